@@ -1,0 +1,114 @@
+// zkutil: Shift-JIS character tests, case and width tables, and text conversions shared by the editor,
+// the search engine and the script engine. Text is Shift-JIS (code page 932) unless a name says otherwise.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- What a code conversion had to do beyond a faithful copy -------------------------------------
+// Nothing vanishes silently: a conversion that could not carry a character writes '?' and reports
+// ZK_CONV_LOST; one that used a one-way mapping (U+301C to 0x8160 and the like) reports
+// ZK_CONV_SUBSTITUTED. Both bits may be set.
+enum : unsigned {
+    ZK_CONV_EXACT = 0,
+    ZK_CONV_SUBSTITUTED = 1u,
+    ZK_CONV_LOST = 2u,
+};
+
+// ---- Classification ------------------------------------------------------------------------------
+bool isDBCSLeadByte(unsigned char c);    // 0x81-0x9F, 0xE0-0xFC
+bool isDBCSSecondByte(unsigned char c);  // 0x40-0x7E, 0x80-0xFC
+int dbcsCharSize(unsigned char c);       // 2 for a lead byte, else 1
+bool dbcs_iscsym(unsigned char c);       // ASCII letter, digit or '_'
+// The kind of the byte at `index` of a text that starts on a character boundary at `base`:
+// 0 a one-byte character, 1 the first and 2 the second byte of a double-byte character.
+int getCharType(const char* base, int index);
+// A class of the double-byte character lead*256+trail, compared only for equality.
+int getDBcharType(unsigned code);
+
+// ---- Hexadecimal ---------------------------------------------------------------------------------
+bool isHexChar(int c);
+int toHexVal(int c);   // value 0-15 of a hexadecimal digit, 0 for anything else
+char toHexStr(int v);  // upper-case digit of the low four bits
+
+// ---- Tables (256 entries each) -------------------------------------------------------------------
+extern const unsigned char toLowerTable[256];            // lower case of a byte (ASCII letters only)
+extern const unsigned char DBCStoLowerTable[256];        // by trail of lead 0x82: full-width a-z for A-Z
+extern const unsigned char DBCStoUpperTable[256];        // by trail of lead 0x82: full-width A-Z for a-z
+extern const unsigned char DBCS_hiraganaToKanaTable[256];// by trail of lead 0x82: katakana trail (lead 0x83), 0 none
+extern const unsigned short toZenkakuTable[256];         // full-width code of a one-byte character, 0 none
+extern const unsigned char toHankakuTable81[256];        // by trail of lead 0x81: half-width byte, 0 none
+extern const unsigned short toHankakuTable83[256];       // by trail of lead 0x83: kana byte, or kana | mark << 8
+extern const unsigned char kanaDakutenTable[256];        // by half-width kana: voiced katakana trail (0x83), 0 none
+extern const unsigned char kanaHanDakutenTable[256];     // by half-width kana: semi-voiced katakana trail, 0 none
+extern const unsigned char dbcsBaVaTable[256];           // by trail of a lead-0x83 small vowel: trail of the
+                                                         // ba-row katakana equal to vu plus it, 0 none
+
+// ---- Range conversions ---------------------------------------------------------------------------
+// Each converts [begin, end) into `out` and returns true when anything changed; only then is `out`
+// meant to be used. A range conversion never reads outside [begin, end).
+bool transToZenkaku(const char* begin, const char* end, std::string& out);
+bool transToHankaku(const char* begin, const char* end, std::string& out);
+bool transToZenkakuKana(const char* begin, const char* end, std::string& out);
+bool transToHankakuKana(const char* begin, const char* end, std::string& out);
+bool transToZenkakuAlnum(const char* begin, const char* end, std::string& out);
+bool transToHankakuAlnum(const char* begin, const char* end, std::string& out);
+bool transToZenkakuDigit(const char* begin, const char* end, std::string& out);
+bool transToHankakuDigit(const char* begin, const char* end, std::string& out);
+bool transHiraKana(const char* begin, const char* end, std::string& out);
+bool transKanaHira(const char* begin, const char* end, std::string& out);
+bool transToUpper(const char* begin, const char* end, std::string& out);
+bool transToLower(const char* begin, const char* end, std::string& out);
+bool transTextHtml(const char* begin, const char* end, std::string& out);
+bool transHtmlText(const char* begin, const char* end, std::string& out);
+bool transSpaceZenHan(const char* begin, const char* end, std::string& out);
+bool transSpaceHanZen(const char* begin, const char* end, std::string& out);
+// Tabs to blanks and back, with tab stops every `tabWidth` columns from `begin`.
+bool transTabSpace(const char* begin, const char* end, std::string& out, int tabWidth = 8);
+bool transSpaceTab(const char* begin, const char* end, std::string& out, int tabWidth = 8);
+
+// Code conversions of a range. `status`, when given, receives ZK_CONV_* bits.
+bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
+bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
+bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
+// `finalLetter` ends the escape back to one-byte characters (ESC ( letter); callers pass 'B'.
+bool trans_SJIS_JIS(const char* begin, const char* end, std::string& out, char finalLetter,
+                    unsigned* status = nullptr);
+
+// ---- In-place conversions ------------------------------------------------------------------------
+// Each returns ZK_CONV_* bits.
+unsigned trans_SJIS_EUC(std::string& text);
+unsigned trans_SJIS_JIS(std::string& text);
+unsigned trans_EUC_SJIS(std::string& text);
+unsigned trans_JIS_SJIS(std::string& text);
+unsigned trans_SJIS_Unicode(std::string& text);  // afterwards UTF-16LE bytes; size() counts bytes
+
+// The selection conversions by code 0-21 (tabs and blanks, kana, width, case, HTML, JIS, EUC); a code
+// above 21 converts nothing. True when the text changed.
+bool doTranslate(int code, std::string& text);
+
+// ---- The code-page-932 codec ---------------------------------------------------------------------
+namespace zk {
+
+// The character of a one-byte code (below 0x100) or of the pair lead*256+trail; -1 when the code has
+// no character.
+int cp932ToUnicode(unsigned code);
+// The code of a BMP character: a byte (below 0x100) or lead*256+trail; -1 when code page 932 has no
+// code for it. `oneWay` is set when the code does not decode back to the same character.
+int unicodeToCp932(char32_t ch, bool* oneWay = nullptr);
+
+// Whole strings. Shift-JIS to UTF-16 (units) and back; ZK_CONV_* bits. An invalid pair or a lone lead
+// byte becomes '?'; a lead byte is paired only with a valid trail byte, so the byte after a lone
+// lead byte (a line end in particular) is decoded on its own.
+unsigned sjisToUtf16(const char* text, std::size_t length, std::u16string& out);
+unsigned utf16ToSjis(const char16_t* units, std::size_t count, std::string& out);
+// UTF-8 to Shift-JIS and back for the operating system and the window system. A character outside the
+// BMP or without a code becomes '?' (ZK_CONV_LOST); a broken sequence is one '?' and never swallows
+// the bytes after it.
+unsigned sjisToUtf8(const char* text, std::size_t length, std::string& out);
+unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out);
+// True when the Shift-JIS text survives the trip to UTF-8 and back unchanged (names for the OS).
+bool sjisRoundTrips(const std::string& text);
+
+}  // namespace zk
