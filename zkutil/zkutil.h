@@ -72,8 +72,9 @@ bool transSpaceTab(const char* begin, const char* end, std::string& out, int tab
 bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
 bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
 bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
-// `finalLetter` ends the escape back to one-byte characters (ESC ( letter); callers pass 'B'.
-bool trans_SJIS_JIS(const char* begin, const char* end, std::string& out, char finalLetter,
+// `romanLetter` ends the escapes back to one-byte characters inside the text (ESC ( B or ESC ( J);
+// the escape that closes a text still in two-byte mode is always ESC ( B. Callers mostly pass 'B'.
+bool trans_SJIS_JIS(const char* begin, const char* end, std::string& out, char romanLetter,
                     unsigned* status = nullptr);
 
 // ---- In-place conversions ------------------------------------------------------------------------
@@ -108,6 +109,11 @@ unsigned utf16ToSjis(const char16_t* units, std::size_t count, std::string& out)
 // the bytes after it.
 unsigned sjisToUtf8(const char* text, std::size_t length, std::string& out);
 unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out);
+// UTF-16LE units to UTF-8 and back. A surrogate pair is one four-byte sequence; a lone surrogate, a
+// broken sequence or a character outside the BMP (which the UTF-16 side of Shift-JIS never needs)
+// becomes '?' with ZK_CONV_LOST, and never swallows the bytes after it.
+unsigned utf16ToUtf8(const char16_t* units, std::size_t count, std::string& out);
+unsigned utf8ToUtf16(const char* text, std::size_t length, std::u16string& out);
 // True when the Shift-JIS text survives the trip to UTF-8 and back unchanged (names for the OS).
 bool sjisRoundTrips(const std::string& text);
 
