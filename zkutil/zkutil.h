@@ -22,7 +22,9 @@ bool isDBCSSecondByte(unsigned char c);  // 0x40-0x7E, 0x80-0xFC
 int dbcsCharSize(unsigned char c);       // 2 for a lead byte, else 1
 bool dbcs_iscsym(unsigned char c);       // ASCII letter, digit or '_'
 // The kind of the byte at `index` of a text that starts on a character boundary at `base`:
-// 0 a one-byte character, 1 the first and 2 the second byte of a double-byte character.
+// 0 a one-byte character, 1 the first and 2 the second byte of a double-byte character. A lead
+// byte pairs only with a valid trail byte (a line end after a lone lead byte is 0); no byte after
+// `index` is read, and an index below 0 reads nothing and gives 0.
 int getCharType(const char* base, int index);
 // A class of the double-byte character lead*256+trail, compared only for equality.
 int getDBcharType(unsigned code);
@@ -34,8 +36,10 @@ char toHexStr(int v);  // upper-case digit of the low four bits
 
 // ---- Tables (256 entries each) -------------------------------------------------------------------
 extern const unsigned char toLowerTable[256];            // lower case of a byte (ASCII letters only)
-extern const unsigned char DBCStoLowerTable[256];        // by trail of lead 0x82: full-width a-z for A-Z
-extern const unsigned char DBCStoUpperTable[256];        // by trail of lead 0x82: full-width A-Z for a-z
+extern const unsigned char DBCStoLowerTable[256];        // by trail of lead 0x82: full-width a-z for A-Z,
+                                                         // every other trail byte itself
+extern const unsigned char DBCStoUpperTable[256];        // by trail of lead 0x82: full-width A-Z for a-z,
+                                                         // every other trail byte itself
 extern const unsigned char DBCS_hiraganaToKanaTable[256];// by trail of lead 0x82: katakana trail (lead 0x83), 0 none
 extern const unsigned short toZenkakuTable[256];         // full-width code of a one-byte character, 0 none
 extern const unsigned char toHankakuTable81[256];        // by trail of lead 0x81: half-width byte, 0 none
@@ -64,11 +68,14 @@ bool transTextHtml(const char* begin, const char* end, std::string& out);
 bool transHtmlText(const char* begin, const char* end, std::string& out);
 bool transSpaceZenHan(const char* begin, const char* end, std::string& out);
 bool transSpaceHanZen(const char* begin, const char* end, std::string& out);
-// Tabs to blanks and back, with tab stops every `tabWidth` columns from `begin`.
+// Tabs to blanks and back, with tab stops every `tabWidth` columns from `begin` and from each line
+// end inside the range.
 bool transTabSpace(const char* begin, const char* end, std::string& out, int tabWidth = 8);
 bool transSpaceTab(const char* begin, const char* end, std::string& out, int tabWidth = 8);
 
-// Code conversions of a range. `status`, when given, receives ZK_CONV_* bits.
+// Code conversions of a range. `status`, when given, receives ZK_CONV_* bits. EUC-JP and JIS carry
+// JIS X 0208 and half-width kana (in JIS as 8-bit bytes); the NEC and IBM rows and the user area of
+// code page 932 have no place there and become '?'.
 bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
 bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
 bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
@@ -107,11 +114,12 @@ unsigned utf16ToSjis(const char16_t* units, std::size_t count, std::string& out)
 // UTF-8 to Shift-JIS and back for the operating system and the window system. A character outside the
 // BMP or without a code becomes '?' (ZK_CONV_LOST); a broken sequence is one '?' and never swallows
 // the bytes after it.
+// `out` may be the string that holds `text`.
 unsigned sjisToUtf8(const char* text, std::size_t length, std::string& out);
 unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out);
-// UTF-16LE units to UTF-8 and back. A surrogate pair is one four-byte sequence; a lone surrogate, a
-// broken sequence or a character outside the BMP (which the UTF-16 side of Shift-JIS never needs)
-// becomes '?' with ZK_CONV_LOST, and never swallows the bytes after it.
+// UTF-16LE units to UTF-8 and back. A surrogate pair becomes one four-byte sequence; a lone surrogate,
+// a broken sequence, or a four-byte sequence (outside the BMP, which the UTF-16 side of Shift-JIS
+// never needs) on the way back becomes '?' with ZK_CONV_LOST, and never swallows the bytes after it.
 unsigned utf16ToUtf8(const char16_t* units, std::size_t count, std::string& out);
 unsigned utf8ToUtf16(const char* text, std::size_t length, std::u16string& out);
 // True when the Shift-JIS text survives the trip to UTF-8 and back unchanged (names for the OS).

@@ -1,0 +1,243 @@
+// Shift-JIS to and from EUC-JP and JIS (ISO-2022-JP), for the JIS X 0208 set and half-width kana.
+#include "zkutil/sjis_internal.h"
+#include "zkutil/zkutil.h"
+
+using zk::detail::byteAt;
+using zk::detail::isHalfKana;
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+
+bool isEucByte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
+bool isJisByte(unsigned b) { return b >= 0x21 && b <= 0x7E; }
+
+// Appends the Shift-JIS pair of a JIS X 0208 row/cell code, or '?' when the set has no such
+// character; returns the ZK_CONV_* bits.
+unsigned appendJisAsSjis(unsigned jis, std::string& out) {
+    unsigned sjis = zk::detail::jisToSjisCode(jis);
+    if (!zk::detail::isJis0208Pair(sjis)) {
+        out += '?';
+        return ZK_CONV_LOST;
+    }
+    zk::detail::appendCode(out, sjis);
+    return ZK_CONV_EXACT;
+}
+
+// What one Shift-JIS character at p becomes on the way to EUC-JP or JIS.
+struct SjisUnit {
+    enum Kind { kSingle, kPair, kLost } kind;
+    unsigned value;  // the byte of kSingle, the JIS code of kPair
+    int length;
+};
+
+SjisUnit readSjis(const char* p, const char* end) {
+    unsigned b = byteAt(p);
+    int length = zk::detail::charLength(p, end);
+    if (length == 2) {
+        unsigned sjis = b << 8 | byteAt(p + 1);
+        if (zk::detail::isJis0208Pair(sjis)) return {SjisUnit::kPair, zk::detail::sjisToJisCode(sjis), 2};
+        return {SjisUnit::kLost, 0, 2};
+    }
+    if (b < 0x80 || isHalfKana(b)) return {SjisUnit::kSingle, b, 1};
+    return {SjisUnit::kLost, 0, 1};  // a lone lead byte, 0x80, 0xA0, 0xFD-0xFF
+}
+
+}  // namespace
+
+bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status) {
+    out.clear();
+    out.reserve(static_cast<std::size_t>(end - begin) + 16);
+    unsigned result = ZK_CONV_EXACT;
+    for (const char* p = begin; p < end;) {
+        SjisUnit unit = readSjis(p, end);
+        p += unit.length;
+        switch (unit.kind) {
+        case SjisUnit::kPair:
+            out += static_cast<char>(unit.value >> 8 | 0x80);
+            out += static_cast<char>((unit.value & 0xFF) | 0x80);
+            break;
+        case SjisUnit::kSingle:
+            if (isHalfKana(unit.value)) out += '\x8E';
+            out += static_cast<char>(unit.value);
+            break;
+        case SjisUnit::kLost:
+            out += '?';
+            result |= ZK_CONV_LOST;
+            break;
+        }
+    }
+    if (status) *status = result;
+    return zk::detail::differs(begin, end, out);
+}
+
+bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status) {
+    out.clear();
+    out.reserve(static_cast<std::size_t>(end - begin));
+    unsigned result = ZK_CONV_EXACT;
+    for (const char* p = begin; p < end;) {
+        unsigned b = byteAt(p);
+        std::ptrdiff_t left = end - p;
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            p += 1;
+        } else if (b == 0x8E && left >= 2 && isHalfKana(byteAt(p + 1))) {
+            out += p[1];
+            p += 2;
+        } else if (b == 0x8F && left >= 3 && isEucByte(byteAt(p + 1)) && isEucByte(byteAt(p + 2))) {
+            out += '?';  // JIS X 0212, which Shift-JIS cannot hold
+            result |= ZK_CONV_LOST;
+            p += 3;
+        } else if (isEucByte(b) && left >= 2 && isEucByte(byteAt(p + 1))) {
+            result |= appendJisAsSjis((b & 0x7F) << 8 | (byteAt(p + 1) & 0x7F), out);
+            p += 2;
+        } else {
+            // A byte that begins no complete character is lost alone; what follows it, a line end
+            // in particular, is read on its own.
+            out += '?';
+            result |= ZK_CONV_LOST;
+            p += 1;
+        }
+    }
+    if (status) *status = result;
+    return zk::detail::differs(begin, end, out);
+}
+
+bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status) {
+    enum Mode { kRoman, kKana, kKanji };
+    out.clear();
+    out.reserve(static_cast<std::size_t>(end - begin));
+    unsigned result = ZK_CONV_EXACT;
+    Mode mode = kRoman;
+    for (const char* p = begin; p < end;) {
+        unsigned b = byteAt(p);
+        std::ptrdiff_t left = end - p;
+        if (b == 0x1B && left >= 3) {
+            char c1 = p[1], c2 = p[2];
+            Mode next = mode;
+            bool known = true;
+            if (c1 == '$' && (c2 == 'B' || c2 == '@')) next = kKanji;
+            else if (c1 == '(' && (c2 == 'B' || c2 == 'J')) next = kRoman;
+            else if (c1 == '(' && c2 == 'I') next = kKana;
+            else known = false;
+            if (known) {
+                mode = next;
+                p += 3;
+                continue;
+            }
+        }
+        if (b < 0x21 || b == 0x7F) {
+            // Controls, blank and line ends stand alone in every mode: two-byte mode never pairs them.
+            out += static_cast<char>(b);
+            p += 1;
+        } else if (b >= 0x80) {
+            // 8-bit half-width kana pass as they are, as the encoder writes them.
+            if (isHalfKana(b)) {
+                out += static_cast<char>(b);
+            } else {
+                out += '?';
+                result |= ZK_CONV_LOST;
+            }
+            p += 1;
+        } else if (mode == kRoman) {
+            out += static_cast<char>(b);
+            p += 1;
+        } else if (mode == kKana) {
+            if (b <= 0x5F) {
+                out += static_cast<char>(b | 0x80);
+            } else {
+                out += '?';
+                result |= ZK_CONV_LOST;
+            }
+            p += 1;
+        } else if (left >= 2 && isJisByte(byteAt(p + 1))) {
+            result |= appendJisAsSjis(b << 8 | byteAt(p + 1), out);
+            p += 2;
+        } else {
+            out += '?';  // half of a pair
+            result |= ZK_CONV_LOST;
+            p += 1;
+        }
+    }
+    if (status) *status = result;
+    return zk::detail::differs(begin, end, out);
+}
+
+bool trans_SJIS_JIS(const char* begin, const char* end, std::string& out, char romanLetter,
+                    unsigned* status) {
+    out.clear();
+    out.reserve(static_cast<std::size_t>(end - begin) + 16);
+    unsigned result = ZK_CONV_EXACT;
+    bool kanji = false;
+    for (const char* p = begin; p < end;) {
+        SjisUnit unit = readSjis(p, end);
+        p += unit.length;
+        if (unit.kind == SjisUnit::kPair) {
+            if (!kanji) out.append({kEsc, '$', 'B'});
+            kanji = true;
+            out += static_cast<char>(unit.value >> 8);
+            out += static_cast<char>(unit.value & 0xFF);
+            continue;
+        }
+        if (kanji) out.append({kEsc, '(', romanLetter});
+        kanji = false;
+        if (unit.kind == SjisUnit::kSingle) {
+            out += static_cast<char>(unit.value);
+        } else {
+            out += '?';
+            result |= ZK_CONV_LOST;
+        }
+    }
+    if (kanji) out.append({kEsc, '(', 'B'});
+    if (status) *status = result;
+    return zk::detail::differs(begin, end, out);
+}
+
+namespace {
+
+template <class Convert>
+unsigned convertInPlace(std::string& text, Convert convert) {
+    std::string out;
+    unsigned status = ZK_CONV_EXACT;
+    if (convert(text.data(), text.data() + text.size(), out, &status)) text.swap(out);
+    return status;
+}
+
+}  // namespace
+
+unsigned trans_SJIS_EUC(std::string& text) {
+    return convertInPlace(text, [](const char* b, const char* e, std::string& o, unsigned* s) {
+        return trans_SJIS_EUC(b, e, o, s);
+    });
+}
+
+unsigned trans_EUC_SJIS(std::string& text) {
+    return convertInPlace(text, [](const char* b, const char* e, std::string& o, unsigned* s) {
+        return trans_EUC_SJIS(b, e, o, s);
+    });
+}
+
+unsigned trans_JIS_SJIS(std::string& text) {
+    return convertInPlace(text, [](const char* b, const char* e, std::string& o, unsigned* s) {
+        return trans_JIS_SJIS(b, e, o, s);
+    });
+}
+
+unsigned trans_SJIS_JIS(std::string& text) {
+    return convertInPlace(text, [](const char* b, const char* e, std::string& o, unsigned* s) {
+        return trans_SJIS_JIS(b, e, o, 'B', s);
+    });
+}
+
+unsigned trans_SJIS_Unicode(std::string& text) {
+    std::u16string units;
+    unsigned status = zk::sjisToUtf16(text.data(), text.size(), units);
+    std::string bytes;
+    bytes.reserve(units.size() * 2);
+    for (char16_t u : units) {
+        bytes += static_cast<char>(u & 0xFF);
+        bytes += static_cast<char>(u >> 8);
+    }
+    text.swap(bytes);
+    return status;
+}

@@ -1,0 +1,225 @@
+// Shift-JIS to and from EUC-JP and JIS, against the system's iconv and on the cases that lose.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zkutil/tests/oracle.h"
+#include "zkutil/zkutil.h"
+
+namespace {
+
+using zk::oracle::runOnInput;
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n') lines.emplace_back();
+        else lines.back() += c;
+    }
+    lines.pop_back();
+    return lines;
+}
+
+bool isEucPair(const std::string& s) {
+    return s.size() == 2 && static_cast<unsigned char>(s[0]) >= 0xA1 && static_cast<unsigned char>(s[1]) >= 0xA1;
+}
+
+// The characters of JIS X 0208 in Shift-JIS, as iconv -f SHIFT_JIS finds them among all pairs of
+// a lead byte and a trail byte; each pair is also kept with what iconv made of it ("" if nothing).
+class JisOracle : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!zk::oracle::available("iconv")) return;
+        std::string text;
+        for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!isDBCSLeadByte(static_cast<unsigned char>(lead))) continue;
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                if (!isDBCSSecondByte(static_cast<unsigned char>(trail))) continue;
+                std::string pair{static_cast<char>(lead), static_cast<char>(trail)};
+                pairs_.push_back(pair);
+                text += pair + "\n";
+            }
+        }
+        auto iconv = runOnInput({"iconv", "-c", "-f", "SHIFT_JIS", "-t", "EUC-JP"}, text);
+        eucOfPair_ = splitLines(iconv.out);
+        for (std::size_t i = 0; i < pairs_.size() && i < eucOfPair_.size(); ++i)
+            if (isEucPair(eucOfPair_[i])) jis0208_ += pairs_[i];
+    }
+    void SetUp() override {
+        if (!zk::oracle::available("iconv")) GTEST_SKIP() << "iconv is not installed";
+        ASSERT_EQ(eucOfPair_.size(), pairs_.size());
+    }
+
+    // The JIS X 0208 characters in lines of 40, each line ending in `tail` and CR LF.
+    static std::string jisText(const std::string& tail) {
+        std::string text;
+        for (std::size_t i = 0; i < jis0208_.size(); i += 2) {
+            text.append(jis0208_, i, 2);
+            if (i / 2 % 40 == 39) text += tail + "\r\n";
+        }
+        return text + tail + "\n";
+    }
+
+    static std::vector<std::string> pairs_, eucOfPair_;
+    static std::string jis0208_;
+};
+
+std::vector<std::string> JisOracle::pairs_, JisOracle::eucOfPair_;
+std::string JisOracle::jis0208_;
+
+std::string asciiWithout(const std::string& left_out) {
+    std::string s;
+    for (char c = 0x20; c < 0x7F; ++c)
+        if (left_out.find(c) == std::string::npos) s += c;
+    return s;
+}
+
+TEST_F(JisOracle, EachPairGoesToEucAsIconvTakesItOrIsLost) {
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < pairs_.size(); ++i) {
+        std::string out;
+        unsigned status = 99;
+        trans_SJIS_EUC(pairs_[i].data(), pairs_[i].data() + 2, out, &status);
+        if (isEucPair(eucOfPair_[i])) {
+            ++characters;
+            EXPECT_EQ(out, eucOfPair_[i]);
+            EXPECT_EQ(status, ZK_CONV_EXACT);
+        } else {
+            // The vendor rows, the user area and empty cells have no place in EUC-JP.
+            EXPECT_EQ(out, "?") << std::hex << (static_cast<unsigned char>(pairs_[i][0]) << 8 |
+                                                static_cast<unsigned char>(pairs_[i][1]));
+            EXPECT_EQ(status, ZK_CONV_LOST);
+        }
+    }
+    EXPECT_EQ(characters, 6879u);  // the characters of JIS X 0208:1990
+}
+
+TEST_F(JisOracle, EucOfAllJis0208MatchesIconvAndComesBack) {
+    std::string kana;
+    for (int b = 0xA1; b <= 0xDF; ++b) kana += static_cast<char>(b);
+    const std::string text = jisText(" " + asciiWithout("") + kana);
+    auto iconv = runOnInput({"iconv", "-f", "SHIFT_JIS", "-t", "EUC-JP"}, text);
+    ASSERT_TRUE(iconv.ok()) << iconv.err;
+
+    std::string euc = text;
+    EXPECT_EQ(trans_SJIS_EUC(euc), ZK_CONV_EXACT);
+    EXPECT_TRUE(euc == iconv.out);
+
+    std::string back;
+    unsigned status = 99;
+    EXPECT_TRUE(trans_EUC_SJIS(euc.data(), euc.data() + euc.size(), back, &status));
+    EXPECT_EQ(status, ZK_CONV_EXACT);
+    EXPECT_TRUE(back == text);
+}
+
+// Without backslash and tilde, which Shift-JIS reads as yen and overline and ISO-2022-JP then
+// writes under ESC ( J, and without half-width kana, which ISO-2022-JP has no room for.
+TEST_F(JisOracle, JisOfAllJis0208MatchesIconvAndComesBack) {
+    const std::string text = jisText(" " + asciiWithout("\\~"));
+    auto iconv = runOnInput({"iconv", "-f", "SHIFT_JIS", "-t", "ISO-2022-JP"}, text);
+    ASSERT_TRUE(iconv.ok()) << iconv.err;
+
+    std::string jis;
+    unsigned status = 99;
+    EXPECT_TRUE(trans_SJIS_JIS(text.data(), text.data() + text.size(), jis, 'B', &status));
+    EXPECT_EQ(status, ZK_CONV_EXACT);
+    EXPECT_TRUE(jis == iconv.out);
+
+    std::string back = jis;
+    EXPECT_EQ(trans_JIS_SJIS(back), ZK_CONV_EXACT);
+    EXPECT_TRUE(back == text);
+}
+
+struct Case {
+    const char* name;
+    std::string input;
+    std::string output;
+    unsigned status;
+};
+
+template <class Convert>
+void check(const Case& c, Convert convert) {
+    std::string out;
+    unsigned status = 99;
+    convert(c.input.data(), c.input.data() + c.input.size(), out, &status);
+    EXPECT_EQ(out, c.output) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+}
+
+TEST(CodeConversion, ShiftJisToEuc) {
+    const Case cases[] = {
+        {"pair and ASCII", "\x82\xa0" /* あ */ "a", "\xa4\xa2" "a", ZK_CONV_EXACT},
+        {"half-width kana", "\xb1" /* ｱ */, "\x8e\xb1", ZK_CONV_EXACT},
+        {"lone lead byte before CR LF", "\x82\r\n", "?\r\n", ZK_CONV_LOST},
+        {"lone lead byte at the end", "a\x82", "a?", ZK_CONV_LOST},
+        {"NEC row", "\x87\x40" /* ① */ "x", "?x", ZK_CONV_LOST},
+        {"NEC-selected IBM row", "\xed\x40", "?", ZK_CONV_LOST},
+        {"IBM row", "\xfa\x40", "?", ZK_CONV_LOST},
+        {"user area", "\xf0\x40", "?", ZK_CONV_LOST},
+        {"one-byte code without a character", "\x80\xa0\xfd", "???", ZK_CONV_LOST},
+    };
+    for (const Case& c : cases)
+        check(c, [](const char* b, const char* e, std::string& o, unsigned* s) { return trans_SJIS_EUC(b, e, o, s); });
+}
+
+TEST(CodeConversion, EucToShiftJis) {
+    const Case cases[] = {
+        {"pair and ASCII", "\xa4\xa2" "a", "\x82\xa0" "a", ZK_CONV_EXACT},
+        {"half-width kana", "\x8e\xb1", "\xb1", ZK_CONV_EXACT},
+        {"lone byte before CR LF", "\xa4\r\n", "?\r\n", ZK_CONV_LOST},
+        {"kana prefix before a line end", "\x8e\n", "?\n", ZK_CONV_LOST},
+        {"empty cell", "\xa9\xa1", "?", ZK_CONV_LOST},
+        {"JIS X 0212", "\x8f\xb0\xa1" "b", "?b", ZK_CONV_LOST},
+        {"lone byte at the end", "c\xa4", "c?", ZK_CONV_LOST},
+    };
+    for (const Case& c : cases)
+        check(c, [](const char* b, const char* e, std::string& o, unsigned* s) { return trans_EUC_SJIS(b, e, o, s); });
+}
+
+TEST(CodeConversion, ShiftJisToJis) {
+    const Case cases[] = {
+        {"kanji then ASCII", "\x82\xa0" "a", "\x1b$B$\"\x1b(Ja", ZK_CONV_EXACT},
+        {"a text ending in two-byte mode closes with ESC ( B", "\x82\xa0", "\x1b$B$\"\x1b(B", ZK_CONV_EXACT},
+        {"half-width kana stay 8-bit", "\xb1", "\xb1", ZK_CONV_EXACT},
+        {"NEC row leaves two-byte mode for its '?'", "\x82\xa0\x87\x40", "\x1b$B$\"\x1b(J?", ZK_CONV_LOST},
+        {"lone lead byte before CR LF", "\x82\r\n", "?\r\n", ZK_CONV_LOST},
+    };
+    for (const Case& c : cases)
+        check(c, [](const char* b, const char* e, std::string& o, unsigned* s) {
+            return trans_SJIS_JIS(b, e, o, 'J', s);
+        });
+}
+
+TEST(CodeConversion, JisToShiftJis) {
+    const Case cases[] = {
+        {"ESC $ B and ESC ( B", "\x1b$B$\"\x1b(Ba", "\x82\xa0" "a", ZK_CONV_EXACT},
+        {"ESC $ @ and ESC ( J", "\x1b$@$\"\x1b(Ja", "\x82\xa0" "a", ZK_CONV_EXACT},
+        {"ESC ( I half-width kana", "\x1b(I1\x1b(B", "\xb1", ZK_CONV_EXACT},
+        {"8-bit half-width kana", "\xb1", "\xb1", ZK_CONV_EXACT},
+        {"CR LF in two-byte mode are not a pair", "\x1b$B\r\n$\"", "\r\n\x82\xa0", ZK_CONV_EXACT},
+        {"a blank in two-byte mode stands alone", "\x1b$B$\" $\"", "\x82\xa0 \x82\xa0", ZK_CONV_EXACT},
+        {"half a pair before CR LF", "\x1b$B$\r\n", "?\r\n", ZK_CONV_LOST},
+        {"half a pair at the end", "\x1b$B$", "?", ZK_CONV_LOST},
+        {"pair outside JIS X 0208", "\x1b$B-!\x1b(B", "?", ZK_CONV_LOST},
+        {"an unknown escape is text", "\x1b(Zx", "\x1b(Zx", ZK_CONV_EXACT},
+        {"an 8-bit byte that is no kana", "\x82\xa0", "??", ZK_CONV_LOST},
+    };
+    for (const Case& c : cases)
+        check(c, [](const char* b, const char* e, std::string& o, unsigned* s) { return trans_JIS_SJIS(b, e, o, s); });
+}
+
+TEST(CodeConversion, ReportsAChangeOnlyWhenTheBytesDiffer) {
+    std::string out;
+    const std::string ascii = "plain text\r\n";
+    EXPECT_FALSE(trans_SJIS_EUC(ascii.data(), ascii.data() + ascii.size(), out));
+    EXPECT_FALSE(trans_SJIS_JIS(ascii.data(), ascii.data() + ascii.size(), out, 'B'));
+    EXPECT_FALSE(trans_EUC_SJIS(ascii.data(), ascii.data() + ascii.size(), out));
+    EXPECT_FALSE(trans_JIS_SJIS(ascii.data(), ascii.data() + ascii.size(), out));
+
+    std::string text = "\x82\xa0";
+    EXPECT_EQ(trans_SJIS_Unicode(text), ZK_CONV_EXACT);
+    EXPECT_EQ(text, std::string("\x42\x30", 2));  // U+3042, low byte first
+}
+
+}  // namespace
