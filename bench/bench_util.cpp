@@ -1,0 +1,91 @@
+#include "bench_util.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace bench {
+
+RunResult Run(const std::vector<std::string>& argv, const char* outPath)
+{
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+
+    RunResult result;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        std::fprintf(stderr, "bench: cannot start %s: %s\n", args[0], std::strerror(rc));
+        std::exit(1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.seconds = Seconds(start);
+    result.peakKiB = usage.ru_maxrss;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath)
+{
+    RunResult best;
+    for (int i = 0; i < repeats; ++i) {
+        RunResult r = Run(argv, outPath);
+        if (r.status != 0) {
+            std::fprintf(stderr, "bench: %s failed (status %d)\n", argv[0].c_str(), r.status);
+            std::exit(1);
+        }
+        if (i == 0 || r.seconds < best.seconds)
+            best.seconds = r.seconds;
+        best.peakKiB = r.peakKiB;
+        best.status = r.status;
+    }
+    return best;
+}
+
+std::string ReadFile(const char* path)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        std::fprintf(stderr, "bench: cannot read %s: %s\n", path, std::strerror(errno));
+        std::exit(1);
+    }
+    std::string data(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = read(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::fprintf(stderr, "bench: cannot read %s: %s\n", path, std::strerror(errno));
+            std::exit(1);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    return data;
+}
+
+}  // namespace bench

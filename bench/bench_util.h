@@ -1,0 +1,38 @@
+// Small helpers the benchmarks share: running a peer program, timing, reading a file.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct RunResult {
+    double seconds = 0;
+    long peakKiB = 0;  // peak resident size of the child
+    int status = -1;   // exit status, -1 when it did not exit normally
+};
+
+// Runs argv with stdin from /dev/null and stdout, stderr to `outPath` (default /dev/null), without a
+// shell, and reports its wall time and peak resident size.
+RunResult Run(const std::vector<std::string>& argv, const char* outPath = "/dev/null");
+
+// The best (smallest) time of `repeats` runs; the peak memory of the last.
+RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath = "/dev/null");
+
+// Reads a whole file; exits with a message when it cannot.
+std::string ReadFile(const char* path);
+
+inline double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+inline void PrintRatio(const char* what, double zuka, double peer, const char* peerName, const char* unit)
+{
+    std::printf("%-34s zuka %10.3f %s   %-8s %10.3f %s   ratio %.2f\n", what, zuka, unit, peerName, peer, unit,
+                peer > 0 ? zuka / peer : 0.0);
+}
+
+}  // namespace bench

@@ -1,0 +1,288 @@
+// The line list's storage: text blocks, records, building, reading, marks.
+#include "zuka/text/line_list.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "zuka/text/line_list_owner.h"
+#include "zuka/text/sjis.h"
+
+thread_local std::uint16_t g_lastLineMarks = 0;
+
+namespace {
+
+// The bytes of every empty line in the list: distinct from g_emptyLine, which stands for "no such line".
+constexpr char kEmptyText[1] = {};
+
+// Blocks grow with the text so that a large document has few of them, but stay small enough that the
+// unused end of the last one costs little.
+constexpr std::size_t kMinBlockBytes = std::size_t{64} << 10;
+constexpr std::size_t kMaxBlockBytes = std::size_t{8} << 20;
+// Garbage is reclaimed once it passes half the live text by this much.
+constexpr std::size_t kCompactSlackBytes = std::size_t{64} << 10;
+
+// Trailing CR and LF bytes of a line, at most the longest line end (CR CR LF).
+int CountNewline(std::string_view text)
+{
+    int n = 0;
+    while (n < 3 && static_cast<std::size_t>(n) < text.size()) {
+        const char c = text[text.size() - 1 - static_cast<std::size_t>(n)];
+        if (c != '\r' && c != '\n')
+            break;
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
+const char* EndWithoutNewline(std::string_view text)
+{
+    std::size_t n = text.size();
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n'))
+        --n;
+    return text.data() + n;
+}
+
+CLineList::CLineList()
+{
+    Reset();
+}
+
+CLineList::~CLineList() = default;
+
+std::uint8_t CLineList::NewlineCode() const
+{
+    return m_owner != nullptr ? m_owner->GetNewlineCode() : kNewlineCrLf;
+}
+
+const CTextTypeRules* CLineList::Rules() const
+{
+    return m_owner != nullptr ? m_owner->GetTypeRules() : nullptr;
+}
+
+void CLineList::Changed()
+{
+    if (m_owner != nullptr)
+        m_owner->BumpEditGeneration();
+}
+
+char* CLineList::Allocate(std::size_t bytesWithZero)
+{
+    if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytesWithZero) {
+        const std::size_t size = std::max(std::clamp(m_liveBytes / 8, kMinBlockBytes, kMaxBlockBytes), bytesWithZero);
+        // Left uninitialised: the pages of a block are touched only as lines are written into it.
+        m_blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(size), size, 0});
+    }
+    Block& block = m_blocks.back();
+    char* p = block.bytes.get() + block.used;
+    block.used += bytesWithZero;
+    m_liveBytes += bytesWithZero;
+    return p;
+}
+
+void CLineList::Release(const CLineRecord& record)
+{
+    const std::size_t length = record.Length();
+    if (length == 0)
+        return;
+    m_liveBytes -= length + 1;
+    m_garbageBytes += length + 1;
+}
+
+CLineRecord CLineList::MakeRecord(std::string_view text, int newlineLength)
+{
+    CLineRecord record;
+    record.m_text = kEmptyText;
+    record.m_lengthAndNewline = 0;
+    record.m_state = kLexNotComputed;
+    record.m_markBits = 0;
+    if (!text.empty()) {
+        char* p = Allocate(text.size() + 1);
+        std::memcpy(p, text.data(), text.size());
+        p[text.size()] = '\0';
+        record.m_text = p;
+    }
+    record.m_lengthAndNewline = static_cast<std::uint32_t>(text.size() << 2) | static_cast<std::uint32_t>(newlineLength);
+    return record;
+}
+
+void CLineList::StoreText(CLineRecord& record, std::string_view prefix, std::string_view middle,
+                          std::string_view suffix, int newlineLength)
+{
+    const std::size_t length = prefix.size() + middle.size() + suffix.size();
+    assert(length <= kMaxLineBytes);
+    const char* text = kEmptyText;
+    if (length > 0) {
+        // The pieces may lie in this list's blocks (even in the record's own bytes): fresh bytes never
+        // overlap them, and nothing is reclaimed before the edit is over.
+        char* p = Allocate(length + 1);
+        text = p;
+        for (const std::string_view piece : {prefix, middle, suffix}) {
+            if (!piece.empty())
+                std::memcpy(p, piece.data(), piece.size());
+            p += piece.size();
+        }
+        *p = '\0';
+    }
+    Release(record);
+    record.m_text = text;
+    record.m_lengthAndNewline = static_cast<std::uint32_t>(length << 2) | static_cast<std::uint32_t>(newlineLength);
+}
+
+void CLineList::CompactIfWasteful()
+{
+    if (m_garbageBytes <= m_liveBytes / 2 + kCompactSlackBytes)
+        return;
+    std::vector<Block> blocks;
+    if (m_liveBytes > 0) {
+        Block fresh{std::make_unique_for_overwrite<char[]>(m_liveBytes), m_liveBytes, 0};
+        for (CLineRecord& record : m_lines) {
+            const std::size_t length = record.Length();
+            if (length == 0)
+                continue;
+            char* p = fresh.bytes.get() + fresh.used;
+            std::memcpy(p, record.m_text, length + 1);
+            record.m_text = p;
+            fresh.used += length + 1;
+        }
+        blocks.push_back(std::move(fresh));
+    }
+    m_blocks.swap(blocks);
+    m_garbageBytes = 0;
+}
+
+void CLineList::RemoveAll()
+{
+    std::vector<CLineRecord>().swap(m_lines);
+    m_blocks.clear();
+    m_liveBytes = 0;
+    m_garbageBytes = 0;
+}
+
+void CLineList::Reset()
+{
+    RemoveAll();
+    m_lines.push_back(MakeRecord({}, 0));
+    for (TextPos& mark : m_marks)
+        mark.line = -1;
+}
+
+void CLineList::ReserveLines(std::size_t lineCount)
+{
+    m_lines.reserve(lineCount);
+}
+
+void CLineList::ReserveText(std::size_t bytes)
+{
+    if (bytes == 0 || (!m_blocks.empty() && m_blocks.back().size - m_blocks.back().used >= bytes))
+        return;
+    m_blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(bytes), bytes, 0});
+}
+
+CLineRecord* CLineList::AppendLine(std::string_view text)
+{
+    if (text.size() > kMaxLineBytes)
+        return nullptr;
+    m_lines.push_back(MakeRecord(text, CountNewline(text)));
+    return &m_lines.back();
+}
+
+CLineRecord* CLineList::InsertLineBeforeLast(std::string_view text)
+{
+    if (m_lines.empty())
+        return AppendLine(text);
+    if (text.size() > kMaxLineBytes)
+        return nullptr;
+    const auto it = m_lines.insert(m_lines.end() - 1, MakeRecord(text, CountNewline(text)));
+    return &*it;
+}
+
+void CLineList::RemoveLastLine()
+{
+    if (m_lines.size() < 2)
+        return;
+    Release(m_lines.back());
+    m_lines.pop_back();
+}
+
+void CLineList::TakeLinesFrom(CLineList& source)
+{
+    if (&source == this)
+        return;
+    m_lines.swap(source.m_lines);
+    m_blocks.swap(source.m_blocks);
+    std::swap(m_liveBytes, source.m_liveBytes);
+    std::swap(m_garbageBytes, source.m_garbageBytes);
+    source.Reset();
+    if (m_lines.empty())
+        m_lines.push_back(MakeRecord({}, 0));
+    Changed();
+}
+
+CLineRecord* CLineList::GetLineNode(int line)
+{
+    if (line < 0 || line >= GetLineCount())
+        return nullptr;
+    return &m_lines[static_cast<std::size_t>(line)];
+}
+
+const CLineRecord* CLineList::GetLineNode(int line) const
+{
+    if (line < 0 || line >= GetLineCount())
+        return nullptr;
+    return &m_lines[static_cast<std::size_t>(line)];
+}
+
+std::string_view CLineList::GetLineText(int line) const
+{
+    const CLineRecord* record = GetLineNode(line);
+    if (record == nullptr)
+        return g_emptyLine;
+    g_lastLineMarks = record->GetMarkBits();
+    return record->Text();
+}
+
+std::size_t CLineList::ContentLength(int line) const
+{
+    const CLineRecord& record = m_lines[static_cast<std::size_t>(line)];
+    return record.Length() - static_cast<std::size_t>(record.NewlineLength());
+}
+
+bool CLineList::SetLineText(int line, std::string_view text)
+{
+    CLineRecord* record = GetLineNode(line);
+    if (record == nullptr || text.size() > kMaxLineBytes)
+        return false;
+    StoreText(*record, text, {}, {}, CountNewline(text));
+    Changed();
+    CompactIfWasteful();
+    return true;
+}
+
+bool CLineList::FindMarkOnLine(int line, int* markIndex, int* offset) const
+{
+    for (int i = 1; i < kMarkCount; ++i) {
+        if (m_marks[i].line == line && m_marks[i].offset >= *offset) {
+            *markIndex = i;
+            *offset = m_marks[i].offset;
+            return true;
+        }
+    }
+    return false;
+}
+
+void CLineList::AndMarkBits(std::uint16_t mask)
+{
+    for (CLineRecord& record : m_lines)
+        record.m_markBits &= mask;
+}
+
+TextStorageStats CLineList::GetStorageStats() const
+{
+    TextStorageStats stats{m_liveBytes, m_garbageBytes, m_blocks.size(), 0};
+    for (const Block& block : m_blocks)
+        stats.blockBytes += block.size;
+    return stats;
+}

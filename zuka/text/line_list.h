@@ -1,0 +1,244 @@
+// The text of one document: an ordered list of Shift-JIS lines, each holding its own line end, with
+// the 27 vi marks, the lexical state at each line start and per-line mark bits.
+//
+// Storage: the lines' bytes live in large append-only blocks, each line followed by a zero byte; a line
+// record is 16 bytes (its bytes, length with line-end length, state, mark bits) and the records sit in
+// one vector, so a line number is an index. Changing a line writes its new bytes at the end of the
+// blocks; the old bytes become garbage, which an edit compacts away once there is much of it.
+//
+// Views and records handed out stay valid until the next change of the list (an edit, an append, a
+// reset). The list takes no lock itself: a delayed reader appends under GetLock(), and while it runs
+// every reader on the user-interface thread takes the same lock.
+//
+// Invariants: the list holds at least one line (except between RemoveAll and the reader's last
+// AppendLine); the last line holds no line end; every other line ends with exactly one line end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuka/text/lex_state.h"
+#include "zuka/text/text_pos.h"
+
+class CLineListOwner;
+class CMarkUndoRecorder;
+class CTextTypeRules;
+
+// Mark bits of a line record.
+inline constexpr std::uint16_t kMarkBitSearchMatch = 0x01;   // matched the last marking search
+inline constexpr std::uint16_t kMarkBitPartnerBefore = 0x02; // comparison: partner has lines missing here
+inline constexpr std::uint16_t kMarkBitOnlyHere = 0x08;      // comparison: only in this document
+inline constexpr std::uint16_t kMarkBitChanged = 0x10;       // comparison: changed
+inline constexpr std::uint16_t kMarkBitCommon = 0x40;        // comparison: common line
+
+// The view of a line out of range: an empty text whose data() pointer no line ever has, so callers may
+// compare the pointer.
+inline constexpr char g_emptyLineBytes[1] = {};
+inline constexpr std::string_view g_emptyLine{g_emptyLineBytes, 0};
+
+// The mark bits of the line last fetched with CLineList::GetLineText on this thread (painting and
+// printing read them right after the fetch).
+extern thread_local std::uint16_t g_lastLineMarks;
+
+// Just past the last byte of `text` that is neither CR nor LF (text.data() when there is none).
+const char* EndWithoutNewline(std::string_view text);
+
+class CLineRecord {
+public:
+    // The line's bytes with its line end; data()[size()] is a readable zero.
+    std::string_view Text() const { return {m_text, Length()}; }
+    std::string_view TextWithoutNewline() const { return {m_text, Length() - NewlineLength()}; }
+    std::size_t Length() const { return m_lengthAndNewline >> 2; }
+    // 0-3: how many of the last bytes are the line end.
+    int NewlineLength() const { return static_cast<int>(m_lengthAndNewline & 3); }
+
+    std::uint16_t GetState() const { return m_state; }
+    void SetState(std::uint16_t state) { m_state = state; }
+    std::uint16_t GetMarkBits() const { return m_markBits; }
+    void SetMarkBits(std::uint16_t bits) { m_markBits = bits; }
+
+private:
+    friend class CLineList;
+
+    const char* m_text;
+    std::uint32_t m_lengthAndNewline;  // length << 2 | line-end length
+    std::uint16_t m_state;
+    std::uint16_t m_markBits;
+};
+static_assert(sizeof(CLineRecord) <= 16);
+
+// What a recording left shift removed from each line that an undo cannot infer: the lines in ascending
+// order with their amounts (1-127 blanks, kShiftAmountTab for a tab, 0 for nothing).
+struct ShiftRecord {
+    std::vector<std::uint32_t> lines;
+    std::vector<std::uint8_t> amounts;
+};
+inline constexpr std::uint8_t kShiftAmountTab = 128;
+inline constexpr std::uint8_t kShiftWidthTab = 0;         // step width: one tab
+inline constexpr std::uint8_t kShiftWidthTabPositions = 255;  // step width: blanks to the tab positions
+
+// One block of lines for PermuteBlocks: its first line and its number of lines.
+struct LineBlock {
+    std::uint32_t start;
+    std::uint32_t count;
+};
+
+// Counts of the text blocks, for tests and benchmarks.
+struct TextStorageStats {
+    std::size_t liveBytes = 0;     // bytes of the lines, zero bytes included
+    std::size_t garbageBytes = 0;  // bytes of replaced lines not yet reclaimed
+    std::size_t blockCount = 0;
+    std::size_t blockBytes = 0;    // allocated for blocks, used or not
+};
+
+class CLineList {
+public:
+    static constexpr int kMarkCount = 27;  // 0 the previous context, 1-26 the marks a-z
+    // A line is at most this long; the record keeps its length in 30 bits.
+    static constexpr std::size_t kMaxLineBytes = (std::size_t{1} << 30) - 1;
+
+    CLineList();
+    ~CLineList();
+    CLineList(const CLineList&) = delete;
+    CLineList& operator=(const CLineList&) = delete;
+
+    // ---- Collaborators (not owned; null for none) ----
+    void SetOwner(CLineListOwner* owner) { m_owner = owner; }
+    void SetUndoRecorder(CMarkUndoRecorder* recorder) { m_undo = recorder; }
+    CLineListOwner* GetOwner() const { return m_owner; }
+
+    // The lock of the delayed reader; see the header comment.
+    std::mutex& GetLock() { return m_lock; }
+
+    // ---- Building ----
+    // Empties the list and frees its text; then one empty line, all marks unset (offsets kept).
+    void Reset();
+    // Removes every line, leaving none: for a reader that appends all lines, the last one included.
+    // Marks are left alone.
+    void RemoveAll();
+    // Makes room for this many lines in all, or this many further bytes of text, ahead of appending.
+    void ReserveLines(std::size_t lineCount);
+    void ReserveText(std::size_t bytes);
+    // Appends a line (its line-end length counted from its trailing CR and LF bytes, at most 3); the
+    // record or null when the text is longer than kMaxLineBytes. Does not touch the generation.
+    CLineRecord* AppendLine(std::string_view text);
+    // The readers' path: inserts a line before the last one (the empty line after what was read so
+    // far); appends when the list is empty. Does not touch the generation.
+    CLineRecord* InsertLineBeforeLast(std::string_view text);
+    // Removes the last line when there are at least two (the reader's empty line when the file ends
+    // without a line end).
+    void RemoveLastLine();
+    // Takes every line of `source` (which is Reset afterwards) in place of this list's lines; marks,
+    // owner and recorder of this list stay. Bumps the generation.
+    void TakeLinesFrom(CLineList& source);
+
+    // ---- Reading ----
+    int GetLineCount() const { return static_cast<int>(m_lines.size()); }
+    // The record of a line, null when the number is out of range.
+    CLineRecord* GetLineNode(int line);
+    const CLineRecord* GetLineNode(int line) const;
+    // The line's text with its line end; g_emptyLine when out of range. Copies the line's mark bits to
+    // g_lastLineMarks (not for numbers out of range).
+    std::string_view GetLineText(int line) const;
+    // Lines are found by index, so there is no position cache to forget; kept for the callers that
+    // reset it after reading.
+    void ResetCache() {}
+    // Copies [start, end) into *out: lines joined by one LF each, or by their stored line ends when
+    // `keepLineEnds`. An end past the last line means the end of the text. Returns the number of line
+    // breaks copied.
+    int GetText(TextPos start, TextPos end, std::string* out, bool keepLineEnds) const;
+
+    // ---- Editing (each bumps the generation when it changes anything) ----
+    // Inserts at *pos, which moves to the end of the inserted text. Every line break of the text (CR CR
+    // LF, CR LF, lone CR, lone LF) becomes the document's line end. A position past the text is taken
+    // as its end. False, and nothing changed, when a line would grow past kMaxLineBytes.
+    bool InsertText(TextPos* pos, std::string_view text);
+    // Deletes [start, end) and hands back what was removed (lines joined by bare LF) when `removed` is
+    // not null. An end after a line's line end means the start of the next line. False, and nothing
+    // changed, when the joined line would pass kMaxLineBytes.
+    bool DeleteText(TextPos start, TextPos end, std::string* removed);
+    // Deletes [start, end) into *removed (may be null), then inserts `text` at start; *newEnd is start for
+    // an empty text, else the end of the insertion. False, and nothing changed, on the length limit.
+    bool ReplaceText(TextPos start, TextPos end, TextPos* newEnd, std::string_view text, std::string* removed);
+    // Replaces a whole line's text (line end included; its line-end length is counted again), keeping
+    // its state and mark bits: for conversions of the whole document. False for a line out of range or
+    // a text past the limit.
+    bool SetLineText(int line, std::string_view text);
+
+    // Keeps the marks in step with an insertion (mode 0) or a deletion (mode 1) of [start, end).
+    void AdjustMarks(const TextPos& start, const TextPos& end, int mode);
+
+    // ---- Shifting and reordering ----
+    // Removes one indentation step from each line first..last: a leading tab, else leading blanks up to
+    // the type's tab stop, or back to the previous tab position when the tab stop is 255. With a record,
+    // lines whose removal an undo cannot infer are recorded (see ShiftRecord). *changed (when given)
+    // tells whether anything was removed. Returns minus the bytes removed from the last line.
+    int ShiftLeft(int first, int last, std::uint8_t stepWidth, ShiftRecord* record, bool* changed);
+    // Adds one step to each line first..last: a tab for width 0, that many blanks for 1-254, blanks up
+    // to the next tab position for 255; lines that hold only a line end are left alone. Lines in
+    // `record` get their recorded amount instead. Returns the bytes added per line (for width 255 the
+    // blanks added to the last changed line), 0 when nothing changed.
+    int ShiftRight(int first, int last, std::uint8_t width, const ShiftRecord* record);
+    // Reorders the texts of lines first..last: forward, new line first+i gets the old text of table[i];
+    // inverse, old line first+i goes to table[i]. A line's line end moves with its text; states and
+    // mark bits stay at their places. False, and nothing changed, unless `table` is a permutation of
+    // first..last.
+    bool PermuteLines(int first, int last, std::span<const std::uint32_t> table, bool inverse);
+    // Forward: the lines first..last become the blocks in table order; inverse undoes that. False unless
+    // the blocks cover first..last exactly once.
+    bool PermuteBlocks(int first, int last, std::span<const LineBlock> blocks, bool inverse);
+    void ReverseLines(int first, int last);
+
+    // ---- Lexical states ----
+    // Recomputes the state at each line start from `fromLine` on and stops at the first line whose
+    // stored state already agrees. Returns the last line whose start state was examined.
+    int UpdateLineStates(int fromLine);
+    int UpdateAllLineStates() { return UpdateLineStates(0); }
+
+    // ---- Marks ----
+    TextPos GetMark(int index) const { return m_marks[index]; }
+    void SetMark(int index, const TextPos& pos) { m_marks[index] = pos; }
+    // The first of the marks a-z, in index order, on `line` at or after *offset; sets its index and offset.
+    bool FindMarkOnLine(int line, int* markIndex, int* offset) const;
+    void AndMarkBits(std::uint16_t mask);
+
+    TextStorageStats GetStorageStats() const;
+
+private:
+    struct Block {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        std::size_t used = 0;
+    };
+
+    std::uint8_t NewlineCode() const;
+    const CTextTypeRules* Rules() const;
+    void Changed();
+    CLineRecord MakeRecord(std::string_view text, int newlineLength);
+    char* Allocate(std::size_t bytesWithZero);
+    // Writes prefix + middle + suffix as the record's new text and lets its old bytes go.
+    void StoreText(CLineRecord& record, std::string_view prefix, std::string_view middle, std::string_view suffix,
+                   int newlineLength);
+    void Release(const CLineRecord& record);
+    void CompactIfWasteful();
+    // Clamps a range to the text and applies the rule for an end after a line end; false when empty.
+    bool NormalizeRange(TextPos& start, TextPos& end) const;
+    // The nearest place where text may be inserted: inside a line's text, before its line end.
+    TextPos ClampToText(TextPos pos) const;
+    std::size_t ContentLength(int line) const;
+
+    std::vector<CLineRecord> m_lines;
+    std::vector<Block> m_blocks;
+    std::size_t m_liveBytes = 0;
+    std::size_t m_garbageBytes = 0;
+    std::mutex m_lock;
+    TextPos m_marks[kMarkCount];
+    CLineListOwner* m_owner = nullptr;
+    CMarkUndoRecorder* m_undo = nullptr;
+};

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "text_doubles.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+TEST(LineList, NewListHoldsOneEmptyLineAndOutOfRangeGivesTheSharedEmptyLine)
+{
+    CLineList list;
+    ASSERT_EQ(list.GetLineCount(), 1);
+    list.GetLineNode(0)->SetMarkBits(0x5);
+    const std::string_view line0 = list.GetLineText(0);
+    EXPECT_TRUE(line0.empty());
+    EXPECT_NE(line0.data(), g_emptyLine.data());  // an empty line is not "no line"
+    EXPECT_EQ(g_lastLineMarks, 0x5);
+
+    g_lastLineMarks = 0x77;
+    const std::string_view beyond = list.GetLineText(1);
+    EXPECT_EQ(beyond.data(), g_emptyLine.data());
+    EXPECT_EQ(list.GetLineText(-1).data(), g_emptyLine.data());
+    EXPECT_EQ(g_lastLineMarks, 0x77);
+    EXPECT_EQ(list.GetLineNode(1), nullptr);
+    for (int i = 0; i < CLineList::kMarkCount; ++i)
+        EXPECT_EQ(list.GetMark(i).line, -1);
+}
+
+TEST(InsertText, LineBreakInEmptyListUsesTheDocumentLineEnd)
+{
+    ListFixture f;
+    f.owner.newlineCode = kNewlineLf;
+    TextPos pos{0, 0};
+    ASSERT_TRUE(f.list.InsertText(&pos, "a\r\nb"));
+    EXPECT_EQ(Lines(f.list), (Strings{"a\n", "b"}));
+    EXPECT_EQ(pos, (TextPos{1, 1}));
+}
+
+TEST(InsertText, EveryKindOfBreakBecomesOneDocumentLineEnd)
+{
+    for (std::uint8_t code : {kNewlineCrLf, kNewlineLf, kNewlineCrCrLf, kNewlineCr, kNewlineUnknown}) {
+        ListFixture f;
+        f.owner.newlineCode = code;
+        TextPos pos{0, 0};
+        ASSERT_TRUE(f.list.InsertText(&pos, "1\r\r\n2\r\n3\r4\n5\r\r6"));
+        const std::string eol(NewlineBytesOf(code));
+        EXPECT_EQ(Lines(f.list), (Strings{"1" + eol, "2" + eol, "3" + eol, "4" + eol, "5" + eol, eol, "6"}))
+            << int{code};
+        const int n = static_cast<int>(eol.size());
+        EXPECT_EQ(NewlineLengths(f.list), (std::vector<int>{n, n, n, n, n, n, 0}));
+        EXPECT_EQ(pos, (TextPos{6, 1}));
+    }
+}
+
+TEST(InsertText, LookAheadForCrLfStaysInsideTheGivenText)
+{
+    ListFixture f;
+    const std::string buffer = "a\r\nX";
+    TextPos pos{0, 0};
+    ASSERT_TRUE(f.list.InsertText(&pos, std::string_view(buffer).substr(0, 2)));  // "a" and a lone CR
+    EXPECT_EQ(Lines(f.list), (Strings{"a\r\n", ""}));
+    EXPECT_EQ(pos, (TextPos{1, 0}));
+}
+
+TEST(InsertText, SplitsTheCurrentLineWhichKeepsItsOwnLineEnd)
+{
+    ListFixture f;
+    Fill(f.list, {"abcd\r", "z"});
+    f.owner.newlineCode = kNewlineLf;
+    TextPos pos{0, 2};
+    ASSERT_TRUE(f.list.InsertText(&pos, "X\nMID\nY"));
+    EXPECT_EQ(Lines(f.list), (Strings{"abX\n", "MID\n", "Ycd\r", "z"}));
+    EXPECT_EQ(pos, (TextPos{2, 1}));
+    EXPECT_EQ(f.list.GetLineNode(0)->GetState(), kLexNotComputed);
+    EXPECT_EQ(f.list.GetLineNode(2)->GetState(), kLexNotComputed);
+}
+
+TEST(InsertText, PositionPastTheTextIsTakenAsItsEnd)
+{
+    ListFixture f;
+    Fill(f.list, {"ab\r\n", "cd"});
+    TextPos pos{9, 99};
+    ASSERT_TRUE(f.list.InsertText(&pos, "e"));
+    EXPECT_EQ(Lines(f.list), (Strings{"ab\r\n", "cde"}));
+    EXPECT_EQ(pos, (TextPos{1, 3}));
+    // An offset inside a line end is taken as the end of the line's text: the line end stays whole.
+    pos = {0, 3};
+    ASSERT_TRUE(f.list.InsertText(&pos, "!"));
+    EXPECT_EQ(Lines(f.list), (Strings{"ab!\r\n", "cde"}));
+}
+
+TEST(InsertText, TextTakenFromTheListItselfIsCopiedSafely)
+{
+    ListFixture f;
+    Fill(f.list, {"abc\r\n", "def"});
+    const std::string_view own = f.list.GetLineText(0);
+    TextPos pos{1, 1};
+    ASSERT_TRUE(f.list.InsertText(&pos, own));
+    EXPECT_EQ(Lines(f.list), (Strings{"abc\r\n", "dabc\r\n", "ef"}));
+}
+
+TEST(DeleteText, AcrossLinesReturnsTextJoinedByBareLf)
+{
+    const std::vector<std::vector<std::string_view>> documents = {
+        {"abc\r\n", "de\r\n", "fg"},
+        {"abc\r", "de\r\r\n", "fg"},  // mixed line ends give the same removed text
+    };
+    for (const auto& doc : documents) {
+        ListFixture f;
+        f.list.RemoveAll();
+        for (std::string_view line : doc)
+            f.list.AppendLine(line);
+        std::string removed;
+        ASSERT_TRUE(f.list.DeleteText({0, 2}, {2, 1}, &removed));
+        EXPECT_EQ(removed, "c\nde\nf");
+        EXPECT_EQ(Lines(f.list), (Strings{"abg"}));
+    }
+}
+
+TEST(DeleteText, EndAfterALineEndTakesTheWholeLine)
+{
+    ListFixture f;
+    Fill(f.list, {"abc\r\n", "x"});
+    std::string removed;
+    ASSERT_TRUE(f.list.DeleteText({0, 0}, {0, 5}, &removed));
+    EXPECT_EQ(removed, "abc\n");
+    EXPECT_EQ(Lines(f.list), (Strings{"x"}));
+}
+
+TEST(DeleteText, WholeLinesLeaveTheEndLineUntouched)
+{
+    ListFixture f;
+    Fill(f.list, {"a\n", "b\r\n", "c\r", "d"});
+    f.list.GetLineNode(2)->SetMarkBits(0x40);
+    std::string removed;
+    ASSERT_TRUE(f.list.DeleteText({0, 0}, {2, 0}, &removed));
+    EXPECT_EQ(removed, "a\nb\n");
+    EXPECT_EQ(Lines(f.list), (Strings{"c\r", "d"}));
+    EXPECT_EQ(NewlineLengths(f.list), (std::vector<int>{1, 0}));
+    EXPECT_EQ(f.list.GetLineNode(0)->GetMarkBits(), 0x40);
+}
+
+TEST(DeleteText, WithinOneLineAndEmptyRanges)
+{
+    ListFixture f;
+    Fill(f.list, {"hello\r\n", "x"});
+    std::string removed = "stale";
+    ASSERT_TRUE(f.list.DeleteText({0, 1}, {0, 3}, &removed));
+    EXPECT_EQ(removed, "el");
+    EXPECT_EQ(Lines(f.list), (Strings{"hlo\r\n", "x"}));
+    const int before = f.owner.generation;
+    ASSERT_TRUE(f.list.DeleteText({1, 1}, {1, 1}, &removed));
+    ASSERT_TRUE(f.list.DeleteText({1, 1}, {0, 0}, nullptr));
+    EXPECT_EQ(removed, "");
+    EXPECT_EQ(f.owner.generation, before);
+    EXPECT_EQ(Lines(f.list), (Strings{"hlo\r\n", "x"}));
+}
+
+TEST(ReplaceText, DeletesThenInsertsAndReportsTheNewEnd)
+{
+    ListFixture f;
+    f.owner.newlineCode = kNewlineLf;
+    Fill(f.list, {"abc\n", "def"});
+    std::string removed;
+    TextPos end;
+    ASSERT_TRUE(f.list.ReplaceText({0, 1}, {1, 1}, &end, "X\nY", &removed));
+    EXPECT_EQ(removed, "bc\nd");
+    EXPECT_EQ(Lines(f.list), (Strings{"aX\n", "Yef"}));
+    EXPECT_EQ(end, (TextPos{1, 1}));
+
+    ASSERT_TRUE(f.list.ReplaceText({1, 0}, {1, 1}, &end, "", &removed));
+    EXPECT_EQ(removed, "Y");
+    EXPECT_EQ(end, (TextPos{1, 0}));
+    ASSERT_TRUE(f.list.ReplaceText({0, 0}, {0, 0}, &end, "Q", nullptr));
+    EXPECT_EQ(Lines(f.list), (Strings{"QaX\n", "ef"}));
+    EXPECT_EQ(end, (TextPos{0, 1}));
+}
+
+TEST(GetText, JoinsByLfOrKeepsStoredLineEnds)
+{
+    CLineList list;
+    Fill(list, {"ab\r\n", "cd\r", "ef"});
+    std::string out;
+    EXPECT_EQ(list.GetText({0, 1}, {2, 1}, &out, false), 2);
+    EXPECT_EQ(out, "b\ncd\ne");
+    EXPECT_EQ(list.GetText({0, 1}, {2, 1}, &out, true), 2);
+    EXPECT_EQ(out, "b\r\ncd\re");
+    EXPECT_EQ(list.GetText({0, 0}, {99, 0}, &out, false), 2);  // an end past the text is its end
+    EXPECT_EQ(out, "ab\ncd\nef");
+    EXPECT_EQ(list.GetText({0, 3}, {1, 0}, &out, false), 1);  // nothing of the first line but its LF
+    EXPECT_EQ(out, "\n");
+    EXPECT_EQ(list.GetText({1, 1}, {1, 2}, &out, false), 0);
+    EXPECT_EQ(out, "d");
+    EXPECT_EQ(list.GetText({2, 0}, {1, 0}, &out, false), 0);
+    EXPECT_EQ(out, "");
+}
+
+TEST(Marks, FollowInsertions)
+{
+    ListFixture f;
+    Fill(f.list, {"abcdef\r\n", "ghi"});
+    f.list.SetMark(1, {0, 1});  // before the insertion point: stays
+    f.list.SetMark(2, {0, 3});  // at it: moves with the text after it
+    f.list.SetMark(3, {0, 5});
+    f.list.SetMark(4, {1, 2});  // a later line: moves down
+    TextPos pos{0, 3};
+    ASSERT_TRUE(f.list.InsertText(&pos, "XY\r\nZ"));
+    EXPECT_EQ(f.list.GetMark(1), (TextPos{0, 1}));
+    EXPECT_EQ(f.list.GetMark(2), (TextPos{1, 1}));
+    EXPECT_EQ(f.list.GetMark(3), (TextPos{1, 3}));
+    EXPECT_EQ(f.list.GetMark(4), (TextPos{2, 2}));
+    EXPECT_EQ(f.list.GetLineText(1).substr(1, 1), "d");
+}
+
+TEST(Marks, DeletionUnsetsAndRecordsSwallowedMarksButKeepsMarkZero)
+{
+    ListFixture f;
+    Fill(f.list, {"abc\r\n", "def\r\n", "ghi\r\n", "jkl"});
+    f.list.SetMark(0, {1, 1});   // inside: the previous-context mark stays as it was
+    f.list.SetMark(1, {1, 1});   // inside: unset and recorded
+    f.list.SetMark(2, {0, 2});   // at the start: inside
+    f.list.SetMark(3, {0, 1});   // before: stays
+    f.list.SetMark(4, {2, 2});   // at the end on the end line: joins the start line
+    f.list.SetMark(5, {3, 1});   // a later line: moves up
+    ASSERT_TRUE(f.list.DeleteText({0, 2}, {2, 2}, nullptr));
+    EXPECT_EQ(Lines(f.list), (Strings{"abi\r\n", "jkl"}));
+    EXPECT_EQ(f.list.GetMark(0), (TextPos{1, 1}));
+    EXPECT_EQ(f.list.GetMark(1).line, -1);
+    EXPECT_EQ(f.list.GetMark(2).line, -1);
+    EXPECT_EQ(f.list.GetMark(3), (TextPos{0, 1}));
+    EXPECT_EQ(f.list.GetMark(4), (TextPos{0, 2}));
+    EXPECT_EQ(f.list.GetMark(5), (TextPos{1, 1}));
+    const std::vector<std::pair<TextPos, int>> expected = {{{1, 1}, 1}, {{0, 2}, 2}};
+    EXPECT_EQ(f.undo.cleared, expected);
+}
+
+TEST(Marks, FindMarkOnLineTakesIndexOrderNotDistance)
+{
+    CLineList list;
+    Fill(list, {"a\n", "b\n", "0123456789"});
+    list.SetMark(0, {2, 6});
+    list.SetMark(3, {2, 5});
+    list.SetMark(1, {2, 8});
+    int index = 0;
+    int offset = 0;
+    ASSERT_TRUE(list.FindMarkOnLine(2, &index, &offset));
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(offset, 8);
+    offset = 9;
+    EXPECT_FALSE(list.FindMarkOnLine(2, &index, &offset));
+    offset = 0;
+    EXPECT_FALSE(list.FindMarkOnLine(1, &index, &offset));
+}
+
+TEST(Generation, EveryChangeBumpsItAndAppendingDoesNot)
+{
+    const std::vector<std::pair<const char*, std::function<void(CLineList&)>>> changes = {
+        {"insert", [](CLineList& l) { TextPos p{0, 0}; l.InsertText(&p, "x"); }},
+        {"delete", [](CLineList& l) { l.DeleteText({0, 0}, {1, 0}, nullptr); }},
+        {"replace", [](CLineList& l) { TextPos e; l.ReplaceText({0, 0}, {0, 1}, &e, "y", nullptr); }},
+        {"set line", [](CLineList& l) { l.SetLineText(0, "new\n"); }},
+        {"shift left", [](CLineList& l) { l.ShiftLeft(0, 2, 4, nullptr, nullptr); }},
+        {"shift right", [](CLineList& l) { l.ShiftRight(0, 2, 4, nullptr); }},
+        {"permute", [](CLineList& l) { const std::uint32_t t[] = {1, 0}; l.PermuteLines(0, 1, t, false); }},
+        {"permute blocks", [](CLineList& l) { const LineBlock b[] = {{1, 1}, {0, 1}}; l.PermuteBlocks(0, 1, b, false); }},
+        {"reverse", [](CLineList& l) { l.ReverseLines(0, 2); }},
+        {"take lines", [](CLineList& l) { CLineList other; l.TakeLinesFrom(other); }},
+    };
+    for (const auto& [name, change] : changes) {
+        ListFixture f;
+        Fill(f.list, {"  ab\n", "cd\n", "ef"});
+        ASSERT_EQ(f.owner.generation, 0);
+        change(f.list);
+        EXPECT_GT(f.owner.generation, 0) << name;
+    }
+    ListFixture f;
+    f.list.AppendLine("x");
+    f.list.InsertLineBeforeLast("y\n");
+    f.list.RemoveLastLine();
+    EXPECT_EQ(f.owner.generation, 0);
+}
+
+TEST(Storage, ViewsStayZeroTerminatedThroughEditsAndCompaction)
+{
+    ListFixture f;
+    f.owner.newlineCode = kNewlineLf;
+    std::string expected(3000, 'q');
+    Fill(f.list, {"head\n", expected});
+    std::size_t written = 0;
+    for (int i = 0; i < 400; ++i) {
+        TextPos pos{1, i};
+        ASSERT_TRUE(f.list.InsertText(&pos, "\x82\xa0" /* あ */));
+        expected.insert(static_cast<std::size_t>(i), "\x82\xa0");
+        written += expected.size();
+        const TextStorageStats stats = f.list.GetStorageStats();
+        ASSERT_TRUE(AllViewsZeroTerminated(f.list));
+        // Each edit rewrites the long line; without reclaiming, the blocks would hold all of it.
+        ASSERT_LT(stats.blockBytes, std::size_t{512} << 10) << "after " << written << " bytes written";
+    }
+    EXPECT_EQ(Lines(f.list), (Strings{"head\n", expected}));
+}
+
+TEST(Storage, SetLineTextKeepsStateAndMarksAndRecountsTheLineEnd)
+{
+    ListFixture f;
+    Fill(f.list, {"abc\r\n", "x"});
+    f.list.GetLineNode(0)->SetState(0x8);
+    f.list.GetLineNode(0)->SetMarkBits(0x1);
+    const std::string_view own = f.list.GetLineText(0);
+    ASSERT_TRUE(f.list.SetLineText(0, own.substr(1)));  // the line's own bytes, shifted
+    EXPECT_EQ(Lines(f.list), (Strings{"bc\r\n", "x"}));
+    ASSERT_TRUE(f.list.SetLineText(0, "long line\n"));
+    EXPECT_EQ(f.list.GetLineNode(0)->NewlineLength(), 1);
+    EXPECT_EQ(f.list.GetLineNode(0)->GetState(), 0x8);
+    EXPECT_EQ(f.list.GetLineNode(0)->GetMarkBits(), 0x1);
+    EXPECT_FALSE(f.list.SetLineText(2, "y"));
+}
+
+TEST(Storage, ReaderPathInsertsBeforeTheEmptyLastLine)
+{
+    CLineList list;
+    list.ReserveLines(4);
+    list.ReserveText(64);
+    list.InsertLineBeforeLast("one\r\n");
+    list.InsertLineBeforeLast("two\r\r\n");
+    EXPECT_EQ(Lines(list), (Strings{"one\r\n", "two\r\r\n", ""}));
+    EXPECT_EQ(NewlineLengths(list), (std::vector<int>{2, 3, 0}));
+    list.InsertLineBeforeLast("three");
+    list.RemoveLastLine();  // the file ended without a line end
+    EXPECT_EQ(Lines(list), (Strings{"one\r\n", "two\r\r\n", "three"}));
+    EXPECT_EQ(list.GetLineNode(0)->GetState(), kLexNotComputed);
+}
+
+TEST(Storage, TakeLinesFromMovesTheTextAndResetsTheSource)
+{
+    ListFixture f;
+    f.list.SetMark(1, {0, 0});
+    CLineList source;
+    Fill(source, {"a\n", "b"});
+    f.list.TakeLinesFrom(source);
+    EXPECT_EQ(Lines(f.list), (Strings{"a\n", "b"}));
+    EXPECT_EQ(Lines(source), (Strings{""}));
+    EXPECT_EQ(f.list.GetMark(1), (TextPos{0, 0}));
+}
+
+TEST(EndWithoutNewline, StopsBeforeTrailingCrAndLf)
+{
+    const std::pair<std::string_view, std::size_t> cases[] = {
+        {"abc\r\n", 3}, {"abc\r\r\n", 3}, {"abc", 3}, {"\r\n", 0}, {"", 0}, {"a\rb\n", 3}};
+    for (const auto& [text, length] : cases)
+        EXPECT_EQ(EndWithoutNewline(text), text.data() + length) << testing::PrintToString(std::string(text));
+}
+
+TEST(MarkBits, AndMarkBitsMasksEveryLine)
+{
+    CLineList list;
+    Fill(list, {"a\n", "b"});
+    list.GetLineNode(0)->SetMarkBits(0x5b);
+    list.GetLineNode(1)->SetMarkBits(0x41);
+    list.AndMarkBits(kMarkBitSearchMatch);
+    EXPECT_EQ(list.GetLineNode(0)->GetMarkBits(), 0x1);
+    EXPECT_EQ(list.GetLineNode(1)->GetMarkBits(), 0x1);
+}
+
+}  // namespace

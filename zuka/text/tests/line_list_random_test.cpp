@@ -1,0 +1,204 @@
+// Random inserts, deletes and replacements applied both to a line list and to a plain vector of
+// strings; after every step the two must hold the same lines.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "text_doubles.h"
+
+namespace {
+
+struct ModelLine {
+    std::string content;
+    std::string newline;
+    std::string Text() const { return content + newline; }
+};
+
+class Model {
+public:
+    std::vector<ModelLine> lines;
+
+    // Splits at CR CR LF, CR LF, lone CR and lone LF.
+    static std::vector<std::string> Pieces(const std::string& text)
+    {
+        std::vector<std::string> pieces(1);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] != '\r' && text[i] != '\n') {
+                pieces.back().push_back(text[i]);
+                continue;
+            }
+            if (text.compare(i, 3, "\r\r\n") == 0)
+                i += 2;
+            else if (text.compare(i, 2, "\r\n") == 0)
+                i += 1;
+            pieces.emplace_back();
+        }
+        return pieces;
+    }
+
+    TextPos Insert(TextPos at, const std::string& text, const std::string& newline)
+    {
+        ModelLine& line = lines[static_cast<std::size_t>(at.line)];
+        const std::string prefix = line.content.substr(0, static_cast<std::size_t>(at.offset));
+        const std::string suffix = line.content.substr(static_cast<std::size_t>(at.offset));
+        const std::vector<std::string> pieces = Pieces(text);
+        if (pieces.size() == 1) {
+            line.content = prefix + text + suffix;
+            return {at.line, at.offset + static_cast<int>(text.size())};
+        }
+        std::vector<ModelLine> added;
+        added.push_back({prefix + pieces.front(), newline});
+        for (std::size_t i = 1; i + 1 < pieces.size(); ++i)
+            added.push_back({pieces[i], newline});
+        added.push_back({pieces.back() + suffix, line.newline});
+        lines.erase(lines.begin() + at.line);
+        lines.insert(lines.begin() + at.line, added.begin(), added.end());
+        return {at.line + static_cast<int>(pieces.size()) - 1, static_cast<int>(pieces.back().size())};
+    }
+
+    // `end` lies inside a line's text or just after its line end.
+    std::string Delete(TextPos start, TextPos end)
+    {
+        if (end.line + 1 < static_cast<int>(lines.size()) &&
+            end.offset == static_cast<int>(lines[static_cast<std::size_t>(end.line)].Text().size()) && end.offset != 0)
+            end = {end.line + 1, 0};
+        if (!(start < end))
+            return {};
+        ModelLine& first = lines[static_cast<std::size_t>(start.line)];
+        if (start.line == end.line) {
+            std::string removed = first.content.substr(static_cast<std::size_t>(start.offset),
+                                                       static_cast<std::size_t>(end.offset - start.offset));
+            first.content.erase(static_cast<std::size_t>(start.offset), removed.size());
+            return removed;
+        }
+        std::string removed = first.content.substr(static_cast<std::size_t>(start.offset)) + "\n";
+        for (int i = start.line + 1; i < end.line; ++i)
+            removed += lines[static_cast<std::size_t>(i)].content + "\n";
+        const ModelLine& last = lines[static_cast<std::size_t>(end.line)];
+        removed += last.content.substr(0, static_cast<std::size_t>(end.offset));
+        ModelLine joined{first.content.substr(0, static_cast<std::size_t>(start.offset)) +
+                             last.content.substr(static_cast<std::size_t>(end.offset)),
+                         last.newline};
+        lines.erase(lines.begin() + start.line + 1, lines.begin() + end.line + 1);
+        lines[static_cast<std::size_t>(start.line)] = joined;
+        return removed;
+    }
+
+    std::string Range(TextPos start, TextPos end) const
+    {
+        if (start.line == end.line)
+            return lines[static_cast<std::size_t>(start.line)].content.substr(
+                static_cast<std::size_t>(start.offset), static_cast<std::size_t>(end.offset - start.offset));
+        std::string out = lines[static_cast<std::size_t>(start.line)].content.substr(static_cast<std::size_t>(start.offset)) + "\n";
+        for (int i = start.line + 1; i < end.line; ++i)
+            out += lines[static_cast<std::size_t>(i)].content + "\n";
+        return out + lines[static_cast<std::size_t>(end.line)].content.substr(0, static_cast<std::size_t>(end.offset));
+    }
+
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const ModelLine& line : lines)
+            texts.push_back(line.Text());
+        return texts;
+    }
+};
+
+class RandomEdits {
+public:
+    explicit RandomEdits(unsigned seed) : m_rng(seed) {}
+
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_rng); }
+
+    std::string Text(int maxPieces)
+    {
+        static const char* const kPieces[] = {"a", "b", "xyz", " ", "\t", "\r", "\n", "\r\n", "\r\r\n",
+                                              "\x82\xa0" /* あ */, "\x83\x5c" /* ソ */};
+        std::string text;
+        const int count = Below(maxPieces + 1);
+        for (int i = 0; i < count; ++i)
+            text += kPieces[Below(static_cast<int>(std::size(kPieces)))];
+        return text;
+    }
+
+    // A place inside a line's text (before its line end).
+    TextPos InsidePos(const Model& model)
+    {
+        const int line = Below(static_cast<int>(model.lines.size()));
+        return {line, Below(static_cast<int>(model.lines[static_cast<std::size_t>(line)].content.size()) + 1)};
+    }
+
+    // A range whose end may also lie just after a line end.
+    std::pair<TextPos, TextPos> Range(const Model& model)
+    {
+        TextPos a = InsidePos(model);
+        TextPos b = InsidePos(model);
+        if (Below(4) == 0)
+            b.offset = static_cast<int>(model.lines[static_cast<std::size_t>(b.line)].Text().size());
+        if (b < a)
+            std::swap(a, b);
+        if (a.offset > static_cast<int>(model.lines[static_cast<std::size_t>(a.line)].content.size()))
+            a.offset = static_cast<int>(model.lines[static_cast<std::size_t>(a.line)].content.size());
+        return {a, b};
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+TEST(LineListRandom, AgreesWithAPlainModel)
+{
+    const std::uint8_t codes[] = {kNewlineCrLf, kNewlineLf, kNewlineCrCrLf, kNewlineCr};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        RandomEdits random(seed);
+        ListFixture f;
+        f.owner.newlineCode = codes[seed % 4];
+        const std::string newline(NewlineBytesOf(f.owner.newlineCode));
+        Model model;
+        model.lines = {{"first", "\r\n"}, {"second", "\n"}, {"third", "\r"}, {"", "\r\r\n"}, {"last", ""}};
+        f.list.RemoveAll();
+        for (const ModelLine& line : model.lines)
+            f.list.AppendLine(line.Text());
+
+        for (int step = 0; step < 3000; ++step) {
+            const int kind = random.Below(10);
+            if (kind < 4) {
+                const TextPos at = random.InsidePos(model);
+                const std::string text = random.Text(random.Below(20) == 0 ? 40 : 6);
+                TextPos pos = at;
+                ASSERT_TRUE(f.list.InsertText(&pos, text));
+                const TextPos expected = text.empty() ? at : model.Insert(at, text, newline);
+                ASSERT_EQ(pos, expected) << "step " << step;
+            } else if (kind < 8) {
+                const auto [start, end] = random.Range(model);
+                std::string removed;
+                ASSERT_TRUE(f.list.DeleteText(start, end, &removed));
+                ASSERT_EQ(removed, model.Delete(start, end)) << "step " << step;
+            } else if (kind < 9) {
+                const auto [start, end] = random.Range(model);
+                const std::string text = random.Text(4);
+                std::string removed;
+                TextPos newEnd;
+                ASSERT_TRUE(f.list.ReplaceText(start, end, &newEnd, text, &removed));
+                ASSERT_EQ(removed, model.Delete(start, end)) << "step " << step;
+                ASSERT_EQ(newEnd, text.empty() ? start : model.Insert(start, text, newline)) << "step " << step;
+            } else {
+                auto [start, end] = random.Range(model);
+                end.offset = std::min(end.offset, static_cast<int>(model.lines[static_cast<std::size_t>(end.line)].content.size()));
+                if (end < start)
+                    end = start;
+                std::string out;
+                f.list.GetText(start, end, &out, false);
+                ASSERT_EQ(out, model.Range(start, end)) << "step " << step;
+            }
+            ASSERT_EQ(Lines(f.list), model.Texts()) << "step " << step;
+            ASSERT_TRUE(model.lines.back().newline.empty());
+        }
+        EXPECT_TRUE(AllViewsZeroTerminated(f.list));
+        for (int i = 0; i < f.list.GetLineCount(); ++i)
+            EXPECT_EQ(f.list.GetLineNode(i)->NewlineLength(),
+                      static_cast<int>(model.lines[static_cast<std::size_t>(i)].newline.size()));
+    }
+}
+
+}  // namespace
