@@ -1,0 +1,116 @@
+#include "platform/base/document.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "platform/base/hooks.h"
+#include "platform/base/osboundary.h"
+
+bool IsFileReadOnly(const std::string& sjisPath) {
+    std::string os;
+    struct stat st;
+    if (!SjisToOs(sjisPath, os) || stat(os.c_str(), &st) != 0) return false;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+CDocument::~CDocument() {
+    for (CViewObserver* view : m_views) view->m_pDocument = nullptr;
+}
+
+void CDocument::SetPathName(const char* pathName, BOOL) {
+    m_strPathName = pathName ? pathName : "";
+    // '/' is never a trail byte of a Shift-JIS character, so the last one ends the folder part.
+    size_t slash = m_strPathName.rfind('/');
+    SetTitle(slash == std::string::npos ? m_strPathName.c_str() : m_strPathName.c_str() + slash + 1);
+}
+
+void CDocument::SetTitle(const char* title) {
+    m_strTitle = title ? title : "";
+    for (CViewObserver* view : std::vector<CViewObserver*>(m_views)) view->OnTitleChanged();
+}
+
+void CDocument::SetModifiedFlag(BOOL modified) {
+    BOOL changed = (modified != FALSE) != (m_bModified != FALSE);
+    m_bModified = modified ? TRUE : FALSE;
+    if (changed)
+        for (CViewObserver* view : std::vector<CViewObserver*>(m_views)) view->OnModifiedChanged();
+}
+
+void CDocument::AddView(CViewObserver* view) {
+    if (!view || std::find(m_views.begin(), m_views.end(), view) != m_views.end()) return;
+    if (view->m_pDocument) view->m_pDocument->RemoveView(view);
+    m_views.push_back(view);
+    view->m_pDocument = this;
+}
+
+void CDocument::RemoveView(CViewObserver* view) {
+    auto it = std::find(m_views.begin(), m_views.end(), view);
+    if (it == m_views.end()) return;
+    m_views.erase(it);
+    view->m_pDocument = nullptr;
+}
+
+void CDocument::UpdateAllViews(CViewObserver* sender, LPARAM hint, void* hintObject) {
+    for (CViewObserver* view : std::vector<CViewObserver*>(m_views))
+        if (view != sender) view->OnUpdate(sender, hint, hintObject);
+}
+
+BOOL CDocument::OnNewDocument() {
+    DeleteContents();
+    m_strPathName.clear();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnOpenDocument(const char*) {
+    DeleteContents();
+    SetModifiedFlag(FALSE);
+    return TRUE;
+}
+
+BOOL CDocument::OnSaveDocument(const char*) { return FALSE; }
+
+void CDocument::OnCloseDocument() {
+    std::vector<CViewObserver*> views = m_views;
+    for (CViewObserver* view : views) {
+        view->OnDocumentClosing();
+        RemoveView(view);
+    }
+    DeleteContents();
+    if (m_bAutoDelete) delete this;
+}
+
+BOOL CDocument::SaveModified() {
+    if (!IsModified()) return TRUE;
+    std::string name = m_strTitle.empty() ? SjisText("無題") : m_strTitle;
+    std::string prompt = name + SjisText(" への変更を保存しますか?");
+    switch (AfxMessageBox(prompt.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
+    case IDCANCEL:
+        return FALSE;
+    case IDYES:
+        return DoFileSave();
+    default:
+        return TRUE;
+    }
+}
+
+BOOL CDocument::DoFileSave() {
+    if (m_strPathName.empty() || IsFileReadOnly(m_strPathName)) return DoSave(nullptr);
+    return DoSave(m_strPathName.c_str());
+}
+
+BOOL CDocument::DoSave(const char* pathName, BOOL replace) {
+    std::string target = pathName ? pathName : "";
+    if (target.empty()) {
+        FileNamePrompt prompt;
+        prompt.open = false;
+        prompt.fileName = m_strPathName.empty() ? m_strTitle : m_strPathName;
+        prompt.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST;
+        if (!PromptForFileName(nullptr, prompt) || prompt.fileName.empty()) return FALSE;
+        target = prompt.fileName;
+    }
+    if (!OnSaveDocument(target.c_str())) return FALSE;
+    if (replace) SetPathName(target.c_str());
+    return TRUE;
+}

@@ -1,0 +1,312 @@
+#include "platform/base/osboundary.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "zkutil/zkutil.h"
+
+namespace {
+
+void setError(std::string* error, const std::string& sjis) {
+    if (error) *error = sjis;
+}
+
+// The errno name ("ENOENT"), which unlike strerror does not depend on the locale.
+std::string errnoName(int e) {
+    const char* name = strerrorname_np(e);
+    return name ? name : std::to_string(e);
+}
+
+// A name of the OS form shown in a Shift-JIS message, with '?' for what cannot be shown.
+std::string shownName(const std::string& os) {
+    std::string sjis;
+    zk::utf8ToSjis(os.data(), os.size(), sjis);
+    return sjis;
+}
+
+std::string notConvertible(const std::string& sjisName) {
+    return SjisText("「") + sjisName +
+           SjisText("」は Shift-JIS と UTF-8 の間で変わらずに変換できないため、扱えません。");
+}
+
+std::string folderFailed(const std::string& os, const char* what, int e) {
+    return SjisText("フォルダ ") + shownName(os) + SjisText(what) + " (" + errnoName(e) + ")";
+}
+
+bool mkdirParents(const std::string& os, int& failedErrno) {
+    for (size_t pos = 1; pos <= os.size(); ++pos) {
+        if (pos != os.size() && os[pos] != '/') continue;
+        std::string part = os.substr(0, pos);
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            failedErrno = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+size_t completeUtf8Prefix(const std::string& s) {
+    // Looks back at most three bytes for a sequence cut at the end.
+    size_t n = s.size();
+    for (size_t back = 1; back <= 3 && back <= n; ++back) {
+        unsigned char c = static_cast<unsigned char>(s[n - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+        size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? n - back : n;
+    }
+    return n;
+}
+
+}  // namespace
+
+std::string SjisText(const char* utf8) {
+    std::string out;
+    zk::utf8ToSjis(utf8, std::strlen(utf8), out);
+    return out;
+}
+
+bool SjisToOs(const std::string& sjis, std::string& os, std::string* error) {
+    std::string out;
+    unsigned status = zk::sjisToUtf8(sjis.data(), sjis.size(), out);
+    if (status != ZK_CONV_EXACT || !zk::sjisRoundTrips(sjis) || sjis.find('\0') != std::string::npos) {
+        setError(error, notConvertible(sjis));
+        return false;
+    }
+    os = std::move(out);
+    return true;
+}
+
+bool OsToSjis(const std::string& os, std::string& sjis, std::string* error) {
+    std::string out;
+    unsigned status = zk::utf8ToSjis(os.data(), os.size(), out);
+    std::string back;
+    if (status == ZK_CONV_EXACT) zk::sjisToUtf8(out.data(), out.size(), back);
+    if (status != ZK_CONV_EXACT || back != os) {
+        setError(error, notConvertible(out));
+        return false;
+    }
+    sjis = std::move(out);
+    return true;
+}
+
+bool ArgumentsToSjis(int argc, const char* const* argv, std::vector<std::string>& out, std::string* error) {
+    std::vector<std::string> result;
+    for (int i = 0; i < argc; ++i) {
+        std::string sjis;
+        if (!OsToSjis(argv[i], sjis, error)) return false;
+        result.push_back(std::move(sjis));
+    }
+    out = std::move(result);
+    return true;
+}
+
+bool GetEnvironmentSjis(const char* name, std::string& value, std::string* error) {
+    const char* v = std::getenv(name);
+    if (!v) {
+        setError(error, "");
+        return false;
+    }
+    return OsToSjis(v, value, error);
+}
+
+std::string COutputDecoder::Feed(const char* data, size_t length) {
+    m_pending.append(data, length);
+    size_t complete = completeUtf8Prefix(m_pending);
+    std::string out;
+    m_status |= zk::utf8ToSjis(m_pending.data(), complete, out);
+    m_pending.erase(0, complete);
+    return out;
+}
+
+std::string COutputDecoder::Finish() {
+    std::string out;
+    if (!m_pending.empty()) {
+        m_status |= zk::utf8ToSjis(m_pending.data(), m_pending.size(), out);
+        m_pending.clear();
+    }
+    return out;
+}
+
+int OpenFile(const std::string& sjisPath, int flags, unsigned mode, std::string* error) {
+    std::string os;
+    if (!SjisToOs(sjisPath, os, error)) return -1;
+    int fd = open(os.c_str(), flags | O_CLOEXEC, mode);
+    if (fd < 0) setError(error, SjisText("ファイル ") + sjisPath + SjisText(" を開けません。") + " (" +
+                                    errnoName(errno) + ")");
+    return fd;
+}
+
+FILETIME FileTimeFromTimespec(const timespec& ts) {
+    // 1601-01-01 to 1970-01-01 in 100-nanosecond intervals.
+    constexpr ULONGLONG kEpochDelta = 116444736000000000ULL;
+    ULONGLONG t = kEpochDelta + static_cast<ULONGLONG>(ts.tv_sec) * 10000000ULL +
+                  static_cast<ULONGLONG>(ts.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+}
+
+bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::vector<std::string>* refused,
+                   std::string* error) {
+    entries.clear();
+    if (refused) refused->clear();
+    std::string os;
+    if (!SjisToOs(sjisFolder, os, error)) return false;
+    int fd = open(os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, folderFailed(os, " を読めません。", errno));
+        return false;
+    }
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(fdopendir(fd), closedir);
+    if (!dir) {
+        close(fd);
+        setError(error, folderFailed(os, " を読めません。", errno));
+        return false;
+    }
+    while (dirent* e = readdir(dir.get())) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        DirEntry entry;
+        if (!OsToSjis(e->d_name, entry.name)) {
+            if (refused) refused->push_back(e->d_name);
+            continue;
+        }
+        struct stat st;
+        if (fstatat(dirfd(dir.get()), e->d_name, &st, 0) != 0 &&
+            fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;  // gone meanwhile
+        entry.isDirectory = S_ISDIR(st.st_mode);
+        entry.size = static_cast<ULONGLONG>(st.st_size);
+        entry.modified = FileTimeFromTimespec(st.st_mtim);
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+bool EnsurePrivateFolder(const std::string& os, std::string* error) {
+    if (os.empty() || os[0] != '/') {
+        setError(error, folderFailed(os, " は絶対パスではありません。", EINVAL));
+        return false;
+    }
+    int e = 0;
+    if (!mkdirParents(os, e)) {
+        setError(error, folderFailed(os, " を作成できません。", e));
+        return false;
+    }
+    int fd = open(os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        setError(error, folderFailed(os, " を開けません。", errno));
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    bool ok = true;
+    if (st.st_uid != geteuid()) {
+        setError(error, SjisText("フォルダ ") + shownName(os) +
+                            SjisText(" は別のユーザーが所有しているため、使えません。"));
+        ok = false;
+    } else if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+        setError(error, folderFailed(os, " を非公開にできません。", errno));
+        ok = false;
+    }
+    close(fd);
+    return ok;
+}
+
+bool RuntimeFolder(std::string& os, std::string* error) {
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (xdg && xdg[0] == '/')
+        os = std::string(xdg) + "/zuka";
+    else
+        os = "/tmp/zuka-" + std::to_string(geteuid());
+    return EnsurePrivateFolder(os, error);
+}
+
+bool ConfigFolder(std::string& os, std::string* error) {
+    const char* home = std::getenv("ZUKA_HOME");
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    const char* user = std::getenv("HOME");
+    if (home && home[0] == '/') {
+        os = home;
+    } else if (xdg && xdg[0] == '/') {
+        os = std::string(xdg) + "/zuka";
+    } else if (user && user[0] == '/') {
+        os = std::string(user) + "/.config/zuka";
+    } else {
+        setError(error, SjisText("設定フォルダが決まりません (ZUKA_HOME も HOME もありません)。"));
+        return false;
+    }
+    while (os.size() > 1 && os.back() == '/') os.pop_back();
+    return EnsurePrivateFolder(os, error);
+}
+
+bool TempFolder(std::string& os, std::string* error) {
+    std::string config;
+    if (!ConfigFolder(config, error)) return false;
+    os = config + "/tmp";
+    return EnsurePrivateFolder(os, error);
+}
+
+DWORD GetTempPath(DWORD size, char* buffer) {
+    std::string os, sjis;
+    if (!TempFolder(os) || !OsToSjis(os + "/", sjis)) return 0;
+    if (sjis.size() + 1 > size || !buffer) return static_cast<DWORD>(sjis.size() + 1);
+    std::memcpy(buffer, sjis.c_str(), sjis.size() + 1);
+    return static_cast<DWORD>(sjis.size());
+}
+
+int CreateFixedTempFile(const char* name, std::string& os, std::string* error) {
+    std::string folder, osName;
+    std::string sjisName = name ? name : "";
+    if (sjisName.empty() || sjisName == "." || sjisName == ".." || sjisName.find('/') != std::string::npos) {
+        setError(error, notConvertible(sjisName));
+        return -1;
+    }
+    if (!TempFolder(folder, error) || !SjisToOs(sjisName, osName, error)) return -1;
+    os = folder + "/" + osName;
+    // The folder is this user's alone, so a file of that name is a leftover of ours.
+    if (unlink(os.c_str()) != 0 && errno != ENOENT) {
+        setError(error, SjisText("一時ファイル ") + sjisName + SjisText(" を作り直せません。") + " (" +
+                            errnoName(errno) + ")");
+        return -1;
+    }
+    int fd = open(os.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        setError(error, SjisText("一時ファイル ") + sjisName + SjisText(" を作成できません。") + " (" +
+                            errnoName(errno) + ")");
+    return fd;
+}
+
+int CreateUniqueTempFile(const char* prefix, std::string& os, std::string* error) {
+    std::string folder;
+    if (!TempFolder(folder, error)) return -1;
+    std::string osPrefix;
+    if (!SjisToOs(prefix ? prefix : "zuka", osPrefix, error)) return -1;
+    std::string pattern = folder + "/" + osPrefix + "XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    int fd = mkostemp(buf.data(), O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, SjisText("一時ファイルを作成できません。") + " (" + errnoName(errno) + ")");
+        return -1;
+    }
+    os = buf.data();
+    return fd;
+}
+
+DWORD GetModuleFileName(HINSTANCE, char* buffer, DWORD size) {
+    char path[4096];
+    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0 || !buffer || size == 0) return 0;
+    std::string sjis;
+    if (!OsToSjis(std::string(path, static_cast<size_t>(n)), sjis)) return 0;
+    // As on Windows: a name that does not fit is cut and the buffer's size returned.
+    size_t copied = sjis.size() < size ? sjis.size() : size - 1;
+    std::memcpy(buffer, sjis.data(), copied);
+    buffer[copied] = '\0';
+    return sjis.size() < size ? static_cast<DWORD>(copied) : size;
+}

@@ -1,0 +1,83 @@
+// The operating system boundary. Inside the system names and texts are Shift-JIS; Linux speaks UTF-8.
+// File names, directory listings, program arguments, the environment, shell command lines and their
+// output cross here with zkutil's codec. A name that does not come back unchanged from the trip (a
+// character code page 932 lacks, a one-way mapping, a duplicate code, bytes that are not UTF-8) is
+// refused with a message, never turned into another name. "OS form" below means UTF-8 for Linux.
+//
+// Private folders: the configuration folder ($ZUKA_HOME, else $XDG_CONFIG_HOME/zuka, else
+// ~/.config/zuka) and the runtime folder ($XDG_RUNTIME_DIR/zuka, else /tmp/zuka-<uid>) are created
+// 0700 and refused when another user owns them. Every descriptor opened here is O_CLOEXEC.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+
+// ---- Names and texts ------------------------------------------------------------------------------
+// Shift-JIS to the OS form; false with a message when the name does not survive the trip.
+bool SjisToOs(const std::string& sjis, std::string& os, std::string* error = nullptr);
+// The OS form to Shift-JIS; false with a message when it does not survive the trip.
+bool OsToSjis(const std::string& os, std::string& sjis, std::string* error = nullptr);
+// Program arguments as Shift-JIS; false with a message naming the first one that cannot be carried.
+bool ArgumentsToSjis(int argc, const char* const* argv, std::vector<std::string>& out,
+                     std::string* error = nullptr);
+// An environment variable as Shift-JIS; false when unset, or with a message when it does not convert.
+bool GetEnvironmentSjis(const char* name, std::string& value, std::string* error = nullptr);
+// A UTF-8 message text of this library in Shift-JIS, for display.
+std::string SjisText(const char* utf8);
+
+// Text that a program writes (UTF-8), arriving in pieces: converts to Shift-JIS and keeps back a
+// character cut at the end of a piece for the next one. Bytes that cannot be carried become '?' and
+// are reported through Status().
+class COutputDecoder {
+public:
+    std::string Feed(const char* data, size_t length);
+    std::string Finish();                // what was kept back, as '?' when it never completed
+    unsigned Status() const { return m_status; }  // ZK_CONV_* bits seen so far
+
+private:
+    std::string m_pending;
+    unsigned m_status = 0;
+};
+
+// ---- Files --------------------------------------------------------------------------------------
+// open(2) of a Shift-JIS path with O_CLOEXEC always added; -1 with a message on failure.
+int OpenFile(const std::string& sjisPath, int flags, unsigned mode = 0666, std::string* error = nullptr);
+
+FILETIME FileTimeFromTimespec(const timespec& ts);
+
+struct DirEntry {
+    std::string name;  // Shift-JIS
+    bool isDirectory = false;
+    ULONGLONG size = 0;
+    FILETIME modified{0, 0};
+};
+// The entries of a folder except "." and "..", in the order the file system gives. Names that cannot
+// be carried into Shift-JIS are left out and listed (OS form) in `refused` when it is given.
+bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries,
+                   std::vector<std::string>* refused = nullptr, std::string* error = nullptr);
+
+// ---- Private folders and temporary files ----------------------------------------------------------
+// Each makes sure the folder exists, is a real folder of this user and is 0700.
+bool RuntimeFolder(std::string& os, std::string* error = nullptr);
+bool ConfigFolder(std::string& os, std::string* error = nullptr);
+// The temporary folder: "tmp" in the configuration folder, so that files left there (the crash file)
+// survive a log-out, as the temporary folder does on Windows.
+bool TempFolder(std::string& os, std::string* error = nullptr);
+// Creates the folder (and missing parents) 0700, or checks an existing one: a symbolic link, a
+// non-folder or another user's folder is refused; a folder of this user open to others is made 0700.
+bool EnsurePrivateFolder(const std::string& os, std::string* error = nullptr);
+
+// The temporary folder in Shift-JIS, ending in '/'; the length copied, or the size needed when
+// `size` is too small, or 0 on failure.
+DWORD GetTempPath(DWORD size, char* buffer);
+// Creates the temporary file of that fixed name anew (a leftover is removed first) with O_EXCL, 0600,
+// for writing; the descriptor, and in `os` its path; -1 with a message.
+int CreateFixedTempFile(const char* name, std::string& os, std::string* error = nullptr);
+// A new file of a unique name in the temporary folder, 0600, open for reading and writing.
+int CreateUniqueTempFile(const char* prefix, std::string& os, std::string* error = nullptr);
+
+// The path of the running program, in Shift-JIS (the class library's module file name).
+DWORD GetModuleFileName(HINSTANCE module, char* buffer, DWORD size);

@@ -1,0 +1,290 @@
+#include "platform/base/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "platform/base/handles_internal.h"
+#include "platform/base/named.h"
+#include "platform/base/osboundary.h"
+#include "zkutil/zkutil.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class ProcessObject : public base_internal::KernelObject {
+public:
+    explicit ProcessObject(pid_t pid) : m_pid(pid) {
+        m_pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        if (m_pidfd >= 0) fcntl(m_pidfd, F_SETFD, FD_CLOEXEC);
+    }
+    ~ProcessObject() override {
+        if (m_pidfd >= 0) close(m_pidfd);
+    }
+
+    DWORD Wait(DWORD timeoutMs) override {
+        Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs == INFINITE ? 0 : timeoutMs);
+        int pause = 1;
+        for (;;) {
+            if (reap()) return WAIT_OBJECT_0;
+            int ms = -1;
+            if (timeoutMs != INFINITE) {
+                auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+                if (left <= 0) return WAIT_TIMEOUT;
+                ms = static_cast<int>(std::min<long long>(left, 1 << 30));
+            }
+            if (m_pidfd >= 0) {
+                pollfd p{m_pidfd, POLLIN, 0};
+                poll(&p, 1, ms);
+            } else {
+                // Without a process descriptor: look again after a short pause.
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms < 0 ? pause : std::min(ms, pause)));
+                pause = std::min(pause * 2, 20);
+            }
+        }
+    }
+
+    bool exitCode(DWORD& code) {
+        if (!reap()) {
+            code = STILL_ACTIVE;
+            return true;
+        }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        code = m_exitCode;
+        return true;
+    }
+
+    bool terminate(UINT code) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_done) return false;
+        m_terminateCode = code;
+        m_terminated = true;
+        kill(-m_pid, SIGKILL);  // the child leads its own group, so this reaches what it started
+        kill(m_pid, SIGKILL);
+        return true;
+    }
+
+    pid_t pid() const { return m_pid; }
+
+private:
+    bool reap() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_done) return true;
+        int status = 0;
+        pid_t r = waitpid(m_pid, &status, WNOHANG);
+        if (r == 0) return false;
+        m_done = true;
+        if (r < 0)
+            m_exitCode = 255;
+        else if (m_terminated)
+            m_exitCode = m_terminateCode;
+        else if (WIFEXITED(status))
+            m_exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+        else
+            m_exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
+        return true;
+    }
+
+    pid_t m_pid;
+    int m_pidfd = -1;
+    std::mutex m_mutex;
+    bool m_done = false;
+    bool m_terminated = false;
+    UINT m_terminateCode = 0;
+    DWORD m_exitCode = 0;
+};
+
+std::shared_ptr<ProcessObject> processOf(HANDLE h) {
+    return std::dynamic_pointer_cast<ProcessObject>(base_internal::lookupObject(h));
+}
+
+// A spawn with the paths already in the OS form.
+HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFolder, const std::string& input,
+               const std::string& output, bool errorToOutput, std::string* error) {
+    if (args.empty() || args[0].empty()) {
+        if (error) *error = SjisText("起動するプログラムがありません。");
+        return nullptr;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    if (!output.empty())
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (errorToOutput) posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+
+    pid_t pid = 0;
+    bool hasSlash = args[0].find('/') != std::string::npos;
+    int rc = hasSlash ? posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ)
+                      : posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        if (error) {
+            std::string name;
+            zk::utf8ToSjis(args[0].data(), args[0].size(), name);
+            *error = name + SjisText(" を起動できません。") + " (" + strerrorname_np(rc) + ")";
+        }
+        return nullptr;
+    }
+    return base_internal::registerObject(std::make_shared<ProcessObject>(pid));
+}
+
+bool readAll(int fd, std::string& out) {
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        out.append(buf, static_cast<size_t>(n));
+    }
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Removes a temporary file when the run ends, however it ends.
+struct TempFile {
+    std::string path;
+    int fd = -1;
+    ~TempFile() {
+        if (fd >= 0) close(fd);
+        if (!path.empty()) unlink(path.c_str());
+    }
+};
+
+}  // namespace
+
+HANDLE StartProcess(const std::vector<std::string>& args, const ProcessOptions& options, std::string* error) {
+    std::vector<std::string> osArgs;
+    for (const std::string& a : args) {
+        std::string os;
+        if (!SjisToOs(a, os, error)) return nullptr;
+        osArgs.push_back(std::move(os));
+    }
+    std::string work, input, output;
+    if ((!options.workFolder.empty() && !SjisToOs(options.workFolder, work, error)) ||
+        (!options.inputPath.empty() && !SjisToOs(options.inputPath, input, error)) ||
+        (!options.outputPath.empty() && !SjisToOs(options.outputPath, output, error)))
+        return nullptr;
+    return spawnOs(osArgs, work, input, output, options.errorToOutput, error);
+}
+
+BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {
+    auto p = processOf(process);
+    if (!p || !exitCode) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return p->exitCode(*exitCode) ? TRUE : FALSE;
+}
+
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+    auto p = processOf(process);
+    if (!p) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return p->terminate(exitCode) ? TRUE : FALSE;
+}
+
+DWORD GetProcessId(HANDLE process) {
+    auto p = processOf(process);
+    return p ? static_cast<DWORD>(p->pid()) : 0;
+}
+
+bool RunShellCommand(const ShellCommand& command, DWORD timeoutMs, ShellResult& result, std::string* error) {
+    result = ShellResult{};
+    std::string osCommand;
+    if (!SjisToOs(command.command, osCommand, error)) return false;
+
+    // The command reads and writes UTF-8; the system's files are Shift-JIS.
+    TempFile input;
+    if (!command.inputPath.empty()) {
+        int fd = OpenFile(command.inputPath, O_RDONLY, 0, error);
+        if (fd < 0) return false;
+        std::string sjis;
+        bool read = readAll(fd, sjis);
+        close(fd);
+        std::string utf8;
+        zk::sjisToUtf8(sjis.data(), sjis.size(), utf8);
+        input.fd = CreateUniqueTempFile("shell-input-", input.path, error);
+        if (!read || input.fd < 0 || !writeAll(input.fd, utf8)) {
+            if (error && read && input.fd >= 0) *error = SjisText("一時ファイルに書き込めません。");
+            return false;
+        }
+    }
+    TempFile output;
+    output.fd = CreateUniqueTempFile("shell-output-", output.path, error);
+    if (output.fd < 0) return false;
+
+    HANDLE process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input.path, output.path, true, error);
+    if (!process) return false;
+    DWORD waited = WaitForSingleObject(process, timeoutMs);
+    if (waited != WAIT_OBJECT_0) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
+        CloseHandle(process);
+        if (error) *error = SjisText("コマンドが時間内に終わらなかったため、止めました。");
+        return false;
+    }
+    GetExitCodeProcess(process, &result.exitCode);
+    CloseHandle(process);
+
+    std::string utf8;
+    if (lseek(output.fd, 0, SEEK_SET) != 0 || !readAll(output.fd, utf8)) {
+        if (error) *error = SjisText("コマンドの出力を読めません。");
+        return false;
+    }
+    COutputDecoder decoder;
+    std::string sjis = decoder.Feed(utf8.data(), utf8.size());
+    sjis += decoder.Finish();
+    result.outputStatus = decoder.Status();
+    int fd = OpenFile(command.outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600, error);
+    if (fd < 0) return false;
+    bool written = writeAll(fd, sjis);
+    if (close(fd) != 0) written = false;
+    if (!written && error) *error = SjisText("コマンドの出力を書き込めません: ") + command.outputPath;
+    return written;
+}

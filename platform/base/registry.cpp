@@ -1,0 +1,632 @@
+#include "platform/base/registry.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/hooks.h"
+#include "platform/base/osboundary.h"
+#include "zkutil/zkutil.h"
+
+namespace {
+
+constexpr std::int64_t kClassesRootId = 1;
+constexpr std::int64_t kCurrentUserId = 2;
+constexpr size_t kMaxNameLength = 255;
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS keys("
+    " id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL, fold BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS keys_by_name ON keys(parent, fold);"
+    // AUTOINCREMENT: a value's id is never reused, so ids give the creation order.
+    "CREATE TABLE IF NOT EXISTS vals("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name BLOB NOT NULL, fold BLOB NOT NULL,"
+    " type INTEGER NOT NULL, data BLOB NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS vals_by_name ON vals(key, fold);"
+    "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES"
+    " (1, 0, 'HKEY_CLASSES_ROOT', 'hkey_classes_root'), (2, 0, 'HKEY_CURRENT_USER', 'hkey_current_user');";
+
+struct Hive {
+    std::recursive_mutex m;
+    sqlite3* db = nullptr;
+    pid_t pid = 0;
+    int lockFd = -1;  // shared flock while this process has the hive open
+    int depth = 0;    // CRegTransaction scopes open on the holding thread
+    bool txnOpen = false;
+    bool toldInUse = false;  // the damaged hive another instance has open was reported
+    std::unordered_map<const char*, sqlite3_stmt*> statements;
+    std::unordered_map<ULONG_PTR, std::int64_t> keys;  // open key handles
+    ULONG_PTR nextKey = 0x1000;
+};
+
+// Never destroyed, so that no registry call made while the process exits meets a dead connection.
+Hive& hive() {
+    static Hive* h = new Hive;
+    return *h;
+}
+
+// Names compared without case: ASCII letters folded, the two bytes of a Shift-JIS character kept.
+std::string fold(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (isDBCSLeadByte(c) && i + 1 < name.size() && isDBCSSecondByte(static_cast<unsigned char>(name[i + 1]))) {
+            out += name[i];
+            out += name[++i];
+        } else {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        }
+    }
+    return out;
+}
+
+// Splits a subkey path at '\' outside double-byte characters; false for an empty name inside it.
+bool splitPath(const char* path, std::vector<std::string>& parts) {
+    parts.clear();
+    if (!path || !*path) return true;
+    std::string current;
+    size_t n = std::strlen(path);
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (isDBCSLeadByte(c) && i + 1 < n && isDBCSSecondByte(static_cast<unsigned char>(path[i + 1]))) {
+            current += path[i];
+            current += path[++i];
+        } else if (c == '\\') {
+            if (current.empty()) return false;
+            parts.push_back(std::move(current));
+            current.clear();
+        } else {
+            current += static_cast<char>(c);
+        }
+    }
+    if (current.empty()) return false;
+    parts.push_back(std::move(current));
+    for (const std::string& p : parts)
+        if (p.size() > kMaxNameLength) return false;
+    return true;
+}
+
+void forgetConnection(Hive& h) {
+    for (auto& entry : h.statements) sqlite3_finalize(entry.second);
+    h.statements.clear();
+    if (h.db) sqlite3_close(h.db);
+    h.db = nullptr;
+    if (h.lockFd >= 0) close(h.lockFd);
+    h.lockFd = -1;
+    h.txnOpen = false;
+}
+
+bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// True when SQLite's integrity check passes (a new, empty file passes).
+bool intact(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) return false;
+    bool ok = sqlite3_step(st) == SQLITE_ROW &&
+              std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool hasSchema(sqlite3* db) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE name IN ('keys', 'vals')", -1, &st,
+                           nullptr) != SQLITE_OK)
+        return false;
+    bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 2;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool openDb(const std::string& path, sqlite3*& db) {
+    db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        if (db) sqlite3_close(db);
+        db = nullptr;
+        return false;
+    }
+    sqlite3_busy_timeout(db, static_cast<int>(Timeouts().registryBusyMs.load()));
+    return true;
+}
+
+// True for a missing or empty file or one that starts with SQLite's header.
+bool looksLikeDatabase(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    char header[16] = {};
+    ssize_t n = read(fd, header, sizeof header);
+    close(fd);
+    return n == 0 || (n == 16 && std::memcmp(header, "SQLite format 3", 16) == 0);
+}
+
+// Moves the hive and its -wal and -shm files to names of their own beside it; the new name.
+std::string moveAside(const std::string& path) {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec);
+    for (int n = 1; n < 1000; ++n) {
+        std::string target = path + ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : "");
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        for (const char* suffix : {"-wal", "-shm"}) {
+            std::string from = path + suffix;
+            if (access(from.c_str(), F_OK) == 0) rename(from.c_str(), (target + suffix).c_str());
+        }
+        return target;
+    }
+    return {};
+}
+
+void tell(const std::string& utf8) {
+    std::string sjis;
+    zk::utf8ToSjis(utf8.data(), utf8.size(), sjis);
+    MessageBox(nullptr, sjis.c_str(), "Zuka", MB_OK | MB_ICONEXCLAMATION);
+}
+
+// Opens the hive for this process on first use (and anew in a child that inherited the connection).
+bool ensureOpen(Hive& h) {
+    if (h.db && h.pid == getpid()) return true;
+    if (h.db) {  // inherited across fork: never used, never closed here
+        h.db = nullptr;
+        h.statements.clear();
+        h.lockFd = -1;
+    }
+    std::string folder;
+    if (!ConfigFolder(folder)) return false;
+    std::string path = folder + "/registry.sqlite";
+    h.lockFd = open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (h.lockFd < 0) return false;
+    flock(h.lockFd, LOCK_SH);
+    // A file that is no database at all is found before SQLite opens it, so that SQLite does not
+    // act on the -wal and -shm files beside it.
+    bool damaged = !looksLikeDatabase(path);
+    if (!damaged) {
+        if (!openDb(path, h.db)) {
+            forgetConnection(h);
+            return false;
+        }
+        damaged = !intact(h.db);
+        if (damaged) {
+            sqlite3_close(h.db);
+            h.db = nullptr;
+        }
+    }
+    if (damaged) {
+        // Only a hive that no other instance has open is moved; the others would keep writing to it.
+        if (flock(h.lockFd, LOCK_EX | LOCK_NB) == 0) {
+            std::string moved = moveAside(path);
+            flock(h.lockFd, LOCK_SH);
+            if (moved.empty()) {
+                tell("設定ファイル " + path + " が壊れていますが、別名に移せませんでした。");
+                forgetConnection(h);
+                return false;
+            }
+            tell("設定ファイル " + path + " が壊れていたため " + moved +
+                 " に移し、新しい設定ファイルを作りました。設定は初期値に戻ります。");
+        } else {
+            flock(h.lockFd, LOCK_SH);
+            if (!h.toldInUse)
+                tell("設定ファイル " + path +
+                     " が壊れています。ほかの Zuka をすべて終了してから起動し直すと、新しく作り直します。");
+            h.toldInUse = true;
+        }
+        if (!openDb(path, h.db)) {
+            forgetConnection(h);
+            return false;
+        }
+    }
+    // Switching to WAL needs the file alone for a moment; copies starting together take turns.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeouts().registryBusyMs.load());
+    for (;;) {
+        int rc = sqlite3_exec(h.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        // An existing hive needs no write to be used, so opening never waits for another's save.
+        if (rc == SQLITE_OK && hasSchema(h.db)) break;
+        if (rc == SQLITE_OK) rc = sqlite3_exec(h.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_exec(h.db, kSchema, nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) exec(h.db, "ROLLBACK");
+        }
+        if (rc == SQLITE_OK) break;
+        bool busy = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+        if (!busy || std::chrono::steady_clock::now() >= deadline) {
+            forgetConnection(h);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    h.pid = getpid();
+    return true;
+}
+
+// A cached statement, reset when it goes out of scope: a statement left stepping would pin its read
+// snapshot, and a later write from that stale snapshot could not commit.
+class Stmt {
+public:
+    explicit Stmt(sqlite3_stmt* st = nullptr) : m_st(st) {}
+    Stmt(Stmt&& other) noexcept : m_st(other.m_st) { other.m_st = nullptr; }
+    Stmt& operator=(Stmt&& other) noexcept {
+        if (this != &other) {
+            reset();
+            m_st = other.m_st;
+            other.m_st = nullptr;
+        }
+        return *this;
+    }
+    ~Stmt() { reset(); }
+    operator sqlite3_stmt*() const { return m_st; }
+    explicit operator bool() const { return m_st != nullptr; }
+
+private:
+    void reset() {
+        if (!m_st) return;
+        sqlite3_reset(m_st);
+        sqlite3_clear_bindings(m_st);
+    }
+    sqlite3_stmt* m_st;
+};
+
+Stmt statement(Hive& h, const char* sql) {
+    auto it = h.statements.find(sql);
+    if (it != h.statements.end()) return Stmt(it->second);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h.db, sql, -1, &st, nullptr) != SQLITE_OK) return Stmt();
+    h.statements.emplace(sql, st);
+    return Stmt(st);
+}
+
+void bindText(sqlite3_stmt* st, int index, const std::string& s) {
+    sqlite3_bind_blob(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
+}
+
+std::string columnBlob(sqlite3_stmt* st, int index) {
+    const void* p = sqlite3_column_blob(st, index);
+    int n = sqlite3_column_bytes(st, index);
+    return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
+}
+
+// One write: its own BEGIN IMMEDIATE transaction, unless a CRegTransaction scope is open.
+class WriteScope {
+public:
+    explicit WriteScope(Hive& h) : m_hive(h) { m_own = !h.txnOpen && exec(h.db, "BEGIN IMMEDIATE"); }
+    bool ok() const { return m_own || m_hive.txnOpen; }
+    bool commit() {
+        if (!m_own) return true;
+        m_own = false;
+        if (exec(m_hive.db, "COMMIT")) return true;
+        exec(m_hive.db, "ROLLBACK");
+        return false;
+    }
+    ~WriteScope() {
+        if (m_own) exec(m_hive.db, "ROLLBACK");
+    }
+
+private:
+    Hive& m_hive;
+    bool m_own;
+};
+
+bool keyExists(Hive& h, std::int64_t id) {
+    Stmt st = statement(h, "SELECT 1 FROM keys WHERE id = ?1");
+    if (!st) return false;
+    sqlite3_bind_int64(st, 1, id);
+    return sqlite3_step(st) == SQLITE_ROW;
+}
+
+// The key a handle names, checked to exist still.
+LONG resolve(Hive& h, HKEY key, std::int64_t& id) {
+    if (!ensureOpen(h)) return ERROR_REGISTRY_IO_FAILED;
+    if (key == HKEY_CURRENT_USER) {
+        id = kCurrentUserId;
+    } else if (key == HKEY_CLASSES_ROOT) {
+        id = kClassesRootId;
+    } else {
+        auto it = h.keys.find(reinterpret_cast<ULONG_PTR>(key));
+        if (it == h.keys.end()) return ERROR_INVALID_HANDLE;
+        id = it->second;
+    }
+    return keyExists(h, id) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+}
+
+// The child of that name: 1 found, 0 missing, -1 on a failure.
+int findChild(Hive& h, std::int64_t parent, const std::string& name, std::int64_t& child) {
+    Stmt st = statement(h, "SELECT id FROM keys WHERE parent = ?1 AND fold = ?2");
+    if (!st) return -1;
+    sqlite3_bind_int64(st, 1, parent);
+    bindText(st, 2, fold(name));
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) {
+        child = sqlite3_column_int64(st, 0);
+        return 1;
+    }
+    return rc == SQLITE_DONE ? 0 : -1;
+}
+
+HKEY newHandle(Hive& h, std::int64_t id) {
+    ULONG_PTR value = h.nextKey;
+    h.nextKey += 4;
+    h.keys.emplace(value, id);
+    return reinterpret_cast<HKEY>(value);
+}
+
+LONG copyOut(const std::string& bytes, LPBYTE data, LPDWORD size) {
+    DWORD needed = static_cast<DWORD>(bytes.size());
+    if (!data) {
+        if (size) *size = needed;
+        return ERROR_SUCCESS;
+    }
+    if (!size) return ERROR_INVALID_PARAMETER;
+    if (*size < needed) {
+        *size = needed;
+        return ERROR_MORE_DATA;
+    }
+    std::memcpy(data, bytes.data(), bytes.size());
+    *size = needed;
+    return ERROR_SUCCESS;
+}
+
+LONG copyName(const std::string& name, char* buffer, LPDWORD length) {
+    if (!buffer || !length) return ERROR_INVALID_PARAMETER;
+    if (*length < name.size() + 1) return ERROR_MORE_DATA;
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    *length = static_cast<DWORD>(name.size());
+    return ERROR_SUCCESS;
+}
+
+// Steps an enumeration ("... = ?1 ... OFFSET ?2") to the row of that index.
+LONG rowAt(Stmt& st, std::int64_t id, DWORD index) {
+    if (!st) return ERROR_REGISTRY_IO_FAILED;
+    sqlite3_bind_int64(st, 1, id);
+    sqlite3_bind_int64(st, 2, index);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) return ERROR_NO_MORE_ITEMS;
+    return rc == SQLITE_ROW ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+}  // namespace
+
+LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, PHKEY result) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    std::int64_t id;
+    if (LONG rc = resolve(h, key, id)) return rc;
+    std::vector<std::string> parts;
+    if (!splitPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+    for (const std::string& part : parts) {
+        int found = findChild(h, id, part, id);
+        if (found < 0) return ERROR_REGISTRY_IO_FAILED;
+        if (found == 0) return ERROR_FILE_NOT_FOUND;
+    }
+    *result = newHandle(h, id);
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKey(HKEY key, const char* subKey, PHKEY result) {
+    return RegOpenKeyEx(key, subKey, 0, KEY_ALL_ACCESS, result);
+}
+
+LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, void*, PHKEY result,
+                    LPDWORD disposition) {
+    if (!result) return ERROR_INVALID_PARAMETER;
+    *result = nullptr;
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    std::int64_t id;
+    if (LONG rc = resolve(h, key, id)) return rc;
+    std::vector<std::string> parts;
+    if (!splitPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+    WriteScope write(h);
+    if (!write.ok()) return ERROR_REGISTRY_IO_FAILED;
+    bool created = false;
+    for (const std::string& part : parts) {
+        int found = findChild(h, id, part, id);
+        if (found < 0) return ERROR_REGISTRY_IO_FAILED;
+        if (found == 1) continue;
+        Stmt st = statement(h, "INSERT INTO keys(parent, name, fold) VALUES(?1, ?2, ?3)");
+        if (!st) return ERROR_REGISTRY_IO_FAILED;
+        sqlite3_bind_int64(st, 1, id);
+        bindText(st, 2, part);
+        bindText(st, 3, fold(part));
+        if (sqlite3_step(st) != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+        id = sqlite3_last_insert_rowid(h.db);
+        created = true;
+    }
+    if (!write.commit()) return ERROR_REGISTRY_IO_FAILED;
+    if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
+    *result = newHandle(h, id);
+    return ERROR_SUCCESS;
+}
+
+LONG RegCreateKey(HKEY key, const char* subKey, PHKEY result) {
+    return RegCreateKeyEx(key, subKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, result, nullptr);
+}
+
+LONG RegCloseKey(HKEY key) {
+    if (key == HKEY_CURRENT_USER || key == HKEY_CLASSES_ROOT) return ERROR_SUCCESS;
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    return h.keys.erase(reinterpret_cast<ULONG_PTR>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+LONG RegQueryValueEx(HKEY key, const char* name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
+    if (data && !size) return ERROR_INVALID_PARAMETER;
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    std::int64_t id;
+    if (LONG rc = resolve(h, key, id)) return rc;
+    Stmt st = statement(h, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
+    if (!st) return ERROR_REGISTRY_IO_FAILED;
+    sqlite3_bind_int64(st, 1, id);
+    bindText(st, 2, fold(name ? name : ""));
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
+    if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
+    if (type) *type = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+    return copyOut(columnBlob(st, 1), data, size);
+}
+
+LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+    if (!data && size) return ERROR_INVALID_PARAMETER;
+    if (type == REG_DWORD && size != sizeof(DWORD)) return ERROR_INVALID_PARAMETER;
+    std::string valueName = name ? name : "";
+    if (valueName.size() > 16383) return ERROR_INVALID_PARAMETER;
+    std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
+    if (type == REG_SZ) {
+        // Readers take a string value as NUL-terminated; store it so whatever size was given.
+        bytes.resize(std::strlen(bytes.c_str()));
+        bytes.push_back('\0');
+    }
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    std::int64_t id;
+    if (LONG rc = resolve(h, key, id)) return rc;
+    WriteScope write(h);
+    if (!write.ok()) return ERROR_REGISTRY_IO_FAILED;
+    // An existing value keeps its place in the order and the case of its name.
+    Stmt st = statement(h,
+                                 "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                                 " ON CONFLICT(key, fold) DO UPDATE SET type = excluded.type, data = excluded.data");
+    if (!st) return ERROR_REGISTRY_IO_FAILED;
+    sqlite3_bind_int64(st, 1, id);
+    bindText(st, 2, valueName);
+    bindText(st, 3, fold(valueName));
+    sqlite3_bind_int64(st, 4, type);
+    bindText(st, 5, bytes);
+    if (sqlite3_step(st) != SQLITE_DONE || !write.commit()) return ERROR_REGISTRY_IO_FAILED;
+    return ERROR_SUCCESS;
+}
+
+LONG RegDeleteValue(HKEY key, const char* name) {
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    std::int64_t id;
+    if (LONG rc = resolve(h, key, id)) return rc;
+    WriteScope write(h);
+    if (!write.ok()) return ERROR_REGISTRY_IO_FAILED;
+    Stmt st = statement(h, "DELETE FROM vals WHERE key = ?1 AND fold = ?2");
+    if (!st) return ERROR_REGISTRY_IO_FAILED;
+    sqlite3_bind_int64(st, 1, id);
+    bindText(st, 2, fold(name ? name : ""));
+    if (sqlite3_step(st) != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+    bool deleted = sqlite3_changes(h.db) > 0;
+    if (!write.commit()) return ERROR_REGISTRY_IO_FAILED;
+    return deleted ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+}
+
+LONG RegDeleteKey(HKEY key, const char* subKey) {
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    std::int64_t id;
+    if (LONG rc = resolve(h, key, id)) return rc;
+    std::vector<std::string> parts;
+    if (!splitPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+    WriteScope write(h);
+    if (!write.ok()) return ERROR_REGISTRY_IO_FAILED;
+    for (const std::string& part : parts) {
+        int found = findChild(h, id, part, id);
+        if (found < 0) return ERROR_REGISTRY_IO_FAILED;
+        if (found == 0) return ERROR_FILE_NOT_FOUND;
+    }
+    if (id == kCurrentUserId || id == kClassesRootId) return ERROR_ACCESS_DENIED;
+    Stmt st = statement(h, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+    if (!st) return ERROR_REGISTRY_IO_FAILED;
+    sqlite3_bind_int64(st, 1, id);
+    int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
+    if (rc != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+    for (const char* sql : {"DELETE FROM vals WHERE key = ?1", "DELETE FROM keys WHERE id = ?1"}) {
+        st = statement(h, sql);
+        if (!st) return ERROR_REGISTRY_IO_FAILED;
+        sqlite3_bind_int64(st, 1, id);
+        if (sqlite3_step(st) != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+    }
+    return write.commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+}
+
+LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, LPDWORD nameLength, LPDWORD, char* className,
+                  LPDWORD classLength, FILETIME* lastWrite) {
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    std::int64_t id;
+    if (LONG rc = resolve(h, key, id)) return rc;
+    Stmt st = statement(h, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold, name LIMIT 1 OFFSET ?2");
+    if (LONG rc = rowAt(st, id, index)) return rc;
+    if (className && classLength && *classLength > 0) {
+        className[0] = '\0';
+        *classLength = 0;
+    }
+    if (lastWrite) *lastWrite = FILETIME{0, 0};
+    return copyName(columnBlob(st, 0), name, nameLength);
+}
+
+LONG RegEnumKey(HKEY key, DWORD index, char* name, DWORD nameSize) {
+    DWORD length = nameSize;
+    return RegEnumKeyEx(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
+}
+
+LONG RegEnumValue(HKEY key, DWORD index, char* name, LPDWORD nameLength, LPDWORD, LPDWORD type, LPBYTE data,
+                  LPDWORD size) {
+    if (data && !size) return ERROR_INVALID_PARAMETER;
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    std::int64_t id;
+    if (LONG rc = resolve(h, key, id)) return rc;
+    Stmt st = statement(h, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
+    if (LONG rc = rowAt(st, id, index)) return rc;
+    if (LONG r = copyName(columnBlob(st, 0), name, nameLength)) return r;
+    if (type) *type = static_cast<DWORD>(sqlite3_column_int64(st, 1));
+    return copyOut(columnBlob(st, 2), data, size);
+}
+
+CRegTransaction::CRegTransaction() : m_open(true) {
+    Hive& h = hive();
+    h.m.lock();
+    if (h.depth++ == 0 && ensureOpen(h)) h.txnOpen = exec(h.db, "BEGIN IMMEDIATE");
+}
+
+CRegTransaction::~CRegTransaction() { Commit(); }
+
+bool CRegTransaction::Commit() {
+    if (!m_open) return true;
+    m_open = false;
+    Hive& h = hive();
+    bool ok = true;
+    if (--h.depth == 0 && h.txnOpen) {
+        h.txnOpen = false;
+        ok = exec(h.db, "COMMIT");
+        if (!ok) exec(h.db, "ROLLBACK");
+    }
+    h.m.unlock();
+    return ok;
+}
+
+void RegCloseHive() {
+    Hive& h = hive();
+    std::lock_guard<std::recursive_mutex> lock(h.m);
+    if (h.db && h.pid == getpid()) forgetConnection(h);
+    h.db = nullptr;
+    h.keys.clear();
+}

@@ -1,0 +1,186 @@
+// The operating system boundary: name conversions (against iconv), listings, private folders and
+// temporary files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/named.h"
+#include "platform/base/osboundary.h"
+#include "platform/base/process.h"
+#include "test_support.h"
+#include "zkutil/zkutil.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What iconv makes of Shift-JIS bytes: the oracle for the names that do cross.
+std::string iconvToUtf8(const std::string& sjis) {
+    std::string in = testsupport::TestRoot() + "/iconv.in", out = testsupport::TestRoot() + "/iconv.out";
+    std::ofstream(in, std::ios::binary) << sjis;
+    ProcessOptions options;
+    options.inputPath = in;
+    options.outputPath = out;
+    HANDLE p = StartProcess({"iconv", "-f", "CP932", "-t", "UTF-8"}, options);
+    if (!p) return "(iconv missing)";
+    WaitForSingleObject(p, INFINITE);
+    CloseHandle(p);
+    return slurp(out);
+}
+
+TEST(OsBoundary, NamesThatSurviveTheTripCrossAsIconvConvertsThem) {
+    const char* kNames[] = {"plain.txt", "\x93\xfa\x96\x7b\x8c\xea.txt" /* 日本語.txt */,
+                            "\x95\x5c\x8e\xa6" /* 表示 */, "\xb6\xc5" /* ｶﾅ */, "\x81\x60" /* ～ */};
+    for (const char* name : kNames) {
+        std::string os, back;
+        ASSERT_TRUE(SjisToOs(name, os)) << name;
+        EXPECT_EQ(os, iconvToUtf8(name)) << name;
+        ASSERT_TRUE(OsToSjis(os, back));
+        EXPECT_EQ(back, name);
+    }
+}
+
+TEST(OsBoundary, NamesThatWouldComeBackChangedAreRefusedWithAMessage) {
+    const std::string kSjis[] = {"\x87\x90" /* a duplicate of 0x81E0 */, "lone\x82", std::string("nul\0in", 6)};
+    for (const std::string& name : kSjis) {
+        std::string os, error;
+        EXPECT_FALSE(SjisToOs(name, os, &error)) << name;
+        EXPECT_FALSE(error.empty());
+    }
+    const char* kUtf8[] = {"\xe3\x80\x9c" /* U+301C, one way only */, "\xf0\x9f\x98\x80" /* outside the BMP */,
+                           "bad\xff", "\xe2\x82\xac" /* € has no code */};
+    for (const char* name : kUtf8) {
+        std::string sjis, error;
+        EXPECT_FALSE(OsToSjis(name, sjis, &error)) << name;
+        EXPECT_FALSE(error.empty());
+    }
+    const char* argv[] = {"zuka", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
+    std::vector<std::string> args;
+    std::string error;
+    EXPECT_FALSE(ArgumentsToSjis(3, argv, args, &error));
+    EXPECT_TRUE(ArgumentsToSjis(2, argv, args, &error));
+    EXPECT_EQ(args, (std::vector<std::string>{"zuka", "\x93\xfa"}));
+}
+
+TEST(OsBoundary, TheEnvironmentCrossesAsShiftJis) {
+    setenv("ZUKA_TEST_VALUE", "\xe6\x97\xa5\xe6\x9c\xac", 1);
+    std::string value;
+    EXPECT_TRUE(GetEnvironmentSjis("ZUKA_TEST_VALUE", value));
+    EXPECT_EQ(value, "\x93\xfa\x96\x7b");
+    setenv("ZUKA_TEST_VALUE", "\xf0\x9f\x98\x80", 1);
+    EXPECT_FALSE(GetEnvironmentSjis("ZUKA_TEST_VALUE", value));
+    unsetenv("ZUKA_TEST_VALUE");
+    EXPECT_FALSE(GetEnvironmentSjis("ZUKA_TEST_VALUE", value));
+}
+
+TEST(OsBoundary, OutputCutInsideACharacterWaitsForTheRest) {
+    COutputDecoder decoder;
+    EXPECT_EQ(decoder.Feed("a\xe6", 2), "a");
+    EXPECT_EQ(decoder.Feed("\x97\xa5\n", 3), "\x93\xfa\n");
+    EXPECT_EQ(decoder.Status(), 0u);
+    EXPECT_EQ(decoder.Feed("\xe6\x97", 2), "");
+    EXPECT_EQ(decoder.Finish(), "?") << "a character that never completed is reported, not dropped";
+    EXPECT_NE(decoder.Status() & ZK_CONV_LOST, 0u);
+}
+
+TEST(OsBoundary, ListingsCarryTheNamesThatConvertAndReportTheOthers) {
+    fs::path dir = fs::path(testsupport::TestRoot()) / "listing";
+    fs::create_directories(dir / "sub");
+    std::ofstream(dir / "\xe6\x97\xa5\xe6\x9c\xac.txt") << "12345";
+    std::ofstream(dir / "plain") << "";
+    std::ofstream(dir / "bad\xff") << "";
+    std::ofstream(dir / "\xf0\x9f\x98\x80") << "";
+    std::string sjisDir;
+    ASSERT_TRUE(OsToSjis(dir.string(), sjisDir));
+    std::vector<DirEntry> entries;
+    std::vector<std::string> refused;
+    ASSERT_TRUE(ListDirectory(sjisDir, entries, &refused));
+    std::set<std::string> names;
+    for (const DirEntry& e : entries) {
+        names.insert(e.name);
+        if (e.name == "sub") {
+            EXPECT_TRUE(e.isDirectory);
+        }
+        if (e.name == "\x93\xfa\x96\x7b.txt") {
+            EXPECT_EQ(e.size, 5u);
+        }
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"sub", "plain", "\x93\xfa\x96\x7b.txt"}));
+    EXPECT_EQ(std::set<std::string>(refused.begin(), refused.end()),
+              (std::set<std::string>{"bad\xff", "\xf0\x9f\x98\x80"}));
+    std::string error;
+    EXPECT_FALSE(ListDirectory(sjisDir + "/none", entries, nullptr, &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(OsBoundary, PrivateFoldersAreMadeOwnerOnly) {
+    std::string runtime;
+    ASSERT_TRUE(RuntimeFolder(runtime));
+    EXPECT_EQ(runtime, testsupport::RuntimeBase() + "/zuka");
+    chmod(runtime.c_str(), 0755);
+    ASSERT_TRUE(RuntimeFolder(runtime));
+    struct stat st;
+    ASSERT_EQ(stat(runtime.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::string config, temp;
+    ASSERT_TRUE(ConfigFolder(config));
+    EXPECT_EQ(config, testsupport::ConfigHome());
+    ASSERT_TRUE(TempFolder(temp));
+    char buffer[512];
+    DWORD n = GetTempPath(sizeof buffer, buffer);
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(std::string(buffer, n), temp + "/");
+    EXPECT_EQ(GetTempPath(2, buffer), n + 1) << "a buffer too small gets the size it needs";
+}
+
+TEST(OsBoundary, ARuntimeFolderOwnedBySomeoneElseIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user; running as uid " << geteuid();
+    fs::path base = fs::path(testsupport::TestRoot()) / "foreign";
+    fs::create_directories(base / "zuka");
+    ASSERT_EQ(chown((base / "zuka").c_str(), 65534, 65534), 0);
+    std::string saved = std::getenv("XDG_RUNTIME_DIR");
+    setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
+    std::string folder, error;
+    EXPECT_FALSE(RuntimeFolder(folder, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(CreateMutex(nullptr, FALSE, "refused"), nullptr) << "nothing of ours goes into it";
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+TEST(OsBoundary, FixedTemporaryFilesAreCreatedAnewAndNeverFollowALink) {
+    std::string temp, path, error;
+    ASSERT_TRUE(TempFolder(temp));
+    fs::path outside = fs::path(testsupport::TestRoot()) / "outside.txt";
+    std::ofstream(outside) << "keep";
+    fs::create_symlink(outside, fs::path(temp) / "zukaShell.tmp");
+    int fd = CreateFixedTempFile("zukaShell.tmp", path, &error);
+    ASSERT_GE(fd, 0) << error;
+    EXPECT_EQ(write(fd, "new", 3), 3);
+    close(fd);
+    EXPECT_EQ(slurp(outside), "keep");
+    EXPECT_EQ(slurp(path), "new");
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    fd = CreateFixedTempFile("zukaShell.tmp", path, &error);  // a leftover of ours is replaced
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(slurp(path), "");
+    EXPECT_LT(CreateFixedTempFile("../escape", path, &error), 0);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Starting programs from argument vectors, shell commands with captured output, waits, and no
+// descriptor of ours reaching a started program.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/named.h"
+#include "platform/base/osboundary.h"
+#include "platform/base/process.h"
+#include "platform/base/registry.h"
+#include "platform/base/window.h"
+#include "test_support.h"
+
+namespace {
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string outputPath(const char* name) { return testsupport::TestRoot() + "/" + name; }
+
+// Runs the helper with its output in a file and returns the output.
+std::string runHelper(const std::vector<std::string>& args, DWORD* exitCode = nullptr) {
+    std::vector<std::string> argv{SPAWN_HELPER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions options;
+    options.outputPath = outputPath("helper.out");
+    std::string error;
+    HANDLE p = StartProcess(argv, options, &error);
+    EXPECT_NE(p, nullptr) << error;
+    if (!p) return {};
+    EXPECT_EQ(WaitForSingleObject(p, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeProcess(p, &code);
+    if (exitCode) *exitCode = code;
+    CloseHandle(p);
+    return slurp(options.outputPath);
+}
+
+std::string hexOf(const std::string& s) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    }
+    return out;
+}
+
+TEST(Process, ArgumentsReachTheProgramLiterally) {
+    struct Case {
+        std::string sjis;
+        std::string utf8;
+    };
+    const Case kCases[] = {
+        {"two words", "two words"},
+        {"\"quoted\" 'single'", "\"quoted\" 'single'"},
+        {"$HOME `id` $(id) ;|&>", "$HOME `id` $(id) ;|&>"},
+        {"back\\slash*?", "back\\slash*?"},
+        {"\x93\xfa\x96\x7b\x8c\xea \x83\x74\x83\x40\x83\x43\x83\x8b" /* 日本語 ファイル */,
+         "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab"},
+        {"", ""},
+    };
+    std::vector<std::string> args{"args"};
+    std::string expected;
+    for (const Case& c : kCases) {
+        args.push_back(c.sjis);
+        expected += hexOf(c.utf8) + "\n";
+    }
+    EXPECT_EQ(runHelper(args), expected + "end\n");
+}
+
+TEST(Process, AnArgumentThatCannotCrossIsRefusedWithAMessage) {
+    std::string error;
+    // 0x8790 is a duplicate code: it would come back as 0x81E0, another name.
+    EXPECT_EQ(StartProcess({SPAWN_HELPER, "args", "\x87\x90"}, {}, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+    error.clear();
+    EXPECT_EQ(StartProcess({"/no/such/program"}, {}, &error), nullptr);
+    EXPECT_FALSE(error.empty());
+}
+
+TEST(Process, WaitsWithAndWithoutATimeOut) {
+    DWORD code = 0;
+    runHelper({"exit", "3"}, &code);
+    EXPECT_EQ(code, 3u);
+
+    HANDLE p = StartProcess({SPAWN_HELPER, "pause"});
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(WaitForSingleObject(p, 10), WAIT_TIMEOUT);
+    ASSERT_TRUE(GetExitCodeProcess(p, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_TRUE(TerminateProcess(p, 9));
+    EXPECT_EQ(WaitForSingleObject(p, INFINITE), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetExitCodeProcess(p, &code));
+    EXPECT_EQ(code, 9u);
+    EXPECT_FALSE(TerminateProcess(p, 1)) << "it has ended";
+    CloseHandle(p);
+    EXPECT_EQ(WaitForSingleObject(p, 0), WAIT_FAILED);
+}
+
+TEST(Process, AStartedProgramHoldsNoDescriptorOfOurs) {
+    // What the test program itself inherited (from ctest, say) is not ours to close.
+    std::string inherited = runHelper({"fds"});
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, "Software\\ZukaWorks\\zuka12", &key), ERROR_SUCCESS);
+    HANDLE mutex = CreateMutex(nullptr, TRUE, "zukaDocMgr_mutex");
+    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, "ZukaScript_source");
+    HWND hwnd = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });  // socket, queue
+    std::string temp;
+    int fd = CreateUniqueTempFile("probe", temp);
+    ASSERT_TRUE(mutex && mapping && hwnd && fd >= 0);
+    EXPECT_EQ(runHelper({"fds"}), inherited);
+    close(fd);
+    DestroyWindowHandle(hwnd);
+    CloseHandle(mapping);
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    RegCloseKey(key);
+}
+
+TEST(Process, AShellCommandRunsThroughShWithItsOutputCapturedInShiftJis) {
+    std::string error;
+    std::string input;
+    int in = CreateFixedTempFile("zukaShell.inp", input, &error);
+    ASSERT_GE(in, 0) << error;
+    const std::string lines = "\x82\xa4\n\x82\xa0\n" /* う あ */;
+    ASSERT_EQ(write(in, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+    close(in);
+    std::string inputSjis, outputSjis;
+    ASSERT_TRUE(OsToSjis(input, inputSjis));
+    ASSERT_TRUE(OsToSjis(outputPath("zukaShell.tmp"), outputSjis));
+
+    ShellCommand command;
+    command.command = "printf '%s\\n' \x93\xfa\x96\x7b; LC_ALL=C.UTF-8 sort; echo err >&2; exit 4" /* 日本 */;
+    command.inputPath = inputSjis;
+    command.outputPath = outputSjis;
+    ShellResult result;
+    ASSERT_TRUE(RunShellCommand(command, INFINITE, result, &error)) << error;
+    EXPECT_EQ(result.exitCode, 4u);
+    EXPECT_EQ(result.outputStatus, 0u);
+    EXPECT_EQ(slurp(outputPath("zukaShell.tmp")), "\x93\xfa\x96\x7b\n\x82\xa0\n\x82\xa4\nerr\n" /* 日本 あ う */);
+
+    // Output no code page 932 character can carry is reported, never dropped silently.
+    command = ShellCommand{"printf '\\360\\237\\230\\200'", "", outputSjis};
+    ASSERT_TRUE(RunShellCommand(command, INFINITE, result, &error)) << error;
+    EXPECT_NE(result.outputStatus & 2u, 0u);
+    EXPECT_EQ(slurp(outputPath("zukaShell.tmp")), "?");
+}
+
+TEST(Process, AShellCommandOverItsTimeIsStoppedAndFails) {
+    std::string error, output;
+    ASSERT_TRUE(OsToSjis(outputPath("slow.out"), output));
+    ShellResult result;
+    EXPECT_FALSE(RunShellCommand({"sleep 60", "", output}, 20, result, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(RunShellCommand({"echo \x87\x90", "", output}, INFINITE, result, &error)) << "a command that cannot cross";
+}
+
+}  // namespace

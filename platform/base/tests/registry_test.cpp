@@ -1,0 +1,308 @@
+// The registry hive: keys, values, names, enumeration, deletion, transactions, profile functions and
+// a damaged hive.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/profile.h"
+#include "platform/base/registry.h"
+#include "platform/base/testhooks.h"
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kApp = "Software\\ZukaWorks\\zuka12";
+
+class Registry : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegCloseHive();
+        for (const auto& e : fs::directory_iterator(testsupport::ConfigHome()))
+            if (e.path().filename().string().rfind("registry", 0) == 0) fs::remove(e.path());
+        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, kApp, &m_app), ERROR_SUCCESS);
+    }
+    void TearDown() override { RegCloseKey(m_app); }
+
+    HKEY create(HKEY parent, const char* name) {
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKey(parent, name, &key), ERROR_SUCCESS) << name;
+        return key;
+    }
+    std::vector<std::string> subkeys(HKEY key) {
+        std::vector<std::string> names;
+        char name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = sizeof name;
+            if (RegEnumKeyEx(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            names.emplace_back(name, length);
+        }
+        return names;
+    }
+    std::vector<std::string> values(HKEY key) {
+        std::vector<std::string> names;
+        char name[256];
+        for (DWORD i = 0;; ++i) {
+            DWORD length = sizeof name;
+            if (RegEnumValue(key, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+            names.emplace_back(name, length);
+        }
+        return names;
+    }
+    void setString(HKEY key, const char* name, const std::string& value) {
+        ASSERT_EQ(RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                static_cast<DWORD>(value.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+    DWORD dword(HKEY key, const char* name) {
+        DWORD v = 0, size = sizeof v, type = 0;
+        EXPECT_EQ(RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(&v), &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, REG_DWORD);
+        return v;
+    }
+
+    HKEY m_app = nullptr;
+};
+
+TEST_F(Registry, KeysOpenCreateAndTheEmptySubkeyIsTheKeyItself) {
+    HKEY data = nullptr;
+    DWORD disposition = 0;
+    ASSERT_EQ(RegCreateKeyEx(m_app, "Data", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &data, &disposition), ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+    HKEY again = nullptr;
+    ASSERT_EQ(RegCreateKeyEx(HKEY_CURRENT_USER, "Software\\ZukaWorks\\zuka12\\Data", 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &again, &disposition),
+              ERROR_SUCCESS);
+    EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+
+    HKEY self = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(data, "", 0, KEY_ALL_ACCESS, &self), ERROR_SUCCESS);
+    DWORD handle = 0x00010005;
+    ASSERT_EQ(RegSetValueEx(self, "mainFrameWndHandle", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&handle), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(dword(again, "mainFrameWndHandle"), handle);
+    EXPECT_EQ(subkeys(data), std::vector<std::string>{}) << "the empty name made no subkey";
+
+    HKEY missing = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(m_app, "NoSuchKey", 0, KEY_READ, &missing), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(RegOpenKeyEx(m_app, "a\\\\b", 0, KEY_READ, &missing), ERROR_INVALID_PARAMETER);
+    for (HKEY k : {data, again, self}) EXPECT_EQ(RegCloseKey(k), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(self), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Registry, ValuesOfEachTypeWithSizeQueriesAndTooSmallBuffers) {
+    HKEY key = create(m_app, "Settings");
+    const BYTE binary[] = {0, 1, 0, 0xFF, 0x5C, 0};
+    DWORD flags = 0x40;
+    ASSERT_EQ(RegSetValueEx(key, "appOptions", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&flags), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueEx(key, "placement", 0, REG_BINARY, binary, sizeof binary), ERROR_SUCCESS);
+    // A string given without its NUL is still stored with one.
+    ASSERT_EQ(RegSetValueEx(key, "keisenString", 0, REG_SZ, reinterpret_cast<const BYTE*>("\x84\xa0\x84\xa1" /* ─│ */), 4),
+              ERROR_SUCCESS);
+
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::string bytes;
+    };
+    const Case kCases[] = {
+        {"appOptions", REG_DWORD, std::string("\x40\0\0\0", 4)},
+        {"placement", REG_BINARY, std::string(reinterpret_cast<const char*>(binary), sizeof binary)},
+        {"keisenString", REG_SZ, std::string("\x84\xa0\x84\xa1\0", 5)},
+    };
+    for (const Case& c : kCases) {
+        DWORD type = 0, size = 0;
+        ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, nullptr, &size), ERROR_SUCCESS) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        EXPECT_EQ(size, c.bytes.size()) << c.name;
+        std::vector<BYTE> small(size - 1, 0xEE);
+        DWORD smallSize = size - 1;
+        EXPECT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, small.data(), &smallSize), ERROR_MORE_DATA) << c.name;
+        EXPECT_EQ(smallSize, size) << c.name;
+        std::vector<BYTE> exact(size);
+        DWORD exactSize = size;
+        ASSERT_EQ(RegQueryValueEx(key, c.name, nullptr, &type, exact.data(), &exactSize), ERROR_SUCCESS) << c.name;
+        EXPECT_EQ(std::string(exact.begin(), exact.end()), c.bytes) << c.name;
+    }
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(key, "missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegSetValueEx(key, "short", 0, REG_DWORD, binary, 2), ERROR_INVALID_PARAMETER);
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, NamesIgnoreTheCaseOfSingleByteLettersOnlyAndKeepTheirOwnCase) {
+    HKEY settings = create(m_app, "Settings");
+    HKEY upper = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(m_app, "SETTINGS", 0, KEY_READ, &upper), ERROR_SUCCESS);
+    setString(settings, "FontName", "MS Gothic");
+    setString(upper, "FONTNAME", "Noto");
+    EXPECT_EQ(values(settings), std::vector<std::string>{"FontName"}) << "one value, its first spelling kept";
+    EXPECT_EQ(subkeys(m_app), std::vector<std::string>{"Settings"});
+
+    // Trail bytes that look like letters (0x41 'A', 0x61 'a') are never folded, nor are full-width
+    // letters; a trail byte 0x5C is part of its character, not a separator.
+    const char* kDistinct[] = {"\x83\x41" /* ア */, "\x83\x61" /* ャ */, "\x82\x60" /* Ａ */, "\x82\x81" /* ａ */,
+                               "\x95\x5c\x8e\xa6" /* 表示 */};
+    for (const char* name : kDistinct) RegCloseKey(create(settings, name));
+    std::vector<std::string> names = subkeys(settings);
+    EXPECT_EQ(names.size(), std::size(kDistinct));
+    for (const char* name : kDistinct) {
+        HKEY k = nullptr;
+        EXPECT_EQ(RegOpenKeyEx(settings, name, 0, KEY_READ, &k), ERROR_SUCCESS) << name;
+        RegCloseKey(k);
+    }
+    HKEY k = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(settings, "\x95", 0, KEY_READ, &k), ERROR_FILE_NOT_FOUND);
+    RegCloseKey(upper);
+    RegCloseKey(settings);
+}
+
+TEST_F(Registry, SubkeysEnumerateInNameOrderAndValuesInCreationOrder) {
+    HKEY list = create(m_app, "DocumentManager");
+    for (const char* name : {"b", "C", "a", "0001000a"}) RegCloseKey(create(list, name));
+    EXPECT_EQ(subkeys(list), (std::vector<std::string>{"0001000a", "a", "b", "C"}));
+    setString(list, "zeta", "1");
+    setString(list, "alpha", "2");
+    setString(list, "mu", "3");
+    setString(list, "ALPHA", "4");  // a new value of an existing name keeps its place
+    EXPECT_EQ(values(list), (std::vector<std::string>{"zeta", "alpha", "mu"}));
+    ASSERT_EQ(RegDeleteValue(list, "zeta"), ERROR_SUCCESS);
+    setString(list, "zeta", "5");
+    EXPECT_EQ(values(list), (std::vector<std::string>{"alpha", "mu", "zeta"}));
+
+    char name[4];
+    DWORD length = sizeof name;
+    EXPECT_EQ(RegEnumKeyEx(list, 0, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA)
+        << "\"0001000a\" does not fit four bytes";
+    length = sizeof name;
+    EXPECT_EQ(RegEnumKeyEx(list, 4, name, &length, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(RegEnumKey(list, 1, name, sizeof name), ERROR_SUCCESS);
+    EXPECT_STREQ(name, "a");
+    RegCloseKey(list);
+}
+
+TEST_F(Registry, DeletingAKeyWithSubkeysFailsAndDeletingTakesItsValues) {
+    HKEY outer = create(m_app, "dirAlias");
+    HKEY inner = create(outer, "inner");
+    setString(outer, "home", "/home");
+    EXPECT_EQ(RegDeleteKey(m_app, "dirAlias"), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegDeleteKey(outer, "inner"), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueEx(inner, "x", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegDeleteKey(m_app, "dirAlias"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteKey(m_app, "dirAlias"), ERROR_FILE_NOT_FOUND);
+    HKEY recreated = create(m_app, "dirAlias");
+    EXPECT_EQ(values(recreated), std::vector<std::string>{}) << "the old values went with the key";
+    EXPECT_EQ(RegDeleteValue(recreated, "home"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKey(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);
+    for (HKEY k : {outer, inner, recreated}) RegCloseKey(k);
+}
+
+TEST_F(Registry, ATransactionScopeIsOneCommitThatOthersSeeWhole) {
+    HKEY key = create(m_app, "Settings");
+    {
+        CRegTransaction save;
+        setString(key, "first", "1");
+        {
+            CRegTransaction nested;
+            setString(key, "second", "2");
+        }
+        testsupport::Helper reader(REGISTRY_HELPER, {"read", "Software\\ZukaWorks\\zuka12\\Settings", "second"});
+        EXPECT_EQ(reader.ReadLine(), "missing") << "nothing is visible before the outer scope commits";
+        EXPECT_TRUE(save.Commit());
+    }
+    testsupport::Helper reader(REGISTRY_HELPER, {"read", "Software\\ZukaWorks\\zuka12\\Settings", "second"});
+    EXPECT_EQ(reader.ReadLine(), "value 2");
+    RegCloseKey(key);
+}
+
+TEST_F(Registry, ProfileFunctionsLiveUnderTheApplicationKey) {
+    EXPECT_EQ(GetProfileInt("Settings", "uuBom", 0), 0u);
+    EXPECT_EQ(GetProfileString("Settings", "keisenString", "  "), "  ");
+    EXPECT_TRUE(WriteProfileInt("Settings", "slashOption", 1));
+    EXPECT_TRUE(WriteProfileString("yankedText", "a", "l\x82\xa0" /* あ */));
+    EXPECT_EQ(GetProfileInt("Settings", "slashOption", 0), 1u);
+    EXPECT_EQ(GetProfileString("yankedText", "a", ""), "l\x82\xa0");
+    // A value of another type reads as the default.
+    EXPECT_EQ(GetProfileInt("yankedText", "a", 7), 7u);
+    EXPECT_EQ(GetProfileString("Settings", "slashOption", "x"), "x");
+
+    HKEY settings = nullptr;
+    ASSERT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\ZukaWorks\\zuka12\\Settings", 0, KEY_READ, &settings),
+              ERROR_SUCCESS);
+    EXPECT_EQ(dword(settings, "slashOption"), 1u);
+    RegCloseKey(settings);
+
+    EXPECT_TRUE(WriteProfileString("yankedText", "a", nullptr));
+    EXPECT_EQ(GetProfileString("yankedText", "a", "gone"), "gone");
+    EXPECT_TRUE(WriteProfileString("yankedText", "a", nullptr)) << "deleting a missing entry is no failure";
+    EXPECT_TRUE(WriteProfileString("NoSection", "a", nullptr));
+}
+
+std::string contents(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+TEST_F(Registry, ADamagedHiveIsMovedAsideAndNothingElseIsDeleted) {
+    RegCloseKey(m_app);
+    m_app = nullptr;
+    RegCloseHive();
+    fs::path home = testsupport::ConfigHome();
+    const std::string garbage = "this is not a database" + std::string(5000, 'x');
+    writeFile(home / "registry.sqlite", garbage);
+    writeFile(home / "registry.sqlite-wal", "wal bytes");
+    writeFile(home / "registry.sqlite-shm", "shm bytes");
+    writeFile(home / "notes.txt", "mine");
+
+    CScriptedHooks ui;
+    HKEY key = create(HKEY_CURRENT_USER, "Software\\ZukaWorks\\zuka12\\Settings");
+    setString(key, "fresh", "1");
+    RegCloseKey(key);
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u) << "the user is told";
+
+    std::vector<std::string> moved;
+    for (const auto& e : fs::directory_iterator(home)) {
+        std::string name = e.path().filename().string();
+        if (name.find(".damaged-") != std::string::npos) moved.push_back(name);
+    }
+    std::sort(moved.begin(), moved.end());
+    ASSERT_EQ(moved.size(), 3u);
+    EXPECT_EQ(contents(home / moved[0]), garbage);
+    EXPECT_EQ(contents(home / moved[1]), "shm bytes");
+    EXPECT_EQ(contents(home / moved[2]), "wal bytes");
+    EXPECT_EQ(contents(home / "notes.txt"), "mine");
+    EXPECT_EQ(GetProfileString("Settings", "fresh", ""), "1");
+}
+
+TEST_F(Registry, ADamagedHiveThatAnotherInstanceHasOpenStaysWhereItIs) {
+    RegCloseKey(m_app);
+    m_app = nullptr;
+    RegCloseHive();
+    testsupport::Helper other(REGISTRY_HELPER, {"hold"});
+    ASSERT_EQ(other.ReadLine(), "holding");
+    fs::path hive = fs::path(testsupport::ConfigHome()) / "registry.sqlite";
+    writeFile(hive, "damaged while another copy runs" + std::string(5000, 'y'));
+
+    CScriptedHooks ui;
+    HKEY key = nullptr;
+    EXPECT_NE(RegCreateKey(HKEY_CURRENT_USER, "Software", &key), ERROR_SUCCESS);
+    EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_TRUE(fs::exists(hive)) << "not moved while in use";
+    other.WriteLine("quit");
+    other.Wait();
+    RegCloseHive();
+}
+
+}  // namespace
