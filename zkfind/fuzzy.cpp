@@ -1,0 +1,360 @@
+// Japanese normalisation and the fuzzy engine: the pattern is folded into at most 64 positions and
+// the text, folded the same way, is scanned with a bit-parallel shift-or automaton.
+#include <cstring>
+
+#include "zkfind/internal.h"
+#include "zkutil/zkutil.h"
+
+using namespace zkfind;
+
+namespace {
+
+const char kPatternTooLong[] = "\x8c\x9f\x8d\xf5\x95\xb6\x8e\x9a\x97\xf1\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81\x42";  // 検索文字列が長すぎます。
+
+// Codes no character has: voiced shi or chi, voiced su or tsu, written in half width.
+constexpr unsigned kVoicedShi = 0x7F;
+constexpr unsigned kVoicedSu = 0xA0;
+
+constexpr unsigned char kVoicedMark = 0xDE;      // ﾞ
+constexpr unsigned char kSemiVoicedMark = 0xDF;  // ﾟ
+
+struct CodePair {
+    unsigned from, to;
+};
+// 壱 弐 参 拾 學 and their common forms 一 二 三 十 学.
+constexpr CodePair kKanjiVariants[] = {
+    {0x88EB, 0x88EA}, {0x93F3, 0x93F1}, {0x8E51, 0x8E4F}, {0x8F45, 0x8F5C}, {0x9B7B, 0x8A77},
+};
+// ヂ ヅ ぢ づ as ジ ズ じ ず.
+constexpr CodePair kDiJi[] = {{0x8361, 0x8357}, {0x8364, 0x8359}, {0x82C0, 0x82B6}, {0x82C3, 0x82B8}};
+
+// ヽ ヾ ゝ ゞ 〃 々 (not 0x8157 仝).
+bool isRepeatMark(unsigned code)
+{
+    return code == 0x8152 || code == 0x8153 || code == 0x8154 || code == 0x8155 || code == 0x8156 || code == 0x8158;
+}
+
+unsigned nextDoubleByte(const char* cursor, const char* end)
+{
+    return cursor < end && charSize(cursor, end) == 2 ? charCode(cursor, 2) : 0;
+}
+
+}  // namespace
+
+unsigned CZkFind::normalize(unsigned code) const
+{
+    const uint32_t flags = m_flags;
+    if (code > 0xFF) {
+        const unsigned lead = code >> 8;
+        if (lead == 0x82) {
+            unsigned second = code & 0xFF;
+            if (flags & FIND_IGNORE_CASE)
+                second = DBCStoLowerTable[second];
+            code = 0x8200 | second;
+            if ((flags & FIND_FOLD_KANA) && DBCS_hiraganaToKanaTable[second])
+                code = 0x8300 | DBCS_hiraganaToKanaTable[second];
+        }
+        if ((flags & FIND_FOLD_DASH) && code == 0x817C)  // － as ー
+            code = 0x815B;
+        if (flags & FIND_FOLD_KANJI)
+            for (const CodePair& pair : kKanjiVariants)
+                if (code == pair.from)
+                    code = pair.to;
+    } else {
+        if (flags & FIND_IGNORE_CASE)
+            code = toLowerTable[code];
+        if ((flags & FIND_FOLD_WIDTH) && toZenkakuTable[code])
+            code = toZenkakuTable[code];
+    }
+    if (flags & FIND_FOLD_DIJI)
+        for (const CodePair& pair : kDiJi)
+            if (code == pair.from)
+                code = pair.to;
+    return code;
+}
+
+void CZkFind::setup_skipCodeTable()
+{
+    std::memset(m_skipCode00, 0, sizeof m_skipCode00);
+    std::memset(m_skipCode81, 0, sizeof m_skipCode81);
+    if (m_flags & FIND_SKIP_LONG_VOWEL) {
+        m_skipCode00[0xB0] = true;  // ｰ
+        m_skipCode81[0x5B] = true;  // ー
+    }
+    if (m_flags & FIND_SKIP_PUNCT) {
+        for (unsigned char c : {'.', '-', '_', '/'})
+            m_skipCode00[c] = true;
+        for (unsigned char c : {0x44, 0x7C, 0x51, 0x45, 0x5E})  // ． － ＿ ・ ／
+            m_skipCode81[c] = true;
+    }
+    if (m_flags & FIND_SKIP_BLANK) {
+        m_skipCode00[' '] = true;
+        m_skipCode81[0x40] = true;  // full-width blank
+    }
+}
+
+bool CZkFind::isSkipCode00(unsigned char c) const { return m_skipCode00[c]; }
+
+bool CZkFind::isSkipCode81(unsigned code) const { return (code >> 8) == 0x81 && m_skipCode81[code & 0xFF]; }
+
+// Variant writings of a double-byte character and the one after it; the folded code, or 0.
+int CZkFind::normHyoukiyure(unsigned char lead, unsigned char second, const char*& cursor, const char* end) const
+{
+    const unsigned code = static_cast<unsigned>(lead << 8 | second);
+    const unsigned next = nextDoubleByte(cursor, end);
+    unsigned folded = 0;
+    if (m_flags & FIND_FOLD_TI) {
+        if ((code == 0x8363 || code == 0x8365) && next == 0x8342)  // ツィ ティ
+            folded = 0x8360;                                        // チ
+        else if ((code == 0x82C2 || code == 0x82C4) && next == 0x82A1)  // つぃ てぃ
+            folded = 0x82BF;                                            // ち
+    }
+    if (!folded && (m_flags & FIND_FOLD_DI)) {
+        if (code == 0x8366 && next == 0x8342)  // ディ
+            folded = 0x8357;                   // ジ
+        else if (code == 0x82C5 && next == 0x82A1)  // でぃ
+            folded = 0x82B6;                        // じ
+    }
+    if (!folded && (m_flags & FIND_FOLD_VA) && code == 0x8394 && (next >> 8) == 0x83 && dbcsBaVaTable[next & 0xFF])
+        folded = 0x8300 | dbcsBaVaTable[next & 0xFF];  // ヴァ as バ and so on
+    if (folded)
+        cursor += 2;
+    return static_cast<int>(folded);
+}
+
+// Variant writings in half width; `mark` tells that a voiced mark belongs to the folded kana.
+int CZkFind::normHyoukiyure(unsigned char c, const char*& cursor, const char* end, bool& mark) const
+{
+    const unsigned char next = cursor < end ? byteAt(cursor) : 0;
+    const unsigned char third = cursor + 1 < end ? byteAt(cursor + 1) : 0;
+    mark = false;
+    if ((m_flags & FIND_FOLD_TI) && (c == 0xC2 || c == 0xC3) && next == 0xA8) {  // ﾂｨ ﾃｨ
+        cursor += 1;
+        return 0xC1;  // ﾁ
+    }
+    if ((m_flags & FIND_FOLD_DI) && c == 0xC3 && next == kVoicedMark && third == 0xA8) {  // ﾃﾞｨ
+        cursor += 2;
+        mark = true;
+        return 0xBC;  // ｼﾞ
+    }
+    if ((m_flags & FIND_FOLD_VA) && c == 0xB3 && next == kVoicedMark && third >= 0xA7 && third <= 0xAB) {  // ｳﾞｧ..ｳﾞｫ
+        cursor += 2;
+        mark = true;
+        return 0xCA + (third - 0xA7);  // ﾊﾞ..ﾎﾞ
+    }
+    return 0;
+}
+
+// Voiced shi, chi, su and tsu written in half width.
+int CZkFind::normDiJi(unsigned char c, const char*& cursor, const char* end) const
+{
+    if (!(m_flags & FIND_FOLD_DIJI) || cursor >= end || byteAt(cursor) != kVoicedMark)
+        return 0;
+    if (c == 0xBC || c == 0xC1) {  // ｼﾞ ﾁﾞ
+        ++cursor;
+        return kVoicedShi;
+    }
+    if (c == 0xBD || c == 0xC2) {  // ｽﾞ ﾂﾞ
+        ++cursor;
+        return kVoicedSu;
+    }
+    return 0;
+}
+
+// The katakana second bytes of ヂ and ヅ as those of ジ and ズ.
+unsigned char CZkFind::normDiJi(unsigned char second) const
+{
+    if (m_flags & FIND_FOLD_DIJI) {
+        if (second == 0x61)
+            return 0x57;
+        if (second == 0x64)
+            return 0x59;
+    }
+    return second;
+}
+
+unsigned char CZkFind::toZenkakuDakutenKana(unsigned char kana, unsigned char mark) const
+{
+    if (!(m_flags & FIND_FOLD_WIDTH))
+        return 0;
+    if (mark == kVoicedMark)
+        return kanaDakutenTable[kana];
+    if (mark == kSemiVoicedMark)
+        return kanaHanDakutenTable[kana];
+    return 0;
+}
+
+// Folds the character at p (moving past it and what it takes along) into 0, 1 or 2 codes.
+int CZkFind::foldNext(const char*& p, const char* end, unsigned codes[2]) const
+{
+    const unsigned char c = byteAt(p);
+    if (charSize(p, end) == 2) {
+        const unsigned char second = byteAt(p + 1);
+        p += 2;
+        if (c == 0x81 && m_skipCode81[second])
+            return 0;
+        if (const int folded = normHyoukiyure(c, second, p, end)) {
+            codes[0] = static_cast<unsigned>(folded);
+            return 1;
+        }
+        codes[0] = static_cast<unsigned>(c << 8 | second);
+        return 1;
+    }
+    ++p;
+    bool mark = false;
+    if (const int folded = normHyoukiyure(c, p, end, mark)) {
+        if (!mark) {
+            codes[0] = static_cast<unsigned>(folded);
+            return 1;
+        }
+        if ((m_flags & FIND_FOLD_WIDTH) && kanaDakutenTable[folded]) {
+            codes[0] = 0x8300 | kanaDakutenTable[folded];
+            return 1;
+        }
+        codes[0] = static_cast<unsigned>(folded);
+        codes[1] = kVoicedMark;
+        return 2;
+    }
+    if (p < end) {
+        if (const unsigned char katakana = toZenkakuDakutenKana(c, byteAt(p))) {
+            ++p;
+            codes[0] = 0x8300 | normDiJi(katakana);
+            return 1;
+        }
+    }
+    if (m_skipCode00[c])
+        return 0;
+    if (const int voiced = normDiJi(c, p, end)) {
+        codes[0] = static_cast<unsigned>(voiced);
+        return 1;
+    }
+    codes[0] = c;
+    return 1;
+}
+
+bool CZkFind::bitmap_dbcs_setup(const char* pattern)
+{
+    setup_skipCodeTable();
+    std::memset(m_repeatFlags, 0, sizeof m_repeatFlags);
+    std::memset(m_positionCodes, 0, sizeof m_positionCodes);
+    const bool repeatMarks = (m_flags & FIND_REPEAT_MARK) != 0;
+    int n = 0;
+    const char* p = pattern;
+    const char* const end = pattern + std::strlen(pattern);
+    while (p < end) {
+        if (n >= 63) {
+            m_errorCode = 2;
+            m_errorMessage = kPatternTooLong;
+            return false;
+        }
+        unsigned codes[2];
+        const int count = foldNext(p, end, codes);
+        for (int i = 0; i < count; ++i) {
+            const unsigned raw = codes[i];
+            unsigned code = (raw == kVoicedShi || raw == kVoicedSu) ? raw : normalize(raw);
+            if (repeatMarks && n > 0 && isRepeatMark(raw))
+                code = static_cast<unsigned>(m_positionCodes[n - 1]);
+            m_positionCodes[n] = static_cast<int32_t>(code);
+            m_repeatFlags[n] = repeatMarks && n > 0 && code == static_cast<unsigned>(m_positionCodes[n - 1]);
+            ++n;
+        }
+    }
+    const bool variants = (m_flags & (FIND_FOLD_TI | FIND_FOLD_DI | FIND_FOLD_VA)) != 0;
+    const bool skips81 = (m_flags & (FIND_SKIP_LONG_VOWEL | FIND_SKIP_PUNCT | FIND_SKIP_BLANK)) != 0;
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        if (isLead(c)) {
+            const bool special = (c == 0x81 && skips81) || ((c == 0x82 || c == 0x83) && variants);
+            m_foldPlain[b] = special ? 0 : 2;
+            continue;
+        }
+        const bool special = m_skipCode00[c] || ((m_flags & FIND_FOLD_TI) && (c == 0xC2 || c == 0xC3)) ||
+                             ((m_flags & FIND_FOLD_DI) && c == 0xC3) || ((m_flags & FIND_FOLD_VA) && c == 0xB3) ||
+                             toZenkakuDakutenKana(c, kVoicedMark) || toZenkakuDakutenKana(c, kSemiVoicedMark) ||
+                             ((m_flags & FIND_FOLD_DIJI) && (c == 0xBC || c == 0xC1 || c == 0xBD || c == 0xC2));
+        m_foldPlain[b] = special ? 0 : 1;
+    }
+
+    m_positionCount = n;
+    // A pattern of skipped characters alone has no position to accept at: it finds nothing.
+    m_acceptMask = n > 0 ? uint64_t{1} << (n - 1) : 0;
+
+    for (int b = 0; b < 256; ++b) {
+        const unsigned normalised = normalize(static_cast<unsigned>(b));
+        uint64_t cls = ~uint64_t{0};
+        for (int i = 0; i < n; ++i)
+            if (static_cast<unsigned>(m_positionCodes[i]) == normalised)
+                cls &= ~(uint64_t{1} << i);
+        m_sbClass[b] = cls;
+    }
+    clearDbClasses(~uint64_t{0});
+    uint64_t row[192];
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        if (lead >= 0xA0 && lead < 0xE0)
+            continue;
+        for (int second = 0x40; second <= 0xFF; ++second) {
+            const unsigned code = static_cast<unsigned>(lead << 8 | second);
+            const unsigned normalised = normalize(code);
+            const bool mark = repeatMarks && isRepeatMark(code);
+            uint64_t cls = ~uint64_t{0};
+            for (int i = 0; i < n; ++i)
+                if (static_cast<unsigned>(m_positionCodes[i]) == normalised || (mark && m_repeatFlags[i]))
+                    cls &= ~(uint64_t{1} << i);
+            row[second - 0x40] = cls;
+        }
+        storeDbRow(leadbyteToDbcscv(static_cast<unsigned char>(lead)), row);
+    }
+    return true;
+}
+
+const char* CZkFind::bitmap_dbcs_strstr(const char* begin, const char* end, const char* from)
+{
+    const uint64_t accept = m_acceptMask;
+    if (!accept)
+        return nullptr;
+    const unsigned n = static_cast<unsigned>(m_positionCount);
+    // Where each of the last 64 folded codes began: the match start is n codes back from its end.
+    const char* starts[64];
+    unsigned count = 0;
+    uint64_t d = ~uint64_t{0};
+    const char* p = from;
+    const char* start = nullptr;
+    // One folded code that began at `at`, with p after its characters: true when it ends a match.
+    auto step = [&](uint64_t cls, const char* at) {
+        starts[count & 63] = at;
+        ++count;
+        d = (d << 1) | cls;
+        if (d & accept)
+            return false;
+        start = starts[(count - n) & 63];
+        return !(m_wordBegin && !isWordStart(from, start, end)) && !(m_wordEnd && !isWordEnd(from, p, end));
+    };
+    while (p < end) {
+        const char* at = p;
+        bool found = false;
+        // Most characters fold to themselves: their class is read at once.
+        const unsigned plain = m_foldPlain[byteAt(p)];
+        if (plain == 1 || (plain == 2 && p + 1 < end && byteAt(p + 1) >= 0x40)) {
+            found = step(classOf(p, end), at);
+        } else {
+            unsigned codes[2];
+            const int folded = foldNext(p, end, codes);
+            for (int i = 0; i < folded && !found; ++i) {
+                const unsigned code = codes[i];
+                uint64_t cls = ~uint64_t{0};
+                if (code < 0x100)
+                    cls = m_sbClass[code];
+                else if (isLead(static_cast<unsigned char>(code >> 8)) && (code & 0xFF) >= 0x40)
+                    cls = m_dbRows[m_dbRowIndex[leadbyteToDbcscv(static_cast<unsigned char>(code >> 8))] * 192u +
+                                   (code & 0xFF) - 0x40];
+                found = step(cls, at);
+            }
+        }
+        if (found) {
+            m_matchEnd = p;
+            m_matchBegin = start;
+            return start;
+        }
+    }
+    return nullptr;
+}
