@@ -28,13 +28,20 @@ void BytesOf(const std::u16string& units, std::string& bytes)
     }
 }
 
-// An odd last byte of UTF-16 holds half a unit: it is one lost character.
-unsigned FinishOddByte(const std::string& in, std::string& out, unsigned status)
+// Converts UTF-16LE bytes with `convert` (units to bytes). An odd last byte holds half a unit: it is
+// one lost character.
+template <typename UnitConversion>
+unsigned FromUtf16(std::string& text, UnitConversion convert)
 {
-    if (in.size() % 2 == 0)
-        return status;
-    out.push_back('?');
-    return status | ZK_CONV_LOST;
+    const std::u16string units = UnitsOf(text);
+    std::string out;
+    unsigned status = convert(units.data(), units.size(), out);
+    if (text.size() % 2 != 0) {
+        out.push_back('?');
+        status |= ZK_CONV_LOST;
+    }
+    text.swap(out);
+    return status;
 }
 
 template <typename RangeConversion>
@@ -94,12 +101,7 @@ unsigned SjisToUtf16(std::string& text)
 
 unsigned Utf16ToSjis(std::string& text)
 {
-    const std::u16string units = UnitsOf(text);
-    std::string out;
-    unsigned status = zk::utf16ToSjis(units.data(), units.size(), out);
-    status = FinishOddByte(text, out, status);
-    text.swap(out);
-    return status;
+    return FromUtf16(text, zk::utf16ToSjis);
 }
 
 unsigned SjisToUtf8(std::string& text)
@@ -117,12 +119,7 @@ unsigned Utf8ToSjis(std::string& text)
 
 unsigned Utf16ToUtf8(std::string& text)
 {
-    const std::u16string units = UnitsOf(text);
-    std::string out;
-    unsigned status = zk::utf16ToUtf8(units.data(), units.size(), out);
-    status = FinishOddByte(text, out, status);
-    text.swap(out);
-    return status;
+    return FromUtf16(text, zk::utf16ToUtf8);
 }
 
 unsigned Utf8ToUtf16(std::string& text)
