@@ -1,0 +1,269 @@
+// The stored forms of the settings record: values under the settings key of the registry, and the
+// "[appprop]" section of the settings text file. Both are driven by the row tables.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/hooks.h"
+#include "platform/base/profile.h"
+#include "platform/base/registry.h"
+#include "zuka/settings/app_options.h"
+
+namespace {
+
+constexpr const char* kRegistryWriteFailed =
+    "\x83\x8c\x83\x57\x83\x58\x83\x67\x83\x8a\x82\xd6\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8"
+    "\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42" /* レジストリへの書き込みに失敗しました。 */;
+constexpr const char* kChooseRwxFolder =
+    "\x97\x5c\x96\xf1\x8c\xea\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x69" ".rwx"
+    "\x81\x6a\x82\xcc\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xf0\x91\x49\x91\xf0\x82\xb5\x82\xc4"
+    "\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42" /* 予約語ファイル（.rwx）のディレクトリを選択してください。 */;
+
+// The whole stored text, however long: registered scripts and long mask lists must not be lost to a
+// fixed buffer. The text ends at its first NUL.
+bool QueryString(HKEY key, const char* name, std::string& out) {
+    DWORD size = 0;
+    if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return false;
+    std::vector<BYTE> data;
+    for (;;) {
+        data.resize(size + 1);
+        DWORD got = size;
+        const LONG rc = RegQueryValueEx(key, name, nullptr, nullptr, data.data(), &got);
+        if (rc == ERROR_MORE_DATA) {  // written by another instance meanwhile
+            size = got;
+            continue;
+        }
+        if (rc != ERROR_SUCCESS) return false;
+        data[got] = 0;
+        out.assign(reinterpret_cast<const char*>(data.data()));
+        return true;
+    }
+}
+
+bool QueryDword(HKEY key, const char* name, DWORD& value) {
+    DWORD stored = 0;
+    DWORD size = sizeof stored;
+    if (RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size) != ERROR_SUCCESS)
+        return false;
+    value = stored;
+    return true;
+}
+
+bool SetString(HKEY key, const char* name, const std::string& text) {
+    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
+}
+
+bool SetDword(HKEY key, const char* name, DWORD value) {
+    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
+           ERROR_SUCCESS;
+}
+
+std::string NumberedName(const char* stem, int n) { return stem + std::to_string(n); }
+
+// atoi's reading of a number, without its overflow: blanks, a sign, digits up to the first other byte.
+// The result is taken modulo 2^32, so every u32 written as "%u" (and "-1" for all bits) reads back exactly.
+DWORD ParseNumber(const std::string& text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    DWORD value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    return negative ? 0u - value : value;
+}
+
+// Exactly four whole numbers separated by blanks; anything less leaves the rectangle unset.
+bool ParseRect(const std::string& text, int (&numbers)[4]) {
+    std::size_t i = 0;
+    for (int& number : numbers) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        const std::size_t start = i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
+        const std::size_t digits = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+        if (i == digits) return false;
+        number = static_cast<int>(static_cast<std::int32_t>(ParseNumber(text.substr(start, i - start))));
+    }
+    return true;
+}
+
+}  // namespace
+
+bool CAppOptions::GetRwxDirectory(HKEY settingsKey, std::string& dir) {
+    std::string stored;
+    if (QueryString(settingsKey, "rwxDirectory", stored)) {
+        dir = stored;
+    } else {
+        FolderPrompt prompt;
+        prompt.title = kChooseRwxFolder;
+        if (!PromptForFolder(nullptr, prompt)) return false;
+        dir = prompt.chosen;
+        if (!SetString(settingsKey, "rwxDirectory", dir)) AfxMessageBox(kRegistryWriteFailed);
+    }
+    rwxDirectory = dir;
+    return true;
+}
+
+bool CAppOptions::LoadFromRegistry(HKEY settingsKey) {
+    for (const AppOptionStringDef* row = g_appOptionStringDefs; row->key; ++row) {
+        std::string& field = this->*row->field;
+        if (!QueryString(settingsKey, row->key, field)) field = row->defaultValue;
+    }
+    for (int n = 1; n <= kRegisteredScriptCount; ++n) {
+        std::string& title = regscrTitle[n - 1];
+        if (!QueryString(settingsKey, NumberedName("regscrTitle", n).c_str(), title)) title.clear();
+        std::string& body = regscrBody[n - 1];
+        if (QueryString(settingsKey, NumberedName("regscrBody", n).c_str(), body))
+            UnescapeHex(body);
+        else
+            body.clear();
+    }
+    for (const AppOptionByteDef* row = g_appOptionByteDefs; row->key; ++row) {
+        DWORD value;
+        this->*row->field = static_cast<BYTE>(QueryDword(settingsKey, row->key, value) ? value : row->defaultValue);
+    }
+    for (const AppOptionDwordDef* row = g_appOptionDwordDefs; row->key; ++row) {
+        DWORD value;
+        if (QueryDword(settingsKey, row->key, value)) {
+            this->*row->field = value & row->mask;
+        } else {
+            this->*row->field = row->defaultValue;
+            // Half-width katakana keep the menu captions short on a narrow screen.
+            if (row->field == &CAppOptions::appOptions && GetSystemMetrics(SM_CXSCREEN) <= 640) appOptions |= 0x1;
+        }
+    }
+    if (olTextColor == 0xFFFFFFFF) olTextColor = GetSysColor(COLOR_WINDOWTEXT);
+    if (olBgColor == 0xFFFFFFFF) olBgColor = GetSysColor(COLOR_WINDOW);
+    uuBom = GetProfileInt("Settings", "uuBom", 0) != 0;
+    slashOption = GetProfileInt("Settings", "slashOption", 1) != 0;
+    BuildKinsokuTables();
+    SplitTagsFiles();
+    return true;
+}
+
+bool CAppOptions::SaveToRegistry(HKEY settingsKey) {
+    // One commit, so that another instance never reloads a half-written record.
+    CRegTransaction transaction;
+    auto failed = [] { AfxMessageBox(kRegistryWriteFailed); };
+    if (!SetDword(settingsKey, "appOptions", appOptions)) failed();
+    for (const AppOptionStringDef* row = g_appOptionStringDefs; row->key; ++row) {
+        if (!SetString(settingsKey, row->key, this->*row->field)) {
+            failed();
+            break;
+        }
+    }
+    std::string escaped;
+    for (int n = 1; n <= kRegisteredScriptCount; ++n) {
+        EscapeControlChars(escaped, regscrBody[n - 1]);
+        if (!SetString(settingsKey, NumberedName("regscrTitle", n).c_str(), regscrTitle[n - 1]) ||
+            !SetString(settingsKey, NumberedName("regscrBody", n).c_str(), escaped)) {
+            failed();
+            break;
+        }
+    }
+    for (const AppOptionByteDef* row = g_appOptionByteDefs; row->key; ++row) {
+        if (!SetDword(settingsKey, row->key, this->*row->field)) {
+            failed();
+            break;
+        }
+    }
+    for (const AppOptionDwordDef* row = g_appOptionDwordDefs; row->key; ++row) {
+        if (!SetDword(settingsKey, row->key, this->*row->field)) {
+            failed();
+            break;
+        }
+    }
+    WriteProfileInt("Settings", "uuBom", uuBom ? 1 : 0);
+    WriteProfileInt("Settings", "slashOption", slashOption ? 1 : 0);
+    if (!transaction.Commit()) failed();
+    return true;
+}
+
+bool CAppOptions::WriteSection(std::string& file) const {
+    file.append("[appprop]\n");
+    auto line = [&file](const std::string& name, const std::string& value) {
+        file.append(name).append(" = ").append(value).append("\n");
+    };
+    for (const AppOptionStringDef* row = g_appOptionStringDefs; row->key; ++row) line(row->key, this->*row->field);
+    for (int n = 1; n <= kRegisteredScriptCount; ++n) line(NumberedName("regscrTitle", n), regscrTitle[n - 1]);
+    std::string escaped;
+    for (int n = 1; n <= kRegisteredScriptCount; ++n) {
+        EscapeControlChars(escaped, regscrBody[n - 1]);
+        line(NumberedName("regscrBody", n), escaped);
+    }
+    for (const AppOptionByteDef* row = g_appOptionByteDefs; row->key; ++row)
+        line(row->key, std::to_string(this->*row->field));
+    for (const AppOptionDwordDef* row = g_appOptionDwordDefs; row->key; ++row)
+        line(row->key, std::to_string(this->*row->field));
+    line("setNames", "");  // the record holds no reserved-word sets yet
+    return true;
+}
+
+void CAppOptions::ReadSection(CSettingsTextReader& file) {
+    std::map<std::string, std::string> values;
+    ReadSectionValues(file, values, false);
+    if (auto it = values.find("DefaultWinRect"); it != values.end()) {
+        int n[4];  // left, right, top, bottom as the text gives them
+        if (ParseRect(it->second, n)) {
+            // The settings key may not exist yet when a settings file is imported into a fresh hive.
+            HKEY key = nullptr;
+            const std::string path = GetProfileKey() + "\\Settings";
+            if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                               nullptr, &key, nullptr) != ERROR_SUCCESS) {
+                AfxMessageBox(kRegistryInvalid);
+                return;
+            }
+            const std::int32_t rect[4] = {n[0], n[2], n[1], n[3]};  // stored as left, top, right, bottom
+            if (RegSetValueEx(key, "DefaultWinRect", 0, REG_BINARY, reinterpret_cast<const BYTE*>(rect),
+                              sizeof rect) != ERROR_SUCCESS)
+                AfxMessageBox(kRegistryWriteFailed);
+            RegCloseKey(key);
+        }
+    }
+    auto find = [&values](const std::string& name) -> const std::string* {
+        auto it = values.find(name);
+        return it == values.end() ? nullptr : &it->second;
+    };
+    for (const AppOptionStringDef* row = g_appOptionStringDefs; row->key; ++row)
+        if (const std::string* value = find(row->key)) this->*row->field = *value;
+    for (int n = 1; n <= kRegisteredScriptCount; ++n) {
+        if (const std::string* value = find(NumberedName("regscrTitle", n))) regscrTitle[n - 1] = *value;
+        if (const std::string* value = find(NumberedName("regscrBody", n))) {
+            regscrBody[n - 1] = *value;
+            UnescapeHex(regscrBody[n - 1]);
+        }
+    }
+    for (const AppOptionByteDef* row = g_appOptionByteDefs; row->key; ++row)
+        if (const std::string* value = find(row->key)) this->*row->field = static_cast<BYTE>(ParseNumber(*value));
+    for (const AppOptionDwordDef* row = g_appOptionDwordDefs; row->key; ++row)
+        if (const std::string* value = find(row->key)) this->*row->field = ParseNumber(*value) & row->mask;
+}
+
+bool CSettingsTextReader::ReadLine(std::string& line) {
+    if (m_pos >= m_text.size()) return false;
+    m_lineStart = m_pos;
+    std::size_t end = m_text.find('\n', m_pos);
+    if (end == std::string_view::npos) end = m_text.size();
+    m_pos = end < m_text.size() ? end + 1 : end;
+    if (end > m_lineStart && m_text[end - 1] == '\r') --end;
+    line.assign(m_text.substr(m_lineStart, end - m_lineStart));
+    return true;
+}
+
+void ReadSectionValues(CSettingsTextReader& file, std::map<std::string, std::string>& values, bool dropTilde) {
+    values.clear();
+    std::string line;
+    while (file.ReadLine(line)) {
+        if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '/') continue;
+        if (line[0] == '[') {
+            file.UnreadLine();
+            return;
+        }
+        const std::size_t sep = line.find(" = ", 1);
+        if (sep == std::string::npos) continue;
+        std::string name = line.substr(0, sep);
+        if (dropTilde && !name.empty() && name[0] == '~') name.erase(0, 1);
+        values[name] = line.substr(sep + 3);
+    }
+}

@@ -1,0 +1,75 @@
+// The application's settings members and their registry persistence: the options record, the histories,
+// the yank registers, the directory aliases and the favourite and recent lists. The application object
+// owns one of these for the whole run. User-interface thread only.
+#pragma once
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/base/types.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/settings/history_list.h"
+
+inline constexpr int kYankRegisterCount = 27;  // 0 the unnamed register, 1..26 the registers a..z
+
+class CAppSettings {
+public:
+    CAppSettings();
+    CAppSettings(const CAppSettings&) = delete;
+    CAppSettings& operator=(const CAppSettings&) = delete;
+
+    // The whole load and save sequences; false, after the message, when the Settings key cannot be had.
+    bool LoadSettings();
+    bool SaveSettings();
+    void LoadFindHistory() { findHistory.LoadFromProfile("RecentFindStr", "str%d"); }
+    void SaveFindHistory() const { findHistory.SaveToProfile("RecentFindStr", "str%d"); }
+    void LoadExCommandHistory() { exCommandHistory.LoadFromProfile("RecentExcmdStr", "str%d"); }
+    void SaveExCommandHistory() const { exCommandHistory.SaveToProfile("RecentExcmdStr", "str%d"); }
+    // Creates the four favourite and recent lists on the first call and (re)reads them.
+    void LoadFavoriteLists();
+    // Deletes the entries numbered keep+1, keep+2, ... up to the first that is missing or empty.
+    static void TrimProfileList(const char* section, const char* entryFormat, int keep);
+    // Asks, then deletes the Settings key with its subkeys; returns the answer or the final message's.
+    static int DeleteRegistrySettings();
+
+    void SaveYankRegisters() const;
+    void LoadYankRegisters();
+
+    void SetDirAlias(const char* name, const char* dir);
+    BOOL RemoveDirAlias(const char* name);
+    // dir takes the alias's directory (TRUE), or the name itself when it is no alias (FALSE).
+    BOOL ResolveDirAlias(const char* name, std::string& dir) const;
+    void LoadDirAliases();
+    // The alias listing for the Output window, appended to text.
+    void ListDirAliases(std::string& text) const;
+    BOOL WriteDirAliasSection(std::string& file) const;
+    // The aliases read are in force for this run only; the registry keeps its own.
+    BOOL ReadDirAliasSection(CSettingsTextReader& file);
+
+    CAppOptions options;
+    CAppOptionTests optionTests{options};
+
+    CHistoryList imeHistory;  // not saved
+    CHistoryList replaceHistory;
+    CHistoryList grepPathHistory;
+    CHistoryList exCommandHistory;
+    CHistoryList commandHistory;
+    CHistoryList scriptHistory;
+    CHistoryList findHistory;
+
+    std::array<std::string, kYankRegisterCount> yankText;
+    std::array<BYTE, kYankRegisterCount> yankLineWise{};
+
+    std::map<std::string, std::string> dirAliases;  // name without the leading '~' -> directory
+
+    std::unique_ptr<CAppRecentFileList> favoriteFiles;
+    std::unique_ptr<CAppRecentFileList> favoriteDirs;
+    std::unique_ptr<CAppRecentFileList> favoriteInsertFiles;
+    std::unique_ptr<CAppRecentFileList> recentDirs;
+
+    std::string keisenString = "  ";  // the ruled-line string of the editor view
+    bool beep = true;
+    bool mmcp = false;
+};
