@@ -35,6 +35,10 @@ constexpr SavedHistory kSavedHistories[] = {
 std::string SettingsPath() { return GetProfileKey() + "\\Settings"; }
 
 // The Settings key, made when it is not there yet: a first start has an empty hive.
+std::string YankRegisterName(int i) { return i == 0 ? "(default)" : std::string(1, static_cast<char>(i + 96)); }
+
+}  // namespace
+
 HKEY OpenSettingsKey() {
     HKEY key = nullptr;
     if (RegCreateKeyEx(HKEY_CURRENT_USER, SettingsPath().c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -44,10 +48,6 @@ HKEY OpenSettingsKey() {
     }
     return key;
 }
-
-std::string YankRegisterName(int i) { return i == 0 ? "(default)" : std::string(1, static_cast<char>(i + 96)); }
-
-}  // namespace
 
 CAppSettings::CAppSettings() = default;
 

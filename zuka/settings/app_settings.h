@@ -14,6 +14,10 @@
 
 inline constexpr int kYankRegisterCount = 27;  // 0 the unnamed register, 1..26 the registers a..z
 
+// Opens the Settings key of the program's registry key, creating it on a first start; null, after
+// telling the user, when the registry refuses.
+HKEY OpenSettingsKey();
+
 class CAppSettings {
 public:
     CAppSettings();
