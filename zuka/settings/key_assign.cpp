@@ -1,23 +1,18 @@
 #include "zuka/settings/key_assign.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "platform/base/hooks.h"
-#include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "zkutil/zkutil.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/settings_file.h"
 
 namespace {
 
@@ -54,76 +49,6 @@ struct ArrowCommand {
 };
 constexpr ArrowCommand kArrowCommands[] = {
     {32910, VK_LEFT}, {32911, VK_RIGHT}, {32912, VK_UP}, {32913, VK_DOWN}};
-
-// The message lists this many rejected lines; a binary file could otherwise fill the screen.
-constexpr int kReportedLineLimit = 10;
-// A rejected line is shown cut to about this many bytes.
-constexpr std::size_t kReportedLineBytes = 80;
-
-bool PromptForKeyFile(bool open, const char* title, DWORD flags, std::string& path) {
-    FileNamePrompt prompt;
-    prompt.open = open;
-    prompt.title = title;
-    prompt.fileName = "*.key";
-    prompt.defaultExt = "key";
-    prompt.flags = flags;
-    if (!PromptForFileName(nullptr, prompt)) return false;
-    path = prompt.fileName;
-    return true;
-}
-
-void ReportCantOpen(const char* path) {
-    std::string text = "can't open '";
-    text += path;
-    text += "'";
-    AfxMessageBox(text.c_str());
-}
-
-// A rejected line as the message shows it: on one line, cut at a character boundary.
-std::string ShownLine(const std::string& line) {
-    std::size_t end = 0;
-    while (end < line.size() && end < kReportedLineBytes)
-        end += isDBCSLeadByte(static_cast<unsigned char>(line[end])) && end + 1 < line.size() ? 2 : 1;
-    std::string shown;
-    EscapeControlChars(shown, std::string_view(line).substr(0, end));
-    if (end < line.size()) shown += "...";
-    return shown;
-}
-
-bool ReadWholeFile(const char* path, std::string& text) {
-    const int fd = OpenFile(path, O_RDONLY);
-    if (fd < 0) return false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            close(fd);
-            return false;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return true;
-}
-
-bool WriteWholeFile(const char* path, const std::string& text) {
-    const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return close(fd) == 0 && ok;
-}
 
 }  // namespace
 
@@ -268,38 +193,23 @@ bool CKeyAssignTable::LoadFromRegistry(int n) {
 
 bool CKeyAssignTable::SaveToFileDlg() {
     std::string path;
-    return PromptForKeyFile(false, kSaveTitle, OFN_OVERWRITEPROMPT, path) && SaveToFile(path.c_str());
+    return PromptForDefinitionFile(false, kSaveTitle, "key", OFN_OVERWRITEPROMPT, path) && SaveToFile(path.c_str());
 }
 
 bool CKeyAssignTable::LoadFromFileDlg() {
     std::string path;
-    return PromptForKeyFile(true, kLoadTitle, 0, path) && LoadFromFile(path.c_str());
+    return PromptForDefinitionFile(true, kLoadTitle, "key", 0, path) && LoadFromFile(path.c_str());
 }
 
 bool CKeyAssignTable::SaveToFile(const char* path, std::time_t now) {
-    std::tm local{};
-    localtime_r(&now, &local);
-    char created[64];
-    std::snprintf(created, sizeof created, "# Created: %02d/%02d/%02d %02d:%02d:%02d\r\n", local.tm_year % 100,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    std::string file = kKeyFileHeader;
-    file += "\r\n";
-    file += created;
-    file += "\r\n";
-    WriteLines(file);
-    if (!WriteWholeFile(path, file)) {
-        ReportCantOpen(path);
-        return false;
-    }
-    return true;
+    std::string body;
+    WriteLines(body);
+    return SaveDefinitionFile(path, kKeyFileHeader, now, body);
 }
 
 bool CKeyAssignTable::LoadFromFile(const char* path) {
     std::string text;
-    if (!ReadWholeFile(path, text)) {
-        ReportCantOpen(path);
-        return false;
-    }
+    if (!LoadDefinitionFile(path, text)) return false;
     CSettingsTextReader file{std::string_view(text)};
     std::string line;
     if (!file.ReadLine(line) || line != kKeyFileHeader) {
@@ -327,8 +237,8 @@ bool CKeyAssignTable::WriteLines(std::string& file) {
 
 bool CKeyAssignTable::ReadLines(CSettingsTextReader& file, int firstLine) {
     CKeyAssignTable table(16);
-    std::string line, rejected;
-    int rejectedCount = 0;
+    std::string line;
+    CRejectedLines rejected;
     for (int lineNo = firstLine; file.ReadLine(line); ++lineNo) {
         if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '/') continue;
         if (line[0] == '[') {
@@ -348,16 +258,13 @@ bool CKeyAssignTable::ReadLines(CSettingsTextReader& file, int firstLine) {
         const KeyNameDef* keyRow = hasNul ? nullptr : FindKeyByName(keyText.c_str());
         const CommandDef* commandRow = hasNul ? nullptr : FindCommandByName(command.c_str());
         if (!keyRow || !commandRow) {
-            if (rejectedCount++ < kReportedLineLimit)
-                rejected += "\n line " + std::to_string(lineNo) + ": " + ShownLine(line);
+            rejected.AddLine(lineNo, line);
             continue;
         }
         table.Add(static_cast<BYTE>(mods | keyRow->flag | FNOINVERT), keyRow->code,
                   static_cast<WORD>(commandRow->id));
     }
-    if (rejectedCount > kReportedLineLimit)
-        rejected += "\n ... (" + std::to_string(rejectedCount - kReportedLineLimit) + ")";
-    if (rejectedCount > 0) AfxMessageBox((kBadContents + rejected).c_str());
+    rejected.Report(kBadContents);
     Assign(table.Entries(), table.Count());
     return true;
 }

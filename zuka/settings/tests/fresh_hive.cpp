@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
@@ -50,6 +52,17 @@ void FreshKeyTest::SetUp() {
 void FreshKeyTest::TearDown() {
     if (m_key) RegCloseKey(m_key);
     SetProfileKey(kDefaultProfileKey);
+}
+
+std::string HomePath(const char* name) { return std::string(std::getenv("ZUKA_HOME")) + "/" + name; }
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 }  // namespace settingstest

@@ -12,6 +12,11 @@ namespace settingstest {
 
 // For the test's lifetime, a profile key of its own named after the running test, and its empty
 // "Settings" key open.
+// A file in the program's temporary hive folder.
+std::string HomePath(const char* name);
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
 class FreshKeyTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -23,6 +20,9 @@ static bool operator==(const ACCEL& a, const ACCEL& b) {
 namespace {
 
 using settingstest::FreshKeyTest;
+using settingstest::HomePath;
+using settingstest::ReadFile;
+using settingstest::WriteFile;
 
 constexpr const char* kHelp = "\x83\x77\x83\x8b\x83\x76" /* ヘルプ */;
 constexpr const char* kFind = "\x8c\x9f\x8d\xf5..." /* 検索... */;
@@ -36,17 +36,6 @@ int DefaultCount() {
     int n = 0;
     while (g_defaultAccelTable[n].fVirt || g_defaultAccelTable[n].key || g_defaultAccelTable[n].cmd) ++n;
     return n;
-}
-
-std::string HomePath(const char* name) { return std::string(std::getenv("ZUKA_HOME")) + "/" + name; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
 std::string KeyFile(const std::string& body) {
