@@ -1,0 +1,397 @@
+// Drawing through a device context: colours, the drawing objects, text on the cell grid, fills, raster
+// operations and lines. Fills and raster operations work on the pixels themselves so that their results
+// are exact (no smoothing); text and slanted lines go through QPainter.
+#include "platform/ui/dc.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "platform/ui/dc_internal.h"
+#include "platform/ui/ui_internal.h"
+#include "zkutil/zkutil.h"
+
+namespace {
+
+// The default system palette, as 0x00RRGGBB.
+constexpr DWORD kSystemPalette[] = {
+    0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0xC0DCC0, 0xA6CAF0,
+    0xFFFBF0, 0xA0A0A4, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF,
+};
+
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
+
+QRgb qrgbOf(COLORREF color) { return 0xFF000000u | ColorRefToRgb(color); }
+
+// The ternary raster operation's result for destination, source and pattern bits: the operation's
+// code (bits 16-23) is the truth table indexed by pattern, source and destination.
+DWORD rop3(DWORD rop, DWORD d, DWORD s, DWORD p) {
+    const unsigned code = (rop >> 16) & 0xFF;
+    DWORD result = 0;
+    for (unsigned i = 0; i < 8; ++i) {
+        if (!((code >> i) & 1)) continue;
+        result |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+    }
+    return result & 0x00FFFFFF;
+}
+
+bool ropUsesSource(DWORD rop) {
+    const unsigned code = (rop >> 16) & 0xFF;
+    return ((code >> 2) & 0x33) != (code & 0x33);
+}
+
+bool ropUsesPattern(DWORD rop) {
+    const unsigned code = (rop >> 16) & 0xFF;
+    return ((code >> 4) & 0x0F) != (code & 0x0F);
+}
+
+QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+const CFont& defaultFont() {
+    // Made once and kept for the process's life: fonts must not be torn down after Qt's application.
+    static CFont* font = [] {
+        auto* f = new CFont;
+        LOGFONT lf{};
+        lf.lfHeight = -16;
+        lf.lfWeight = FW_NORMAL;
+        lf.lfCharSet = SHIFTJIS_CHARSET;
+        lf.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+        f->CreateFontIndirect(&lf);
+        return f;
+    }();
+    return *font;
+}
+
+// One character of Shift-JIS text: its bytes and its Unicode character ('?' when it has none).
+struct Glyph {
+    int bytes;
+    char32_t ch;
+};
+
+Glyph glyphAt(const char* text, int length, int i) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (isDBCSLeadByte(lead) && i + 1 < length && isDBCSSecondByte(static_cast<unsigned char>(text[i + 1]))) {
+        int u = zk::cp932ToUnicode(lead << 8 | static_cast<unsigned char>(text[i + 1]));
+        return Glyph{2, u < 0 ? U'?' : static_cast<char32_t>(u)};
+    }
+    int u = isDBCSLeadByte(lead) ? -1 : zk::cp932ToUnicode(lead);
+    return Glyph{1, u < 0 ? U'?' : static_cast<char32_t>(u)};
+}
+
+}  // namespace
+
+DWORD ColorRefToRgb(COLORREF color) {
+    if ((color >> 24) == 0x01) {
+        const unsigned index = color & 0xFFFF;
+        return kSystemPalette[index < std::size(kSystemPalette) ? index : 0];
+    }
+    return static_cast<DWORD>(GetRValue(color)) << 16 | static_cast<DWORD>(GetGValue(color)) << 8 |
+           GetBValue(color);
+}
+
+// ---- Drawing objects ---------------------------------------------------------------------------------
+
+CFont::CFont() = default;
+CFont::~CFont() = default;
+
+BOOL CFont::CreateFontIndirect(const LOGFONT* font) {
+    if (!font) return FALSE;
+    auto face = std::make_unique<Face>();
+    face->font = ui_internal::FontFromLogFont(*font);
+    if (!ui_internal::FontMetricsOf(*font, face->metrics)) return FALSE;
+    // Cells are whole pixels: the advance of a single-byte character, rounded, never below one.
+    face->cell = std::max<int>(1, face->metrics.tmAveCharWidth);
+    face->metrics.tmAveCharWidth = face->cell;
+    m_logFont = *font;
+    m_face = std::move(face);
+    m_valid = true;
+    return TRUE;
+}
+
+int CFont::GetLogFont(LOGFONT* font) const {
+    if (!m_valid || !font) return 0;
+    *font = m_logFont;
+    return static_cast<int>(sizeof(LOGFONT));
+}
+
+BOOL CFont::DeleteObject() {
+    if (!m_valid) return FALSE;
+    m_face.reset();
+    m_valid = false;
+    return TRUE;
+}
+
+BOOL CPen::CreatePen(int style, int width, COLORREF color) {
+    m_style = style;
+    m_width = std::max(1, width);
+    m_color = color;
+    return TRUE;
+}
+
+BOOL CBrush::CreateSolidBrush(COLORREF color) {
+    m_null = false;
+    m_color = color;
+    return TRUE;
+}
+
+CBitmap::CBitmap() = default;
+CBitmap::~CBitmap() = default;
+
+BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
+    if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return FALSE;
+    auto image = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
+    if (image->isNull()) return FALSE;
+    image->fill(0xFFFFFFFFu);
+    m_image = std::move(image);
+    return TRUE;
+}
+
+SIZE CBitmap::GetSize() const {
+    return m_image ? SIZE{m_image->width(), m_image->height()} : SIZE{0, 0};
+}
+
+// ---- CDC -----------------------------------------------------------------------------------------------
+
+CDC::CDC() : m_state(std::make_unique<State>()) {}
+CDC::~CDC() = default;
+
+BOOL CDC::CreateCompatibleDC(CDC*) {
+    if (m_state->window || m_state->bitmap) return FALSE;
+    return TRUE;
+}
+
+QImage* CDC::target() const {
+    if (m_state->window) return m_state->owner ? m_state->image : nullptr;
+    return m_state->bitmap ? m_state->bitmap->image() : nullptr;
+}
+
+CFont* CDC::SelectObject(CFont* font) {
+    if (!font || !font->IsValid()) return nullptr;
+    CFont* old = m_state->font ? m_state->font : const_cast<CFont*>(&defaultFont());
+    m_state->font = font;
+    return old;
+}
+
+CPen* CDC::SelectObject(CPen* pen) {
+    if (!pen) return nullptr;
+    CPen* old = m_state->pen ? m_state->pen : &m_state->defaultPen;
+    m_state->pen = pen;
+    return old;
+}
+
+CBrush* CDC::SelectObject(CBrush* brush) {
+    if (!brush) return nullptr;
+    CBrush* old = m_state->brush ? m_state->brush : &m_state->defaultBrush;
+    m_state->brush = brush;
+    return old;
+}
+
+CBitmap* CDC::SelectObject(CBitmap* bitmap) {
+    // Null takes the bitmap out again, which is how a DC that started without one is restored.
+    if ((bitmap && !bitmap->image()) || m_state->window) return nullptr;
+    CBitmap* old = m_state->bitmap;
+    m_state->bitmap = bitmap;
+    return old;
+}
+
+COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(m_textColor, color); }
+COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(m_bkColor, color); }
+
+int CDC::SetBkMode(int mode) {
+    if (mode != TRANSPARENT && mode != OPAQUE) return 0;
+    return std::exchange(m_bkMode, mode);
+}
+
+namespace {
+
+const CFont::Face& faceOf(const CFont* font) { return (font && font->IsValid() ? *font : defaultFont()).face(); }
+
+// Calls `fn` with each part of `r` that lies in the image and the DC's clip region.
+template <typename Fn>
+void eachClipped(const QImage& image, bool clipped, const QRegion& clip, const QRect& r, Fn fn) {
+    const QRect bounded = r & image.rect();
+    if (bounded.isEmpty()) return;
+    if (!clipped) {
+        fn(bounded);
+        return;
+    }
+    for (const QRect& part : clip) {
+        const QRect piece = bounded & part;
+        if (!piece.isEmpty()) fn(piece);
+    }
+}
+
+}  // namespace
+
+BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const {
+    if (!metrics) return FALSE;
+    *metrics = faceOf(m_state->font).metrics;
+    return TRUE;
+}
+
+SIZE CDC::GetTextExtent(const char* text, int length) const {
+    const CFont::Face& face = faceOf(m_state->font);
+    int cells = 0;
+    for (int i = 0; text && i < length;) {
+        const Glyph g = glyphAt(text, length, i);
+        cells += g.bytes;
+        i += g.bytes;
+    }
+    return SIZE{cells * face.cell, face.metrics.tmHeight};
+}
+
+BOOL CDC::TextOut(int x, int y, const char* text, int length) {
+    return ExtTextOut(x, y, 0, nullptr, text, length, nullptr);
+}
+
+BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* text, int length, const int* dx) {
+    QImage* image = target();
+    if (!image || length < 0 || (length > 0 && !text)) return FALSE;
+    if ((options & ETO_OPAQUE) && rect) {
+        const QRgb bk = qrgbOf(m_bkColor);
+        eachClipped(*image, m_state->clipped, m_state->clip, qrectOf(*rect), [&](const QRect& r) {
+            for (int py = r.top(); py <= r.bottom(); ++py)
+                std::fill_n(reinterpret_cast<QRgb*>(image->scanLine(py)) + r.left(), r.width(), bk);
+        });
+    }
+    if (length == 0) return TRUE;
+    const CFont::Face& face = faceOf(m_state->font);
+    QPainter p(image);
+    QRegion clip = m_state->clipped ? m_state->clip : QRegion(image->rect());
+    if ((options & ETO_CLIPPED) && rect) clip &= QRegion(qrectOf(*rect));
+    p.setFont(face.font);
+    p.setPen(QColor::fromRgb(qrgbOf(m_textColor)));
+    const QColor bk = QColor::fromRgb(qrgbOf(m_bkColor));
+    int left = x;
+    for (int i = 0; i < length;) {
+        const Glyph g = glyphAt(text, length, i);
+        int advance = g.bytes * face.cell;
+        if (dx) {
+            advance = 0;
+            for (int k = 0; k < g.bytes; ++k) advance += dx[i + k];
+        }
+        // Each character stays inside its own cells, so neighbours never overlap one another.
+        const QRect cells(left, y, g.bytes * face.cell, face.metrics.tmHeight);
+        p.setClipRegion(clip & QRegion(cells));
+        if (m_bkMode == OPAQUE) p.fillRect(cells, bk);
+        const char32_t ch = g.ch;
+        p.drawText(left, y + face.metrics.tmAscent, QString::fromUcs4(&ch, 1));
+        left += advance;
+        i += g.bytes;
+    }
+    return TRUE;
+}
+
+BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
+    QImage* image = target();
+    if (!image || ropUsesSource(rop)) return FALSE;
+    const CBrush& brush = m_state->brush ? *m_state->brush : m_state->defaultBrush;
+    if (ropUsesPattern(rop) && brush.m_null) return TRUE;
+    const DWORD pattern = ColorRefToRgb(brush.m_color);
+    eachClipped(*image, m_state->clipped, m_state->clip, QRect(x, y, width, height), [&](const QRect& r) {
+        for (int py = r.top(); py <= r.bottom(); ++py) {
+            QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(py));
+            for (int px = r.left(); px <= r.right(); ++px)
+                line[px] = 0xFF000000u | rop3(rop, line[px], 0, pattern);
+        }
+    });
+    return TRUE;
+}
+
+BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
+    if (!ropUsesSource(rop)) return PatBlt(x, y, width, height, rop);
+    QImage* image = target();
+    QImage* from = src ? src->target() : nullptr;
+    if (!image || !from || width <= 0 || height <= 0) return FALSE;
+    // A copy first: source and destination may be the same image, overlapping.
+    const QImage source = from->copy(xSrc, ySrc, width, height);
+    const CBrush& brush = m_state->brush ? *m_state->brush : m_state->defaultBrush;
+    const DWORD pattern = ColorRefToRgb(brush.m_color);
+    eachClipped(*image, m_state->clipped, m_state->clip, QRect(x, y, width, height), [&](const QRect& r) {
+        for (int py = r.top(); py <= r.bottom(); ++py) {
+            QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(py));
+            const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(py - y));
+            for (int px = r.left(); px <= r.right(); ++px)
+                line[px] = 0xFF000000u | rop3(rop, line[px], in[px - x], pattern);
+        }
+    });
+    return TRUE;
+}
+
+void CDC::FillRect(const RECT* rect, CBrush* brush) {
+    if (!rect || !brush || brush->m_null) return;
+    CBrush* old = m_state->brush;
+    m_state->brush = brush;
+    PatBlt(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, PATCOPY);
+    m_state->brush = old;
+}
+
+void CDC::FillSolidRect(const RECT* rect, COLORREF color) {
+    if (!rect) return;
+    SetBkColor(color);
+    ExtTextOut(0, 0, ETO_OPAQUE, rect, nullptr, 0, nullptr);
+}
+
+void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color) {
+    const RECT r{x, y, x + cx, y + cy};
+    FillSolidRect(&r, color);
+}
+
+void CDC::InvertRect(const RECT* rect) {
+    if (rect) PatBlt(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
+}
+
+POINT CDC::MoveTo(int x, int y) { return std::exchange(m_pos, POINT{x, y}); }
+
+BOOL CDC::LineTo(int x, int y) {
+    QImage* image = target();
+    if (!image) return FALSE;
+    const POINT from = std::exchange(m_pos, POINT{x, y});
+    const CPen& pen = m_state->pen ? *m_state->pen : m_state->defaultPen;
+    const int steps = std::max(std::abs(x - from.x), std::abs(y - from.y));
+    if (pen.m_style == PS_NULL || steps == 0) return TRUE;
+    // The end point is not drawn: stop one step short along the longer axis.
+    const QPoint last(from.x + (x - from.x) * (steps - 1) / steps, from.y + (y - from.y) * (steps - 1) / steps);
+    QPainter p(image);
+    if (m_state->clipped) p.setClipRegion(m_state->clip);
+    QPen qpen(QColor::fromRgb(qrgbOf(pen.m_color)));
+    qpen.setWidth(pen.m_width);
+    // A one-pixel line reaches its last point only with a square cap; wider ones end flat.
+    qpen.setCapStyle(pen.m_width > 1 ? Qt::FlatCap : Qt::SquareCap);
+    if (pen.m_style == PS_DOT) qpen.setStyle(Qt::DotLine);
+    else if (pen.m_style == PS_DASH) qpen.setStyle(Qt::DashLine);
+    p.setPen(qpen);
+    p.drawLine(QPoint(from.x, from.y), last);
+    return TRUE;
+}
+
+BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
+    if (!target()) return FALSE;
+    if (right < left) std::swap(left, right);
+    if (bottom < top) std::swap(top, bottom);
+    const CBrush& brush = m_state->brush ? *m_state->brush : m_state->defaultBrush;
+    const CPen& pen = m_state->pen ? *m_state->pen : m_state->defaultPen;
+    CBrush* old = m_state->brush;
+    if (!brush.m_null) PatBlt(left, top, right - left, bottom - top, PATCOPY);
+    if (pen.m_style != PS_NULL) {
+        // The outline lies inside the rectangle, the pen's width thick.
+        CBrush outline(pen.m_color);
+        m_state->brush = &outline;
+        const int w = std::min({pen.m_width, (right - left + 1) / 2, (bottom - top + 1) / 2});
+        PatBlt(left, top, right - left, w, PATCOPY);
+        PatBlt(left, bottom - w, right - left, w, PATCOPY);
+        PatBlt(left, top, w, bottom - top, PATCOPY);
+        PatBlt(right - w, top, w, bottom - top, PATCOPY);
+        m_state->brush = old;
+    }
+    return TRUE;
+}
+
+COLORREF CDC::GetPixel(int x, int y) const {
+    const QImage* image = target();
+    if (!image || !image->rect().contains(x, y)) return CLR_INVALID;
+    const QRgb c = image->pixel(x, y);
+    return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
+}

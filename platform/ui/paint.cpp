@@ -1,0 +1,230 @@
+// The backing image of each window, invalidation and WM_PAINT. A window's image is kept by a small
+// object among the widget's children, so it lives exactly as long as the widget. WM_PAINT is sent from a
+// zero-time timer of the loop once an invalid window is visible, never from inside Qt's paint event, so
+// a handler may do anything a message handler may, destroying its window included.
+#include <algorithm>
+#include <vector>
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/ui/dc.h"
+#include "platform/ui/dc_internal.h"
+#include "platform/ui/ui_internal.h"
+
+namespace {
+
+constexpr QRgb kWhite = 0xFFFFFFFFu;
+
+class Backing : public QObject {
+public:
+    explicit Backing(QWidget* widget) : QObject(widget), m_widget(widget) {
+        image = QImage(std::max(1, widget->width()), std::max(1, widget->height()), QImage::Format_RGB32);
+        image.fill(kWhite);
+        invalid = QRegion(widget->rect());
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+    QImage image;
+    QRegion invalid;
+    bool erase = true;
+    unsigned begun = 0;  // BeginPaint calls, to tell whether a WM_PAINT handler painted at all
+
+private:
+    QWidget* m_widget;
+};
+
+thread_local std::vector<DWORD> t_pending;
+thread_local std::vector<HDC> t_handedOut;  // DCs of BeginPaint that EndPaint has yet to free
+thread_local bool t_flushScheduled = false;
+
+Backing* backingOf(CWnd* wnd, bool make) {
+    QWidget* widget = wnd ? wnd->GetWidget() : nullptr;
+    if (!widget) return nullptr;
+    for (QObject* child : widget->children())
+        if (auto* b = dynamic_cast<Backing*>(child)) return b;
+    return make ? new Backing(widget) : nullptr;
+}
+
+void sendPaint(HWND hwnd) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    Backing* b = backingOf(wnd, false);
+    if (!b || b->invalid.isEmpty()) return;
+    const unsigned begun = b->begun;
+    ::SendMessage(hwnd, WM_PAINT, 0, 0);
+    // A handler that did not paint leaves the area valid, as the default window procedure does.
+    wnd = CWnd::FromHandle(hwnd);
+    b = backingOf(wnd, false);
+    if (!b) return;
+    if (b->begun == begun) b->invalid = QRegion();
+    wnd->GetWidget()->update();
+}
+
+void flushPending() {
+    t_flushScheduled = false;
+    std::vector<DWORD> pending;
+    pending.swap(t_pending);
+    for (DWORD h : pending) {
+        CWnd* wnd = CWnd::FromHandle(ULongToHandle(h));
+        // A hidden window is painted when it is shown: its paint event schedules it again.
+        if (wnd && wnd->GetWidget() && wnd->GetWidget()->isVisible()) sendPaint(ULongToHandle(h));
+    }
+}
+
+void schedulePaint(HWND hwnd) {
+    const DWORD h = HandleToULong(hwnd);
+    if (std::find(t_pending.begin(), t_pending.end(), h) == t_pending.end()) t_pending.push_back(h);
+    if (t_flushScheduled || !qApp) return;
+    t_flushScheduled = true;
+    QTimer::singleShot(0, qApp, flushPending);
+}
+
+bool Backing::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != m_widget) return false;
+    if (e->type() == QEvent::Resize) {
+        // The contents stay where they were; only the newly uncovered part needs painting.
+        const QSize size = m_widget->size();
+        QImage grown(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
+        grown.fill(kWhite);
+        {
+            QPainter p(&grown);
+            p.drawImage(0, 0, image);
+        }
+        const QRect old = image.rect();
+        image = std::move(grown);
+        invalid = (invalid | (QRegion(m_widget->rect()) - QRegion(old))) & QRegion(m_widget->rect());
+        if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
+            schedulePaint(w->m_wnd->m_hWnd);
+    } else if (e->type() == QEvent::Paint) {
+        if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
+            schedulePaint(w->m_wnd->m_hWnd);
+        QPainter p(m_widget);
+        p.drawImage(static_cast<QPaintEvent*>(e)->rect(), image, static_cast<QPaintEvent*>(e)->rect());
+        return true;
+    }
+    return false;
+}
+
+QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+RECT rectOf(const QRect& r) {
+    return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+// The area a paint DC draws in: what was invalid, now valid.
+QRegion beginPaint(CWnd* wnd, PAINTSTRUCT* ps) {
+    Backing* b = backingOf(wnd, true);
+    if (!b) return QRegion();
+    ++b->begun;
+    const QRegion area = b->invalid;
+    ps->fErase = b->erase ? TRUE : FALSE;
+    ps->rcPaint = rectOf(area.boundingRect());
+    b->invalid = QRegion();
+    b->erase = false;
+    return area;
+}
+
+// The DC that BeginPaint hands out as a handle.
+class HandleDC : public CDC {
+public:
+    HandleDC(CWnd* wnd, const QRegion& clip) { AttachWindow(wnd, &clip); }
+    ~HandleDC() override { DetachWindow(); }
+};
+
+}  // namespace
+
+void CDC::AttachWindow(CWnd* wnd, const QRegion* clip) {
+    Backing* b = backingOf(wnd, true);
+    if (!b) return;
+    m_pWnd = wnd;
+    m_state->window = true;
+    m_state->image = &b->image;
+    m_state->owner = b;
+    m_state->clipped = clip != nullptr;
+    if (clip) m_state->clip = *clip;
+}
+
+void CDC::DetachWindow() {
+    // Qt shows what was drawn at its next paint.
+    if (m_state->owner && m_pWnd && m_pWnd->GetWidget()) m_pWnd->GetWidget()->update();
+    m_state->owner = nullptr;
+    m_state->image = nullptr;
+    m_pWnd = nullptr;
+}
+
+CPaintDC::CPaintDC(CWnd* wnd) {
+    m_ps.hdc = GetSafeHdc();
+    const QRegion area = beginPaint(wnd, &m_ps);
+    AttachWindow(wnd, &area);
+}
+
+CPaintDC::~CPaintDC() { DetachWindow(); }
+
+CClientDC::CClientDC(CWnd* wnd) { AttachWindow(wnd, nullptr); }
+CClientDC::~CClientDC() { DetachWindow(); }
+
+QImage* BackingImageOf(CWnd* wnd) {
+    Backing* b = backingOf(wnd, true);
+    return b ? &b->image : nullptr;
+}
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    Backing* b = backingOf(wnd, true);
+    if (!b) return FALSE;
+    const QRect client(QPoint(0, 0), wnd->GetWidget()->size());
+    const QRect area = rect ? qrectOf(*rect) & client : client;
+    if (area.isEmpty()) return TRUE;
+    b->invalid |= QRegion(area);
+    if (erase) b->erase = true;
+    schedulePaint(hwnd);
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rect) {
+    Backing* b = backingOf(CWnd::FromHandle(hwnd), false);
+    if (!b) return CWnd::FromHandle(hwnd) ? TRUE : FALSE;
+    if (rect) b->invalid -= QRegion(qrectOf(*rect));
+    else b->invalid = QRegion();
+    if (b->invalid.isEmpty()) b->erase = false;
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    Backing* b = backingOf(wnd, true);
+    if (!b) return FALSE;
+    if (rect) *rect = rectOf(b->invalid.boundingRect());
+    return b->invalid.isEmpty() ? FALSE : TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+    if (!CWnd::FromHandle(hwnd)) return FALSE;
+    sendPaint(hwnd);
+    return TRUE;
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    if (!wnd || !ps || !wnd->GetWidget()) return nullptr;
+    const QRegion area = beginPaint(wnd, ps);
+    auto* dc = new HandleDC(wnd, area);
+    ps->hdc = dc->GetSafeHdc();
+    t_handedOut.push_back(ps->hdc);
+    return ps->hdc;
+}
+
+BOOL EndPaint(HWND, const PAINTSTRUCT* ps) {
+    // Only a DC that BeginPaint made is freed, once: a CPaintDC's own record or a second call is refused.
+    auto it = ps ? std::find(t_handedOut.begin(), t_handedOut.end(), ps->hdc) : t_handedOut.end();
+    if (it == t_handedOut.end()) return FALSE;
+    t_handedOut.erase(it);
+    delete static_cast<HandleDC*>(CDC::FromHandle(ps->hdc));
+    return TRUE;
+}
