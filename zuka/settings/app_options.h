@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "zuka/settings/res_word_set.h"
 
 // Line-break class bits, one byte per character. A reader takes 0x1 before 0x2 before 0x4.
 inline constexpr BYTE KINSOKU_HANG = 0x1;          // a hanging character
@@ -56,8 +57,8 @@ public:
     // Registry form under the settings key; both always succeed (a failed write has been reported).
     bool LoadFromRegistry(HKEY settingsKey);
     bool SaveToRegistry(HKEY settingsKey);
-    // The folder of the reserved-word files: the stored "rwxDirectory", or one the user chooses now (and
-    // which is stored at once); false when the user cancels.
+    // The folder of the reserved-word files: the stored "rwxDirectory" (an empty one counts as none), or
+    // one the user chooses now (and which is stored at once); false when the user cancels.
     bool GetRwxDirectory(HKEY settingsKey, std::string& dir);
     // Appends one "key = value" line per row: strings, then bytes (0x%02x), then words (0x%08x).
     void DumpText(std::string& text) const;
@@ -69,6 +70,14 @@ public:
     // Derived state: run after a change of the three kinsoku strings or of tagsFiles.
     void BuildKinsokuTables();
     void SplitTagsFiles();
+
+    // Deletes every reserved-word set (rules bound to them must be rebound).
+    void DeleteResWordSets() { FreeMapObjects(resWordSets); }
+    // Every set as a "[reswords %s]" section of the settings text file, in map order.
+    void WriteResWordSections(std::string& file) const { resWordSets.WriteSections(file); }
+    // Replaces the set called name by the one the section body that follows gives; a name that cannot
+    // name a set file is refused with a message and its body passed over.
+    void ReadResWordSection(CSettingsTextReader& file, const char* name);
     // The line-break class of the character at p (one or two bytes).
     BYTE GetKinsokuClass(const char* p) const;
 
@@ -101,6 +110,12 @@ public:
     std::array<BYTE, 256> kinsokuTable{};
     // For each lead byte 0x80..0xFF, null or its class table indexed by the trail byte.
     std::array<std::unique_ptr<std::array<BYTE, 256>>, 128> kinsokuLeadTables;
+    CResWordSetMap resWordSets;  // the reserved-word sets by name; the record owns them
+
+private:
+    // The sets named by "setNames", loaded from the reserved-word directory, and their saving.
+    void LoadResWordSets(HKEY settingsKey);
+    void SaveResWordSets(HKEY settingsKey);
 };
 
 // Shown when a settings key cannot be opened or read.

@@ -8,6 +8,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "zuka/settings/app_options.h"
+#include "zuka/settings/settings_io.h"
 
 namespace {
 
@@ -15,60 +16,6 @@ constexpr const char* kChooseRwxFolder =
     "\x97\x5c\x96\xf1\x8c\xea\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x69" ".rwx"
     "\x81\x6a\x82\xcc\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xf0\x91\x49\x91\xf0\x82\xb5\x82\xc4"
     "\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42" /* 予約語ファイル（.rwx）のディレクトリを選択してください。 */;
-
-// The whole stored text, however long: registered scripts and long mask lists must not be lost to a
-// fixed buffer. The text ends at its first NUL.
-bool QueryString(HKEY key, const char* name, std::string& out) {
-    DWORD size = 0;
-    if (RegQueryValueEx(key, name, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS) return false;
-    std::vector<BYTE> data;
-    for (;;) {
-        data.resize(size + 1);
-        DWORD got = size;
-        const LONG rc = RegQueryValueEx(key, name, nullptr, nullptr, data.data(), &got);
-        if (rc == ERROR_MORE_DATA) {  // written by another instance meanwhile
-            size = got;
-            continue;
-        }
-        if (rc != ERROR_SUCCESS) return false;
-        data[got] = 0;
-        out.assign(reinterpret_cast<const char*>(data.data()));
-        return true;
-    }
-}
-
-bool QueryDword(HKEY key, const char* name, DWORD& value) {
-    DWORD stored = 0;
-    DWORD size = sizeof stored;
-    if (RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size) != ERROR_SUCCESS)
-        return false;
-    value = stored;
-    return true;
-}
-
-bool SetString(HKEY key, const char* name, const std::string& text) {
-    return RegSetValueEx(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                         static_cast<DWORD>(text.size() + 1)) == ERROR_SUCCESS;
-}
-
-bool SetDword(HKEY key, const char* name, DWORD value) {
-    return RegSetValueEx(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) ==
-           ERROR_SUCCESS;
-}
-
-std::string NumberedName(const char* stem, int n) { return stem + std::to_string(n); }
-
-// atoi's reading of a number, without its overflow: blanks, a sign, digits up to the first other byte.
-// The result is taken modulo 2^32, so every u32 written as "%u" (and "-1" for all bits) reads back exactly.
-DWORD ParseNumber(const std::string& text) {
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    DWORD value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
-    return negative ? 0u - value : value;
-}
 
 // Exactly four whole numbers separated by blanks; anything less leaves the rectangle unset.
 bool ParseRect(const std::string& text, int (&numbers)[4]) {
@@ -89,7 +36,9 @@ bool ParseRect(const std::string& text, int (&numbers)[4]) {
 
 bool CAppOptions::GetRwxDirectory(HKEY settingsKey, std::string& dir) {
     std::string stored;
-    if (QueryString(settingsKey, "rwxDirectory", stored)) {
+    // The string rows store "rwxDirectory" empty until a folder is chosen; an empty one would put the
+    // set files into whatever the working folder is.
+    if (QueryString(settingsKey, "rwxDirectory", stored) && !stored.empty()) {
         dir = stored;
     } else {
         FolderPrompt prompt;
@@ -100,6 +49,26 @@ bool CAppOptions::GetRwxDirectory(HKEY settingsKey, std::string& dir) {
     }
     rwxDirectory = dir;
     return true;
+}
+
+void CAppOptions::LoadResWordSets(HKEY settingsKey) {
+    FreeMapObjects(resWordSets);
+    std::string names, dir;
+    if (!QueryString(settingsKey, "setNames", names) || names.empty() || !GetRwxDirectory(settingsKey, dir)) return;
+    // Cut at every ',' and nothing trimmed: a blank belongs to the name. An empty piece names no set.
+    for (std::size_t pos = 0; pos <= names.size();) {
+        std::size_t comma = names.find(',', pos);
+        if (comma == std::string::npos) comma = names.size();
+        if (comma > pos) resWordSets.LoadSetFile(dir, names.substr(pos, comma - pos));
+        pos = comma + 1;
+    }
+}
+
+void CAppOptions::SaveResWordSets(HKEY settingsKey) {
+    std::string dir;
+    if (!GetRwxDirectory(settingsKey, dir)) return;  // "setNames" stays as it was
+    for (const auto& [name, set] : resWordSets.Sets()) WriteSetFile(dir, name, *set);
+    if (!SetString(settingsKey, "setNames", resWordSets.JoinedNames())) AfxMessageBox(kRegistryWriteFailed);
 }
 
 bool CAppOptions::LoadFromRegistry(HKEY settingsKey) {
@@ -132,6 +101,7 @@ bool CAppOptions::LoadFromRegistry(HKEY settingsKey) {
     }
     if (olTextColor == 0xFFFFFFFF) olTextColor = GetSysColor(COLOR_WINDOWTEXT);
     if (olBgColor == 0xFFFFFFFF) olBgColor = GetSysColor(COLOR_WINDOW);
+    LoadResWordSets(settingsKey);
     uuBom = GetProfileInt("Settings", "uuBom", 0) != 0;
     slashOption = GetProfileInt("Settings", "slashOption", 1) != 0;
     BuildKinsokuTables();
@@ -171,6 +141,7 @@ bool CAppOptions::SaveToRegistry(HKEY settingsKey) {
             break;
         }
     }
+    SaveResWordSets(settingsKey);
     WriteProfileInt("Settings", "uuBom", uuBom ? 1 : 0);
     WriteProfileInt("Settings", "slashOption", slashOption ? 1 : 0);
     if (!transaction.Commit()) failed();
@@ -182,8 +153,12 @@ bool CAppOptions::WriteSection(std::string& file) const {
     auto line = [&file](const std::string& name, const std::string& value) {
         file.append(name).append(" = ").append(value).append("\n");
     };
-    for (const AppOptionStringDef* row = g_appOptionStringDefs; row->key; ++row) line(row->key, this->*row->field);
-    for (int n = 1; n <= kRegisteredScriptCount; ++n) line(NumberedName("regscrTitle", n), regscrTitle[n - 1]);
+    // A string option holding a line end (a quote string, say) goes in the escaped '~' form, so that the
+    // section stays readable.
+    for (const AppOptionStringDef* row = g_appOptionStringDefs; row->key; ++row)
+        AppendValueLine(file, row->key, this->*row->field);
+    for (int n = 1; n <= kRegisteredScriptCount; ++n)
+        AppendValueLine(file, NumberedName("regscrTitle", n), regscrTitle[n - 1]);
     std::string escaped;
     for (int n = 1; n <= kRegisteredScriptCount; ++n) {
         EscapeControlChars(escaped, regscrBody[n - 1]);
@@ -193,7 +168,7 @@ bool CAppOptions::WriteSection(std::string& file) const {
         line(row->key, std::to_string(this->*row->field));
     for (const AppOptionDwordDef* row = g_appOptionDwordDefs; row->key; ++row)
         line(row->key, std::to_string(this->*row->field));
-    line("setNames", "");  // the record holds no reserved-word sets yet
+    line("setNames", resWordSets.JoinedNames());
     return true;
 }
 
@@ -223,9 +198,9 @@ void CAppOptions::ReadSection(CSettingsTextReader& file) {
         return it == values.end() ? nullptr : &it->second;
     };
     for (const AppOptionStringDef* row = g_appOptionStringDefs; row->key; ++row)
-        if (const std::string* value = find(row->key)) this->*row->field = *value;
+        FindStringValue(values, row->key, this->*row->field);
     for (int n = 1; n <= kRegisteredScriptCount; ++n) {
-        if (const std::string* value = find(NumberedName("regscrTitle", n))) regscrTitle[n - 1] = *value;
+        FindStringValue(values, NumberedName("regscrTitle", n), regscrTitle[n - 1]);
         if (const std::string* value = find(NumberedName("regscrBody", n))) {
             regscrBody[n - 1] = *value;
             UnescapeHex(regscrBody[n - 1]);

@@ -147,7 +147,8 @@ bool CKeyAssignTable::SaveToRegistry(int n) const {
     if (!key) return false;
     const DWORD count = static_cast<DWORD>(m_count);
     const std::string countName = "key" + std::to_string(n), listName = "keyList" + std::to_string(n);
-    RegSetValueEx(key, countName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof count);
+    bool ok = RegSetValueEx(key, countName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count),
+                            sizeof count) == ERROR_SUCCESS;
     std::vector<BYTE> data;
     data.reserve(sizeof(StoredKeyRecord) * m_count);
     for (int i = 0; i < m_count; ++i) {
@@ -157,9 +158,10 @@ bool CKeyAssignTable::SaveToRegistry(int n) const {
                                 static_cast<BYTE>(ref), static_cast<BYTE>(ref >> 8)};
         data.insert(data.end(), record, record + 6);
     }
-    RegSetValueEx(key, listName.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size()));
+    ok = ok && RegSetValueEx(key, listName.c_str(), 0, REG_BINARY, data.data(), static_cast<DWORD>(data.size())) ==
+                   ERROR_SUCCESS;
     RegCloseKey(key);
-    return true;
+    return ok;  // a failed write is not a saved table
 }
 
 bool CKeyAssignTable::LoadFromRegistry(int n) {

@@ -11,6 +11,7 @@
 #include "platform/base/osboundary.h"
 #include "zkutil/zkutil.h"
 #include "zuka/settings/app_options.h"
+#include "zuka/settings/settings_io.h"
 
 namespace {
 
@@ -18,41 +19,6 @@ namespace {
 constexpr int kReportedLineLimit = 10;
 // A rejected line is shown cut to about this many bytes.
 constexpr std::size_t kReportedLineBytes = 80;
-
-bool ReadWholeFile(const char* path, std::string& text) {
-    const int fd = OpenFile(path, O_RDONLY);
-    if (fd < 0) return false;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            close(fd);
-            return false;
-        }
-        if (got == 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(fd);
-    return true;
-}
-
-bool WriteWholeFile(const char* path, const std::string& text) {
-    const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < text.size()) {
-        const ssize_t put = write(fd, text.data() + done, text.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            ok = false;
-            break;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return close(fd) == 0 && ok;
-}
 
 void ReportCantOpen(const char* path) {
     std::string text = "can't open '";

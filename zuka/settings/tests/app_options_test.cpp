@@ -253,6 +253,27 @@ TEST_F(AppOptionsTest, EveryRowRoundTripsThroughTheSettingsText) {
     EXPECT_EQ(again, text);
 }
 
+// A string option holding a line end would split its line and spill the rest into the next option's
+// place; it is written as one escaped '~' line instead and reads back whole.
+TEST_F(AppOptionsTest, StringOptionWithLineEndsStaysOneLine) {
+    CAppOptions saved;
+    saved.quoteStr = "> \r\n| ";
+    saved.regscrTitle[0] = "two\nlines";
+    std::string text;
+    ASSERT_TRUE(saved.WriteSection(text));
+    EXPECT_NE(text.find("\n~quoteStr = > \\x0d\\x0a| \n"), std::string::npos);
+    CSettingsTextReader reader(text);
+    std::string head;
+    ASSERT_TRUE(reader.ReadLine(head));
+    CAppOptions loaded;
+    loaded.ReadSection(reader);
+    EXPECT_EQ(loaded.quoteStr, saved.quoteStr);
+    EXPECT_EQ(loaded.regscrTitle[0], saved.regscrTitle[0]);
+    std::string again;
+    loaded.WriteSection(again);
+    EXPECT_EQ(again, text);
+}
+
 TEST_F(AppOptionsTest, SectionReaderSkipsCommentsAndStopsAtTheNextSection) {
     const std::string text =
         "# comment\n"

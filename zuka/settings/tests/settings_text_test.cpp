@@ -1,0 +1,446 @@
+#include "zuka/settings/settings_text_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fresh_hive.h"
+#include "platform/base/profile.h"
+#include "platform/base/registry.h"
+#include "platform/base/testhooks.h"
+#include "zuka/settings/app_settings.h"
+#include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/key_assign.h"
+#include "zuka/settings/menu_def.h"
+#include "zuka/settings/res_word_set.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/settings/type_prop_array.h"
+#include "zuka/settings/vi_key_map.h"
+
+namespace {
+
+using settingstest::FreshKeyTest;
+using settingstest::HomePath;
+using settingstest::ReadFile;
+using settingstest::WriteFile;
+
+constexpr const char* kHelp = "\x83\x77\x83\x8b\x83\x76" /* ヘルプ */;
+constexpr const char* kBadFile =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xe0\x97\x65\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7\x81\x42"
+    /* ファイルの内容が不正です。 */;
+
+// The application's settings members as they are after a start on the current hive.
+struct App {
+    App() {
+        settings.LoadSettings();
+        LoadKeyAssignTable(keys);
+        if (!menus.LoadFromRegistry()) menus.ResetToDefaults(g_defaultMenuRows);
+        viKeyMap.LoadFromProfile();
+        if (HKEY key = OpenSettingsKey()) {
+            types.LoadAliasMap(key);
+            RegCloseKey(key);
+        }
+        context.types = &types;
+        context.settings = &settings;
+        context.keys = &keys;
+        context.menus = &menus;
+        context.viKeyMap = &viKeyMap;
+        context.mainWindowRect = RECT{10, 20, 810, 620};
+        context.rebuildMenus = [this] { ++menuRebuilds; };
+        context.reapplyTypeSettings = [this] { ++typeReapplies; };
+        context.applyStatusBarFont = [this] { ++fontRebuilds; };
+    }
+    std::string Options() const {
+        std::string text;
+        settings.options.DumpText(text);
+        return text;
+    }
+    std::vector<ACCEL> Keys() const { return std::vector<ACCEL>(keys.Entries(), keys.Entries() + keys.Count()); }
+
+    CAppSettings settings;
+    CKeyAssignTable keys{16};
+    CMenuDefSet menus;
+    CViKeyMap viKeyMap;
+    CTypePropArray types;
+    SettingsTextContext context;
+    int menuRebuilds = 0, typeReapplies = 0, fontRebuilds = 0;
+};
+
+bool SameKeys(const std::vector<ACCEL>& a, const std::vector<ACCEL>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].fVirt != b[i].fVirt || a[i].key != b[i].key || a[i].cmd != b[i].cmd) return false;
+    return true;
+}
+
+SettingsSaveChoices Everything() {
+    SettingsSaveChoices choices;
+    choices.commonProperties = choices.resWords = choices.keySettings = choices.menuSettings = true;
+    choices.types = kSaveStoredTypes;
+    choices.typeAliases = true;
+    return choices;
+}
+
+std::string Export(App& app, const SettingsSaveChoices& choices, const char* name) {
+    const std::string path = HomePath(name);
+    EXPECT_TRUE(OnSaveSettingsFile(app.context, choices, path));
+    return ReadFile(path);
+}
+
+std::unique_ptr<CResWordSet> WordSet(std::vector<std::string> words) {
+    auto set = std::make_unique<CResWordSet>();
+    set->SetWords(std::move(words));
+    return set;
+}
+
+bool ValueStored(HKEY key, const char* name) {
+    return RegQueryValueEx(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+TEST_F(FreshKeyTest, SavingWithNoChoiceWritesOnlyTheKeyMap) {
+    CScriptedHooks hooks;
+    App app;
+    app.viKeyMap.Add("dw", "dd");
+    app.viKeyMap.Add("Q", "o\n");  // a line end is kept in the stored escapes
+    EXPECT_EQ(Export(app, SettingsSaveChoices{}, "none.stg"), "[map]\r\n^Q ^= o^J\r\ndw = dd\r\n");
+    app.viKeyMap.RemoveAll();
+    EXPECT_EQ(Export(app, SettingsSaveChoices{}, "empty.stg"), "[map]\r\n");
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+TEST_F(FreshKeyTest, CommonPropertiesEndWithTheWindowRectangleLeftRightTopBottom) {
+    CScriptedHooks hooks;
+    App app;
+    app.settings.SetDirAlias("src", "/home/u/src");
+    SettingsSaveChoices choices;
+    choices.commonProperties = true;
+    const std::string text = Export(app, choices, "common.stg");
+    EXPECT_EQ(text.rfind("[appprop]\r\n", 0), 0u);
+    EXPECT_NE(text.find("\r\nDefaultWinRect = 10 810 20 620\r\n\r\n[dirAlias]\r\n~src = /home/u/src\r\n\r\n[map]\r\n"),
+              std::string::npos);
+    // Text mode throughout: no line feed without its carriage return.
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            ASSERT_TRUE(i > 0 && text[i - 1] == '\r') << i;
+        }
+    }
+}
+
+TEST_F(FreshKeyTest, DefaultWinRectIsStoredAsLeftTopRightBottom) {
+    CScriptedHooks hooks;
+    App app;
+    // Fewer than four numbers would store a half-filled rectangle: the line is ignored.
+    WriteFile(HomePath("short.stg"), "[appprop]\r\nDefaultWinRect = 10 810 20\r\n\r\n");
+    ASSERT_TRUE(OnLoadSettingsFile(app.context, HomePath("short.stg")));
+    EXPECT_FALSE(ValueStored(key(), "DefaultWinRect"));
+    WriteFile(HomePath("rect.stg"), "[appprop]\r\nDefaultWinRect = 10 810 20 620\r\n\r\n");
+    ASSERT_TRUE(OnLoadSettingsFile(app.context, HomePath("rect.stg")));
+    std::int32_t rect[4] = {};
+    DWORD size = sizeof rect;
+    ASSERT_EQ(RegQueryValueEx(key(), "DefaultWinRect", nullptr, nullptr, reinterpret_cast<BYTE*>(rect), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(size, sizeof rect);
+    EXPECT_EQ(rect[0], 10);   // left
+    EXPECT_EQ(rect[1], 20);   // top
+    EXPECT_EQ(rect[2], 810);  // right
+    EXPECT_EQ(rect[3], 620);  // bottom
+    EXPECT_EQ(app.typeReapplies, 2);  // the options were loaded, so settings were saved and reapplied
+    EXPECT_TRUE(ValueStored(key(), "appOptions"));
+}
+
+TEST_F(FreshKeyTest, AFileWithOnlyKeySettingsChangesOnlyTheKeys) {
+    CScriptedHooks hooks;
+    App app;
+    app.viKeyMap.Add("dw", "dd");
+    const std::string options = app.Options();
+    const std::string menus = [&] {
+        std::string text;
+        app.menus.WriteText(text);
+        return text;
+    }();
+    WriteFile(HomePath("keys.stg"), "[keysetting]\nAlt+Ctrl+Shift+F1 = " + std::string(kHelp) + "\n\n");
+    ASSERT_TRUE(OnLoadSettingsFile(app.context, HomePath("keys.stg")));
+
+    ASSERT_EQ(app.keys.Count(), 1);
+    EXPECT_EQ(app.keys[0].fVirt, kVirt | FALT | FCONTROL | FSHIFT);
+    EXPECT_EQ(app.keys[0].key, VK_F1);
+    CKeyAssignTable stored(16);
+    ASSERT_TRUE(stored.LoadFromRegistry(0));  // stored at once
+    EXPECT_TRUE(SameKeys(app.Keys(), std::vector<ACCEL>(stored.Entries(), stored.Entries() + stored.Count())));
+
+    EXPECT_EQ(app.Options(), options);
+    std::string menusAfter;
+    app.menus.WriteText(menusAfter);
+    EXPECT_EQ(menusAfter, menus);
+    EXPECT_EQ(app.viKeyMap.Count(), 1u);
+    EXPECT_FALSE(ValueStored(key(), "appOptions"));  // nothing for SaveSettings to store
+    EXPECT_FALSE(ValueStored(key(), "map"));
+    EXPECT_EQ(app.menuRebuilds, 0);
+    EXPECT_EQ(app.typeReapplies, 0);
+    EXPECT_EQ(app.fontRebuilds, 1);  // in every case
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+TEST_F(FreshKeyTest, AResWordsHeadWithoutBracketIsPassedOverWithItsBody) {
+    CScriptedHooks hooks;
+    App app;
+    const std::string text = "[reswords c\r\nint\r\nchar\r\n[map]\r\ndw = dd\r\n";
+    EXPECT_FALSE(ReadSettingsText(app.context, text));
+    EXPECT_EQ(app.viKeyMap.Count(), 1u);
+    const auto boxes = hooks.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, std::string(kBadFile) + "\n line 1: [reswords c");
+}
+
+TEST_F(FreshKeyTest, MalformedLinesAreReportedAndTheRestLoads) {
+    CScriptedHooks hooks;
+    App app;
+    const std::string text =
+        "stray line before any section\n"                      // 1
+        "# a comment is no fault\n"                            // 2
+        "[appprop]\n"                                          // 3
+        "findLoop = 2\n"                                       // 4
+        "no separator here\n"                                  // 5
+        "\n"                                                   // 6
+        "[nonsense]\n"                                         // 7
+        "findLoop = 3\n"                                       // 8
+        "[keysetting]\n"                                       // 9
+        "NoSuchKey = " + std::string(kHelp) + "\n"             // 10
+        "F1 = " + kHelp + "\n"                                 // 11
+        "[dirAlias]\n"                                         // 12
+        "~w = /work\n"                                         // 13
+        "~broken\n"                                            // 14
+        "[map]\n"                                              // 15
+        "dw = dd\n"                                            // 16
+        "dw\n"                                                 // 17
+        "d = a prefix of dw\n";                                // 18
+    EXPECT_TRUE(ReadSettingsText(app.context, text));
+    EXPECT_EQ(app.settings.options.findLoop, 2);
+    ASSERT_EQ(app.keys.Count(), 1);
+    EXPECT_EQ(app.keys[0].key, VK_F1);
+    EXPECT_EQ(app.settings.dirAliases.size(), 1u);
+    EXPECT_EQ(app.settings.dirAliases["w"], "/work");
+    EXPECT_EQ(app.viKeyMap.Count(), 1u);
+    const auto boxes = hooks.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    // The key table reports its own lines; the file's own message lists the rest.
+    EXPECT_NE(boxes[0].text.find("line 10: NoSuchKey"), std::string::npos);
+    EXPECT_EQ(boxes[1].text, std::string(kBadFile) +
+                                 "\n line 1: stray line before any section"
+                                 "\n line 5: no separator here"
+                                 "\n line 7: [nonsense]"
+                                 "\n line 14: ~broken"
+                                 "\n line 17: dw"
+                                 "\n line 18: d = a prefix of dw");
+}
+
+TEST_F(FreshKeyTest, ExportImportIntoAFreshHiveExportsTheSameBytes) {
+    CScriptedHooks hooks;
+    std::string first;
+    std::vector<ACCEL> keys;
+    std::string options;
+    {
+        App app;
+        app.settings.options.findLoop = 4;
+        app.settings.options.appOptions = 0x80000001;
+        app.settings.options.homeDir = "/home/u";
+        app.settings.options.regscrBody[0] = "line one\nline two";
+        app.settings.SetDirAlias("src", "/home/u/src");
+        app.keys.SetKey(kVirt | FCONTROL, 'Q', 33155);
+        app.keys.RemoveAt(0);
+        // The save writes the stored menus: change one caption and store it.
+        app.menus.Root()->At(0)->children->At(0)->text = "File \"one\"";
+        ASSERT_TRUE(app.menus.SaveToRegistry());
+        app.viKeyMap.Add("dw", "dd");
+        app.viKeyMap.Add("[[", "gg");
+        app.viKeyMap.Add("q", "^\x1b\n");
+        // Reserved words are stored in files of the folder the imported options name.
+        app.settings.options.rwxDirectory = HomePath("");
+        app.settings.options.resWordSets.SetAt("c", WordSet({"int", "char"}));
+        // One type held, one only stored; an alias.
+        std::string name = "cpp";
+        CTypeProp* cpp = app.types.GetTypeProp(name, true);
+        ASSERT_NE(cpp, nullptr);
+        cpp->tabStop = 4;
+        cpp->keyWords = "if,else";
+        ASSERT_TRUE(cpp->SaveToRegistry());
+        name = "text";
+        CTypeProp* text = app.types.GetTypeProp(name, true);
+        ASSERT_NE(text, nullptr);
+        text->lineLength = 72;
+        ASSERT_TRUE(text->SaveToRegistry());
+        app.types.Remove(text);
+        app.types.aliases["cc"] = "cpp";
+        first = Export(app, Everything(), "first.stg");
+        EXPECT_NE(first.find("[reswords c]\r\nint\r\nchar\r\n"), std::string::npos);
+        EXPECT_NE(first.find("[typeprop cpp]\r\n"), std::string::npos);
+        EXPECT_NE(first.find("[typeprop text]\r\n"), std::string::npos);
+        EXPECT_NE(first.find("[typeAlias]\r\ncc = cpp\r\n[map]\r\n"), std::string::npos);
+        EXPECT_FALSE(app.types.Contains("text"));  // read for the save only
+        keys = app.Keys();
+        options = app.Options();
+    }
+    SetProfileKey((GetProfileKey() + ".fresh").c_str());
+    App fresh;
+    ASSERT_TRUE(OnLoadSettingsFile(fresh.context, HomePath("first.stg")));
+    EXPECT_EQ(fresh.menuRebuilds, 1);
+    EXPECT_EQ(fresh.typeReapplies, 1);
+    EXPECT_TRUE(SameKeys(fresh.Keys(), keys));
+    EXPECT_EQ(fresh.Options(), options);
+    EXPECT_EQ(fresh.settings.dirAliases["src"], "/home/u/src");
+    ASSERT_NE(fresh.settings.options.resWordSets.Lookup("c"), nullptr);
+    EXPECT_EQ(fresh.settings.options.resWordSets.Lookup("c")->Words(), (std::vector<std::string>{"int", "char"}));
+    EXPECT_EQ(fresh.types.aliases["cc"], "cpp");
+    EXPECT_EQ(Export(fresh, Everything(), "second.stg"), first);
+    // What was imported is there on the next start of the fresh installation too, the run-only
+    // directory aliases aside.
+    App restarted;
+    EXPECT_TRUE(SameKeys(restarted.Keys(), keys));
+    EXPECT_EQ(restarted.Options(), options);
+    EXPECT_EQ(restarted.viKeyMap.Count(), 3u);
+    restarted.settings.SetDirAlias("src", "/home/u/src");
+    EXPECT_EQ(Export(restarted, Everything(), "third.stg"), first);
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+TEST_F(FreshKeyTest, TheTypeChoiceSelectsTheTypeSections) {
+    CScriptedHooks hooks;
+    App app;
+    std::string name = "cpp";
+    CTypeProp* cpp = app.types.GetTypeProp(name, true);
+    name = "text";
+    CTypeProp* text = app.types.GetTypeProp(name, true);
+    ASSERT_TRUE(cpp && text);
+    app.types.Remove(text);  // stored, no longer held
+    auto heads = [&app](int types, const CTypeProp* active) {
+        SettingsSaveChoices choices;
+        choices.types = types;
+        app.context.activeType = active;
+        std::string file, found;
+        WriteSettingsText(app.context, choices, file);
+        for (std::size_t at = file.find("[typeprop "); at != std::string::npos; at = file.find("[typeprop ", at + 1))
+            found += file.substr(at, file.find(']', at) - at + 1);
+        return found;
+    };
+    EXPECT_EQ(heads(kSaveNoTypes, cpp), "");
+    EXPECT_EQ(heads(kSaveActiveType, nullptr), "");  // no view is active
+    EXPECT_EQ(heads(kSaveActiveType, cpp), "[typeprop cpp]");
+    EXPECT_EQ(heads(kSaveHeldTypes, nullptr), "[typeprop cpp]");
+    EXPECT_EQ(heads(kSaveStoredTypes, nullptr), "[typeprop cpp][typeprop text]");
+    EXPECT_EQ(app.types.GetCount(), 1);  // what was read for the save is dropped again
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+TEST_F(FreshKeyTest, ResWordAndTypeSectionsLoadByTheirNames) {
+    CScriptedHooks hooks;
+    App app;
+    const std::string text =
+        "[reswords c]\n"
+        "int\n"
+        "char\n"
+        "\n"
+        "[reswords ]\n"  // no name to make a file of
+        "lost\n"
+        "[typeprop a/b]\n"  // would reach another key
+        "tabStop = 2\n"
+        "[typeprop cpp]\n"
+        "tabStop = 2\n"
+        "[reswords x]y]\n"  // a name holding ']' is read whole
+        "w\n"
+        "[typeprop t]1]\n"
+        "tabStop = 3\n"
+        "[typeAlias]\n"
+        "cc = cpp\n";
+    EXPECT_TRUE(ReadSettingsText(app.context, text));
+    ASSERT_NE(app.settings.options.resWordSets.Lookup("c"), nullptr);
+    EXPECT_EQ(app.settings.options.resWordSets.Lookup("c")->Words(), (std::vector<std::string>{"int", "char"}));
+    ASSERT_NE(app.settings.options.resWordSets.Lookup("x]y"), nullptr);
+    EXPECT_EQ(app.settings.options.resWordSets.GetCount(), 2u);
+    ASSERT_TRUE(app.types.Contains("t]1"));
+    EXPECT_FALSE(app.types.Contains("t"));
+    ASSERT_TRUE(app.types.Contains("cpp"));
+    EXPECT_FALSE(app.types.Contains("a/b"));
+    std::string name = "cpp";
+    EXPECT_EQ(app.types.GetTypeProp(name, false)->tabStop, 2);
+    CTypeProp stored("cpp");
+    ASSERT_TRUE(stored.LoadFromRegistry("cpp"));  // the section is stored with the type
+    EXPECT_EQ(stored.tabStop, 2);
+    EXPECT_EQ(app.types.aliases["cc"], "cpp");
+    CTypePropArray restarted;
+    ASSERT_TRUE(restarted.LoadAliasMap(key()));
+    EXPECT_EQ(restarted.aliases["cc"], "cpp");
+    // Each refused name is reported by its owner.
+    EXPECT_EQ(hooks.MessageBoxes().size(), 2u);
+}
+
+TEST_F(FreshKeyTest, FileErrorsAreReportedAsFailures) {
+    CScriptedHooks hooks;
+    App app;
+    EXPECT_FALSE(OnSaveSettingsFile(app.context, Everything(), ""));  // a cancelled dialog
+    EXPECT_FALSE(OnLoadSettingsFile(app.context, ""));
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+
+    const struct {
+        bool save;
+        std::string path;
+    } cases[] = {
+        {true, "/dev/full"},  // opens, but every write fails
+        {true, HomePath("no such folder/zuka.stg")},
+        {false, HomePath("missing.stg")},
+        {false, HomePath("")},  // a folder reads as no file
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = hooks.MessageBoxes().size();
+        EXPECT_FALSE(c.save ? OnSaveSettingsFile(app.context, Everything(), c.path)
+                            : OnLoadSettingsFile(app.context, c.path))
+            << c.path;
+        const auto boxes = hooks.MessageBoxes();
+        ASSERT_EQ(boxes.size(), before + 1) << c.path;
+        EXPECT_EQ(boxes.back().text, "can't open '" + c.path + "'");
+    }
+    EXPECT_EQ(app.fontRebuilds, 0);
+}
+
+TEST_F(FreshKeyTest, ARelativeNameIsTakenFromTheStartFolder) {
+    CScriptedHooks hooks;
+    App app;
+    app.context.startDirectory = HomePath("");
+    ASSERT_TRUE(OnSaveSettingsFile(app.context, SettingsSaveChoices{}, "relative.stg"));
+    EXPECT_EQ(ReadFile(HomePath("relative.stg")), "[map]\r\n");
+}
+
+TEST_F(FreshKeyTest, TruncatedAndBinaryFilesNeverCrash) {
+    CScriptedHooks hooks;
+    App app;
+    app.viKeyMap.Add("dw", "dd");
+    app.settings.options.resWordSets.SetAt("c", WordSet({"int", "char"}));
+    app.types.aliases["cc"] = "cpp";
+    std::string name = "cpp";
+    ASSERT_NE(app.types.GetTypeProp(name, true), nullptr);
+    const std::string whole = Export(app, Everything(), "whole.stg");
+    ASSERT_NE(whole.find("[typeprop cpp]"), std::string::npos);
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 150; ++round) {
+        std::string text;
+        switch (round % 3) {
+        case 0:  // cut anywhere
+            text = whole.substr(0, random() % (whole.size() + 1));
+            break;
+        case 1:  // damaged bytes
+            text = whole;
+            for (int n = 0; n < 20; ++n) text[random() % text.size()] = static_cast<char>(random());
+            break;
+        default:  // noise, with section heads now and then
+            for (int n = random() % 2000; n > 0; --n) text += static_cast<char>(random() % 7 == 0 ? '[' : random());
+            break;
+        }
+        App target;
+        ReadSettingsText(target.context, text);
+    }
+}
+
+}  // namespace
