@@ -1,0 +1,83 @@
+// Opening a file as a document does (code detection, line split, decoding into a line list), against
+// Vim opening the same file: the Shift-JIS corpus and its UTF-8 form. Time and peak resident memory
+// of each, both measured as separate processes.
+//   zuka_open_bench CORPUS                compare (writes CORPUS.utf8 next to it once)
+//   zuka_open_bench --open FILE           (the measured child: read the file whole, exit)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "bench_util.h"
+#include "zuka/document/doc_file_state.h"
+#include "zuka/document/doc_services.h"
+#include "zuka/document/file_reader.h"
+#include "zuka/text/line_list.h"
+
+namespace {
+
+int OpenWhole(const char* path)
+{
+    CDocServices services;
+    CDocFileState state;
+    CLineList lines;
+    FileReadSettings settings;  // detection, no delayed reading: the whole file now
+    const FileReadResult read = ReadFile(path, lines, state, settings, services);
+    if (read.result != kReadComplete) {
+        std::fprintf(stderr, "zuka_open_bench: %s was not read whole (%d)\n", path, read.result);
+        return 1;
+    }
+    return lines.GetLineCount() > 0 ? 0 : 1;
+}
+
+double FileMiB(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) / (1 << 20) : 0;
+}
+
+void Compare(const char* self, const std::string& path, const char* vimCode)
+{
+    const bench::RunResult zuka = bench::BestOf(3, {self, "--open", path});
+    const bench::RunResult vim = bench::BestOf(
+        3, {"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "--cmd", std::string("set enc=cp932 fencs=") + vimCode,
+            "-c", "q!", path});
+    if (zuka.status != 0)
+        std::printf("zuka failed to open %s\n", path.c_str());
+    const double mib = FileMiB(path);
+    std::printf("Opening %.1f MiB of %s\n", mib, vimCode);
+    bench::PrintRatio("open", zuka.seconds, vim.seconds, "vim", "s");
+    bench::PrintRatio("peak resident memory", zuka.peakKiB / 1024.0, vim.peakKiB / 1024.0, "vim", "MiB");
+    std::printf("%-34s %.2f (target at most 1.50)\n", "zuka peak memory / file size", zuka.peakKiB / 1024.0 / mib);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
+        return OpenWhole(argv[2]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zuka_open_bench CORPUS\n");
+        return 2;
+    }
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (len <= 0)
+        return 1;
+    self[len] = '\0';
+
+    const std::string corpus = argv[1];
+    const std::string utf8 = corpus + ".utf8";
+    if (access(utf8.c_str(), R_OK) != 0 &&
+        bench::Run({"iconv", "-f", "CP932", "-t", "UTF-8", corpus}, utf8.c_str()).status != 0) {
+        std::fprintf(stderr, "zuka_open_bench: cannot make %s\n", utf8.c_str());
+        unlink(utf8.c_str());
+        return 1;
+    }
+    Compare(self, corpus, "cp932");
+    Compare(self, utf8, "utf-8");
+    return 0;
+}

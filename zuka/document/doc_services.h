@@ -1,0 +1,31 @@
+// What the document asks of the application, the main frame and the vi emulation without knowing them.
+// The application installs its implementation; tests install doubles that record the calls. Every member
+// has a default body, so that an implementation overrides only what it serves. Texts are Shift-JIS.
+#pragma once
+
+#include <string>
+
+#include "platform/base/hooks.h"
+#include "platform/base/types.h"
+
+class CDocServices {
+public:
+    virtual ~CDocServices() = default;
+
+    // A message box owned by the main window; returns IDOK, IDYES, ... The default goes through the
+    // installed user-interface hooks.
+    virtual int ShowMessage(const std::string& text, UINT type) { return AfxMessageBox(text.c_str(), type); }
+    // Text for the status bar's message pane.
+    virtual void SetStatusText(const std::string& /*text*/) {}
+    // Puts a folder at the head of the recent-folder list.
+    virtual void AddToRecentDirs(const std::string& /*folder*/) {}
+    // Posts a message to the main frame; false when there is none to take it.
+    virtual bool PostToMainFrame(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/) { return false; }
+    // Feeds keys one at a time to the vi key interpreter of the document's first view; false when the
+    // document has no view.
+    virtual bool ExecuteViKeysInFirstView(const std::string& /*keys*/) { return false; }
+    // Starts a script file in the document's first view; false when the document has no view.
+    virtual bool RunScriptFileInFirstView(const std::string& /*file*/) { return false; }
+    // Handles waiting messages until no script runs any more (the save script finishes first).
+    virtual void WaitForRunningScripts() {}
+};

@@ -1,0 +1,837 @@
+#include "zuka/document/file_reader.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+
+#include "platform/base/osboundary.h"
+#include "zkutil/zkutil.h"
+#include "zuka/document/doc_services.h"
+#include "zuka/settings/file_path.h"
+#include "zuka/text/charcode.h"
+#include "zuka/text/line_list.h"
+#include "zuka/text/sjis.h"
+
+namespace {
+
+// Bytes asked of each `read`.
+constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+
+constexpr const char* kCannotOpen =
+    "'%s'\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd"
+    "\x81\x42" /* '%s'をオープンできませんでした。 */;
+constexpr const char* kTooLarge =
+    "'%s'\x82\xcd\x8b\xf3\x82\xab\x83\x81\x83\x82\x83\x8a\x82\xe6\x82\xe8\x91\xe5\x82\xab\x82\xa2\x82\xbd\x82\xdf"
+    "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* '%s'は空きメモリより大きいため読み込めません。 */;
+constexpr const char* kLossyRead =
+    "'%s'\x82\xc9\x82\xcdShift-JIS\x82\xc5\x95\x5c\x82\xb9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xaa\x82\xa0\x82\xe8"
+    "\x81\x41'?'\x82\xc9\x92\x75\x82\xab\x8a\xb7\x82\xa6\x82\xdc\x82\xb5\x82\xbd\x81\x42\n"
+    "\x8f\xe3\x8f\x91\x82\xab\x95\xdb\x91\xb6\x82\xb7\x82\xe9\x82\xc6\x82\xab\x82\xcd\x8a\x6d\x94\x46\x82\xb5\x82\xdc"
+    "\x82\xb7\x81\x42"
+    /* '%s'にはShift-JISで表せない文字があり、'?'に置き換えました。\n上書き保存するときは確認します。 */;
+constexpr const char* kSubstitutedRead =
+    "\x88\xea\x95\x94\x82\xcc\x95\xb6\x8e\x9a\x82\xf0\x8b\xdf\x82\xa2\x95\xb6\x8e\x9a\x82\xc9\x92\x75\x82\xab\x8a\xb7"
+    "\x82\xa6\x82\xc4\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+    /* 一部の文字を近い文字に置き換えて読み込みました。 */;
+
+// The message with the path in place of its "%s" (a path may hold '%' itself).
+std::string WithPath(const char* format, const std::string& path)
+{
+    std::string text(format);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
+bool IsFileCode(std::uint8_t code)
+{
+    return code == kCharCodeSjis || code == kCharCodeEuc || code == kCharCodeJis || code == kCharCodeUtf16Le ||
+           code == kCharCodeUtf8;
+}
+
+// pread until the count is read, the end of the file or an error (-1).
+ssize_t ReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = pread(fd, buffer + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+// MemAvailable of /proc/meminfo in bytes; 0 when the system does not say.
+std::uint64_t AvailableMemory()
+{
+    const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[8192];
+    const ssize_t n = ReadAt(fd, text, sizeof text - 1, 0);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    const char* p = std::strstr(text, "MemAvailable:");
+    if (!p)
+        return 0;
+    p += std::strlen("MemAvailable:");
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    std::uint64_t kib = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        kib = kib * 10 + static_cast<unsigned>(*p - '0');
+    return kib * 1024;
+}
+
+bool IsWriteLockedOs(const std::string& os)
+{
+    const int fd = open(os.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return errno != ENOENT;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+    close(fd);
+    return locked;
+}
+
+// Line-end code of a line end of this many bytes; a one-byte end is LF or CR as the byte says.
+std::uint8_t NewlineCodeOfEnd(int length, bool lone_cr)
+{
+    switch (length) {
+    case 3: return kNewlineCrCrLf;
+    case 2: return kNewlineCrLf;
+    default: return lone_cr ? kNewlineCr : kNewlineLf;
+    }
+}
+
+using Decoder = unsigned (*)(std::string&);
+
+Decoder DecoderOf(std::uint8_t code)
+{
+    switch (code) {
+    case kCharCodeEuc: return EucToSjis;
+    case kCharCodeJis: return JisToSjis;
+    case kCharCodeUtf16Le: return Utf16ToSjis;
+    case kCharCodeUtf8: return Utf8ToSjis;
+    default: return nullptr;
+    }
+}
+
+// Tells the user what decoding had to do; a loss protects the document against overwriting its file.
+void ReportConversion(unsigned status, const std::string& path, CDocFileState& state, bool insertOnly,
+                      CDocServices& services)
+{
+    if (!insertOnly)
+        state.m_bReadLossy = (status & ZK_CONV_LOST) ? 1 : 0;
+    if (status & ZK_CONV_LOST)
+        services.ShowMessage(WithPath(kLossyRead, path), MB_OK | MB_ICONEXCLAMATION);
+    else if (status & ZK_CONV_SUBSTITUTED)
+        services.SetStatusText(kSubstitutedRead);
+}
+
+// The read's descriptor after the whole text is in: the document's lock when the options ask for one and
+// the file may be written, otherwise closed.
+void KeepOrCloseLock(int fd, const std::string& path, CDocFileState& state, const FileReadSettings& settings)
+{
+    if (!settings.insertOnly && (settings.appOptions & kAppOptionLockFiles) && !(state.m_protect & kProtectNotWritable)) {
+        // Other instances see the file as write-locked while we hold it (IsWriteLocked).
+        flock(fd, LOCK_SH | LOCK_NB);
+        state.m_lockFd = fd;
+        state.m_lockPath = path;
+        return;
+    }
+    close(fd);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view WithoutNewline(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.remove_suffix(1);
+    return line;
+}
+
+// Digits after an optional sign, as atoi reads them, clamped to int.
+int ParseInt(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        negative = s[i++] == '-';
+    long long value = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+        value = std::min<long long>(value * 10 + (s[i] - '0'), std::numeric_limits<int>::max() + 1LL);
+    if (negative)
+        value = -value;
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+// ---- CFileLineReader ------------------------------------------------------------------------------
+
+CFileLineReader::CFileLineReader(int fd, std::int64_t offset, std::int64_t size, std::uint8_t charCode,
+                                 bool endOfText)
+    : m_fd(fd), m_offset(offset), m_size(size), m_charCode(charCode), m_endOfText(endOfText)
+{
+}
+
+CFileLineReader::~CFileLineReader()
+{
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+int CFileLineReader::ReleaseFd()
+{
+    const int fd = m_fd;
+    m_fd = -1;
+    return fd;
+}
+
+bool CFileLineReader::Fill()
+{
+    if (m_eof)
+        return false;
+    if (m_start > 0) {
+        m_buffer.erase(0, m_start);
+        m_start = 0;
+    }
+    // The file is read up to the size it had when it was opened: a file that grows while it is read
+    // (a log) cannot keep the reader going for ever.
+    const std::int64_t left = m_size - m_offset;
+    if (left <= 0) {
+        m_eof = true;
+    } else {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkBytes));
+        const std::size_t old = m_buffer.size();
+        m_buffer.resize(old + want);
+        const ssize_t n = ReadAt(m_fd, m_buffer.data() + old, want, m_offset);
+        if (n < 0) {
+            m_errno = errno;
+            m_failed = true;
+            m_buffer.resize(old);
+            m_eof = true;
+            return false;
+        }
+        m_buffer.resize(old + static_cast<std::size_t>(n));
+        m_offset += n;
+        if (m_lineEstimate == 0 && n > 0)
+            EstimateLines(old);
+        if (n == 0)
+            m_eof = true;  // the file shrank while it was read
+        else
+            return true;
+    }
+    // A UTF-16 file of odd length reads as if a zero byte followed its last byte.
+    if (m_charCode == kCharCodeUtf16Le && (m_buffer.size() - m_start) % 2 != 0) {
+        m_buffer.push_back('\0');
+        return true;
+    }
+    return false;
+}
+
+void CFileLineReader::EstimateLines(std::size_t from)
+{
+    // Line ends of the first piece, scaled to the whole file, with a tenth to spare: the list then
+    // grows its records once instead of doubling (and copying) them over and over.
+    const char* p = m_buffer.data() + from;
+    const std::size_t length = m_buffer.size() - from;
+    std::size_t ends = 0;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', length - (q - p))));) {
+        ++ends;
+        ++q;
+    }
+    const double scale = static_cast<double>(m_size) / static_cast<double>(std::max<std::size_t>(length, 1));
+    m_lineEstimate = static_cast<std::size_t>(static_cast<double>(ends) * scale * 1.1) + 16;
+}
+
+bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
+{
+    const Decoder decoder = DecoderOf(m_charCode);
+    CLineRecord* record;
+    if (decoder) {
+        m_line.assign(bytes);
+        m_convStatus |= decoder(m_line);
+        record = target.InsertLineBeforeLast(m_line);
+    } else {
+        record = target.InsertLineBeforeLast(bytes);
+    }
+    if (!record) {
+        // A line longer than a line record can hold: the file cannot be read faithfully.
+        m_failed = true;
+        m_errno = EFBIG;
+        return false;
+    }
+    return true;
+}
+
+bool CFileLineReader::ReadLines(CLineList& target, int maxLines, std::uint8_t* lineEnd)
+{
+    if (m_done)
+        return true;
+    const bool wide = m_charCode == kCharCodeUtf16Le;
+    const std::size_t unit = wide ? 2 : 1;
+    // The bytes that stop the scan: CR, LF and, with the option, the end-of-text byte.
+    bool stops[256] = {};
+    stops['\r'] = stops['\n'] = true;
+    if (m_endOfText)
+        stops[0x1A] = true;
+
+    int lines = 0;
+    bool reserved = false;
+    std::size_t scan = m_start;  // where the scan for the next stop goes on
+    while (maxLines < 0 || lines < maxLines) {
+        const char* data = m_buffer.data();
+        const std::size_t end = m_buffer.size();
+        // Whole units only: in UTF-16 the high byte of a stop unit must be 0.
+        std::size_t stop = scan;
+        bool found;
+        if (wide) {
+            while (stop + 1 < end && !(stops[static_cast<unsigned char>(data[stop])] && data[stop + 1] == '\0'))
+                stop += 2;
+            found = stop + 1 < end;
+        } else {
+            while (stop < end && !stops[static_cast<unsigned char>(data[stop])])
+                ++stop;
+            found = stop < end;
+        }
+        // A stop whose look-ahead (up to two more units) lies past the bytes read yet waits for more.
+        if ((!found || (data[stop] == '\r' && stop + 3 * unit > end)) && !m_eof) {
+            const std::size_t dropped = m_start;  // Fill drops the bytes before m_start
+            if (!Fill() && m_failed) {
+                m_done = true;
+                return true;
+            }
+            scan = stop - dropped;  // a CR is scanned again, now with its look-ahead
+            continue;
+        }
+        if (!found)
+            stop = end;
+
+        auto unitIs = [&](std::size_t at, char c) {
+            return at + unit <= end && data[at] == c && (!wide || data[at + 1] == '\0');
+        };
+        int newline = 0;      // line-end length in units
+        bool textEnds = false;
+        if (!found) {
+            textEnds = true;
+        } else if (data[stop] == '\r') {
+            if (unitIs(stop + unit, '\r') && unitIs(stop + 2 * unit, '\n'))
+                newline = 3;
+            else if (unitIs(stop + unit, '\n'))
+                newline = 2;
+            else
+                newline = 1;
+        } else if (data[stop] == '\n') {
+            newline = 1;
+        } else {
+            textEnds = true;  // the end-of-text byte
+        }
+        if (newline > 0 && lineEnd && *lineEnd == kNewlineUnknown)
+            *lineEnd = NewlineCodeOfEnd(newline, data[stop] == '\r');
+
+        const std::size_t lineEndAt = stop + static_cast<std::size_t>(newline) * unit;
+        const std::string_view bytes(data + m_start, lineEndAt - m_start);
+        if (bytes.empty() && textEnds) {
+            m_done = true;
+            return true;
+        }
+        if (!reserved && m_lineEstimate != 0 && maxLines < 0) {
+            reserved = true;
+            target.ReserveLines(static_cast<std::size_t>(target.GetLineCount()) + m_lineEstimate);
+        }
+        if (!EmitLine(target, bytes)) {
+            m_done = true;
+            return true;
+        }
+        ++lines;
+        m_start = lineEndAt;
+        scan = m_start;
+        if (textEnds) {
+            // The last line has no line end: it replaces the list's empty last line.
+            target.RemoveLastLine();
+            m_done = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Reading a file -------------------------------------------------------------------------------
+
+FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileState& state,
+                        const FileReadSettings& settings, CDocServices& services)
+{
+    FileReadResult out;
+    std::string os;
+    std::string error;
+    if (!SjisToOs(path, os, &error)) {
+        services.ShowMessage(error, MB_OK | MB_ICONEXCLAMATION);
+        return out;
+    }
+    struct stat st;
+    if (stat(os.c_str(), &st) != 0) {
+        out.result = kReadMissing;
+        return out;
+    }
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IRUSR))
+        return out;
+    const bool insertOnly = settings.insertOnly;
+    // Only regular files: a pipe or a device would never end, or block the reader.
+    int fd = -1;
+    if (S_ISREG(st.st_mode))
+        fd = open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0 && errno == EACCES && S_ISREG(st.st_mode)) {
+        out.result = kReadMissing;
+        return out;
+    }
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            close(fd);
+        services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+        return out;
+    }
+    const std::int64_t size = st.st_size;
+    const std::uint64_t limit = settings.memoryLimit ? settings.memoryLimit : AvailableMemory();
+    if (limit != 0 && static_cast<std::uint64_t>(size) > limit) {
+        close(fd);
+        services.ShowMessage(WithPath(kTooLarge, path), MB_OK | MB_ICONEXCLAMATION);
+        return out;
+    }
+
+    if (!insertOnly) {
+        // The document's file is read anew: its old lock goes first, or the check below would find it.
+        if (state.m_lockFd >= 0) {
+            close(state.m_lockFd);
+            state.m_lockFd = -1;
+            state.m_lockPath.clear();
+        }
+        if (settings.openReadOnly)
+            state.m_protect |= kProtectReadOnlyRequest | kProtectNotWritable;
+        else if (!(st.st_mode & S_IWUSR) || IsWriteLockedOs(os))
+            state.m_protect |= kProtectNotWritable;
+    }
+
+    std::string folder;
+    GetFolderPath(folder, path.c_str());
+    services.AddToRecentDirs(folder);
+
+    if (!insertOnly) {
+        state.m_bFileTimeKnown = 1;
+        state.m_modTime = st.st_mtim.tv_sec;
+        state.m_lastWriteTime = FileTimeFromTimespec(st.st_mtim);
+        state.m_fileSize = size;
+    }
+
+    CFileLineReader* reader = nullptr;
+    std::unique_ptr<CFileLineReader> owned;
+    if (size == 0) {
+        owned = std::make_unique<CFileLineReader>(fd, 0, 0, state.m_charCode, false);
+        reader = owned.get();
+    } else {
+        const bool delay = settings.mayDelay && !settings.noDelay && settings.delayedRdLimit != 0 &&
+                           size >= (std::int64_t{settings.delayedRdLimit} << 20);
+        std::uint8_t code;
+        if (IsFileCode(settings.forcedCharCode)) {
+            code = settings.forcedCharCode;
+        } else if (IsFileCode(settings.typeCharCode)) {
+            code = settings.typeCharCode;
+        } else {
+            CCharsetDetector detector;
+            std::string chunk(kChunkBytes, '\0');
+            for (std::int64_t at = 0; at < size && !detector.Decided();) {
+                const ssize_t n = ReadAt(fd, chunk.data(), kChunkBytes, at);
+                if (n < 0) {
+                    close(fd);
+                    services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+                    return out;
+                }
+                if (n == 0)
+                    break;
+                detector.Feed(reinterpret_cast<const unsigned char*>(chunk.data()), static_cast<std::size_t>(n));
+                at += n;
+            }
+            code = detector.Finish();
+        }
+        state.m_charCode = code;
+        state.m_bBom = 0;
+        std::int64_t start = 0;
+        unsigned char head[3] = {};
+        const ssize_t headBytes = ReadAt(fd, reinterpret_cast<char*>(head), 3, 0);
+        if (code == kCharCodeUtf16Le && headBytes >= 2 && IsUtf16LeBom(head)) {
+            start = 2;
+            state.m_bBom = 1;
+        } else if (code == kCharCodeUtf8 && headBytes >= 3 && IsUtf8Bom(head)) {
+            start = 3;
+            state.m_bBom = 1;
+        }
+        const bool endOfText = (settings.appOptions & kAppOptionEndOfText) != 0;
+        owned = std::make_unique<CFileLineReader>(fd, start, size, code, endOfText);
+        reader = owned.get();
+        target.ReserveText(static_cast<std::size_t>(std::min<std::int64_t>(size, delay ? 1 << 20 : size)) + 4096);
+        if (!reader->ReadLines(target, delay ? kDelayedFirstLines : -1, &state.m_lineEnd)) {
+            out.result = kReadPartial;
+            out.convStatus = reader->ConvStatus();
+            out.rest = std::move(owned);
+            return out;
+        }
+        if (reader->Failed()) {
+            services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+            return out;
+        }
+    }
+    out.convStatus = reader->ConvStatus();
+    ReportConversion(out.convStatus, path, state, insertOnly, services);
+    KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
+    out.result = kReadComplete;
+    return out;
+}
+
+bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::string& path, CDocFileState& state,
+                       const FileReadSettings& settings, CDocServices& services)
+{
+    if (!reader)
+        return false;
+    if (reader->Failed()) {
+        // The text stops short of the file's end: saving it over the file would cut the file.
+        state.m_bReadLossy = 1;
+        state.m_protect |= kProtectNotWritable;
+        services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    ReportConversion(reader->ConvStatus(), path, state, settings.insertOnly, services);
+    KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
+    return true;
+}
+
+// ---- Detection ------------------------------------------------------------------------------------
+
+std::uint8_t DetectCharset(const unsigned char* begin, const unsigned char* end)
+{
+    CCharsetDetector detector;
+    if (end > begin)
+        detector.Feed(begin, static_cast<std::size_t>(end - begin));
+    return detector.Finish();
+}
+
+bool CCharsetDetector::Fall(int candidate)
+{
+    static constexpr std::uint8_t kCodes[3] = {kCharCodeSjis, kCharCodeEuc, kCharCodeUtf8};
+    m_possible[candidate] = false;
+    int left = 0;
+    int last = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (m_possible[i]) {
+            ++left;
+            last = i;
+        }
+    }
+    if (left == 1) {
+        m_code = kCodes[last];
+        m_decided = true;
+    }
+    return m_decided;
+}
+
+bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char next2)
+{
+    if (!m_started) {
+        m_started = true;
+        if (b == 0xFF && next1 == 0xFE) {
+            m_code = kCharCodeUtf16Le;
+            return m_decided = true;
+        }
+        if (b == 0xEF && next1 == 0xBB && next2 == 0xBF) {
+            m_code = kCharCodeUtf8;
+            return m_decided = true;
+        }
+    }
+    if (b < 0x80) {
+        if (b == '\n') {
+            ++m_lfCount;
+        } else if (b == '\r') {
+            if (next1 == '\n')
+                ++m_crLfCount;
+        } else if (b == 0x1B && ((next1 == '(' && (next2 == 'B' || next2 == 'J')) ||
+                                 (next1 == '$' && (next2 == 'B' || next2 == '@')))) {
+            m_code = kCharCodeJis;
+            return m_decided = true;
+        }
+        m_sjisTrail = false;  // the trail byte of a Shift-JIS character, when one was expected
+        return false;
+    }
+    if (m_possible[0]) {
+        if (m_sjisTrail)
+            m_sjisTrail = false;
+        else if (IsSjisLeadByte(b) && IsSjisTrailByte(next1))
+            m_sjisTrail = true;
+        else if (!(b >= 0xA1 && b <= 0xDF) && Fall(0))
+            return true;
+    }
+    if (m_possible[1]) {
+        if (m_eucSecond)
+            m_eucSecond = false;
+        else if ((b >= 0xA1 && b <= 0xFE && next1 >= 0xA1 && next1 <= 0xFE) ||
+                 (b == 0x8E && next1 >= 0xA1 && next1 <= 0xDF))
+            m_eucSecond = true;
+        else if (Fall(1))
+            return true;
+    }
+    if (m_possible[2]) {
+        if (m_utf8Left > 0)
+            --m_utf8Left;
+        else if ((b & 0xE0) == 0xC0 && (next1 & 0xC0) == 0x80)
+            m_utf8Left = 1;
+        else if ((b & 0xF0) == 0xE0 && (next1 & 0xC0) == 0x80 && (next2 & 0xC0) == 0x80)
+            m_utf8Left = 2;
+        else if (Fall(2))
+            return true;
+    }
+    return false;
+}
+
+bool CCharsetDetector::Feed(const unsigned char* data, std::size_t length)
+{
+    if (m_decided)
+        return true;
+    // Bytes held from the last piece first, with their look-ahead taken from this one.
+    std::size_t i = 0;
+    if (m_heldCount > 0) {
+        unsigned char joined[6] = {};
+        int count = m_heldCount;
+        std::memcpy(joined, m_held, static_cast<std::size_t>(m_heldCount));
+        for (std::size_t k = 0; k < length && k < 2; ++k)
+            joined[count++] = data[k];
+        int done = 0;
+        while (done < m_heldCount && done + 2 < count) {
+            if (Step(joined[done], joined[done + 1], joined[done + 2]))
+                return true;
+            ++done;
+        }
+        if (done < m_heldCount) {
+            // Still short of look-ahead: everything waits for the next piece.
+            const int keep = count - done;
+            std::memmove(m_held, joined + done, static_cast<std::size_t>(keep));
+            m_heldCount = keep;
+            return false;
+        }
+        m_heldCount = 0;
+    }
+    for (; i + 2 < length; ++i) {
+        const unsigned char b = data[i];
+        // The common case: a byte below 0x80 that is no line end or escape and no trail byte.
+        if (b < 0x80 && b != '\n' && b != '\r' && b != 0x1B && m_started) {
+            m_sjisTrail = false;
+            continue;
+        }
+        if (Step(b, data[i + 1], data[i + 2]))
+            return true;
+    }
+    for (; i < length; ++i)
+        m_held[m_heldCount++] = data[i];
+    return false;
+}
+
+std::uint8_t CCharsetDetector::Finish()
+{
+    for (int k = 0; !m_decided && k < m_heldCount; ++k) {
+        const unsigned char next1 = k + 1 < m_heldCount ? m_held[k + 1] : 0;
+        const unsigned char next2 = k + 2 < m_heldCount ? m_held[k + 2] : 0;
+        Step(m_held[k], next1, next2);
+    }
+    m_heldCount = 0;
+    if (m_decided)
+        return m_code;
+    m_decided = true;
+    // An LF without a CR before it points to EUC-JP, CR LF to Shift-JIS. That choice is taken only
+    // while it is still possible: a text that cannot be EUC-JP is never decoded as EUC-JP.
+    const std::uint8_t byEnds = m_lfCount > m_crLfCount ? kCharCodeEuc : kCharCodeSjis;
+    if (m_possible[byEnds == kCharCodeEuc ? 1 : 0])
+        m_code = byEnds;
+    else if (m_possible[2])
+        m_code = kCharCodeUtf8;
+    else
+        m_code = m_possible[0] ? kCharCodeSjis : kCharCodeEuc;
+    return m_code;
+}
+
+// ---- Files ----------------------------------------------------------------------------------------
+
+bool IsWriteLocked(const char* path)
+{
+    std::string os;
+    if (!SjisToOs(path, os))
+        return true;
+    return IsWriteLockedOs(os);
+}
+
+void GetLowerExtension(const char* path, std::string& ext)
+{
+    ext.clear();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(path);
+    const unsigned char* dot = nullptr;
+    for (; *p; ++p) {
+        if (IsSjisLeadByte(*p) && p[1] != 0) {
+            ++p;
+            continue;
+        }
+        if (*p == '/')
+            dot = nullptr;
+        else if (*p == '.')
+            dot = p;
+    }
+    if (!dot)
+        return;
+    for (const unsigned char* q = dot + 1; *q; ++q) {
+        if (IsSjisLeadByte(*q) && q[1] != 0) {
+            ext.push_back(static_cast<char>(*q++));
+            ext.push_back(static_cast<char>(*q));
+            continue;
+        }
+        ext.push_back(static_cast<char>(*q >= 'A' && *q <= 'Z' ? *q - 'A' + 'a' : *q));
+    }
+}
+
+// ---- Directives of the first line ----------------------------------------------------------------
+
+bool ParseOnSaveDirective(std::string_view firstLine, std::string_view ext, std::string& keys)
+{
+    std::string_view opener;
+    if (ext == "htm" || ext == "html")
+        opener = "<!--";
+    else if (ext == "c" || ext == "cpp" || ext == "h")
+        opener = "//";
+    else
+        return false;
+    std::string_view line = WithoutNewline(firstLine);
+    if (!line.starts_with(opener))
+        return false;
+    std::size_t i = opener.size();
+    while (i < line.size() && IsBlank(line[i]))
+        ++i;
+    constexpr std::string_view kDirective = "zuka::onSave=\"";
+    if (line.substr(i).substr(0, kDirective.size()) != kDirective)
+        return false;
+    keys.clear();
+    for (i += kDirective.size(); i < line.size() && line[i] != '"'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (IsSjisLeadByte(c) && i + 1 < line.size()) {
+            keys.append(line.substr(i, 2));
+            ++i;
+        } else if (c == '\\') {
+            if (++i >= line.size())
+                break;
+            switch (line[i]) {
+            case 'b': keys.push_back('\x08'); break;
+            case 'n': keys.push_back('\n'); break;
+            case 't': keys.push_back('\t'); break;
+            default:
+                // An escaped double-byte character stands for itself, both bytes.
+                if (IsSjisLeadByte(static_cast<unsigned char>(line[i])) && i + 1 < line.size())
+                    keys.push_back(line[i++]);
+                keys.push_back(line[i]);
+                break;
+            }
+        } else {
+            keys.push_back(static_cast<char>(c));
+        }
+    }
+    return true;
+}
+
+bool ParseModeline(std::string_view firstLine, std::string_view lineCmntStr, std::string_view lineCmntStr2,
+                   std::string& tabPositions)
+{
+    const std::string_view line = WithoutNewline(firstLine);
+    auto after = [&](std::string_view opener, std::string& out) {
+        // A type without a comment opener has no modeline.
+        if (opener.empty() || !line.starts_with(opener))
+            return false;
+        std::size_t i = opener.size();
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        constexpr std::string_view kName = "zuka::tabpos";
+        if (line.substr(i).substr(0, kName.size()) != kName)
+            return false;
+        i += kName.size();
+        while (i < line.size() && line[i] == ' ')
+            ++i;
+        if (i >= line.size() || line[i] != '=')
+            return false;
+        ++i;
+        while (i < line.size() && IsBlank(line[i]))
+            ++i;
+        out.assign(line.substr(i));
+        return true;
+    };
+    return after(lineCmntStr, tabPositions) || after(lineCmntStr2, tabPositions);
+}
+
+// ---- The file list of project files ---------------------------------------------------------------
+
+void StripTrailingNewlines(std::string& s)
+{
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
+        s.pop_back();
+}
+
+int SplitLineSuffix(std::string& name)
+{
+    const std::size_t at = name.find("::");
+    if (at == std::string::npos || at == 0)
+        return -1;
+    const int number = ParseInt(std::string_view(name).substr(at + 2));
+    name.erase(at);
+    return number;
+}
+
+std::vector<ListedFile> ParseFileList(const CLineList& lines)
+{
+    std::vector<ListedFile> entries;
+    bool inSection = false;
+    const int count = lines.GetLineCount();
+    for (int n = 0; n < count; ++n) {
+        std::string text(lines.GetLineText(n));
+        StripTrailingNewlines(text);
+        if (text.empty())
+            continue;
+        if (!inSection) {
+            inSection = text == "[files]";
+            continue;
+        }
+        if (text[0] == '[')
+            break;
+        if (text.size() < 3)
+            continue;
+        ListedFile entry;
+        entry.line = n;
+        if (text.starts_with("* ")) {
+            entry.mark = ListedFileMark::kOpen;
+            text.erase(0, 2);
+        } else if (text.starts_with("  ")) {
+            continue;  // a file that was closed
+        }
+        entry.lineNumber = SplitLineSuffix(text);
+        entry.name = std::move(text);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}

@@ -1,0 +1,129 @@
+// Writing a document's lines to a file in its character code, line end and byte-order mark, and the
+// one way every file of ours is replaced: a uniquely named temporary file in the target's folder,
+// every write checked, fsync'ed, renamed over the target, the folder fsync'ed. The target path thus
+// always names a whole file, old or new, whatever happens while saving.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/types.h"
+
+class CAppOptions;
+class CDocServices;
+class CLineList;
+struct CDocFileState;
+
+// Application option bits the writer reads.
+inline constexpr DWORD kAppOptionLongFileNames = 0x8;        // suffixes are appended to the whole name
+inline constexpr DWORD kAppOptionSafeSave = 0x4000;          // save through a temporary file
+inline constexpr DWORD kAppOptionStripBlanks = 0x8000000;    // remove trailing blanks and tabs on save
+
+// ---- Names -----------------------------------------------------------------------------------------
+// Removes the blanks and tabs right before the line's line end (or at its end); the line end stays.
+void StripTrailingBlanks(std::string& line);
+// True when nothing exists under the name, else whether removing it worked.
+bool DeleteFileIfExists(const char* path);
+// True when `from` does not exist, else whether renaming it worked.
+bool MoveFileIfExists(const char* from, const char* to);
+// The temporary-file name of a path: its extension replaced by ".$$$", or with option bit 0x8
+// ".$$$" appended.
+void MakeTempFileName(std::string& path, DWORD appOptions);
+// The backup name of a path by the `backup` option (1 or other: ".bak" beside the file; 2: the folder
+// "backup" beside the file; 3: `backupDir`; 4: `backupDir` with ".bak" appended).
+void GetBackupPath(std::string& out, const char* path, const CAppOptions& options);
+// Creates the folder the backup name lies in when it is missing (kinds 2 to 4); false when it cannot.
+bool MakeBackupFolder(const std::string& backupPath);
+
+// "ファイルの更新に失敗しました。\n（テンポラリファイル '%s' を作成しました。）" with the name.
+std::string UpdateFailedMessage(const std::string& tempPath);
+
+// ---- Replacing a file ----------------------------------------------------------------------------
+// The system calls that decide crash safety; tests count them to stop the process at each one.
+enum class FileOp { kWrite, kFsync, kRename };
+using FileOpObserver = void (*)(FileOp op);
+// Installs an observer called right before each such call (null for none); returns the previous one.
+FileOpObserver SetFileOpObserver(FileOpObserver observer);
+
+// A new file for `target` (a Shift-JIS path): written into a temporary file beside the target's
+// real file (symbolic links followed), which Commit renames over it. Until Commit the target is
+// untouched. A file with other hard links is the exception: Commit copies its old text to its ".bak"
+// name first and then rewrites it in place, so that every name keeps seeing it. An object destroyed
+// uncommitted removes its temporary file unless Keep was called.
+class CFileReplacement {
+public:
+    CFileReplacement() = default;
+    ~CFileReplacement();
+    CFileReplacement(const CFileReplacement&) = delete;
+    CFileReplacement& operator=(const CFileReplacement&) = delete;
+
+    // Creates the temporary file (O_EXCL, a new name when the preferred one is taken); false with
+    // *error set when it cannot be made.
+    bool Begin(const std::string& target, DWORD appOptions, std::string* error);
+    // Buffered writes; false once any write has failed (the failure is sticky).
+    bool Write(std::string_view bytes);
+    // Copies a file's bytes; false when it cannot be read or the copy fails.
+    bool CopyFrom(const std::string& sjisPath);
+    // Flushes, gives the file the target's permission bits and owner, fsyncs and closes it.
+    bool Finish();
+    // Renames the finished file over the target and fsyncs the folder.
+    bool Commit();
+    // Leaves the temporary file in place for the user (its text is whole).
+    void Keep() { m_keep = true; }
+    void Discard();
+
+    const std::string& TempPath() const { return m_tempSjis; }  // Shift-JIS, for messages
+    int Error() const { return m_errno; }
+
+private:
+    bool Flush();
+    bool CopyInPlace();
+
+    std::string m_targetOs;  // the real file that is replaced
+    std::string m_tempOs;
+    std::string m_inPlaceBackupOs;  // set when the target is rewritten in place
+    std::string m_tempSjis;
+    std::string m_buffer;
+    int m_fd = -1;
+    int m_errno = 0;
+    bool m_failed = false;
+    bool m_committed = false;
+    bool m_keep = false;
+};
+
+// ---- Encoding lines --------------------------------------------------------------------------------
+// What a write needs of the document besides its lines.
+struct WriteRequest {
+    const CLineList* lines = nullptr;
+    CDocFileState* file = nullptr;      // code, BOM, line end, rewrite flag, partial range, lock
+    const CAppOptions* options = nullptr;
+    CDocServices* services = nullptr;   // messages and the question before a lossy write
+    bool typeStripsBlanks = false;      // the file type's option to strip trailing blanks
+    bool takeLock = false;              // the one-shot request to lock the file just written
+    const char* documentPath = nullptr; // the file the text was read from (null for none)
+};
+
+enum class WriteStatus {
+    kOk,
+    kCannotCreate,  // no temporary file could be made next to the target ("can't open")
+    kWriteFailed,   // a write, the flush or the close failed; nothing was replaced
+    kCancelled,     // the user declined writing characters the code cannot hold
+    kReplaceFailed, // the temporary file is whole but could not be renamed over the target
+};
+
+// Encodes the request's lines (its partial-save range, or all) to the replacement. Asks once before
+// the first line that the code cannot hold; kCancelled when the user says no. The byte-order mark is
+// written only at the start of a file (`atFileStart`), never after the old bytes of an append.
+WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int* lineCount, bool atFileStart = true);
+
+// The lock a document keeps on its file: released when it is held on `path` (true: take it again
+// afterwards), and taken on `path` (a descriptor open for reading; none when that fails).
+bool ReleaseLockOn(CDocFileState& file, const char* path);
+void TakeLockOn(CDocFileState& file, const char* path);
+
+// The document's write: `path` replaced by the lines (after the bytes of `prefixFile` when given).
+// Reports failures with the system's messages; a failure never touches the target. Afterwards the
+// partial-save range covers the whole document again and the lock is retaken as asked. With
+// `keepTemp`, a temporary file that could not be renamed is left and its name put in *tempPath.
+WriteStatus WriteDocumentFile(const WriteRequest& request, const char* path, const char* prefixFile,
+                              std::string* tempPath = nullptr, int* lineCount = nullptr);

@@ -1,0 +1,201 @@
+#include "zuka/document/save.h"
+
+#include <sys/stat.h>
+
+#include "platform/base/document.h"
+#include "platform/base/osboundary.h"
+#include "zuka/document/doc_file_state.h"
+#include "zuka/document/doc_services.h"
+#include "zuka/document/file_reader.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/settings/file_path.h"
+#include "zuka/text/line_list.h"
+
+namespace {
+
+std::string ReadOnlyMessage(const char* path) {
+    return std::string("'") + path + "' \x82\xcd\x93\xc7\x82\xdd\x8e\xe6\x82\xe8\x90\xea\x97\x70\x82\xc5\x82\xb7\x81\x42"
+           /* は読み取り専用です。 */ "\n\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* 保存できません。 */;
+}
+
+std::string BackupFailedMessage(const std::string& backup) {
+    return "\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x83\x74\x83\x40\x83\x43\x83\x8b" /* バックアップファイル */
+           " '" + backup + "' \x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+           /* の作成に失敗しました。 */;
+}
+
+// Asked before a text whose reading lost characters overwrites the file it came from.
+constexpr const char* kOverwriteLossyQuestion =
+    "\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc5\x95\xcf\x8a\xb7\x82\xc5\x82\xab\x82\xc8\x82\xa9\x82\xc1\x82\xbd"
+    "\x95\xb6\x8e\x9a\x82\xaa '?' \x82\xc9\x82\xc8\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42"
+    /* 読み込みで変換できなかった文字が '?' になっています。 */
+    "\n\x82\xb1\x82\xcc\x82\xdc\x82\xdc\x8f\xe3\x8f\x91\x82\xab\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb7\x82\xa9"
+    "\x81\x48" /* このまま上書き保存しますか？ */;
+
+std::string OnSaveQuestion(const std::string& path) {
+    return "\x83\x74\x83\x40\x83\x43\x83\x8b '" /* ファイル */ + path +
+           "' \x82\xcc\x90\xe6\x93\xaa\x8d\x73\x82\xc9\x82\xa0\x82\xe9\x95\xdb\x91\xb6\x8e\x9e\x82\xcc\x83\x4c\x81\x5b"
+           "\x91\x80\x8d\xec\x82\xf0\x8e\xc0\x8d\x73\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48"
+           /* の先頭行にある保存時のキー操作を実行しますか？ */;
+}
+
+void Tell(const WriteRequest& request, const std::string& text) {
+    if (request.services) request.services->ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
+}
+
+DWORD AppOptions(const WriteRequest& request) { return request.options ? request.options->appOptions : 0; }
+
+bool Exists(const char* path) {
+    std::string os;
+    struct stat st;
+    return SjisToOs(path, os) && stat(os.c_str(), &st) == 0;
+}
+
+// Copies the target to its backup name; false with the message shown by the caller.
+bool MakeBackup(const WriteRequest& request, const char* path, std::string& backup) {
+    GetBackupPath(backup, path, *request.options);
+    return MakeBackupFolder(backup) && CopyFileReplacing(path, backup, AppOptions(request));
+}
+
+// The file's times after a save, so that the changed-on-disk check stays quiet.
+bool RecordFileTime(CDocFileState& file, const char* path) {
+    std::string os;
+    struct stat st;
+    if (!SjisToOs(path, os) || stat(os.c_str(), &st) != 0) return false;
+    file.m_bFileTimeKnown = 1;
+    file.m_modTime = st.st_mtim.tv_sec;
+    file.m_lastWriteTime = FileTimeFromTimespec(st.st_mtim);
+    file.m_fileSize = st.st_size;
+    return true;
+}
+
+bool SafeSave(const WriteRequest& request, const char* path) {
+    CDocFileState& file = *request.file;
+    CFileReplacement out;
+    std::string error;
+    if (!out.Begin(path, AppOptions(request), &error)) {
+        Tell(request, error);
+        return false;
+    }
+    WriteStatus status = EncodeLines(request, out, nullptr);
+    if (status == WriteStatus::kOk && !out.Finish()) status = WriteStatus::kWriteFailed;
+    if (status == WriteStatus::kWriteFailed) Tell(request, std::string("can't write '") + path + "'");
+    if (status != WriteStatus::kOk) return false;
+
+    std::string backup;
+    bool ok = !(request.options && request.options->backup != 0 && Exists(path)) || MakeBackup(request, path, backup);
+    bool relock = ReleaseLockOn(file, path);
+    ok = ok && out.Commit();
+    if (relock || request.takeLock) TakeLockOn(file, path);
+    if (!ok) {
+        out.Keep();
+        Tell(request, UpdateFailedMessage(out.TempPath()));
+    }
+    return ok;
+}
+
+bool DirectSave(const WriteRequest& request, const char* path) {
+    if (request.options && request.options->backup != 0 && Exists(path)) {
+        std::string backup;
+        if (!MakeBackup(request, path, backup)) Tell(request, BackupFailedMessage(backup));
+    }
+    return WriteDocumentFile(request, path, nullptr) == WriteStatus::kOk;
+}
+
+}  // namespace
+
+bool CopyFileReplacing(const std::string& from, const std::string& to, DWORD appOptions) {
+    CFileReplacement out;
+    return out.Begin(to, appOptions, nullptr) && out.CopyFrom(from) && out.Finish() && out.Commit();
+}
+
+bool SaveFile(const WriteRequest& request, const char* path) {
+    CDocFileState& file = *request.file;
+    if (IsFileReadOnly(path)) {
+        Tell(request, ReadOnlyMessage(path));
+        return false;
+    }
+    bool overwritesLossyRead = file.m_bReadLossy && request.documentPath && IsSamePath(path, request.documentPath);
+    if (overwritesLossyRead && request.services &&
+        request.services->ShowMessage(kOverwriteLossyQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
+        return false;
+    bool saved = (AppOptions(request) & kAppOptionSafeSave) ? SafeSave(request, path) : DirectSave(request, path);
+    file.m_partialFrom = file.m_partialTo = -1;
+    if (!saved) return false;
+    if (overwritesLossyRead) file.m_bReadLossy = 0;
+    return RecordFileTime(file, path);
+}
+
+bool WriteTo(const WriteRequest& request, const char* path, int* lineCount) {
+    if (IsFileReadOnly(path)) {
+        Tell(request, ReadOnlyMessage(path));
+        return false;
+    }
+    // The old bytes go first into the new file, which then replaces the old one whole. The lock the
+    // request may ask for belongs to the document's own file, not to this one.
+    WriteRequest append = request;
+    append.takeLock = false;
+    WriteStatus status = WriteDocumentFile(append, path, Exists(path) ? path : nullptr, nullptr, lineCount);
+    return status == WriteStatus::kOk;
+}
+
+bool WriteBackup(const WriteRequest& request, const std::string& documentPath) {
+    if (documentPath.empty() || !request.options) return false;
+    std::string backup;
+    GetBackupPath(backup, documentPath.c_str(), *request.options);
+    if (!MakeBackupFolder(backup)) {
+        Tell(request, BackupFailedMessage(backup));
+        return false;
+    }
+    WriteRequest copy = request;
+    copy.takeLock = false;
+    return WriteDocumentFile(copy, backup.c_str(), nullptr) == WriteStatus::kOk;
+}
+
+// ---- Before saving -------------------------------------------------------------------------------
+
+COnSaveConsent& OnSaveConsent() {
+    static COnSaveConsent consent;
+    return consent;
+}
+
+bool COnSaveConsent::IsAllowed(const std::string& path, CDocServices& services) {
+    if (m_allowed.count(path)) return true;
+    if (m_refused.count(path)) return false;
+    bool yes = services.ShowMessage(OnSaveQuestion(path), MB_YESNO | MB_ICONQUESTION) == IDYES;
+    (yes ? m_allowed : m_refused).insert(path);
+    return yes;
+}
+
+void RunSaveScript(CSaveNotes& notes, CDocServices& services, const std::string& documentPath,
+                   const std::string& scriptAtSave) {
+    if (notes.m_bSaveScriptRunning || documentPath.empty() || scriptAtSave.empty()) return;
+    notes.m_bSaveScriptRunning = true;
+    if (scriptAtSave[0] == '#')
+        services.ExecuteViKeysInFirstView(scriptAtSave.substr(1));
+    else if (services.RunScriptFileInFirstView(scriptAtSave))
+        services.WaitForRunningScripts();
+    notes.m_bSaveScriptRunning = false;
+}
+
+void RunOnSaveDirective(CSaveNotes& notes, CDocServices& services, const std::string& documentPath,
+                        const CLineList& lines) {
+    if (notes.m_bOnSaveRunning || documentPath.empty()) return;
+    std::string ext, keys;
+    GetLowerExtension(documentPath.c_str(), ext);
+    if (!ParseOnSaveDirective(lines.GetLineText(0), ext, keys)) return;
+    // The keys come from the file itself: they run only for files the user has allowed.
+    if (!OnSaveConsent().IsAllowed(documentPath, services)) return;
+    notes.m_bOnSaveRunning = true;
+    services.ExecuteViKeysInFirstView(keys);
+    notes.m_bOnSaveRunning = false;
+}
+
+bool RunSaveSequence(CSaveNotes& notes, const WriteRequest& request, const char* path,
+                     const std::string& documentPath, const std::string& scriptAtSave) {
+    if (request.services) {
+        RunSaveScript(notes, *request.services, documentPath, scriptAtSave);
+        RunOnSaveDirective(notes, *request.services, documentPath, *request.lines);
+    }
+    return SaveFile(request, path);
+}

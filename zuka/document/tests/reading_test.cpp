@@ -1,0 +1,595 @@
+// Reading files into a line list: code detection against iconv's output, line ends, the end-of-text
+// byte, losses, the size limit, protection and lock, delayed reading's first lines, the first-line
+// directives and the file list of project files.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "zkutil/tests/oracle.h"
+#include "zkutil/zkutil.h"
+#include "zuka/document/doc_file_state.h"
+#include "zuka/document/doc_services.h"
+#include "zuka/document/file_reader.h"
+#include "zuka/text/line_list.h"
+
+namespace {
+
+namespace oracle = zk::oracle;
+
+class RecordingServices : public CDocServices {
+public:
+    int ShowMessage(const std::string& text, UINT) override
+    {
+        messages.push_back(text);
+        return IDOK;
+    }
+    void SetStatusText(const std::string& text) override { status.push_back(text); }
+    void AddToRecentDirs(const std::string& folder) override { folders.push_back(folder); }
+
+    std::vector<std::string> messages;
+    std::vector<std::string> status;
+    std::vector<std::string> folders;
+};
+
+std::vector<std::string> Lines(const CLineList& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetLineCount(); ++i)
+        out.emplace_back(list.GetLineText(i));
+    return out;
+}
+
+std::string Joined(const CLineList& list)
+{
+    std::string out;
+    for (int i = 0; i < list.GetLineCount(); ++i)
+        out.append(list.GetLineText(i));
+    return out;
+}
+
+// One read of a file with its own services, state and list.
+struct Read {
+    RecordingServices services;
+    CDocFileState state;
+    CLineList lines;
+    FileReadResult result;
+
+    Read(const std::string& path, const FileReadSettings& settings = {})
+    {
+        result = ReadFile(path, lines, state, settings, services);
+    }
+};
+
+class ReadingTest : public ::testing::Test {
+protected:
+    std::string Write(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = dir.file(name);
+        oracle::writeFile(path, bytes);
+        return path;
+    }
+
+    oracle::TempDir dir;
+};
+
+// Every character of JIS X 0208 as Shift-JIS, in lines of 32, with lines of ASCII between them: the
+// pairs of the double-byte range that iconv takes as characters.
+std::string JisX0208Sample(const char* newline)
+{
+    // One pair a line, so that a pair iconv drops cannot shift the others.
+    std::string range;
+    for (unsigned lead = 0x81; lead <= 0xEF; ++lead) {
+        if (lead >= 0xA0 && lead <= 0xDF)
+            continue;
+        for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F)
+                continue;
+            range += {static_cast<char>(lead), static_cast<char>(trail), '\n'};
+        }
+    }
+    const oracle::Result kept = oracle::runOnInput({"iconv", "-c", "-f", "SHIFT_JIS", "-t", "SHIFT_JIS"}, range);
+    std::string characters;
+    for (std::size_t at = 0; at < kept.out.size();) {
+        const std::size_t lf = kept.out.find('\n', at);
+        if (lf == std::string::npos)
+            break;
+        if (lf - at == 2 && static_cast<unsigned char>(kept.out[at]) >= 0x81)
+            characters += kept.out.substr(at, 2);
+        at = lf + 1;
+    }
+    EXPECT_GT(characters.size(), 2 * 6000u);
+    std::string sample = "ASCII text: 0123456789 abcxyz ABCXYZ !\"#$%&'()*+,-./:;<=>?@[]^_`{|}";
+    sample += newline;
+    for (std::size_t i = 0; i < characters.size(); i += 64) {
+        sample += characters.substr(i, 64);
+        sample += newline;
+        if (i % 1024 == 0)
+            sample += std::string("line ") + std::to_string(i) + newline;
+    }
+    sample += "last line";
+    return sample;
+}
+
+std::string Iconv(const std::string& to, const std::string& sjis)
+{
+    const oracle::Result r = oracle::runOnInput({"iconv", "-f", "SHIFT_JIS", "-t", to}, sjis);
+    EXPECT_TRUE(r.ok()) << r.err;
+    return r.out;
+}
+
+TEST_F(ReadingTest, DetectsTheCodeOfIconvOutputAndDecodesItToTheSameText)
+{
+    ASSERT_TRUE(oracle::available("iconv"));
+    struct Case {
+        const char* iconvCode;
+        const char* bom;
+        std::uint8_t typeCode;  // 3 = detect
+        std::uint8_t expected;
+    };
+    const Case cases[] = {
+        {"SHIFT_JIS", "", kCharCodeAuto, kCharCodeSjis},
+        {"EUC-JP", "", kCharCodeAuto, kCharCodeEuc},
+        {"ISO-2022-JP", "", kCharCodeAuto, kCharCodeJis},
+        {"UTF-8", "", kCharCodeAuto, kCharCodeUtf8},
+        {"UTF-8", "\xEF\xBB\xBF", kCharCodeAuto, kCharCodeUtf8},
+        {"UTF-16LE", "\xFF\xFE", kCharCodeAuto, kCharCodeUtf16Le},
+        // Without its mark UTF-16 is read only when the type says so.
+        {"UTF-16LE", "", kCharCodeUtf16Le, kCharCodeUtf16Le},
+    };
+    for (const char* newline : {"\r\n", "\n"}) {
+        const std::string sjis = JisX0208Sample(newline);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.iconvCode) + (*c.bom ? " with mark" : "") + (newline[0] == '\r' ? " CRLF" : " LF"));
+            const std::string bytes =
+                std::string(c.bom) + (std::string(c.iconvCode) == "SHIFT_JIS" ? sjis : Iconv(c.iconvCode, sjis));
+            const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+            if (c.typeCode == kCharCodeAuto) {
+                EXPECT_EQ(DetectCharset(begin, begin + bytes.size()), c.expected);
+            }
+
+            FileReadSettings settings;
+            settings.typeCharCode = c.typeCode;
+            Read read(Write("sample", bytes), settings);
+            ASSERT_EQ(read.result.result, kReadComplete);
+            EXPECT_EQ(read.state.m_charCode, c.expected);
+            EXPECT_EQ(read.state.m_bBom, *c.bom ? 1 : 0);
+            EXPECT_EQ(read.state.m_lineEnd, newline[0] == '\r' ? kNewlineCrLf : kNewlineLf);
+            // iconv's Shift-JIS differs from code page 932 in a few one-way characters (WAVE DASH and
+            // the like): those come back as the same bytes, reported as substituted, never lost.
+            EXPECT_EQ(read.result.convStatus & ZK_CONV_LOST, 0u);
+            EXPECT_TRUE(Joined(read.lines) == sjis);
+            EXPECT_EQ(read.state.m_bReadLossy, 0);
+            EXPECT_TRUE(read.services.messages.empty());
+        }
+    }
+}
+
+TEST(DetectCharsetTest, DecidesByTheRulesOfTheWalk)
+{
+    struct Case {
+        std::string bytes;
+        std::uint8_t expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", kCharCodeSjis, "nothing at all"},
+        {"abc\ndef\n", kCharCodeEuc, "ASCII with LF"},
+        {"abc\r\ndef\r\n", kCharCodeSjis, "ASCII with CR LF"},
+        {"\x83\x41\x82\xa0\n" /* アあ */, kCharCodeSjis, "the trail byte 41 belongs to its lead byte"},
+        {"\x8e\xb1\xa4\xa2\n" /* ｱ あ in EUC-JP */, kCharCodeEuc, "half-width katakana in EUC-JP"},
+        {"abc\x1b$Bdef", kCharCodeJis, "ESC $ B anywhere"},
+        {"\xb1\xb1\x1b(J", kCharCodeJis, "an escape decides while two codes are still possible"},
+        {"\x93\xfa\x1b(J" /* 日 */, kCharCodeSjis, "one code left decides before a later escape"},
+        {"\xff\xfe" "a", kCharCodeUtf16Le, "UTF-16 mark"},
+        {"\xef\xbb\xbf", kCharCodeUtf8, "UTF-8 mark alone"},
+        {"\xe3\x81\x82\r\n" /* あ in UTF-8 */, kCharCodeUtf8, "UTF-8 that Shift-JIS also parses"},
+        {"\xe3\x81\x82\n" /* あ in UTF-8 */, kCharCodeUtf8, "never EUC-JP once EUC-JP is impossible"},
+        {"\xc3\xa9\n", kCharCodeEuc, "all three possible: the line ends decide"},
+    };
+    for (const Case& c : cases) {
+        const auto* begin = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(DetectCharset(begin, begin + c.bytes.size()), c.expected) << c.why;
+        // Fed a byte at a time the walk decides the same.
+        CCharsetDetector detector;
+        for (std::size_t i = 0; i < c.bytes.size(); ++i)
+            detector.Feed(begin + i, 1);
+        EXPECT_EQ(detector.Finish(), c.expected) << c.why << " (byte by byte)";
+    }
+}
+
+TEST_F(ReadingTest, KeepsEachLineEndAndTakesTheFirstAsTheDocuments)
+{
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> lines;
+        std::uint8_t lineEnd;
+    };
+    const Case cases[] = {
+        {"", {""}, kNewlineUnknown},
+        {"a", {"a"}, kNewlineUnknown},
+        {"a\r\nb", {"a\r\n", "b"}, kNewlineCrLf},
+        {"a\nb\n", {"a\n", "b\n", ""}, kNewlineLf},
+        {"a\r\r\nb", {"a\r\r\n", "b"}, kNewlineCrCrLf},
+        {"a\rb\r", {"a\r", "b\r", ""}, kNewlineCr},
+        {"a\nb\r\nc\rd\r\r\ne", {"a\n", "b\r\n", "c\r", "d\r\r\n", "e"}, kNewlineLf},
+        {"a\r\rb", {"a\r", "\r", "b"}, kNewlineCr},
+        {"a\r\r", {"a\r", "\r", ""}, kNewlineCr},
+        {"\n\n", {"\n", "\n", ""}, kNewlineLf},
+        {"a\r\r\r\n", {"a\r", "\r\r\n", ""}, kNewlineCr},
+    };
+    for (const Case& c : cases) {
+        for (const bool wide : {false, true}) {
+            SCOPED_TRACE(::testing::PrintToString(c.bytes) + (wide ? " UTF-16" : ""));
+            std::string bytes = c.bytes;
+            FileReadSettings settings;
+            if (wide) {
+                bytes.clear();
+                for (char ch : c.bytes)
+                    bytes += std::string{ch, '\0'};
+                settings.typeCharCode = kCharCodeUtf16Le;
+            }
+            Read read(Write("ends", bytes), settings);
+            ASSERT_EQ(read.result.result, kReadComplete);
+            EXPECT_EQ(Lines(read.lines), c.lines);
+            EXPECT_EQ(read.state.m_lineEnd, c.lineEnd);
+        }
+    }
+}
+
+TEST_F(ReadingTest, TheForcedCodeComesBeforeTheTypesAndTheTypesBeforeDetection)
+{
+    const std::string path = Write("code.txt", "abc\n");  // detected as EUC-JP
+    struct Case {
+        std::uint8_t forced, type, expected;
+    };
+    const Case cases[] = {
+        {kCharCodeNone, kCharCodeAuto, kCharCodeEuc},
+        {kCharCodeNone, kCharCodeUtf8, kCharCodeUtf8},
+        {kCharCodeJis, kCharCodeUtf8, kCharCodeJis},
+    };
+    for (const Case& c : cases) {
+        FileReadSettings settings;
+        settings.forcedCharCode = c.forced;
+        settings.typeCharCode = c.type;
+        Read read(path, settings);
+        EXPECT_EQ(read.state.m_charCode, c.expected);
+    }
+    // A mark is skipped only for the code it belongs to; read as Shift-JIS its bytes stay text.
+    FileReadSettings sjis;
+    sjis.typeCharCode = kCharCodeSjis;
+    Read marked(Write("mark.txt", "\xef\xbb\xbfx"), sjis);
+    EXPECT_EQ(marked.state.m_bBom, 0);
+    EXPECT_EQ(marked.lines.GetLineText(0), "\xef\xbb\xbfx");
+}
+
+TEST_F(ReadingTest, AnOddUtf16FileReadsAsIfAZeroByteFollowed)
+{
+    FileReadSettings settings;
+    settings.typeCharCode = kCharCodeUtf16Le;
+    Read read(Write("odd.txt", std::string("a\0\n\0b", 5)), settings);
+    EXPECT_EQ(Lines(read.lines), (std::vector<std::string>{"a\n", "b"}));
+}
+
+TEST_F(ReadingTest, AnInsertedFileLeavesTheDocumentsLineEndOnceKnown)
+{
+    FileReadSettings insert;
+    insert.insertOnly = true;
+    CDocFileState state;
+    state.m_lineEnd = kNewlineCrLf;
+    state.m_protect = 0;
+    RecordingServices services;
+    CLineList lines;
+    const std::string path = Write("ins.txt", "a\nb");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(ReadFile(path, lines, state, insert, services).result, kReadComplete);
+    EXPECT_EQ(state.m_lineEnd, kNewlineCrLf);
+    EXPECT_EQ(state.m_protect, 0);
+    EXPECT_EQ(Lines(lines), (std::vector<std::string>{"a\n", "b"}));
+}
+
+TEST_F(ReadingTest, LineEndsSplitAcrossReadsStayWhole)
+{
+    // The reader's pieces are 1 MiB: put each kind of line end across that boundary.
+    const std::size_t piece = std::size_t{1} << 20;
+    for (const std::string end : {"\r\n", "\r\r\n", "\r"}) {
+        for (std::size_t before = 1; before <= end.size(); ++before) {
+            SCOPED_TRACE(::testing::PrintToString(end) + " cut after " + std::to_string(before));
+            std::string bytes(piece - before, 'x');
+            bytes += end + "y";
+            Read read(Write("cut", bytes));
+            ASSERT_EQ(read.lines.GetLineCount(), 2);
+            EXPECT_EQ(read.lines.GetLineNode(0)->NewlineLength(), static_cast<int>(end.size()));
+            EXPECT_EQ(read.lines.GetLineText(1), "y");
+        }
+    }
+}
+
+TEST_F(ReadingTest, TheEndOfTextByteEndsTheTextOnlyWithItsOption)
+{
+    struct Case {
+        std::string bytes;
+        bool wide;
+        bool option;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"abc\x1a" "def", false, true, {"abc"}},
+        {"abc\x1a" "def", false, false, {"abc\x1a" "def"}},
+        {"abc\n\x1a" "def\n", false, true, {"abc\n", ""}},
+        {std::string("a\0\x1a\0b\0", 6), true, true, {"a"}},
+        {std::string("a\0\x1a\0b\0", 6), true, false, {"a\x1a" "b"}},
+        // The byte 1A inside a UTF-16 unit is no end of text (U+301A has no code: '?').
+        {std::string("\x1a\x30", 2), true, true, {"?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        FileReadSettings settings;
+        settings.appOptions = c.option ? kAppOptionEndOfText : 0;
+        settings.typeCharCode = c.wide ? kCharCodeUtf16Le : kCharCodeSjis;
+        Read read(Write("eot", c.bytes), settings);
+        ASSERT_EQ(read.result.result, kReadComplete);
+        EXPECT_EQ(Lines(read.lines), c.lines);
+    }
+}
+
+TEST_F(ReadingTest, ALossyReadWarnsAndGuardsTheFileWhileOneWayMappingsOnlyTellTheStatusBar)
+{
+    // U+00E9 has no code in code page 932; U+301C WAVE DASH reads as 0x8160 one way only.
+    Read lossy(Write("lossy.txt", "caf\xc3\xa9\r\n\xe3\x81\x82\r\n" /* café あ */));
+    ASSERT_EQ(lossy.result.result, kReadComplete);
+    EXPECT_EQ(lossy.state.m_charCode, kCharCodeUtf8);
+    EXPECT_NE(lossy.result.convStatus & ZK_CONV_LOST, 0u);
+    EXPECT_EQ(lossy.lines.GetLineText(0), "caf?\r\n");
+    EXPECT_EQ(lossy.state.m_bReadLossy, 1);
+    ASSERT_EQ(lossy.services.messages.size(), 1u);
+    EXPECT_NE(lossy.services.messages[0].find("lossy.txt"), std::string::npos);
+
+    Read oneWay(Write("wave.txt", "\xe3\x80\x9c\r\n" /* 〜 U+301C */));
+    EXPECT_EQ(oneWay.lines.GetLineText(0), "\x81\x60\r\n" /* 〜 */);
+    EXPECT_EQ(oneWay.state.m_bReadLossy, 0);
+    EXPECT_TRUE(oneWay.services.messages.empty());
+    EXPECT_EQ(oneWay.services.status.size(), 1u);
+
+    // A lossy file inserted into a document does not mark the document's own file.
+    FileReadSettings insert;
+    insert.insertOnly = true;
+    Read inserted(Write("lossy2.txt", "caf\xc3\xa9\r\n\xe3\x81\x82"), insert);
+    EXPECT_EQ(inserted.state.m_bReadLossy, 0);
+    EXPECT_EQ(inserted.services.messages.size(), 1u);
+}
+
+TEST_F(ReadingTest, AFileLargerThanTheAvailableMemoryIsRefusedNotCut)
+{
+    const std::string path = Write("big.txt", "0123456789\n");
+    FileReadSettings settings;
+    settings.memoryLimit = 10;
+    Read refused(path, settings);
+    EXPECT_EQ(refused.result.result, kReadFailed);
+    EXPECT_EQ(refused.services.messages.size(), 1u);
+    EXPECT_EQ(Lines(refused.lines), std::vector<std::string>{""});
+
+    settings.memoryLimit = 11;
+    Read fits(path, settings);
+    EXPECT_EQ(fits.result.result, kReadComplete);
+    EXPECT_TRUE(fits.services.messages.empty());
+}
+
+TEST_F(ReadingTest, MissingUnreadableAndSpecialFilesGiveTheirResults)
+{
+    Read missing(dir.file("none.txt"));
+    EXPECT_EQ(missing.result.result, kReadMissing);
+    EXPECT_TRUE(missing.services.messages.empty());
+
+    Read folder(dir.path());
+    EXPECT_EQ(folder.result.result, kReadFailed);
+    EXPECT_TRUE(folder.services.messages.empty());
+
+    const std::string noRead = Write("noread.txt", "x");
+    ASSERT_EQ(chmod(noRead.c_str(), 0200), 0);
+    Read unreadable(noRead);
+    EXPECT_EQ(unreadable.result.result, kReadFailed);
+
+    // A pipe would never end: it is refused with a message instead of read.
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    Read pipe(fifo);
+    EXPECT_EQ(pipe.result.result, kReadFailed);
+    EXPECT_EQ(pipe.services.messages.size(), 1u);
+}
+
+TEST_F(ReadingTest, ProtectionComesFromThePermissionBitsAndTheLockIsHeldOnlyWhenAsked)
+{
+    const std::string path = Write("p.txt", "text\n");
+    struct Case {
+        mode_t mode;
+        bool readOnlyRequest;
+        std::uint8_t protect;
+    };
+    const Case cases[] = {
+        {0644, false, 0},
+        {0444, false, kProtectNotWritable},
+        {0644, true, kProtectReadOnlyRequest | kProtectNotWritable},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        FileReadSettings settings;
+        settings.openReadOnly = c.readOnlyRequest;
+        settings.appOptions = kAppOptionLockFiles;
+        Read read(path, settings);
+        ASSERT_EQ(read.result.result, kReadComplete);
+        EXPECT_EQ(read.state.m_protect, c.protect) << std::oct << c.mode;
+        // Only a writable document keeps its file as a lock.
+        EXPECT_EQ(read.state.m_lockFd >= 0, c.protect == 0);
+        if (read.state.m_lockFd >= 0) {
+            EXPECT_EQ(read.state.m_lockPath, path);
+            EXPECT_TRUE(IsWriteLocked(path.c_str()));
+            // A second reader of the locked file sees it as protected.
+            Read second(path, settings);
+            EXPECT_EQ(second.state.m_protect, kProtectNotWritable);
+            close(read.state.m_lockFd);
+        }
+        EXPECT_FALSE(IsWriteLocked(path.c_str()));
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    Read unlocked(path);
+    EXPECT_EQ(unlocked.state.m_lockFd, -1);
+}
+
+TEST_F(ReadingTest, RecordsTheFileTimeToTheNanosecond)
+{
+    const std::string path = Write("t.txt", "t");
+    const timespec times[2] = {{1700000000, 0}, {1700000123, 456789100}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    Read read(path);
+    EXPECT_EQ(read.state.m_bFileTimeKnown, 1);
+    EXPECT_EQ(read.state.m_modTime, 1700000123);
+    const ULONGLONG ft = (ULONGLONG{read.state.m_lastWriteTime.dwHighDateTime} << 32) |
+                         read.state.m_lastWriteTime.dwLowDateTime;
+    EXPECT_EQ(ft, 116444736000000000ULL + 1700000123ULL * 10000000ULL + 4567891ULL);
+    EXPECT_EQ(read.services.folders, std::vector<std::string>{dir.path() + "/"});
+
+    FileReadSettings insert;
+    insert.insertOnly = true;
+    Read inserted(path, insert);
+    EXPECT_EQ(inserted.state.m_bFileTimeKnown, 0);
+}
+
+TEST_F(ReadingTest, ALargeFileGivesItsFirstHundredLinesAndTheRestLater)
+{
+    std::string bytes;
+    int count = 0;
+    while (bytes.size() < (std::size_t{1} << 20) + 10)
+        bytes += "line " + std::to_string(count++) + "\r\n";
+    bytes += "end";
+    const std::string path = Write("large.txt", bytes);
+    FileReadSettings settings;
+    settings.mayDelay = true;
+    settings.delayedRdLimit = 1;
+    settings.appOptions = kAppOptionLockFiles;
+    Read read(path, settings);
+    ASSERT_EQ(read.result.result, kReadPartial);
+    ASSERT_TRUE(read.result.rest);
+    EXPECT_EQ(read.lines.GetLineCount(), kDelayedFirstLines + 1);
+    EXPECT_EQ(read.lines.GetLineText(99), "line 99\r\n");
+    EXPECT_EQ(read.lines.GetLineText(100), "");
+    EXPECT_EQ(read.state.m_lockFd, -1);  // the reader holds the file until it is done
+
+    EXPECT_TRUE(read.result.rest->ReadLines(read.lines, -1, &read.state.m_lineEnd));
+    EXPECT_EQ(read.lines.GetLineCount(), count + 1);
+    EXPECT_EQ(Joined(read.lines), bytes);
+    EXPECT_TRUE(FinishDelayedRead(std::move(read.result.rest), path, read.state, settings, read.services));
+    EXPECT_GE(read.state.m_lockFd, 0);
+    close(read.state.m_lockFd);
+
+    // Without leave to delay, or with the one-shot request not to, the file is read whole.
+    settings.noDelay = true;
+    Read whole(path, settings);
+    EXPECT_EQ(whole.result.result, kReadComplete);
+    EXPECT_EQ(whole.lines.GetLineCount(), count + 1);
+    close(whole.state.m_lockFd);
+}
+
+TEST(FirstLineDirectiveTest, FindsTheOnSaveKeysForTheOpenerOfTheExtension)
+{
+    struct Case {
+        const char* line;
+        const char* ext;
+        bool found;
+        std::string keys;
+    };
+    const Case cases[] = {
+        {"// zuka::onSave=\"gg=G\"\r\n", "cpp", true, "gg=G"},
+        {"//\t zuka::onSave=\":w\\n\\tx\\b\\\\\\\"q\" rest", "h", true, ":w\n\tx\b\\\"q"},
+        {"<!-- zuka::onSave=\"dd\n", "html", true, "dd"},
+        {"<!--zuka::onSave=\"\x95\x5c\\\x95\x5c\"", "htm", true, "\x95\x5c\x95\x5c" /* 表表: trail 5C is no escape */},
+        {"// zuka::onSave=\"dd\"", "txt", false, ""},
+        {"<!-- zuka::onSave=\"dd\"", "c", false, ""},
+        {" // zuka::onSave=\"dd\"", "c", false, ""},
+        {"// zuka::onsave=\"dd\"", "c", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string keys;
+        EXPECT_EQ(ParseOnSaveDirective(c.line, c.ext, keys), c.found) << c.line;
+        if (c.found) {
+            EXPECT_EQ(keys, c.keys) << c.line;
+        }
+    }
+}
+
+TEST(FirstLineDirectiveTest, FindsTheModelineAfterEitherCommentOpener)
+{
+    struct Case {
+        const char* line;
+        bool found;
+        const char* tabs;
+    };
+    const Case cases[] = {
+        {"// zuka::tabpos = 4,8,16\r\n", true, "4,8,16"},
+        {"#\tzuka::tabpos=\t 2 4\n", true, "2 4"},
+        {"// zuka::tabpos 4", false, ""},
+        {"; zuka::tabpos=4", false, ""},
+        {"//zuka::tab=4", false, ""},
+    };
+    for (const Case& c : cases) {
+        std::string tabs;
+        EXPECT_EQ(ParseModeline(c.line, "//", "#", tabs), c.found) << c.line;
+        if (c.found) {
+            EXPECT_EQ(tabs, c.tabs) << c.line;
+        }
+    }
+    std::string tabs;
+    EXPECT_FALSE(ParseModeline("zuka::tabpos=4", "", "", tabs));
+}
+
+TEST(FileListTest, ReadsTheEntriesOfTheFilesSection)
+{
+    CLineList lines;
+    for (const char* text : {"[project]\r\n", "a.c\r\n", "[files]\r\n", "\r\n", "main.c::120\r\n",
+                             "* open.h\r\n", "  closed.c::4\r\n", "* sub/x.c::7\r\n", "ab\r\n", "::3\r\n",
+                             "[other]\r\n", "after.c\r\n"})
+        lines.InsertLineBeforeLast(text);
+    const std::vector<ListedFile> entries = ParseFileList(lines);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].name, "main.c");
+    EXPECT_EQ(entries[0].lineNumber, 120);
+    EXPECT_EQ(entries[0].mark, ListedFileMark::kUnopened);
+    EXPECT_EQ(entries[0].line, 4);
+    EXPECT_EQ(entries[1].name, "open.h");
+    EXPECT_EQ(entries[1].mark, ListedFileMark::kOpen);
+    EXPECT_EQ(entries[1].lineNumber, -1);
+    EXPECT_EQ(entries[2].name, "sub/x.c");
+    EXPECT_EQ(entries[2].lineNumber, 7);
+    EXPECT_EQ(entries[3].name, "::3");  // "::" at the start is part of the name
+    EXPECT_EQ(entries[3].lineNumber, -1);
+
+    std::string s = "name\r\n\n";
+    StripTrailingNewlines(s);
+    EXPECT_EQ(s, "name");
+    std::string n = "f.c::99999999999";
+    EXPECT_EQ(SplitLineSuffix(n), 2147483647);
+    EXPECT_EQ(n, "f.c");
+}
+
+TEST(LowerExtensionTest, LowersOnlyAsciiLettersOfTheLastName)
+{
+    struct Case {
+        const char* path;
+        const char* ext;
+    };
+    const Case cases[] = {
+        {"/a/b.CPP", "cpp"}, {"/a.dir/file", ""}, {"x.tar.GZ", "gz"}, {"/a/b.", ""},
+        {"\x83\x41.\x83\x41" /* ア.ア: the trail 41 is no letter */, "\x83\x41"},
+    };
+    for (const Case& c : cases) {
+        std::string ext;
+        GetLowerExtension(c.path, ext);
+        EXPECT_EQ(ext, c.ext) << c.path;
+    }
+}
+
+}  // namespace

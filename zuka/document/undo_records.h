@@ -1,0 +1,194 @@
+// The concrete undo records: one class per kind of edit. Each holds what it needs to replay its edit
+// both ways on the line list; text a record holds is joined by bare LF, as the line list hands it out.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zuka/document/undo.h"
+#include "zuka/text/line_list.h"
+
+// An insertion or a deletion of [start, end) with the text that is out of the document while the
+// record is in its current state.
+class CUndoTextRecord : public CUndoItem {
+public:
+    TextPos GetStart() const { return m_start; }
+    TextPos GetEnd() const { return m_end; }
+    void SetEnd(const TextPos& end) { m_end = end; }
+    const std::string& GetText() const { return m_text; }
+    void AppendText(const std::string& text) { m_text += text; }
+
+protected:
+    CUndoTextRecord(std::uint16_t flags, const TextPos& start, const TextPos& end, std::string text)
+        : CUndoItem(flags), m_start(start), m_end(end), m_text(std::move(text))
+    {
+    }
+    // Puts m_text back at m_start and empties it; reports the caret at the end of the insertion (at its
+    // start when `caretAtStart`).
+    void InsertHeldText(CLineList* lines, bool caretAtStart, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd);
+    // Takes [m_start, m_end) out into m_text; caret and range all at the start.
+    void DeleteIntoText(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd);
+
+    TextPos m_start;
+    TextPos m_end;
+    std::string m_text;
+};
+
+// Inserted text; empty text while the insertion is in effect.
+class CUndoInsert final : public CUndoTextRecord {
+public:
+    CUndoInsert(std::uint16_t flags, const TextPos& start, const TextPos& end)
+        : CUndoTextRecord(static_cast<std::uint16_t>(flags | kUndoMergeable), start, end, {})
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+};
+
+// Deleted text: flags 0 (after undo the caret stands after the text) or kUndoCaretAtStart.
+class CUndoDelete final : public CUndoTextRecord {
+public:
+    CUndoDelete(std::uint16_t flags, const TextPos& start, const TextPos& end, std::string text)
+        : CUndoTextRecord(flags, start, end, std::move(text))
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+};
+
+// [start, old end) replaced by a text now ending at new end. The old text is held while the
+// replacement is in effect, the new text while it is undone.
+class CUndoReplace final : public CUndoItem {
+public:
+    CUndoReplace(std::uint16_t flags, const TextPos& start, const TextPos& oldEnd, const TextPos& newEnd,
+                 std::string oldText)
+        : CUndoItem(static_cast<std::uint16_t>(flags | kUndoReplacement)),
+          m_start(start),
+          m_oldEnd(oldEnd),
+          m_newEnd(newEnd),
+          m_oldText(std::move(oldText))
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+
+private:
+    TextPos m_start;
+    TextPos m_oldEnd;
+    TextPos m_newEnd;
+    std::string m_newText;
+    std::string m_oldText;
+};
+
+// An indentation shift of lines first..last. A left shift keeps what its recording removed from the
+// lines an undo cannot infer; a right shift keeps the record it was made with (normally empty).
+class CUndoShift final : public CUndoItem {
+public:
+    CUndoShift(bool left, int first, int last, std::uint8_t width, ShiftRecord record)
+        : CUndoItem(left ? kUndoShiftLeft : 0),
+          m_first(first),
+          m_last(last),
+          m_width(width),
+          m_record(std::move(record))
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+
+private:
+    void ShiftLeftPlain(CLineList* lines) const;
+    void Report(TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) const;
+
+    int m_first;
+    int m_last;
+    std::uint8_t m_width;
+    ShiftRecord m_record;
+};
+
+// Lines first..last reversed; its own inverse.
+class CUndoReverse final : public CUndoItem {
+public:
+    CUndoReverse(int first, int last) : CUndoItem(0), m_first(first), m_last(last) {}
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+
+private:
+    int m_first;
+    int m_last;
+};
+
+// Lines first..last sorted: table[i] is the old line number of new line first + i.
+class CUndoSort final : public CUndoItem {
+public:
+    CUndoSort(int first, int last, std::vector<std::uint32_t> table)
+        : CUndoItem(0), m_first(first), m_last(last), m_table(std::move(table))
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+
+private:
+    int m_first;
+    int m_last;
+    std::vector<std::uint32_t> m_table;
+};
+
+// Blocks of lines first..last sorted: the table holds the blocks in their new order.
+class CUndoBlockSort final : public CUndoItem {
+public:
+    CUndoBlockSort(int first, int last, std::vector<LineBlock> blocks)
+        : CUndoItem(0), m_first(first), m_last(last), m_blocks(std::move(blocks))
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+
+private:
+    int m_first;
+    int m_last;
+    std::vector<LineBlock> m_blocks;
+};
+
+// What converts the whole document's text from one code form to another; the document implements it.
+class CCharCodeConversion {
+public:
+    // Converts every line in place; codes 18-21, each even code's reverse is the code XOR 1.
+    virtual void ConvertCharCode(std::uint32_t code) = 0;
+
+protected:
+    ~CCharCodeConversion() = default;
+};
+
+// A whole-document code conversion; it updates the views itself. `target` is not owned.
+class CUndoConvert final : public CUndoItem {
+public:
+    CUndoConvert(std::uint16_t code, CCharCodeConversion* target)
+        : CUndoItem(kUndoSelfUpdating), m_code(code), m_target(target)
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+
+private:
+    std::uint16_t m_code;
+    CCharCodeConversion* m_target;
+};
+
+// A vi mark unset by a deletion: replaying toggles the mark between unset and its position.
+class CUndoMark final : public CUndoItem {
+public:
+    CUndoMark(const TextPos& position, int markIndex)
+        : CUndoItem(kUndoMarkRecord), m_position(position), m_index(markIndex)
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+
+private:
+    void Toggle(CLineList* lines, TextPos* caret) const;
+
+    TextPos m_position;
+    int m_index;
+};
