@@ -85,6 +85,9 @@ inline constexpr UINT UM_STOPDRAW = 0x803E;               // view
 inline constexpr UINT UM_STARTDRAW = 0x803F;              // view
 inline constexpr UINT UM_ACTIVATEVIEW = 0x8040;           // view
 inline constexpr UINT UM_QUERYFILEOPEN = 0x8041;          // frame of another instance; result 1 or 0
+// The window system's own, kept clear of the numbers above: a top-level window asked by another
+// instance to show, restore or raise itself. w = request (platform/ui/placement.cpp), l = its value.
+inline constexpr UINT UM_PLACEWINDOW = 0xBF00;
 
 namespace um_detail {
 using P = MsgParam;
@@ -155,6 +158,7 @@ inline constexpr UserMessageDef kUserMessages[] = {
     {UM_STARTDRAW, "UM_STARTDRAW", um_detail::P::Zero, um_detail::P::Zero},
     {UM_ACTIVATEVIEW, "UM_ACTIVATEVIEW", um_detail::P::Zero, um_detail::P::Zero},
     {UM_QUERYFILEOPEN, "UM_QUERYFILEOPEN", um_detail::P::Zero, um_detail::P::Zero},
+    {UM_PLACEWINDOW, "UM_PLACEWINDOW", um_detail::P::Value, um_detail::P::Value},
 };
 
 // The row of a UM_ message, or null for a number the table does not hold.

@@ -37,6 +37,11 @@ inline constexpr DWORD DSTINVERT = 0x00550009;
 inline constexpr DWORD BLACKNESS = 0x00000042;
 inline constexpr DWORD WHITENESS = 0x00FF0062;
 
+// GetDeviceCaps.
+inline constexpr int TECHNOLOGY = 2, HORZSIZE = 4, VERTSIZE = 6, HORZRES = 8, VERTRES = 10, BITSPIXEL = 12;
+inline constexpr int PLANES = 14, NUMCOLORS = 24, LOGPIXELSX = 88, LOGPIXELSY = 90;
+inline constexpr int DT_RASDISPLAY = 1;
+
 // The colour a COLORREF stands for, as 0x00RRGGBB: the palette-index form 0x010000ii takes the entry of
 // the default system palette (an index beyond it takes entry 0, as GDI does).
 DWORD ColorRefToRgb(COLORREF color);
@@ -146,6 +151,13 @@ public:
     BOOL LineTo(int x, int y);
     // The outline with the pen, the inside with the brush; right and bottom are outside, as in GDI.
     BOOL Rectangle(int left, int top, int right, int bottom);
+    // A closed figure: the inside with the brush (alternate filling), the outline with the pen.
+    BOOL Polygon(const POINT* points, int count);
+
+    // What the screen offers: its size in pixels and millimetres, its colour depth and its logical
+    // pixels per inch, the resolution Qt converts font point sizes with. A memory DC answers as the
+    // screen does, as a compatible DC would.
+    int GetDeviceCaps(int index) const;
 
     COLORREF GetPixel(int x, int y) const;
 
@@ -199,6 +211,8 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND hwnd);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
+
+int GetDeviceCaps(HDC hdc, int index);
 
 // The window's backing image, made at the client size on first use; null for a handle of no window of
 // this thread.

@@ -23,9 +23,10 @@ constexpr QRgb kWhite = 0xFFFFFFFFu;
 class Backing : public QObject {
 public:
     explicit Backing(QWidget* widget) : QObject(widget), m_widget(widget) {
-        image = QImage(std::max(1, widget->width()), std::max(1, widget->height()), QImage::Format_RGB32);
+        const QSize client = ui_internal::ClientSizeOf(widget);
+        image = QImage(std::max(1, client.width()), std::max(1, client.height()), QImage::Format_RGB32);
         image.fill(kWhite);
-        invalid = QRegion(widget->rect());
+        invalid = QRegion(QRect(QPoint(0, 0), client));
         widget->installEventFilter(this);
     }
 
@@ -88,8 +89,9 @@ void schedulePaint(HWND hwnd) {
 bool Backing::eventFilter(QObject* watched, QEvent* e) {
     if (watched != m_widget) return false;
     if (e->type() == QEvent::Resize) {
-        // The contents stay where they were; only the newly uncovered part needs painting.
-        const QSize size = m_widget->size();
+        // The contents stay where they were; only the newly uncovered part needs painting. The client
+        // area also changes when a scroll bar appears or goes.
+        const QSize size = ui_internal::ClientSizeOf(m_widget);
         QImage grown(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
         grown.fill(kWhite);
         {
@@ -98,14 +100,20 @@ bool Backing::eventFilter(QObject* watched, QEvent* e) {
         }
         const QRect old = image.rect();
         image = std::move(grown);
-        invalid = (invalid | (QRegion(m_widget->rect()) - QRegion(old))) & QRegion(m_widget->rect());
+        const QRegion client(QRect(QPoint(0, 0), size));
+        invalid = (invalid | (client - QRegion(old))) & client;
         if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
             schedulePaint(w->m_wnd->m_hWnd);
     } else if (e->type() == QEvent::Paint) {
         if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
             schedulePaint(w->m_wnd->m_hWnd);
         QPainter p(m_widget);
-        p.drawImage(static_cast<QPaintEvent*>(e)->rect(), image, static_cast<QPaintEvent*>(e)->rect());
+        const QRect area = static_cast<QPaintEvent*>(e)->rect();
+        const QRect shown = area & image.rect();
+        // Beside the image lies only the corner between two scroll bars.
+        if (shown != area) p.fillRect(area, m_widget->palette().window());
+        if (!shown.isEmpty()) p.drawImage(shown, image, shown);
+        ui_internal::PaintCaret(m_widget, p);
         return true;
     }
     return false;
@@ -174,11 +182,16 @@ QImage* BackingImageOf(CWnd* wnd) {
     return b ? &b->image : nullptr;
 }
 
+QRegion* ui_internal::InvalidRegionOf(CWnd* wnd) {
+    Backing* b = backingOf(wnd, true);
+    return b ? &b->invalid : nullptr;
+}
+
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
     Backing* b = backingOf(wnd, true);
     if (!b) return FALSE;
-    const QRect client(QPoint(0, 0), wnd->GetWidget()->size());
+    const QRect client(QPoint(0, 0), ui_internal::ClientSizeOf(wnd->GetWidget()));
     const QRect area = rect ? qrectOf(*rect) & client : client;
     if (area.isEmpty()) return TRUE;
     b->invalid |= QRegion(area);

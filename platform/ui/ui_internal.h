@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QFont>
+#include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include "platform/ui/wnd.h"
@@ -33,7 +35,24 @@ protected:
 private:
     void key(QKeyEvent* e, bool down);
     void mouse(QMouseEvent* e, UINT leftMessage);
+    // The input method, activation, wheel, context menu, pointer and capture (input.cpp, ime.cpp):
+    // true when the event was handled there and goes no further.
+    bool inputEvent(QEvent* e);
+    bool mouseRouted(QMouseEvent* e);
+    bool imeEvent(QEvent* e);
 };
+
+// Text a key gave that is not single-byte Shift-JIS: it arrives as a committed composition (ime.cpp).
+void DeliverCommittedText(HWND hwnd, const QString& text);
+// Forgets what input.cpp and ime.cpp keep for a window being destroyed (capture, input context).
+void ForgetInputState(HWND hwnd);
+void ForgetImeContext(HWND hwnd);
+// True while the window has a composition in progress.
+bool IsComposing(HWND hwnd);
+// ShowWindow's commands on a window's widget (placement.cpp); the previous visibility.
+BOOL ApplyShowCommand(QWidget* widget, int command);
+// A window's answer to UM_PLACEWINDOW from another instance (placement.cpp).
+LRESULT AnswerPlacementRequest(CWnd* wnd, WPARAM request, LPARAM value);
 
 // The Windows virtual-key code of a Qt key, as the Japanese 106-key keyboard reports it; 0 for a key
 // that has none.
@@ -55,5 +74,23 @@ bool FontMetricsOf(const LOGFONT& font, TEXTMETRIC& metrics);
 
 // The user-interface answers of platform/base's hooks (message boxes, prompts, metrics, colours).
 void InstallQtHooks();
+
+// Held while an event of a widget inside a window (a scroll bar) is handled: a window destroyed
+// meanwhile has its widget deleted later, as for the window's own events.
+struct EventScope {
+    EventScope();
+    ~EventScope();
+    EventScope(const EventScope&) = delete;
+    EventScope& operator=(const EventScope&) = delete;
+};
+
+// The client area of a window's widget: the widget less the scroll bars it shows (scroll.cpp).
+QSize ClientSizeOf(const QWidget* widget);
+// Gives a window made with WS_VSCROLL or WS_HSCROLL its bars.
+void AttachScrollBars(CWnd* wnd, DWORD style);
+// The area of the window still waiting for WM_PAINT (paint.cpp); null for no window.
+QRegion* InvalidRegionOf(CWnd* wnd);
+// Shows the caret over the window's image while Qt paints the widget (caret.cpp).
+void PaintCaret(const QWidget* widget, QPainter& painter);
 
 }  // namespace ui_internal

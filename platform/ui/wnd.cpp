@@ -13,6 +13,7 @@
 #include <QTimerEvent>
 
 #include "platform/base/hooks.h"
+#include "platform/ui/scroll.h"
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/winapp.h"
 #include "zkutil/zkutil.h"
@@ -31,6 +32,13 @@ struct HandlingEvent {
     HandlingEvent() { ++g_handlingEvents; }
     ~HandlingEvent() { --g_handlingEvents; }
 };
+
+}  // namespace
+
+ui_internal::EventScope::EventScope() { ++g_handlingEvents; }
+ui_internal::EventScope::~EventScope() { --g_handlingEvents; }
+
+namespace {
 
 QString unicodeOf(const char* sjis) {
     std::u16string units;
@@ -78,12 +86,14 @@ namespace ui_internal {
 WndWidget::WndWidget(CWnd* wnd, QWidget* parent) : QWidget(parent), m_wnd(wnd) {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
+    setAttribute(Qt::WA_InputMethodEnabled);  // the input method starts open (ime.cpp)
 }
 
 bool WndWidget::event(QEvent* e) {
     // The deferred deletion ends the widget: nothing may follow it.
     if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
     HandlingEvent guard;
+    if (inputEvent(e)) return true;
     if (e->type() == QEvent::ShortcutOverride) {
         // Every key goes to the window: the system's accelerators are its own.
         e->accept();
@@ -144,7 +154,13 @@ void WndWidget::key(QKeyEvent* e, bool down) {
         }
         for (char32_t ch : text.toUcs4()) {
             int code = ch < 0x10000 ? zk::unicodeToCp932(ch) : -1;
-            if (code >= 0 && code < 0x100) bytes.push_back(static_cast<BYTE>(code));
+            if (code < 0 || code >= 0x100) {
+                // Double-byte (or codeless) text cannot be a WM_CHAR: the key's whole text arrives as
+                // input-method text instead.
+                DeliverCommittedText(hwnd, text);
+                return;
+            }
+            bytes.push_back(static_cast<BYTE>(code));
         }
     }
     const UINT charMessage = alt && !ctrl ? WM_SYSCHAR : WM_CHAR;
@@ -208,7 +224,8 @@ void WndWidget::resizeEvent(QResizeEvent* e) {
     WPARAM type = SIZE_RESTORED;
     if (isWindow() && isMinimized()) type = SIZE_MINIMIZED;
     else if (isWindow() && isMaximized()) type = SIZE_MAXIMIZED;
-    ::SendMessage(m_wnd->m_hWnd, WM_SIZE, type, MAKELPARAM(e->size().width(), e->size().height()));
+    const QSize client = ClientSizeOf(this);  // the widget less its scroll bars
+    ::SendMessage(m_wnd->m_hWnd, WM_SIZE, type, MAKELPARAM(client.width(), client.height()));
 }
 
 void WndWidget::closeEvent(QCloseEvent* e) {
@@ -234,6 +251,10 @@ CWnd::~CWnd() {
 }
 
 BOOL CWnd::Create(const char* title, const RECT& rect, CWnd* parent, void* createParams) {
+    return CreateEx(0, title, rect, parent, createParams);
+}
+
+BOOL CWnd::CreateEx(DWORD style, const char* title, const RECT& rect, CWnd* parent, void* createParams) {
     if (m_hWnd || !qApp) return FALSE;
     QWidget* parentWidget = nullptr;
     if (parent) {
@@ -244,6 +265,8 @@ BOOL CWnd::Create(const char* title, const RECT& rect, CWnd* parent, void* creat
     m_widget->setGeometry(rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
                           std::max<LONG>(0, rect.bottom - rect.top));
     m_widget->setWindowTitle(unicodeOf(title));
+    m_dwStyle = style;
+    ui_internal::AttachScrollBars(this, style);
     if (parentWidget) m_widget->hide();
     m_pParent = parent;
     m_hWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -286,6 +309,7 @@ void CWnd::Teardown(bool postNcDestroy) {
         if (m_widget) m_widget->killTimer(qtId);
     m_timers.clear();
     SendMessage(WM_NCDESTROY);
+    ui_internal::ForgetInputState(h);
     DestroyWindowHandle(h);
     t_windows.erase(HandleToULong(h));
     m_hWnd = nullptr;
@@ -364,7 +388,19 @@ LRESULT CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONUP: OnMButtonUp(flags, pt); return 0;
     case WM_MBUTTONDBLCLK: OnMButtonDblClk(flags, pt); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;
-    default: return DefWindowProc(message, wParam, lParam);
+    case WM_VSCROLL:
+    case WM_HSCROLL: {
+        auto* bar = dynamic_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam)));
+        const UINT code = LOWORD(static_cast<DWORD_PTR>(wParam)), pos = HIWORD(static_cast<DWORD_PTR>(wParam));
+        if (message == WM_VSCROLL) OnVScroll(code, pos, bar);
+        else OnHScroll(code, pos, bar);
+        return 0;
+    }
+    default: {
+        LRESULT result = 0;
+        if (OnInputMsg(message, wParam, lParam, &result)) return result;
+        return DefWindowProc(message, wParam, lParam);
+    }
     }
 }
 
@@ -378,31 +414,23 @@ BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* pMsg) {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) DestroyWindow();
+    LRESULT result = 0;
+    if (DefInputMsg(message, wParam, lParam, &result)) return result;
     return 0;
 }
 
 LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
 
 BOOL CWnd::ShowWindow(int command) {
-    if (!m_widget) return FALSE;
-    BOOL wasVisible = m_widget->isVisible() ? TRUE : FALSE;
-    switch (command) {
-    case SW_HIDE: m_widget->hide(); break;
-    case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE: m_widget->showMinimized(); break;
-    case SW_SHOWMAXIMIZED: m_widget->showMaximized(); break;
-    case SW_SHOWNORMAL:
-    case SW_RESTORE: m_widget->showNormal(); break;
-    default: m_widget->show(); break;
-    }
-    return wasVisible;
+    return m_widget ? ui_internal::ApplyShowCommand(m_widget, command) : FALSE;
 }
 
 BOOL CWnd::IsWindowVisible() const { return m_widget && m_widget->isVisible() ? TRUE : FALSE; }
 
 void CWnd::GetClientRect(RECT* rect) const {
     if (!rect) return;
-    *rect = RECT{0, 0, m_widget ? m_widget->width() : 0, m_widget ? m_widget->height() : 0};
+    const QSize client = m_widget ? ui_internal::ClientSizeOf(m_widget) : QSize(0, 0);
+    *rect = RECT{0, 0, client.width(), client.height()};
 }
 
 CWnd* CWnd::SetFocus() {

@@ -10,8 +10,11 @@
 
 #include "platform/base/types.h"
 #include "platform/base/window.h"
+#include "platform/ui/inputtypes.h"
+#include "platform/ui/scrolltypes.h"
 #include "platform/ui/uitypes.h"
 
+class CScrollBar;
 class QWidget;
 namespace ui_internal {
 class WndWidget;
@@ -28,6 +31,10 @@ public:
     // area), the handle, and sends WM_CREATE; FALSE when OnCreate refused (-1), the window is then
     // destroyed again. The window starts hidden. `title` is Shift-JIS.
     BOOL Create(const char* title, const RECT& rect, CWnd* parent = nullptr, void* createParams = nullptr);
+    // The same with window styles: WS_VSCROLL and WS_HSCROLL give the window its scroll bars.
+    BOOL CreateEx(DWORD style, const char* title, const RECT& rect, CWnd* parent = nullptr,
+                  void* createParams = nullptr);
+    DWORD GetStyle() const { return m_dwStyle; }
     // WM_DESTROY to this window, then to its children, then WM_NCDESTROY and PostNcDestroy.
     virtual BOOL DestroyWindow();
 
@@ -54,10 +61,44 @@ public:
     CWnd* SetFocus();
     static CWnd* GetFocus();
 
+    // Rectangles, coordinates, placement and capture (see placement.h and input.h).
+    void GetWindowRect(RECT* rect) const;
+    BOOL MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    BOOL MoveWindow(const RECT* rect, BOOL repaint = TRUE);
+    BOOL SetWindowPos(HWND insertAfter, int x, int y, int width, int height, UINT flags);
+    void ClientToScreen(POINT* point) const;
+    void ClientToScreen(RECT* rect) const;
+    void ScreenToClient(POINT* point) const;
+    void ScreenToClient(RECT* rect) const;
+    BOOL IsIconic() const;
+    BOOL IsZoomed() const;
+    BOOL SetForegroundWindow();
+    CWnd* SetCapture();
+    static CWnd* GetCapture();
+
     // A timer of this window: WM_TIMER with the id, or the callback when one is given, about every
     // `elapse` ms (at least 10). The same id again restarts it. The id; 0 on failure.
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc = nullptr);
     BOOL KillTimer(UINT_PTR id);
+
+    // The window's own scroll bars, scrolling, redrawing and the caret (see scroll.h and caret.h).
+    int SetScrollInfo(int bar, const SCROLLINFO* info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, SCROLLINFO* info, UINT mask = SIF_ALL);
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+    int GetScrollPos(int bar) const;
+    void SetScrollRange(int bar, int minPos, int maxPos, BOOL redraw = TRUE);
+    void ShowScrollBar(UINT bar, BOOL show = TRUE);
+    BOOL EnableScrollBar(int bar, UINT arrows = ESB_ENABLE_BOTH);
+    int ScrollWindowEx(int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
+                       UINT flags);
+    void ScrollWindow(int dx, int dy, const RECT* scroll = nullptr, const RECT* clip = nullptr);
+    BOOL RedrawWindow(const RECT* update = nullptr, HRGN region = nullptr,
+                      UINT flags = RDW_INVALIDATE | RDW_UPDATENOW | RDW_ERASE);
+    void CreateSolidCaret(int width, int height);
+    void ShowCaret();
+    void HideCaret();
+    static void SetCaretPos(POINT point);
+    static POINT GetCaretPos();
 
     HWND m_hWnd = nullptr;
 
@@ -88,16 +129,33 @@ protected:
     virtual void OnMButtonUp(UINT nFlags, POINT point) { Default(); }
     virtual void OnMButtonDblClk(UINT nFlags, POINT point) { Default(); }
     virtual void OnTimer(UINT_PTR id) { Default(); }
+    // `bar` is the scroll-bar control that sent the request; null for the window's own bars.
+    virtual void OnVScroll(UINT code, UINT pos, CScrollBar* bar) { Default(); }
+    virtual void OnHScroll(UINT code, UINT pos, CScrollBar* bar) { Default(); }
+    // Activation, wheel, context menu, pointer and capture (input.cpp). `other` and the like are null
+    // for windows of other threads or instances.
+    virtual void OnActivate(UINT state, CWnd* other, BOOL minimized) { Default(); }
+    virtual void OnActivateApp(BOOL active, DWORD threadId) { Default(); }
+    virtual BOOL OnNcActivate(BOOL active) { return static_cast<BOOL>(Default()); }
+    virtual int OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message) { return static_cast<int>(Default()); }
+    virtual BOOL OnMouseWheel(UINT nFlags, short delta, POINT point) { return static_cast<BOOL>(Default()); }
+    virtual void OnContextMenu(CWnd* wnd, POINT point) { Default(); }
+    virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) { return static_cast<BOOL>(Default()); }
+    virtual void OnCaptureChanged(CWnd* wnd) { Default(); }
 
 private:
     friend class ui_internal::WndWidget;
     LRESULT OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam);
+    // The messages of input.cpp: true when the message is one of them, with its result.
+    bool OnInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    bool DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void FireTimer(int qtTimerId);
     void Teardown(bool postNcDestroy);
 
     ui_internal::WndWidget* m_widget = nullptr;  // owned by Qt's widget tree (or by this, top-level)
     CWnd* m_pParent = nullptr;
     MSG m_current{};  // the message WindowProc is handling, for Default()
+    DWORD m_dwStyle = 0;
     struct Timer {
         UINT_PTR id;
         TIMERPROC proc;

@@ -1,0 +1,25 @@
+// The mouse pointer and mouse capture of the user-interface thread. Pointer positions are in screen
+// coordinates.
+#pragma once
+
+#include "platform/base/types.h"
+#include "platform/ui/inputtypes.h"
+
+// A standard shape (IDC_ numbers; `instance` must be null); null for any other name.
+HCURSOR LoadCursor(HINSTANCE instance, const char* name);
+// Gives the window under the pointer (or the window that has the capture) this shape now, as a
+// WM_SETCURSOR handler does; the previous shape.
+HCURSOR SetCursor(HCURSOR cursor);
+HCURSOR GetCursor();
+// The display counter: the pointer shows while it is 0 or more. The new count.
+int ShowCursor(BOOL show);
+
+BOOL GetCursorPos(POINT* point);
+BOOL SetCursorPos(int x, int y);
+
+// Every mouse message goes to this window (a window of the calling thread) until it is released,
+// wherever the pointer is; the window that had the capture gets WM_CAPTURECHANGED. The previous
+// capture window or null.
+HWND SetCapture(HWND hwnd);
+BOOL ReleaseCapture();
+HWND GetCapture();
