@@ -12,6 +12,7 @@
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/menu_def.h"
 #include "zuka/settings/settings_file.h"
 
 namespace {
@@ -109,6 +110,18 @@ int CKeyAssignTable::FindKey(BYTE fVirt, WORD key) const {
 WORD CKeyAssignTable::GetCommandForKey(BYTE fVirt, WORD key) const {
     const int i = FindKey(fVirt, key);
     return i < 0 ? 0 : m_entries[i].cmd;
+}
+
+int CKeyAssignTable::GetKeysForCommand(WORD cmd, std::vector<std::string>& list) const {
+    int added = 0;
+    for (int i = 0; i < m_count; ++i) {
+        if (m_entries[i].cmd != cmd) continue;
+        std::string text;
+        GetAccelText(m_entries[i], text);
+        list.push_back(std::move(text));
+        ++added;
+    }
+    return added;
 }
 
 void CKeyAssignTable::Add(BYTE fVirt, WORD key, WORD cmd) {

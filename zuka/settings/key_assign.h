@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -48,6 +49,9 @@ public:
     int FindKey(BYTE fVirt, WORD key) const;
     // The command of that entry; 0 when none.
     WORD GetCommandForKey(BYTE fVirt, WORD key) const;
+    // Appends the menu key text of every entry bound to cmd, in table order (what the key page lists
+    // for a command); the number appended.
+    int GetKeysForCommand(WORD cmd, std::vector<std::string>& list) const;
     // Appends without looking for an existing entry; a full array grows by 8 entries.
     void Add(BYTE fVirt, WORD key, WORD cmd);
     // Rebinds the entry for (fVirt, key), or adds one.

@@ -1,4 +1,5 @@
 #include "zuka/settings/key_assign.h"
+#include "zuka/settings/menu_def.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,15 @@ TEST(KeyAssignTable, EditsTouchOnlyTheEntryForTheKey) {
     EXPECT_EQ(table[0].fVirt, kVirt | FCONTROL);
     EXPECT_EQ(table.FindKey(kVirt, 0x70), -1);
     EXPECT_EQ(table.GetCommandForKey(kVirt, 0x70), 0);
+
+    std::vector<std::string> keys{"kept"};
+    EXPECT_EQ(table.GetKeysForCommand(57636, keys), 1);
+    EXPECT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0], "kept");
+    std::string ctrlF1;
+    GetAccelText(table[0], ctrlF1);
+    EXPECT_EQ(keys[1], ctrlF1);
+    EXPECT_EQ(table.GetKeysForCommand(1, keys), 0);
 
     int index = -1;
     EXPECT_EQ(table.FindCommandEntry(33155, &index), &table[1]);
