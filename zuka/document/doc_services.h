@@ -28,4 +28,19 @@ public:
     virtual bool RunScriptFileInFirstView(const std::string& /*file*/) { return false; }
     // Handles waiting messages until no script runs any more (the save script finishes first).
     virtual void WaitForRunningScripts() {}
+
+    // The main window hidden in the notification area is shown again; false when it was not hidden.
+    virtual bool RestoreMainWindow() { return false; }
+    // The mode pane of the status bar follows the application state.
+    virtual void UpdateModeIndicator() {}
+    // The input method of the main window.
+    virtual bool IsInputMethodOpen() { return false; }
+    virtual void SetInputMethodOpen(bool /*open*/) {}
+    // Project documents note where a listed file was left (line -1 when unknown).
+    virtual void NoteListedFileClosed(const std::string& /*path*/, int /*line*/) {}
+    // The document-manager notifications after a save under a new name and a close.
+    virtual void DocMgrAddDocument(const std::string& /*path*/) {}
+    virtual void DocMgrRemoveDocument(const std::string& /*path*/) {}
+    // Makes a folder (Shift-JIS) the current directory; false when it cannot.
+    virtual bool SetCurrentFolder(const std::string& /*folder*/) { return false; }
 };

@@ -8,6 +8,7 @@
 // kills the process. Sizes are 64-bit throughout.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -70,6 +71,11 @@ public:
     bool Failed() const { return m_failed; }
     int Errno() const { return m_errno; }
     std::int64_t Offset() const { return m_offset; }  // the next byte of the file to read
+    // The first byte of the file not yet split into lines: how far the text has been read.
+    std::int64_t Position() const
+    {
+        return std::max<std::int64_t>(0, m_offset - static_cast<std::int64_t>(m_buffer.size() - m_start));
+    }
     std::int64_t Size() const { return m_size; }
     std::uint8_t CharCode() const { return m_charCode; }
     int Fd() const { return m_fd; }

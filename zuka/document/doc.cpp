@@ -1,0 +1,573 @@
+#include "zuka/document/doc.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/base/hooks.h"
+#include "platform/base/messages.h"
+#include "platform/base/osboundary.h"
+#include "platform/base/window.h"
+#include "zuka/document/delayed_read.h"
+#include "zuka/document/doc_services.h"
+#include "zuka/document/file_reader.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/settings/file_path.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/settings/type_prop_array.h"
+
+namespace {
+
+constexpr const char* kChangedOnDisk =
+    "'%s' \x82\xcd\x91\xbc\x82\xcc\x83\x41\x83v\x83\x8a\x83P\x81[\x83V\x83\x87\x83\x93\x82\xc9\x82\xe6\x82\xe8\n"
+    "\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42\n"
+    /* '%s' は他のアプリケーションにより\n変更されています。\n */;
+constexpr const char* kChangesLost =
+    "\x82\xb1\x82\xcc\x83h\x83L\x83\x85\x83\x81\x83\x93\x83g\x82\xc5\x82\xcc\x95\xcf\x8dX\x93\xe0\x97\x65\x82\xaa"
+    "\x94j\x8a\xfc\x82\xb3\x82\xea\x82\xc4\x82\xb5\x82\xdc\x82\xa2\x82\xdc\x82\xb7\x82\xaa\x81\x41"
+    /* このドキュメントでの変更内容が破棄されてしまいますが、 */;
+constexpr const char* kReadAgain =
+    "\x83t\x83@\x83\x43\x83\x8b\x82\xf0\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb7\x82\xa9\x81H"
+    /* ファイルを読み込みますか？ */;
+constexpr const char* kWriteProtected =
+    "%s \x82\xcd\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8b\xd6\x8e~\x82\xc5\x82\xb7\x81\x42\n"
+    "\x91\xbc\x82\xcc\x83t\x83@\x83\x43\x83\x8b\x96\xbc\x82\xc9\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H"
+    /* %s は書き込み禁止です。\n他のファイル名に保存しますか？ */;
+constexpr const char* kCannotOpen =
+    "'%s'\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd"
+    "\x81\x42" /* '%s'をオープンできませんでした。 */;
+constexpr const char* kSaveAsTitle = "\x96\xbc\x91O\x82\xf0\x95t\x82\xaf\x82\xc4\x95\xdb\x91\xb6" /* 名前を付けて保存 */;
+constexpr const char* kSaveFilter =
+    "All File(*.*)|*.*|Text File(*.txt)|*.txt|HTML File(*.htm *.html)|*.htm;*.html|C/C++ File(*.c *.cpp *.h)|"
+    "*.c;*.cpp;*.h|ZukaScript File(*.zks)|*.zks|TeX File(*.tex)|*.tex|Java File(*.java)|*.java||";
+
+constexpr DWORD kAppOptionQuerySaveUnmodified = 0x80000000;
+
+std::string WithPath(const char* format, const std::string& path)
+{
+    std::string text(format);
+    const std::size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, path);
+    return text;
+}
+
+bool SameFileTime(const FILETIME& a, const FILETIME& b)
+{
+    return a.dwLowDateTime == b.dwLowDateTime && a.dwHighDateTime == b.dwHighDateTime;
+}
+
+// The type name a path gives: its lower-case extension, or "Default".
+std::string TypeNameOfPath(const char* path)
+{
+    std::string ext;
+    GetLowerExtension(path, ext);
+    return ext.empty() ? std::string("Default") : ext;
+}
+
+CTypeProp* FindType(const std::string& name)
+{
+    CTypePropArray* types = ZukaApp().types;
+    if (!types)
+        return nullptr;
+    std::string lookedUp = name;
+    return types->GetTypeProp(lookedUp, false);
+}
+
+}  // namespace
+
+CZukaAppState& ZukaApp()
+{
+    static CZukaAppState state;
+    return state;
+}
+
+// ---- Construction and destruction ---------------------------------------------------------------
+
+CZukaDoc::CZukaDoc() : m_undo(this, ZukaApp().options, nullptr)
+{
+    m_lines.SetOwner(this);
+    m_lines.SetUndoRecorder(&m_undo);
+    CZukaAppState& app = ZukaApp();
+    if (app.creatingOutput) {
+        m_file.m_protect = kProtectNotWritable | kProtectSpecial;
+        SetTitle("output");
+        app.outputDoc = this;
+        m_typeName = "Output";
+    } else {
+        ChooseInitialType();
+    }
+    LookUpType();
+}
+
+CZukaDoc::~CZukaDoc()
+{
+    if (m_delayedTable)
+        m_delayedTable->CancelAndWait(this);
+    if (m_delayedThread.joinable())
+        m_delayedThread.join();
+    m_delayedReader.reset();
+    if (m_file.m_lockFd >= 0) {
+        close(m_file.m_lockFd);
+        m_file.m_lockFd = -1;
+    }
+    CZukaAppState& app = ZukaApp();
+    if (app.outputDoc == this) {
+        app.outputDoc = nullptr;
+        app.outputView = nullptr;
+    }
+    if (app.lastLoadedDoc == this)
+        app.lastLoadedDoc = nullptr;
+    ReleaseOwnTypeProp();
+    m_undo.TruncateAt(0);
+}
+
+CDocServices& CZukaDoc::Services() const
+{
+    static CDocServices none;
+    CDocServices* services = ZukaApp().services;
+    return services ? *services : none;
+}
+
+DWORD CZukaDoc::AppOptions() const
+{
+    const CAppOptions* options = ZukaApp().options;
+    return options ? options->appOptions : 0;
+}
+
+void CZukaDoc::ChooseInitialType()
+{
+    const CZukaAppState& app = ZukaApp();
+    m_file.m_protect = 0;
+    if (!app.forcedTypeName.empty()) {
+        m_typeName = app.forcedTypeName;
+        m_bTypeFixed = 1;
+    } else {
+        m_typeName = "Default";
+    }
+}
+
+void CZukaDoc::ReleaseOwnTypeProp()
+{
+    if (m_bOwnsTypeProp)
+        delete m_pTypeProp;
+    m_bOwnsTypeProp = 0;
+    m_pTypeProp = nullptr;
+}
+
+void CZukaDoc::LookUpType()
+{
+    ReleaseOwnTypeProp();
+    m_pTypeProp = FindType(m_typeName);
+}
+
+void CZukaDoc::SetTypeName(const std::string& name)
+{
+    m_typeName = name;
+    LookUpType();
+}
+
+// ---- Views --------------------------------------------------------------------------------------
+
+CEditorView* CZukaDoc::GetFirstView() const
+{
+    for (CViewObserver* observer : GetViews())
+        if (auto* view = dynamic_cast<CEditorView*>(observer))
+            return view;
+    return nullptr;
+}
+
+bool CZukaDoc::PostTypeScript(CEditorView* view, const std::string& script)
+{
+    if (!view || script.empty())
+        return false;
+    const HWND window = view->GetViewWindow();
+    if (!window)
+        return false;
+    // The view owns the copy: the type record may be replaced before the message is handled.
+    char* copy = NewStringCopy(script.c_str());
+    if (!PostMessage(window, UM_RUNTYPESCRIPT, reinterpret_cast<WPARAM>(copy), 0)) {
+        delete[] copy;
+        return false;
+    }
+    return true;
+}
+
+void CZukaDoc::PostOpenScript()
+{
+    if (m_bTypeScriptRunning)
+        return;
+    CEditorView* view = GetFirstView();
+    if (!view)
+        return;
+    if (!view->GetTypeRecord())
+        view->SetTypeRecord(m_pTypeProp);
+    if (m_pTypeProp)
+        PostTypeScript(view, m_pTypeProp->scriptAtOpen);
+}
+
+void CZukaDoc::EnterInitialInputMode()
+{
+    CZukaAppState& app = ZukaApp();
+    const CAppOptions* options = app.options;
+    if (!options || !(options->viOptions & kViOptionAvailable) || !(options->viOptions & kViOptionViModeOnOpen))
+        return;
+    app.state |= kAppStateViCommand;
+    CDocServices& services = Services();
+    if (options->appOptions & kAppOptionReopenImeAfterVi)
+        app.state |= kAppStateReopenIme;
+    if (services.IsInputMethodOpen())
+        services.SetInputMethodOpen(false);
+    services.UpdateModeIndicator();
+}
+
+// ---- New, open, close ---------------------------------------------------------------------------
+
+BOOL CZukaDoc::OnNewDocument()
+{
+    if (!CDocument::OnNewDocument())
+        return FALSE;
+    CZukaAppState& app = ZukaApp();
+    if (app.creatingOutput) {
+        m_file.m_protect = kProtectNotWritable | kProtectSpecial;
+        SetTitle("output");
+        app.outputDoc = this;
+        m_typeName = "Output";
+    } else {
+        ChooseInitialType();
+    }
+    LookUpType();
+    if (m_pTypeProp)
+        PostTypeScript(GetFirstView(), m_pTypeProp->scriptAtNew);
+    EnterInitialInputMode();
+    m_file.m_bBom = app.options ? app.options->uuBom : 0;
+    return TRUE;
+}
+
+BOOL CZukaDoc::OnOpenDocument(const char* path)
+{
+    CDocServices& services = Services();
+    services.RestoreMainWindow();
+    if (!path || !LoadFile(path))
+        return FALSE;
+    EnterInitialInputMode();
+    if (AppOptions() & kAppOptionEnterFileFolder) {
+        std::string folder;
+        GetFolderPath(folder, path);
+        services.SetCurrentFolder(folder);
+    }
+    PostOpenScript();
+    ApplyModeline();
+    // The class library names the document after a successful open.
+    SetPathName(path);
+    return TRUE;
+}
+
+int CZukaDoc::LoadFile(const char* pathArg)
+{
+    if (!pathArg)
+        return 0;
+    const std::string path = pathArg;  // the caller's text may be the document's own path
+    CZukaAppState& app = ZukaApp();
+    CDocServices& services = Services();
+
+    std::string typeName = app.forcedTypeName.empty() ? TypeNameOfPath(path.c_str()) : app.forcedTypeName;
+    CTypeProp* type = FindType(typeName);
+
+    FileReadSettings settings;
+    settings.appOptions = AppOptions();
+    settings.delayedRdLimit = app.options ? app.options->delayedRdLimit : 0;
+    settings.forcedCharCode = app.forcedCharCode;
+    settings.typeCharCode = type ? type->charCode : kCharCodeAuto;
+    settings.noDelay = app.noDelayedRead;
+    settings.openReadOnly = (app.state & kAppStateOpenReadOnly) != 0;
+    settings.mayDelay = true;
+    settings.memoryLimit = app.memoryLimit;
+
+    // The file is read beside the document's text, which is replaced only once the read succeeded: a
+    // failing reload keeps the text, its modified state and the record of its file.
+    CLineList fresh;
+    CDocFileState next = m_file;
+    FileReadResult read = ReadFile(path, fresh, next, settings, services);
+    const bool reload = m_file.m_bFileTimeKnown && !GetPathName().empty() && IsSamePath(path.c_str(), GetPathName().c_str());
+    if (read.result == kReadFailed || (reload && read.result == kReadMissing)) {
+        if (read.result == kReadMissing)
+            services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+        if (m_file.m_lockFd >= 0 && next.m_lockFd != m_file.m_lockFd) {
+            // Reading let the document's lock go before it failed: take it again.
+            const std::string lockPath = m_file.m_lockPath;
+            m_file.m_lockFd = -1;
+            TakeLockOn(m_file, lockPath.c_str());
+        }
+        return 0;
+    }
+
+    DeleteContents();
+    m_file = next;
+    m_lines.TakeLinesFrom(fresh);
+    m_lines.UpdateAllLineStates();
+    ReleaseOwnTypeProp();
+    m_typeName = typeName;
+    m_bTypeFixed = app.forcedTypeName.empty() ? 0 : 1;
+    m_pTypeProp = type;
+    SetModifiedFlag(FALSE);
+
+    if (read.result == kReadPartial) {
+        m_delayedReader = std::move(read.rest);
+        m_delayedLineEnd = m_file.m_lineEnd;
+        m_delayedPath = path;
+        m_delayedLineCount.store(0);
+        if (app.delayedReads && app.delayedReads->Add(this)) {
+            // Wrapping would lay out lines that are still arriving.
+            if (m_pTypeProp)
+                m_pTypeProp->option &= ~kTypeOptionWrap;
+            m_delayedTable = app.delayedReads;
+            m_delayState.store(kDelayWaiting);
+        } else {
+            // No slot is free: the rest is read now, whole.
+            m_delayedReader->ReadLines(m_lines, -1, &m_file.m_lineEnd);
+            ::FinishDelayedRead(std::move(m_delayedReader), path, m_file, settings, services);
+            m_lines.UpdateAllLineStates();
+        }
+    }
+    ++m_generation;
+    if (read.result == kReadMissing && m_pTypeProp)
+        PostTypeScript(GetFirstView(), m_pTypeProp->scriptAtNew);
+    app.lastLoadedDoc = this;
+    return 1;
+}
+
+void CZukaDoc::DeleteContents()
+{
+    if (m_delayState.load() != kDelayNone && m_delayedTable)
+        m_delayedTable->CancelAndWait(this);
+    if (m_delayedThread.joinable())
+        m_delayedThread.join();
+    m_delayedReader.reset();
+    m_delayedTable = nullptr;
+    m_lines.Reset();
+    m_undo.TruncateAt(0);
+    CDocument::DeleteContents();
+}
+
+void CZukaDoc::OnCloseDocument()
+{
+    CZukaAppState& app = ZukaApp();
+    CDocServices& services = Services();
+    const std::string path = GetPathName();
+    if (!path.empty()) {
+        if (!m_pTypeProp || !(m_pTypeProp->option & kTypeOptionProject)) {
+            CEditorView* view = GetFirstView();
+            services.NoteListedFileClosed(path, view ? view->GetCursorLine() : -1);
+        }
+        services.DocMgrRemoveDocument(path);
+    }
+    const bool wasOutput = app.outputDoc == this;
+    CDocument::OnCloseDocument();  // destroys the document
+    if (wasOutput) {
+        app.outputDoc = nullptr;
+        app.outputView = nullptr;
+    }
+}
+
+// ---- Saving -------------------------------------------------------------------------------------
+
+BOOL CZukaDoc::OnSaveDocument(const char* path)
+{
+    if (!path || !*path)
+        return FALSE;
+    CZukaAppState& app = ZukaApp();
+    WriteRequest request;
+    request.lines = &m_lines;
+    request.file = &m_file;
+    request.options = app.options;
+    request.services = &Services();
+    request.typeStripsBlanks = m_pTypeProp && (m_pTypeProp->option & 0x1000000);
+    request.takeLock = app.takeLockOnWrite;
+    const std::string documentPath = GetPathName();
+    request.documentPath = documentPath.empty() ? nullptr : documentPath.c_str();
+    const std::string script = m_pTypeProp ? m_pTypeProp->scriptAtSave : std::string();
+    if (!RunSaveSequence(m_saveNotes, request, path, documentPath, script))
+        return FALSE;
+    // Only a file that is in place makes the text the saved one.
+    SetModifiedFlag(FALSE);
+    m_undo.MarkSavePoint();
+    SelectTypeByExtension(path);
+    return TRUE;
+}
+
+BOOL CZukaDoc::DoSave(const char* pathArg, BOOL replace)
+{
+    std::string target = pathArg ? pathArg : "";
+    if (target.empty()) {
+        FileNamePrompt prompt;
+        prompt.open = false;
+        prompt.title = kSaveAsTitle;
+        prompt.fileName = GetPathName();
+        if (prompt.fileName.empty() && replace) {
+            const std::string& title = GetTitle();
+            prompt.fileName = title.substr(0, title.find_first_of(" #%;/\\"));
+        }
+        if (const CAppOptions* options = ZukaApp().options) {
+            std::string ext = options->saveExt;
+            if (ext.starts_with("*."))
+                ext.erase(0, 2);
+            prompt.defaultExt = ext == "*" ? std::string() : ext;
+        }
+        prompt.filter = kSaveFilter;
+        prompt.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+        if (!PromptForFileName(ZukaApp().mainWindow, prompt) || prompt.fileName.empty())
+            return FALSE;
+        target = prompt.fileName;
+    }
+    if (!OnSaveDocument(target.c_str()))
+        return FALSE;
+    if (replace) {
+        const std::string old = GetPathName();
+        SetPathName(target.c_str(), !m_bOpenedFromList);
+        if (old != target) {
+            if (!old.empty())
+                Services().DocMgrRemoveDocument(old);
+            Services().DocMgrAddDocument(target);
+        }
+    }
+    return TRUE;
+}
+
+BOOL CZukaDoc::DoFileSave()
+{
+    if (!NeedsSaveQuery())
+        return TRUE;
+    const std::string path = GetPathName();
+    if (!path.empty()) {
+        if (!(m_file.m_protect & (kProtectReadOnlyRequest | kProtectNotWritable)) && !IsFileReadOnly(path))
+            return DoSave(path.c_str(), TRUE);
+        if (Services().ShowMessage(WithPath(kWriteProtected, path), MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+            return FALSE;
+    }
+    return DoSave(nullptr, TRUE);
+}
+
+bool CZukaDoc::NeedsSaveQuery() const
+{
+    if (m_file.m_protect & kProtectSpecial)
+        return false;
+    if (!IsModified())
+        return (AppOptions() & kAppOptionQuerySaveUnmodified) && !GetPathName().empty();
+    return true;
+}
+
+// ---- Changes on disk, types, editing ------------------------------------------------------------
+
+bool CZukaDoc::CheckModifiedOnDisk()
+{
+    CZukaAppState& app = ZukaApp();
+    const std::string path = GetPathName();
+    if (!m_file.m_bFileTimeKnown || path.empty())
+        return false;
+    if ((app.state & kAppStateExiting) && !IsModified())
+        return false;
+    std::string os;
+    struct stat st;
+    if (!SjisToOs(path, os) || stat(os.c_str(), &st) != 0)
+        return false;
+    const FILETIME now = FileTimeFromTimespec(st.st_mtim);
+    if (SameFileTime(now, m_file.m_lastWriteTime))
+        return false;
+    // Recorded first, so that the question comes once per change.
+    m_file.m_lastWriteTime = now;
+    std::string text = WithPath(kChangedOnDisk, path);
+    if (IsModified())
+        text += kChangesLost;
+    text += kReadAgain;
+    if (((AppOptions() & kAppOptionAskBeforeReload) || IsModified()) &&
+        Services().ShowMessage(text, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
+        return false;
+    app.forcedCharCode = m_file.m_charCode;
+    const int loaded = LoadFile(path.c_str());
+    app.forcedCharCode = kCharCodeNone;
+    if (!loaded)
+        return false;
+    if (CEditorView* view = GetFirstView())
+        view->SetModified(false);
+    else
+        SetModifiedFlag(FALSE);
+    return true;
+}
+
+void CZukaDoc::SelectTypeByExtension(const char* path)
+{
+    if ((m_file.m_protect & kProtectSpecial) || !(AppOptions() & kAppOptionTypeFromNewExtension) || m_bTypeFixed)
+        return;
+    const std::string name = TypeNameOfPath(path);
+    if (name == m_typeName)
+        return;
+    SetTypeName(name);
+    if (m_pTypeProp && (m_pTypeProp->option & kTypeOptionWrap))
+        for (CViewObserver* observer : GetViews())
+            if (auto* view = dynamic_cast<CEditorView*>(observer))
+                view->RebuildLayout();
+    UpdateAllViews(nullptr);
+    ++m_generation;
+}
+
+bool CZukaDoc::CanEditDocument() const
+{
+    const CZukaAppState& app = ZukaApp();
+    if (app.state & kAppStateBrowse)
+        return false;
+    const DWORD editOptions = app.options ? app.options->editOptions : 0;
+    return !((editOptions & kEditOptionReadOnlyNoEdit) &&
+             (m_file.m_protect & (kProtectReadOnlyRequest | kProtectNotWritable)));
+}
+
+void CZukaDoc::ApplyModeline()
+{
+    if (!m_pTypeProp)
+        return;
+    std::string tabs;
+    if (!ParseModeline(m_lines.GetLineText(0), m_pTypeProp->lineCmntStr, m_pTypeProp->lineCmntStr2, tabs))
+        return;
+    auto own = std::make_unique<CTypeProp>(m_pTypeProp->GetName());
+    own->SetDefaults();
+    // The stored settings of the type; a type never stored takes the values it has now.
+    if (!own->LoadFromRegistry(m_pTypeProp->GetName()))
+        own->CopyFrom(*m_pTypeProp);
+    own->SetTabPositions(tabs);
+    own->tabStop = kTabStopExplicit;
+    ReleaseOwnTypeProp();
+    m_pTypeProp = own.release();
+    m_bOwnsTypeProp = 1;
+}
+
+// ---- The end of a delayed read ------------------------------------------------------------------
+
+void CZukaDoc::FinishDelayedRead()
+{
+    if (m_delayState.load() != kDelayFinishing)
+        return;
+    if (m_delayedThread.joinable())
+        m_delayedThread.join();
+    m_delayedTable = nullptr;
+    if (m_file.m_lineEnd == kNewlineUnknown)
+        m_file.m_lineEnd = m_delayedLineEnd;
+    FileReadSettings settings;
+    settings.appOptions = AppOptions();
+    ::FinishDelayedRead(std::move(m_delayedReader), m_delayedPath, m_file, settings, Services());
+    {
+        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        m_lines.UpdateAllLineStates();
+        ++m_generation;
+    }
+    for (CViewObserver* observer : GetViews())
+        if (auto* view = dynamic_cast<CEditorView*>(observer))
+            view->OnTextAppended();
+    m_delayState.store(kDelayNone);
+}
+
+void CZukaDoc::CompareWith(CZukaDoc* partner, bool writeText)
+{
+    if (!partner)
+        return;
+    const CAppOptions* options = ZukaApp().options;
+    m_compare.CompareWith(partner->m_compare, writeText, options ? options->findOptions : 0);
+}

@@ -1,0 +1,208 @@
+// The document of the system: one open file, or one unnamed text, with its lines, its undo history,
+// the record of its file, its file type and the counters the views and the outline pane compare. It
+// derives from platform/base's CDocument; reading, writing and the undo history are their own classes
+// (file_reader.h, save.h, undo.h), and the delayed reader of large files is delayed_read.h.
+//
+// What the document needs of the application object lives in CZukaAppState and CDocServices, so that
+// tests can fill them in. Everything here runs on the user-interface thread, except the delayed-read
+// fields, which the worker shares under the line list's lock (delayed_read.h).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/base/document.h"
+#include "platform/base/types.h"
+#include "zuka/document/compare.h"
+#include "zuka/document/doc_file_state.h"
+#include "zuka/document/save.h"
+#include "zuka/document/undo.h"
+#include "zuka/text/line_list.h"
+#include "zuka/text/line_list_owner.h"
+
+class CAppOptions;
+class CDelayedReadTable;
+class CDocServices;
+class CFileLineReader;
+class CTypeProp;
+class CTypePropArray;
+class CZukaDoc;
+
+// Bits of the application state word that the document reads and sets.
+inline constexpr DWORD kAppStateViCommand = 0x20;         // vi command mode
+inline constexpr DWORD kAppStateReopenIme = 0x40;         // the input method was open when it was closed
+inline constexpr DWORD kAppStateBrowse = 0x40000;         // everything read-only
+inline constexpr DWORD kAppStateExiting = 0x20000000;     // the main frame is closing
+inline constexpr DWORD kAppStateOpenReadOnly = 0x40000000;
+
+// Option bits the document reads.
+inline constexpr DWORD kAppOptionEnterFileFolder = 0x2;            // appOptions: the file's folder becomes current
+inline constexpr DWORD kAppOptionReopenImeAfterVi = 0x20000;       // appOptions
+inline constexpr DWORD kAppOptionAskBeforeReload = 0x4000000;      // appOptions
+inline constexpr DWORD kAppOptionTypeFromNewExtension = 0x40000000;  // appOptions
+inline constexpr DWORD kViOptionAvailable = 0x1;                   // viOptions
+inline constexpr DWORD kViOptionViModeOnOpen = 0x8;                // viOptions
+inline constexpr DWORD kEditOptionReadOnlyNoEdit = 0x2000;         // editOptions
+inline constexpr DWORD kTypeOptionProject = 0x4000;                // a type's option word: file-list documents
+inline constexpr DWORD kTypeOptionWrap = 0x10000;                  // a type's option word: wrapping on
+
+// Delayed-read states of a document.
+inline constexpr std::uint8_t kDelayNone = 0;
+inline constexpr std::uint8_t kDelayWaiting = 1;    // the start is read, the rest waits for a worker
+inline constexpr std::uint8_t kDelayReading = 2;    // a worker runs
+inline constexpr std::uint8_t kDelayFinishing = 3;  // the worker has appended everything
+
+// What the document reads and writes of the application object for all documents. The application
+// owns the one record; tests fill it in. Pointers are not owned.
+struct CZukaAppState {
+    CAppOptions* options = nullptr;
+    CTypePropArray* types = nullptr;
+    CDocServices* services = nullptr;          // null: a do-nothing set
+    CDelayedReadTable* delayedReads = nullptr;  // null: large files are read whole
+    HWND mainWindow = 0;                       // where workers post their messages
+    DWORD state = 0;                           // the application state word (kAppState*)
+    // The Output window's document and view; creatingOutput while the Output window is being made.
+    CZukaDoc* outputDoc = nullptr;
+    CViewObserver* outputView = nullptr;
+    bool creatingOutput = false;
+    BYTE forcedCharCode = kCharCodeNone;       // one-shot forced character code
+    std::string forcedTypeName;                // from the command line; empty for none
+    bool noDelayedRead = false;                // one-shot: read the next file whole
+    bool takeLockOnWrite = false;              // one-shot: lock the file just written (Save As)
+    CZukaDoc* lastLoadedDoc = nullptr;
+    std::uint64_t memoryLimit = 0;             // the memory a file may take; 0 asks the system
+};
+CZukaAppState& ZukaApp();
+
+// What a document needs of an editor view. The real view implements it beside CViewObserver; the
+// document takes the first of its observers that does as its first view.
+class CEditorView {
+public:
+    virtual ~CEditorView() = default;
+    // The window that takes the view's posted messages (UM_RUNTYPESCRIPT).
+    virtual HWND GetViewWindow() const = 0;
+    virtual CTypeProp* GetTypeRecord() const = 0;
+    virtual void SetTypeRecord(CTypeProp* record) = 0;
+    virtual int GetCursorLine() const { return -1; }
+    // The modified state set through the view, which also moves the document's change counter.
+    virtual void SetModified(bool modified) = 0;
+    // Lines were appended by a delayed read.
+    virtual void OnTextAppended() {}
+    // The type's wrapping was switched on: lay out again at the view's wrap column.
+    virtual void RebuildLayout() {}
+};
+
+class CZukaDoc : public CDocument, public CLineListOwner, public CCompareHost {
+public:
+    CZukaDoc();
+    ~CZukaDoc() override;
+
+    // ---- Class library overrides ----
+    BOOL OnNewDocument() override;
+    BOOL OnOpenDocument(const char* path) override;
+    BOOL OnSaveDocument(const char* path) override;
+    BOOL DoSave(const char* path, BOOL replace = TRUE) override;
+    BOOL DoFileSave() override;
+    void DeleteContents() override;
+    void OnCloseDocument() override;
+
+    // (Re)loads the document from a path; 0 on failure, else 1. A failing read leaves the text, the
+    // modified state and the file's record as they were.
+    int LoadFile(const char* path);
+    // True when the file changed on disk and was reloaded.
+    bool CheckModifiedOnDisk();
+    void SelectTypeByExtension(const char* path);
+    void PostOpenScript();
+    void ApplyModeline();
+    bool CanEditDocument() const;
+    // False for the Output document, for an unchanged document unless the options ask to save those.
+    bool NeedsSaveQuery() const;
+
+    CEditorView* GetFirstView() const;
+    // Posts UM_RUNTYPESCRIPT with a heap copy of the script to the view, which frees it (delete[]).
+    static bool PostTypeScript(CEditorView* view, const std::string& script);
+
+    // ---- Delayed reading (delayed_read.h) ----
+    // The worker's loop: appends the rest of the file under the line list's lock.
+    void ReadRemainder();
+    // On the user-interface thread after UM_DELAYEDREADDONE: the views take the new lines and the
+    // state returns to 0.
+    void FinishDelayedRead();
+    std::uint8_t GetDelayState() const { return m_delayState.load(); }
+
+    // ---- CLineListOwner ----
+    std::uint8_t GetNewlineCode() const override { return m_file.m_lineEnd; }
+    void BumpEditGeneration() override { ++m_generation; }
+    const CTextTypeRules* GetTypeRules() const override { return nullptr; }
+
+    // ---- CCompareHost ----
+    CLineList& GetCompareLines() override { return m_lines; }
+    const std::string& GetComparePath() const override { return GetPathName(); }
+    CDocServices& GetCompareServices() override { return Services(); }
+    void RedrawCompare() override { UpdateAllViews(nullptr); }
+
+    // ---- Comparison with a partner document (compare.h) ----
+    // Lines are equal as the application's find options say.
+    void CompareWith(CZukaDoc* partner, bool writeText);
+    // Returns the former partner, null when there was none.
+    CZukaDoc* EndCompare() { return PartnerDoc(m_compare.EndCompare()); }
+    CZukaDoc* GetComparePartner() const { return PartnerDoc(m_compare.GetPartner()); }
+    int GetPartnerLine(int n) const { return m_compare.GetPartnerLine(n); }
+    bool GetDiffRange(int n, DiffRange* range) const { return m_compare.GetDiffRange(n, range); }
+    bool TakeFromPartner(int n, int* start, int* end, int* lineDelta, std::string* replaced) {
+        return m_compare.TakeFromPartner(n, start, end, lineDelta, replaced);
+    }
+    std::vector<MatchingBlock> GetMatchingBlocks() const { return m_compare.GetMatchingBlocks(); }
+    // Every partner is a document, since documents compare only with documents.
+    static CZukaDoc* PartnerDoc(CDocCompare* compare) {
+        return compare ? static_cast<CZukaDoc*>(&compare->GetHost()) : nullptr;
+    }
+
+    CTypeProp* GetTypeProp() const { return m_pTypeProp; }
+
+    // ---- Fields ----
+    CDocFileState m_file;          // character code, BOM, line end, protection, lock, times, partial range
+    CSaveNotes m_saveNotes;        // the save script and the on-save directive are running
+    std::uint8_t m_bTypeScriptRunning = 0;
+    std::uint8_t m_bOpenedFromList = 0;
+    CLineList m_lines;
+    CUndoManager m_undo;
+
+    // Shared with the delayed-read worker.
+    std::atomic<std::uint8_t> m_delayState{kDelayNone};
+    std::atomic<bool> m_bCancelDelayed{false};
+    std::atomic<int> m_delayedLineCount{0};
+    std::unique_ptr<CFileLineReader> m_delayedReader;  // where the worker goes on; owned by the worker while it runs
+    std::thread m_delayedThread;
+    std::string m_delayedPath;     // the path the delayed read reads (for its messages)
+    HWND m_delayedMainWindow = 0;  // where the worker posts; set before it starts
+    std::uint8_t m_delayedLineEnd = kNewlineUnknown;  // the worker's line-end code, taken over when it ends
+
+    CDelayedReadTable* m_delayedTable = nullptr;  // the table that holds the document while its state is not 0
+
+    // The comparison with a partner document; destroyed before the lines, it ends the partner's side.
+    CDocCompare m_compare{*this};
+
+    std::uint8_t m_bTypeFixed = 0;
+    std::uint8_t m_bOwnsTypeProp = 0;
+    std::string m_typeName = "Default";
+    CTypeProp* m_pTypeProp = nullptr;
+    std::uint32_t m_generation = 0;
+    std::uint32_t m_changeCount = 0;
+    CViewObserver* m_pDragSourceView = nullptr;
+
+private:
+    CDocServices& Services() const;
+    DWORD AppOptions() const;
+    // The type record of m_typeName, looked up without creating it.
+    void LookUpType();
+    void SetTypeName(const std::string& name);
+    void ReleaseOwnTypeProp();
+    // The input-method step of opening and creating a document.
+    void EnterInitialInputMode();
+    // The name of a new type: the forced one (then fixed) or "Default".
+    void ChooseInitialType();
+};

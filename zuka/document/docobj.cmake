@@ -1,0 +1,10 @@
+# The document object and its lifecycle, and the delayed reading of large files.
+target_sources(zuka_document PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/doc.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/delayed_read.cpp)
+find_package(Threads REQUIRED)
+target_link_libraries(zuka_document PUBLIC Threads::Threads)
+
+zuka_add_test(zuka_document_doc_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/doc_test.cpp LIBS zuka_document)
+zuka_add_test(zuka_document_delayed_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/delayed_test.cpp
+    LIBS zuka_document THREADS)

@@ -1,0 +1,291 @@
+// The document's lifecycle: a new document's type, line end and byte-order mark; the type scripts posted
+// as copies the view owns; reloading a file changed on disk with and without a question; a reload that
+// fails keeps the text; the save point moves only after a save succeeded; a lossy read is not written
+// over its file unasked; a too-large file is refused; Save As under a new extension changes the type;
+// the modeline; the Output document; editing permission.
+#include "zuka/document/tests/doc_fixture.h"
+
+#include "zuka/document/undo_records.h"
+
+namespace {
+
+using doctest::DocTest;
+using doctest::ShiftFileTime;
+using doctest::TestView;
+using doctest::Text;
+
+TEST_F(DocTest, NewDocumentTakesDefaultOrForcedTypeUnknownLineEndAndBomOption)
+{
+    struct Case {
+        const char* forcedType;
+        BYTE uuBom;
+        const char* type;
+        std::uint8_t fixed;
+    };
+    for (const Case& c : {Case{"", 0, "Default", 0}, Case{"c", 1, "c", 1}}) {
+        SCOPED_TRACE(c.type);
+        ZukaApp().forcedTypeName = c.forcedType;
+        options.uuBom = c.uuBom;
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnNewDocument());
+        EXPECT_EQ(doc->m_typeName, c.type);
+        EXPECT_EQ(doc->m_bTypeFixed, c.fixed);
+        EXPECT_EQ(doc->m_file.m_lineEnd, kNewlineUnknown);
+        EXPECT_EQ(doc->m_file.m_bBom, c.uuBom);
+        EXPECT_NE(doc->GetTypeProp(), nullptr);
+        EXPECT_EQ(doc->m_lines.GetLineCount(), 1);
+    }
+}
+
+TEST_F(DocTest, TypeScriptArrivesAsACopyTheViewOwns)
+{
+    std::string name = "Default";
+    CTypeProp* type = types.GetTypeProp(name, false);
+    ASSERT_NE(type, nullptr);
+    type->scriptAtNew = "#dd";
+    auto doc = NewDoc();
+    TestView view;
+    doc->AddView(&view);
+    ASSERT_TRUE(doc->OnNewDocument());
+    // The record changes before the view handles the message: the view still gets what was posted.
+    type->scriptAtNew = "#yy";
+    PumpMessages();
+    ASSERT_EQ(view.scripts.size(), 1u);
+    EXPECT_EQ(view.scripts[0], "#dd");
+    doc->RemoveView(&view);
+}
+
+TEST_F(DocTest, OpenMissingFileGivesEmptyDocumentThatRunsTheNewScript)
+{
+    std::string name = "Default";
+    types.GetTypeProp(name, false)->scriptAtNew = "#new";
+    auto doc = NewDoc();
+    TestView view;
+    doc->AddView(&view);
+    ASSERT_TRUE(doc->OnOpenDocument(dir.file("missing.txt").c_str()));
+    PumpMessages();
+    EXPECT_EQ(Text(doc->m_lines), "");
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(view.scripts, std::vector<std::string>{"#new"});
+    doc->RemoveView(&view);
+}
+
+// A file changed by another program: reloaded silently when nothing would be lost and the options do
+// not ask, after a question otherwise; the question comes once per change.
+TEST_F(DocTest, FileChangedOnDiskIsReloadedAsTheOptionsAndModifiedStateSay)
+{
+    struct Case {
+        bool askOption;
+        bool modified;
+        int answer;
+        bool asks;
+        bool reloads;
+    };
+    const Case cases[] = {
+        {false, false, IDOK, false, true},
+        {true, false, IDYES, true, true},
+        {true, false, IDNO, true, false},
+        {false, true, IDYES, true, true},
+        {false, true, IDCANCEL, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.askOption << c.modified << c.answer);
+        options.appOptions = c.askOption ? kAppOptionAskBeforeReload : 0;
+        services.messages.clear();
+        services.answers = {c.answer};
+        // EUC-JP with LF; the new text has CR LF, which detection alone would take for Shift-JIS.
+        const std::string path = Write("changed.txt", "\xa4\xa2\n" /* あ */);
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        ASSERT_EQ(doc->m_file.m_charCode, kCharCodeEuc);
+        EXPECT_FALSE(doc->CheckModifiedOnDisk());  // unchanged
+
+        if (c.modified) {
+            TextPos at{0, 0};
+            doc->m_lines.InsertText(&at, "x");
+            doc->SetModifiedFlag(TRUE);
+        }
+        const std::string before = Text(doc->m_lines);
+        Write("changed.txt", "\xa4\xa4\r\n" /* い */);
+        ShiftFileTime(path, 10);
+
+        EXPECT_EQ(doc->CheckModifiedOnDisk(), c.reloads);
+        EXPECT_EQ(services.messages.size(), c.asks ? 1u : 0u);
+        if (c.reloads) {
+            EXPECT_EQ(Text(doc->m_lines), "\x82\xa2\r\n" /* い */);
+            EXPECT_EQ(doc->m_file.m_charCode, kCharCodeEuc);
+            EXPECT_FALSE(doc->IsModified());
+        } else {
+            EXPECT_EQ(Text(doc->m_lines), before);
+            EXPECT_EQ(doc->IsModified(), c.modified);
+        }
+        EXPECT_EQ(ZukaApp().forcedCharCode, kCharCodeNone);
+        // The same change is not offered again.
+        EXPECT_FALSE(doc->CheckModifiedOnDisk());
+        EXPECT_EQ(services.messages.size(), c.asks ? 1u : 0u);
+    }
+}
+
+TEST_F(DocTest, FailingReloadKeepsTheTextAndTheModifiedState)
+{
+    const std::string path = Write("big.txt", "line\n");
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    TextPos at{0, 0};
+    doc->m_lines.InsertText(&at, "edited ");
+    doc->SetModifiedFlag(TRUE);
+
+    // The file grows past the memory a file may take: the reload is refused.
+    Write("big.txt", std::string(4096, 'a'));
+    ShiftFileTime(path, 10);
+    ZukaApp().memoryLimit = 1024;
+    services.answers = {IDYES};
+    EXPECT_FALSE(doc->CheckModifiedOnDisk());
+    EXPECT_EQ(services.messages.size(), 2u);  // the question, then the refusal
+    EXPECT_EQ(Text(doc->m_lines), "edited line\n");
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), path);
+}
+
+TEST_F(DocTest, TooLargeFileIsRefusedWithAMessage)
+{
+    const std::string path = Write("large.txt", std::string(8192, 'a'));
+    ZukaApp().memoryLimit = 4096;
+    auto doc = NewDoc();
+    EXPECT_FALSE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(Text(doc->m_lines), "");
+}
+
+TEST_F(DocTest, SavePointMovesOnlyAfterASuccessfulSave)
+{
+    const std::string path = Write("save.txt", "one\n");
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    TextPos start{0, 0}, end{0, 0};
+    end = start;
+    ASSERT_TRUE(doc->m_lines.InsertText(&end, "new "));
+    doc->m_undo.AddUndo(std::make_unique<CUndoInsert>(0, start, end));
+    doc->SetModifiedFlag(TRUE);
+    auto savedAtLast = [&] { return doc->m_undo.GetRecord(0)->HasFlags(kUndoRedoesToSaved); };
+
+    // A folder that does not exist cannot take the file.
+    EXPECT_FALSE(doc->DoSave(dir.file("no/such/folder.txt").c_str(), TRUE));
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(savedAtLast());
+    EXPECT_EQ(doc->GetPathName(), path);
+
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(savedAtLast());
+    EXPECT_EQ(zk::oracle::readFile(path), "new one\n");
+    // Saving made the file time current: no change on disk is seen.
+    EXPECT_FALSE(doc->CheckModifiedOnDisk());
+}
+
+TEST_F(DocTest, LossyReadIsNotWrittenOverItsFileUnlessTheUserAgrees)
+{
+    // UTF-8 with a byte-order mark; U+00E9 has no Shift-JIS code.
+    const std::string original = "\xef\xbb\xbf" "caf\xc3\xa9\n";
+    const std::string path = Write("lossy.txt", original);
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(services.messages.size(), 1u);  // the warning
+    EXPECT_TRUE(doc->m_file.m_bReadLossy);
+    doc->SetModifiedFlag(TRUE);
+
+    services.answers = {IDNO};
+    EXPECT_FALSE(doc->DoFileSave());
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_EQ(zk::oracle::readFile(path), original);
+
+    services.answers = {IDYES};
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(zk::oracle::readFile(path), "\xef\xbb\xbf" "caf?\n");
+}
+
+TEST_F(DocTest, SavingUnderANewExtensionSwitchesTheTypeUnlessItWasGiven)
+{
+    std::string c = "c";
+    ASSERT_NE(types.GetTypeProp(c, true), nullptr);
+    options.appOptions = kAppOptionTypeFromNewExtension;
+    for (const char* forced : {"", "txt"}) {
+        SCOPED_TRACE(forced);
+        ZukaApp().forcedTypeName = forced;
+        const std::string path = Write("a.txt", "int x;\n");
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        ASSERT_EQ(doc->m_typeName, "txt");
+        const std::uint32_t generation = doc->m_generation;
+        ASSERT_TRUE(doc->DoSave(dir.file("a.c").c_str(), TRUE));
+        EXPECT_EQ(doc->GetPathName(), dir.file("a.c"));
+        if (*forced) {
+            EXPECT_EQ(doc->m_typeName, "txt");
+        } else {
+            EXPECT_EQ(doc->m_typeName, "c");
+            EXPECT_EQ(doc->GetTypeProp(), types.GetTypeProp(c, false));
+            EXPECT_GT(doc->m_generation, generation);
+        }
+    }
+}
+
+TEST_F(DocTest, ModelineGivesTheDocumentItsOwnTabPositions)
+{
+    std::string c = "c";
+    CTypeProp* shared = types.GetTypeProp(c, true);
+    ASSERT_NE(shared, nullptr);
+    shared->lineCmntStr = "//";
+    ASSERT_TRUE(shared->SaveToRegistry());
+    const std::string path = Write("m.c", "// zuka::tabpos = 4, +8\nint x;\n");
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    ASSERT_TRUE(doc->m_bOwnsTypeProp);
+    ASSERT_NE(doc->GetTypeProp(), shared);
+    EXPECT_EQ(doc->GetTypeProp()->GetTabPositions(), (std::vector<int>{3, 11}));
+    EXPECT_EQ(doc->GetTypeProp()->tabStop, kTabStopExplicit);
+    EXPECT_TRUE(shared->GetTabPositions().empty());  // the shared record is left alone
+}
+
+TEST_F(DocTest, ClosingTheOutputDocumentClearsTheApplicationsOutputDocument)
+{
+    CZukaAppState& app = ZukaApp();
+    app.creatingOutput = true;
+    CZukaDoc* output = new CZukaDoc;  // closing deletes it
+    ASSERT_TRUE(output->OnNewDocument());
+    app.creatingOutput = false;
+    EXPECT_EQ(app.outputDoc, output);
+    EXPECT_EQ(output->m_typeName, "Output");
+    EXPECT_EQ(output->GetTitle(), "output");
+    EXPECT_EQ(output->m_file.m_protect, kProtectNotWritable | kProtectSpecial);
+    EXPECT_FALSE(output->NeedsSaveQuery());
+    output->OnCloseDocument();
+    EXPECT_EQ(app.outputDoc, nullptr);
+}
+
+TEST_F(DocTest, EditingIsRefusedInBrowseModeAndForProtectedDocumentsWhenTheOptionSaysSo)
+{
+    struct Case {
+        DWORD state;
+        DWORD editOptions;
+        std::uint8_t protect;
+        bool canEdit;
+    };
+    const Case cases[] = {
+        {0, 0, 0, true},
+        {kAppStateBrowse, 0, 0, false},
+        {0, 0, kProtectNotWritable, true},
+        {0, kEditOptionReadOnlyNoEdit, kProtectNotWritable, false},
+        {0, kEditOptionReadOnlyNoEdit, kProtectReadOnlyRequest, false},
+        {0, kEditOptionReadOnlyNoEdit, 0, true},
+    };
+    auto doc = NewDoc();
+    for (const Case& c : cases) {
+        ZukaApp().state = c.state;
+        options.editOptions = c.editOptions;
+        doc->m_file.m_protect = c.protect;
+        EXPECT_EQ(doc->CanEditDocument(), c.canEdit) << c.state << " " << c.editOptions << " " << int(c.protect);
+    }
+}
+
+}  // namespace
