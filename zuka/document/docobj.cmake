@@ -8,3 +8,5 @@ target_link_libraries(zuka_document PUBLIC Threads::Threads)
 zuka_add_test(zuka_document_doc_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/doc_test.cpp LIBS zuka_document)
 zuka_add_test(zuka_document_delayed_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/delayed_test.cpp
     LIBS zuka_document THREADS)
+zuka_add_test(zuka_document_roundtrip_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/roundtrip_test.cpp
+    LIBS zuka_document)

@@ -1,0 +1,84 @@
+// A file opened and saved again unchanged is written back byte for byte, in every character code, line
+// end and byte-order mark, with and without a final line end: whatever the reader takes apart, the writer
+// puts together the same way.
+#include <cstring>
+#include <string>
+
+#include "zuka/document/tests/doc_fixture.h"
+#include "zuka/text/charcode.h"
+#include "zuka/text/sjis.h"
+
+namespace doctest {
+namespace {
+
+const char* const kLines[] = {
+    "int main(void) { return 0; }",
+    "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8e\x9a" /* 日本語の文字 */,
+    "",
+    "ASCII \x82\xc6 \x8a\xbf\x8e\x9a\x82\xaa\x8d\xac\x82\xb4\x82\xe9\x8d\x73" /* と 漢字が混ざる行 */,
+    "\t\x81\x40\x81\x79\x8c\xa9\x8f\x6f\x82\xb5\x81\x7a end" /* 　【見出し】 */,
+};
+
+struct JisEscape : CCharCodeOptions {
+    bool ascii = true;
+    bool UseAsciiEscapeInJis() const override { return ascii; }
+};
+
+class RoundTripTest : public DocTest {};
+
+TEST_F(RoundTripTest, OpenAndSaveGiveBackTheSameBytes) {
+    struct Code {
+        std::uint8_t code;
+        const char* iconvName;
+        const char* bom;  // nullptr: the code has no mark
+        bool romanEscape;  // JIS written with ESC ( J for the single-byte part, as the option's other setting
+    };
+    const Code codes[] = {
+        {kCharCodeSjis, "CP932", nullptr, false},     {kCharCodeEuc, "EUC-JP", nullptr, false},
+        {kCharCodeJis, "ISO-2022-JP", nullptr, false}, {kCharCodeJis, "ISO-2022-JP", nullptr, true},
+        {kCharCodeUtf16Le, "UTF-16LE", "\xff\xfe", false}, {kCharCodeUtf8, "UTF-8", "\xef\xbb\xbf", false},
+    };
+    const char* const lineEnds[] = {"\r\n", "\n", "\r\r\n", "\r"};
+    JisEscape escape;
+    SetCharCodeOptions(&escape);
+    for (const Code& code : codes) {
+        escape.ascii = !code.romanEscape;
+        for (const char* lineEnd : lineEnds) {
+            for (int bom = 0; bom <= (code.bom ? 1 : 0); ++bom) {
+                for (bool finalLineEnd : {false, true}) {
+                    SCOPED_TRACE(testing::Message() << code.iconvName << (code.romanEscape ? " (J)" : "")
+                                                    << " line end " << std::strlen(lineEnd) << " bom " << bom
+                                                    << " final " << finalLineEnd);
+                    std::string sjis;
+                    for (const char* line : kLines) sjis.append(line).append(lineEnd);
+                    if (!finalLineEnd) sjis.resize(sjis.size() - std::strlen(lineEnd));
+                    const zk::oracle::Result converted =
+                        zk::oracle::runOnInput({"iconv", "-f", "CP932", "-t", code.iconvName}, sjis);
+                    ASSERT_TRUE(converted.ok()) << converted.err;
+                    std::string bytes = converted.out;
+                    if (code.romanEscape) {
+                        for (std::size_t at = 0; (at = bytes.find("\x1b(B", at)) != std::string::npos; at += 3)
+                            bytes[at + 2] = 'J';
+                    }
+                    if (bom) bytes = code.bom + bytes;
+                    const std::string path = Write("round.txt", bytes);
+
+                    ZukaApp().forcedCharCode = code.code;
+                    auto doc = NewDoc();
+                    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+                    ZukaApp().forcedCharCode = kCharCodeNone;
+                    EXPECT_EQ(doc->m_file.m_charCode, code.code);
+                    EXPECT_EQ(doc->m_file.m_bBom, bom);
+                    EXPECT_GE(doc->m_lines.GetLineCount(), 5);
+                    ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+                    EXPECT_EQ(zk::oracle::readFile(path), bytes);
+                }
+            }
+        }
+    }
+    SetCharCodeOptions(nullptr);
+    EXPECT_TRUE(services.messages.empty());
+}
+
+}  // namespace
+}  // namespace doctest
