@@ -44,14 +44,15 @@ std::string faceOf(const LOGFONT& font) {
     return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
 }
 
-bool measuredFixedPitch(const QFontMetrics& fm) {
+
+}  // namespace
+
+bool MeasuredFixedPitch(const QFontMetrics& fm) {
     const int advance = fm.horizontalAdvance(QLatin1Char('i'));
     for (char c : {'W', 'm', '1', ' ', '.'})
         if (fm.horizontalAdvance(QLatin1Char(c)) != advance) return false;
     return advance > 0;
 }
-
-}  // namespace
 
 QFont FontFromLogFont(const LOGFONT& font) {
     const std::string face = faceOf(font);
@@ -88,7 +89,7 @@ bool FontMetricsOf(const LOGFONT& font, TEXTMETRIC& tm) {
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - qfont.pixelSize());
     tm.tmExternalLeading = std::max(0, fm.leading());
-    const bool fixed = measuredFixedPitch(fm);
+    const bool fixed = MeasuredFixedPitch(fm);
     tm.tmAveCharWidth = fixed ? fm.horizontalAdvance(QLatin1Char('x')) : fm.averageCharWidth();
     tm.tmMaxCharWidth = fm.maxWidth();
     tm.tmWeight = font.lfWeight >= FW_BOLD ? FW_BOLD : FW_NORMAL;

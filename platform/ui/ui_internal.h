@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QFont>
+#include <QFontMetrics>
+#include <QStringList>
 #include <QPainter>
 #include <QRegion>
 #include <QWidget>
@@ -71,6 +73,12 @@ bool DeliverQueued(MSG& msg);
 // The Qt font of a LOGFONT record, with Windows face names mapped to installed fonts; its metrics.
 QFont FontFromLogFont(const LOGFONT& font);
 bool FontMetricsOf(const LOGFONT& font, TEXTMETRIC& metrics);
+
+// A face is fixed-pitch when its advances measure equal, whatever the font database claims.
+bool MeasuredFixedPitch(const QFontMetrics& fm);
+// The class library's filter string ("Text (*.txt)|*.txt|All (*.*)|*.*||", Shift-JIS) as Qt's name
+// filters.
+QStringList NameFiltersOf(const std::string& filter);
 
 // The user-interface answers of platform/base's hooks (message boxes, prompts, metrics, colours).
 void InstallQtHooks();

@@ -84,21 +84,6 @@ int messageBox(HWND owner, const std::string& text, const std::string& caption, 
     return escapeButton ? IDCANCEL : buttons.front().second;
 }
 
-// "Text (*.txt)|*.txt|All (*.*)|*.*||" as Qt's name filters.
-QStringList nameFilters(const std::string& filter) {
-    QStringList parts = fromSjis(filter).split(u'|');
-    QStringList out;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty()) break;
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        // Qt takes the patterns from the name's last parentheses; a name that shows them already keeps
-        // its form.
-        const QString shown = QStringLiteral("(") + patterns + QStringLiteral(")");
-        out << (parts[i].endsWith(shown) ? parts[i] : parts[i] + QStringLiteral(" ") + shown);
-    }
-    return out;
-}
 
 // A chosen path in Shift-JIS; false (with a message) for a name the system cannot carry.
 bool toSjisPath(const QString& path, std::string& sjis, HWND owner) {
@@ -125,7 +110,7 @@ bool fileNamePrompt(HWND owner, FileNamePrompt& prompt) {
         dialog.setFileMode(QFileDialog::AnyFile);
     if (!prompt.open && !(prompt.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!prompt.defaultExt.empty()) dialog.setDefaultSuffix(fromSjis(prompt.defaultExt));
-    QStringList filters = nameFilters(prompt.filter);
+    QStringList filters = ui_internal::NameFiltersOf(prompt.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         int index = prompt.filterIndex >= 1 && prompt.filterIndex <= filters.size() ? prompt.filterIndex : 1;
@@ -211,3 +196,19 @@ void InstallQtHooks() {
 }
 
 }  // namespace ui_internal
+
+// "Text (*.txt)|*.txt|All (*.*)|*.*||" as Qt's name filters.
+QStringList ui_internal::NameFiltersOf(const std::string& filter) {
+    QStringList parts = fromSjis(filter).split(u'|');
+    QStringList out;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty()) break;
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        // Qt takes the patterns from the name's last parentheses; a name that shows them already keeps
+        // its form.
+        const QString shown = QStringLiteral("(") + patterns + QStringLiteral(")");
+        out << (parts[i].endsWith(shown) ? parts[i] : parts[i] + QStringLiteral(" ") + shown);
+    }
+    return out;
+}

@@ -9,10 +9,11 @@
 
 #include "platform/base/types.h"
 #include "platform/base/window.h"
+#include "platform/ui/cmdtarget.h"
 
 class CWnd;
 
-class CWinApp {
+class CWinApp : public CCmdTarget {
 public:
     explicit CWinApp(const char* appName = nullptr);
     virtual ~CWinApp();

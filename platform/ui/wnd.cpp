@@ -350,9 +350,12 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     const MSG saved = m_current;
+    const HWND self = m_hWnd;
     m_current = MSG{m_hWnd, message, wParam, lParam, 0, POINT{0, 0}};
     LRESULT result = OnWndMsg(message, wParam, lParam);
-    m_current = saved;
+    // A handler may have destroyed the window, and a window that owns itself is then deleted: only a
+    // window still alive is touched again.
+    if (FromHandle(self) == this) m_current = saved;
     return result;
 }
 
@@ -399,6 +402,7 @@ LRESULT CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     default: {
         LRESULT result = 0;
         if (OnInputMsg(message, wParam, lParam, &result)) return result;
+        if (OnCommandMsg(message, wParam, lParam, &result)) return result;
         return DefWindowProc(message, wParam, lParam);
     }
     }

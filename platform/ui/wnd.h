@@ -10,17 +10,19 @@
 
 #include "platform/base/types.h"
 #include "platform/base/window.h"
+#include "platform/ui/cmdtarget.h"
 #include "platform/ui/inputtypes.h"
 #include "platform/ui/scrolltypes.h"
 #include "platform/ui/uitypes.h"
 
+class CMenu;
 class CScrollBar;
 class QWidget;
 namespace ui_internal {
 class WndWidget;
 }
 
-class CWnd {
+class CWnd : public CCmdTarget {
 public:
     CWnd();
     virtual ~CWnd();
@@ -100,6 +102,12 @@ public:
     static void SetCaretPos(POINT point);
     static POINT GetCaretPos();
 
+    // The menu bar of a top-level window (menu.cpp): the window shows the menu it is given, which the
+    // caller keeps owning; null removes the bar. DrawMenuBar shows changes made to the menu since.
+    BOOL SetMenu(CMenu* pMenu);
+    CMenu* GetMenu() const;
+    void DrawMenuBar();
+
     HWND m_hWnd = nullptr;
 
 protected:
@@ -142,6 +150,13 @@ protected:
     virtual void OnContextMenu(CWnd* wnd, POINT point) { Default(); }
     virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) { return static_cast<BOOL>(Default()); }
     virtual void OnCaptureChanged(CWnd* wnd) { Default(); }
+    // Commands and menus (cmdtarget.cpp, menu.cpp). OnCommand takes WM_COMMAND: a menu or accelerator
+    // command (lParam 0) is first checked through OnCmdMsg's update-UI handlers and not run when they
+    // disable it; TRUE when some target handled it. OnInitMenuPopup updates every item of a popup
+    // about to open through the update-UI handlers of this window's routing.
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual void OnInitMenu(CMenu* pMenu) { Default(); }
+    virtual void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
 
 private:
     friend class ui_internal::WndWidget;
@@ -149,6 +164,8 @@ private:
     // The messages of input.cpp: true when the message is one of them, with its result.
     bool OnInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     bool DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The command and menu messages (cmdtarget.cpp): true when the message is one of them.
+    bool OnCommandMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void FireTimer(int qtTimerId);
     void Teardown(bool postNcDestroy);
 

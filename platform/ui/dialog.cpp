@@ -1,0 +1,387 @@
+// Dialogs: templates by number, building the widgets, the modal loop and control access by number.
+#include "platform/ui/dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <map>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QWidget>
+#include <QAbstractButton>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/ddx.h"
+#include "platform/ui/ui_internal.h"
+#include "platform/ui/winapp.h"
+
+using ui_internal::DialogControl;
+using ui_internal::QtText;
+
+namespace {
+
+std::map<UINT, DlgTemplate>& templates() {
+    static std::map<UINT, DlgTemplate> table;
+    return table;
+}
+
+bool isRadio(const DialogControl* c) { return c->def.kind == CtlKind::Radio; }
+
+// The window system's reading of a number in a control: blanks around it, an optional sign when
+// signed, digits, and nothing else; a number out of range does not translate.
+bool parseInt(const std::string& text, bool isSigned, long long& value) {
+    size_t i = 0, end = text.size();
+    while (i < end && (text[i] == ' ' || text[i] == '\t')) ++i;
+    while (end > i && (text[end - 1] == ' ' || text[end - 1] == '\t')) --end;
+    bool negative = false;
+    if (i < end && (text[i] == '-' || text[i] == '+')) {
+        if (text[i] == '-' && !isSigned) return false;
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == end) return false;
+    long long v = 0;
+    const long long limit = isSigned ? (negative ? -static_cast<long long>(std::numeric_limits<int>::min())
+                                                 : std::numeric_limits<int>::max())
+                                     : std::numeric_limits<unsigned>::max();
+    for (; i < end; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > limit) return false;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+}  // namespace
+
+void RegisterDialogTemplate(const DlgTemplate& tmpl) { templates()[tmpl.id] = tmpl; }
+
+const DlgTemplate* FindDialogTemplate(UINT id) {
+    auto it = templates().find(id);
+    return it == templates().end() ? nullptr : &it->second;
+}
+
+namespace ui_internal {
+
+DialogControl* DialogControl::Find(const CDialog* dialog, int id) {
+    for (const auto& c : dialog->m_controls)
+        if (c->def.id == id && id != 0 && id != -1) return c.get();
+    return nullptr;
+}
+
+std::vector<DialogControl*> DialogControl::RadioGroup(const CDialog* dialog, int id) {
+    const auto& all = dialog->m_controls;
+    size_t at = all.size();
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i]->def.id == id && isRadio(all[i].get())) at = i;
+    std::vector<DialogControl*> group;
+    if (at == all.size()) return group;
+    size_t first = at;
+    while (first > 0 && !(all[first]->def.options & CTL_GROUP) && isRadio(all[first - 1].get())) --first;
+    for (size_t i = first; i < all.size() && isRadio(all[i].get()); ++i) {
+        if (i > first && (all[i]->def.options & CTL_GROUP)) break;
+        group.push_back(all[i].get());
+    }
+    return group;
+}
+
+void DialogControl::CheckInGroup() {
+    for (DialogControl* c : RadioGroup(dialog, def.id)) {
+        ++c->quiet;
+        c->button->setChecked(c == this);
+        --c->quiet;
+    }
+}
+
+}  // namespace ui_internal
+
+// ---- CDialog -----------------------------------------------------------------------------------------
+
+CDialog::CDialog(UINT templateId, CWnd* parent) : m_pParentWnd(parent), m_template(FindDialogTemplate(templateId)) {}
+
+CDialog::CDialog(const DlgTemplate& tmpl, CWnd* parent) : m_pParentWnd(parent), m_template(&tmpl) {}
+
+CDialog::~CDialog() {
+    // The controls go with the window while this part of the object still handles its messages.
+    if (m_hWnd) CWnd::DestroyWindow();
+}
+
+BOOL CDialog::BuildContent() {
+    auto* layout = new QVBoxLayout(GetWidget());
+    return BuildControls(layout);
+}
+
+BOOL CDialog::BuildControls(QBoxLayout* layout) {
+    if (!m_template) return TRUE;
+    // Where each control goes: the dialog's rows, or a group box's.
+    struct Rows {
+        QBoxLayout* layout;
+        QHBoxLayout* row = nullptr;
+        DialogControl* last = nullptr;
+    };
+    Rows top{layout};
+    std::map<int, Rows> boxes;
+    for (const DlgControl& def : m_template->controls) {
+        auto control = std::make_unique<DialogControl>(this, def);
+        DialogControl* c = control.get();
+        m_controls.push_back(std::move(control));
+        if (!c->Build()) return FALSE;
+        auto box = def.group ? boxes.find(def.group) : boxes.end();
+        Rows& rows = box != boxes.end() ? box->second : top;
+        const CtlKind prev = rows.last ? rows.last->def.kind : CtlKind::GroupBox;
+        const bool autoBuddy = def.kind == CtlKind::Spin && (def.options & CTL_AUTOBUDDY) && rows.last;
+        const bool sameRow = rows.row && ((def.kind == CtlKind::Button && prev == CtlKind::Button) || autoBuddy ||
+                                          (prev == CtlKind::Static && (def.kind == CtlKind::Edit ||
+                                                                       def.kind == CtlKind::Combo ||
+                                                                       def.kind == CtlKind::Slider)));
+        if (!sameRow) {
+            rows.row = new QHBoxLayout;
+            rows.layout->addLayout(rows.row);
+        }
+        rows.row->addWidget(c->host->GetWidget(), def.kind == CtlKind::Button ? 0 : 1);
+        if (autoBuddy) c->buddy = rows.last;
+        rows.last = c;
+        if (def.kind == CtlKind::GroupBox) boxes[def.id] = Rows{c->inner};
+        if (!(def.options & CTL_HIDDEN)) c->host->CWnd::ShowWindow(SW_SHOW);
+    }
+    return TRUE;
+}
+
+BOOL CDialog::CreateWindowOnly(CWnd* parent, bool asChild) {
+    if (m_hWnd) return FALSE;
+    m_child = asChild;
+    m_ended = false;
+    const char* caption = m_template ? m_template->caption : "";
+    if (!CWnd::Create(caption, RECT{0, 0, 0, 0}, asChild ? parent : nullptr)) return FALSE;
+    if (!BuildContent()) {
+        CWnd::DestroyWindow();
+        return FALSE;
+    }
+    GetWidget()->adjustSize();
+    if (!asChild) {
+        QWidget* w = GetWidget();
+        w->setWindowFlag(Qt::Dialog);
+        // Over the owner, as the window system places a dialog.
+        if (QWidget* owner = parent ? parent->GetWidget() : nullptr) {
+            const QPoint centre = owner->window()->geometry().center();
+            w->move(centre - QPoint(w->width() / 2, w->height() / 2));
+        }
+    }
+    if (SendMessage(WM_INITDIALOG) && m_hWnd) {
+        // TRUE from OnInitDialog: the focus goes to the first control that takes it.
+        for (const auto& c : m_controls) {
+            QWidget* h = c->host->GetWidget();
+            if (c->input && !(c->def.options & (CTL_DISABLED | CTL_HIDDEN)) && c->def.kind != CtlKind::Static) {
+                h->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
+    return m_hWnd ? TRUE : FALSE;
+}
+
+INT_PTR CDialog::DoModal() {
+    if (m_hWnd) return -1;
+    m_modal = true;
+    m_result = IDCANCEL;
+    if (!CreateWindowOnly(m_pParentWnd, false)) {
+        m_modal = false;
+        return -1;
+    }
+    if (!m_ended && m_hWnd && !AfxQuitRequested()) {
+        QWidget* w = GetWidget();
+        QWidget* focus = w->focusWidget();
+        w->setWindowModality(Qt::ApplicationModal);
+        CWnd::ShowWindow(SW_SHOW);
+        w->activateWindow();
+        if (focus) focus->setFocus(Qt::OtherFocusReason);
+        // Qt's loop serves this thread's queue through its wake-up descriptor: posts, and sends from
+        // workers and other instances, are answered while the dialog runs.
+        QEventLoop loop;
+        m_loop = &loop;
+        if (!m_ended) loop.exec();
+        m_loop = nullptr;
+    }
+    if (m_hWnd) {
+        GetWidget()->hide();
+        DestroyWindow();
+    }
+    m_modal = false;
+    return m_result;
+}
+
+BOOL CDialog::Create(CWnd* parent) {
+    m_modal = false;
+    if (parent) m_pParentWnd = parent;
+    if (!CreateWindowOnly(m_pParentWnd, false)) return FALSE;
+    CWnd::ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+void CDialog::EndDialog(INT_PTR result) {
+    m_result = result;
+    m_ended = true;
+    if (m_loop) static_cast<QEventLoop*>(m_loop)->exit(0);
+    else if (!m_modal && GetWidget()) GetWidget()->hide();  // a modeless dialog's owner destroys it
+}
+
+BOOL CDialog::OnInitDialog() {
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::OnOK() {
+    if (!UpdateData(TRUE)) return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+void CDialog::OnClose() {
+    // Closing the window is the Cancel button, as the dialog procedure does it.
+    SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
+BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(static_cast<DWORD_PTR>(wParam));
+    const bool clicked = HIWORD(static_cast<DWORD_PTR>(wParam)) == BN_CLICKED;
+    // The class's command table first, as the class library routes them; then OK and Cancel.
+    if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+    if (clicked && id == IDOK) OnOK();
+    else if (clicked && id == IDCANCEL) OnCancel();
+    else return FALSE;
+    return TRUE;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG: return OnInitDialog();
+    case WM_COMMAND: OnCommand(wParam, lParam); return 0;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        return OnNotify(wParam, lParam, &result) ? result : 0;
+    }
+    case WM_DRAWITEM: {
+        auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        DialogControl* c = DialogControl::Find(this, static_cast<int>(wParam));
+        if (!dis || !c) return FALSE;
+        // An object that took the control over paints it itself, as the class library reflects it.
+        if (c->subclass) c->subclass->DrawItem(dis);
+        else OnDrawItem(c->def.id, dis);
+        return TRUE;
+    }
+    case WM_DESTROY: {
+        // A dialog destroyed while its loop runs ends that loop; its controls go before its widget.
+        if (m_loop) static_cast<QEventLoop*>(m_loop)->exit(0);
+        m_ended = true;
+        LRESULT r = CWnd::WindowProc(message, wParam, lParam);
+        // Last first: a group box's controls sit inside its window and must go before it.
+        while (!m_controls.empty()) m_controls.pop_back();
+        return r;
+    }
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
+    if (m_child || pMsg->message != WM_KEYDOWN) return FALSE;
+    if (pMsg->wParam != VK_RETURN && pMsg->wParam != VK_ESCAPE) return FALSE;
+    int id = IDCANCEL;
+    if (pMsg->wParam == VK_RETURN) {
+        id = IDOK;
+        const int focused = GetFocusedControlId();
+        DialogControl* f = focused ? DialogControl::Find(this, focused) : nullptr;
+        if (f && (f->def.kind == CtlKind::Button || f->def.kind == CtlKind::OwnerDraw)) {
+            id = focused;
+        } else {
+            for (const auto& c : m_controls)
+                if (c->def.kind == CtlKind::Button && (c->def.options & CTL_DEFAULT)) id = c->def.id;
+        }
+        if (DialogControl* b = DialogControl::Find(this, id); b && !b->host->GetWidget()->isEnabled()) return TRUE;
+    }
+    DialogControl* c = DialogControl::Find(this, id);
+    SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(c ? c->hwnd() : nullptr));
+    return TRUE;
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate) {
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return dx.Failed() ? FALSE : TRUE;
+}
+
+CDlgCtrl* CDialog::GetDlgItem(int id) const {
+    DialogControl* c = DialogControl::Find(this, id);
+    return c ? c->wnd() : nullptr;
+}
+
+void CDialog::SetDlgItemText(int id, const char* text) {
+    if (DialogControl* c = DialogControl::Find(this, id)) c->SetText(QtText(text));
+}
+
+UINT CDialog::GetDlgItemText(int id, std::string& text) const {
+    DialogControl* c = DialogControl::Find(this, id);
+    text = c ? c->Text() : std::string();
+    return static_cast<UINT>(text.size());
+}
+
+void CDialog::SetDlgItemInt(int id, UINT value, BOOL isSigned) {
+    char buf[16];
+    if (isSigned) std::snprintf(buf, sizeof buf, "%d", static_cast<int>(value));
+    else std::snprintf(buf, sizeof buf, "%u", value);
+    SetDlgItemText(id, buf);
+}
+
+UINT CDialog::GetDlgItemInt(int id, BOOL* translated, BOOL isSigned) const {
+    std::string text;
+    long long v = 0;
+    const bool ok = DialogControl::Find(this, id) && (GetDlgItemText(id, text), parseInt(text, isSigned, v));
+    if (translated) *translated = ok ? TRUE : FALSE;
+    return ok ? static_cast<UINT>(v) : 0;
+}
+
+void CDialog::CheckDlgButton(int id, UINT check) {
+    if (CDlgCtrl* c = GetDlgItem(id); c && c->m_control && c->m_control->button)
+        static_cast<CButton*>(c->m_control->host.get())->SetCheck(static_cast<int>(check));
+}
+
+UINT CDialog::IsDlgButtonChecked(int id) const {
+    DialogControl* c = DialogControl::Find(this, id);
+    return c && c->button && c->button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+}
+
+void CDialog::CheckRadioButton(int first, int last, int check) {
+    for (const auto& c : m_controls) {
+        if (!c->button || c->def.id < first || c->def.id > last) continue;
+        ++c->quiet;
+        c->button->setChecked(c->def.id == check);
+        --c->quiet;
+    }
+}
+
+int CDialog::GetCheckedRadioButton(int first, int last) const {
+    for (const auto& c : m_controls)
+        if (isRadio(c.get()) && c->def.id >= first && c->def.id <= last && c->button->isChecked()) return c->def.id;
+    return 0;
+}
+
+void CDialog::GotoDlgCtrl(CWnd* ctrl) {
+    auto* c = dynamic_cast<CDlgCtrl*>(ctrl);
+    if (!c || !c->m_control) return;
+    c->SetFocus();
+    if (QLineEdit* e = c->m_control->line) e->selectAll();
+}
+
+int CDialog::GetFocusedControlId() const {
+    QWidget* focus = GetWidget() ? GetWidget()->focusWidget() : nullptr;
+    if (!focus) return 0;
+    for (const auto& c : m_controls) {
+        QWidget* h = c->host ? c->host->GetWidget() : nullptr;
+        if (h && (h == focus || h->isAncestorOf(focus))) return c->def.id;
+    }
+    return 0;
+}

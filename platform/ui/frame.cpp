@@ -1,0 +1,485 @@
+#include "platform/ui/frame.h"
+
+#include <algorithm>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+#include "platform/ui/doctemplate.h"
+#include "platform/ui/view.h"
+#include "platform/ui/winapp.h"
+#include "zkutil/zkutil.h"
+
+namespace {
+
+QString unicodeOf(const std::string& sjis) {
+    std::u16string units;
+    zk::sjisToUtf16(sjis.data(), sjis.size(), units);
+    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+}
+
+std::string sjisOf(const QString& text) {
+    std::string out;
+    for (char32_t ch : text.toUcs4()) {
+        const int code = ch < 0x10000 ? zk::unicodeToCp932(ch) : -1;
+        if (code < 0) out += '?';
+        else if (code < 0x100) out += static_cast<char>(code);
+        else {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- The MDI client -----------------------------------------------------------------------------------
+// A child window of the main frame holding a Qt multiple-document area; each document window's widget
+// sits in a sub-window of it.
+class MDIClientWnd : public CWnd {
+public:
+    explicit MDIClientWnd(CMDIFrameWnd* frame) : m_pFrame(frame) {}
+
+    QMdiArea* area() const { return m_area; }
+    CMDIChildWnd* active() const { return m_pActive; }
+
+    QMdiSubWindow* subOf(const CMDIChildWnd* child) const {
+        if (!m_area || !child || !child->GetWidget()) return nullptr;
+        for (QMdiSubWindow* sub : m_area->subWindowList())
+            if (sub->widget() == child->GetWidget()) return sub;
+        return nullptr;
+    }
+
+    std::vector<CMDIChildWnd*> children() const {
+        std::vector<CMDIChildWnd*> out;
+        if (!m_area) return out;
+        for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder))
+            if (CMDIChildWnd* c = childOf(sub)) out.push_back(c);
+        return out;
+    }
+
+    CMDIChildWnd* childOf(QMdiSubWindow* sub) const {
+        if (!sub) return nullptr;
+        for (CMDIChildWnd* c : m_children)
+            if (c->GetWidget() && c->GetWidget() == sub->widget()) return c;
+        return nullptr;
+    }
+
+    void Adopt(CMDIChildWnd* child) {
+        QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget());
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        const QSize size = m_area->size();
+        sub->resize(std::max(200, size.width() * 3 / 4), std::max(150, size.height() * 3 / 4));
+        m_children.push_back(child);
+    }
+
+    // The child's window goes: its sub-window with it, and another child takes over activation.
+    void Release(CMDIChildWnd* child) {
+        QMdiSubWindow* sub = subOf(child);
+        m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+        if (sub) {
+            sub->setWidget(nullptr);
+            sub->hide();
+            sub->deleteLater();
+        }
+        if (m_pActive == child) {
+            m_pActive = nullptr;
+            std::vector<CMDIChildWnd*> rest = children();
+            rest.erase(std::remove(rest.begin(), rest.end(), child), rest.end());
+            Activate(rest.empty() ? nullptr : rest.back(), child);
+        }
+    }
+
+    // Makes the child the active one; tells the child losing activation and the one gaining it.
+    void Activate(CMDIChildWnd* child, CMDIChildWnd* gone = nullptr) {
+        if (child == m_pActive && child) return;
+        CMDIChildWnd* old = m_pActive;
+        m_pActive = child;
+        if (QMdiSubWindow* sub = subOf(child); sub && m_area->activeSubWindow() != sub) {
+            m_activating = true;
+            m_area->setActiveSubWindow(sub);
+            m_activating = false;
+        }
+        const HWND oldHwnd = old ? old->m_hWnd : nullptr, newHwnd = child ? child->m_hWnd : nullptr;
+        if (old && old != gone)
+            ::SendMessage(oldHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(oldHwnd), reinterpret_cast<LPARAM>(newHwnd));
+        if (child && CWnd::FromHandle(newHwnd) == child)
+            ::SendMessage(newHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(oldHwnd), reinterpret_cast<LPARAM>(newHwnd));
+        m_pFrame->ChildActivated(m_pActive);
+    }
+
+    CMDIChildWnd* childOfHandle(WPARAM wParam) const {
+        auto* c = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+        return std::find(m_children.begin(), m_children.end(), c) != m_children.end() ? c : nullptr;
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_MDIACTIVATE:
+            if (CMDIChildWnd* c = childOfHandle(wParam)) Activate(c);
+            return 0;
+        case WM_MDINEXT: {
+            // In the order the windows were opened, wrapping round; from the given child or the active one.
+            std::vector<CMDIChildWnd*> list = children();
+            if (list.empty()) return 0;
+            CMDIChildWnd* from = wParam ? childOfHandle(wParam) : m_pActive;
+            auto it = std::find(list.begin(), list.end(), from);
+            size_t i = it == list.end() ? 0 : static_cast<size_t>(it - list.begin());
+            const size_t n = list.size();
+            i = lParam ? (i + n - 1) % n : (i + 1) % n;
+            Activate(list[i]);
+            return 0;
+        }
+        case WM_MDIGETACTIVE:
+            if (lParam) {
+                QMdiSubWindow* sub = subOf(m_pActive);
+                *reinterpret_cast<BOOL*>(lParam) = sub && sub->isMaximized() ? TRUE : FALSE;
+            }
+            return reinterpret_cast<LRESULT>(m_pActive ? m_pActive->m_hWnd : nullptr);
+        case WM_MDIRESTORE:
+            if (QMdiSubWindow* sub = subOf(childOfHandle(wParam))) sub->showNormal();
+            return 0;
+        case WM_MDIMAXIMIZE:
+            if (QMdiSubWindow* sub = subOf(childOfHandle(wParam))) sub->showMaximized();
+            return 0;
+        case WM_MDIDESTROY:
+            if (CMDIChildWnd* c = childOfHandle(wParam)) c->DestroyWindow();
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    }
+
+protected:
+    int OnCreate(CREATESTRUCT*) override {
+        m_area = new QMdiArea(GetWidget());
+        m_area->setGeometry(0, 0, GetWidget()->width(), GetWidget()->height());
+        m_area->show();
+        QObject::connect(m_area, &QMdiArea::subWindowActivated, m_area, [this](QMdiSubWindow* sub) {
+            // The user's click on a document window. Qt also reports no active window while the
+            // frame itself is inactive: the document window stays the active one.
+            if (m_activating || !sub) return;
+            if (CMDIChildWnd* c = childOf(sub)) Activate(c);
+        });
+        return 0;
+    }
+    void OnSize(UINT, int cx, int cy) override {
+        if (m_area) m_area->setGeometry(0, 0, cx, cy);
+    }
+    void OnDestroy() override {
+        // The document windows sit inside the area's sub-windows, not directly in this window: they
+        // are destroyed here, before their widgets would go with the area.
+        for (CMDIChildWnd* c : std::vector<CMDIChildWnd*>(m_children)) c->DestroyWindow();
+        m_pActive = nullptr;
+    }
+    void PostNcDestroy() override { delete this; }
+
+private:
+    CMDIFrameWnd* m_pFrame;
+    QMdiArea* m_area = nullptr;  // owned by the widget
+    CMDIChildWnd* m_pActive = nullptr;
+    std::vector<CMDIChildWnd*> m_children;
+    bool m_activating = false;
+};
+
+namespace {
+
+MDIClientWnd* clientOf(const CMDIFrameWnd* frame) {
+    return frame ? dynamic_cast<MDIClientWnd*>(CWnd::FromHandle(frame->m_hWndMDIClient)) : nullptr;
+}
+
+}  // namespace
+
+// ---- CFrameWnd ----------------------------------------------------------------------------------------
+
+CFrameWnd::CFrameWnd() = default;
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::LoadFrame(UINT, DWORD style, CWnd* parent, CCreateContext* context) {
+    if (context) m_pDocTemplate = context->m_pNewDocTemplate;
+    m_pCreatingContext = context;
+    const RECT rect{0, 0, 640, 480};
+    // The frame's own bars are not scroll bars: its panes have those.
+    const BOOL ok = CreateEx(style & ~(WS_VSCROLL | WS_HSCROLL), m_strTitle.c_str(), rect, parent, context);
+    m_pCreatingContext = nullptr;
+    return ok;
+}
+
+int CFrameWnd::OnCreate(CREATESTRUCT* cs) {
+    auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+    if (!OnCreateClient(cs, context)) return -1;
+    RecalcLayout();
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
+    if (context && context->m_newView) return CreateView(context) != nullptr;
+    return TRUE;
+}
+
+CView* CFrameWnd::CreateView(CCreateContext* context, UINT id, CWnd* parent) {
+    if (!context || !context->m_newView) return nullptr;
+    CView* view = context->m_newView();
+    if (!view) return nullptr;
+    if (context->m_pCurrentDoc) context->m_pCurrentDoc->AddView(view);
+    if (!parent) parent = this;
+    RECT rc{0, 0, 0, 0};
+    parent->GetClientRect(&rc);
+    if (!view->CreateEx(WS_CHILD | WS_VISIBLE, "", rc, parent, context)) {
+        // A view whose window never came was not deleted by it.
+        if (!view->GetSafeHwnd()) delete view;
+        return nullptr;
+    }
+    view->ShowWindow(SW_SHOW);
+    if (parent == this && id == AFX_IDW_PANE_FIRST) m_pPane = view;
+    return view;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
+    std::vector<CView*> views;
+    if (doc) {
+        for (CViewObserver* o : doc->GetViews())
+            if (auto* v = dynamic_cast<CView*>(o); v && v->GetParentFrame() == this) views.push_back(v);
+    }
+    if (!m_pViewActive && !views.empty()) SetActiveView(views.front(), FALSE);
+    for (CView* v : views) {
+        if (v->m_bInitialUpdateSent) continue;
+        v->m_bInitialUpdateSent = true;
+        v->OnInitialUpdate();
+    }
+    if (doc) CDocTemplate::UpdateFrameCounts(doc);
+    else OnUpdateFrameTitle(TRUE);
+    if (makeVisible) ActivateFrame(SW_SHOW);
+}
+
+void CFrameWnd::ActivateFrame(int cmdShow) {
+    ShowWindow(cmdShow);
+    if (m_pViewActive) m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
+}
+
+void CFrameWnd::SetActiveView(CView* view, BOOL notify) {
+    CView* old = m_pViewActive;
+    if (view == old) return;
+    m_pViewActive = view;
+    if (!notify) return;
+    if (old && CWnd::FromHandle(old->GetSafeHwnd()) == old) old->OnActivateView(FALSE, view, old);
+    if (view) view->OnActivateView(TRUE, view, old);
+}
+
+CDocument* CFrameWnd::GetActiveDocument() { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+    CDocument* doc = GetActiveDocument();
+    std::string text = m_strTitle;
+    if (addToTitle && doc) {
+        text = doc->GetTitle();
+        if (m_nWindow > 0) text += ":" + std::to_string(m_nWindow);
+    }
+    SetWindowText(text.c_str());
+}
+
+void CFrameWnd::SetWindowText(const char* text) {
+    if (QWidget* w = GetWidget()) w->setWindowTitle(unicodeOf(text ? text : ""));
+}
+
+std::string CFrameWnd::GetWindowText() const {
+    QWidget* w = GetWidget();
+    return w ? sjisOf(w->windowTitle()) : std::string();
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+    if (!m_hWnd) return;
+    RECT rc;
+    GetClientRect(&rc);
+    RepositionBars(&rc);
+    if (m_pPane && m_pPane->GetSafeHwnd())
+        m_pPane->MoveWindow(rc.left, rc.top, std::max<LONG>(0, rc.right - rc.left), std::max<LONG>(0, rc.bottom - rc.top));
+}
+
+void CFrameWnd::OnSize(UINT, int, int) { RecalcLayout(); }
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    // A document window leaves the application to the main frame, which comes after it.
+    if (IsDocumentWindow()) return FALSE;
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CFrameWnd::OnClose() {
+    CDocument* doc = GetActiveDocument();
+    if (IsDocumentWindow() && doc && CDocTemplate::FramesOf(doc).size() <= 1) {
+        // The last window of the document: closing it closes the document, after asking to save.
+        if (CDocTemplate* tmpl = CDocTemplate::FromDocument(doc)) {
+            tmpl->CloseDocument(doc);
+            return;
+        }
+        if (!doc->SaveModified()) return;
+    }
+    DestroyWindow();
+}
+
+void CFrameWnd::OnDestroy() {
+    if (m_pViewActive) SetActiveView(nullptr, FALSE);
+    CWnd::OnDestroy();
+}
+
+void CFrameWnd::PostNcDestroy() { delete this; }
+
+// ---- CMDIFrameWnd -------------------------------------------------------------------------------------
+
+BOOL CMDIFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext*) {
+    auto* client = new MDIClientWnd(this);
+    RECT rc;
+    GetClientRect(&rc);
+    if (!client->CreateEx(WS_CHILD | WS_VISIBLE, "", rc, this)) {
+        if (!client->GetSafeHwnd()) delete client;
+        return FALSE;
+    }
+    client->ShowWindow(SW_SHOW);
+    m_hWndMDIClient = client->m_hWnd;
+    m_pPane = client;
+    return TRUE;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
+    const LRESULT h = ::SendMessage(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized));
+    return dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(h)));
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* child) {
+    if (child) ::SendMessage(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+
+void CMDIFrameWnd::MDIMaximize(CWnd* child) {
+    if (child) ::SendMessage(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+
+void CMDIFrameWnd::MDIRestore(CWnd* child) {
+    if (child) ::SendMessage(m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? static_cast<CFrameWnd*>(child) : this;
+}
+
+CDocument* CMDIFrameWnd::GetActiveDocument() {
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? child->GetActiveDocument() : nullptr;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+    CMDIChildWnd* child = MDIGetActive();
+    std::string text = m_strTitle;
+    if (addToTitle && child && child->GetActiveDocument()) text += " - " + child->GetWindowText();
+    SetWindowText(text.c_str());
+}
+
+void CMDIFrameWnd::ChildActivated(CMDIChildWnd* child) {
+    m_pActiveChild = child;
+    CDocTemplate* tmpl = child ? child->GetDocTemplate() : nullptr;
+    CMenu* menu = tmpl && tmpl->GetSharedMenu() ? tmpl->GetSharedMenu() : m_pMenuDefault;
+    if (menu && menu != GetMenu()) SetMenu(menu);
+    OnUpdateFrameTitle(TRUE);
+}
+
+void CMDIFrameWnd::SetDefaultMenu(CMenu* menu) {
+    m_pMenuDefault = menu;
+    if (!MDIGetActive() && menu) SetMenu(menu);
+}
+
+void CMDIFrameWnd::OnClose() {
+    // Every document is asked first; a refusal keeps the frame and all documents.
+    std::vector<CDocTemplate*> seen;
+    if (MDIClientWnd* client = clientOf(this)) {
+        for (CMDIChildWnd* child : client->children()) {
+            CDocTemplate* tmpl = CDocTemplate::FromDocument(child->GetActiveDocument());
+            if (tmpl && std::find(seen.begin(), seen.end(), tmpl) == seen.end()) seen.push_back(tmpl);
+        }
+    }
+    for (CDocTemplate* tmpl : seen)
+        if (!tmpl->SaveAllModified()) return;
+    for (CDocTemplate* tmpl : seen) tmpl->CloseAllDocuments();
+    DestroyWindow();
+}
+
+// ---- CMDIChildWnd -------------------------------------------------------------------------------------
+
+BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+    if (!parent && AfxGetApp()) parent = AfxGetApp()->m_pMainWnd;
+    m_pMDIFrame = dynamic_cast<CMDIFrameWnd*>(parent);
+    MDIClientWnd* client = clientOf(m_pMDIFrame);
+    if (!client) return FALSE;
+    if (!CFrameWnd::LoadFrame(resourceId, style, client, context)) return FALSE;
+    client->Adopt(this);
+    if (style & WS_MAXIMIZE) MDIMaximize();
+    return TRUE;
+}
+
+void CMDIChildWnd::ActivateFrame(int cmdShow) {
+    ShowWindow(SW_SHOW);
+    if (MDIClientWnd* client = clientOf(m_pMDIFrame))
+        if (QMdiSubWindow* sub = client->subOf(this); sub && cmdShow != SW_HIDE) sub->show();
+    // Activation tells the active view.
+    if (m_bActive) {
+        if (m_pViewActive) m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
+    } else {
+        MDIActivate();
+    }
+}
+
+void CMDIChildWnd::MDIActivate() {
+    if (m_pMDIFrame) m_pMDIFrame->MDIActivate(this);
+}
+void CMDIChildWnd::MDIMaximize() {
+    if (m_pMDIFrame) m_pMDIFrame->MDIMaximize(this);
+}
+void CMDIChildWnd::MDIRestore() {
+    if (m_pMDIFrame) m_pMDIFrame->MDIRestore(this);
+}
+void CMDIChildWnd::MDIDestroy() {
+    if (m_pMDIFrame) ::SendMessage(m_pMDIFrame->m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+    CFrameWnd::OnUpdateFrameTitle(addToTitle);
+    if (QWidget* w = GetWidget()) {
+        if (QMdiSubWindow* sub = clientOf(m_pMDIFrame) ? clientOf(m_pMDIFrame)->subOf(this) : nullptr)
+            sub->setWindowTitle(w->windowTitle());
+    }
+    if (m_bActive && m_pMDIFrame) m_pMDIFrame->OnUpdateFrameTitle(TRUE);
+}
+
+void CMDIChildWnd::SetActiveView(CView* view, BOOL notify) {
+    CFrameWnd::SetActiveView(view, notify);
+    if (view && !m_bActive) MDIActivate();
+}
+
+LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_MDIACTIVATE) {
+        OnMDIActivate(reinterpret_cast<HWND>(lParam) == m_hWnd, CWnd::FromHandle(reinterpret_cast<HWND>(lParam)),
+                      CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+        return 0;
+    }
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {
+    m_bActive = activate != FALSE;
+    if (m_pViewActive) m_pViewActive->OnActivateView(activate, m_pViewActive, m_pViewActive);
+}
+
+void CMDIChildWnd::OnDestroy() {
+    CFrameWnd::OnDestroy();
+    if (MDIClientWnd* client = clientOf(m_pMDIFrame)) client->Release(this);
+    m_bActive = false;
+}

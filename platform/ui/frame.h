@@ -1,0 +1,170 @@
+// Frames. A CFrameWnd holds a view (or a splitter of views) filling its client area and knows its
+// active view; the multiple-document main frame holds an MDI client (a Qt multiple-document area) in
+// which each document window is a CMDIChildWnd. The MDI client takes the window system's WM_MDI*
+// messages. Commands sent to the main frame go to the active document window's view first, then its
+// document, the child frame, the main frame and the application. Frames delete themselves when their
+// windows are destroyed, so they are made with new.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/wnd.h"
+
+class CDocTemplate;
+class CDocument;
+class CMDIChildWnd;
+class CView;
+struct CCreateContext;
+
+inline constexpr UINT WM_MDICREATE = 0x0220;
+inline constexpr UINT WM_MDIDESTROY = 0x0221;
+inline constexpr UINT WM_MDIACTIVATE = 0x0222;
+inline constexpr UINT WM_MDIRESTORE = 0x0223;
+inline constexpr UINT WM_MDINEXT = 0x0224;
+inline constexpr UINT WM_MDIMAXIMIZE = 0x0225;
+inline constexpr UINT WM_MDIGETACTIVE = 0x0229;
+
+inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
+inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
+
+// The window numbers of a frame's parts, as the class library numbers them.
+inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;
+inline constexpr UINT AFX_IDW_PANE_LAST = 0xE9FF;
+inline constexpr UINT AFX_IDW_HSCROLL_FIRST = 0xEA00;
+inline constexpr UINT AFX_IDW_VSCROLL_FIRST = 0xEA10;
+inline constexpr UINT AFX_IDW_SIZE_BOX = 0xEA20;
+
+class CFrameWnd : public CWnd {
+public:
+    CFrameWnd();
+    ~CFrameWnd() override;
+
+    // Makes the frame (a top-level window, or a document window of the MDI client for a child
+    // frame) and, through OnCreateClient, its views from the context.
+    virtual BOOL LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context);
+    // The view of the context, as a child with the given number, attached to the context's document.
+    CView* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST, CWnd* parent = nullptr);
+    // OnInitialUpdate to every view of the frame, an active view when there is none, the title, and
+    // the frame shown.
+    virtual void InitialUpdateFrame(CDocument* doc, BOOL makeVisible);
+    // Shows the frame and tells its active view.
+    virtual void ActivateFrame(int cmdShow = SW_SHOW);
+
+    CView* GetActiveView() const { return m_pViewActive; }
+    // The views are told through OnActivateView; `notify` FALSE only records the view.
+    virtual void SetActiveView(CView* view, BOOL notify = TRUE);
+    virtual CDocument* GetActiveDocument();
+    // This frame, or for the main frame the active document window.
+    virtual CFrameWnd* GetActiveFrame() { return this; }
+
+    // The frame's title from its document and window number (see m_nWindow).
+    virtual void OnUpdateFrameTitle(BOOL addToTitle);
+    void SetWindowText(const char* text);
+    std::string GetWindowText() const;
+    // The frame's own title, which the document title is put beside.
+    void SetTitle(const char* title) { m_strTitle = title ? title : ""; }
+    const std::string& GetTitle() const { return m_strTitle; }
+
+    // Lays the pane (the window numbered AFX_IDW_PANE_FIRST, or the MDI client) over the client area
+    // less what RepositionBars gives the bars.
+    virtual void RecalcLayout(BOOL notify = TRUE);
+    CWnd* GetPane() const { return m_pPane; }
+    void SetPane(CWnd* pane) { m_pPane = pane; }
+
+    CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+
+    // Active view, frame, application (the application only for a frame that is not a document window).
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // The number of this frame among the frames of one document: 0 when it is the only one.
+    int m_nWindow = 0;
+
+protected:
+    virtual BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context);
+    // Control bars take their share of the client rectangle here; the base gives them nothing.
+    virtual void RepositionBars(RECT* client) {}
+    int OnCreate(CREATESTRUCT* cs) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    // A document window closes its document when it is the document's last frame, after asking to
+    // save; the main frame closes every document first.
+    void OnClose() override;
+    void OnDestroy() override;
+    void PostNcDestroy() override;
+    virtual bool IsDocumentWindow() const { return false; }
+
+    CView* m_pViewActive = nullptr;  // a child of this frame
+    CWnd* m_pPane = nullptr;         // the client-filling child
+    CDocTemplate* m_pDocTemplate = nullptr;
+    std::string m_strTitle;
+
+private:
+    friend class CView;
+    CCreateContext* m_pCreatingContext = nullptr;  // during LoadFrame only
+};
+
+class CMDIFrameWnd : public CFrameWnd {
+public:
+    // The active document window; `maximized` receives whether it is maximised.
+    CMDIChildWnd* MDIGetActive(BOOL* maximized = nullptr) const;
+    void MDIActivate(CWnd* child);
+    void MDINext() { ::SendMessage(m_hWndMDIClient, WM_MDINEXT, 0, 0); }
+    void MDIPrev() { ::SendMessage(m_hWndMDIClient, WM_MDINEXT, 0, 1); }
+    void MDIMaximize(CWnd* child);
+    void MDIRestore(CWnd* child);
+    CWnd* GetMDIClient() const { return CWnd::FromHandle(m_hWndMDIClient); }
+
+    CDocument* GetActiveDocument() override;
+    CFrameWnd* GetActiveFrame() override;
+    // The active document window's routing first, then the main frame's own.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The main frame's title: the active document's title and " - " before the frame's own title.
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+
+    // The menu bar shown while no document window is active (kept by the caller). When documents open
+    // and close, the frame swaps between it and the active document's template menu.
+    void SetDefaultMenu(CMenu* menu);
+
+    HWND m_hWndMDIClient = nullptr;
+
+protected:
+    BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context) override;
+    void OnClose() override;
+
+private:
+    friend class CMDIChildWnd;
+    friend class MDIClientWnd;
+    // The MDI client activated `child` (null: none is active any more).
+    void ChildActivated(CMDIChildWnd* child);
+    CMDIChildWnd* m_pActiveChild = nullptr;
+    CMenu* m_pMenuDefault = nullptr;
+};
+
+class CMDIChildWnd : public CFrameWnd {
+public:
+    // A document window inside the main frame's MDI client.
+    BOOL LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) override;
+    CMDIFrameWnd* GetMDIFrame() const { return m_pMDIFrame; }
+    void MDIActivate();
+    void MDIMaximize();
+    void MDIRestore();
+    void MDIDestroy();
+
+    // The window text with its number: "name:2".
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+    void SetActiveView(CView* view, BOOL notify = TRUE) override;
+    // Shows the document window in the MDI client and activates it.
+    void ActivateFrame(int cmdShow = SW_SHOW) override;
+
+protected:
+    // Sent as WM_MDIACTIVATE by the MDI client to the child losing and the child gaining activation;
+    // tells the active view.
+    virtual void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd);
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDestroy() override;
+    bool IsDocumentWindow() const override { return true; }
+
+private:
+    friend class MDIClientWnd;
+    CMDIFrameWnd* m_pMDIFrame = nullptr;
+    bool m_bActive = false;
+};

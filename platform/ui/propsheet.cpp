@@ -1,0 +1,216 @@
+// Property sheets and their pages.
+#include "platform/ui/propsheet.h"
+
+#include <QBoxLayout>
+#include <QTabWidget>
+#include <QWidget>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/ui_internal.h"
+
+namespace {
+
+constexpr const char* kCancel = "\x83\x4c\x83\x83\x83\x93\x83\x5a\x83\x8b";  // キャンセル
+constexpr const char* kApply = "\x93\x4b\x97\x70(&A)";                      // 適用(&A)
+constexpr const char* kHelp = "\x83\x77\x83\x8b\x83\x76";                   // ヘルプ
+
+constexpr DlgControl kButtonsWithApply[] = {
+    {IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT},
+    {IDCANCEL, CtlKind::Button, kCancel, 0, 0},
+    {ID_APPLY_NOW, CtlKind::Button, kApply, 0, CTL_DISABLED},
+    {IDHELP, CtlKind::Button, kHelp, 0, 0},
+};
+constexpr DlgControl kButtons[] = {
+    {IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT},
+    {IDCANCEL, CtlKind::Button, kCancel, 0, 0},
+    {IDHELP, CtlKind::Button, kHelp, 0, 0},
+};
+
+}  // namespace
+
+// ---- CPropertyPage -----------------------------------------------------------------------------------
+
+CPropertyPage::CPropertyPage(UINT templateId, const char* caption) : CDialog(templateId) {
+    if (caption) m_caption = caption;
+    else if (m_template && m_template->caption) m_caption = m_template->caption;
+}
+
+CPropertyPage::CPropertyPage(const DlgTemplate& tmpl, const char* caption) : CDialog(tmpl) {
+    m_caption = caption ? caption : (tmpl.caption ? tmpl.caption : "");
+}
+
+BOOL CPropertyPage::OnSetActive() {
+    // The first activation follows the page's creation, whose OnInitDialog filled the controls.
+    if (m_firstSetActive) m_firstSetActive = false;
+    else UpdateData(FALSE);
+    return TRUE;
+}
+
+BOOL CPropertyPage::OnKillActive() { return UpdateData(TRUE); }
+
+BOOL CPropertyPage::OnApply() {
+    OnOK();
+    m_modified = false;
+    return TRUE;
+}
+
+void CPropertyPage::SetModified(BOOL changed) {
+    m_modified = changed != FALSE;
+    if (!m_sheet) return;
+    bool any = false;
+    for (int i = 0; i < m_sheet->GetPageCount(); ++i) any = any || m_sheet->GetPage(i)->m_modified;
+    if (CDlgCtrl* apply = m_sheet->GetDlgItem(ID_APPLY_NOW)) apply->EnableWindow(any ? TRUE : FALSE);
+}
+
+// ---- CPropertySheet ----------------------------------------------------------------------------------
+
+CPropertySheet::CPropertySheet(const char* caption, CWnd* parent, UINT selectPage)
+    : CDialog(m_sheetTemplate, parent), m_caption(caption ? caption : ""), m_active(static_cast<int>(selectPage)) {
+    m_sheetTemplate.caption = m_caption.c_str();
+}
+
+CPropertySheet::~CPropertySheet() {
+    if (m_hWnd) CPropertySheet::DestroyWindow();
+}
+
+void CPropertySheet::AddPage(CPropertyPage* page) {
+    if (!page) return;
+    page->m_sheet = this;
+    m_pages.push_back(page);
+    if (m_tabs) {
+        auto* holder = new QWidget;
+        new QVBoxLayout(holder);
+        m_tabs->addTab(holder, ui_internal::QtText(page->GetCaption()));
+    }
+}
+
+CPropertyPage* CPropertySheet::GetPage(int index) const {
+    return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
+}
+
+CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_active); }
+int CPropertySheet::GetActiveIndex() const { return m_active; }
+
+int CPropertySheet::GetPageIndex(const CPropertyPage* page) const {
+    for (int i = 0; i < GetPageCount(); ++i)
+        if (m_pages[static_cast<size_t>(i)] == page) return i;
+    return -1;
+}
+
+BOOL CPropertySheet::SetActivePage(int index) {
+    if (index < 0 || index >= GetPageCount()) return FALSE;
+    if (!m_hWnd) {
+        m_active = index;
+        return TRUE;
+    }
+    return Activate(index) ? TRUE : FALSE;
+}
+
+BOOL CPropertySheet::SetActivePage(CPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
+
+BOOL CPropertySheet::BuildContent() {
+    m_sheetTemplate.controls = (m_psh.dwFlags & PSH_NOAPPLYNOW) ? std::span<const DlgControl>(kButtons)
+                                                                : std::span<const DlgControl>(kButtonsWithApply);
+    auto* layout = new QVBoxLayout(GetWidget());
+    m_tabs = new QTabWidget(GetWidget());
+    layout->addWidget(m_tabs, 1);
+    for (CPropertyPage* page : m_pages) {
+        auto* holder = new QWidget;
+        new QVBoxLayout(holder);
+        m_tabs->addTab(holder, ui_internal::QtText(page->GetCaption()));
+    }
+    QObject::connect(m_tabs, &QTabWidget::currentChanged, GetWidget(), [this](int index) { OnTabChanged(index); });
+    return BuildControls(layout);
+}
+
+BOOL CPropertySheet::OnInitDialog() {
+    CDialog::OnInitDialog();
+    if (m_pages.empty()) return TRUE;
+    const int start = m_active >= 0 && m_active < GetPageCount() ? m_active : 0;
+    m_active = -1;
+    if (!Activate(start)) Activate(0);
+    return TRUE;
+}
+
+bool CPropertySheet::CreatePage(int index) {
+    CPropertyPage* page = m_pages[static_cast<size_t>(index)];
+    if (page->GetSafeHwnd()) return true;
+    page->m_sheet = this;
+    page->m_firstSetActive = true;
+    if (!page->CreateWindowOnly(this, true)) return false;
+    m_tabs->widget(index)->layout()->addWidget(page->GetWidget());
+    page->CWnd::ShowWindow(SW_SHOW);
+    return true;
+}
+
+bool CPropertySheet::Activate(int index) {
+    if (index < 0 || index >= GetPageCount() || !m_tabs) return false;
+    if (index == m_active) return true;
+    // The page being left checks its data first and may keep the focus.
+    if (CPropertyPage* old = GetPage(m_active); old && old->GetSafeHwnd() && !old->OnKillActive()) {
+        m_switching = true;
+        m_tabs->setCurrentIndex(m_active);
+        m_switching = false;
+        return false;
+    }
+    if (!CreatePage(index) || !GetPage(index)->OnSetActive()) {
+        m_switching = true;
+        if (m_active >= 0) m_tabs->setCurrentIndex(m_active);
+        m_switching = false;
+        return false;
+    }
+    m_active = index;
+    m_switching = true;
+    m_tabs->setCurrentIndex(index);
+    m_switching = false;
+    return true;
+}
+
+void CPropertySheet::OnTabChanged(int index) {
+    if (m_switching) return;
+    ui_internal::EventScope scope;
+    Activate(index);
+}
+
+bool CPropertySheet::ApplyPages() {
+    if (CPropertyPage* active = GetActivePage(); active && active->GetSafeHwnd() && !active->OnKillActive())
+        return false;
+    // Every page that was shown takes its part; one that refuses becomes the active page.
+    for (int i = 0; i < GetPageCount(); ++i) {
+        CPropertyPage* page = GetPage(i);
+        if (!page->GetSafeHwnd()) continue;
+        if (!page->OnApply()) {
+            Activate(i);
+            return false;
+        }
+    }
+    if (CDlgCtrl* apply = GetDlgItem(ID_APPLY_NOW)) apply->EnableWindow(FALSE);
+    return true;
+}
+
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const int id = LOWORD(static_cast<DWORD_PTR>(wParam));
+    if (HIWORD(static_cast<DWORD_PTR>(wParam)) != BN_CLICKED) return FALSE;
+    switch (id) {
+    case IDOK:
+        if (ApplyPages()) EndDialog(IDOK);
+        return TRUE;
+    case IDCANCEL:
+        for (CPropertyPage* page : m_pages)
+            if (page->GetSafeHwnd()) page->OnCancel();
+        EndDialog(IDCANCEL);
+        return TRUE;
+    case ID_APPLY_NOW: ApplyPages(); return TRUE;
+    case IDHELP: OnHelp(); return TRUE;
+    default: return CDialog::OnCommand(wParam, lParam);
+    }
+}
+
+BOOL CPropertySheet::DestroyWindow() {
+    if (!m_hWnd) return FALSE;
+    // The pages sit inside the tabs, not directly in the sheet's window: they go first, by hand.
+    for (CPropertyPage* page : m_pages)
+        if (page->GetSafeHwnd()) page->DestroyWindow();
+    m_tabs = nullptr;
+    return CDialog::DestroyWindow();
+}

@@ -1,0 +1,143 @@
+// The clipboard as the views use it: formats registered by name, box text under its own format,
+// Shift-JIS text for other programs as UTF-8, and the box-drag payload.
+#include <cstring>
+#include <string>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/clipboard.h"
+#include "platform/ui/winapp.h"
+#include "zkutil/zkutil.h"
+
+namespace {
+
+HGLOBAL blockOf(const std::string& bytes) { return GlobalFromBytes(bytes.c_str(), bytes.size() + 1); }
+
+std::string textOf(HANDLE block) {
+    const auto* p = static_cast<const char*>(GlobalLock(block));
+    return p ? std::string(p, strnlen(p, GlobalSize(block))) : std::string("<none>");
+}
+
+TEST(ClipboardFormats, NamesMapToTheirMimeTypesAndKeepTheirNumbers) {
+    const UINT box = RegisterClipboardFormat("CF_BOX_TEXT");
+    const UINT logical = RegisterClipboardFormat("CF_LOGICAL_TEXT");
+    EXPECT_GE(box, 0xC000u);
+    EXPECT_NE(box, logical);
+    EXPECT_EQ(RegisterClipboardFormat("cf_box_text"), box);
+    EXPECT_EQ(ClipboardFormatMimeType(box), "application/x-zuka-cf-box-text");
+    EXPECT_EQ(ClipboardFormatMimeType(logical), "application/x-zuka-cf-logical-text");
+    EXPECT_EQ(ClipboardFormatMimeType(CF_TEXT), "text/plain;charset=utf-8");
+    // A name that cannot be a MIME type is no format.
+    for (const char* bad : {"", "a b", "x/y", "\x82\xa0" /* あ */, "a;charset=x"})
+        EXPECT_EQ(RegisterClipboardFormat(bad), 0u) << bad;
+}
+
+TEST(Clipboard, BoxTextUnderItsRegisteredFormatReadsBack) {
+    const UINT box = RegisterClipboardFormat("CF_BOX_TEXT");
+    const std::string text = "ab\r\n\x82\xa0\x82\xa2\r\n" /* あい */;
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_NE(SetClipboardData(CF_TEXT, blockOf(text)), nullptr);
+    EXPECT_NE(SetClipboardData(box, blockOf(text)), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+
+    // Other programs see the text as UTF-8.
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), QStringLiteral("ab\r\nあい\r\n"));
+    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray("ab\r\n\xe3\x81\x82\xe3\x81\x84\r\n"));
+    EXPECT_TRUE(data->hasFormat("application/x-zuka-cf-box-text"));
+
+    EXPECT_TRUE(IsClipboardFormatAvailable(box));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(textOf(GetClipboardData(box)), text);
+    EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), text);
+    EXPECT_EQ(ClipboardTextStatus(), ZK_CONV_EXACT);
+    ASSERT_TRUE(CloseClipboard());
+
+    // Plain text from another program carries no box mark.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    EXPECT_FALSE(IsClipboardFormatAvailable(box));
+}
+
+TEST(Clipboard, TextAnotherProgramSetArrivesAsShiftJis) {
+    struct Row {
+        const char* utf8;
+        const char* sjis;
+        unsigned status;
+    };
+    const Row rows[] = {
+        {"\xe3\x81\x82\xef\xbd\xb1z", "\x82\xa0\xb1z" /* あｱz */, ZK_CONV_EXACT},
+        {"\xe3\x80\x9c", "\x81\x60" /* U+301C WAVE DASH to 〜 */, ZK_CONV_SUBSTITUTED},
+        {"a\xc3\xa9" "b", "a?b" /* é has no code */, ZK_CONV_LOST},
+    };
+    for (const Row& row : rows) {
+        for (bool rawMime : {false, true}) {
+            if (rawMime) {
+                auto* data = new QMimeData;
+                data->setData("text/plain;charset=utf-8", QByteArray(row.utf8));
+                QGuiApplication::clipboard()->setMimeData(data);
+            } else {
+                QGuiApplication::clipboard()->setText(QString::fromUtf8(row.utf8));
+            }
+            ASSERT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+            ASSERT_TRUE(OpenClipboard(nullptr));
+            EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), row.sjis) << row.utf8;
+            EXPECT_EQ(ClipboardTextStatus(), row.status) << row.utf8;
+            CloseClipboard();
+        }
+    }
+}
+
+TEST(Clipboard, OpeningRulesAreKept) {
+    EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);  // not open
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_FALSE(OpenClipboard(nullptr));  // open already
+    // Setting needs the clipboard emptied first; the block is the clipboard's either way.
+    EXPECT_EQ(SetClipboardData(CF_TEXT, blockOf("a")), nullptr);
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_EQ(SetClipboardData(0x7777, blockOf("a")), nullptr);  // no such format
+    int notABlock = 0;
+    EXPECT_EQ(SetClipboardData(CF_TEXT, &notABlock), nullptr);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_FALSE(CloseClipboard());
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+}
+
+TEST(BoxDragPayload, HeaderAndTextReadBack) {
+    const BoxDragHeader header{3, 2, 1, 0x01020304};
+    const std::string text = "ab\n\x82\xa0\n" /* あ */;
+    HGLOBAL block = MakeBoxDragBlock(header, text);
+    ASSERT_EQ(GlobalSize(block), text.size() + 17);
+    const auto* bytes = static_cast<const unsigned char*>(GlobalLock(block));
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(bytes[12], 0x04);  // little-endian
+    EXPECT_EQ(bytes[15], 0x01);
+    EXPECT_EQ(bytes[16 + text.size()], 0);
+    BoxDragHeader read{};
+    std::string readText;
+    ASSERT_TRUE(ReadBoxDragBlock(block, read, readText));
+    EXPECT_EQ(read.width, 3u);
+    EXPECT_EQ(read.height, 2u);
+    EXPECT_EQ(read.grabColumn, 1u);
+    EXPECT_EQ(read.grabLine, 0x01020304u);
+    EXPECT_EQ(readText, text);
+    GlobalFree(block);
+
+    // A block too short for the header is refused; one without its NUL ends at the block's end.
+    HGLOBAL shortBlock = GlobalFromBytes("0123456789", 10);
+    EXPECT_FALSE(ReadBoxDragBlock(shortBlock, read, readText));
+    GlobalFree(shortBlock);
+    HGLOBAL noNul = GlobalFromBytes("0123456789abcdefxy", 18);
+    ASSERT_TRUE(ReadBoxDragBlock(noNul, read, readText));
+    EXPECT_EQ(readText, "xy");
+    EXPECT_EQ(GlobalFree(noNul), nullptr);
+    EXPECT_EQ(GlobalFree(noNul), noNul);  // freed already
+}
+
+}  // namespace

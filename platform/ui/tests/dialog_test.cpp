@@ -1,0 +1,375 @@
+// Dialogs built from a template and driven through control numbers while their modal loop runs: the
+// controls are filled from the members, changed as the user changes them and read back; a failed range
+// check keeps the dialog open with the focus on the control; sends from a worker thread and from another
+// instance are answered meanwhile.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "dialog_templates.h"
+#include "platform/base/messages.h"
+#include "platform/base/testhooks.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/ddx.h"
+#include "wnd_support.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace test_templates;
+
+// Runs `step` once the dialog's loop is running.
+void whileRunning(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
+
+void typeInto(QWidget* w, const QString& text) {
+    for (QChar c : text) sendKey(w, QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+}
+
+class JumpDialog : public CDialog {
+public:
+    JumpDialog() : CDialog(kFullDialog) {}
+    int m_line = 12;
+    int m_kind = 1;
+    int m_wrap = 1;
+    int m_code = 1;
+    std::string m_name = "beta";
+    int m_type = -1;
+    std::string m_title = "\x8a\xbf\x8e\x9a" /* 漢字 */;
+    std::vector<std::pair<int, UINT>> commands;  // (control, notification)
+    std::vector<std::pair<int, UINT>> notices;
+    std::function<void()> onInit;
+
+    BOOL OnInitDialog() override {
+        auto* codes = static_cast<CComboBox*>(GetDlgItem(kCodes));
+        for (const char* s : {"SJIS", "EUC", "JIS"}) codes->AddString(s);
+        auto* names = static_cast<CComboBox*>(GetDlgItem(kNames));
+        for (const char* s : {"alpha", "beta"}) names->AddString(s);
+        auto* types = static_cast<CListBox*>(GetDlgItem(kTypes));
+        for (const char* s : {"C", "Perl", "HTML"}) types->AddString(s);
+        CDialog::OnInitDialog();
+        if (onInit) onInit();
+        return TRUE;
+    }
+    void DoDataExchange(CDataExchange* dx) override {
+        DDX_Text(dx, kLine, m_line);
+        DDV_MinMaxInt(dx, m_line, 1, 100);
+        DDX_Radio(dx, kLayout, m_kind);
+        DDX_Check(dx, kWrap, m_wrap);
+        DDX_CBIndex(dx, kCodes, m_code);
+        DDX_CBString(dx, kNames, m_name);
+        DDX_LBIndex(dx, kTypes, m_type);
+        DDX_Text(dx, kTitle, m_title);
+        DDV_MaxChars(dx, m_title, 6);
+    }
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+        return CDialog::OnCommand(wParam, lParam);
+    }
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        notices.emplace_back(static_cast<int>(wParam), reinterpret_cast<NMHDR*>(lParam)->code);
+        return FALSE;
+    }
+};
+
+bool saw(const std::vector<std::pair<int, UINT>>& list, int id, UINT code) {
+    for (const auto& [i, c] : list)
+        if (i == id && c == code) return true;
+    return false;
+}
+
+TEST(Dialog, TemplateDialogIsFilledChangedAndReadBackByNumber) {
+    JumpDialog dlg;
+    whileRunning([&] {
+        // The members arrived in the controls.
+        std::string text;
+        dlg.GetDlgItemText(kLine, text);
+        EXPECT_EQ(text, "12");
+        EXPECT_EQ(dlg.GetCheckedRadioButton(kLayout, kLogical), kLogical);
+        EXPECT_EQ(dlg.IsDlgButtonChecked(kWrap), BST_CHECKED);
+        dlg.GetDlgItemText(kCodes, text);
+        EXPECT_EQ(text, "EUC");
+        dlg.GetDlgItemText(kTitle, text);
+        EXPECT_EQ(text, "\x8a\xbf\x8e\x9a" /* 漢字 */);
+        // Filling the controls is not the user's doing: only an edit's text change is announced.
+        for (const auto& [id, code] : dlg.commands) EXPECT_EQ(code, EN_CHANGE) << id;
+
+        // The user changes them: a number edit takes digits only.
+        auto* line = static_cast<QLineEdit*>(dlg.GetDlgItem(kLine)->GetInputWidget());
+        line->selectAll();
+        typeInto(line, "4x2");
+        static_cast<QAbstractButton*>(dlg.GetDlgItem(kLayout)->GetInputWidget())->click();
+        static_cast<QAbstractButton*>(dlg.GetDlgItem(kWrap)->GetInputWidget())->click();
+        QWidget* codes = dlg.GetDlgItem(kCodes)->GetInputWidget();
+        sendKey(codes, QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, QString());
+        dlg.SetDlgItemText(kNames, "gamma");
+        static_cast<CListBox*>(dlg.GetDlgItem(kTypes))->SetCurSel(2);
+        EXPECT_FALSE(saw(dlg.commands, kTypes, LBN_SELCHANGE)) << "a selection by the program is not announced";
+        static_cast<QAbstractButton*>(dlg.GetDlgItem(IDOK)->GetInputWidget())->click();
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetSafeHwnd(), nullptr) << "the window is gone once the dialog ends";
+    EXPECT_EQ(dlg.m_line, 42);
+    EXPECT_EQ(dlg.m_kind, 0);
+    EXPECT_EQ(dlg.m_wrap, 0);
+    EXPECT_EQ(dlg.m_code, 2);
+    EXPECT_EQ(dlg.m_name, "gamma");
+    EXPECT_EQ(dlg.m_type, 2);
+    EXPECT_TRUE(saw(dlg.commands, kLine, EN_CHANGE));
+    EXPECT_TRUE(saw(dlg.commands, kLayout, BN_CLICKED));
+    EXPECT_TRUE(saw(dlg.commands, kWrap, BN_CLICKED));
+    EXPECT_TRUE(saw(dlg.commands, kCodes, CBN_SELCHANGE));
+    EXPECT_TRUE(saw(dlg.commands, IDOK, BN_CLICKED));
+}
+
+TEST(Dialog, FailedCheckShowsItsMessageAndKeepsTheFocusOnTheControl) {
+    struct Case {
+        int control;
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kLine, "500", "1 \x82\xa9\x82\xe7 100 \x82\xdc\x82\xc5\x82\xcc\x90\xae\x90\x94\x82\xf0\x93\xfc\x97\xcd\x82\xb5"
+                       "\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42" /* 1 から 100 までの整数を入力してください。 */},
+        {kLine, " ", "\x90\xae\x90\x94\x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2"
+                     "\x81\x42" /* 整数を入力してください。 */},
+        {kTitle, "\x8a\xbf\x8e\x9a\x8a\xbf" /* 漢字漢 (7 bytes with the x below) */ "x",
+         "6 \x95\xb6\x8e\x9a\x88\xc8\x93\xe0\x82\xc5\x93\xfc\x97\xcd\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2"
+         "\x81\x42" /* 6 文字以内で入力してください。 */},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        CScriptedHooks hooks;
+        JumpDialog dlg;
+        int focusAfterFailure = 0;
+        bool stillRunning = false;
+        whileRunning([&] {
+            dlg.SetDlgItemText(c.control, c.text);
+            // Enter in an edit presses the default button.
+            sendKey(dlg.GetDlgItem(kLine)->GetInputWidget(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+            focusAfterFailure = dlg.GetFocusedControlId();
+            stillRunning = dlg.IsWindowVisible();
+            dlg.SetDlgItemText(kLine, "50");
+            dlg.SetDlgItemText(kTitle, "ok");
+            static_cast<QAbstractButton*>(dlg.GetDlgItem(IDOK)->GetInputWidget())->click();
+        });
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        const auto boxes = hooks.MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, c.message);
+        EXPECT_EQ(focusAfterFailure, c.control);
+        EXPECT_TRUE(stillRunning);
+        EXPECT_EQ(dlg.m_line, 50);
+    }
+}
+
+TEST(Dialog, EscapeAndClosingCancelAndLeaveTheMembersAlone) {
+    JumpDialog dlg;
+    whileRunning([&] {
+        dlg.SetDlgItemText(kLine, "77");
+        sendKey(dlg.GetDlgItem(kLine)->GetInputWidget(), QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.m_line, 12);
+
+    JumpDialog closed;
+    whileRunning([&] { closed.GetWidget()->close(); });
+    EXPECT_EQ(closed.DoModal(), IDCANCEL);
+}
+
+// A swatch as the colour buttons are: it takes the control over and paints itself.
+class Swatch : public CButton {
+public:
+    COLORREF m_color = RGB(0, 0, 255);
+    int draws = 0;
+    void DrawItem(DRAWITEMSTRUCT* dis) override {
+        ++draws;
+        CDC* dc = CDC::FromHandle(dis->hDC);
+        CBrush brush(m_color);
+        dc->FillRect(&dis->rcItem, &brush);
+    }
+};
+
+TEST(Dialog, ControlOperationsAndTheirNotifications) {
+    JumpDialog dlg;
+    ASSERT_TRUE(dlg.Create());
+
+    auto* files = static_cast<CListBox*>(dlg.GetDlgItem(kFiles));
+    files->AddString("b.txt");
+    files->InsertString(0, "A.TXT");
+    files->AddString("c.txt");
+    files->SetItemData(2, 77);
+    EXPECT_EQ(files->FindStringExact(-1, "a.txt"), 0) << "single-byte letters match in either case";
+    EXPECT_EQ(files->FindStringExact(-1, "a.tx"), LB_ERR);
+    EXPECT_EQ(files->GetItemData(2), 77u);
+    files->SetSel(0);
+    files->SetSel(2);
+    int picked[4] = {};
+    ASSERT_EQ(files->GetSelItems(4, picked), 2);
+    EXPECT_EQ(picked[0], 0);
+    EXPECT_EQ(picked[1], 2);
+    EXPECT_EQ(files->DeleteString(0), 2);
+    std::string text;
+    files->GetText(0, text);
+    EXPECT_EQ(text, "b.txt");
+
+    auto* tree = static_cast<CTreeCtrl*>(dlg.GetDlgItem(kOutline));
+    HTREEITEM root = tree->InsertItem("root");
+    HTREEITEM leaf = tree->InsertItem("leaf", root);
+    tree->SetItemData(leaf, 5);
+    EXPECT_TRUE(tree->Expand(root, TVE_EXPAND));
+    EXPECT_TRUE(tree->IsExpanded(root));
+    EXPECT_TRUE(tree->SelectItem(leaf));
+    EXPECT_EQ(tree->GetSelectedItem(), leaf);
+    EXPECT_EQ(tree->GetItemData(tree->GetChildItem(root)), 5u);
+    EXPECT_TRUE(saw(dlg.notices, kOutline, TVN_SELCHANGED));
+    tree->DeleteItem(root);
+    EXPECT_EQ(tree->GetItemData(leaf), 0u) << "a handle of a deleted item is refused, not followed";
+
+    auto* hits = static_cast<CListCtrl*>(dlg.GetDlgItem(kHits));
+    hits->InsertColumn(0, "File");
+    hits->InsertColumn(1, "Line");
+    for (int i = 0; i < 3; ++i) {
+        hits->InsertItem(i, ("f" + std::to_string(i)).c_str());
+        hits->SetItemText(i, 1, std::to_string(10 * i).c_str());
+        hits->SetItemData(i, 100 + i);
+    }
+    hits->SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+    EXPECT_EQ(hits->GetNextItem(-1, LVNI_SELECTED), 1);
+    EXPECT_EQ(hits->GetNextItem(1, LVNI_SELECTED), -1);
+    EXPECT_EQ(hits->GetItemText(1, 1), "10");
+    EXPECT_EQ(hits->GetItemData(hits->GetNextItem(-1, LVNI_SELECTED)), 101u);
+    EXPECT_TRUE(saw(dlg.notices, kHits, LVN_ITEMCHANGED));
+
+    auto* spin = static_cast<CSpinButtonCtrl*>(dlg.GetDlgItem(kCountSpin));
+    spin->SetRange(1, 5);
+    spin->SetPos(5);
+    dlg.GetDlgItemText(kCount, text);
+    EXPECT_EQ(text, "5") << "the buddy shows the position";
+    spin->SetPos(4);
+    static_cast<QToolButton*>(spin->GetInputWidget())->click();
+    EXPECT_TRUE(saw(dlg.notices, kCountSpin, UDN_DELTAPOS));
+    EXPECT_EQ(spin->GetPos(), 5);
+    static_cast<QToolButton*>(spin->GetInputWidget())->click();
+    EXPECT_EQ(spin->GetPos(), 5) << "the position stays in its range";
+
+    auto* zoom = static_cast<CSliderCtrl*>(dlg.GetDlgItem(kZoom));
+    zoom->SetRange(-3, 3);
+    zoom->SetPos(9);
+    EXPECT_EQ(zoom->GetPos(), 3);
+
+    // Enabling and showing by number.
+    CDlgCtrl* wrap = dlg.GetDlgItem(kWrap);
+    wrap->EnableWindow(FALSE);
+    EXPECT_FALSE(wrap->IsWindowEnabled());
+    wrap->ShowWindow(SW_HIDE);
+    EXPECT_FALSE(wrap->GetInputWidget()->isVisibleTo(dlg.GetWidget()));
+    EXPECT_EQ(dlg.GetDlgItem(4242), nullptr);
+    dlg.DestroyWindow();
+}
+
+TEST(Dialog, OwnerDrawnButtonPaintsThroughItsDeviceContextAndClicks) {
+    JumpDialog dlg;
+    Swatch swatch;
+    ASSERT_TRUE(dlg.Create());
+    CDlgCtrl* host = dlg.GetDlgItem(kSwatch);
+    ASSERT_TRUE(swatch.SubclassDlgItem(kSwatch, &dlg));
+    EXPECT_EQ(dlg.GetDlgItem(kSwatch), &swatch);
+    InvalidateRect(host->GetSafeHwnd(), nullptr, FALSE);
+    UpdateWindow(host->GetSafeHwnd());
+    EXPECT_GE(swatch.draws, 1);
+    QImage* image = BackingImageOf(host);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->pixel(5, 5) & 0xFFFFFF, 0x0000FFu);
+
+    QWidget* w = host->GetWidget();
+    sendMouse(w, QEvent::MouseButtonPress, QPoint(3, 3), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, QPoint(3, 3), Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(saw(dlg.commands, kSwatch, BN_CLICKED));
+    dlg.DestroyWindow();
+}
+
+// ---- Sends while a modal dialog runs -------------------------------------------------------------------
+
+constexpr UINT UM_ASK = WM_USER + 20;
+
+class MainWnd : public RecordingWnd {
+public:
+    CDialog* dialog = nullptr;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == UM_ASK || message == UM_CURSORDOWN) {
+            if (dialog) dialog->EndDialog(IDOK);
+            return static_cast<LRESULT>(wParam) * 2;
+        }
+        return RecordingWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+TEST(Dialog, WorkerSendIsAnsweredWhileModal) {
+    MainWnd main;
+    ASSERT_TRUE(main.Create("main", RECT{0, 0, 200, 100}));
+    JumpDialog dlg;
+    main.dialog = &dlg;
+    std::atomic<LRESULT> answer{0};
+    std::thread worker;
+    const HWND hwnd = main.GetSafeHwnd();
+    dlg.onInit = [&] { worker = std::thread([&] { answer = ::SendMessage(hwnd, UM_ASK, 21, 0); }); };
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    worker.join();
+    EXPECT_EQ(answer.load(), 42);
+    main.DestroyWindow();
+}
+
+TEST(Dialog, SendFromAnotherInstanceIsAnsweredWhileModal) {
+    MainWnd main;
+    ASSERT_TRUE(main.Create("main", RECT{0, 0, 200, 100}));
+    JumpDialog dlg;
+    main.dialog = &dlg;
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    pid_t pid = -1;
+    char hwndText[16];
+    std::snprintf(hwndText, sizeof hwndText, "%08x", HandleToULong(main.GetSafeHwnd()));
+    const std::string message = std::to_string(UM_CURSORDOWN);
+    dlg.onInit = [&] {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        char* argv[] = {const_cast<char*>(DIALOG_SEND_HELPER), hwndText, const_cast<char*>(message.c_str()),
+                        const_cast<char*>("21"), nullptr};
+        ASSERT_EQ(posix_spawn(&pid, DIALOG_SEND_HELPER, &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    };
+    EXPECT_EQ(dlg.DoModal(), IDOK) << "the helper's send ended the dialog";
+    close(out[1]);
+    std::string reply;
+    char buf[64];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) reply.append(buf, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(reply, "ok 42\n");
+    main.DestroyWindow();
+}
+
+}  // namespace

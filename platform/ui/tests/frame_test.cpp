@@ -1,0 +1,136 @@
+// Documents opened from the template in document windows of the main frame, the MDI client's
+// messages, window numbers in titles, and the command routing through the windows.
+#include <gtest/gtest.h>
+
+#include "frame_support.h"
+#include "platform/ui/menu.h"
+
+ZUKA_TEST_COMMAND_MAPS
+
+namespace {
+
+using FrameTest = FrameFixture;
+
+TEST_F(FrameTest, DocumentsOpenInTheirOwnDocumentWindowsFromTheTemplate) {
+    CDocument* first = tmpl->OpenDocumentFile(nullptr);
+    ASSERT_NE(first, nullptr);
+    CDocument* second = tmpl->OpenDocumentFile("/tmp/zuka-frame-test.txt");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetTitle(), "Test1");
+    EXPECT_EQ(second->GetTitle(), "zuka-frame-test.txt");
+    EXPECT_EQ(tmpl->GetDocuments().size(), 2u);
+
+    // The document opened last is the active one, shown by a view inside a document window.
+    TestChildFrame* child = activeChild();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(main->GetActiveDocument(), second);
+    EXPECT_EQ(activeView()->GetDocument(), second);
+    EXPECT_EQ(activeView()->initialUpdates, 1);
+    EXPECT_EQ(activeView()->GetParentFrame(), child);
+    EXPECT_EQ(child->GetWindowText(), "zuka-frame-test.txt");
+    EXPECT_EQ(main->GetWindowText(), "zuka - zuka-frame-test.txt");
+
+    // A document that cannot be read leaves neither a window nor a document behind.
+    TestDoc::failOpen = true;
+    EXPECT_EQ(tmpl->OpenDocumentFile("/tmp/unreadable"), nullptr);
+    TestDoc::failOpen = false;
+    EXPECT_EQ(tmpl->GetDocuments().size(), 2u);
+    EXPECT_EQ(TestDoc::live, 2);
+    EXPECT_EQ(main->MDIGetActive(), child);
+
+    // Closing a document's only window closes the document; the other window becomes active.
+    child->SendMessage(WM_CLOSE);
+    EXPECT_EQ(TestDoc::live, 1);
+    EXPECT_EQ(tmpl->GetDocuments().size(), 1u);
+    EXPECT_EQ(main->GetActiveDocument(), first);
+    EXPECT_EQ(main->GetWindowText(), "zuka - Test1");
+}
+
+TEST_F(FrameTest, MdiNextCyclesTheWindowsAndTitlesCarryWindowNumbers) {
+    CDocument* docs[3];
+    for (CDocument*& d : docs) ASSERT_NE(d = tmpl->OpenDocumentFile(nullptr), nullptr);
+    const HWND client = main->m_hWndMDIClient;
+    ASSERT_EQ(main->GetActiveDocument(), docs[2]);
+
+    // Forwards and backwards, wrapping round.
+    const struct {
+        LPARAM previous;
+        int expected;
+    } steps[] = {{0, 0}, {0, 1}, {0, 2}, {1, 1}, {1, 0}, {1, 2}};
+    for (const auto& step : steps) {
+        ::SendMessage(client, WM_MDINEXT, 0, step.previous);
+        EXPECT_EQ(main->GetActiveDocument(), docs[step.expected]) << "previous " << step.previous;
+    }
+
+    // A second window on the first document numbers both.
+    CFrameWnd* other = tmpl->CreateNewFrame(docs[0], nullptr);
+    ASSERT_NE(other, nullptr);
+    tmpl->InitialUpdateFrame(other, docs[0]);
+    std::vector<CFrameWnd*> frames = CDocTemplate::FramesOf(docs[0]);
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0]->GetWindowText(), "Test1:1");
+    EXPECT_EQ(frames[1]->GetWindowText(), "Test1:2");
+    EXPECT_EQ(main->MDIGetActive(), frames[1]);
+
+    // WM_MDIACTIVATE picks a window; WM_MDIGETACTIVE reports it and whether it is maximised.
+    ::SendMessage(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frames[0]->m_hWnd), 0);
+    BOOL maximized = TRUE;
+    EXPECT_EQ(reinterpret_cast<HWND>(::SendMessage(client, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximized))),
+              frames[0]->m_hWnd);
+    EXPECT_FALSE(maximized);
+    main->MDIMaximize(frames[0]);
+    EXPECT_EQ(main->MDIGetActive(&maximized), frames[0]);
+    EXPECT_TRUE(maximized);
+    main->MDIRestore(frames[0]);
+    main->MDIGetActive(&maximized);
+    EXPECT_FALSE(maximized);
+
+    // Closing one of the two windows keeps the document and drops the number.
+    frames[1]->SendMessage(WM_CLOSE);
+    EXPECT_EQ(TestDoc::live, 3);
+    EXPECT_EQ(frames[0]->GetWindowText(), "Test1");
+}
+
+TEST_F(FrameTest, ACommandGoesToTheViewDocumentChildFrameMainFrameAndApplicationInTurn) {
+    ASSERT_NE(tmpl->OpenDocumentFile(nullptr), nullptr);
+    const struct {
+        UINT command;
+        const char* takenBy;
+    } cases[] = {{100, "view"}, {101, "document"}, {102, "child frame"}, {103, "main frame"}, {104, "application"}};
+    for (const auto& c : cases) {
+        commandLog().clear();
+        main->SendMessage(WM_COMMAND, c.command, 0);
+        ASSERT_EQ(commandLog().size(), 1u) << c.command;
+        EXPECT_EQ(commandLog()[0], c.takenBy);
+    }
+    // No one takes 105.
+    commandLog().clear();
+    main->SendMessage(WM_COMMAND, 105, 0);
+    EXPECT_TRUE(commandLog().empty());
+}
+
+TEST_F(FrameTest, ClosingTheMainFrameClosesEveryDocument) {
+    ASSERT_NE(tmpl->OpenDocumentFile(nullptr), nullptr);
+    ASSERT_NE(tmpl->OpenDocumentFile(nullptr), nullptr);
+    app.m_pMainWnd = nullptr;
+    main->SendMessage(WM_CLOSE);
+    main = nullptr;
+    EXPECT_EQ(TestDoc::live, 0);
+    EXPECT_TRUE(tmpl->GetDocuments().empty());
+}
+
+TEST_F(FrameTest, TheMenuBarSwapsWhenTheFirstDocumentOpensAndTheLastCloses) {
+    CMenu frameMenu, documentMenu;
+    ASSERT_TRUE(frameMenu.CreateMenu());
+    ASSERT_TRUE(documentMenu.CreateMenu());
+    tmpl->SetSharedMenu(&documentMenu);
+    main->SetDefaultMenu(&frameMenu);
+    EXPECT_EQ(main->GetMenu(), &frameMenu);
+    ASSERT_NE(tmpl->OpenDocumentFile(nullptr), nullptr);
+    EXPECT_EQ(main->GetMenu(), &documentMenu);
+    activeChild()->SendMessage(WM_CLOSE);
+    EXPECT_EQ(main->GetMenu(), &frameMenu);
+    main->SetMenu(nullptr);
+}
+
+}  // namespace
