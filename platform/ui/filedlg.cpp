@@ -20,6 +20,7 @@
 #include "platform/ui/uitypes.h"
 #include "platform/ui/wnd.h"
 #include "zkutil/zkutil.h"
+#include "platform/ui/ui_internal.h"
 
 namespace {
 
