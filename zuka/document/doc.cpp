@@ -10,6 +10,7 @@
 #include "zuka/document/delayed_read.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/document/file_reader.h"
+#include "zuka/document/undo_records.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/settings/type_prop.h"
@@ -72,6 +73,70 @@ CTypeProp* FindType(const std::string& name)
     std::string lookedUp = name;
     return types->GetTypeProp(lookedUp, false);
 }
+
+// Takes the last name off a folder that ends with '/'; false for the root, for an empty folder and for
+// one that ends in "." or "..", which a textual climb cannot leave.
+bool ClimbOutOf(std::string& folder)
+{
+    std::string trimmed = folder;
+    while (!trimmed.empty() && trimmed.back() == '/')
+        trimmed.pop_back();
+    if (trimmed.empty())
+        return false;
+    const std::size_t slash = trimmed.rfind('/');
+    const std::string last = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    if (last == "." || last == "..")
+        return false;
+    folder = slash == std::string::npos ? std::string() : trimmed.substr(0, slash + 1);
+    return true;
+}
+
+// The path of a name in a file list: relative to the list's folder unless it begins with '/'; leading
+// "./" are dropped and leading "../" climb out of the folder. It is only ever joined, never expanded:
+// the result names a file and nothing else.
+std::string ListedFilePath(std::string folder, std::string name)
+{
+    if (name.starts_with('/'))
+        return name;
+    for (;;) {
+        if (name.starts_with("./"))
+            name.erase(0, 2);
+        else if (name.starts_with("../") && ClimbOutOf(folder))
+            name.erase(0, 3);
+        else
+            break;
+    }
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder + name;
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The walk's flags and the outline pane's lock last exactly as long as the walk.
+class ListWalkScope {
+public:
+    explicit ListWalkScope(CDocServices& services) : m_services(services)
+    {
+        m_services.LockOutlineUpdates(true);
+        ZukaApp().listWalkRunning = true;
+        ZukaApp().openingFromList = true;
+    }
+    ~ListWalkScope()
+    {
+        ZukaApp().listWalkRunning = false;
+        ZukaApp().openingFromList = false;
+        m_services.LockOutlineUpdates(false);
+    }
+    ListWalkScope(const ListWalkScope&) = delete;
+    ListWalkScope& operator=(const ListWalkScope&) = delete;
+
+private:
+    CDocServices& m_services;
+};
 
 }  // namespace
 
@@ -257,6 +322,7 @@ BOOL CZukaDoc::OnOpenDocument(const char* path)
     }
     PostOpenScript();
     ApplyModeline();
+    OpenListedFiles(path, nullptr, -1, false);
     // The class library names the document after a successful open.
     SetPathName(path);
     return TRUE;
@@ -570,4 +636,112 @@ void CZukaDoc::CompareWith(CZukaDoc* partner, bool writeText)
         return;
     const CAppOptions* options = ZukaApp().options;
     m_compare.CompareWith(partner->m_compare, writeText, options ? options->findOptions : 0);
+}
+
+void CZukaDoc::WriteCompareOutput(const std::string& text)
+{
+    CDocServices& services = Services();
+    services.ShowOutput(false);
+    services.AppendOutput(text);
+}
+
+// ---- Update-UI rules of the document's commands -------------------------------------------------
+
+bool CZukaDoc::CanUndoCommand() const
+{
+    return m_undo.CanUndo() && CanEditDocument();
+}
+
+bool CZukaDoc::CanRedoCommand() const
+{
+    return m_undo.GetDoneCount() < m_undo.GetRecordCount() && CanEditDocument();
+}
+
+bool CZukaDoc::CanSaveCommand() const
+{
+    return CanEditDocument();
+}
+
+// ---- The file list of project documents ---------------------------------------------------------
+
+void CZukaDoc::OpenListedFiles(const char* listPath, const char* closedPath, int closedLine, bool closeMode)
+{
+    CZukaAppState& app = ZukaApp();
+    if (!m_pTypeProp || !(m_pTypeProp->option & kTypeOptionProject) || app.listWalkRunning ||
+        (app.state & kAppStateExiting))
+        return;
+    const std::string list = listPath ? std::string(listPath) : GetPathName();
+    std::string folder;
+    GetFolderPath(folder, list.c_str());
+    std::vector<ListedFile> entries;
+    {
+        // A project file still being read is walked over the lines it has so far.
+        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        entries = ParseFileList(m_lines);
+    }
+    CDocServices& services = Services();
+    const ListWalkScope walk(services);
+    for (const ListedFile& entry : entries) {
+        const std::string path = ListedFilePath(folder, entry.name);
+        if (closedPath) {
+            if (entry.mark == ListedFileMark::kOpen && IsSamePath(path.c_str(), closedPath))
+                NoteListedFileClosed(entry, closedLine);
+        } else if (closeMode) {
+            CloseListedFile(entry, path);
+        } else {
+            // Line 0 and below name no line: "0G" would go to the last one.
+            CZukaDoc* opened = services.OpenDocumentAtLine(path, entry.lineNumber > 0 ? entry.lineNumber : -1);
+            if (!opened)
+                continue;
+            opened->m_bOpenedFromList = 1;
+            if (entry.mark == ListedFileMark::kUnopened) {
+                std::lock_guard<std::mutex> lock(m_lines.GetLock());
+                TextPos at{entry.line, 0};
+                m_lines.InsertText(&at, "* ");
+            }
+        }
+    }
+}
+
+void CZukaDoc::NoteListedFileClosed(const ListedFile& entry, int closedLine)
+{
+    std::unique_lock<std::mutex> lock(m_lines.GetLock());
+    m_undo.BeginUndoGroup(0);
+    // The open mark "*" becomes a blank: the entry now lists a closed file.
+    const TextPos markStart{entry.line, 0};
+    const TextPos markEnd{entry.line, 1};
+    TextPos newEnd;
+    std::string removed;
+    if (m_lines.ReplaceText(markStart, markEnd, &newEnd, " ", &removed))
+        m_undo.AddUndo(std::make_unique<CUndoReplace>(0, markStart, markEnd, newEnd, removed));
+    if (closedLine >= 0 && entry.lineNumber != -1) {
+        std::string text(m_lines.GetLineText(entry.line));
+        StripTrailingNewlines(text);
+        const std::size_t colons = text.find("::");
+        if (colons != std::string::npos) {
+            const TextPos start{entry.line, static_cast<int>(colons + 2)};
+            const TextPos end{entry.line, static_cast<int>(text.size())};
+            removed.clear();
+            if (m_lines.ReplaceText(start, end, &newEnd, std::to_string(closedLine), &removed))
+                m_undo.AddUndo(std::make_unique<CUndoReplace>(0, start, end, newEnd, removed));
+        }
+    }
+    m_undo.EndUndoGroup();
+    lock.unlock();  // the views may paint when the modified state changes
+    if (CEditorView* view = GetFirstView())
+        view->SetModified(true);
+    else
+        SetModifiedFlag(TRUE);
+}
+
+void CZukaDoc::CloseListedFile(const ListedFile& entry, const std::string& path)
+{
+    if (entry.mark != ListedFileMark::kOpen && (entry.name.empty() || !IsAsciiLetter(entry.name[0])))
+        return;
+    CZukaDoc* doc = Services().FindOpenDocument(path);
+    // The project document itself stays open: the walk goes on over its lines.
+    if (!doc || doc == this || !doc->m_bOpenedFromList)
+        return;
+    if (doc->SaveModified())
+        doc->OnCloseDocument();
 }

@@ -30,6 +30,7 @@ class CFileLineReader;
 class CTypeProp;
 class CTypePropArray;
 class CZukaDoc;
+struct ListedFile;
 
 // Bits of the application state word that the document reads and sets.
 inline constexpr DWORD kAppStateViCommand = 0x20;         // vi command mode
@@ -73,6 +74,9 @@ struct CZukaAppState {
     bool noDelayedRead = false;                // one-shot: read the next file whole
     bool takeLockOnWrite = false;              // one-shot: lock the file just written (Save As)
     CZukaDoc* lastLoadedDoc = nullptr;
+    // A project document walks its file list; the documents opening now come from that list.
+    bool listWalkRunning = false;
+    bool openingFromList = false;
     std::uint64_t memoryLimit = 0;             // the memory a file may take; 0 asks the system
 };
 CZukaAppState& ZukaApp();
@@ -118,6 +122,19 @@ public:
     void PostOpenScript();
     void ApplyModeline();
     bool CanEditDocument() const;
+    // When the document's Undo, Redo and Save commands are enabled.
+    bool CanUndoCommand() const;
+    bool CanRedoCommand() const;
+    bool CanSaveCommand() const;
+
+    // The "[files]" section of a project document (a type with kTypeOptionProject). With neither a
+    // closed path nor closeMode: opens every entry not marked closed, at its line, and marks the ones
+    // not yet opened as open. With closeMode: closes the listed documents opened from a list, each
+    // after it may ask to save. With a closed path: the entry of that file loses its open mark and
+    // takes the line where the file was left (closedLine, when 0 or more). Names are relative to the
+    // folder of listPath (null: the document's own path). Does nothing while another walk runs or the
+    // application is exiting.
+    void OpenListedFiles(const char* listPath, const char* closedPath, int closedLine, bool closeMode);
     // False for the Output document, for an unchanged document unless the options ask to save those.
     bool NeedsSaveQuery() const;
 
@@ -143,6 +160,7 @@ public:
     const std::string& GetComparePath() const override { return GetPathName(); }
     CDocServices& GetCompareServices() override { return Services(); }
     void RedrawCompare() override { UpdateAllViews(nullptr); }
+    void WriteCompareOutput(const std::string& text) override;
 
     // ---- Comparison with a partner document (compare.h) ----
     // Lines are equal as the application's find options say.
@@ -205,4 +223,7 @@ private:
     void EnterInitialInputMode();
     // The name of a new type: the forced one (then fixed) or "Default".
     void ChooseInitialType();
+    // The steps of the file-list walk for one entry at its full path.
+    void NoteListedFileClosed(const ListedFile& entry, int closedLine);
+    void CloseListedFile(const ListedFile& entry, const std::string& path);
 };

@@ -8,6 +8,8 @@
 #include "platform/base/hooks.h"
 #include "platform/base/types.h"
 
+class CZukaDoc;
+
 class CDocServices {
 public:
     virtual ~CDocServices() = default;
@@ -43,4 +45,17 @@ public:
     virtual void DocMgrRemoveDocument(const std::string& /*path*/) {}
     // Makes a folder (Shift-JIS) the current directory; false when it cannot.
     virtual bool SetCurrentFolder(const std::string& /*folder*/) { return false; }
+
+    // The Output window: shown (created when there is none; with `toggle`, an Output window that is
+    // already active hands the focus back instead), and text appended at its end.
+    virtual void ShowOutput(bool /*toggle*/) {}
+    virtual void AppendOutput(const std::string& /*text*/) {}
+    // Opens the file at a path as a document, or activates the document that has it open, and moves
+    // its first view's cursor to the 1-based line (the vi keys "<line>G"); line -1 leaves the cursor
+    // where it is. The path is a file name, never a command. Null when nothing was opened.
+    virtual CZukaDoc* OpenDocumentAtLine(const std::string& /*path*/, int /*line*/) { return nullptr; }
+    // The open document of a path, null when none.
+    virtual CZukaDoc* FindOpenDocument(const std::string& /*path*/) { return nullptr; }
+    // The outline pane stops and resumes redrawing while many documents open or close at once.
+    virtual void LockOutlineUpdates(bool /*locked*/) {}
 };

@@ -1,6 +1,6 @@
 // Comparing documents: line equality in every blank and case mode, the outcomes of a comparison with
 // their marks and status texts, the partner look-ups, taking the partner's lines, ending, and the marks
-// and diff text of generated pairs of texts against GNU diff.
+// and diff text of generated pairs of texts against GNU diff; the diff text reaching the Output window.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -456,5 +456,40 @@ INSTANTIATE_TEST_SUITE_P(Modes, CompareAgainstDiff,
                                            OracleMode{kFindCompareIgnoreBlanks, {"-w"}},
                                            OracleMode{kFindCompareIgnoreBlanks | kFindCompareIgnoreCase,
                                                       {"-w", "-i"}}));
+
+// The Output window as the application serves it: shown, then the text appended, in that order.
+class OutputServices : public RecordingServices {
+public:
+    void ShowOutput(bool toggle) override { calls.push_back(toggle ? "show toggle" : "show"); }
+    void AppendOutput(const std::string& text) override { calls.push_back("append " + text); }
+    std::vector<std::string> calls;
+};
+
+TEST(DocumentCompare, DiffTextOfTwoDocumentsGoesToTheOutputWindowOnlyWhenAsked) {
+    OutputServices services;
+    ZukaApp() = CZukaAppState{};
+    ZukaApp().services = &services;
+    auto makeDoc = [](const char* path, const char* text) {
+        auto doc = std::make_unique<CZukaDoc>();
+        doc->m_bAutoDelete = FALSE;
+        doc->m_file.m_lineEnd = 1;  // LF
+        doc->SetPathName(path, FALSE);
+        TextPos at{0, 0};
+        EXPECT_TRUE(doc->m_lines.InsertText(&at, text));
+        return doc;
+    };
+    auto a = makeDoc("/work/a.txt", "x\ny\n");
+    auto b = makeDoc("/work/b.txt", "x\nz\n");
+
+    a->CompareWith(b.get(), false);
+    EXPECT_TRUE(services.calls.empty());
+
+    a->CompareWith(b.get(), true);
+    const std::string text = a->m_compare.MakeDiffText();
+    EXPECT_TRUE(text.starts_with("diff /work/a.txt /work/b.txt\n\n2c2\n< y\n---\n> z\n")) << text;
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"show", "append " + text}));
+    a->EndCompare();
+    ZukaApp() = CZukaAppState{};
+}
 
 }  // namespace

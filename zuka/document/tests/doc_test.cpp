@@ -2,10 +2,15 @@
 // as copies the view owns; reloading a file changed on disk with and without a question; a reload that
 // fails keeps the text; the save point moves only after a save succeeded; a lossy read is not written
 // over its file unasked; a too-large file is refused; Save As under a new extension changes the type;
-// the modeline; the Output document; editing permission.
+// the modeline; the Output document; editing permission and the commands' update-UI rules; the file list
+// of project documents.
 #include "zuka/document/tests/doc_fixture.h"
 
+#include <map>
+#include <utility>
+
 #include "zuka/document/undo_records.h"
+#include "zuka/settings/file_path.h"
 
 namespace {
 
@@ -286,6 +291,139 @@ TEST_F(DocTest, EditingIsRefusedInBrowseModeAndForProtectedDocumentsWhenTheOptio
         doc->m_file.m_protect = c.protect;
         EXPECT_EQ(doc->CanEditDocument(), c.canEdit) << c.state << " " << c.editOptions << " " << int(c.protect);
     }
+}
+
+TEST_F(DocTest, UndoRedoAndSaveFollowTheUndoStateAndEditingPermission)
+{
+    auto doc = NewDoc();
+    auto state = [&] {
+        return std::vector<bool>{doc->CanUndoCommand(), doc->CanRedoCommand(), doc->CanSaveCommand()};
+    };
+    using V = std::vector<bool>;
+    EXPECT_EQ(state(), (V{false, false, true}));
+
+    TextPos start{0, 0}, end{0, 0};
+    ASSERT_TRUE(doc->m_lines.InsertText(&end, "abc"));
+    doc->m_undo.AddUndo(std::make_unique<CUndoInsert>(0, start, end));
+    doc->SetModifiedFlag(TRUE);
+    EXPECT_EQ(state(), (V{true, false, true}));
+
+    TextPos caret, from, to;
+    std::uint32_t fullRedraw = 0, selfUpdating = 0;
+    doc->m_undo.Undo(&doc->m_lines, &caret, &from, &to, &fullRedraw, &selfUpdating);
+    EXPECT_EQ(state(), (V{false, true, true}));
+    std::uint32_t insertOrReplace = 0;
+    doc->m_undo.Redo(&doc->m_lines, &caret, &from, &to, &fullRedraw, &selfUpdating, &insertOrReplace);
+    EXPECT_EQ(state(), (V{true, false, true}));
+
+    // A document that may not be edited enables none of them, whatever its history holds.
+    ZukaApp().state = kAppStateBrowse;
+    EXPECT_EQ(state(), (V{false, false, false}));
+    ZukaApp().state = 0;
+    options.editOptions = kEditOptionReadOnlyNoEdit;
+    doc->m_file.m_protect = kProtectNotWritable;
+    EXPECT_EQ(state(), (V{false, false, false}));
+}
+
+// Opens the listed files as documents it owns, and records what the walk asked of the application.
+class ListServices : public doctest::ScriptedServices {
+public:
+    CZukaDoc* OpenDocumentAtLine(const std::string& path, int line) override
+    {
+        EXPECT_TRUE(ZukaApp().listWalkRunning);
+        EXPECT_TRUE(outlineLocked);
+        opened.emplace_back(path, line);
+        if (path.ends_with("missing.txt"))
+            return nullptr;
+        auto& doc = docs[path];
+        if (!doc) {
+            doc = std::make_unique<CZukaDoc>();
+            doc->m_bAutoDelete = FALSE;
+            doc->SetPathName(path.c_str(), FALSE);
+        }
+        return doc.get();
+    }
+    CZukaDoc* FindOpenDocument(const std::string& path) override
+    {
+        auto found = docs.find(path);
+        return found == docs.end() ? nullptr : found->second.get();
+    }
+    void DocMgrRemoveDocument(const std::string& path) override { closed.push_back(path); }
+    void LockOutlineUpdates(bool locked) override { outlineLocked = locked; }
+
+    std::vector<std::pair<std::string, int>> opened;
+    std::map<std::string, std::unique_ptr<CZukaDoc>> docs;
+    std::vector<std::string> closed;
+    bool outlineLocked = false;
+};
+
+TEST_F(DocTest, ProjectFileOpensItsListedFilesAtTheirLinesAndRecordsWhereTheyWereLeft)
+{
+    std::string prj = "prj";
+    CTypeProp* type = types.GetTypeProp(prj, true);
+    ASSERT_NE(type, nullptr);
+    type->option |= kTypeOptionProject;
+    type->charCode = kCharCodeAuto;
+    ListServices list;
+    ZukaApp().services = &list;
+
+    const std::string project =
+        "notes\n"
+        "[files]\n"
+        "* a.txt::12\n"            // open last time, at line 12
+        "b.txt\n"                  // not yet opened
+        "  closed.txt::3\n"        // closed: skipped
+        "\n"
+        "x\n"                      // too short for an entry
+        "$(touch pwned).txt\n"     // a name, never a command
+        "../up.txt\n"
+        "missing.txt\n"            // the application opens nothing: no mark
+        "[other]\n"
+        "d.txt\n";
+    const std::string path = Write("p.prj", project);
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+
+    std::string parent = dir.path();
+    parent.erase(parent.rfind('/') + 1);
+    const std::vector<std::pair<std::string, int>> expected = {
+        {dir.file("a.txt"), 12},
+        {dir.file("b.txt"), -1},
+        {dir.file("$(touch pwned).txt"), -1},
+        {parent + "up.txt", -1},
+        {dir.file("missing.txt"), -1},
+    };
+    EXPECT_EQ(list.opened, expected);
+    EXPECT_FALSE(FileExists(dir.file("pwned").c_str()));
+    for (const auto& [name, opened] : list.docs)
+        EXPECT_TRUE(opened->m_bOpenedFromList) << name;
+    EXPECT_EQ(Text(doc->m_lines),
+              "notes\n[files]\n* a.txt::12\n* b.txt\n  closed.txt::3\n\nx\n* $(touch pwned).txt\n* ../up.txt\n"
+              "missing.txt\n[other]\nd.txt\n");
+    // The marks are not edits the user could undo; the walk is over.
+    EXPECT_EQ(doc->m_undo.GetRecordCount(), 0);
+    EXPECT_FALSE(ZukaApp().listWalkRunning);
+    EXPECT_FALSE(list.outlineLocked);
+
+    // A listed file closed at line 30: its entry drops the open mark and takes the line, as one edit.
+    doc->OpenListedFiles(nullptr, dir.file("a.txt").c_str(), 30, false);
+    // A file that is not listed as open changes nothing.
+    doc->OpenListedFiles(nullptr, dir.file("d.txt").c_str(), 5, false);
+    EXPECT_EQ(std::string(doc->m_lines.GetLineText(2)), "  a.txt::30\n");
+    EXPECT_EQ(doc->m_undo.GetRecordCount(), 1);
+    EXPECT_TRUE(doc->IsModified());
+    TextPos caret, from, to;
+    std::uint32_t fullRedraw = 0, selfUpdating = 0;
+    doc->m_undo.Undo(&doc->m_lines, &caret, &from, &to, &fullRedraw, &selfUpdating);
+    EXPECT_EQ(std::string(doc->m_lines.GetLineText(2)), "* a.txt::12\n");
+
+    // Closing the project closes what it opened from its list, and nothing else.
+    list.docs[dir.file("b.txt")]->m_bOpenedFromList = 0;
+    doc->OpenListedFiles(nullptr, nullptr, -1, true);
+    EXPECT_EQ(list.closed,
+              (std::vector<std::string>{dir.file("a.txt"), dir.file("$(touch pwned).txt"), parent + "up.txt"}));
+    doc->SetModifiedFlag(FALSE);
+    ZukaApp().services = &services;
 }
 
 }  // namespace
