@@ -295,19 +295,59 @@ unsigned sjisToUtf8(const char* text, std::size_t length, std::string& out) {
 }
 
 unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out) {
-    out.clear();
-    out.reserve(length);
+    // Shift-JIS never takes more bytes than the UTF-8 it comes from (a '?' stands for at least one
+    // byte), so the output is written in place at full size and cut to its length at the end. What
+    // `out` held is overwritten, never cleared first: a string reused line after line is not zeroed,
+    // and `out` may hold `text` itself, as the output never runs ahead of the input.
+    if (out.size() < length) out.resize(length);
+    char* o = out.data();
+    const EncodeTable& table = encodeTable();
     unsigned status = ZK_CONV_EXACT;
+    const char* p = text;
     const char* end = text + length;
-    for (const char* p = text; p < end;) {
-        char32_t ch = decodeUtf8(p, end);
-        if (ch == kBroken) {
-            out += '?';
-            status |= ZK_CONV_LOST;
-        } else {
-            status |= encodeCharacter(ch, out);
+    while (p < end) {
+        // Runs of ASCII go eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            std::memcpy(o, &word, 8);  // o may lie in the text itself, never after p
+            o += 8;
+            p += 8;
         }
+        if (p == end) break;
+        const unsigned b0 = byteAt(p);
+        if (b0 < 0x80) {
+            *o++ = static_cast<char>(b0);
+            ++p;
+            continue;
+        }
+        char32_t ch;
+        const unsigned b1 = end - p >= 3 ? byteAt(p + 1) : 0;
+        const unsigned b2 = end - p >= 3 ? byteAt(p + 2) : 0;
+        if (b0 >= 0xE1 && b0 <= 0xEF && b0 != 0xED && (b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+            // The kana and kanji: three bytes with no overlong or surrogate form to rule out.
+            ch = (b0 & 0x0F) << 12 | (b1 & 0x3F) << 6 | (b2 & 0x3F);
+            p += 3;
+        } else {
+            ch = decodeUtf8(p, end);
+            if (ch == kBroken || ch > 0xFFFF) {
+                *o++ = '?';
+                status |= ZK_CONV_LOST;
+                continue;
+            }
+        }
+        const std::uint16_t code = table.code[ch];
+        if (code == 0xFFFF) {
+            *o++ = '?';
+            status |= ZK_CONV_LOST;
+            continue;
+        }
+        if (code > 0xFF) *o++ = static_cast<char>(code >> 8);
+        *o++ = static_cast<char>(code & 0xFF);
+        if (table.oneWay[ch]) status |= ZK_CONV_SUBSTITUTED;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return status;
 }
 

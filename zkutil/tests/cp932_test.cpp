@@ -197,6 +197,42 @@ TEST_F(Cp932Oracle, OneWayMappingsOfIconvAreReportedAsSubstitutions) {
     EXPECT_TRUE(flag);
 }
 
+// The UTF-8 decoder keeps its own fast paths (ASCII runs, three-byte kana and kanji), so it is held to
+// iconv on every BMP character, one at a time into a reused string and all at once.
+TEST_F(Cp932Oracle, EveryBmpCharacterInUtf8EncodesAsIconvEncodesIt) {
+    std::u16string chars;
+    for (char32_t ch = 0; ch < 0x10000; ++ch)
+        if (ch != u'\n' && !(ch >= 0xD800 && ch <= 0xDFFF)) chars += static_cast<char16_t>(ch);
+    std::string utf8Lines;
+    std::vector<std::string> utf8(chars.size());
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        ASSERT_EQ(zk::utf16ToUtf8(&chars[i], 1, utf8[i]), ZK_CONV_EXACT);
+        utf8Lines += utf8[i] + '\n';
+    }
+    auto iconv = runOnInput({"iconv", "-c", "-f", "UTF-8", "-t", "CP932"}, utf8Lines);
+    std::vector<std::string> theirs = split(iconv.out, '\n');
+    ASSERT_EQ(theirs.size(), chars.size());
+
+    std::string ours = "a longer text than any one character leaves behind";
+    std::string expected;
+    unsigned expectedAll = ZK_CONV_EXACT;
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const unsigned status = zk::utf8ToSjis(utf8[i].data(), utf8[i].size(), ours);
+        unsigned want = ZK_CONV_LOST;
+        if (!theirs[i].empty()) {
+            const auto lead = static_cast<unsigned char>(theirs[i][0]);
+            const unsigned code = theirs[i].size() == 2 ? lead << 8 | static_cast<unsigned char>(theirs[i][1]) : lead;
+            want = zk::cp932ToUnicode(code) == chars[i] ? ZK_CONV_EXACT : ZK_CONV_SUBSTITUTED;
+        }
+        EXPECT_EQ(ours, theirs[i].empty() ? "?" : theirs[i]) << uplus(chars[i]);
+        EXPECT_EQ(status, want) << uplus(chars[i]);
+        expected += ours + '\n';
+        expectedAll |= want;
+    }
+    EXPECT_EQ(zk::utf8ToSjis(utf8Lines.data(), utf8Lines.size(), ours), expectedAll);
+    EXPECT_EQ(ours, expected);
+}
+
 TEST_F(Cp932Oracle, SjisToUtf8MatchesIconvOnMixedText) {
     const std::string text =
         "\x93\xfa\x96\x7b\x8c\xea" /* 日本語 */ " text 123 "
@@ -269,11 +305,17 @@ TEST(Cp932Losses, Utf8ThatShiftJisCannotHoldBecomesOneQuestionMarkPerCharacter) 
         {"one-way mapping", "\xe3\x80\x9c" /* 〜 WAVE DASH */, "\x81\x60", ZK_CONV_SUBSTITUTED},
         {"both at once", "\xc2\xa5" /* ¥ */ "\xe2\x82\xac", "\\?", ZK_CONV_SUBSTITUTED | ZK_CONV_LOST},
         {"faithful text", "\xe3\x81\x82\xef\xbd\xb1" /* あｱ */, "\x82\xa0\xb1", ZK_CONV_EXACT},
+        {"broken kanji between ASCII runs", "abcdefgh\xe6\x97" "ijklmnop", "abcdefgh?ijklmnop", ZK_CONV_LOST},
+        {"kanji cut after an ASCII run", "12345678\xe6\x97", "12345678?", ZK_CONV_LOST},
+        {"kanji with an ASCII third byte", "\xe6\x97x\xe6\x97\xa5" /* 日 */, "?x\x93\xfa", ZK_CONV_LOST},
     };
     for (const LossCase& c : cases) {
         unsigned status;
         EXPECT_EQ(utf8ToSjis(c.input, status), c.output) << c.name;
         EXPECT_EQ(status, c.status) << c.name;
+        std::string inPlace = c.input;
+        EXPECT_EQ(zk::utf8ToSjis(inPlace.data(), inPlace.size(), inPlace), c.status) << c.name;
+        EXPECT_EQ(inPlace, c.output) << c.name;
     }
 }
 

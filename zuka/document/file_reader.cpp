@@ -117,6 +117,14 @@ std::uint8_t NewlineCodeOfEnd(int length, bool lone_cr)
     }
 }
 
+// True when one of the eight bytes at p is below 0x20: every byte that ends a line or the text is.
+bool HasControlByte(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return ((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) != 0;
+}
+
 using Decoder = unsigned (*)(std::string&);
 
 Decoder DecoderOf(std::uint8_t code)
@@ -267,7 +275,11 @@ bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
 {
     const Decoder decoder = DecoderOf(m_charCode);
     CLineRecord* record;
-    if (decoder) {
+    if (m_charCode == kCharCodeUtf8) {
+        // Decoded straight from the bytes read, into a line kept from call to call: no copy first.
+        m_convStatus |= zk::utf8ToSjis(bytes.data(), bytes.size(), m_line);
+        record = target.InsertLineBeforeLast(m_line);
+    } else if (decoder) {
         m_line.assign(bytes);
         m_convStatus |= decoder(m_line);
         record = target.InsertLineBeforeLast(m_line);
@@ -309,8 +321,15 @@ bool CFileLineReader::ReadLines(CLineList& target, int maxLines, std::uint8_t* l
                 stop += 2;
             found = stop + 1 < end;
         } else {
-            while (stop < end && !stops[static_cast<unsigned char>(data[stop])])
-                ++stop;
+            for (;;) {
+                while (end - stop >= 8 && !HasControlByte(data + stop))
+                    stop += 8;
+                const std::size_t limit = std::min(end, stop + 8);
+                while (stop < limit && !stops[static_cast<unsigned char>(data[stop])])
+                    ++stop;
+                if (stop < limit || stop == end)
+                    break;
+            }
             found = stop < end;
         }
         // A stop whose look-ahead (up to two more units) lies past the bytes read yet waits for more.

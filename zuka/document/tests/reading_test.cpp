@@ -309,6 +309,44 @@ TEST_F(ReadingTest, LineEndsSplitAcrossReadsStayWhole)
     }
 }
 
+TEST_F(ReadingTest, LinesOfEveryLengthEndAtTheirLineEnds)
+{
+    // The scan for line ends goes eight bytes at a time: put each kind of end at every place in a word,
+    // after control bytes that end nothing (a tab, the end-of-text byte without its option), in lines
+    // that grow and then shrink again, as Shift-JIS and as UTF-8.
+    const char* const ends[] = {"\r\n", "\n", "\r", "\r\r\n"};
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8 ? "UTF-8" : "Shift-JIS");
+        std::string bytes;
+        std::vector<std::string> lines;
+        for (int k = 0; k < 80; ++k) {
+            const int n = k < 40 ? k : 80 - k;
+            std::string text, sjis;
+            for (int i = 0; i < n; ++i) {
+                switch ((n + i) % 7) {
+                case 0: text += '\t'; sjis += '\t'; break;
+                case 3: text += '\x1a'; sjis += '\x1a'; break;
+                case 5:
+                    text += utf8 ? "\xe3\x81\x82" : "\x82\xa0" /* あ */;
+                    sjis += "\x82\xa0" /* あ */;
+                    break;
+                default: text += static_cast<char>('a' + i % 26); sjis += static_cast<char>('a' + i % 26); break;
+                }
+            }
+            bytes += text + ends[n % 4];
+            lines.push_back(sjis + ends[n % 4]);
+        }
+        bytes += "last";
+        lines.push_back("last");
+        FileReadSettings settings;
+        settings.typeCharCode = utf8 ? kCharCodeUtf8 : kCharCodeSjis;
+        Read read(Write("lengths", bytes), settings);
+        ASSERT_EQ(read.result.result, kReadComplete);
+        EXPECT_EQ(Lines(read.lines), lines);
+        EXPECT_EQ(read.result.convStatus, ZK_CONV_EXACT);
+    }
+}
+
 TEST_F(ReadingTest, TheEndOfTextByteEndsTheTextOnlyWithItsOption)
 {
     struct Case {
