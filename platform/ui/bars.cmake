@@ -7,3 +7,4 @@ target_sources(platform_ui PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/tray.cpp)
 
 ui_test(ui_bars_test SOURCES tests/bars_test.cpp LIBS platform_ui)
+ui_test(ui_framebars_test SOURCES tests/framebars_test.cpp LIBS platform_ui)

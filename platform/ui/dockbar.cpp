@@ -12,6 +12,7 @@
 
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/ui_internal.h"
 
 namespace {
@@ -105,20 +106,22 @@ struct CDockSite::Impl {
         return nullptr;
     }
 
+    // The frame's client area below its menu bar, which the window's client rectangle includes.
     void FitHost() {
         CWnd* frame = site->m_pFrame;
         if (!host || !frame || !frame->GetWidget()) return;
         const QSize client = ui_internal::ClientSizeOf(frame->GetWidget());
-        host->setGeometry(0, 0, client.width(), client.height());
+        const int top = std::clamp(GetMenuBarHeight(frame), 0, client.height());
+        host->setGeometry(0, top, client.width(), client.height() - top);
     }
 
-    void HostGone() {
-        // The frame's widget is going: the bars' windows go first, while their widgets still live.
+    // The bars' windows go first, while their widgets still live, then any other window placed in
+    // the dock area (the frame's client window).
+    void DestroyWindows() {
         std::vector<Entry> gone;
         gone.swap(bars);
         for (Entry& e : gone) e.bar->m_pDockSite = nullptr;
         for (Entry& e : gone) e.bar->DestroyWindow();
-        // So does any other window placed in the dock area (the frame's client window).
         if (host) {
             std::vector<QPointer<QWidget>> windows;
             for (QWidget* w : host->findChildren<QWidget*>()) {
@@ -133,6 +136,11 @@ struct CDockSite::Impl {
                 if (window && window->m_wnd) window->m_wnd->DestroyWindow();
             }
         }
+    }
+
+    // The frame's widget is going, and the host with it; the site forgets the frame.
+    void HostGone() {
+        DestroyWindows();
         host = nullptr;
         main = nullptr;
         if (site->m_pFrame) {
@@ -279,11 +287,17 @@ BOOL CControlBar::IsVisible() const {
 CDockSite::CDockSite() : m_impl(std::make_unique<Impl>()) { m_impl->site = this; }
 
 CDockSite::~CDockSite() {
-    if (m_impl->host) {
-        Impl::Host* host = m_impl->host;
-        delete host;  // takes the bars' windows with it
+    if (Impl::Host* host = m_impl->host) {
+        m_impl->HostGone();
+        host->m_impl = nullptr;
+        // The site may go from inside an event of a bar in the host (a click that closes the frame):
+        // the host's widgets are deleted once that event is over.
+        host->hide();
+        host->deleteLater();
     }
 }
+
+void CDockSite::DestroyWindows() { m_impl->DestroyWindows(); }
 
 CDockSite* CDockSite::FromFrame(const CWnd* frame) {
     auto it = sitesByFrame().find(frame);
@@ -307,7 +321,10 @@ BOOL CDockSite::Attach(CWnd* frame) {
         l->setContentsMargins(0, 0, 0, 0);
         l->setSpacing(0);
     }
-    d.main = new QMainWindow(d.host, Qt::Widget);
+    d.main = new QMainWindow(d.host);
+    // QMainWindow makes itself a window of its own whatever flags it is given: it is made a child
+    // of the host again, and shown with it.
+    d.main->setWindowFlags(Qt::Widget);
     d.main->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
     d.placeholder = new QWidget(d.main);
     d.main->setCentralWidget(d.placeholder);
@@ -322,13 +339,16 @@ BOOL CDockSite::Attach(CWnd* frame) {
     m_pFrame = frame;
     sitesByFrame()[frame] = this;
     d.FitHost();
+    d.main->show();
     d.host->show();
     return TRUE;
 }
 
 void CDockSite::SetClientWidget(QWidget* client) {
     Impl& d = *m_impl;
-    if (!d.main || !client) return;
+    if (!d.main || !client || d.main->centralWidget() == client) return;
+    // Moving a widget to another parent hides it: the client window stays as it was shown.
+    const bool visible = !client->isHidden();
     if (d.placeholder) {
         d.main->setCentralWidget(client);  // deletes the placeholder
         d.placeholder = nullptr;
@@ -337,6 +357,7 @@ void CDockSite::SetClientWidget(QWidget* client) {
         if (QWidget* old = d.main->takeCentralWidget()) old->setParent(m_pFrame ? m_pFrame->GetWidget() : nullptr);
         d.main->setCentralWidget(client);
     }
+    client->setVisible(visible);
 }
 
 void CDockSite::EnableDocking(DWORD dwDockStyle) { m_impl->dockStyle = dwDockStyle & CBRS_ALIGN_ANY; }
@@ -432,7 +453,15 @@ CControlBar* CDockSite::GetControlBar(UINT nID) const {
 }
 
 void CDockSite::RecalcLayout() {
-    for (Impl::Entry& e : m_impl->bars) m_impl->Apply(e);
+    Impl& d = *m_impl;
+    d.FitHost();
+    for (Impl::Entry& e : d.bars) d.Apply(e);
+    // At once, not when Qt next handles the layout requests: the caller reads the places back.
+    for (QWidget* w : {static_cast<QWidget*>(d.host.data()), static_cast<QWidget*>(d.main)}) {
+        if (!w || !w->layout()) continue;
+        w->layout()->invalidate();
+        w->layout()->activate();
+    }
 }
 
 void CDockSite::UpdateBarsCmdUI(BOOL bDisableIfNoHndler) {

@@ -16,9 +16,6 @@
 class CDockSite;
 class QWidget;
 
-// Sent to every bar while the program is idle: the bar asks its owner's update-UI handlers about its
-// buttons and panes. wParam: TRUE to disable items that have no handler.
-inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 
 // Bar styles (GetBarStyle), beside the window styles.
 inline constexpr DWORD CBRS_ALIGN_LEFT = 0x1000, CBRS_ALIGN_TOP = 0x2000, CBRS_ALIGN_RIGHT = 0x4000;
@@ -96,8 +93,9 @@ private:
     CDockSite* m_pDockSite = nullptr;  // not owned; clears itself when the site goes
 };
 
-// The dock bars of one frame: a dock area filling the frame's client area, with the frame's client
-// window in its middle, the dockable bars around it and the fixed bars (the status bar) below.
+// The dock bars of one frame: a dock area filling the frame's client area below its menu bar, with
+// the frame's client window in its middle, the dockable bars around it and the fixed bars (the
+// status bar) below.
 class CDockSite {
 public:
     CDockSite();
@@ -112,6 +110,9 @@ public:
     static CDockSite* FromFrame(const CWnd* frame);
     // The widget in the middle (the frame's client window); the site does not own it.
     void SetClientWidget(QWidget* client);
+    // Destroys the bars' windows and the client window now, while the frame's window still stands
+    // (the frame's WM_DESTROY); otherwise they go when the frame's widget goes.
+    void DestroyWindows();
 
     // The frame's sides that take bars (CBRS_ALIGN_ bits).
     void EnableDocking(DWORD dwDockStyle);
@@ -122,7 +123,8 @@ public:
     // Shows or hides the bar. The layout is recalculated at once either way.
     void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
     CControlBar* GetControlBar(UINT nID) const;
-    // Asks every bar for its size again and lays them out.
+    // Fits the dock area to the frame's client area below its menu bar, asks every bar for its size
+    // again and lays them out.
     void RecalcLayout();
     // WM_IDLEUPDATECMDUI to every visible bar.
     void UpdateBarsCmdUI(BOOL bDisableIfNoHndler);

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include "platform/ui/doctemplate.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/statusbar.h"
 #include "platform/ui/view.h"
 #include "platform/ui/winapp.h"
 #include "zkutil/zkutil.h"
@@ -173,6 +175,9 @@ protected:
         // are destroyed here, before their widgets would go with the area.
         for (CMDIChildWnd* c : std::vector<CMDIChildWnd*>(m_children)) c->DestroyWindow();
         m_pActive = nullptr;
+        // The area may outlive this object (deleted later, when the window goes inside an event), and
+        // still report activations while its sub-windows are deleted.
+        if (m_area) QObject::disconnect(m_area, &QMdiArea::subWindowActivated, nullptr, nullptr);
     }
     void PostNcDestroy() override { delete this; }
 
@@ -194,7 +199,8 @@ MDIClientWnd* clientOf(const CMDIFrameWnd* frame) {
 
 // ---- CFrameWnd ----------------------------------------------------------------------------------------
 
-CFrameWnd::CFrameWnd() = default;
+// A new frame shows the idle prompt once the program is first idle.
+CFrameWnd::CFrameWnd() : m_nIDTracking(AFX_IDS_IDLEMESSAGE) {}
 CFrameWnd::~CFrameWnd() = default;
 
 BOOL CFrameWnd::LoadFrame(UINT, DWORD style, CWnd* parent, CCreateContext* context) {
@@ -209,7 +215,14 @@ BOOL CFrameWnd::LoadFrame(UINT, DWORD style, CWnd* parent, CCreateContext* conte
 
 int CFrameWnd::OnCreate(CREATESTRUCT* cs) {
     auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+    // Bars made in the frame from here on (by a derived OnCreate) join its dock site. A document
+    // window's bars would be the main frame's: it has none of its own.
+    if (!IsDocumentWindow()) {
+        m_pDockSite = std::make_unique<CDockSite>();
+        if (!m_pDockSite->Attach(this)) return -1;
+    }
     if (!OnCreateClient(cs, context)) return -1;
+    SetPane(m_pPane);  // the view CreateView made, or the client OnCreateClient set
     RecalcLayout();
     return 0;
 }
@@ -233,7 +246,7 @@ CView* CFrameWnd::CreateView(CCreateContext* context, UINT id, CWnd* parent) {
         return nullptr;
     }
     view->ShowWindow(SW_SHOW);
-    if (parent == this && id == AFX_IDW_PANE_FIRST) m_pPane = view;
+    if (parent == this && id == AFX_IDW_PANE_FIRST) SetPane(view);
     return view;
 }
 
@@ -291,14 +304,80 @@ std::string CFrameWnd::GetWindowText() const {
 
 void CFrameWnd::RecalcLayout(BOOL) {
     if (!m_hWnd) return;
+    // The dock site places the bars and the pane between them itself.
+    if (m_pDockSite) {
+        m_pDockSite->RecalcLayout();
+        return;
+    }
     RECT rc;
     GetClientRect(&rc);
+    rc.top = std::min<LONG>(rc.bottom, rc.top + GetMenuBarHeight(this));
     RepositionBars(&rc);
     if (m_pPane && m_pPane->GetSafeHwnd())
         m_pPane->MoveWindow(rc.left, rc.top, std::max<LONG>(0, rc.right - rc.left), std::max<LONG>(0, rc.bottom - rc.top));
 }
 
 void CFrameWnd::OnSize(UINT, int, int) { RecalcLayout(); }
+
+void CFrameWnd::SetPane(CWnd* pane) {
+    m_pPane = pane;
+    if (m_pDockSite && pane && pane->GetWidget()) m_pDockSite->SetClientWidget(pane->GetWidget());
+}
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
+    if (m_pDockSite) m_pDockSite->EnableDocking(dwDockStyle);
+}
+
+void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID) {
+    if (m_pDockSite) m_pDockSite->DockControlBar(pBar, nDockBarID);
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle) {
+    if (m_pDockSite) m_pDockSite->FloatControlBar(pBar, point, dwStyle);
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay) {
+    if (m_pDockSite) m_pDockSite->ShowControlBar(pBar, bShow, bDelay);
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT nID) const {
+    return m_pDockSite ? m_pDockSite->GetControlBar(nID) : nullptr;
+}
+
+BOOL CFrameWnd::SaveBarState(const char* lpszProfileName) const {
+    return m_pDockSite ? m_pDockSite->SaveBarState(lpszProfileName) : FALSE;
+}
+
+void CFrameWnd::LoadBarState(const char* lpszProfileName) {
+    if (m_pDockSite) m_pDockSite->LoadBarState(lpszProfileName);
+}
+
+CWnd* CFrameWnd::GetMessageBar() const { return GetControlBar(AFX_IDW_STATUS_BAR); }
+
+LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETMESSAGESTRING:
+        return OnSetMessageString(wParam, lParam);
+    case WM_IDLEUPDATECMDUI:
+        OnIdleUpdateCmdUI(static_cast<BOOL>(wParam));
+        return 0;
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+    const UINT last = m_nIDLastMessage;
+    if (CWnd* bar = GetMessageBar()) AfxShowMessageString(bar, wParam, lParam);
+    m_nIDLastMessage = m_nIDTracking = static_cast<UINT>(wParam);
+    return last;
+}
+
+void CFrameWnd::OnIdleUpdateCmdUI(BOOL bDisableIfNoHndler) {
+    // Sent, not called: a frame's own window procedure may show something else for the prompt.
+    if (m_nIDTracking != m_nIDLastMessage) SendMessage(WM_SETMESSAGESTRING, m_nIDTracking, 0);
+    if (m_pDockSite) m_pDockSite->UpdateBarsCmdUI(bDisableIfNoHndler);
+}
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
@@ -325,6 +404,9 @@ void CFrameWnd::OnClose() {
 void CFrameWnd::OnDestroy() {
     if (m_pViewActive) SetActiveView(nullptr, FALSE);
     CWnd::OnDestroy();
+    // The bars and the pane sit in the dock site, not directly in the frame: they go here, after
+    // the frame's WM_DESTROY while its window still stands, as its own children would.
+    if (m_pDockSite) m_pDockSite->DestroyWindows();
 }
 
 void CFrameWnd::PostNcDestroy() { delete this; }
@@ -464,7 +546,12 @@ void CMDIChildWnd::SetActiveView(CView* view, BOOL notify) {
     if (view && !m_bActive) MDIActivate();
 }
 
+CWnd* CMDIChildWnd::GetMessageBar() const { return m_pMDIFrame ? m_pMDIFrame->GetMessageBar() : nullptr; }
+
 LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A document window's messages are the main frame's, which tracks what its status bar shows.
+    if (message == WM_SETMESSAGESTRING && m_pMDIFrame)
+        return m_pMDIFrame->SendMessage(message, wParam, lParam);
     if (message == WM_MDIACTIVATE) {
         OnMDIActivate(reinterpret_cast<HWND>(lParam) == m_hWnd, CWnd::FromHandle(reinterpret_cast<HWND>(lParam)),
                       CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));

@@ -2,12 +2,16 @@
 // active view; the multiple-document main frame holds an MDI client (a Qt multiple-document area) in
 // which each document window is a CMDIChildWnd. The MDI client takes the window system's WM_MDI*
 // messages. Commands sent to the main frame go to the active document window's view first, then its
-// document, the child frame, the main frame and the application. Frames delete themselves when their
-// windows are destroyed, so they are made with new.
+// document, the child frame, the main frame and the application. A frame that is not a document
+// window lays its client window out with its control bars (a CDockSite) below its menu bar, and shows
+// its messages in its status bar. Frames delete themselves when their windows are destroyed, so they
+// are made with new.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/ui/dockbar.h"
 #include "platform/ui/wnd.h"
 
 class CDocTemplate;
@@ -66,12 +70,27 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
 
     // Lays the pane (the window numbered AFX_IDW_PANE_FIRST, or the MDI client) over the client area
-    // less what RepositionBars gives the bars.
+    // below the menu bar: around it the dock site's bars, or, in a frame without one, what
+    // RepositionBars gives the bars.
     virtual void RecalcLayout(BOOL notify = TRUE);
     CWnd* GetPane() const { return m_pPane; }
-    void SetPane(CWnd* pane) { m_pPane = pane; }
+    // The pane goes in the middle of the dock site, when the frame has one.
+    void SetPane(CWnd* pane);
 
     CDocTemplate* GetDocTemplate() const { return m_pDocTemplate; }
+
+    // The frame's control bars, through its dock site (see CDockSite); a document window has none,
+    // and these do nothing there.
+    void EnableDocking(DWORD dwDockStyle);
+    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0);
+    void FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle = CBRS_ALIGN_TOP);
+    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
+    CControlBar* GetControlBar(UINT nID) const;
+    BOOL SaveBarState(const char* lpszProfileName) const;
+    void LoadBarState(const char* lpszProfileName);
+    // The bar that shows the frame's messages: its status bar (AFX_IDW_STATUS_BAR), the main frame's
+    // for a document window; null when there is none.
+    virtual CWnd* GetMessageBar() const;
 
     // Active view, frame, application (the application only for a frame that is not a document window).
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
@@ -81,7 +100,15 @@ public:
 
 protected:
     virtual BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context);
-    // Control bars take their share of the client rectangle here; the base gives them nothing.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // WM_SETMESSAGESTRING: the message (wParam a message-string number, or 0 and lParam the text) in
+    // the message bar. The result is the number of the message shown before.
+    virtual LRESULT OnSetMessageString(WPARAM wParam, LPARAM lParam);
+    // WM_IDLEUPDATECMDUI, while the program is idle: the prompt the frame tracks (the idle prompt,
+    // once a command's prompt is over) and the bars' items through the update-UI handlers.
+    virtual void OnIdleUpdateCmdUI(BOOL bDisableIfNoHndler);
+    // In a frame without a dock site (a document window), control bars take their share of the
+    // client rectangle here; the base gives them nothing.
     virtual void RepositionBars(RECT* client) {}
     int OnCreate(CREATESTRUCT* cs) override;
     void OnSize(UINT type, int cx, int cy) override;
@@ -96,10 +123,15 @@ protected:
     CWnd* m_pPane = nullptr;         // the client-filling child
     CDocTemplate* m_pDocTemplate = nullptr;
     std::string m_strTitle;
+    // The message the frame should show (at first the idle prompt) and the one it shows; idle time
+    // makes them the same.
+    UINT m_nIDTracking = 0;
+    UINT m_nIDLastMessage = 0;
 
 private:
     friend class CView;
     CCreateContext* m_pCreatingContext = nullptr;  // during LoadFrame only
+    std::unique_ptr<CDockSite> m_pDockSite;         // from OnCreate on; none in a document window
 };
 
 class CMDIFrameWnd : public CFrameWnd {
@@ -154,6 +186,7 @@ public:
     void SetActiveView(CView* view, BOOL notify = TRUE) override;
     // Shows the document window in the MDI client and activates it.
     void ActivateFrame(int cmdShow = SW_SHOW) override;
+    CWnd* GetMessageBar() const override;
 
 protected:
     // Sent as WM_MDIACTIVATE by the MDI client to the child losing and the child gaining activation;

@@ -5,6 +5,9 @@
 #include "platform/base/types.h"
 
 inline constexpr UINT WM_CREATE = 0x0001;
+// Sent to the main window and from there to every bar when the program turns idle: each asks its
+// owner's update-UI handlers about its buttons and panes. wParam: TRUE to disable items without one.
+inline constexpr UINT WM_IDLEUPDATECMDUI = 0x0363;
 inline constexpr UINT WM_SIZE = 0x0005;
 inline constexpr UINT WM_ACTIVATE = 0x0006;
 inline constexpr UINT WM_SETFOCUS = 0x0007;

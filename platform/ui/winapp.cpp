@@ -78,6 +78,8 @@ CWinApp::~CWinApp() {
 
 BOOL CWinApp::OnIdle(LONG lCount) {
     // The class library's own idle work is done by count 1; more calls are wanted only by overrides.
+    // At the first call the bars of the main window bring their buttons and panes up to date.
+    if (lCount == 0 && m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
     return lCount < 1 ? TRUE : FALSE;
 }
 

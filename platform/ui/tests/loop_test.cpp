@@ -1,5 +1,6 @@
 // The application loop: start-up and exit, the idle calls and their count, queued messages reaching
 // their windows through Qt's loop, nested loops included, and WM_QUIT ending modal dialogs.
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <vector>
@@ -78,6 +79,30 @@ TEST(Loop, IdleCountRisesWhileQuietAndRestartsAfterAMessage) {
     EXPECT_EQ(app.counts, (std::vector<LONG>{0, 1, 2, 3, 0, 1, 2, 3}));
     // Posted messages pass PreTranslateMessage before the window gets them.
     EXPECT_EQ(app.wnd.pretranslated, (std::vector<UINT>{UM_TEST1, UM_TEST2}));
+    app.wnd.DestroyWindow();
+}
+
+// The library's own idle work: the main window's bars are updated once when the program turns idle.
+class BarIdleApp : public CWinApp {
+public:
+    ScriptedWnd wnd;
+    BOOL InitInstance() override {
+        if (!wnd.Create("bars", RECT{0, 0, 100, 100})) return FALSE;
+        m_pMainWnd = &wnd;
+        return TRUE;
+    }
+    BOOL OnIdle(LONG count) override {
+        if (CWinApp::OnIdle(count)) return TRUE;
+        PostQuitMessage(0);
+        return FALSE;
+    }
+};
+
+TEST(Loop, TurningIdleUpdatesTheMainWindowsBarsOnce) {
+    BarIdleApp app;
+    EXPECT_EQ(AfxWinMain(1, g_argv), 0);
+    EXPECT_EQ(std::count(app.wnd.seen.begin(), app.wnd.seen.end(), WM_IDLEUPDATECMDUI), 1);
+    app.m_pMainWnd = nullptr;
     app.wnd.DestroyWindow();
 }
 
