@@ -63,16 +63,6 @@ HWND hwndOf(const QWidget* w) {
 LPARAM handleParam(HWND h) { return reinterpret_cast<LPARAM>(h); }
 HWND handleFrom(DWORD_PTR v) { return reinterpret_cast<HWND>(v); }
 
-WPARAM mouseKeys(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    WPARAM flags = 0;
-    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
-    return flags;
-}
-
 // The mouse message a Qt mouse event becomes; 0 for buttons the window system has no message for.
 UINT mouseMessageOf(const QMouseEvent* e) {
     if (e->type() == QEvent::MouseMove) return WM_MOUSEMOVE;
@@ -180,7 +170,7 @@ bool WndWidget::inputEvent(QEvent* e) {
         if (delta == 0) return true;
         NoteModifiers(w->modifiers());
         const QPoint at = w->globalPosition().toPoint();
-        MSG msg{m_wnd->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(mouseKeys(w->buttons(), w->modifiers())), delta),
+        MSG msg{m_wnd->m_hWnd, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(ui_internal::MouseKeyFlags(w->buttons(), w->modifiers())), delta),
                 MAKELPARAM(at.x(), at.y()), GetTickCount(), POINT{at.x(), at.y()}};
         DeliverQueued(msg);
         return true;

@@ -62,6 +62,9 @@ WORD VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers, quint32 native
 // True for the keys whose code carries the extended bit (the navigation block, right Ctrl and Alt).
 bool IsExtendedKey(int qtKey, Qt::KeyboardModifiers modifiers);
 
+// The MK_ flags every mouse message carries.
+WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
+
 void NoteKey(WORD vk, bool down);
 void NoteModifiers(Qt::KeyboardModifiers modifiers);
 void NoteMouseButtons(Qt::MouseButtons buttons);

@@ -51,16 +51,6 @@ POINT cursorPos() {
     return POINT{p.x(), p.y()};
 }
 
-// The modifiers every mouse message carries.
-WPARAM mouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
-    WPARAM flags = 0;
-    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
-    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
-    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
-    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
-    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
-    return flags;
-}
 
 // What the class library's TranslateMessage makes of a key with Ctrl held: the control characters.
 int controlCharacter(WORD vk, bool shift) {
@@ -184,7 +174,7 @@ void WndWidget::mouse(QMouseEvent* e, UINT offset) {
     default: return;
     }
     QPoint p = e->position().toPoint();
-    MSG msg{m_wnd->m_hWnd, first + offset, mouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()),
+    MSG msg{m_wnd->m_hWnd, first + offset, ui_internal::MouseKeyFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()),
             GetTickCount(), cursorPos()};
     DeliverQueued(msg);
 }
@@ -199,7 +189,7 @@ void WndWidget::mouseMoveEvent(QMouseEvent* e) {
     NoteMouseButtons(e->buttons());
     if (!m_wnd) return;
     QPoint p = e->position().toPoint();
-    MSG msg{m_wnd->m_hWnd, WM_MOUSEMOVE, mouseFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()),
+    MSG msg{m_wnd->m_hWnd, WM_MOUSEMOVE, ui_internal::MouseKeyFlags(e->buttons(), e->modifiers()), MAKELPARAM(p.x(), p.y()),
             GetTickCount(), cursorPos()};
     DeliverQueued(msg);
 }
@@ -494,4 +484,15 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
 BOOL DestroyWindow(HWND hwnd) {
     CWnd* w = CWnd::FromHandle(hwnd);
     return w ? w->DestroyWindow() : FALSE;
+}
+
+// The modifiers every mouse message carries.
+WPARAM ui_internal::MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+    WPARAM flags = 0;
+    if (buttons & Qt::LeftButton) flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton) flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton) flags |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
+    return flags;
 }
