@@ -218,7 +218,7 @@ bool CKeyAssignTable::LoadFromFileDlg() {
 
 bool CKeyAssignTable::SaveToFile(const char* path, std::time_t now) {
     std::string body;
-    WriteLines(body);
+    WriteLines(body, TextScope::kOwnFile);
     return SaveDefinitionFile(path, kKeyFileHeader, now, body);
 }
 
@@ -231,10 +231,10 @@ bool CKeyAssignTable::LoadFromFile(const char* path) {
         AfxMessageBox(kNotKeyFile);
         return false;
     }
-    return ReadLines(file, 2);
+    return ReadLines(file, 2, TextScope::kOwnFile);
 }
 
-bool CKeyAssignTable::WriteLines(std::string& file) {
+bool CKeyAssignTable::WriteLines(std::string& file, TextScope scope) {
     Sort();
     std::string keyText;
     for (int i = 0; i < m_count; ++i) {
@@ -242,7 +242,10 @@ bool CKeyAssignTable::WriteLines(std::string& file) {
         const char* command = GetCommandName(e.cmd);
         GetKeyName(e.fVirt, e.key, keyText);
         if (!command || !FindKeyName(e.fVirt & FVIRTKEY, e.key)) continue;
-        file += keyText;
+        if (scope == TextScope::kSection && keyText[0] == '[')
+            AppendLineWithEscapedStart(file, keyText);
+        else
+            file += keyText;
         file += " = ";
         file += command;
         file += "\r\n";
@@ -250,36 +253,42 @@ bool CKeyAssignTable::WriteLines(std::string& file) {
     return true;
 }
 
-bool CKeyAssignTable::ReadLines(CSettingsTextReader& file, int firstLine) {
+bool CKeyAssignTable::ReadLines(CSettingsTextReader& file, int firstLine, TextScope scope) {
     CKeyAssignTable table(16);
     std::string line;
     CRejectedLines rejected;
     for (int lineNo = firstLine; file.ReadLine(line); ++lineNo) {
-        if (line.empty() || line[0] == '#' || line[0] == ';' || line[0] == '/') continue;
-        if (line[0] == '[') {
+        if (line.empty()) continue;
+        if (scope == TextScope::kSection && line[0] == '[') {
             file.UnreadLine();
             break;
         }
-        const std::size_t eq = line.find(" = ");
-        if (eq == std::string::npos || eq == 0) continue;
-        std::string keyText = line.substr(0, eq);
-        std::string command = line.substr(eq + 3);
+        std::string entry = line;
+        UnescapeLineStart(entry);
+        const std::size_t eq = entry.find(" = ");
+        std::string keyText = entry.substr(0, eq);
         BYTE mods = 0;
         ParseKeyModifiers(keyText, mods);
-        for (const CommandNameFix& fix : kCommandNameFixes)
-            if (command == fix.oldName) command = fix.name;
         // A NUL byte would cut a name short into another that exists.
         const bool hasNul = line.find('\0') != std::string::npos;
         const KeyNameDef* keyRow = hasNul ? nullptr : FindKeyByName(keyText.c_str());
-        const CommandDef* commandRow = hasNul ? nullptr : FindCommandByName(command.c_str());
-        if (!keyRow || !commandRow) {
+        // The keys '#', ';' and '/' begin their lines as comments do; a line that binds none of them is one.
+        if ((line[0] == '#' || line[0] == ';' || line[0] == '/') && (eq == std::string::npos || !keyRow)) continue;
+        std::string command = eq == std::string::npos ? std::string() : entry.substr(eq + 3);
+        for (const CommandNameFix& fix : kCommandNameFixes)
+            if (command == fix.oldName) command = fix.name;
+        const CommandDef* commandRow = hasNul || !keyRow ? nullptr : FindCommandByName(command.c_str());
+        if (!commandRow) {
             rejected.AddLine(lineNo, line);
             continue;
         }
         table.Add(static_cast<BYTE>(mods | keyRow->flag | FNOINVERT), keyRow->code,
                   static_cast<WORD>(commandRow->id));
     }
-    rejected.Report(kBadContents);
+    if (!rejected.Empty()) {
+        rejected.Report(kBadContents);
+        return false;
+    }
     Assign(table.Entries(), table.Count());
     return true;
 }

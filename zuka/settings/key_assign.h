@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "zuka/settings/settings_file.h"
 
 class CSettingsTextReader;
 
@@ -75,12 +76,15 @@ public:
     bool SaveToFile(const char* path) { return SaveToFile(path, std::time(nullptr)); }
     bool LoadFromFile(const char* path);
     // Sorts the table and appends one "key = command" line (CR LF) per entry whose key and command have
-    // names; an entry without either could not be read back and is left out.
-    bool WriteLines(std::string& file);
-    // Reads "key = command" lines up to the end or the next line that begins with '[' (left for the
-    // caller) and assigns them. Lines naming an unknown key or command are reported in one message and
-    // skipped; the rest is loaded. firstLine is the line number of the line read next, for the message.
-    bool ReadLines(CSettingsTextReader& file, int firstLine = 1);
+    // names; an entry without either could not be read back and is left out. In a section the line of
+    // the plain '[' key is written with its '[' escaped, so that it is not taken for the next head.
+    bool WriteLines(std::string& file, TextScope scope = TextScope::kSection);
+    // Reads "key = command" lines to the end (in a section, to the next line that begins with '[', left
+    // for the caller). A line that begins with '#', ';' or '/' is a comment unless it binds the key of
+    // that name. Every other line must name a key and a command: when any does not, every such line is
+    // listed in one message, the table is left as it was and the result is false; else the lines read
+    // become the table. firstLine is the line number of the line read next, for the message.
+    bool ReadLines(CSettingsTextReader& file, int firstLine = 1, TextScope scope = TextScope::kSection);
 
     int Capacity() const { return m_capacity; }
     int Count() const { return m_count; }

@@ -487,7 +487,7 @@ BOOL CMenuDefSet::LoadFromFile(const char* path) {
         AfxMessageBox(kBadVersion);
         return FALSE;
     }
-    return ParseText(file, version, 2);
+    return ParseText(file, version, 2, TextScope::kOwnFile);
 }
 
 BOOL CMenuDefSet::WriteText(std::string& file) const {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "zuka/settings/settings_file.h"
 
 class CKeyAssignTable;
 class CMenuDefList;
@@ -50,9 +51,10 @@ class CMenuDefTokenizer {
 public:
     enum Token { kEnd = 0, kOpen = 1, kClose = 2, kText = 3, kNumber = 4 };
 
-    // Reading stops in front of a line that begins with '[', which is left for the caller. firstLine is
-    // the number of the line read next, for messages.
-    explicit CMenuDefTokenizer(CSettingsTextReader& file, int firstLine = 1);
+    // In a section, reading stops in front of a line that begins with '[', which is left for the
+    // caller. firstLine is the number of the line read next, for messages.
+    explicit CMenuDefTokenizer(CSettingsTextReader& file, int firstLine = 1,
+                               TextScope scope = TextScope::kSection);
     // The first token of the next line that is neither empty nor a comment.
     int ReadMenuDefLine();
     int NextMenuDefToken();
@@ -68,6 +70,7 @@ private:
 
     CSettingsTextReader* m_file;
     int m_nextLineNo;
+    TextScope m_scope;
     std::size_t m_pos = 0;
     bool m_atEnd = false;
 };
@@ -116,7 +119,7 @@ public:
     void WriteText(std::string& file, int level) const;
     void AppendBytes(std::vector<BYTE>& bytes) const;
     // Reads "(" node ")" sequences while the current token is "(". A node that cannot be read is reported
-    // in rejected and skipped; the rest is read.
+    // in rejected and skipped, so that the rest is checked as well.
     BOOL ParseText(CMenuDefTokenizer& file, CRejectedLines& rejected, int depth = 0);
     // False when the bytes end inside a node or nest too deep.
     BOOL ParseBytes(const BYTE*& cursor, const BYTE* end, BOOL withTexts, int depth = 0);
@@ -148,10 +151,13 @@ public:
     BOOL LoadFromFile(const char* path);
     // "(" line, the definitions one level deep, ")" line, each with CR LF.
     BOOL WriteText(std::string& file) const;
-    // Reads a whole definition text. Nodes that cannot be read are reported and skipped; the set is
-    // replaced when at least one definition was read, else it stays as it is. firstLine numbers the
-    // lines in the message.
-    BOOL ParseText(CSettingsTextReader& file, const std::string& version, int firstLine = 1);
+    // Reads a whole definition text, to its end (in a section, to the next line that begins with '[').
+    // The set is replaced only when the text holds at least one definition and no fault: a node that
+    // cannot be read, or brackets that do not balance (the text ends inside the definitions, or more
+    // brackets follow their end). Otherwise every bad line is listed in one message, the set stays as
+    // it is and the result is FALSE. firstLine numbers the lines in the message.
+    BOOL ParseText(CSettingsTextReader& file, const std::string& version, int firstLine = 1,
+                   TextScope scope = TextScope::kSection);
 
     CMenuDefList* Root() const { return m_root.get(); }
 

@@ -1,5 +1,5 @@
 // Reading the text form of menu definitions: the tokenizer and the node grammar, with the recovery that
-// lets a damaged file load every node that can still be read.
+// lets one reading of a damaged text list every bad line in it.
 #include <memory>
 #include <string>
 
@@ -52,13 +52,13 @@ void SkipNode(Tok& t, int startLine, bool balanced) {
 
 }  // namespace
 
-CMenuDefTokenizer::CMenuDefTokenizer(CSettingsTextReader& file, int firstLine)
-    : m_file(&file), m_nextLineNo(firstLine) {}
+CMenuDefTokenizer::CMenuDefTokenizer(CSettingsTextReader& file, int firstLine, TextScope scope)
+    : m_file(&file), m_nextLineNo(firstLine), m_scope(scope) {}
 
 bool CMenuDefTokenizer::NextLine() {
     while (!m_atEnd) {
         if (!m_file->ReadLine(line)) break;
-        if (!line.empty() && line[0] == '[') {
+        if (m_scope == TextScope::kSection && !line.empty() && line[0] == '[') {
             // The next section of a settings file.
             m_file->UnreadLine();
             break;
@@ -198,37 +198,59 @@ BOOL CMenuDefList::ParseText(CMenuDefTokenizer& file, CRejectedLines& rejected, 
             rejected.AddLine(startLine, startText);
         else
             rejected.Add(startLine, error.detail);
-        // A popup whose header was read keeps what it holds; only a damaged end is skipped.
-        if (node->type == kMenuPopup && node->text) AddItem(node.release());
         SkipNode(file, startLine, error.balanced);
     }
     return TRUE;
 }
 
-BOOL CMenuDefSet::ParseText(CSettingsTextReader& text, const std::string& version, int firstLine) {
-    CMenuDefTokenizer file(text, firstLine);
+BOOL CMenuDefSet::ParseText(CSettingsTextReader& text, const std::string& version, int firstLine,
+                            TextScope scope) {
+    CMenuDefTokenizer file(text, firstLine, scope);
     CRejectedLines rejected;
+    int lastReported = 0;
+    auto reportLine = [&] {
+        if (file.lineNo != lastReported) rejected.AddLine(file.lineNo, file.line);
+        lastReported = file.lineNo;
+    };
     if (file.ReadMenuDefLine() != Tok::kOpen) {
+        // Not a definition text: its first line shows why, and nothing after it is worth listing.
+        if (file.token != Tok::kEnd) reportLine();
+    } else {
+        auto root = std::make_unique<CMenuDefList>();
+        file.NextMenuDefToken();
+        root->ParseText(file, rejected, 0);
+        // The rest of the text, to its end: the definitions' ")" and, after it, nothing but words. A
+        // node or a ")" after the end means that a ")" too many (or a "(" too few, such as a node
+        // commented out) closed the definitions early; the text from there on is read for its own
+        // faults as well.
+        bool closed = false;
+        CMenuDefList afterEnd;
+        while (file.token != Tok::kEnd) {
+            if (file.token == Tok::kClose && !closed) {
+                closed = true;
+                file.NextMenuDefToken();
+            } else if (file.token == Tok::kOpen || file.token == Tok::kClose) {
+                if (closed) reportLine();
+                if (file.token == Tok::kOpen)
+                    (closed ? afterEnd : *root).ParseText(file, rejected, 0);
+                else
+                    file.NextMenuDefToken();
+            } else {
+                // A word, string or number has no place among the definitions; after them it is not read.
+                if (!closed) reportLine();
+                file.NextMenuDefToken();
+            }
+        }
+        if (!closed) rejected.Add(file.lineNo, ")");  // the text ends inside the definitions
+        if (rejected.Empty() && root->Count() > 0) {
+            if (version == "1.0") InsertNoDocumentMenu(*root);
+            m_root = std::move(root);
+            return TRUE;
+        }
+    }
+    if (rejected.Empty())
         AfxMessageBox(kBadFile);
-        return FALSE;
-    }
-    auto root = std::make_unique<CMenuDefList>();
-    file.NextMenuDefToken();
-    root->ParseText(file, rejected, 0);
-    if (file.token != Tok::kClose) {
-        // A truncated text, or something the grammar has no place for, ends the definitions.
-        if (file.token == Tok::kEnd)
-            rejected.Add(file.lineNo, ")");
-        else
-            rejected.AddLine(file.lineNo, file.line);
-    }
-    if (root->Count() == 0) {
+    else
         rejected.Report(kBadFile);
-        if (rejected.Empty()) AfxMessageBox(kBadFile);
-        return FALSE;
-    }
-    rejected.Report(kBadFile);
-    if (version == "1.0") InsertNoDocumentMenu(*root);
-    m_root = std::move(root);
-    return TRUE;
+    return FALSE;
 }

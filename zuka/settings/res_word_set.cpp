@@ -148,8 +148,21 @@ std::string LowerCaseEscapes(std::string fileName) {
     return fileName;
 }
 
+// A word that would be read as a section head, a comment or the case mark, or as an escape, keeps its
+// first byte escaped; every other word is its line, as files have always had it.
+bool NeedsEscapedStart(const std::string& word) {
+    return !word.empty() && (word[0] == '[' || word[0] == ';' || word[0] == '/' || word == kIgnoreCaseLine ||
+                             BeginsWithLineStartEscape(word));
+}
+
 void AppendWords(std::string& file, const std::vector<std::string>& words, const char* lineEnd) {
-    for (const std::string& word : words) file.append(word).append(lineEnd);
+    for (const std::string& word : words) {
+        if (NeedsEscapedStart(word))
+            AppendLineWithEscapedStart(file, word);
+        else
+            file.append(word);
+        file.append(lineEnd);
+    }
     file.append(lineEnd);
 }
 
@@ -176,18 +189,19 @@ void CResWordSet::DropTrees() {
     m_ignoreCaseTree.reset();
 }
 
-void CResWordSet::ReadWords(CSettingsTextReader& file) {
+void CResWordSet::ReadWords(CSettingsTextReader& file, TextScope scope) {
     m_words.clear();
     DropTrees();
     std::string line;
     while (file.ReadLine(line)) {
         if (line.empty()) continue;
-        if (line[0] == '[') {
+        if (scope == TextScope::kSection && line[0] == '[') {
             file.UnreadLine();
             return;
         }
         // Case-blindness is the colouring rule's choice, not the set's.
         if (line[0] == ';' || line[0] == '/' || line == kIgnoreCaseLine) continue;
+        UnescapeLineStart(line);
         m_words.push_back(line);
     }
 }
@@ -276,7 +290,7 @@ bool CResWordSetMap::LoadSetFile(const std::string& dir, const std::string& name
     }
     auto set = std::make_unique<CResWordSet>();
     CSettingsTextReader reader{std::string_view(text)};
-    set->ReadWords(reader);
+    set->ReadWords(reader, TextScope::kOwnFile);
     SetAt(name, std::move(set));
     return true;
 }

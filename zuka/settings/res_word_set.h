@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "zuka/settings/settings_file.h"
 
 class CSettingsTextReader;
 
@@ -36,10 +37,13 @@ public:
     CResWordSet(const CResWordSet&) = delete;
     CResWordSet& operator=(const CResWordSet&) = delete;
 
-    // Replaces the words by those read up to the end of the text or a line that begins with '[', which is
-    // left for the caller. Comment lines (';' or '/'), empty lines and "<ignore case>" are not words.
-    void ReadWords(CSettingsTextReader& file);
+    // Replaces the words by those read up to the end of the text (in a section, up to a line that begins
+    // with '[', which is left for the caller). Comment lines (';' or '/'), empty lines and "<ignore case>"
+    // are not words; a line whose first byte is escaped is the word it stands for.
+    void ReadWords(CSettingsTextReader& file, TextScope scope = TextScope::kSection);
     // With a name, first the line "[reswords name]"; then each word and a line end; then an empty line.
+    // A word that would read as something else (one beginning with '[', ';' or '/', or "<ignore case>")
+    // is written with its first byte escaped, in the set's file as in a section.
     void WriteWords(std::string& file, const char* name = nullptr) const;
     void CopyWords(const CResWordSet& other);
 

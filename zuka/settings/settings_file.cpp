@@ -20,6 +20,25 @@ constexpr int kReportedLineLimit = 10;
 // A rejected line is shown cut to about this many bytes.
 constexpr std::size_t kReportedLineBytes = 80;
 
+// The first bytes a line may have escaped; see AppendLineWithEscapedStart.
+constexpr std::string_view kEscapedLineStarts = "[;/<\\";
+
+int LowerHexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The byte an escape at the start of line stands for; -1 when the line begins with none. Only the
+// lower-case digits the writer makes count, so that fewer lines of older files could be taken for one.
+int LineStartEscape(std::string_view line) {
+    if (line.size() < 4 || line[0] != '\\' || line[1] != 'x') return -1;
+    const int high = LowerHexValue(line[2]), low = LowerHexValue(line[3]);
+    if (high < 0 || low < 0) return -1;
+    const char c = static_cast<char>(high << 4 | low);
+    return kEscapedLineStarts.find(c) == std::string_view::npos ? -1 : static_cast<unsigned char>(c);
+}
+
 void ReportCantOpen(const char* path) {
     std::string text = "can't open '";
     text += path;
@@ -28,6 +47,22 @@ void ReportCantOpen(const char* path) {
 }
 
 }  // namespace
+
+void AppendLineWithEscapedStart(std::string& out, std::string_view line) {
+    if (line.empty()) return;
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(line[0]));
+    out.append(escape).append(line.substr(1));
+}
+
+bool BeginsWithLineStartEscape(std::string_view line) { return LineStartEscape(line) >= 0; }
+
+bool UnescapeLineStart(std::string& line) {
+    const int c = LineStartEscape(line);
+    if (c < 0) return false;
+    line.replace(0, 4, 1, static_cast<char>(c));
+    return true;
+}
 
 bool SaveDefinitionFile(const char* path, const std::string& header, std::time_t now, const std::string& body) {
     std::tm local{};

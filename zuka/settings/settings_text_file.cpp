@@ -184,8 +184,8 @@ bool ReadSettingsText(SettingsTextContext& app, std::string_view text) {
             app.settings->options.SplitTagsFiles();
             loaded = true;
         } else if (name.starts_with("keysetting]")) {
-            app.keys->ReadLines(reader, firstLine);
-            app.keys->SaveToRegistry(0);
+            // A section with a bad line changes nothing: ReadLines has reported it.
+            if (app.keys->ReadLines(reader, firstLine)) app.keys->SaveToRegistry(0);
         } else if (name.starts_with("menusetting]")) {
             CMenuDefSet menus;
             if (menus.ParseText(reader, std::string(), firstLine)) {

@@ -74,7 +74,8 @@ bool WriteAllTypeSections(CTypePropArray& types, std::string& file);
 bool WriteSettingsText(SettingsTextContext& app, const SettingsSaveChoices& choices, std::string& file);
 // Applies the sections of a settings text. Lines outside a section and heads that name no section are
 // passed over and, with the lines the section readers pass over, reported in one message; the rest
-// loads. True when something was loaded that SaveSettings stores.
+// loads. A "[keysetting]" or "[menusetting]" section with a bad line is reported by its reader and
+// changes nothing of its own. True when something was loaded that SaveSettings stores.
 bool ReadSettingsText(SettingsTextContext& app, std::string_view text);
 
 // Command 33139 with the chosen file name: an empty name ends it. False, after "can't open '%s'", when

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "fresh_hive.h"
 #include "platform/base/registry.h"
+#include "settings_samples.h"
 #include "platform/base/testhooks.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
@@ -26,6 +28,10 @@ using settingstest::ReadFile;
 using settingstest::WriteFile;
 
 constexpr const char* kHelp = "\x83\x77\x83\x8b\x83\x76" /* ヘルプ */;
+constexpr const char* kBadContents = "\x95\x73\x90\xb3\x82\xc8\x93\xe0\x97\x65\x82\xc5\x82\xb7\x81\x42" /* 不正な内容です。 */;
+constexpr const char* kNotKeyFile =
+    "\x5a\x75\x6b\x61\x82\xcc\x83\x4c\x81\x5b\x92\xe8\x8b\x60\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc5\x82\xcd"
+    "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* Zukaのキー定義ファイルではありません。 */;
 constexpr const char* kFind = "\x8c\x9f\x8d\xf5..." /* 検索... */;
 constexpr WORD kCursorLeft = 32910;
 
@@ -230,13 +236,10 @@ TEST_F(KeyAssignStoreTest, EntriesThatCouldNotBeReadBackAreNotWritten) {
 TEST_F(KeyAssignStoreTest, LinesReadAsKeysWithModifiersAndCommands) {
     CScriptedHooks hooks;
     const std::string path = HomePath("lines.key");
-    WriteFile(path, KeyFile("Alt+Ctrl+Shift+F1 = " + std::string(kHelp) + "\r\n" +  // line 4
-                            "Ctrl+! = " + kFind + "\r\n" +                        // line 5
-                            "\r\n; comment\r\n/ comment\r\n = " + kHelp + "\r\n" +  // lines 6-9, skipped
-                            "Ctrl+Alt+F1 = " + kHelp + "\r\n" +                   // line 10, bad order
-                            "F3 = \x81\x5e\x8c\x72\x90\xfc\x8f\xe3\x95\x60\x89\xe6" /* ／罫線上描画 */ "\r\n" +
-                            "F4 = No Such Command\r\n" +                          // line 12
-                            "F5 = " + kHelp + std::string(1, '\0') + "x\r\n"));  // line 13, a NUL byte
+    WriteFile(path, KeyFile("Alt+Ctrl+Shift+F1 = " + std::string(kHelp) + "\r\n" +
+                            "Ctrl+! = " + kFind + "\r\n" +
+                            "\r\n; comment\r\n/ comment\r\n// F2 = " + kHelp + "\r\n;F2 = " + kHelp + "\r\n" +
+                            "F3 = \x81\x5e\x8c\x72\x90\xfc\x8f\xe3\x95\x60\x89\xe6" /* ／罫線上描画 */ "\r\n"));
     CKeyAssignTable table(16);
     ASSERT_TRUE(table.LoadFromFile(path.c_str()));
     const CommandDef* scrollUp = FindCommandByName(
@@ -246,12 +249,197 @@ TEST_F(KeyAssignStoreTest, LinesReadAsKeysWithModifiersAndCommands) {
     const std::vector<ACCEL> expected = {{0x1F, 0x70, 33155}, {0x0A, 0x21, 57636},
                                          {kVirt, 0x72, static_cast<WORD>(scrollUp->id)}};
     EXPECT_EQ(EntriesOf(table), expected);
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+// A file with bad lines is read to its end: every bad line is listed in one message, and nothing of the
+// file is taken, the good lines included.
+TEST_F(KeyAssignStoreTest, BadLinesAreAllListedAndNothingChanges) {
+    CScriptedHooks hooks;
+    const std::string path = HomePath("bad.key");
+    WriteFile(path, KeyFile("Alt+Ctrl+Shift+F1 = " + std::string(kHelp) + "\r\n" +  // line 4, good
+                            " = " + kHelp + "\r\n" +                             // line 5, a key without name
+                            "Ctrl+Alt+F1 = " + kHelp + "\r\n" +                  // line 6, bad order
+                            "F2 = " + kHelp + "\r\n" +                           // line 7, good
+                            "F4 = No Such Command\r\n" +                         // line 8
+                            "F5 = " + kHelp + std::string(1, '\0') + "x\r\n" +   // line 9, a NUL byte
+                            "just words\r\n"));                                  // line 10
+    CKeyAssignTable table(16);
+    table.Add(kVirt, 0x7B, 57636);
+    EXPECT_FALSE(table.LoadFromFile(path.c_str()));
+    EXPECT_EQ(EntriesOf(table), (std::vector<ACCEL>{{kVirt, 0x7B, 57636}}));
     const auto boxes = hooks.MessageBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "\x95\x73\x90\xb3\x82\xc8\x93\xe0\x97\x65\x82\xc5\x82\xb7\x81\x42" /* 不正な内容です。 */
-                             "\n line 10: Ctrl+Alt+F1 = " + std::string(kHelp) +
-                             "\n line 12: F4 = No Such Command"
-                             "\n line 13: F5 = " + kHelp + "\\x00x");
+    EXPECT_EQ(boxes[0].text, std::string(kBadContents) + "\n line 5:  = " + kHelp +
+                                 "\n line 6: Ctrl+Alt+F1 = " + kHelp +
+                                 "\n line 8: F4 = No Such Command"
+                                 "\n line 9: F5 = " + kHelp + "\\x00x"
+                                 "\n line 10: just words");
+}
+
+// One bad line among good ones, in a key file and in a section: the table keeps its entries, the message
+// names the line, and the result is false.
+TEST_F(KeyAssignStoreTest, OneBadLineChangesNothingAndIsListed) {
+    const std::string good = "F1 = " + std::string(kHelp) + "\r\n";
+    const struct {
+        std::string line;
+        bool inSection;  // read as the body of "[keysetting]" rather than a key file
+    } cases[] = {
+        {"NoSuchKey = " + std::string(kHelp), false},
+        {"F2 = " + std::string(kHelp) + " ", false},  // the command name holds its blanks
+        {"Ctrl+Alt+F2 = " + std::string(kHelp), false},
+        {"Ctrl+ = " + std::string(kHelp), false},
+        {"F2 =" + std::string(kHelp), false},
+        {"[keysetting]", false},  // a key file has no sections
+        {"; = No Such Command", false},  // the ';' key bound to nothing known
+        {"\\x5b = No Such Command", true},
+        {"NoSuchKey = " + std::string(kHelp), true},
+    };
+    for (const auto& c : cases) {
+        CScriptedHooks hooks;
+        CKeyAssignTable table(16);
+        table.Add(kVirt, 0x7B, 57636);
+        bool read;
+        if (c.inSection) {
+            const std::string body = good + c.line + "\r\n" + good;
+            CSettingsTextReader reader(body);
+            read = table.ReadLines(reader, 10);
+        } else {
+            const std::string path = HomePath("one.key");
+            WriteFile(path, KeyFile(good + c.line + "\r\n" + good));
+            read = table.LoadFromFile(path.c_str());
+        }
+        EXPECT_FALSE(read) << c.line;
+        EXPECT_EQ(EntriesOf(table), (std::vector<ACCEL>{{kVirt, 0x7B, 57636}})) << c.line;
+        const auto boxes = hooks.MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u) << c.line;
+        std::string shown;  // as the message shows a line: on one line, backslashes doubled
+        EscapeControlChars(shown, c.line);
+        EXPECT_EQ(boxes[0].text, std::string(kBadContents) + "\n line " + (c.inSection ? "11" : "5") + ": " + shown);
+    }
+}
+
+// The keys '[', ';', '/' and '#' begin their lines as section heads and comments do. A key file has no
+// sections and takes a line that binds one of them as an entry; the settings section gets the '[' line
+// escaped.
+TEST_F(KeyAssignStoreTest, LinesOfKeysThatLookLikeHeadsOrCommentsReadBack) {
+    CScriptedHooks hooks;
+    CKeyAssignTable table(16);
+    table.Assign(g_defaultAccelTable, DefaultCount());
+    table.SetKey(kVirt, 0xDB /* [ */, 33096);
+    table.SetKey(kVirt, 0xBB /* ; */, 57636);
+    table.SetKey(kVirt, 0xBF /* / */, 57636);
+    table.SetKey(FNOINVERT, '#', 33155);
+    const std::string path = HomePath("lookalike.key");
+    ASSERT_TRUE(table.SaveToFile(path.c_str(), 0));
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("\r\n[ = "), std::string::npos);
+    EXPECT_NE(text.find("\r\n; = "), std::string::npos);
+    CKeyAssignTable loaded(16);
+    ASSERT_TRUE(loaded.LoadFromFile(path.c_str()));
+    EXPECT_EQ(loaded.Count(), DefaultCount() + 4);
+    EXPECT_EQ(EntriesOf(loaded), EntriesOf(table));
+
+    std::string section;
+    table.WriteLines(section);
+    EXPECT_EQ(section.find("\n["), std::string::npos);
+    EXPECT_NE(section.find("\n\\x5b = "), std::string::npos);
+    CSettingsTextReader reader(section);
+    ASSERT_TRUE(loaded.ReadLines(reader));
+    EXPECT_EQ(EntriesOf(loaded), EntriesOf(table));
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+// Random tables hold every key of the key-name table with every set of modifiers; the key file and the
+// section each give them back whole.
+TEST_F(KeyAssignStoreTest, RandomTablesRoundTripThroughTheKeyFileAndASection) {
+    CScriptedHooks hooks;
+    std::mt19937 random(20260114);
+    const std::string path = HomePath("random.key");
+    for (int round = 0; round < 6; ++round) {
+        CKeyAssignTable table(16);
+        const std::vector<ACCEL> entries = settingstest::RandomKeyEntries(random, round == 0 ? 1.0 : 0.2);
+        table.Assign(entries.data(), static_cast<int>(entries.size()));
+        ASSERT_TRUE(table.SaveToFile(path.c_str(), 0));
+        ASSERT_EQ(table.Count(), static_cast<int>(entries.size()));
+        CKeyAssignTable fromFile(16);
+        ASSERT_TRUE(fromFile.LoadFromFile(path.c_str())) << round;
+        EXPECT_EQ(EntriesOf(fromFile), EntriesOf(table)) << round;
+
+        std::string section;
+        table.WriteLines(section);
+        const std::string text = "[keysetting]\n" + section + "\n[next]\n";
+        CSettingsTextReader reader(text);
+        std::string head;
+        reader.ReadLine(head);
+        CKeyAssignTable fromSection(16);
+        ASSERT_TRUE(fromSection.ReadLines(reader, 2)) << round;
+        EXPECT_EQ(EntriesOf(fromSection), EntriesOf(table)) << round;
+        ASSERT_TRUE(reader.ReadLine(head));
+        EXPECT_EQ(head, "[next]");
+    }
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+// A damaged key file either reads every line it still has whole, or lists its bad lines (never a good
+// one), keeps the table as it was and gives false.
+TEST_F(KeyAssignStoreTest, DamagedKeyFilesListTheirBadLinesOrReadEveryGoodLine) {
+    CScriptedHooks hooks;
+    std::mt19937 random(20260115);
+    CKeyAssignTable source(16);
+    const std::vector<ACCEL> entries = settingstest::RandomKeyEntries(random, 0.05);
+    source.Assign(entries.data(), static_cast<int>(entries.size()));
+    const std::string path = HomePath("damaged.key");
+    ASSERT_TRUE(source.SaveToFile(path.c_str(), 0));  // sorts the source: line 4 + i holds entry i
+    const std::vector<std::string> lines = settingstest::SplitLines(ReadFile(path));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(source.Count()) + 3);
+    const ACCEL before{kVirt, 0x7B, 57636};
+    int failed = 0;
+    for (int round = 0; round < 200; ++round) {
+        bool lastLineEnd;
+        const auto variant =
+            settingstest::DamageLines(lines, random, [](const std::string&) { return true; }, lastLineEnd);
+        WriteFile(path, settingstest::JoinLines(variant, lastLineEnd));
+        CKeyAssignTable table(16);
+        table.Add(before.fVirt, before.key, before.cmd);
+        const std::size_t shown = hooks.MessageBoxes().size();
+        const bool read = table.LoadFromFile(path.c_str());
+        const auto boxes = hooks.MessageBoxes();
+        if (read) {
+            EXPECT_EQ(boxes.size(), shown) << round;
+            std::vector<ACCEL> missing;
+            std::vector<ACCEL> got = EntriesOf(table);
+            for (const auto& line : variant) {
+                if (!line.Intact() || line.origin < 3) continue;
+                const ACCEL want = source[line.origin - 3];
+                const auto it = std::find(got.begin(), got.end(), want);
+                if (it == got.end())
+                    missing.push_back(want);
+                else
+                    got.erase(it);
+            }
+            EXPECT_TRUE(missing.empty()) << round << ": " << missing.size() << " good lines not read";
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(EntriesOf(table), std::vector<ACCEL>{before}) << round;
+        ASSERT_EQ(boxes.size(), shown + 1) << round;
+        const std::string& message = boxes.back().text;
+        if (message.rfind(kBadContents, 0) != 0) {
+            EXPECT_EQ(message, kNotKeyFile) << round;
+            EXPECT_TRUE(variant.empty() || variant[0].origin != 0) << round;
+            continue;
+        }
+        const std::vector<int> listed = settingstest::ListedLines(message);
+        EXPECT_FALSE(listed.empty()) << round;
+        for (int n : listed) {
+            ASSERT_TRUE(n >= 1 && n <= static_cast<int>(variant.size())) << round << ": line " << n;
+            EXPECT_FALSE(variant[n - 1].Intact()) << round << ": a good line was listed: " << variant[n - 1].text;
+        }
+    }
+    // Both outcomes were seen.
+    EXPECT_GT(failed, 20);
+    EXPECT_LT(failed, 180);
 }
 
 TEST_F(KeyAssignStoreTest, OtherFilesAreRefusedAndLeaveTheTable) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 
 #include "fresh_hive.h"
 #include "platform/base/registry.h"
+#include "settings_samples.h"
 #include "platform/base/testhooks.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
@@ -343,18 +345,24 @@ TEST_F(MenuDefFile, TextFormReadingRules) {
 }
 
 // In the settings file the definitions are one section; the next section's head is left for its reader,
-// even when the definitions lack their closing parenthesis.
+// also when the definitions lack their closing parenthesis (which is a fault of the section).
 TEST_F(MenuDefFile, ReadingStopsInFrontOfTheNextSection) {
-    for (const char* text : {"(\r\n(POPUP 0x00 \"p\"\r\n(SEPARATOR)\r\n)\r\n)\r\n[next]\r\nx = 1\r\n",
-                             "(\r\n(POPUP 0x00 \"p\"\r\n(SEPARATOR)\r\n)\r\n[next]\r\nx = 1\r\n"}) {
-        CSettingsTextReader reader(text);
-        CMenuDefSet set;
-        ASSERT_TRUE(set.ParseText(reader, "1.1"));
-        EXPECT_EQ(set.Root()->Count(), 1);
+    const struct {
+        const char* text;
+        bool read;
+    } cases[] = {{"(\r\n(POPUP 0x00 \"p\"\r\n(SEPARATOR)\r\n)\r\n)\r\n[next]\r\nx = 1\r\n", true},
+                 {"(\r\n(POPUP 0x00 \"p\"\r\n(SEPARATOR)\r\n)\r\n[next]\r\nx = 1\r\n", false}};
+    for (const auto& c : cases) {
+        CSettingsTextReader reader(c.text);
+        CMenuDefSet set = DefaultSet();
+        EXPECT_EQ(set.ParseText(reader, "1.1"), c.read ? TRUE : FALSE);
+        EXPECT_EQ(set.Root()->Count(), c.read ? 1 : kMenuDefCount);
         std::string line;
         ASSERT_TRUE(reader.ReadLine(line));
         EXPECT_EQ(line, "[next]");
     }
+    ASSERT_EQ(hooks.MessageBoxes().size(), 1u);
+    EXPECT_EQ(hooks.MessageBoxes()[0].text, std::string(kBadFile) + "\n line 4: )");
 }
 
 TEST_F(MenuDefFile, VersionOneZeroGainsTheNoDocumentMenu) {
@@ -383,7 +391,8 @@ TEST_F(MenuDefFile, WrongHeaderVersionOrEmptyTextChangesNothing) {
          "\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x94\xd4\x8d\x86\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7\x81\x42"
          /* バージョン番号が不正です。 */},
         {MenuFile("(\r\n)\r\n"), kBadFile},
-        {MenuFile("no parenthesis\r\n"), kBadFile},
+        {MenuFile("no parenthesis\r\n"), "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xe0\x97\x65\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7"
+                                           "\x81\x42\n line 4: no parenthesis" /* ファイルの内容が不正です。 */},
     };
     const std::string path = HomePath("bad.mnu");
     int boxes = 0;
@@ -401,7 +410,8 @@ TEST_F(MenuDefFile, WrongHeaderVersionOrEmptyTextChangesNothing) {
     EXPECT_EQ(hooks.MessageBoxes().back().text, "can't open '" + HomePath("missing.mnu") + "'");
 }
 
-TEST_F(MenuDefFile, BadLinesAreReportedAndTheRestLoads) {
+// A damaged text is read to its end for the message, which lists every bad line; nothing of it is taken.
+TEST_F(MenuDefFile, BadLinesAreAllListedAndNothingChanges) {
     const std::string body =
         "(\r\n"
         "(POPUP 'A' \"first\"\r\n"
@@ -418,14 +428,9 @@ TEST_F(MenuDefFile, BadLinesAreReportedAndTheRestLoads) {
         "    (STRING 0x00 0x8066 \"cut off\")\r\n";
     const std::string path = HomePath("damaged.mnu");
     WriteFile(path, MenuFile(body));
-    CMenuDefSet set;
-    ASSERT_TRUE(set.LoadFromFile(path.c_str()));
-    ASSERT_EQ(set.Root()->Count(), 2);
-    const CMenuDefList* first = set.Root()->At(0)->children.get();
-    ASSERT_EQ(first->Count(), 2);
-    EXPECT_EQ(first->At(0)->text, std::string("kept"));
-    EXPECT_EQ(first->At(1)->type, kMenuSeparator);
-    ASSERT_EQ(set.Root()->At(1)->children->Count(), 1);
+    CMenuDefSet set = DefaultSet();
+    EXPECT_FALSE(set.LoadFromFile(path.c_str()));
+    EXPECT_EQ(BytesOf(set), BytesOf(DefaultSet()));
     const auto shown = hooks.MessageBoxes();
     ASSERT_EQ(shown.size(), 1u);
     const std::string& message = shown[0].text;
@@ -435,6 +440,168 @@ TEST_F(MenuDefFile, BadLinesAreReportedAndTheRestLoads) {
     EXPECT_NE(message.find("line 11: "), std::string::npos) << message;
     EXPECT_NE(message.find("line 12: "), std::string::npos) << message;
     EXPECT_NE(message.find("line 16: )"), std::string::npos) << message;  // the file ends too soon
+}
+
+// The brackets of a definition text must balance. A ")" too many, or a "(" too few (a node commented
+// out), closes the definitions early; the text that follows their end is then the fault, and so is the
+// ")" left over at the end. A ")" too few lets the text end inside the definitions.
+TEST_F(MenuDefFile, UnbalancedBracketsChangeNothingAndNameTheirLines) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::vector<int> lines;
+    } cases[] = {
+        {"a stray )",
+         "(\r\n"
+         "    (POPUP 'A' \"one\"\r\n"
+         "        (STRING 'x' 0x8063 \"a\")\r\n"
+         "        )\r\n"
+         "        (STRING 'y' 0x8064 \"b\")\r\n"
+         "    )\r\n"
+         "    (POPUP 'B' \"two\"\r\n"  // line 7: after the end
+         "        (SEPARATOR)\r\n"
+         "    )\r\n"
+         ")\r\n",  // line 10: left over
+         {7, 10}},
+        {"a commented-out (POPUP",
+         "(\r\n"
+         "    (POPUP 'A' \"one\"\r\n"
+         "#       (POPUP 'S' \"sub\"\r\n"
+         "            (STRING 'x' 0x8063 \"a\")\r\n"
+         "        )\r\n"
+         "        (STRING 'y' 0x8064 \"b\")\r\n"
+         "    )\r\n"
+         "    (POPUP 'B' \"two\"\r\n"
+         "    )\r\n"
+         ")\r\n",
+         {8, 10}},
+        {"a popup without its )",
+         "(\r\n"
+         "    (POPUP 'A' \"one\"\r\n"
+         "        (STRING 'x' 0x8063 \"a\")\r\n"
+         "    (POPUP 'B' \"two\"\r\n"
+         "    )\r\n"
+         ")\r\n",
+         {6}},
+        {"a ( too many",
+         "(\r\n"
+         "    (POPUP 'A' \"one\"\r\n"
+         "        ((SEPARATOR)\r\n"
+         "    )\r\n"
+         ")\r\n",
+         {3, 5}},
+        {"more after a whole text",
+         "(\r\n(POPUP 'A' \"one\"\r\n)\r\n)\r\n\r\n(POPUP 'B' \"two\"\r\n)\r\n)\r\n",
+         {6, 8}},
+    };
+    for (const auto& c : cases) {
+        CScriptedHooks caseHooks;
+        CMenuDefSet set = DefaultSet();
+        EXPECT_FALSE(Parse(set, c.text)) << c.name;
+        EXPECT_EQ(BytesOf(set), BytesOf(DefaultSet())) << c.name;
+        const auto shown = caseHooks.MessageBoxes();
+        ASSERT_EQ(shown.size(), 1u) << c.name;
+        EXPECT_EQ(shown[0].text.rfind(kBadFile, 0), 0u) << c.name;
+        EXPECT_EQ(settingstest::ListedLines(shown[0].text), c.lines) << c.name << ": " << shown[0].text;
+    }
+
+    // The built-in text with a stray ")" before definition 9 once loaded 9 definitions and reported
+    // success; now it loads nothing and names the lines around the fault.
+    std::string text = TextOf(DefaultSet());
+    std::size_t at = 0;
+    for (int d = 0; d <= 9; ++d) at = text.find("\r\n    (POPUP ", at) + 2;
+    text.insert(at, "    )\r\n");
+    const int strayLine = static_cast<int>(std::count(text.begin(), text.begin() + at, '\n')) + 1;
+    const int lastLine = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    CMenuDefSet set = DefaultSet();
+    EXPECT_FALSE(Parse(set, text));
+    EXPECT_EQ(BytesOf(set), BytesOf(DefaultSet()));
+    EXPECT_EQ(settingstest::ListedLines(hooks.MessageBoxes().back().text),
+              (std::vector<int>{strayLine + 1, lastLine}));
+}
+
+// Random definitions (nested popups, popups without children, separators, breaks, captions of brackets,
+// quotes, backslashes and double-byte characters with the trail byte 0x5c) come back equal from the
+// menu file and from the registry.
+TEST_F(MenuDefFile, RandomDefinitionsRoundTripThroughTheMenuFileAndTheRegistry) {
+    std::mt19937 random(20260116);
+    const std::string path = HomePath("random.mnu");
+    for (int round = 0; round < 25; ++round) {
+        CMenuDefSet set;
+        settingstest::RandomMenuSet(set, random);
+        ASSERT_TRUE(set.SaveToFile(path.c_str(), kClock));
+        CMenuDefSet fromFile;
+        ASSERT_TRUE(fromFile.LoadFromFile(path.c_str())) << round;
+        EXPECT_EQ(TextOf(fromFile), TextOf(set)) << round;
+        EXPECT_EQ(BytesOf(fromFile), BytesOf(set)) << round;
+        ASSERT_TRUE(set.SaveToRegistry());
+        CMenuDefSet fromRegistry;
+        ASSERT_TRUE(fromRegistry.LoadFromRegistry());
+        EXPECT_EQ(TextOf(fromRegistry), TextOf(set)) << round;
+    }
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+// The lines of a definition text without their indentation, empty lines left out.
+std::vector<std::string> NodeLines(const std::vector<std::string>& lines) {
+    std::vector<std::string> nodes;
+    for (const std::string& line : lines) {
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start != std::string::npos) nodes.push_back(line.substr(start));
+    }
+    return nodes;
+}
+
+// A damaged menu file either reads every node line it still has whole, or says why with a line number,
+// keeps the set as it was and gives false.
+TEST_F(MenuDefFile, DamagedMenuFilesNameABadLineOrReadEveryGoodLine) {
+    std::mt19937 random(20260117);
+    CMenuDefSet source;
+    settingstest::RandomMenuSet(source, random);
+    const std::string path = HomePath("damaged.mnu");
+    ASSERT_TRUE(source.SaveToFile(path.c_str(), kClock));
+    const std::vector<std::string> lines = settingstest::SplitLines(ReadFile(path));
+    const std::vector<BYTE> before = BytesOf(DefaultSet());
+    int failed = 0;
+    for (int round = 0; round < 200; ++round) {
+        bool lastLineEnd;
+        const auto variant =
+            settingstest::DamageLines(lines, random, [](const std::string&) { return true; }, lastLineEnd);
+        WriteFile(path, settingstest::JoinLines(variant, lastLineEnd));
+        CMenuDefSet set = DefaultSet();
+        const std::size_t shown = hooks.MessageBoxes().size();
+        const BOOL read = set.LoadFromFile(path.c_str());
+        const auto boxes = hooks.MessageBoxes();
+        if (read) {
+            EXPECT_EQ(boxes.size(), shown) << round;
+            std::vector<std::string> got = NodeLines(settingstest::SplitLines(TextOf(set)));
+            for (const auto& line : variant) {
+                if (!line.Intact() || line.origin < 3) continue;
+                for (const std::string& node : NodeLines({line.text})) {
+                    const auto it = std::find(got.begin(), got.end(), node);
+                    EXPECT_NE(it, got.end()) << round << ": a good line was not read: " << node;
+                    if (it != got.end()) got.erase(it);
+                }
+            }
+            continue;
+        }
+        ++failed;
+        EXPECT_EQ(BytesOf(set), before) << round;
+        ASSERT_EQ(boxes.size(), shown + 1) << round;
+        const std::string& message = boxes.back().text;
+        if (variant.empty() || variant[0].origin != 0) continue;  // the header says why
+        ASSERT_EQ(message.rfind(kBadFile, 0), 0u) << round << ": " << message;
+        const std::vector<int> listed = settingstest::ListedLines(message);
+        // Only a text that holds nothing but comments has no line to name.
+        if (listed.empty()) {
+            for (std::size_t i = 1; i < variant.size(); ++i)
+                EXPECT_TRUE(variant[i].text.empty() || variant[i].text[0] == '#') << round << ": " << variant[i].text;
+        }
+        for (int n : listed) EXPECT_TRUE(n >= 1 && n <= static_cast<int>(variant.size())) << round << ": " << n;
+    }
+    // Both outcomes were seen (most damage breaks a node or the brackets).
+    EXPECT_GT(failed, 20);
+    EXPECT_LT(failed, 195);
 }
 
 // Damaged files and values of every kind load what they can or fail, and never read out of bounds

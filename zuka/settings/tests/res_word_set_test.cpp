@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 #include "fresh_hive.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
+#include "settings_samples.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/keyword_rule.h"
 
@@ -325,6 +327,121 @@ TEST_F(ResWordFileTest, LongSetNamesAreReadWhole) {
     EXPECT_TRUE(hooks.MessageBoxes().empty());
 }
 
+// The set of the report that lost its words: in the set's file and in a section every word comes back,
+// whatever it begins with.
+TEST_F(ResWordFileTest, WordsThatLookLikeHeadsOrCommentsReadBack) {
+    CScriptedHooks hooks;
+    const std::string dir = MakeFolder("rwx-lookalike");
+    const std::vector<std::string> words = {"if",   "then", "[[",   "]]", "fi",           ";;",
+                                            "//",   "case", "esac", "\\x3b", "<ignore case>", "#if"};
+    CResWordSet set;
+    set.SetWords(words);
+    ASSERT_TRUE(WriteSetFile(dir, "sh", set));
+    // The lines a reader would take for something else have their first byte escaped; the others stand
+    // as they always did.
+    EXPECT_EQ(ReadFile(dir + "/sh.rwx"),
+              "if\r\nthen\r\n\\x5b[\r\n]]\r\nfi\r\n\\x3b;\r\n\\x2f/\r\ncase\r\nesac\r\n\\x5cx3b\r\n"
+              "\\x3cignore case>\r\n#if\r\n\r\n");
+    CResWordSetMap sets;
+    ASSERT_TRUE(sets.LoadSetFile(dir, "sh"));
+    EXPECT_EQ(sets.Lookup("sh")->Words(), words);
+
+    std::string section;
+    set.WriteWords(section, "sh");
+    section += "[next]\n";
+    CSettingsTextReader reader(section);
+    std::string head;
+    ASSERT_TRUE(reader.ReadLine(head));
+    CResWordSet fromSection;
+    fromSection.ReadWords(reader);
+    EXPECT_EQ(fromSection.Words(), words);
+    ASSERT_TRUE(reader.ReadLine(head));
+    EXPECT_EQ(head, "[next]");
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+// Files written before the escapes read as they did, and the words an older writer left bare after a
+// '[' line are words of the file, not the end of it.
+TEST_F(ResWordFileTest, OlderFilesReadAsTheyDid) {
+    CScriptedHooks hooks;
+    const std::string dir = MakeFolder("rwx-older");
+    WriteFile(dir + "/tex.rwx",
+              "; TeX\r\n\\begin\r\n\\xdef\r\n\\x3B\r\n\\x41\r\n<ignore case>\r\n[[\r\n\\\r\n/ more\r\n\\end\r\n");
+    CResWordSetMap sets;
+    ASSERT_TRUE(sets.LoadSetFile(dir, "tex"));
+    EXPECT_EQ(sets.Lookup("tex")->Words(),
+              (std::vector<std::string>{"\\begin", "\\xdef", "\\x3B", "\\x41", "[[", "\\", "\\end"}));
+}
+
+// Random sets, their words beginning with every byte that marks heads, comments and escapes, come back
+// equal from their files and from settings sections.
+TEST_F(ResWordFileTest, RandomSetsRoundTripThroughTheirFilesAndSections) {
+    CScriptedHooks hooks;
+    const std::string dir = MakeFolder("rwx-random");
+    std::mt19937 random(20260118);
+    for (int round = 0; round < 40; ++round) {
+        CResWordSet set;
+        set.SetWords(settingstest::RandomWords(random));
+        ASSERT_TRUE(WriteSetFile(dir, "random", set));
+        CResWordSetMap sets;
+        ASSERT_TRUE(sets.LoadSetFile(dir, "random"));
+        EXPECT_EQ(sets.Lookup("random")->Words(), set.Words()) << round;
+
+        CResWordSetMap map;
+        map.SetAt("a", std::make_unique<CResWordSet>());
+        map.Lookup("a")->CopyWords(set);
+        map.SetAt("b", std::make_unique<CResWordSet>());
+        map.Lookup("b")->SetWords({"next"});
+        std::string sections;
+        map.WriteSections(sections);
+        CSettingsTextReader reader(sections);
+        CAppOptions options;
+        std::string head;
+        while (reader.ReadLine(head))
+            if (head.size() > 10) options.ReadResWordSection(reader, head.substr(10, head.size() - 11).c_str());
+        ASSERT_NE(options.resWordSets.Lookup("a"), nullptr);
+        EXPECT_EQ(options.resWordSets.Lookup("a")->Words(), set.Words()) << round;
+        ASSERT_NE(options.resWordSets.Lookup("b"), nullptr);
+        EXPECT_EQ(options.resWordSets.Lookup("b")->Words(), std::vector<std::string>{"next"});
+    }
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+// A damaged set file has no bad lines to report: every line is a word, a comment or empty. So every
+// word line it still has whole is read, in order.
+TEST_F(ResWordFileTest, DamagedSetFilesReadEveryGoodLine) {
+    CScriptedHooks hooks;
+    const std::string dir = MakeFolder("rwx-damage");
+    std::mt19937 random(20260119);
+    CResWordSet source;
+    std::vector<std::string> words;
+    for (int i = 0; i < 4; ++i) {
+        const auto more = settingstest::RandomWords(random);
+        words.insert(words.end(), more.begin(), more.end());
+    }
+    source.SetWords(words);
+    ASSERT_TRUE(WriteSetFile(dir, "source", source));
+    const std::vector<std::string> lines = settingstest::SplitLines(ReadFile(dir + "/source.rwx"));
+    ASSERT_EQ(lines.size(), words.size() + 1);
+    for (int round = 0; round < 200; ++round) {
+        bool lastLineEnd;
+        const auto variant =
+            settingstest::DamageLines(lines, random, [](const std::string&) { return true; }, lastLineEnd);
+        WriteFile(dir + "/damaged.rwx", settingstest::JoinLines(variant, lastLineEnd));
+        CResWordSetMap sets;
+        ASSERT_TRUE(sets.LoadSetFile(dir, "damaged"));
+        const std::vector<std::string>& got = sets.Lookup("damaged")->Words();
+        auto next = got.begin();
+        for (const auto& line : variant) {
+            if (!line.Intact() || static_cast<std::size_t>(line.origin) >= words.size()) continue;
+            next = std::find(next, got.end(), words[line.origin]);
+            ASSERT_NE(next, got.end()) << round << ": a good line was not read: " << line.text;
+            ++next;
+        }
+    }
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
 // Damaged files, sections and rule texts: whatever the bytes, reading, matching and writing stay within
 // their buffers (the sanitizers would stop the test otherwise) and a set survives a write and a read.
 TEST_F(ResWordFileTest, DamagedInputNeverCrashes) {
@@ -345,10 +462,15 @@ TEST_F(ResWordFileTest, DamagedInputNeverCrashes) {
         ASSERT_TRUE(sets.LoadSetFile(dir, "damaged"));
         CResWordSet& set = *sets.Lookup("damaged");
 
+        // A section of the same bytes ends at the first line that begins with '['; the file has no
+        // sections and reads on.
         CSettingsTextReader section(bytes);
         CAppOptions options;
         options.ReadResWordSection(section, "damaged");
-        EXPECT_EQ(options.resWordSets.Lookup("damaged")->Words(), set.Words());
+        const std::vector<std::string>& sectionWords = options.resWordSets.Lookup("damaged")->Words();
+        ASSERT_LE(sectionWords.size(), set.Words().size());
+        EXPECT_TRUE(std::equal(sectionWords.begin(), sectionWords.end(), set.Words().begin()));
+        if (bytes[0] != '[' && bytes.find("\n[") == std::string::npos) EXPECT_EQ(sectionWords, set.Words());
 
         for (int probe = 0; probe < 20; ++probe) {
             const std::string text = randomText(12);

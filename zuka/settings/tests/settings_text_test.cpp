@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <random>
@@ -12,6 +13,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
+#include "settings_samples.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/key_assign.h"
@@ -218,17 +220,19 @@ TEST_F(FreshKeyTest, MalformedLinesAreReportedAndTheRestLoads) {
         "dw = dd\n"                                            // 16
         "dw\n"                                                 // 17
         "d = a prefix of dw\n";                                // 18
+    const std::vector<ACCEL> keys = app.Keys();
     EXPECT_TRUE(ReadSettingsText(app.context, text));
     EXPECT_EQ(app.settings.options.findLoop, 2);
-    ASSERT_EQ(app.keys.Count(), 1);
-    EXPECT_EQ(app.keys[0].key, VK_F1);
+    EXPECT_TRUE(SameKeys(app.Keys(), keys));  // a bad line in the section: none of it is taken
+    EXPECT_FALSE(ValueStored(key(), "key0"));
     EXPECT_EQ(app.settings.dirAliases.size(), 1u);
     EXPECT_EQ(app.settings.dirAliases["w"], "/work");
     EXPECT_EQ(app.viKeyMap.Count(), 1u);
     const auto boxes = hooks.MessageBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     // The key table reports its own lines; the file's own message lists the rest.
-    EXPECT_NE(boxes[0].text.find("line 10: NoSuchKey"), std::string::npos);
+    EXPECT_EQ(boxes[0].text, "\x95\x73\x90\xb3\x82\xc8\x93\xe0\x97\x65\x82\xc5\x82\xb7\x81\x42" /* 不正な内容です。 */
+                             "\n line 10: NoSuchKey = " + std::string(kHelp));
     EXPECT_EQ(boxes[1].text, std::string(kBadFile) +
                                  "\n line 1: stray line before any section"
                                  "\n line 5: no separator here"
@@ -236,6 +240,244 @@ TEST_F(FreshKeyTest, MalformedLinesAreReportedAndTheRestLoads) {
                                  "\n line 14: ~broken"
                                  "\n line 17: dw"
                                  "\n line 18: d = a prefix of dw");
+}
+
+// A "[keysetting]" or "[menusetting]" section with a bad line changes nothing of its own (nothing is
+// stored, the menus are not rebuilt) and says so with the line; the other sections load.
+TEST_F(FreshKeyTest, ABadKeyOrMenuSectionChangesNothingOfItsOwn) {
+    CScriptedHooks hooks;
+    App app;
+    const std::vector<ACCEL> keys = app.Keys();
+    std::string menus;
+    app.menus.WriteText(menus);
+    const std::string text =
+        "[appprop]\n"                                   // 1
+        "findLoop = 2\n"                                // 2
+        "[keysetting]\n"                                // 3
+        "F1 = " + std::string(kHelp) + "\n"             // 4
+        "F2 = No Such Command\n"                        // 5
+        "\\x5b = " + kHelp + "\n"                        // 6, the escaped '[' key
+        "\n"                                            // 7
+        "[menusetting]\n"                               // 8
+        "(\n"                                           // 9
+        "    (POPUP 'A' \"one\"\n"                      // 10
+        "        (SEPARATOR)\n"                         // 11
+        "        )\n"                                   // 12, a stray ")"
+        "    )\n"                                       // 13
+        "    (POPUP 'B' \"two\"\n"                      // 14
+        "    )\n"                                       // 15
+        ")\n"                                           // 16
+        "\n"                                            // 17
+        "[reswords sh]\n"                               // 18
+        "\\x5b[\n"                                      // 19
+        "\\x3b;\n"                                      // 20
+        "\n"                                            // 21
+        "[map]\n"                                       // 22
+        "dw = dd\n";                                    // 23
+    EXPECT_TRUE(ReadSettingsText(app.context, text));
+    EXPECT_EQ(app.settings.options.findLoop, 2);
+    EXPECT_TRUE(SameKeys(app.Keys(), keys));
+    EXPECT_FALSE(ValueStored(key(), "key0"));
+    std::string menusAfter;
+    app.menus.WriteText(menusAfter);
+    EXPECT_EQ(menusAfter, menus);
+    EXPECT_EQ(app.menuRebuilds, 0);
+    EXPECT_FALSE(ValueStored(key(), "menu1.2"));
+    ASSERT_NE(app.settings.options.resWordSets.Lookup("sh"), nullptr);
+    EXPECT_EQ(app.settings.options.resWordSets.Lookup("sh")->Words(), (std::vector<std::string>{"[[", ";;"}));
+    EXPECT_EQ(app.viKeyMap.Count(), 1u);
+    const auto boxes = hooks.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "\x95\x73\x90\xb3\x82\xc8\x93\xe0\x97\x65\x82\xc5\x82\xb7\x81\x42" /* 不正な内容です。 */
+                             "\n line 5: F2 = No Such Command");
+    EXPECT_EQ(boxes[1].text, std::string(kBadFile) + "\n line 14:     (POPUP 'B' \"two\"\n line 16: )");
+
+    // The same sections without their faults load, and are stored at once.
+    const std::string good = "[keysetting]\nF1 = " + std::string(kHelp) + "\n\\x5b = " + kHelp +
+                             "\n\n[menusetting]\n(\n    (POPUP 'A' \"one\"\n        (SEPARATOR)\n    )\n)\n";
+    ReadSettingsText(app.context, good);
+    EXPECT_EQ(hooks.MessageBoxes().size(), 2u);
+    ASSERT_EQ(app.keys.Count(), 2);
+    EXPECT_EQ(app.keys[1].key, 0xDB);
+    EXPECT_TRUE(ValueStored(key(), "key0"));
+    EXPECT_EQ(app.menus.Root()->Count(), 1);
+    EXPECT_EQ(app.menuRebuilds, 1);
+    EXPECT_TRUE(ValueStored(key(), "menu1.2"));
+}
+
+// Random key tables (every key with every set of modifiers, '[' and ';' among them), random menu
+// definitions and random reserved-word sets come back equal through the settings file.
+TEST_F(FreshKeyTest, RandomKeysMenusAndWordsRoundTripThroughTheSettingsFile) {
+    CScriptedHooks hooks;
+    std::mt19937 random(20260120);
+    SettingsSaveChoices choices;
+    choices.resWords = choices.keySettings = choices.menuSettings = true;
+    for (int round = 0; round < 6; ++round) {
+        App source;
+        const std::vector<ACCEL> entries = settingstest::RandomKeyEntries(random, round == 0 ? 1.0 : 0.2);
+        source.keys.Assign(entries.data(), static_cast<int>(entries.size()));
+        // The save writes the stored menus.
+        CMenuDefSet menus;
+        settingstest::RandomMenuSet(menus, random);
+        ASSERT_TRUE(menus.SaveToRegistry());
+        source.settings.options.resWordSets.SetAt("c", WordSet(settingstest::RandomWords(random)));
+        source.settings.options.resWordSets.SetAt("x]y", WordSet(settingstest::RandomWords(random)));
+        const std::string text = Export(source, choices, "random.stg");
+        source.keys.Sort();
+
+        App target;
+        const CMenuDefSet defaults = [] {
+            CMenuDefSet set;
+            set.ResetToDefaults(g_defaultMenuRows);
+            return set;
+        }();
+        ASSERT_TRUE(defaults.SaveToRegistry());
+        target.menus.ResetToDefaults(g_defaultMenuRows);
+        EXPECT_TRUE(ReadSettingsText(target.context, text));
+        EXPECT_TRUE(SameKeys(target.Keys(), source.Keys())) << round;
+        std::string want, got;
+        menus.WriteText(want);
+        target.menus.WriteText(got);
+        EXPECT_EQ(got, want) << round;
+        for (const char* name : {"c", "x]y"}) {
+            ASSERT_NE(target.settings.options.resWordSets.Lookup(name), nullptr);
+            EXPECT_EQ(target.settings.options.resWordSets.Lookup(name)->Words(),
+                      source.settings.options.resWordSets.Lookup(name)->Words())
+                << round << " " << name;
+        }
+    }
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
+// A damaged settings file, its section heads left whole: a key or menu section whose lines are not all
+// read names a bad line and changes nothing; otherwise it reads every line it still has whole, and so
+// does a reserved-word section. A line that damage turned into a head is named too.
+TEST_F(FreshKeyTest, DamagedSettingsFilesNameABadLineOrReadEveryGoodLine) {
+    CScriptedHooks hooks;
+    std::mt19937 random(20260121);
+    SettingsSaveChoices choices;
+    choices.resWords = choices.keySettings = choices.menuSettings = true;
+    std::string text;
+    std::vector<ACCEL> sourceKeys;
+    std::vector<std::string> sourceWords;
+    {
+        App source;
+        const std::vector<ACCEL> entries = settingstest::RandomKeyEntries(random, 0.03);
+        source.keys.Assign(entries.data(), static_cast<int>(entries.size()));
+        CMenuDefSet menus;
+        settingstest::RandomMenuSet(menus, random);
+        menus.Root()->DeleteItem(menus.Root()->At(12));  // fewer lines: a fault hits the keys as often
+        ASSERT_TRUE(menus.SaveToRegistry());
+        sourceWords = settingstest::RandomWords(random);
+        source.settings.options.resWordSets.SetAt("c", WordSet(sourceWords));
+        text = Export(source, choices, "whole.stg");
+        sourceKeys = source.Keys();  // sorted by the save, in the order of the lines
+    }
+    const std::vector<std::string> lines = settingstest::SplitLines(text);
+    // What each line of the file is: the key entry or word it gives, by its section.
+    std::vector<std::string> sectionOf(lines.size());
+    std::vector<int> indexIn(lines.size(), -1);
+    for (std::size_t i = 0, n = 0; i < lines.size(); ++i) {
+        if (!lines[i].empty() && lines[i][0] == '[') {
+            sectionOf[i] = lines[i];
+            n = 0;
+            continue;
+        }
+        sectionOf[i] = i ? sectionOf[i - 1] : "";
+        if (!lines[i].empty()) indexIn[i] = static_cast<int>(n++);
+    }
+    const char* const kBadContents =
+        "\x95\x73\x90\xb3\x82\xc8\x93\xe0\x97\x65\x82\xc5\x82\xb7\x81\x42" /* 不正な内容です。 */;
+    auto isHead = [](const std::string& line) { return !line.empty() && line[0] == '['; };
+    int keyFaults = 0, menuFaults = 0;
+    for (int round = 0; round < 80; ++round) {
+        bool lastLineEnd;
+        const auto variant = settingstest::DamageLines(
+            lines, random, [&](const std::string& line) { return !isHead(line); }, lastLineEnd);
+        App app;
+        const std::vector<ACCEL> keysBefore = app.Keys();
+        std::string menusBefore;
+        app.menus.WriteText(menusBefore);
+        const std::size_t shown = hooks.MessageBoxes().size();
+        ReadSettingsText(app.context, settingstest::JoinLines(variant, lastLineEnd));
+        const auto all = hooks.MessageBoxes();
+        const std::vector<CScriptedHooks::MessageBoxCall> boxes(all.begin() + static_cast<std::ptrdiff_t>(shown),
+                                                                all.end());
+        std::vector<int> listed;  // every line any message names
+        const CScriptedHooks::MessageBoxCall* keyMessage = nullptr;
+        for (const auto& box : boxes) {
+            if (box.text.rfind(kBadContents, 0) == 0) keyMessage = &box;
+            for (int n : settingstest::ListedLines(box.text)) listed.push_back(n);
+        }
+        auto isListed = [&](int first, int last) {
+            return std::any_of(listed.begin(), listed.end(), [&](int n) { return n >= first && n <= last; });
+        };
+        // The sections of the copy, as its reader splits it.
+        for (std::size_t head = 0; head < variant.size(); ++head) {
+            if (!isHead(variant[head].text)) continue;
+            std::size_t end = head + 1;
+            while (end < variant.size() && !isHead(variant[end].text)) ++end;
+            const int firstLine = static_cast<int>(head) + 1, lastLine = static_cast<int>(end) + 1;
+            if (!variant[head].Intact()) {
+                EXPECT_TRUE(isListed(firstLine, firstLine)) << round << ": a head made by damage was not named";
+                continue;
+            }
+            const std::string& name = variant[head].text;
+            if (name == "[keysetting]") {
+                if (keyMessage) {
+                    ++keyFaults;
+                    EXPECT_TRUE(SameKeys(app.Keys(), keysBefore)) << round;
+                    EXPECT_TRUE(isListed(firstLine + 1, lastLine)) << round;
+                    continue;
+                }
+                std::vector<ACCEL> got = app.Keys();
+                for (std::size_t i = head + 1; i < end; ++i) {
+                    if (!variant[i].Intact() || indexIn[variant[i].origin] < 0) continue;
+                    const ACCEL want = sourceKeys[indexIn[variant[i].origin]];
+                    const auto it = std::find_if(got.begin(), got.end(), [&](const ACCEL& e) {
+                        return e.fVirt == want.fVirt && e.key == want.key && e.cmd == want.cmd;
+                    });
+                    EXPECT_NE(it, got.end()) << round << ": a good key line was not read: " << variant[i].text;
+                    if (it != got.end()) got.erase(it);
+                }
+            } else if (name == "[menusetting]") {
+                std::string menusAfter;
+                app.menus.WriteText(menusAfter);
+                if (app.menuRebuilds == 0) {
+                    ++menuFaults;
+                    EXPECT_EQ(menusAfter, menusBefore) << round;
+                    EXPECT_TRUE(isListed(firstLine + 1, lastLine)) << round;
+                    continue;
+                }
+                std::vector<std::string> got;
+                for (const std::string& line : settingstest::SplitLines(menusAfter))
+                    got.push_back(line.substr(std::min(line.find_first_not_of(' '), line.size())));
+                for (std::size_t i = head + 1; i < end; ++i) {
+                    const std::string& line = variant[i].text;
+                    const std::string node = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+                    if (!variant[i].Intact() || node.empty()) continue;
+                    const auto it = std::find(got.begin(), got.end(), node);
+                    EXPECT_NE(it, got.end()) << round << ": a good menu line was not read: " << node;
+                    if (it != got.end()) got.erase(it);
+                }
+            } else if (name == "[reswords c]") {
+                const CResWordSet* set = app.settings.options.resWordSets.Lookup("c");
+                ASSERT_NE(set, nullptr) << round;
+                auto next = set->Words().begin();
+                for (std::size_t i = head + 1; i < end; ++i) {
+                    if (!variant[i].Intact() || indexIn[variant[i].origin] < 0) continue;
+                    next = std::find(next, set->Words().end(), sourceWords[indexIn[variant[i].origin]]);
+                    ASSERT_NE(next, set->Words().end()) << round << ": a good word was not read: " << variant[i].text;
+                    ++next;
+                }
+            }
+        }
+    }
+    // Both outcomes were seen for both sections.
+    EXPECT_GT(keyFaults, 5);
+    EXPECT_LT(keyFaults, 75);
+    EXPECT_GT(menuFaults, 5);
+    EXPECT_LT(menuFaults, 75);
 }
 
 TEST_F(FreshKeyTest, ExportImportIntoAFreshHiveExportsTheSameBytes) {
