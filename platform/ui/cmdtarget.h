@@ -115,9 +115,27 @@ public:
     // Routing targets override this and pass the call on to the next object in line.
     virtual BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo);
 
+    // The wait cursor of the user-interface thread (input.cpp), counted: it shows over every window
+    // from the first Begin until the End that matches the last one; an End without a Begin does
+    // nothing. Restore shows it again after something changed the pointer meanwhile.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor();
+
 protected:
     virtual const ui_cmd::CmdMap* GetMessageMap() const { return GetThisMessageMap(); }
     static const ui_cmd::CmdMap* GetThisMessageMap();
+};
+
+// Shows the wait cursor while it lives, for work that keeps the user-interface thread busy. Wait
+// cursors nest: the pointer comes back when the last one goes.
+class CWaitCursor {
+public:
+    CWaitCursor();
+    ~CWaitCursor();
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+    void Restore();
 };
 
 // What one menu item, toolbar button or status-bar pane looks like to an update-UI handler. The

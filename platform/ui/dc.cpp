@@ -4,9 +4,12 @@
 #include "platform/ui/dc.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QPainter>
 
 #include "platform/ui/dc_internal.h"
@@ -246,6 +249,38 @@ BOOL CDC::TextOut(int x, int y, const char* text, int length) {
     return ExtTextOut(x, y, 0, nullptr, text, length, nullptr);
 }
 
+namespace {
+
+// One character of a text being drawn, and its cells.
+struct TextCell {
+    QRect cells;
+    const GlyphInfo* info;
+    char32_t ch;
+};
+
+// Fills the part of `r` that lies in `area`.
+void fillIn(QImage& image, const QRegion& area, const QRect& r, QRgb color) {
+    for (const QRect& part : area) {
+        const QRect piece = part & r;
+        for (int py = piece.top(); py <= piece.bottom(); ++py)
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(py)) + piece.left(), piece.width(), color);
+    }
+}
+
+void clipTo(QPainter& p, const QRegion& area) {
+    if (area.rectCount() == 1) p.setClipRect(area.boundingRect());
+    else p.setClipRegion(area);
+}
+
+// A character drawn by itself, clipped to its cells: what every character once was.
+void drawAlone(QPainter& p, const CFont::Face& face, const QRegion& area, const TextCell& c) {
+    p.setClipRegion(area & QRegion(c.cells));
+    p.setFont(face.font);
+    p.drawText(c.cells.left(), c.cells.top() + face.metrics.tmAscent, QString::fromUcs4(&c.ch, 1));
+}
+
+}  // namespace
+
 BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* text, int length, const int* dx) {
     QImage* image = target();
     if (!image || length < 0 || (length > 0 && !text)) return FALSE;
@@ -258,13 +293,25 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
     }
     if (length == 0) return TRUE;
     const CFont::Face& face = faceOf(m_state->font);
-    QPainter p(image);
-    QRegion clip = m_state->clipped ? m_state->clip : QRegion(image->rect());
-    if ((options & ETO_CLIPPED) && rect) clip &= QRegion(qrectOf(*rect));
-    p.setFont(face.font);
-    p.setPen(QColor::fromRgb(qrgbOf(m_textColor)));
-    const QColor bk = QColor::fromRgb(qrgbOf(m_bkColor));
-    int left = x;
+    QRect bounds = image->rect();
+    if ((options & ETO_CLIPPED) && rect) {
+        // A rectangle whose right or bottom edge does not lie beyond the other keeps nothing.
+        const QRect r = qrectOf(*rect);
+        bounds = r.isValid() ? bounds & r : QRect();
+    }
+    // Where the text may draw: each character further only in its own cells, so that neighbours never
+    // overlap one another.
+    const QRegion area = m_state->clipped ? m_state->clip & QRegion(bounds) : QRegion(bounds);
+    const QRect box = area.boundingRect();
+    const int height = face.metrics.tmHeight;
+    if (area.isEmpty() || y > box.bottom() || y + height <= box.top()) return TRUE;
+
+    // The characters that show, in order, and whether each starts where the one before ended or
+    // beyond, as they do without advances narrower than their cells.
+    thread_local std::vector<TextCell> shown;
+    shown.clear();
+    bool apart = true;
+    int left = x, lastRight = INT_MIN;
     for (int i = 0; i < length;) {
         const Glyph g = glyphAt(text, length, i);
         int advance = g.bytes * face.cell;
@@ -272,17 +319,99 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
             advance = 0;
             for (int k = 0; k < g.bytes; ++k) advance += dx[i + k];
         }
-        // Each character stays inside its own cells, so neighbours never overlap one another.
-        const QRect cells(left, y, g.bytes * face.cell, face.metrics.tmHeight);
-        p.setClipRegion(clip & QRegion(cells));
-        if (m_bkMode == OPAQUE) p.fillRect(cells, bk);
-        const char32_t ch = g.ch;
-        p.drawText(left, y + face.metrics.tmAscent, QString::fromUcs4(&ch, 1));
+        const QRect cells(left, y, g.bytes * face.cell, height);
+        if (cells.intersects(box)) {
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text + i);
+            const unsigned code = g.bytes == 2 ? bytes[0] << 8 | bytes[1] : bytes[0];
+            if (left < lastRight) apart = false;
+            lastRight = cells.left() + cells.width();
+            shown.push_back(TextCell{cells, &face.glyphs.Find(face, code, g.ch, g.bytes), g.ch});
+        }
         left += advance;
         i += g.bytes;
     }
+    if (shown.empty()) return TRUE;
+    const QRgb bk = qrgbOf(m_bkColor);
+    const QColor ink = QColor::fromRgb(qrgbOf(m_textColor));
+
+    if (!apart) {
+        // Cells that overlap are drawn one after the other, each over what the one before left.
+        QPainter p(image);
+        p.setPen(ink);
+        for (const TextCell& c : shown) {
+            if (m_bkMode == OPAQUE) {
+                p.setClipRegion(area & QRegion(c.cells));
+                p.fillRect(c.cells, QColor::fromRgb(bk));
+            }
+            if (c.info->way != GlyphWay::kBlank) drawAlone(p, face, area, c);
+        }
+        return TRUE;
+    }
+
+    // Cells apart: the backgrounds first, then every glyph that keeps to its cells in one run, then
+    // the others one by one, clipped to their cells.
+    if (m_bkMode == OPAQUE) {
+        // Neighbouring cells are filled as one span.
+        QRect span;
+        for (const TextCell& c : shown) {
+            if (!span.isNull() && c.cells.left() == span.right() + 1) {
+                span.setRight(c.cells.right());
+                continue;
+            }
+            if (!span.isNull()) fillIn(*image, area, span, bk);
+            span = c.cells;
+        }
+        fillIn(*image, area, span, bk);
+    }
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    bool others = false;
+    for (const TextCell& c : shown) {
+        if (c.info->way == GlyphWay::kInRun) {
+            glyphs.push_back(c.info->glyph);
+            positions.push_back(QPointF(c.cells.left(), 0));
+        } else {
+            others = others || c.info->way == GlyphWay::kAlone;
+        }
+    }
+    if (glyphs.isEmpty() && !others) return TRUE;
+    QPainter p(image);
+    p.setPen(ink);
+    if (!glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(face.glyphs.RawFont(face));
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        clipTo(p, area);
+        p.drawGlyphRun(QPointF(0, y + face.metrics.tmAscent), run);
+    }
+    if (others)
+        for (const TextCell& c : shown)
+            if (c.info->way == GlyphWay::kAlone) drawAlone(p, face, area, c);
     return TRUE;
 }
+
+namespace {
+
+// Part of a scan line through the raster operation: the operations that views use most without the
+// truth table. `in` is the source's pixels, or null when the operation takes none.
+void ropLine(QRgb* line, const QRgb* in, int count, DWORD rop, DWORD pattern) {
+    switch (rop) {
+    case SRCCOPY:
+        for (int i = 0; i < count; ++i) line[i] = 0xFF000000u | in[i];
+        return;
+    case PATCOPY: std::fill_n(line, count, 0xFF000000u | pattern); return;
+    case BLACKNESS: std::fill_n(line, count, 0xFF000000u); return;
+    case WHITENESS: std::fill_n(line, count, 0xFFFFFFFFu); return;
+    case DSTINVERT:
+        for (int i = 0; i < count; ++i) line[i] = 0xFF000000u | ~line[i];
+        return;
+    default:
+        for (int i = 0; i < count; ++i) line[i] = 0xFF000000u | rop3(rop, line[i], in ? in[i] : 0, pattern);
+    }
+}
+
+}  // namespace
 
 BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     QImage* image = target();
@@ -291,11 +420,8 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     if (ropUsesPattern(rop) && brush.m_null) return TRUE;
     const DWORD pattern = ColorRefToRgb(brush.m_color);
     eachClipped(*image, m_state->clipped, m_state->clip, QRect(x, y, width, height), [&](const QRect& r) {
-        for (int py = r.top(); py <= r.bottom(); ++py) {
-            QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(py));
-            for (int px = r.left(); px <= r.right(); ++px)
-                line[px] = 0xFF000000u | rop3(rop, line[px], 0, pattern);
-        }
+        for (int py = r.top(); py <= r.bottom(); ++py)
+            ropLine(reinterpret_cast<QRgb*>(image->scanLine(py)) + r.left(), nullptr, r.width(), rop, pattern);
     });
     return TRUE;
 }
@@ -305,16 +431,23 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     QImage* image = target();
     QImage* from = src ? src->target() : nullptr;
     if (!image || !from || width <= 0 || height <= 0) return FALSE;
-    // A copy first: source and destination may be the same image, overlapping.
-    const QImage source = from->copy(xSrc, ySrc, width, height);
+    // The source is read in place unless it is the destination itself, which may overlap, or reaches
+    // beyond its image, whose pixels there count as black: then from a copy of it.
+    const QRect wanted(xSrc, ySrc, width, height);
+    QImage copy;
+    const QImage* source = from;
+    QPoint shift(xSrc - x, ySrc - y);
+    if (from == image || !from->rect().contains(wanted)) {
+        copy = from->copy(wanted);
+        source = &copy;
+        shift = QPoint(-x, -y);
+    }
     const CBrush& brush = m_state->brush ? *m_state->brush : m_state->defaultBrush;
     const DWORD pattern = ColorRefToRgb(brush.m_color);
     eachClipped(*image, m_state->clipped, m_state->clip, QRect(x, y, width, height), [&](const QRect& r) {
         for (int py = r.top(); py <= r.bottom(); ++py) {
-            QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(py));
-            const QRgb* in = reinterpret_cast<const QRgb*>(source.constScanLine(py - y));
-            for (int px = r.left(); px <= r.right(); ++px)
-                line[px] = 0xFF000000u | rop3(rop, line[px], in[px - x], pattern);
+            const QRgb* in = reinterpret_cast<const QRgb*>(source->constScanLine(py + shift.y())) + r.left() + shift.x();
+            ropLine(reinterpret_cast<QRgb*>(image->scanLine(py)) + r.left(), in, r.width(), rop, pattern);
         }
     });
     return TRUE;

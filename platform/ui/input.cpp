@@ -35,6 +35,10 @@ thread_local QPointer<QWidget> t_clickActivating;
 thread_local QPointer<QWidget> t_cursorWidget;
 thread_local HCURSOR t_cursor = nullptr;
 thread_local int t_cursorCount = 0;
+// Begun and not yet ended wait cursors.
+thread_local int t_waitCount = 0;
+// Whether the shape over all windows below is Qt's override cursor now; nobody else sets one.
+thread_local bool t_overriding = false;
 
 struct CursorShape {
     ULONG_PTR id;
@@ -131,6 +135,28 @@ void activation(WndWidget* w, bool active) {
         t_lastDeactivated = nullptr;
         broadcastActivateApp(false);
     }
+}
+
+// The shape over every window of the thread: none while ShowCursor's count is below 0, else the
+// hourglass while a wait cursor is up, else each window's own shape.
+void applyOverride() {
+    if (!qApp) return;
+    const Qt::CursorShape shape = t_cursorCount < 0 ? Qt::BlankCursor : Qt::WaitCursor;
+    if (t_cursorCount >= 0 && t_waitCount == 0) {
+        if (t_overriding) QGuiApplication::restoreOverrideCursor();
+        t_overriding = false;
+    } else if (t_overriding) {
+        QGuiApplication::changeOverrideCursor(QCursor(shape));
+    } else {
+        QGuiApplication::setOverrideCursor(QCursor(shape));
+        t_overriding = true;
+    }
+}
+
+// +1 begins a wait, -1 ends one (an end without a begin is ignored), 0 shows the state again.
+void doWaitCursor(int code) {
+    t_waitCount = std::max(0, t_waitCount + code);
+    applyOverride();
 }
 
 void applyCursor(QWidget* w) {
@@ -350,13 +376,18 @@ HCURSOR SetCursor(HCURSOR cursor) {
 HCURSOR GetCursor() { return t_cursor; }
 
 int ShowCursor(BOOL show) {
-    const int before = t_cursorCount;
     t_cursorCount += show ? 1 : -1;
-    if (!qApp) return t_cursorCount;
-    if (before >= 0 && t_cursorCount < 0) QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
-    else if (before < 0 && t_cursorCount >= 0) QGuiApplication::restoreOverrideCursor();
+    applyOverride();
     return t_cursorCount;
 }
+
+void CCmdTarget::BeginWaitCursor() { doWaitCursor(1); }
+void CCmdTarget::EndWaitCursor() { doWaitCursor(-1); }
+void CCmdTarget::RestoreWaitCursor() { doWaitCursor(0); }
+
+CWaitCursor::CWaitCursor() { doWaitCursor(1); }
+CWaitCursor::~CWaitCursor() { doWaitCursor(-1); }
+void CWaitCursor::Restore() { doWaitCursor(0); }
 
 BOOL GetCursorPos(POINT* point) {
     if (!point || !qApp) return FALSE;

@@ -382,6 +382,49 @@ TEST_F(MouseTest, SetCursorGivesTheWindowItsShapeAndShowCursorCounts) {
     EXPECT_EQ(p.y, 160);
 }
 
+TEST_F(MouseTest, TheWaitCursorShowsWhileAnyWaitCursorLivesAndTheWindowsShapeComesBackAfterTheLast) {
+    a.onMessage = [](UINT message, WPARAM, LPARAM lParam) {
+        if (message != WM_SETCURSOR || LOWORD(lParam) != HTCLIENT) return false;
+        SetCursor(LoadCursor(nullptr, IDC_IBEAM));
+        return true;
+    };
+    sendMouse(a.GetWidget(), QEvent::MouseMove, QPoint(3, 3), Qt::NoButton, Qt::NoButton);
+    auto shown = [] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        return c ? c->shape() : Qt::LastCursor;  // LastCursor: no shape over the windows' own
+    };
+    ASSERT_EQ(shown(), Qt::LastCursor);
+    {
+        CWaitCursor outer;
+        EXPECT_EQ(shown(), Qt::WaitCursor);
+        {
+            CWaitCursor inner;
+            a.BeginWaitCursor();
+            EXPECT_EQ(shown(), Qt::WaitCursor);
+            a.EndWaitCursor();
+        }
+        EXPECT_EQ(shown(), Qt::WaitCursor) << "the outer one still lives";
+        // A hidden pointer stays hidden; shown again, it is the hourglass again.
+        ShowCursor(FALSE);
+        EXPECT_EQ(shown(), Qt::BlankCursor);
+        ShowCursor(TRUE);
+        EXPECT_EQ(shown(), Qt::WaitCursor);
+        outer.Restore();
+        EXPECT_EQ(shown(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(shown(), Qt::LastCursor) << "the pointer comes back when the last one goes";
+    EXPECT_EQ(a.GetWidget()->cursor().shape(), Qt::IBeamCursor);
+
+    // An end without a begin is ignored, so the next wait still shows and ends.
+    a.EndWaitCursor();
+    EXPECT_EQ(shown(), Qt::LastCursor);
+    a.BeginWaitCursor();
+    EXPECT_EQ(shown(), Qt::WaitCursor);
+    a.RestoreWaitCursor();
+    a.EndWaitCursor();
+    EXPECT_EQ(shown(), Qt::LastCursor);
+}
+
 // ---- Activation ------------------------------------------------------------------------------------
 
 // Answers WM_MOUSEACTIVATE as a test row says.
