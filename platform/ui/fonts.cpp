@@ -86,6 +86,14 @@ bool FontMetricsOf(const LOGFONT& font, TEXTMETRIC& tm) {
     tm = TEXTMETRIC{};
     tm.tmAscent = fm.ascent();
     tm.tmDescent = fm.descent();
+    if (qfont.family().contains(QLatin1String("CJK"))) {
+        // The Japanese faces stored settings name have a cell exactly one em high, and the views lay
+        // their rows on that pitch. The CJK faces' line metrics add a Latin line gap of almost half an
+        // em, which would push every glyph out of its row; their own em box (880 above the baseline and
+        // 120 below, of 1000) is the cell instead.
+        tm.tmAscent = (qfont.pixelSize() * 880 + 500) / 1000;
+        tm.tmDescent = qfont.pixelSize() - tm.tmAscent;
+    }
     tm.tmHeight = tm.tmAscent + tm.tmDescent;
     tm.tmInternalLeading = std::max<LONG>(0, tm.tmHeight - qfont.pixelSize());
     tm.tmExternalLeading = std::max(0, fm.leading());
