@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 #include "platform/base/osboundary.h"
 #include "zkutil/zkutil.h"
+#include "zuka/document/alloc_seam.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/text/charcode.h"
@@ -95,6 +98,38 @@ std::uint64_t AvailableMemory()
     for (; *p >= '0' && *p <= '9'; ++p)
         kib = kib * 10 + static_cast<unsigned>(*p - '0');
     return kib * 1024;
+}
+
+// Line ends in a piece of a file: LF, and CR not followed by LF (CR CR LF counts one too many, which
+// the estimate can bear).
+std::uint64_t CountLineEnds(const char* p, std::size_t length)
+{
+    std::uint64_t ends = 0;
+    const char* end = p + length;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', static_cast<std::size_t>(end - q))));
+         ++q)
+        ++ends;
+    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\r', static_cast<std::size_t>(end - q))));
+         ++q)
+        if (q + 1 == end || q[1] != '\n')
+            ++ends;
+    return ends;
+}
+
+// The lines a whole file is likely to hold, scaled from its first piece.
+std::uint64_t ExpectedLines(std::uint64_t ends, std::size_t sampled, std::int64_t size)
+{
+    if (sampled == 0)
+        return 1;
+    return static_cast<std::uint64_t>(static_cast<double>(ends) * static_cast<double>(size) /
+                                      static_cast<double>(sampled)) + 1;
+}
+
+// Records reserved for this many expected lines: a tenth to spare, so that the list grows its records
+// once instead of doubling (and copying) them over and over.
+std::size_t LinesToReserve(std::uint64_t lines)
+{
+    return static_cast<std::size_t>(lines + lines / 10 + 16);
 }
 
 bool IsWriteLockedOs(const std::string& os)
@@ -228,8 +263,15 @@ bool CFileLineReader::Fill()
     if (left <= 0) {
         m_eof = true;
     } else {
+        if (!CheckMemory()) {
+            m_errno = ENOMEM;
+            m_failed = true;
+            m_eof = true;
+            return false;
+        }
         const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkBytes));
         const std::size_t old = m_buffer.size();
+        NoteAllocation(old + want);
         m_buffer.resize(old + want);
         const ssize_t n = ReadAt(m_fd, m_buffer.data() + old, want, m_offset);
         if (n < 0) {
@@ -248,9 +290,11 @@ bool CFileLineReader::Fill()
         else
             return true;
     }
-    // A UTF-16 file of odd length reads as if a zero byte followed its last byte.
+    // A UTF-16 file of odd length reads as if a zero byte followed its last byte. That byte was half a
+    // unit: saving writes the whole unit, so the file would not come back as it was.
     if (m_charCode == kCharCodeUtf16Le && (m_buffer.size() - m_start) % 2 != 0) {
         m_buffer.push_back('\0');
+        m_convStatus |= ZK_CONV_LOST;
         return true;
     }
     return false;
@@ -258,21 +302,46 @@ bool CFileLineReader::Fill()
 
 void CFileLineReader::EstimateLines(std::size_t from)
 {
-    // Line ends of the first piece, scaled to the whole file, with a tenth to spare: the list then
-    // grows its records once instead of doubling (and copying) them over and over.
-    const char* p = m_buffer.data() + from;
     const std::size_t length = m_buffer.size() - from;
-    std::size_t ends = 0;
-    for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '\n', length - (q - p))));) {
-        ++ends;
-        ++q;
-    }
-    const double scale = static_cast<double>(m_size) / static_cast<double>(std::max<std::size_t>(length, 1));
-    m_lineEstimate = static_cast<std::size_t>(static_cast<double>(ends) * scale * 1.1) + 16;
+    m_lineEstimate = ExpectedLines(CountLineEnds(m_buffer.data() + from, length), length, m_size);
+}
+
+void CFileLineReader::GuardMemory(std::uint64_t limit, std::uint64_t expectedLines)
+{
+    m_memoryLimit = limit;
+    m_lineEstimate = static_cast<std::size_t>(expectedLines);
+}
+
+bool CFileLineReader::CheckMemory()
+{
+    // The lines of the text split off so far, scaled to the whole file: a file whose first piece held
+    // few line ends may hold many later.
+    const std::int64_t done = Position();
+    if (done <= 0 || m_linesRead == 0)
+        return true;
+    const std::uint64_t projected = ExpectedLines(m_linesRead, static_cast<std::size_t>(done), m_size);
+    if (projected > m_lineEstimate)
+        m_lineEstimate = static_cast<std::size_t>(projected);
+    return m_memoryLimit == 0 || ReadMemoryCost(m_size, m_lineEstimate) <= m_memoryLimit;
+}
+
+void CFileLineReader::ReserveLines(CLineList& target)
+{
+    const std::size_t count = static_cast<std::size_t>(target.GetLineCount());
+    if (count < m_reservedLines || m_lineEstimate == 0)
+        return;
+    // Room for the lines still expected, and at least half as many again as there are: the estimate
+    // may have been short.
+    const std::size_t left = m_lineEstimate > m_linesRead ? m_lineEstimate - m_linesRead : 0;
+    const std::size_t more = std::max(LinesToReserve(left), count / 2 + 16);
+    NoteAllocation((count + more) * sizeof(CLineRecord));
+    target.ReserveLines(count + more);
+    m_reservedLines = count + more;
 }
 
 bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
 {
+    NoteAllocation(bytes.size() + 1);
     const Decoder decoder = DecoderOf(m_charCode);
     CLineRecord* record;
     if (m_charCode == kCharCodeUtf8) {
@@ -292,10 +361,25 @@ bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
         m_errno = EFBIG;
         return false;
     }
+    ++m_linesRead;
     return true;
 }
 
 bool CFileLineReader::ReadLines(CLineList& target, int maxLines, std::uint8_t* lineEnd)
+{
+    try {
+        return ReadLinesUnguarded(target, maxLines, lineEnd);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // The list is as it was before the line that could not be added; the read ends there.
+    m_failed = true;
+    m_errno = ENOMEM;
+    m_done = true;
+    return true;
+}
+
+bool CFileLineReader::ReadLinesUnguarded(CLineList& target, int maxLines, std::uint8_t* lineEnd)
 {
     if (m_done)
         return true;
@@ -308,7 +392,6 @@ bool CFileLineReader::ReadLines(CLineList& target, int maxLines, std::uint8_t* l
         stops[0x1A] = true;
 
     int lines = 0;
-    bool reserved = false;
     std::size_t scan = m_start;  // where the scan for the next stop goes on
     while (maxLines < 0 || lines < maxLines) {
         const char* data = m_buffer.data();
@@ -373,10 +456,7 @@ bool CFileLineReader::ReadLines(CLineList& target, int maxLines, std::uint8_t* l
             m_done = true;
             return true;
         }
-        if (!reserved && m_lineEstimate != 0 && maxLines < 0) {
-            reserved = true;
-            target.ReserveLines(static_cast<std::size_t>(target.GetLineCount()) + m_lineEstimate);
-        }
+        ReserveLines(target);
         if (!EmitLine(target, bytes)) {
             m_done = true;
             return true;
@@ -396,8 +476,47 @@ bool CFileLineReader::ReadLines(CLineList& target, int maxLines, std::uint8_t* l
 
 // ---- Reading a file -------------------------------------------------------------------------------
 
-FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileState& state,
-                        const FileReadSettings& settings, CDocServices& services)
+std::uint64_t ReadMemoryCost(std::int64_t size, std::uint64_t lines)
+{
+    const std::uint64_t bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    // The text once (its first block reserved with 4 KiB to spare), a zero byte after each line, the
+    // records reserved for the lines, and the buffer the file is read through.
+    return bytes + 4096 + lines + LinesToReserve(lines) * sizeof(CLineRecord) +
+           std::min<std::uint64_t>(bytes, kChunkBytes);
+}
+
+namespace {
+
+// A descriptor closed on every way out, until a reader takes it.
+struct FdOwner {
+    int fd = -1;
+    ~FdOwner()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int Release()
+    {
+        const int taken = fd;
+        fd = -1;
+        return taken;
+    }
+};
+
+// The refusal of a file that does not fit in memory; the target gets its one empty line back, freeing
+// what the read had taken.
+void RefuseTooLarge(const std::string& path, CLineList& target, CDocServices& services)
+{
+    try {
+        target.Reset();
+        services.ShowMessage(WithPath(kTooLarge, path), MB_OK | MB_ICONEXCLAMATION);
+    } catch (const std::bad_alloc&) {
+        // Even the message did not fit: the result still says that the file was not read.
+    }
+}
+
+FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDocFileState& state,
+                                 const FileReadSettings& settings, CDocServices& services)
 {
     FileReadResult out;
     std::string os;
@@ -415,24 +534,36 @@ FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileStat
         return out;
     const bool insertOnly = settings.insertOnly;
     // Only regular files: a pipe or a device would never end, or block the reader.
-    int fd = -1;
+    FdOwner file;
     if (S_ISREG(st.st_mode))
-        fd = open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0 && errno == EACCES && S_ISREG(st.st_mode)) {
+        file.fd = open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (file.fd < 0 && errno == EACCES && S_ISREG(st.st_mode)) {
         out.result = kReadMissing;
         return out;
     }
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        if (fd >= 0)
-            close(fd);
+    if (file.fd < 0 || fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
         return out;
     }
+    const int fd = file.fd;
     const std::int64_t size = st.st_size;
+
+    // The guard: the text and a record per line, the lines counted in the first piece and scaled to the
+    // file. The piece is also where detection starts.
+    std::string chunk;
+    NoteAllocation(static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkBytes)));
+    chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkBytes)));
+    const ssize_t first = ReadAt(fd, chunk.data(), chunk.size(), 0);
+    if (first < 0) {
+        services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+        return out;
+    }
+    chunk.resize(static_cast<std::size_t>(first));
+    const std::uint64_t expectedLines = ExpectedLines(CountLineEnds(chunk.data(), chunk.size()), chunk.size(), size);
     const std::uint64_t limit = settings.memoryLimit ? settings.memoryLimit : AvailableMemory();
-    if (limit != 0 && static_cast<std::uint64_t>(size) > limit) {
-        close(fd);
-        services.ShowMessage(WithPath(kTooLarge, path), MB_OK | MB_ICONEXCLAMATION);
+    out.memoryEstimate = ReadMemoryCost(size, expectedLines);
+    if (limit != 0 && out.memoryEstimate > limit) {
+        RefuseTooLarge(path, target, services);
         return out;
     }
 
@@ -460,11 +591,9 @@ FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileStat
         state.m_fileSize = size;
     }
 
-    CFileLineReader* reader = nullptr;
-    std::unique_ptr<CFileLineReader> owned;
+    std::unique_ptr<CFileLineReader> reader;
     if (size == 0) {
-        owned = std::make_unique<CFileLineReader>(fd, 0, 0, state.m_charCode, false);
-        reader = owned.get();
+        reader = std::make_unique<CFileLineReader>(file.Release(), 0, 0, state.m_charCode, false);
     } else {
         const bool delay = settings.mayDelay && !settings.noDelay && settings.delayedRdLimit != 0 &&
                            size >= (std::int64_t{settings.delayedRdLimit} << 20);
@@ -475,11 +604,10 @@ FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileStat
             code = settings.typeCharCode;
         } else {
             CCharsetDetector detector;
-            std::string chunk(kChunkBytes, '\0');
-            for (std::int64_t at = 0; at < size && !detector.Decided();) {
-                const ssize_t n = ReadAt(fd, chunk.data(), kChunkBytes, at);
+            detector.Feed(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size());
+            for (std::int64_t at = first; at < size && !detector.Decided();) {
+                const ssize_t n = ReadAt(fd, chunk.data(), chunk.size(), at);
                 if (n < 0) {
-                    close(fd);
                     services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
                     return out;
                 }
@@ -490,6 +618,7 @@ FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileStat
             }
             code = detector.Finish();
         }
+        std::string().swap(chunk);
         state.m_charCode = code;
         state.m_bBom = 0;
         std::int64_t start = 0;
@@ -503,17 +632,25 @@ FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileStat
             state.m_bBom = 1;
         }
         const bool endOfText = (settings.appOptions & kAppOptionEndOfText) != 0;
-        owned = std::make_unique<CFileLineReader>(fd, start, size, code, endOfText);
-        reader = owned.get();
-        target.ReserveText(static_cast<std::size_t>(std::min<std::int64_t>(size, delay ? 1 << 20 : size)) + 4096);
+        reader = std::make_unique<CFileLineReader>(file.Release(), start, size, code, endOfText);
+        reader->GuardMemory(limit, expectedLines);
+        const std::size_t textBytes =
+            static_cast<std::size_t>(std::min<std::int64_t>(size, delay ? 1 << 20 : size)) + 4096;
+        NoteAllocation(textBytes);
+        target.ReserveText(textBytes);
         if (!reader->ReadLines(target, delay ? kDelayedFirstLines : -1, &state.m_lineEnd)) {
             out.result = kReadPartial;
             out.convStatus = reader->ConvStatus();
-            out.rest = std::move(owned);
+            out.rest = std::move(reader);
             return out;
         }
         if (reader->Failed()) {
-            services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+            if (reader->Errno() == ENOMEM) {
+                RefuseTooLarge(path, target, services);
+            } else {
+                target.Reset();
+                services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+            }
             return out;
         }
     }
@@ -522,6 +659,22 @@ FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileStat
     KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
     out.result = kReadComplete;
     return out;
+}
+
+}  // namespace
+
+FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileState& state,
+                        const FileReadSettings& settings, CDocServices& services)
+{
+    try {
+        return ReadFileUnguarded(path, target, state, settings, services);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    // Memory ran out on the way: the file is refused as one that does not fit, and the process and its
+    // other documents go on.
+    RefuseTooLarge(path, target, services);
+    return FileReadResult{};
 }
 
 bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::string& path, CDocFileState& state,
@@ -533,7 +686,8 @@ bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::strin
         // The text stops short of the file's end: saving it over the file would cut the file.
         state.m_bReadLossy = 1;
         state.m_protect |= kProtectNotWritable;
-        services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
+        services.ShowMessage(WithPath(reader->Errno() == ENOMEM ? kTooLarge : kCannotOpen, path),
+                             MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     ReportConversion(reader->ConvStatus(), path, state, settings.insertOnly, services);
@@ -564,7 +718,14 @@ bool CCharsetDetector::Fall(int candidate)
         }
     }
     if (left == 1) {
+        // The last one standing, as long as the rest of the bytes allow it. Shift-JIS is the answer
+        // even when it falls later, so the walk ends there.
         m_code = kCodes[last];
+        m_single = true;
+        m_decided = m_code == kCharCodeSjis;
+    } else if (left == 0) {
+        // No code can decode the bytes: Shift-JIS keeps each of them as it is.
+        m_code = kCharCodeSjis;
         m_decided = true;
     }
     return m_decided;
@@ -589,12 +750,18 @@ bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char 
         } else if (b == '\r') {
             if (next1 == '\n')
                 ++m_crLfCount;
-        } else if (b == 0x1B && ((next1 == '(' && (next2 == 'B' || next2 == 'J')) ||
-                                 (next1 == '$' && (next2 == 'B' || next2 == '@')))) {
+        } else if (!m_single && b == 0x1B && ((next1 == '(' && (next2 == 'B' || next2 == 'J')) ||
+                                              (next1 == '$' && (next2 == 'B' || next2 == '@')))) {
             m_code = kCharCodeJis;
             return m_decided = true;
         }
         m_sjisTrail = false;  // the trail byte of a Shift-JIS character, when one was expected
+        if (m_utf8Left > 0) {
+            // Only the last byte of a four-byte sequence goes unchecked at its start.
+            m_utf8Left = 0;
+            if (m_possible[2] && Fall(2))
+                return true;
+        }
         return false;
     }
     if (m_possible[0]) {
@@ -605,24 +772,35 @@ bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char 
         else if (!(b >= 0xA1 && b <= 0xDF) && Fall(0))
             return true;
     }
+    // Once one code is left, the walk asks only whether its decoder can read the bytes, which includes
+    // the three-byte characters of EUC-JP (JIS X 0212) and the four-byte sequences of UTF-8: a file of
+    // that code is not taken for one that no code can read.
     if (m_possible[1]) {
-        if (m_eucSecond)
-            m_eucSecond = false;
+        if (m_eucLeft > 0)
+            --m_eucLeft;
         else if ((b >= 0xA1 && b <= 0xFE && next1 >= 0xA1 && next1 <= 0xFE) ||
                  (b == 0x8E && next1 >= 0xA1 && next1 <= 0xDF))
-            m_eucSecond = true;
+            m_eucLeft = 1;
+        else if (m_single && b == 0x8F && next1 >= 0xA1 && next1 <= 0xFE && next2 >= 0xA1 && next2 <= 0xFE)
+            m_eucLeft = 2;
         else if (Fall(1))
             return true;
     }
     if (m_possible[2]) {
-        if (m_utf8Left > 0)
+        if (m_utf8Left > 0) {
             --m_utf8Left;
-        else if ((b & 0xE0) == 0xC0 && (next1 & 0xC0) == 0x80)
+            // Checked at the start, but for the last byte of a four-byte sequence.
+            if ((b & 0xC0) != 0x80 && Fall(2))
+                return true;
+        } else if ((b & 0xE0) == 0xC0 && (next1 & 0xC0) == 0x80) {
             m_utf8Left = 1;
-        else if ((b & 0xF0) == 0xE0 && (next1 & 0xC0) == 0x80 && (next2 & 0xC0) == 0x80)
+        } else if ((b & 0xF0) == 0xE0 && (next1 & 0xC0) == 0x80 && (next2 & 0xC0) == 0x80) {
             m_utf8Left = 2;
-        else if (Fall(2))
+        } else if (m_single && b >= 0xF0 && b <= 0xF4 && (next1 & 0xC0) == 0x80 && (next2 & 0xC0) == 0x80) {
+            m_utf8Left = 3;
+        } else if (Fall(2)) {
             return true;
+        }
     }
     return false;
 }
@@ -654,10 +832,12 @@ bool CCharsetDetector::Feed(const unsigned char* data, std::size_t length)
         }
         m_heldCount = 0;
     }
+    if (m_single && m_possible[2] && !SkipValidUtf8(data, length, i))
+        return true;
     for (; i + 2 < length; ++i) {
         const unsigned char b = data[i];
         // The common case: a byte below 0x80 that is no line end or escape and no trail byte.
-        if (b < 0x80 && b != '\n' && b != '\r' && b != 0x1B && m_started) {
+        if (b < 0x80 && b != '\n' && b != '\r' && b != 0x1B && m_started && m_utf8Left == 0) {
             m_sjisTrail = false;
             continue;
         }
@@ -669,6 +849,37 @@ bool CCharsetDetector::Feed(const unsigned char* data, std::size_t length)
     return false;
 }
 
+bool CCharsetDetector::SkipValidUtf8(const unsigned char* data, std::size_t length, std::size_t& i)
+{
+    // UTF-8 alone is left: whole sequences are checked here, ASCII eight bytes at a time, and the last
+    // few bytes go the ordinary way, with their look-ahead from the next piece.
+    if (m_utf8Left > 0)
+        return true;
+    auto continuation = [&](std::size_t at) { return (data[at] & 0xC0) == 0x80; };
+    while (i + 3 < length) {
+        if (i + 11 < length) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = data[i];
+        if (b < 0x80)
+            i += 1;
+        else if ((b & 0xE0) == 0xC0 && continuation(i + 1))
+            i += 2;
+        else if ((b & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2))
+            i += 3;
+        else if (b >= 0xF0 && b <= 0xF4 && continuation(i + 1) && continuation(i + 2) && continuation(i + 3))
+            i += 4;
+        else
+            return !Fall(2);
+    }
+    return true;
+}
+
 std::uint8_t CCharsetDetector::Finish()
 {
     for (int k = 0; !m_decided && k < m_heldCount; ++k) {
@@ -677,8 +888,10 @@ std::uint8_t CCharsetDetector::Finish()
         Step(m_held[k], next1, next2);
     }
     m_heldCount = 0;
-    if (m_decided)
+    if (m_decided || m_single) {
+        m_decided = true;
         return m_code;
+    }
     m_decided = true;
     // An LF without a CR before it points to EUC-JP, CR LF to Shift-JIS. That choice is taken only
     // while it is still possible: a text that cannot be EUC-JP is never decoded as EUC-JP.

@@ -44,9 +44,14 @@ struct FileReadSettings {
     bool openReadOnly = false;                  // the user asked to open files read-only
     bool mayDelay = false;
     bool insertOnly = false;                    // a file inserted into a document: its state is left alone
-    // The memory a file may take; 0 asks the system (MemAvailable). A larger file is refused.
+    // The memory a file may take; 0 asks the system (MemAvailable). A file whose text and lines would
+    // take more is refused.
     std::uint64_t memoryLimit = 0;
 };
+
+// What reading a file of `size` bytes in about `lines` lines takes: its text, a record and a zero byte
+// per line (the records reserved with a tenth to spare) and the read buffer.
+std::uint64_t ReadMemoryCost(std::int64_t size, std::uint64_t lines);
 
 // Where a read goes on: the open file, the next offset, its code and the line split's state. It owns its
 // descriptor and reads it with pread, so its file offset does not matter. ReadFile hands one out with
@@ -63,8 +68,12 @@ public:
     // *lineEnd takes the code of the first line end read while it is 255. Returns true when the text
     // has ended (the end of the file or the end-of-text byte; the target's empty last line is then
     // removed when the last line has no line end), false when lines remain. A read error ends the text
-    // early and sets Failed().
+    // early and sets Failed(); so does memory running out, or the lines read so far showing that the
+    // whole file would take more than the limit (Errno() is then ENOMEM).
     bool ReadLines(CLineList& target, int maxLines, std::uint8_t* lineEnd);
+    // The memory the read may take (0 for no limit) and the lines the file is expected to hold; the
+    // estimate is raised, and checked against the limit, as the read goes on.
+    void GuardMemory(std::uint64_t limit, std::uint64_t expectedLines);
 
     // ZK_CONV_* bits of the decoding so far.
     unsigned ConvStatus() const { return m_convStatus; }
@@ -83,9 +92,13 @@ public:
     int ReleaseFd();
 
 private:
+    bool ReadLinesUnguarded(CLineList& target, int maxLines, std::uint8_t* lineEnd);
     bool Fill();
     bool EmitLine(CLineList& target, std::string_view bytes);
     void EstimateLines(std::size_t from);
+    // Raises the estimate from the lines read so far; false when the file would pass the limit.
+    bool CheckMemory();
+    void ReserveLines(CLineList& target);
 
     int m_fd;
     std::int64_t m_offset;    // file offset of the next byte to read into the buffer
@@ -100,12 +113,16 @@ private:
     std::size_t m_start = 0;  // first byte of m_buffer not yet split off
     bool m_eof = false;       // nothing more to read into the buffer
     std::string m_line;       // scratch for decoding
-    std::size_t m_lineEstimate = 0;  // lines the whole file is likely to hold, from its first piece
+    std::size_t m_lineEstimate = 0;  // lines the whole file is likely to hold: its first piece, then the read
+    std::uint64_t m_memoryLimit = 0;
+    std::uint64_t m_linesRead = 0;
+    std::size_t m_reservedLines = 0;  // the target's line count its records have room for
 };
 
 struct FileReadResult {
     int result = kReadFailed;            // kRead*
     unsigned convStatus = 0;             // ZK_CONV_* bits of the lines read so far
+    std::uint64_t memoryEstimate = 0;    // what the guard took the whole read to cost, in bytes
     std::unique_ptr<CFileLineReader> rest;  // with kReadPartial: where the delayed reader goes on
 };
 
@@ -116,19 +133,26 @@ struct FileReadResult {
 // turns off wrapping for its type and hands `rest` to the delayed reader.
 //
 // Characters that Shift-JIS cannot hold become '?': the user is told, and `state.m_bReadLossy` is set
-// (not for an insert) so that overwriting the file asks first. One-way mappings are told in the status
-// bar only.
+// (not for an insert) so that overwriting the file asks first; so does the last byte of a UTF-16 file
+// of odd length. One-way mappings are told in the status bar only.
+//
+// A file whose text and lines would take more than the memory limit is refused with a message before
+// it is read, or as soon as its lines show it; so is a read during which memory runs out. `target` then
+// holds its one empty line again.
 FileReadResult ReadFile(const std::string& path, CLineList& target, CDocFileState& state,
                         const FileReadSettings& settings, CDocServices& services);
 
 // After a delayed read ended: the read's descriptor becomes the document's lock when the options ask for
 // one and the document is writable; otherwise it is closed. Reports the losses of the whole read. A read
-// that failed part way is reported and leaves the document protected, so that the shortened text is
-// never saved over the file; false then.
+// that failed part way (a read error, or memory) is reported and leaves the document protected, so that
+// the shortened text is never saved over the file; false then.
 bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::string& path, CDocFileState& state,
                        const FileReadSettings& settings, CDocServices& services);
 
 // ---- Detection ------------------------------------------------------------------------------------
+// The walk over the candidates Shift-JIS, EUC-JP and UTF-8. Once one is left it is the answer, unless it
+// too turns out impossible before the end: then nothing could decode the bytes, and Shift-JIS, which
+// keeps every byte as it is, is the answer.
 std::uint8_t DetectCharset(const unsigned char* begin, const unsigned char* end);
 inline bool IsUtf16LeBom(const unsigned char* p) { return p[0] == 0xFF && p[1] == 0xFE; }
 inline bool IsUtf8Bom(const unsigned char* p) { return p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF; }
@@ -146,13 +170,17 @@ private:
     // One byte with the two that follow it (0 past the end); true when it decides.
     bool Step(unsigned char b, unsigned char next1, unsigned char next2);
     bool Fall(int candidate);
+    // With UTF-8 the one candidate left: skips the whole valid sequences from data[i] on; false when
+    // the walk was decided (UTF-8 fell too).
+    bool SkipValidUtf8(const unsigned char* data, std::size_t length, std::size_t& i);
 
     bool m_started = false;
     bool m_decided = false;
     std::uint8_t m_code = kCharCodeSjis;
     bool m_possible[3] = {true, true, true};  // Shift-JIS, EUC-JP, UTF-8
+    bool m_single = false;  // one candidate left: the walk only checks it to the end
     bool m_sjisTrail = false;
-    bool m_eucSecond = false;
+    int m_eucLeft = 0;
     int m_utf8Left = 0;
     std::uint64_t m_lfCount = 0;
     std::uint64_t m_crLfCount = 0;

@@ -1,5 +1,6 @@
 #include "zuka/document/file_writer.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,10 +10,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <random>
+#include <stdexcept>
+#include <vector>
 
 #include "platform/base/osboundary.h"
 #include "zkutil/zkutil.h"
+#include "zuka/document/alloc_seam.h"
 #include "zuka/document/doc_file_state.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/settings/app_options.h"
@@ -25,8 +31,9 @@ namespace {
 
 FileOpObserver g_observer = nullptr;
 
-void Observe(FileOp op) {
-    if (g_observer) g_observer(op);
+// The errno a test wants the next call to fail with, 0 to go on.
+int Observe(FileOp op) {
+    return g_observer ? g_observer(op) : 0;
 }
 
 constexpr std::size_t kWriteChunk = 64 * 1024;
@@ -51,24 +58,46 @@ void ReplaceExtension(std::string& path, const char* suffix) {
     path += suffix;
 }
 
+// The folder part of a path as a message shows it: no trailing slash, "." for none.
+std::string FolderForMessage(const std::string& path) {
+    std::size_t start = NameStart(path);
+    if (start == 0) return ".";
+    return start == 1 ? "/" : path.substr(0, start - 1);
+}
+
+// The system's wording of an error, the same whatever the locale.
+std::string SystemWording(int e) {
+    const char* text = strerrordesc_np(e);
+    return text ? text : "error " + std::to_string(e);
+}
+
 // The real file a path names: symbolic links followed (a dangling one to the name it points to).
-std::string ResolveLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
+// False with *err set when the links do not end (a loop, or more than the system follows).
+bool ResolveLinks(std::string& path, int* err) {
+    for (int hops = 0;; ++hops) {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (hops == 40) break;
         std::string link(PATH_MAX, '\0');
         ssize_t n = readlink(path.c_str(), link.data(), link.size());
-        if (n <= 0) break;
+        if (n <= 0) {
+            *err = n < 0 ? errno : ENOENT;
+            return false;
+        }
         link.resize(static_cast<std::size_t>(n));
         if (link[0] != '/') link = path.substr(0, NameStart(path)) + link;
         path = std::move(link);
     }
-    return path;
+    *err = ELOOP;
+    return false;
 }
 
 bool FullWrite(int fd, const char* data, std::size_t size, int* err) {
     while (size > 0) {
-        Observe(FileOp::kWrite);
+        if (int injected = Observe(FileOp::kWrite)) {
+            *err = injected;
+            return false;
+        }
         ssize_t n = ::write(fd, data, size);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -85,8 +114,7 @@ bool FsyncFolderOf(const std::string& path) {
     std::string folder = path.substr(0, NameStart(path));
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    Observe(FileOp::kFsync);
-    bool ok = ::fsync(fd) == 0;
+    bool ok = Observe(FileOp::kFsync) == 0 && ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }
@@ -150,7 +178,10 @@ bool MoveFileIfExists(const char* from, const char* to) {
     if (!SjisToOs(from, osFrom) || !SjisToOs(to, osTo)) return false;
     struct stat st;
     if (lstat(osFrom.c_str(), &st) != 0) return errno == ENOENT;
-    Observe(FileOp::kRename);
+    if (int injected = Observe(FileOp::kRename)) {
+        errno = injected;
+        return false;
+    }
     return ::rename(osFrom.c_str(), osTo.c_str()) == 0;
 }
 
@@ -199,15 +230,113 @@ bool MakeBackupFolder(const std::string& backupPath) {
 
 // ---- Replacing a file ----------------------------------------------------------------------------
 
+namespace {
+
+// "ファイルの更新に失敗しました。\n元の内容は '%s' とバックアップファイル '%s' に、\n新しい内容は
+// テンポラリファイル '%s' にあります。": a file rewritten in place that holds its old text again.
+std::string InPlaceKeptMessage(const std::string& target, const std::string& backup, const std::string& temp) {
+    return "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8d\x58\x90\x56\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
+           "\x82\xb5\x82\xbd\x81\x42" /* ファイルの更新に失敗しました。 */ "\n"
+           "\x8c\xb3\x82\xcc\x93\xe0\x97\x65\x82\xcd" /* 元の内容は */ " '" + target + "' "
+           "\x82\xc6\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x83\x74\x83\x40\x83\x43\x83\x8b" /* とバックアップファイル */
+           " '" + backup + "' \x82\xc9\x81\x41" /* に、 */ "\n"
+           "\x90\x56\x82\xb5\x82\xa2\x93\xe0\x97\x65\x82\xcd\x83\x65\x83\x93\x83\x7c\x83\x89\x83\x8a\x83\x74\x83\x40"
+           "\x83\x43\x83\x8b" /* 新しい内容はテンポラリファイル */ " '" + temp + "' "
+           "\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42" /* にあります。 */;
+}
+
+// "ファイルの更新に失敗しました。'%s' は途中まで書き換えられています。\n元の内容はバックアップファイル
+// '%s' に、\n新しい内容はテンポラリファイル '%s' にあります。": the old bytes could not be put back.
+std::string InPlaceTornMessage(const std::string& target, const std::string& backup, const std::string& temp) {
+    return "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8d\x58\x90\x56\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc"
+           "\x82\xb5\x82\xbd\x81\x42" /* ファイルの更新に失敗しました。 */ "'" + target + "' "
+           "\x82\xcd\x93\x72\x92\x86\x82\xdc\x82\xc5\x8f\x91\x82\xab\x8a\xb7\x82\xa6\x82\xe7\x82\xea\x82\xc4\x82\xa2"
+           "\x82\xdc\x82\xb7\x81\x42" /* は途中まで書き換えられています。 */ "\n"
+           "\x8c\xb3\x82\xcc\x93\xe0\x97\x65\x82\xcd\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x83\x74\x83\x40"
+           "\x83\x43\x83\x8b" /* 元の内容はバックアップファイル */ " '" + backup + "' \x82\xc9\x81\x41" /* に、 */ "\n"
+           "\x90\x56\x82\xb5\x82\xa2\x93\xe0\x97\x65\x82\xcd\x83\x65\x83\x93\x83\x7c\x83\x89\x83\x8a\x83\x74\x83\x40"
+           "\x83\x43\x83\x8b" /* 新しい内容はテンポラリファイル */ " '" + temp + "' "
+           "\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42" /* にあります。 */;
+}
+
+// Copies a whole file from the start of one descriptor to the start of another.
+bool CopyBytes(int in, int out, std::string& chunk, int* err) {
+    for (;;) {
+        ssize_t n = ::read(in, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *err = errno;
+            return false;
+        }
+        if (n == 0) return true;
+        if (!FullWrite(out, chunk.data(), static_cast<std::size_t>(n), err)) return false;
+    }
+}
+
+// Cuts the file to its text's size and makes it durable.
+bool TruncateAndSync(int fd, off_t size, int* err) {
+    int injected = Observe(FileOp::kFsync);
+    if (injected || ::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) {
+        *err = injected ? injected : errno;
+        return false;
+    }
+    return true;
+}
+
+// Reserves the blocks for `size` bytes without changing the file's size. A file system that cannot
+// reserve is written without: the old text is still whole in the backup copy.
+bool ReserveSpace(int fd, off_t size, int* err) {
+    if (size == 0) return true;
+    if (int injected = Observe(FileOp::kAllocate)) {
+        *err = injected;
+        return false;
+    }
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0) return true;
+    if (errno != EOPNOTSUPP && errno != ENOSYS) {
+        *err = errno;
+        return false;
+    }
+    // glibc's fallback writes zero bytes only past the end and where a block reads as zero.
+    int rc = ::posix_fallocate(fd, 0, size);
+    if (rc == 0 || rc == EOPNOTSUPP || rc == ENOSYS || rc == EINVAL) return true;
+    *err = rc;
+    return false;
+}
+
+// A name the naming rule makes from `base`: the base itself, or the base and "." with six hex digits.
+bool IsTempNameFor(const std::string& entry, const std::string& base) {
+    if (entry == base) return true;
+    if (entry.size() != base.size() + 7 || entry.compare(0, base.size(), base) != 0 || entry[base.size()] != '.')
+        return false;
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(base.size()) + 1, entry.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+}  // namespace
+
 CFileReplacement::~CFileReplacement() {
     if (!m_committed && !m_keep) Discard();
     if (m_fd >= 0) ::close(m_fd);
+    Unlock();
+}
+
+void CFileReplacement::Unlock() {
+    if (m_lockFd >= 0) ::close(m_lockFd);
+    m_lockFd = -1;
 }
 
 bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::string* error) {
     std::string os;
     if (!SjisToOs(target, os, error)) return false;
-    m_targetOs = ResolveLinks(os);
+    m_targetSjis = target;
+    m_targetOs = os;
+    int linkError = 0;
+    if (!ResolveLinks(m_targetOs, &linkError)) {
+        // A file written beside the last link would replace that link: refused as a file that cannot be opened.
+        m_errno = linkError;
+        if (error) *error = "can't open '" + target + "' (" + SystemWording(linkError) + ")";
+        return false;
+    }
     std::string targetSjis;
     if (!OsToSjis(m_targetOs, targetSjis, error)) return false;
 
@@ -222,6 +351,7 @@ bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::s
         else
             ReplaceExtension(m_inPlaceBackupOs, ".bak");
         if (m_inPlaceBackupOs == m_targetOs) m_inPlaceBackupOs.clear();  // a backup itself is renamed
+        if (!m_inPlaceBackupOs.empty() && !OsToSjis(m_inPlaceBackupOs, m_inPlaceBackupSjis, error)) return false;
     }
     // A new file gets the umask's bits; an existing one its own, set in Finish, and none before.
     unsigned mode = exists ? 0600 : 0666;
@@ -242,14 +372,28 @@ bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::s
             m_fd = fd;
             m_tempOs = std::move(candidateOs);
             m_tempSjis = std::move(candidate);
+            // The lock says that the file is being written; a second descriptor keeps it once Finish has
+            // closed the first, until the file is renamed or removed.
+            flock(fd, LOCK_EX | LOCK_NB);
+            m_lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+            NoteAllocation(kWriteChunk);
             m_buffer.reserve(kWriteChunk);
             return true;
         }
         if (errno != EEXIST) break;
     }
     m_errno = errno;
-    if (error) *error = "can't open '" + target + "'";
+    if (error)
+        *error = "can't create a temporary file in '" + FolderForMessage(base) + "' (" + SystemWording(m_errno) + ")";
     return false;
+}
+
+void CFileReplacement::SetInPlaceBackup(const std::string& sjisPath, bool keep) {
+    std::string os;
+    if (m_inPlaceBackupOs.empty() || !SjisToOs(sjisPath, os) || os == m_targetOs) return;
+    m_inPlaceBackupOs = std::move(os);
+    m_inPlaceBackupSjis = sjisPath;
+    m_inPlaceKeep = keep;
 }
 
 bool CFileReplacement::Flush() {
@@ -277,8 +421,15 @@ bool CFileReplacement::CopyFrom(const std::string& sjisPath) {
         m_failed = true;
         return false;
     }
-    std::string chunk(kWriteChunk, '\0');
+    std::string chunk;
     bool ok = true;
+    try {
+        NoteAllocation(kWriteChunk);
+        chunk.resize(kWriteChunk);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     for (;;) {
         ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
@@ -309,8 +460,10 @@ bool CFileReplacement::Finish() {
         if (!ok) m_errno = errno;
     }
     if (ok) {
-        Observe(FileOp::kFsync);
-        if (::fsync(m_fd) != 0) {
+        if (int injected = Observe(FileOp::kFsync)) {
+            m_errno = injected;
+            ok = false;
+        } else if (::fsync(m_fd) != 0) {
             m_errno = errno;
             ok = false;
         }
@@ -325,53 +478,88 @@ bool CFileReplacement::Finish() {
 }
 
 bool CFileReplacement::CopyInPlace() {
-    std::string backupSjis, targetSjis;
-    if (!OsToSjis(m_inPlaceBackupOs, backupSjis) || !OsToSjis(m_targetOs, targetSjis)) return false;
+    // Everything that allocates comes first: once the target is touched only system calls follow, so
+    // a failure can always try to put the old text back.
+    NoteAllocation(kWriteChunk);
+    std::string chunk(kWriteChunk, '\0');
+    std::string targetSjis;
+    if (!OsToSjis(m_targetOs, targetSjis)) return false;
     {
         CFileReplacement backup;
-        if (!backup.Begin(backupSjis, 0, nullptr) || !backup.CopyFrom(targetSjis) || !backup.Finish() ||
-            !backup.Commit())
+        if (!backup.Begin(m_inPlaceBackupSjis, 0, nullptr) || !backup.CopyFrom(targetSjis) || !backup.Finish() ||
+            !backup.Commit()) {
+            m_errno = backup.Error() ? backup.Error() : errno;
             return false;
+        }
     }
+    m_inPlace = InPlace::kUntouched;
     int in = ::open(m_tempOs.c_str(), O_RDONLY | O_CLOEXEC);
     int out = in < 0 ? -1 : ::open(m_targetOs.c_str(), O_WRONLY | O_CLOEXEC);
-    bool ok = in >= 0 && out >= 0;
-    std::string chunk(kWriteChunk, '\0');
-    off_t size = 0;
-    while (ok) {
-        ssize_t n = ::read(in, chunk.data(), chunk.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        ok = FullWrite(out, chunk.data(), static_cast<std::size_t>(n), &m_errno);
-        size += n;
-    }
-    if (ok) {
-        Observe(FileOp::kFsync);
-        ok = ::ftruncate(out, size) == 0 && ::fsync(out) == 0;
-    }
-    if (out >= 0 && ::close(out) != 0) ok = false;
-    if (in >= 0) ::close(in);
+    struct stat st;
+    bool ok = out >= 0 && fstat(in, &st) == 0;
+    if (!ok) m_errno = errno;
+    // Room for the new size before the first byte is overwritten: a full device fails here, with the
+    // old text still in place.
+    ok = ok && ReserveSpace(out, st.st_size, &m_errno);
     if (!ok) {
-        if (!m_errno) m_errno = errno;
+        if (out >= 0) ::close(out);
+        if (in >= 0) ::close(in);
         return false;
     }
+    m_inPlace = InPlace::kTorn;
+    ok = CopyBytes(in, out, chunk, &m_errno) && TruncateAndSync(out, st.st_size, &m_errno);
+    if (::close(out) != 0 && ok) {
+        m_errno = errno;
+        ok = false;
+    }
+    ::close(in);
+    if (!ok) {
+        if (RestoreInPlace(chunk)) m_inPlace = InPlace::kRestored;
+        return false;
+    }
+    m_inPlace = InPlace::kDone;
     m_committed = true;
     ::unlink(m_tempOs.c_str());
+    Unlock();
+    // The copy of the old text is needed no longer, unless it is the backup the user asked for.
+    if (!m_inPlaceKeep) ::unlink(m_inPlaceBackupOs.c_str());
     return true;
+}
+
+bool CFileReplacement::RestoreInPlace(std::string& chunk) {
+    int err = 0;
+    int in = ::open(m_inPlaceBackupOs.c_str(), O_RDONLY | O_CLOEXEC);
+    int out = in < 0 ? -1 : ::open(m_targetOs.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat st;
+    bool ok = out >= 0 && fstat(in, &st) == 0 && CopyBytes(in, out, chunk, &err) &&
+              TruncateAndSync(out, st.st_size, &err);
+    if (out >= 0 && ::close(out) != 0) ok = false;
+    if (in >= 0) ::close(in);
+    return ok;
 }
 
 bool CFileReplacement::Commit() {
     if (m_failed || m_fd >= 0 || m_tempOs.empty()) return false;
-    if (!m_inPlaceBackupOs.empty()) return CopyInPlace();
-    Observe(FileOp::kRename);
+    if (!m_inPlaceBackupOs.empty()) {
+        try {
+            return CopyInPlace();
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+        // Thrown only before the target was touched.
+        m_errno = ENOMEM;
+        return false;
+    }
+    if (int injected = Observe(FileOp::kRename)) {
+        m_errno = injected;
+        return false;
+    }
     if (::rename(m_tempOs.c_str(), m_targetOs.c_str()) != 0) {
         m_errno = errno;
         return false;
     }
     m_committed = true;
+    Unlock();
     // The rename is made durable; the new file itself already is, so a failure here loses nothing.
     FsyncFolderOf(m_targetOs);
     return true;
@@ -384,6 +572,49 @@ void CFileReplacement::Discard() {
     }
     if (!m_tempOs.empty() && !m_committed) ::unlink(m_tempOs.c_str());
     m_tempOs.clear();
+    Unlock();
+}
+
+std::string CFileReplacement::FailureMessage() const {
+    switch (m_inPlace) {
+    case InPlace::kUntouched:
+    case InPlace::kRestored: return InPlaceKeptMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis);
+    case InPlace::kTorn: return InPlaceTornMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis);
+    default: return UpdateFailedMessage(m_tempSjis);
+    }
+}
+
+void RemoveLeftoverTempFiles(const std::string& target) {
+    std::string os;
+    int err = 0;
+    if (!SjisToOs(target, os) || !ResolveLinks(os, &err)) return;
+    const std::string name = os.substr(NameStart(os));
+    const std::string folder = os.substr(0, NameStart(os));
+    // The rule is applied to the name alone, in both of its forms: the option may have changed since.
+    std::string bases[2] = {name + ".$$$", name};
+    ReplaceExtension(bases[1], ".$$$");
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> found;
+    while (dirent* entry = readdir(dir)) {
+        std::string entryName = entry->d_name;
+        if (entryName != name && (IsTempNameFor(entryName, bases[0]) || IsTempNameFor(entryName, bases[1])))
+            found.push_back(std::move(entryName));
+    }
+    const int dirFd = dirfd(dir);
+    for (const std::string& entryName : found) {
+        int fd = ::openat(dirFd, entryName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0) continue;
+        // A writer holds its temporary file locked until it is renamed or removed: a free lock means
+        // that nobody writes it any more. The name must still be the file that was locked.
+        struct stat locked, now;
+        if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dirFd, entryName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == locked.st_ino &&
+            now.st_dev == locked.st_dev)
+            ::unlinkat(dirFd, entryName.c_str(), 0);
+        ::close(fd);
+    }
+    closedir(dir);
 }
 
 // ---- Encoding lines --------------------------------------------------------------------------------
@@ -408,6 +639,7 @@ WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int*
     int count = 0;
     std::string text;
     for (int line = first; line <= last; ++line) {
+        NoteAllocation(lines.GetLineText(line).size() + 3);
         text.assign(lines.GetLineText(line));
         if (strip) StripTrailingBlanks(text);
         if (file.m_bRewriteLineEnds && line != lines.GetLineCount() - 1) {
@@ -443,33 +675,61 @@ void TakeLockOn(CDocFileState& file, const char* path) {
     file.m_lockPath = file.m_lockFd >= 0 ? path : "";
 }
 
+void UseBackupForInPlace(CFileReplacement& out, const WriteRequest& request, const char* path) {
+    if (!request.options || request.options->backup == 0) return;
+    std::string backup;
+    GetBackupPath(backup, path, *request.options);
+    if (MakeBackupFolder(backup)) out.SetInPlaceBackup(backup, true);
+}
+
+void TellOutOfMemory(CDocServices* services, const char* path) {
+    if (!services) return;
+    try {
+        services->ShowMessage(std::string("can't write '") + path + "' (" + SystemWording(ENOMEM) + ")",
+                              MB_OK | MB_ICONEXCLAMATION);
+    } catch (const std::bad_alloc&) {
+        // Too little memory left even for the message: the caller's result says it.
+    }
+}
+
 WriteStatus WriteDocumentFile(const WriteRequest& request, const char* path, const char* prefixFile,
                               std::string* tempPath, int* lineCount) {
     CDocFileState& file = *request.file;
     DWORD appOptions = request.options ? request.options->appOptions : 0;
     bool relock = ReleaseLockOn(file, path);
     WriteStatus status = WriteStatus::kOk;
-    CFileReplacement out;
-    std::string error;
-    if (!out.Begin(path, appOptions, &error)) {
-        // Nothing under the target's name is removed: the old file is still the user's.
-        if (request.services) request.services->ShowMessage(error, MB_OK | MB_ICONEXCLAMATION);
-        status = WriteStatus::kCannotCreate;
-    } else {
-        if (prefixFile && !out.CopyFrom(prefixFile)) status = WriteStatus::kWriteFailed;
-        if (status == WriteStatus::kOk) status = EncodeLines(request, out, lineCount, !prefixFile);
-        if (status == WriteStatus::kOk && !out.Finish()) status = WriteStatus::kWriteFailed;
-        if (status == WriteStatus::kWriteFailed && request.services)
-            request.services->ShowMessage(std::string("can't write '") + path + "'", MB_OK | MB_ICONEXCLAMATION);
-        if (status == WriteStatus::kOk && !out.Commit()) {
-            status = WriteStatus::kReplaceFailed;
-            out.Keep();
-            if (tempPath) *tempPath = out.TempPath();
-            if (request.services) request.services->ShowMessage(UpdateFailedMessage(out.TempPath()), MB_OK | MB_ICONEXCLAMATION);
+    try {
+        CFileReplacement out;
+        std::string error;
+        if (!out.Begin(path, appOptions, &error)) {
+            // Nothing under the target's name is removed: the old file is still the user's.
+            if (request.services) request.services->ShowMessage(error, MB_OK | MB_ICONEXCLAMATION);
+            status = WriteStatus::kCannotCreate;
+        } else {
+            UseBackupForInPlace(out, request, path);
+            if (prefixFile && !out.CopyFrom(prefixFile)) status = WriteStatus::kWriteFailed;
+            if (status == WriteStatus::kOk) status = EncodeLines(request, out, lineCount, !prefixFile);
+            if (status == WriteStatus::kOk && !out.Finish()) status = WriteStatus::kWriteFailed;
+            if (status == WriteStatus::kWriteFailed && request.services)
+                request.services->ShowMessage(std::string("can't write '") + path + "'", MB_OK | MB_ICONEXCLAMATION);
+            if (status == WriteStatus::kOk && !out.Commit()) {
+                status = WriteStatus::kReplaceFailed;
+                out.Keep();
+                if (tempPath) *tempPath = out.TempPath();
+                if (request.services) request.services->ShowMessage(out.FailureMessage(), MB_OK | MB_ICONEXCLAMATION);
+            }
         }
+    } catch (const std::bad_alloc&) {
+        // The unfinished temporary file went with `out`; the target is untouched.
+        status = WriteStatus::kWriteFailed;
+        TellOutOfMemory(request.services, path);
+    } catch (const std::length_error&) {
+        status = WriteStatus::kWriteFailed;
+        TellOutOfMemory(request.services, path);
     }
     if (relock || request.takeLock) TakeLockOn(file, path);
     file.m_partialFrom = -1;
     file.m_partialTo = -1;
     return status;
 }
+

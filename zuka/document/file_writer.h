@@ -1,7 +1,9 @@
 // Writing a document's lines to a file in its character code, line end and byte-order mark, and the
 // one way every file of ours is replaced: a uniquely named temporary file in the target's folder,
 // every write checked, fsync'ed, renamed over the target, the folder fsync'ed. The target path thus
-// always names a whole file, old or new, whatever happens while saving.
+// always names a whole file, old or new, whatever happens while saving; only a file with other hard
+// links is rewritten in place, and meanwhile its old text is whole in a backup copy and its new text in
+// the temporary file.
 #pragma once
 
 #include <string>
@@ -39,17 +41,22 @@ bool MakeBackupFolder(const std::string& backupPath);
 std::string UpdateFailedMessage(const std::string& tempPath);
 
 // ---- Replacing a file ----------------------------------------------------------------------------
-// The system calls that decide crash safety; tests count them to stop the process at each one.
-enum class FileOp { kWrite, kFsync, kRename };
-using FileOpObserver = void (*)(FileOp op);
-// Installs an observer called right before each such call (null for none); returns the previous one.
+// The system calls that decide crash safety; tests count them to stop the process at each one, or make
+// one of them fail.
+enum class FileOp { kWrite, kFsync, kRename, kAllocate };
+// Called right before each such call; a result other than 0 is an errno that the call then fails with.
+using FileOpObserver = int (*)(FileOp op);
+// Installs an observer (null for none); returns the previous one.
 FileOpObserver SetFileOpObserver(FileOpObserver observer);
 
 // A new file for `target` (a Shift-JIS path): written into a temporary file beside the target's
 // real file (symbolic links followed), which Commit renames over it. Until Commit the target is
-// untouched. A file with other hard links is the exception: Commit copies its old text to its ".bak"
-// name first and then rewrites it in place, so that every name keeps seeing it. An object destroyed
-// uncommitted removes its temporary file unless Keep was called.
+// untouched. A file with other hard links is the exception: Commit rewrites it in place, so that every
+// name keeps seeing it, but only once the new text is whole and fsync'ed in the temporary file, the old
+// text is whole in a backup copy and room for the new size is reserved; a failure after that puts the
+// old bytes back from the copy. An object destroyed uncommitted removes its temporary file unless Keep
+// was called. The writer holds a lock on its temporary file until it is renamed or removed, so that
+// the clean-up of other saves (RemoveLeftoverTempFiles) leaves it alone.
 class CFileReplacement {
 public:
     CFileReplacement() = default;
@@ -58,15 +65,19 @@ public:
     CFileReplacement& operator=(const CFileReplacement&) = delete;
 
     // Creates the temporary file (O_EXCL, a new name when the preferred one is taken); false with
-    // *error set when it cannot be made.
+    // *error set when it cannot be made or the target is a loop of symbolic links.
     bool Begin(const std::string& target, DWORD appOptions, std::string* error);
+    // Where a file rewritten in place keeps its old text meanwhile (Shift-JIS): kept afterwards when
+    // `keep` (the user's backup), else removed once the new text is in place and fsync'ed. Without a
+    // call, the target's ".bak" name, removed afterwards.
+    void SetInPlaceBackup(const std::string& sjisPath, bool keep);
     // Buffered writes; false once any write has failed (the failure is sticky).
     bool Write(std::string_view bytes);
     // Copies a file's bytes; false when it cannot be read or the copy fails.
     bool CopyFrom(const std::string& sjisPath);
     // Flushes, gives the file the target's permission bits and owner, fsyncs and closes it.
     bool Finish();
-    // Renames the finished file over the target and fsyncs the folder.
+    // Renames the finished file over the target and fsyncs the folder (or rewrites it in place).
     bool Commit();
     // Leaves the temporary file in place for the user (its text is whole).
     void Keep() { m_keep = true; }
@@ -74,22 +85,40 @@ public:
 
     const std::string& TempPath() const { return m_tempSjis; }  // Shift-JIS, for messages
     int Error() const { return m_errno; }
+    // After a failed Commit: where the new text is and, for a file rewritten in place, where the old is.
+    std::string FailureMessage() const;
 
 private:
+    // How far an in-place rewrite came.
+    enum class InPlace { kNotStarted, kUntouched, kRestored, kTorn, kDone };
+
     bool Flush();
     bool CopyInPlace();
+    bool RestoreInPlace(std::string& chunk);
+    void Unlock();
 
     std::string m_targetOs;  // the real file that is replaced
+    std::string m_targetSjis;  // as the caller named it, for messages
     std::string m_tempOs;
     std::string m_inPlaceBackupOs;  // set when the target is rewritten in place
+    std::string m_inPlaceBackupSjis;
+    bool m_inPlaceKeep = false;
+    InPlace m_inPlace = InPlace::kNotStarted;
     std::string m_tempSjis;
     std::string m_buffer;
     int m_fd = -1;
+    int m_lockFd = -1;  // a second descriptor of the temporary file that holds its lock after Finish
     int m_errno = 0;
     bool m_failed = false;
     bool m_committed = false;
     bool m_keep = false;
 };
+
+// Removes the temporary files beside `target` (a Shift-JIS path, symbolic links followed) that the
+// naming rule made for it, in either form of the rule, and that no writer holds locked: what saves
+// killed part way left, and a file kept after a failed save, once a later save of the target has
+// succeeded. The target itself is never one of them.
+void RemoveLeftoverTempFiles(const std::string& target);
 
 // ---- Encoding lines --------------------------------------------------------------------------------
 // What a write needs of the document besides its lines.
@@ -105,7 +134,7 @@ struct WriteRequest {
 
 enum class WriteStatus {
     kOk,
-    kCannotCreate,  // no temporary file could be made next to the target ("can't open")
+    kCannotCreate,  // no temporary file could be made next to the target, or the target is a link loop
     kWriteFailed,   // a write, the flush or the close failed; nothing was replaced
     kCancelled,     // the user declined writing characters the code cannot hold
     kReplaceFailed, // the temporary file is whole but could not be renamed over the target
@@ -116,13 +145,20 @@ enum class WriteStatus {
 // written only at the start of a file (`atFileStart`), never after the old bytes of an append.
 WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int* lineCount, bool atFileStart = true);
 
+// For a file rewritten in place: the user's backup (the `backup` option, when not 0) holds its old
+// text meanwhile and stays; without one the ".bak" copy is removed once the new text is in place.
+void UseBackupForInPlace(CFileReplacement& out, const WriteRequest& request, const char* path);
+// "can't write '%s' (Cannot allocate memory)": memory ran out while a file was written.
+void TellOutOfMemory(CDocServices* services, const char* path);
+
 // The lock a document keeps on its file: released when it is held on `path` (true: take it again
 // afterwards), and taken on `path` (a descriptor open for reading; none when that fails).
 bool ReleaseLockOn(CDocFileState& file, const char* path);
 void TakeLockOn(CDocFileState& file, const char* path);
 
 // The document's write: `path` replaced by the lines (after the bytes of `prefixFile` when given).
-// Reports failures with the system's messages; a failure never touches the target. Afterwards the
+// Reports failures with the system's messages; a failure leaves the target's old text (a file rewritten
+// in place gets it back from its backup copy, or the message says where it is). Afterwards the
 // partial-save range covers the whole document again and the lock is retaken as asked. With
 // `keepTemp`, a temporary file that could not be renamed is left and its name put in *tempPath.
 WriteStatus WriteDocumentFile(const WriteRequest& request, const char* path, const char* prefixFile,

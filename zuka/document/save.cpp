@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <new>
+#include <stdexcept>
+
 #include "platform/base/document.h"
 #include "platform/base/osboundary.h"
 #include "zuka/document/doc_file_state.h"
@@ -84,12 +87,13 @@ bool SafeSave(const WriteRequest& request, const char* path) {
 
     std::string backup;
     bool ok = !(request.options && request.options->backup != 0 && Exists(path)) || MakeBackup(request, path, backup);
+    UseBackupForInPlace(out, request, path);
     bool relock = ReleaseLockOn(file, path);
     ok = ok && out.Commit();
     if (relock || request.takeLock) TakeLockOn(file, path);
     if (!ok) {
         out.Keep();
-        Tell(request, UpdateFailedMessage(out.TempPath()));
+        Tell(request, out.FailureMessage());
     }
     return ok;
 }
@@ -105,11 +109,17 @@ bool DirectSave(const WriteRequest& request, const char* path) {
 }  // namespace
 
 bool CopyFileReplacing(const std::string& from, const std::string& to, DWORD appOptions) {
-    CFileReplacement out;
-    return out.Begin(to, appOptions, nullptr) && out.CopyFrom(from) && out.Finish() && out.Commit();
+    try {
+        CFileReplacement out;
+        return out.Begin(to, appOptions, nullptr) && out.CopyFrom(from) && out.Finish() && out.Commit();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
-bool SaveFile(const WriteRequest& request, const char* path) {
+namespace {
+
+bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
     CDocFileState& file = *request.file;
     if (IsFileReadOnly(path)) {
         Tell(request, ReadOnlyMessage(path));
@@ -123,33 +133,62 @@ bool SaveFile(const WriteRequest& request, const char* path) {
     file.m_partialFrom = file.m_partialTo = -1;
     if (!saved) return false;
     if (overwritesLossyRead) file.m_bReadLossy = 0;
+    // The target is whole: what killed saves left beside it, and a file kept after a failed one, go.
+    RemoveLeftoverTempFiles(path);
     return RecordFileTime(file, path);
 }
 
-bool WriteTo(const WriteRequest& request, const char* path, int* lineCount) {
-    if (IsFileReadOnly(path)) {
-        Tell(request, ReadOnlyMessage(path));
-        return false;
+// Runs a save; memory running out on the way fails that save alone, with the target untouched.
+template <typename Save>
+bool GuardMemory(const WriteRequest& request, const char* path, Save save) {
+    try {
+        return save();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    // The old bytes go first into the new file, which then replaces the old one whole. The lock the
-    // request may ask for belongs to the document's own file, not to this one.
-    WriteRequest append = request;
-    append.takeLock = false;
-    WriteStatus status = WriteDocumentFile(append, path, Exists(path) ? path : nullptr, nullptr, lineCount);
-    return status == WriteStatus::kOk;
+    request.file->m_partialFrom = request.file->m_partialTo = -1;
+    TellOutOfMemory(request.services, path);
+    return false;
+}
+
+}  // namespace
+
+bool SaveFile(const WriteRequest& request, const char* path) {
+    return GuardMemory(request, path, [&] { return SaveFileUnguarded(request, path); });
+}
+
+bool WriteTo(const WriteRequest& request, const char* path, int* lineCount) {
+    return GuardMemory(request, path, [&] {
+        if (IsFileReadOnly(path)) {
+            Tell(request, ReadOnlyMessage(path));
+            return false;
+        }
+        // The old bytes go first into the new file, which then replaces the old one whole. The lock the
+        // request may ask for belongs to the document's own file, not to this one.
+        WriteRequest append = request;
+        append.takeLock = false;
+        WriteStatus status = WriteDocumentFile(append, path, Exists(path) ? path : nullptr, nullptr, lineCount);
+        if (status != WriteStatus::kOk) return false;
+        RemoveLeftoverTempFiles(path);
+        return true;
+    });
 }
 
 bool WriteBackup(const WriteRequest& request, const std::string& documentPath) {
     if (documentPath.empty() || !request.options) return false;
-    std::string backup;
-    GetBackupPath(backup, documentPath.c_str(), *request.options);
-    if (!MakeBackupFolder(backup)) {
-        Tell(request, BackupFailedMessage(backup));
-        return false;
-    }
-    WriteRequest copy = request;
-    copy.takeLock = false;
-    return WriteDocumentFile(copy, backup.c_str(), nullptr) == WriteStatus::kOk;
+    return GuardMemory(request, documentPath.c_str(), [&] {
+        std::string backup;
+        GetBackupPath(backup, documentPath.c_str(), *request.options);
+        if (!MakeBackupFolder(backup)) {
+            Tell(request, BackupFailedMessage(backup));
+            return false;
+        }
+        WriteRequest copy = request;
+        copy.takeLock = false;
+        // No clean-up here: the backup's temporary names are the document's too, and a file kept after
+        // a failed save of the document stays until a save of the document succeeds.
+        return WriteDocumentFile(copy, backup.c_str(), nullptr) == WriteStatus::kOk;
+    });
 }
 
 // ---- Before saving -------------------------------------------------------------------------------

@@ -18,7 +18,8 @@ class CLineList;
 // Saves the request's lines to `path`. With option bit 0x4000 (safe save) the text is written first and
 // the backup is made only then, a failing backup stops the save and the written temporary file is left
 // for the user; without it (direct save) the backup is made first and a failing one only reported.
-// Both keep the target's permission bits. Afterwards the file time is current.
+// Both keep the target's permission bits. Afterwards the file time is current and the temporary files
+// that earlier saves of the target left (killed part way, or kept after a failure) are gone.
 bool SaveFile(const WriteRequest& request, const char* path);
 
 // Appends the lines (or the partial-save range) to `path`: the new file holds its old bytes unchanged,

@@ -1,17 +1,25 @@
 // A save that dies at any moment leaves the target whole: the helper saves and kills itself right
-// before its k-th write, fsync or rename, for every k, and the target then holds the old text or the
-// new one, never a mix or nothing. A write that fails (the file-size limit) leaves the old text too.
+// before its k-th write, fsync or rename, for every k, or is killed at a random moment of its save, and
+// the target then holds the old text or the new one, never a mix or nothing; a file with a second hard
+// link, rewritten in place, has its old text whole in its backup copy and its new text in the temporary
+// file meanwhile. A later save removes what the killed ones left. A write that fails (the file-size
+// limit, a full device) leaves the old text too.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,28 +49,46 @@ std::string Text(const char* tag, int lines) {
 struct HelperRun {
     bool killed = false;
     int exitCode = -1;
+    std::string out;  // what the helper printed
 };
 
-HelperRun RunHelper(const std::string& mode, long stopAt, const std::string& target, const std::string& source,
-              long fileSizeLimit) {
-    std::vector<std::string> args = {SAVE_HELPER, mode, std::to_string(stopAt), target, source,
-                                     std::to_string(fileSizeLimit)};
+// Starts the helper with its standard output in `outPath`; with `readyFd`, the write end of a pipe
+// becomes its descriptor 3, on which it tells when its save begins and ends.
+pid_t SpawnHelper(const std::vector<std::string>& args, const std::string& outPath, int readyFd) {
+    std::vector<std::string> all = {SAVE_HELPER};
+    all.insert(all.end(), args.begin(), args.end());
+    if (readyFd >= 0) all.push_back("ready=3");
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid;
-    HelperRun run;
+    if (readyFd >= 0) posix_spawn_file_actions_adddup2(&actions, readyFd, 3);
+    pid_t pid = -1;
     int rc = posix_spawn(&pid, SAVE_HELPER, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return run;
+    return rc == 0 ? pid : -1;
+}
+
+HelperRun WaitHelper(pid_t pid, const std::string& outPath) {
+    HelperRun run;
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return run;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return run;
     run.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    run.out = ReadBytes(outPath);
+    return run;
+}
+
+HelperRun RunHelper(const std::string& mode, long stopAt, const std::string& target, const std::string& source,
+                    long fileSizeLimit, const std::vector<std::string>& flags = {}) {
+    std::vector<std::string> args = {mode, std::to_string(stopAt), target, source, std::to_string(fileSizeLimit)};
+    args.insert(args.end(), flags.begin(), flags.end());
+    const std::string outPath = target + ".helper-out";
+    HelperRun run = WaitHelper(SpawnHelper(args, outPath, -1), outPath);
+    unlink(outPath.c_str());
     return run;
 }
 
@@ -75,7 +101,10 @@ protected:
         target = dir + "/doc.txt";
         source = dir + "/source";
     }
-    void TearDown() override { ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0); }
+    void TearDown() override {
+        if (!mounted.empty()) umount2(mounted.c_str(), MNT_DETACH);
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
     // Everything in the folder but the target and the source goes (backups, temporary files).
     void Clean() {
         ASSERT_EQ(std::system(("cd '" + dir + "' && find . -mindepth 1 ! -name doc.txt ! -name source -delete").c_str()),
@@ -90,29 +119,54 @@ protected:
         return count;
     }
 
+    // The temporary files in a folder: the names the writer's naming rule makes.
+    static std::set<std::string> TempNames(const std::string& folder) {
+        std::set<std::string> names;
+        if (DIR* d = opendir(folder.c_str())) {
+            while (dirent* e = readdir(d))
+                if (std::string(e->d_name).find(".$$$") != std::string::npos) names.insert(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
     std::string dir, target, source;
+    std::string mounted;  // a file system the test mounted, unmounted afterwards
 };
 
 TEST_F(CrashTest, TargetHoldsOldOrNewTextWhereverTheSaveDies) {
     // Several write chunks, so that a death between writes would show a partial file.
     const std::string oldText = Text("old", 4000), newText = Text("new", 9000);
-    for (const char* mode : {"direct", "safe", "append"}) {
+    const std::string other = dir + "/other-name.txt", backup = dir + "/doc.bak";
+    for (const char* mode : {"direct", "safe", "append", "linked"}) {
         SCOPED_TRACE(mode);
-        const bool append = std::string(mode) == "append";
+        const bool append = std::string(mode) == "append", linked = std::string(mode) == "linked";
         const std::string after = append ? oldText + newText : newText;
         WriteBytes(source, newText);
         bool sawOld = false, sawNew = false;
+        int sawTorn = 0;
         long k = 1;
         for (;; ++k) {
             ASSERT_LT(k, 1000) << "the helper never finished";
             Clean();
+            unlink(other.c_str());
             WriteBytes(target, oldText);
-            HelperRun run = RunHelper(mode, k, target, source, 0);
+            if (linked) {
+                ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+            }
+            HelperRun run = RunHelper(linked ? "direct" : mode, k, target, source, 0);
             std::string now = ReadBytes(target);
+            if (linked && now != oldText && now != after) {
+                // Died while the file was rewritten in place: both texts are whole elsewhere.
+                ++sawTorn;
+                EXPECT_TRUE(run.killed);
+                EXPECT_EQ(ReadBytes(backup), oldText) << "at call " << k;
+                EXPECT_EQ(ReadBytes(dir + "/doc.$$$"), newText) << "at call " << k;
+                continue;
+            }
             ASSERT_TRUE(now == oldText || now == after) << "after a death at call " << k << " the target holds "
                                                         << now.size() << " bytes";
             if (!append) {
-                std::string backup = dir + "/doc.bak";
                 std::string held = ReadBytes(backup);
                 EXPECT_TRUE(held.empty() || held == oldText) << "a backup is whole too, at call " << k;
             }
@@ -126,6 +180,9 @@ TEST_F(CrashTest, TargetHoldsOldOrNewTextWhereverTheSaveDies) {
         }
         EXPECT_TRUE(sawOld && sawNew);
         EXPECT_GT(k, 5) << "the save makes several calls that a crash can hit";
+        if (linked) {
+            EXPECT_GE(sawTorn, 3) << "the rewrite in place makes several writes";
+        }
     }
 }
 
@@ -145,6 +202,155 @@ TEST_F(CrashTest, WriteFailureLeavesTheOriginalAndIsReported) {
         EXPECT_LE(FileCount(), expected);
         std::string tempPath = dir + "/doc.$$$";
         EXPECT_NE(access(tempPath.c_str(), F_OK), 0);
+    }
+}
+
+// Kills at random moments of a save, timed from the moment the helper starts its save (it says so
+// through a pipe), so that they land inside it; seeded, so a failure can be run again.
+TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansUp) {
+    constexpr int kKills = 30;
+    std::string oldText, newText;
+    for (int i = 0; oldText.size() < 500 * 1024; ++i) oldText += "old line " + std::to_string(i) + " of the text\n";
+    for (int i = 0; newText.size() < 800 * 1024; ++i) newText += "new line " + std::to_string(i) + " of the text\n";
+    WriteBytes(source, newText);
+    struct Variant {
+        const char* name;
+        const char* mode;
+        bool backup;
+        bool hardLink;
+    };
+    const Variant variants[] = {
+        {"direct", "direct", false, false},
+        {"safe with a backup", "safe", true, false},
+        {"second hard link", "direct", false, true},
+    };
+    const std::string backup = dir + "/doc.bak", other = dir + "/other-name.txt";
+    std::mt19937 random(20240613);
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Clean();
+        WriteBytes(target, oldText);
+        unlink(other.c_str());
+        if (v.hardLink) {
+            ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+        }
+        std::vector<std::string> args = {v.mode, "0", target, source, "0"};
+        if (!v.backup) args.push_back("nobackup");
+        const std::string outPath = dir + "/helper-out";
+
+        // A save, killed `delay` after it began or (kill false) left to end; *took is how long it ran
+        // from its start to its end, or zero when the kill came first.
+        auto runOnce = [&](bool kill, std::chrono::nanoseconds delay, std::chrono::nanoseconds* took) -> HelperRun {
+            int fds[2];
+            EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+            pid_t pid = SpawnHelper(args, outPath, fds[1]);
+            close(fds[1]);
+            char c = 0;
+            EXPECT_EQ(read(fds[0], &c, 1), 1) << "the helper never began its save";
+            EXPECT_EQ(c, 'S');
+            const auto began = std::chrono::steady_clock::now();
+            if (kill) {
+                std::this_thread::sleep_for(delay);
+                ::kill(pid, SIGKILL);
+            }
+            const bool ended = read(fds[0], &c, 1) == 1 && c == 'E';
+            *took = ended ? std::chrono::steady_clock::now() - began : std::chrono::nanoseconds(0);
+            HelperRun run = WaitHelper(pid, outPath);
+            close(fds[0]);
+            return run;
+        };
+        std::chrono::nanoseconds saveTime{0}, took{0};
+        HelperRun clean = runOnce(false, {}, &saveTime);
+        ASSERT_EQ(clean.exitCode, 0);
+        ASSERT_EQ(ReadBytes(target), newText);
+        ASSERT_GT(saveTime.count(), 0);
+
+        int inside = 0, sawOld = 0, sawTorn = 0;
+        std::uniform_int_distribution<long long> delays(0, saveTime.count());
+        for (int kill = 0; kill < kKills; ++kill) {
+            WriteBytes(target, oldText);  // in place: a second name stays a second name
+            const std::set<std::string> before = TempNames(dir);
+            HelperRun run = runOnce(true, std::chrono::nanoseconds(delays(random)), &took);
+            inside += run.killed && took.count() == 0;
+            const std::string now = ReadBytes(target);
+            if (v.hardLink) {
+                EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
+            }
+            if (now == oldText || now == newText) {
+                sawOld += now == oldText;
+                continue;
+            }
+            ASSERT_TRUE(v.hardLink) << "after kill " << kill << " the target holds " << now.size() << " bytes";
+            // Rewritten in place when it died: the old text is whole in the backup copy, the new one in
+            // the temporary file this save made.
+            ++sawTorn;
+            EXPECT_EQ(ReadBytes(backup), oldText) << "kill " << kill;
+            bool newWhole = false;
+            for (const std::string& name : TempNames(dir))
+                newWhole |= !before.count(name) && ReadBytes(dir + "/" + name) == newText;
+            EXPECT_TRUE(newWhole) << "kill " << kill;
+        }
+        EXPECT_GE(inside, kKills / 2) << "the kills land inside the save";
+        EXPECT_GT(sawOld + sawTorn, 0);
+
+        // The next save that succeeds removes every temporary file the killed ones left.
+        WriteBytes(target, oldText);
+        ASSERT_EQ(RunHelper(args[0], 0, target, source, 0, v.backup ? std::vector<std::string>{}
+                                                                   : std::vector<std::string>{"nobackup"})
+                      .exitCode,
+                  0);
+        EXPECT_EQ(ReadBytes(target), newText);
+        EXPECT_EQ(TempNames(dir), std::set<std::string>{});
+        if (v.backup) {
+            EXPECT_EQ(ReadBytes(backup), oldText);
+        } else {
+            EXPECT_NE(access(backup.c_str(), F_OK), 0) << "without the backup option the copy of the old text goes";
+        }
+    }
+}
+
+// A device too full for the new text of a file with a second hard link: the save fails before the old
+// text is touched, both names keep it, and the document stays modified. A small tmpfs is the real
+// thing; the file-size limit makes the writes fail where the test may not mount.
+TEST_F(CrashTest, AFullDeviceFailsTheSaveOfAHardLinkedFileAndBothNamesKeepTheOldText) {
+    std::string oldText, newText;
+    for (int i = 0; oldText.size() < 200 * 1024; ++i) oldText += "old line " + std::to_string(i) + " of the text\n";
+    for (int i = 0; newText.size() < 600 * 1024; ++i) newText += "new line " + std::to_string(i) + " of the text\n";
+    WriteBytes(source, newText);
+    for (bool tmpfs : {false, true}) {
+        SCOPED_TRACE(tmpfs ? "a small tmpfs" : "the file-size limit");
+        std::string folder = dir;
+        long limit = 0;
+        if (tmpfs) {
+            // Room for the old text, the new one in the temporary file and the copy of the old one,
+            // not for the target to grow to the new size as well.
+            folder = dir + "/small";
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+            if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1200k") != 0) {
+                GTEST_SKIP() << "mounting a tmpfs needs root and mount rights; the file-size limit variant ran";
+            }
+            mounted = folder;
+        } else {
+            limit = 400 * 1024;  // past the old text, short of the new
+        }
+        const std::string file = folder + "/doc.txt", other = folder + "/other-name.txt";
+        WriteBytes(file, oldText);
+        ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+        HelperRun run = RunHelper("direct", 0, file, source, limit, {"nobackup", "doc"});
+        EXPECT_FALSE(run.killed);
+        EXPECT_EQ(run.exitCode, 3) << run.out;
+        EXPECT_EQ(ReadBytes(file), oldText);
+        EXPECT_EQ(ReadBytes(other), oldText);
+        EXPECT_NE(run.out.find("modified 1"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("message "), std::string::npos) << "the failure is reported";
+        if (tmpfs) {
+            // Nothing was overwritten: the message says where the old text and the new one are.
+            EXPECT_NE(run.out.find("'" + folder + "/doc.bak'"), std::string::npos) << run.out;
+            EXPECT_EQ(ReadBytes(folder + "/doc.bak"), oldText);
+            EXPECT_EQ(ReadBytes(folder + "/doc.$$$"), newText);
+            EXPECT_EQ(umount2(folder.c_str(), MNT_DETACH), 0);
+            mounted.clear();
+        }
     }
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,6 +193,17 @@ TEST(DetectCharsetTest, DecidesByTheRulesOfTheWalk)
         {"\xe3\x81\x82\r\n" /* あ in UTF-8 */, kCharCodeUtf8, "UTF-8 that Shift-JIS also parses"},
         {"\xe3\x81\x82\n" /* あ in UTF-8 */, kCharCodeUtf8, "never EUC-JP once EUC-JP is impossible"},
         {"\xc3\xa9\n", kCharCodeEuc, "all three possible: the line ends decide"},
+        // Once one code is left it is checked to the end; when it falls too, no code can read the bytes
+        // and Shift-JIS keeps them as they are.
+        {"\x80\x80\n", kCharCodeSjis, "0x80 fits none of the three"},
+        {"\xe3\x81\x82\n\x80", kCharCodeSjis, "UTF-8 left alone, then a stray continuation byte"},
+        {"\xfe\xa1\n\x80", kCharCodeSjis, "EUC-JP left alone, then a byte it cannot hold"},
+        {std::string("\x00\x01\xff\xfe\x80\x81\x82\x9f\xa0\xe0\xf0\xfd", 12), kCharCodeSjis, "binary bytes"},
+        {"\xe3\x81\x82\n\xf0\x9f\x98\x80\n" /* あ and U+1F600 */, kCharCodeUtf8,
+         "a four-byte sequence is read by UTF-8's decoder: still UTF-8"},
+        {"\xe3\x81\x82\n\xf0\x9f\x98" "A", kCharCodeSjis, "a four-byte sequence cut short"},
+        {"\xfe\xa1\x8f\xb0\xa1\n" /* a JIS X 0212 character */, kCharCodeEuc,
+         "a three-byte character is read by EUC-JP's decoder: still EUC-JP"},
     };
     for (const Case& c : cases) {
         const auto* begin = reinterpret_cast<const unsigned char*>(c.bytes.data());
@@ -199,6 +213,38 @@ TEST(DetectCharsetTest, DecidesByTheRulesOfTheWalk)
         for (std::size_t i = 0; i < c.bytes.size(); ++i)
             detector.Feed(begin + i, 1);
         EXPECT_EQ(detector.Finish(), c.expected) << c.why << " (byte by byte)";
+    }
+}
+
+TEST(DetectCharsetTest, TheOneCodeLeftIsCheckedToTheEndOfALongText)
+{
+    // UTF-8 is the one code left after its first character; the rest comes in pieces, valid throughout
+    // (ASCII runs, three- and four-byte sequences) or with one stray byte somewhere.
+    std::string rest;
+    for (int i = 0; i < 300; ++i)
+        rest += "ascii text " + std::to_string(i) + " \xe6\x97\xa5\xe6\x9c\xac" /* 日本 */
+                " \xf0\x9f\x98\x80" /* U+1F600 */ "\n";
+    const std::string first = "\xe3\x81\x82\n" /* あ */;
+    auto detect = [&](const std::string& text, std::size_t cut) {
+        CCharsetDetector detector;
+        detector.Feed(reinterpret_cast<const unsigned char*>(first.data()), first.size());
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        detector.Feed(p, cut);
+        detector.Feed(p + cut, text.size() - cut);
+        return detector.Finish();
+    };
+    for (std::size_t cut : {std::size_t{0}, std::size_t{1}, std::size_t{2}, rest.size() / 3 + 1, rest.size() - 1}) {
+        EXPECT_EQ(detect(rest, cut), kCharCodeUtf8) << "cut at " << cut;
+        const std::size_t size = rest.size();
+        for (std::size_t near : {std::size_t{5}, size / 2, size / 2 + 13, size - 3, size - 1}) {
+            // An ASCII byte becomes a stray continuation byte.
+            std::size_t at = near;
+            while (static_cast<unsigned char>(rest[at]) >= 0x80)
+                ++at;
+            std::string broken = rest;
+            broken[at] = '\x80';
+            EXPECT_EQ(detect(broken, cut), kCharCodeSjis) << "0x80 at " << at << ", cut at " << cut;
+        }
     }
 }
 
@@ -267,12 +313,27 @@ TEST_F(ReadingTest, TheForcedCodeComesBeforeTheTypesAndTheTypesBeforeDetection)
     EXPECT_EQ(marked.lines.GetLineText(0), "\xef\xbb\xbfx");
 }
 
-TEST_F(ReadingTest, AnOddUtf16FileReadsAsIfAZeroByteFollowed)
+TEST_F(ReadingTest, AnOddUtf16FileReadsAsIfAZeroByteFollowedAndIsFlaggedLossy)
 {
+    // Saved again, the last byte would gain its zero: the file would not come back as it was.
     FileReadSettings settings;
     settings.typeCharCode = kCharCodeUtf16Le;
     Read read(Write("odd.txt", std::string("a\0\n\0b", 5)), settings);
     EXPECT_EQ(Lines(read.lines), (std::vector<std::string>{"a\n", "b"}));
+    EXPECT_EQ(read.state.m_bReadLossy, 1);
+    EXPECT_EQ(read.services.messages.size(), 1u);
+
+    Read marked(Write("bom.txt", std::string("\xff\xfe" "A\0B", 5)));
+    EXPECT_EQ(marked.state.m_charCode, kCharCodeUtf16Le);
+    EXPECT_EQ(Lines(marked.lines), std::vector<std::string>{"AB"});
+    EXPECT_NE(marked.result.convStatus & ZK_CONV_LOST, 0u);
+    EXPECT_EQ(marked.state.m_bReadLossy, 1);
+    ASSERT_EQ(marked.services.messages.size(), 1u);
+    EXPECT_NE(marked.services.messages[0].find("bom.txt"), std::string::npos);
+
+    Read even(Write("even.txt", std::string("\xff\xfe" "A\0B\0", 6)));
+    EXPECT_EQ(even.state.m_bReadLossy, 0);
+    EXPECT_TRUE(even.services.messages.empty());
 }
 
 TEST_F(ReadingTest, AnInsertedFileLeavesTheDocumentsLineEndOnceKnown)
@@ -401,7 +462,7 @@ TEST_F(ReadingTest, ALossyReadWarnsAndGuardsTheFileWhileOneWayMappingsOnlyTellTh
     EXPECT_EQ(inserted.services.messages.size(), 1u);
 }
 
-TEST_F(ReadingTest, AFileLargerThanTheAvailableMemoryIsRefusedNotCut)
+TEST_F(ReadingTest, AFileWhoseTextAndLinesPassTheMemoryLimitIsRefusedNotCut)
 {
     const std::string path = Write("big.txt", "0123456789\n");
     FileReadSettings settings;
@@ -410,11 +471,49 @@ TEST_F(ReadingTest, AFileLargerThanTheAvailableMemoryIsRefusedNotCut)
     EXPECT_EQ(refused.result.result, kReadFailed);
     EXPECT_EQ(refused.services.messages.size(), 1u);
     EXPECT_EQ(Lines(refused.lines), std::vector<std::string>{""});
-
-    settings.memoryLimit = 11;
+    // The limit is what counts: the file is read once it allows the guard's estimate.
+    const std::uint64_t estimate = refused.result.memoryEstimate;
+    EXPECT_GT(estimate, 11u);
+    settings.memoryLimit = estimate - 1;
+    EXPECT_EQ(Read(path, settings).result.result, kReadFailed);
+    settings.memoryLimit = estimate;
     Read fits(path, settings);
     EXPECT_EQ(fits.result.result, kReadComplete);
     EXPECT_TRUE(fits.services.messages.empty());
+
+    // Ten million empty lines are 9.5 MiB of file but a record each: far past 64 MiB.
+    settings.memoryLimit = std::uint64_t{64} << 20;
+    Read lines(Write("lf.txt", std::string(10'000'000, '\n')), settings);
+    EXPECT_EQ(lines.result.result, kReadFailed);
+    EXPECT_GT(lines.result.memoryEstimate, std::uint64_t{160} << 20);
+    ASSERT_EQ(lines.services.messages.size(), 1u);
+    EXPECT_NE(lines.services.messages[0].find("lf.txt"), std::string::npos);
+    EXPECT_EQ(Lines(lines.lines), std::vector<std::string>{""});
+
+    // A first piece of long lines hides the empty lines after it: the read itself finds them and is
+    // refused as it goes, for a delayed read too.
+    std::string skewed;
+    while (skewed.size() < (std::size_t{1} << 20))
+        skewed += std::string(4095, 'x') + "\n";
+    skewed += std::string(3'000'000, '\n');
+    settings.memoryLimit = std::uint64_t{16} << 20;
+    const std::string skewedPath = Write("skewed.txt", skewed);
+    Read late(skewedPath, settings);
+    EXPECT_LT(late.result.memoryEstimate, settings.memoryLimit) << "the first piece passes the guard";
+    EXPECT_EQ(late.result.result, kReadFailed);
+    EXPECT_EQ(late.services.messages.size(), 1u);
+    EXPECT_EQ(Lines(late.lines), std::vector<std::string>{""});
+
+    settings.mayDelay = true;
+    settings.delayedRdLimit = 1;
+    Read delayed(skewedPath, settings);
+    ASSERT_EQ(delayed.result.result, kReadPartial);
+    EXPECT_TRUE(delayed.result.rest->ReadLines(delayed.lines, -1, &delayed.state.m_lineEnd));
+    EXPECT_EQ(delayed.result.rest->Errno(), ENOMEM);
+    EXPECT_FALSE(FinishDelayedRead(std::move(delayed.result.rest), skewedPath, delayed.state, settings,
+                                   delayed.services));
+    EXPECT_EQ(delayed.services.messages, late.services.messages) << "the same refusal";
+    EXPECT_NE(delayed.state.m_protect & kProtectNotWritable, 0) << "the shortened text is never saved over the file";
 }
 
 TEST_F(ReadingTest, MissingUnreadableAndSpecialFilesGiveTheirResults)
@@ -530,6 +629,55 @@ TEST_F(ReadingTest, ALargeFileGivesItsFirstHundredLinesAndTheRestLater)
     EXPECT_EQ(whole.result.result, kReadComplete);
     EXPECT_EQ(whole.lines.GetLineCount(), count + 1);
     close(whole.state.m_lockFd);
+}
+
+// Memory running out while a file is read, made to happen at each of the reader's allocations in a
+// second process, which an escaping std::bad_alloc would end.
+TEST_F(ReadingTest, MemoryRunningOutWhileReadingRefusesTheFileAndTheProcessGoesOn)
+{
+    std::string text;
+    for (int i = 0; text.size() < (std::size_t{5} << 19); ++i)
+        text += "line " + std::to_string(i) + " \x82\xa0\x82\xa2\x82\xa4" /* あいう */ "\r\n";
+    const std::string file = Write("file.txt", text);
+    const std::string other = Write("other.txt", "the other document\r\nstays\r\n");
+    const oracle::Result run = oracle::run({SAVE_HELPER, "read", other, file});
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    std::vector<long> refused;
+    for (std::size_t at = 0; (at = run.out.find("refused ", at)) != std::string::npos; at += 8)
+        refused.push_back(std::atol(run.out.c_str() + at + 8));
+    ASSERT_EQ(refused.size(), 2u) << run.out;
+    EXPECT_EQ(refused[0], 64) << "each of the first allocations";
+    EXPECT_GE(refused[1], 4) << "the guard's piece, the text block, the records and each piece of the file";
+    EXPECT_NE(run.out.find("intact 1"), std::string::npos);
+}
+
+// The guard's estimate against what a read really takes at its peak (counted in a second process that
+// counts every allocation), for the shapes of file that cost differently.
+TEST_F(ReadingTest, TheGuardsEstimateIsWithinAFactorOfTwoOfTheRealPeak)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+    };
+    std::string shortLines, longLines;
+    for (int i = 0; shortLines.size() < (std::size_t{8} << 20); ++i)
+        shortLines += "short line " + std::to_string(i) + "\n";
+    while (longLines.size() < (std::size_t{8} << 20))
+        longLines += std::string(64 * 1024 - 2, 'x') + "\r\n";
+    const Case cases[] = {
+        {"empty lines", std::string(std::size_t{2} << 20, '\n')},
+        {"short lines", shortLines},
+        {"long lines", longLines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const oracle::Result run = oracle::run({SAVE_HELPER, "peak", Write("peak.txt", c.bytes)});
+        ASSERT_EQ(run.status, 0) << run.out << run.err;
+        unsigned long long estimate = 0, peak = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str(), "estimate %llu peak %llu", &estimate, &peak), 2) << run.out;
+        EXPECT_LE(estimate, 2 * peak);
+        EXPECT_GE(2 * estimate, peak);
+    }
 }
 
 TEST(FirstLineDirectiveTest, FindsTheOnSaveKeysForTheOpenerOfTheExtension)

@@ -80,5 +80,39 @@ TEST_F(RoundTripTest, OpenAndSaveGiveBackTheSameBytes) {
     EXPECT_TRUE(services.messages.empty());
 }
 
+TEST_F(RoundTripTest, BytesNoCodeCanReadAreReadAsShiftJisAndComeBackByteForByte) {
+    // Every byte value, in an order that makes Shift-JIS, EUC-JP and UTF-8 each impossible somewhere.
+    std::string bytes;
+    for (int round = 0; round < 4; ++round)
+        for (int b = 0; b < 256; ++b) bytes.push_back(static_cast<char>((b * 7 + round * 31) & 0xFF));
+    bytes = "\xe3\x81\x82\n" /* あ in UTF-8, which only UTF-8 reads */ + bytes;
+    const std::string path = Write("binary.bin", bytes);
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(doc->m_file.m_charCode, kCharCodeSjis);
+    EXPECT_FALSE(doc->m_file.m_bReadLossy);
+    EXPECT_TRUE(services.messages.empty());
+    ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+    EXPECT_TRUE(zk::oracle::run({"cmp", path, Write("expected.bin", bytes)}).ok()) << "cmp finds a difference";
+}
+
+TEST_F(RoundTripTest, AnOddUtf16FileIsFlaggedLossyAndNotOverwrittenUnlessTheUserAgrees) {
+    const std::string original("\xff\xfe" "A\0B", 5);
+    const std::string path = Write("odd.txt", original);
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(doc->m_file.m_charCode, kCharCodeUtf16Le);
+    EXPECT_TRUE(doc->m_file.m_bReadLossy);
+    EXPECT_EQ(services.messages.size(), 1u) << "the warning";
+
+    services.answers = {IDNO};
+    EXPECT_FALSE(doc->OnSaveDocument(path.c_str()));
+    EXPECT_EQ(zk::oracle::readFile(path), original);
+    EXPECT_EQ(services.messages.size(), 2u) << "the question before overwriting";
+    services.answers = {IDYES};
+    EXPECT_TRUE(doc->OnSaveDocument(path.c_str()));
+    EXPECT_EQ(zk::oracle::readFile(path), std::string("\xff\xfe" "A\0B\0", 6));
+}
+
 }  // namespace
 }  // namespace doctest

@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +21,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
+#include "zuka/document/alloc_seam.h"
 #include "zuka/document/doc_file_state.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/document/file_writer.h"
@@ -378,17 +383,273 @@ TEST_F(WritingTest, ReplacementKeepsModeLinksAndTheLockAndRefreshesTheTime) {
 }
 
 TEST_F(WritingTest, FileWithOtherHardLinksIsRewrittenInPlaceAfterABackup) {
+    struct Case {
+        int backup;
+        std::vector<std::string> names;  // the folder afterwards
+        const char* backupName;          // where the old text stays; nullptr: nowhere
+    };
+    const Case cases[] = {
+        // Without a backup the copy of the old text goes once the new text is in place.
+        {0, {"a.txt", "b.txt"}, nullptr},
+        {1, {"a.bak", "a.txt", "b.txt"}, "a.bak"},
+        {2, {"a.txt", "b.txt", "backup"}, "backup/a.txt"},
+    };
+    for (bool safe : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (safe ? "safe" : "direct") << " backup " << c.backup);
+            ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+            options.appOptions = safe ? kAppOptionSafeSave : 0;
+            options.backup = static_cast<BYTE>(c.backup);
+            WriteBytes(Path("a.txt"), "old text\n");
+            ASSERT_EQ(link(Path("a.txt").c_str(), Path("b.txt").c_str()), 0);
+            FillLines(lines, "new\n");
+            ASSERT_TRUE(SaveFile(request, Path("a.txt").c_str()));
+            EXPECT_EQ(ReadBytes(Path("b.txt")), "new\n") << "the other name sees the new text";
+            if (c.backupName) {
+                EXPECT_EQ(ReadBytes(Path(c.backupName)), "old text\n");
+            }
+            EXPECT_EQ(Names(), c.names);
+        }
+    }
+}
+
+// The observer that makes the writer's k-th system call (or every one from the k-th on) fail.
+long g_failAt = 0;
+long g_calls = 0;
+bool g_failFromThereOn = false;
+int FailCall(FileOp) {
+    ++g_calls;
+    return g_calls == g_failAt || (g_failFromThereOn && g_calls > g_failAt) ? EIO : 0;
+}
+
+// "ファイルの更新に失敗しました。" and what follows it when a file rewritten in place fails.
+std::string InPlaceFailedMessage(bool torn, const std::string& target, const std::string& backup,
+                                 const std::string& temp) {
+    const std::string failed = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x8d\x58\x90\x56\x82\xc9\x8e\xb8\x94\x73"
+                               "\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42" /* ファイルの更新に失敗しました。 */;
+    const std::string newText = "\n\x90\x56\x82\xb5\x82\xa2\x93\xe0\x97\x65\x82\xcd" /* 新しい内容は */
+                                "\x83\x65\x83\x93\x83\x7c\x83\x89\x83\x8a\x83\x74\x83\x40\x83\x43\x83\x8b" /* テンポラリファイル */
+                                " '" + temp + "' \x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42" /* にあります。 */;
+    const std::string backupFile = "\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x83\x74\x83\x40\x83\x43\x83\x8b";  // バックアップファイル
+    const std::string oldIs = "\x8c\xb3\x82\xcc\x93\xe0\x97\x65\x82\xcd";  // 元の内容は
+    if (torn)
+        return failed + "'" + target + "' \x82\xcd\x93\x72\x92\x86\x82\xdc\x82\xc5\x8f\x91\x82\xab\x8a\xb7\x82\xa6\x82\xe7"
+               "\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42" /* は途中まで書き換えられています。 */ "\n" + oldIs +
+               backupFile + " '" + backup + "' \x82\xc9\x81\x41" /* に、 */ + newText;
+    return failed + "\n" + oldIs + " '" + target + "' \x82\xc6" /* と */ + backupFile + " '" + backup +
+           "' \x82\xc9\x81\x41" /* に、 */ + newText;
+}
+
+TEST_F(WritingTest, AFailingRewriteInPlacePutsTheOldTextBackAndSaysWhereEachTextIs) {
+    // Several write chunks each way, so that failures fall between writes of the rewrite.
+    std::string oldText, newText;
+    for (int i = 0; i < 6000; ++i) oldText += "old line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 9000; ++i) newText += "new line " + std::to_string(i) + "\n";
+    const std::string a = Path("a.txt"), b = Path("b.txt"), temp = Path("a.$$$"), backup = Path("a.bak");
+    FillLines(lines, newText);
+    for (bool safe : {false, true}) {
+        for (bool failFromThereOn : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (safe ? "safe" : "direct") << (failFromThereOn ? ", every call from" : ", one call"));
+            options.appOptions = safe ? kAppOptionSafeSave : 0;
+            int restored = 0, torn = 0;
+            // g_failAt 0 counts the calls of a save that nothing disturbs.
+            long callCount = 0;
+            for (g_failAt = 0; g_failAt <= callCount; ++g_failAt) {
+                ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+                WriteBytes(a, oldText);
+                ASSERT_EQ(link(a.c_str(), b.c_str()), 0);
+                services.messages.clear();
+                g_calls = 0;
+                g_failFromThereOn = failFromThereOn && g_failAt > 0;
+                SetFileOpObserver(FailCall);
+                const bool saved = SaveFile(request, a.c_str());
+                SetFileOpObserver(nullptr);
+                if (g_failAt == 0) callCount = g_calls;
+                SCOPED_TRACE(testing::Message() << "failing at call " << g_failAt << " of " << callCount);
+                if (saved) {
+                    // Only a failing fsync of the folder, after the rename, lets the save succeed.
+                    EXPECT_EQ(ReadBytes(b), newText);
+                    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+                    continue;
+                }
+                ASSERT_EQ(services.messages.size(), 1u);
+                const std::string& message = services.messages[0];
+                if (message == InPlaceFailedMessage(true, a, backup, temp)) {
+                    ++torn;
+                    EXPECT_EQ(ReadBytes(backup), oldText);
+                    EXPECT_EQ(ReadBytes(temp), newText);
+                    continue;
+                }
+                // One failing call never costs the old text: it is put back where it was overwritten.
+                EXPECT_EQ(ReadBytes(a), oldText);
+                EXPECT_EQ(ReadBytes(b), oldText);
+                if (message == InPlaceFailedMessage(false, a, backup, temp)) {
+                    ++restored;
+                    EXPECT_EQ(ReadBytes(backup), oldText) << "kept until the rewrite succeeds";
+                    EXPECT_EQ(ReadBytes(temp), newText);
+                } else if (message == UpdateFailedMessage(temp)) {
+                    // The copy of the old text failed: the target was never touched.
+                    EXPECT_EQ(ReadBytes(temp), newText);
+                } else {
+                    // The temporary file itself could not be written.
+                    EXPECT_EQ(message, "can't write '" + a + "'");
+                    EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
+                }
+            }
+            EXPECT_GT(callCount, 10);
+            // The rewrite's reservation, its writes and its fsync.
+            if (failFromThereOn) {
+                EXPECT_GE(torn, 3) << "from the first write of the rewrite on, the old bytes cannot go back";
+            } else {
+                EXPECT_EQ(torn, 0);
+                EXPECT_GE(restored, 3);
+            }
+        }
+    }
+}
+
+TEST_F(WritingTest, TemporaryFilesLeftBesideTheTargetGoAfterASuccessfulSave) {
+    // What killed saves of doc.txt left, in both forms of the naming rule; a file a live writer holds,
+    // the target's other names and other files stay.
+    const std::vector<std::string> leftovers = {"doc.$$$", "doc.$$$.0a1b2c", "doc.txt.$$$", "doc.txt.$$$.ffffff"};
+    const std::vector<std::string> others = {"doc.$$$.0A1B2C", "doc.$$$.12345", "doc.$$$.1234567", "doc.$$$x",
+                                             "doc.bak", "docs.$$$", "other.$$$"};
     for (bool safe : {false, true}) {
         SCOPED_TRACE(safe ? "safe" : "direct");
         ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
         options.appOptions = safe ? kAppOptionSafeSave : 0;
-        WriteBytes(Path("a.txt"), "old text\n");
-        ASSERT_EQ(link(Path("a.txt").c_str(), Path("b.txt").c_str()), 0);
+        for (const std::string& name : leftovers) WriteBytes(Path(name), "left\n");
+        for (const std::string& name : others) WriteBytes(Path(name), "other\n");
+        WriteBytes(Path("doc.$$$.424242"), "being written\n");
+        const int writer = open(Path("doc.$$$.424242").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
+        ASSERT_EQ(mkdir(Path("doc.$$$.abcdef").c_str(), 0755), 0);
         FillLines(lines, "new\n");
-        ASSERT_TRUE(SaveFile(request, Path("a.txt").c_str()));
-        EXPECT_EQ(ReadBytes(Path("b.txt")), "new\n") << "the other name sees the new text";
-        EXPECT_EQ(ReadBytes(Path("a.bak")), "old text\n");
-        EXPECT_EQ(Names(), (std::vector<std::string>{"a.bak", "a.txt", "b.txt"}));
+        ASSERT_TRUE(SaveFile(request, Path("doc.txt").c_str()));
+        close(writer);
+        std::vector<std::string> expected = others;
+        expected.insert(expected.end(), {"doc.$$$.424242", "doc.$$$.abcdef", "doc.txt"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Names(), expected);
+    }
+
+    // A file kept after a failed save is the user's copy of the new text: a later failing save keeps it
+    // too, the save that succeeds removes it.
+    ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+    options.appOptions = 0;
+    ASSERT_EQ(mkdir(Path("kept.txt").c_str(), 0755), 0);
+    EXPECT_FALSE(SaveFile(request, Path("kept.txt").c_str()));
+    EXPECT_FALSE(SaveFile(request, Path("kept.txt").c_str()));
+    EXPECT_EQ(ReadBytes(Path("kept.$$$")), "new\n");
+    EXPECT_EQ(Names().size(), 3u) << "both kept files and the folder";
+    EXPECT_TRUE(SaveFile(request, Path("other.txt").c_str()));
+    EXPECT_EQ(Names().size(), 4u) << "another document's save leaves them";
+    ASSERT_EQ(rmdir(Path("kept.txt").c_str()), 0);
+    EXPECT_TRUE(SaveFile(request, Path("kept.txt").c_str()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"kept.txt", "other.txt"}));
+}
+
+TEST_F(WritingTest, LinkLoopsAndFoldersThatTakeNoFileAreRefusedWithTheirReasons) {
+    FillLines(lines, "new\n");
+    ASSERT_EQ(symlink("self", Path("self").c_str()), 0);
+    ASSERT_EQ(symlink("pong", Path("ping").c_str()), 0);
+    ASSERT_EQ(symlink("ping", Path("pong").c_str()), 0);
+    // More links in a row than the system follows.
+    WriteBytes(Path("end.txt"), "old\n");
+    ASSERT_EQ(symlink("end.txt", Path("chain41").c_str()), 0);
+    for (int i = 40; i >= 0; --i)
+        ASSERT_EQ(symlink(("chain" + std::to_string(i + 1)).c_str(), Path("chain" + std::to_string(i)).c_str()), 0);
+    WriteBytes(Path("file.txt"), "a file\n");
+    ASSERT_EQ(mkdir(Path("locked").c_str(), 0555), 0);
+    // A read-only file system refuses even root.
+    const bool readOnlyMount = geteuid() == 0 && mkdir(Path("ro").c_str(), 0755) == 0 &&
+                               mount("tmpfs", Path("ro").c_str(), "tmpfs", MS_RDONLY, "size=64k") == 0;
+    struct Case {
+        std::string target;
+        std::string message;
+        bool runs;
+    };
+    const std::string loop = "' (Too many levels of symbolic links)";
+    const Case cases[] = {
+        {Path("self"), "can't open '" + Path("self") + loop, true},
+        {Path("ping"), "can't open '" + Path("ping") + loop, true},
+        {Path("chain0"), "can't open '" + Path("chain0") + loop, true},
+        {Path("no/such/a.txt"), "can't create a temporary file in '" + Path("no/such") + "' (No such file or directory)", true},
+        {Path("file.txt/a.txt"), "can't create a temporary file in '" + Path("file.txt") + "' (Not a directory)", true},
+        // Root may write anywhere the permission bits forbid.
+        {Path("locked/a.txt"), "can't create a temporary file in '" + Path("locked") + "' (Permission denied)", geteuid() != 0},
+        {Path("ro/a.txt"), "can't create a temporary file in '" + Path("ro") + "' (Read-only file system)", readOnlyMount},
+    };
+    for (bool safe : {false, true}) {
+        options.appOptions = safe ? kAppOptionSafeSave : 0;
+        for (const Case& c : cases) {
+            if (!c.runs) continue;
+            SCOPED_TRACE(testing::Message() << c.target << (safe ? " safe" : " direct"));
+            services.messages.clear();
+            EXPECT_FALSE(SaveFile(request, c.target.c_str()));
+            EXPECT_EQ(services.messages, std::vector<std::string>{c.message});
+        }
+    }
+    if (readOnlyMount) {
+        EXPECT_EQ(umount2(Path("ro").c_str(), MNT_DETACH), 0);
+    }
+    ASSERT_EQ(chmod(Path("locked").c_str(), 0755), 0);
+    // The links are still links, the file at the end of the chain untouched, and nothing was added.
+    struct stat st;
+    for (const char* name : {"self", "ping", "pong", "chain0"}) {
+        ASSERT_EQ(lstat(Path(name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+    }
+    EXPECT_EQ(ReadBytes(Path("end.txt")), "old\n");
+    EXPECT_EQ(Names().size(), 3u + 43u + 2u + (readOnlyMount ? 1u : 0u));
+}
+
+// The writer's own allocations failing in turn: each save fails alone, with its message, the target
+// untouched and no temporary file left; the process goes on to the next.
+long g_failAllocationAt = 0;
+long g_allocations = 0;
+void FailAllocation(std::size_t) {
+    if (++g_allocations == g_failAllocationAt) throw std::bad_alloc();
+}
+
+TEST_F(WritingTest, MemoryRunningOutWhileSavingFailsThatSaveAlone) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\n";
+    FillLines(lines, text);
+    const std::string target = Path("m.txt"), temp = Path("m.$$$");
+    for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(kind == 0 ? "direct" : kind == 1 ? "safe" : "hard-linked");
+        options.appOptions = kind == 1 ? kAppOptionSafeSave : 0;
+        int failed = 0;
+        for (g_failAllocationAt = 1;; ++g_failAllocationAt) {
+            ASSERT_LT(g_failAllocationAt, 500);
+            for (const std::string& name : Names()) ASSERT_EQ(unlink(Path(name).c_str()), 0);
+            WriteBytes(target, "old\n");
+            if (kind == 2) {
+                ASSERT_EQ(link(target.c_str(), Path("n.txt").c_str()), 0);
+            }
+            services.messages.clear();
+            g_allocations = 0;
+            SetFileAllocationHook(FailAllocation);
+            const bool saved = SaveFile(request, target.c_str());
+            SetFileAllocationHook(nullptr);
+            SCOPED_TRACE(testing::Message() << "allocation " << g_failAllocationAt);
+            if (saved) {
+                EXPECT_EQ(ReadBytes(target), text);
+                break;
+            }
+            ++failed;
+            EXPECT_EQ(ReadBytes(target), "old\n");
+            ASSERT_EQ(services.messages.size(), 1u);
+            if (kind == 2 && services.messages[0] == UpdateFailedMessage(temp)) {
+                // The rewrite in place could not start: the new text is whole beside the target.
+                EXPECT_EQ(ReadBytes(temp), text);
+                continue;
+            }
+            EXPECT_EQ(services.messages[0], "can't write '" + target + "' (Cannot allocate memory)");
+            EXPECT_EQ(Names().size(), kind == 2 ? 2u : 1u) << "no temporary file is left";
+        }
+        EXPECT_GT(failed, 40) << "each line's copy and the buffers";
     }
 }
 
