@@ -450,6 +450,15 @@ bool CTypeProp::MatchKeywordRules(const char* p, int left, DWORD state, int offs
     return m_keywordRules.Match(p, left, state, offset, length, colour, bold);
 }
 
+bool CTypeProp::MatchKeyword(const char* p, int left, std::uint32_t state, int offset, KeywordMatch& match) const {
+    int length = 0;
+    COLORREF colour = 0;
+    bool bold = false;
+    if (!MatchKeywordRules(p, left, state, offset, length, colour, bold)) return false;
+    match = {length, colour, bold};
+    return true;
+}
+
 void CTypeProp::BindKeywordRuleSets(const CResWordSetMap* sets) { m_keywordRules.BindWordSets(sets); }
 
 void CTypeProp::GetKeywordRuleTexts(std::vector<std::string>& texts) const { m_keywordRules.GetTexts(texts); }

@@ -14,6 +14,7 @@
 #include "platform/base/types.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/keyword_rule.h"
+#include "zuka/text/text_type_rules.h"
 
 class CResWordSetMap;
 class CZkFind;
@@ -49,7 +50,9 @@ void ReportBadTypeName(const std::string& name);
 int GetScreenLogPixelsY();
 void SetScreenLogPixelsY(int dpi);
 
-class CTypeProp {
+// The record is also what the text core and the colouring scan read of a type (CTextTypeRules): its
+// option word, tab stops, comment delimiters and keyword rules.
+class CTypeProp final : public CTextTypeRules {
 public:
     explicit CTypeProp(std::string name);
     ~CTypeProp();
@@ -120,6 +123,22 @@ public:
     void FormatTabPositions(std::string& out) const;
     void SetTabPositions(std::string_view text);
     const std::vector<int>& GetTabPositions() const { return m_tabPositions; }
+
+    // ---- CTextTypeRules ----
+    std::uint32_t Option() const override { return option; }
+    // A stored tab stop of 0 can only come from a damaged setting; it stands for the default.
+    std::uint8_t TabStop() const override { return tabStop == 0 ? kDefaultTabStop : tabStop; }
+    std::span<const int> TabPositions() const override { return m_tabPositions; }
+    std::string_view OpenCmntStr() const override { return openCmntStr; }
+    std::string_view CloseCmntStr() const override { return closeCmntStr; }
+    std::string_view LineCmntStr() const override { return lineCmntStr; }
+    std::string_view LineCmntStr2() const override { return lineCmntStr2; }
+    std::uint32_t LineCmntColumn() const override { return lineCmntColumn; }
+    std::string_view OpenCmntStrInBlock() const override { return openCmntStrInBlock; }
+    std::string_view CloseCmntStrInBlock() const override { return closeCmntStrInBlock; }
+    std::string_view LineCmntStrInBlock() const override { return lineCmntStrInBlock; }
+    // MatchKeywordRules, with the rules bound as they are now.
+    bool MatchKeyword(const char* p, int left, std::uint32_t state, int offset, KeywordMatch& match) const override;
 
     DWORD option = 0;
     DWORD olOption = 0;

@@ -9,10 +9,17 @@
 // Bits of the type's option word that the text core reads.
 inline constexpr std::uint32_t kTypeOptionBackslashEscape = 0x4;  // a backslash escapes inside strings
 inline constexpr std::uint32_t kTypeOptionHtml = 0x100;           // HTML tags and embedded blocks
-inline constexpr std::uint32_t kTypeOptionIgnoreCase = 0x80000;   // comment openers compare without case
+inline constexpr std::uint32_t kTypeOptionIgnoreCase = 0x80000;   // comment delimiters compare without case
 
 inline constexpr std::uint8_t kTabStopPositions = 255;  // tabStop value: use the tab-position list
 inline constexpr std::uint8_t kDefaultTabStop = 8;
+
+// A keyword rule's match: how many bytes it takes, and the colour and weight the paint draws them in.
+struct KeywordMatch {
+    int length = 0;
+    std::uint32_t colour = 0;
+    bool bold = false;
+};
 
 class CTextTypeRules {
 public:
@@ -31,6 +38,10 @@ public:
     virtual std::string_view OpenCmntStrInBlock() const = 0;
     virtual std::string_view CloseCmntStrInBlock() const = 0;
     virtual std::string_view LineCmntStrInBlock() const = 0;
+    // The type's keyword rules at p, with `left` bytes to the end of the logical line, in the colouring
+    // state `state` (lex_state.h) at byte `offset` of the line. A match covers the bytes it takes, so
+    // that a comment delimiter inside it opens or closes nothing.
+    virtual bool MatchKeyword(const char* p, int left, std::uint32_t state, int offset, KeywordMatch& match) const = 0;
 
 protected:
     ~CTextTypeRules() = default;

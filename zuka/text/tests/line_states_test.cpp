@@ -36,12 +36,15 @@ TEST(LineStates, BlockCommentsWithCDelimiters)
 {
     const StateCase cases[] = {
         {"comment over lines", {"a\n", "/* x\n", "b\n", "c */ d\n", "e"}, {0, 0, 8, 8, 0}},
-        {"opener and closer share the slash", {"/*/\n", "x"}, {0, 0}},
+        // The opener's bytes are one token: its star is no closer's.
+        {"opener and closer share a star", {"/*/\n", "x"}, {0, 8}},
+        {"empty comment", {"/**/\n", "x"}, {0, 0}},
         {"line comment hides an opener", {"// /* x\n", "y"}, {0, 0}},
         {"string hides an opener", {"\"/*\"\n", "y"}, {0, 0}},
         {"lone quote is no string", {"\"/*\n", "y"}, {0, 8}},
         {"closed and reopened", {"/* a */ /* b\n", "c"}, {0, 8}},
         {"closer in a later line's string still closes", {"/*\n", "\"*/\"\n", "x"}, {0, 8, 0}},
+        {"mixed line ends", {"/*\r\n", "a\r\n", "*/\r\n", "b"}, {0, 8, 8, 0}},
     };
     for (const StateCase& c : cases) {
         StateFixture f;
@@ -49,48 +52,67 @@ TEST(LineStates, BlockCommentsWithCDelimiters)
     }
 }
 
-TEST(LineStates, TypeOptionsChangeWhatTheScanSees)
+// How the type's options and rules decide what the scan sees; each case starts from C delimiters. The
+// states are those a paint of the lines finds, line by line.
+TEST(LineStates, TypeOptionsAndRulesChangeWhatTheScanSees)
 {
-    {
-        // With backslash escapes the quote after the backslash stays inside the string.
+    struct RulesCase {
+        const char* name;
+        void (*setup)(FakeRules&);
+        std::vector<std::string> lines;
+        std::vector<int> states;
+    };
+    const auto escapes = [](FakeRules& r) { r.option = kTypeOptionBackslashEscape; };
+    const auto basic = [](FakeRules& r) {
+        r.openCmnt = "BEGIN";
+        r.closeCmnt = "END";
+        r.lineCmnt = "";
+    };
+    const auto basicWithoutCase = [](FakeRules& r) {
+        r.openCmnt = "BEGIN";
+        r.closeCmnt = "END";
+        r.lineCmnt = "";
+        r.option = kTypeOptionIgnoreCase;
+    };
+    const auto braces = [](FakeRules& r) {
+        r.option = kTypeOptionHtml;
+        r.openInBlock = "{";
+        r.closeInBlock = "}";
+    };
+    const RulesCase cases[] = {
+        {"no escapes", [](FakeRules&) {}, {"\"\\\"/*\"\n", "x"}, {0, 8}},
+        {"an escaped quote stays in the string", escapes, {"\"\\\"/*\"\n", "x"}, {0, 0}},
+        // 表 is 0x95 0x5C: the backslash takes the whole character, so the next quote ends the string.
+        {"a backslash escapes a whole character", escapes, {"\"\\\x95\x5c\" /*\n", "x"}, {0, 8}},
+        {"exact delimiters", basic, {"begin x END\n", "y"}, {0, 0}},
+        {"exact opener", basic, {"BEGIN x end\n", "y"}, {0, 8}},
+        {"opener without case", basicWithoutCase, {"begin x END\n", "y"}, {0, 0}},
+        {"closer without case too", basicWithoutCase, {"begin x end\n", "y"}, {0, 0}},
+        {"column 1: a line comment only at the line start", [](FakeRules& r) { r.lineCmntColumn = 1; },
+         {"x // /* y\n", "w"}, {0, 8}},
+        {"column 1 at the start", [](FakeRules& r) { r.lineCmntColumn = 1; }, {"// /* y\n", "w"}, {0, 0}},
+        {"column 2: only at byte 1", [](FakeRules& r) { r.lineCmntColumn = 2; }, {" // /* x\n", "// /* y\n", "z"},
+         {0, 0, 8}},
+        // ァ is 0x83 0x40: its second byte is '@', which starts no delimiter.
+        {"trail byte", [](FakeRules& r) { r.openCmnt = "@@"; r.closeCmnt = "!!"; }, {"\x83\x40@ x\n", "y"}, {0, 0}},
+        // In-block delimiters take their own length, not two bytes.
+        {"one-byte in-block opener", braces, {"<?\n", "{} x\n", "y"}, {0, 0x1000, 0x1000}},
+        {"one-byte in-block closer", braces, {"<?\n", "{ a}{ b\n", "y"}, {0, 0x1000, 0x1008}},
+        {"three-byte in-block opener",
+         [](FakeRules& r) { r.option = kTypeOptionHtml; r.openInBlock = "(**"; r.closeInBlock = "*)"; },
+         {"<? (**) x\n", "y"}, {0, 0x1008}},
+        // A keyword rule, a URL or a tag takes its bytes whole.
+        {"keyword hides an opener", [](FakeRules& r) { r.keywords = {"#x/*"}; }, {"#x/* a\n", "y"}, {0, 0}},
+        {"URL hides an opener", [](FakeRules&) {}, {"see http://a/*b\n", "y"}, {0, 0}},
+        {"URL only at a word start", [](FakeRules& r) { r.lineCmnt = ""; }, {"xhttp://a/*\n", "y"}, {0, 8}},
+        {"tag hides an embedded start", [](FakeRules& r) { r.option = kTypeOptionHtml; }, {"<a <?\n", "y"}, {0, 0}},
+        {"line end is not part of the line", [](FakeRules& r) { r.closeCmnt = "*/\r"; }, {"/*\n", "*/\r\n", "y"},
+         {0, 8, 8}},
+    };
+    for (const RulesCase& c : cases) {
         StateFixture f;
-        const StateCase plain{"no escapes", {"\"\\\"/*\"\n", "x"}, {0, 8}};
-        ExpectStates(f, plain);
-        f.rules.option = kTypeOptionBackslashEscape;
-        const StateCase escaped{"escapes", {"\"\\\"/*\"\n", "x"}, {0, 0}};
-        ExpectStates(f, escaped);
-    }
-    {
-        // Openers compare without case under the option; closers always with case.
-        StateFixture f;
-        f.rules.openCmnt = "BEGIN";
-        f.rules.closeCmnt = "END";
-        f.rules.lineCmnt = "";
-        const StateCase exact{"exact", {"begin x END\n", "y"}, {0, 0}};
-        ExpectStates(f, exact);
-        f.rules.option = kTypeOptionIgnoreCase;
-        const StateCase closed{"case-blind opener", {"begin x END\n", "y"}, {0, 0}};
-        ExpectStates(f, closed);
-        const StateCase open{"closer keeps case", {"begin x end\n", "y"}, {0, 8}};
-        ExpectStates(f, open);
-    }
-    {
-        // The scan stands at column 0 for the column rule: from column 2 on, line comments never count.
-        StateFixture f;
-        f.rules.lineCmntColumn = 2;
-        const StateCase c{"column rule", {"// /* x\n", "y"}, {0, 8}};
-        ExpectStates(f, c);
-        f.rules.lineCmntColumn = 1;
-        const StateCase anywhere{"column 1", {"x // /* x\n", "y"}, {0, 0}};
-        ExpectStates(f, anywhere);
-    }
-    {
-        // A delimiter never starts on the second byte of a double-byte character.
-        StateFixture f;
-        f.rules.openCmnt = "@@";
-        f.rules.closeCmnt = "!!";
-        const StateCase c{"trail byte", {"\x81\x40@ x\n" /* 　@ x */, "y"}, {0, 0}};
-        ExpectStates(f, c);
+        c.setup(f.rules);
+        ExpectStates(f, {c.name, c.lines, c.states});
     }
 }
 

@@ -23,6 +23,8 @@ public:
     std::string openCmnt, closeCmnt, lineCmnt, lineCmnt2;
     std::uint32_t lineCmntColumn = 0;
     std::string openInBlock = "/*", closeInBlock = "*/", lineInBlock = "//";
+    // Keyword rules: each word matches wherever its bytes stand, in any state.
+    std::vector<std::string> keywords;
 
     static FakeRules C()
     {
@@ -44,6 +46,16 @@ public:
     std::string_view OpenCmntStrInBlock() const override { return openInBlock; }
     std::string_view CloseCmntStrInBlock() const override { return closeInBlock; }
     std::string_view LineCmntStrInBlock() const override { return lineInBlock; }
+    bool MatchKeyword(const char* p, int left, std::uint32_t, int, KeywordMatch& match) const override
+    {
+        for (const std::string& word : keywords) {
+            if (DelimiterAt(p, static_cast<std::size_t>(left), word, false)) {
+                match = {static_cast<int>(word.size()), 0, false};
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 class FakeOwner final : public CLineListOwner {
