@@ -116,6 +116,32 @@ bool IsAsciiLetter(char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Every line's state from the first line on, with the document's type. After a change of the type's
+// delimiters no stored state can be trusted, not even one that agrees with what the scan brings down to
+// it, so all are dropped first and the scan runs to the end. The type's reserved-word sets are bound as
+// the paint binds them, so that its keyword rules match here what they match there. While a delayed read
+// may append lines, the caller holds the list's lock.
+void RecomputeLineStates(CZukaDoc& doc)
+{
+    const CAppOptions* options = ZukaApp().options;
+    if (CTypeProp* type = doc.GetTypeProp(); type && options)
+        type->BindKeywordRuleSets(&options->resWordSets);
+    CLineList& lines = doc.m_lines;
+    for (int line = 0; line < lines.GetLineCount(); ++line)
+        lines.GetLineNode(line)->SetState(kLexNotComputed);
+    lines.UpdateAllLineStates();
+}
+
+// The same after the document's type record changed, under the list's lock while a delayed read may
+// append lines (the lines it appends later are computed when it finishes).
+void RecomputeLineStatesForType(CZukaDoc& doc)
+{
+    std::unique_lock<std::mutex> lock(doc.m_lines.GetLock(), std::defer_lock);
+    if (doc.GetDelayState() != kDelayNone)
+        lock.lock();
+    RecomputeLineStates(doc);
+}
+
 // The walk's flags and the outline pane's lock last exactly as long as the walk.
 class ListWalkScope {
 public:
@@ -223,6 +249,12 @@ void CZukaDoc::LookUpType()
 {
     ReleaseOwnTypeProp();
     m_pTypeProp = FindType(m_typeName);
+    RecomputeLineStatesForType(*this);
+}
+
+const CTextTypeRules* CZukaDoc::GetTypeRules() const
+{
+    return m_pTypeProp;
 }
 
 void CZukaDoc::SetTypeName(const std::string& name)
@@ -239,6 +271,29 @@ CEditorView* CZukaDoc::GetFirstView() const
         if (auto* view = dynamic_cast<CEditorView*>(observer))
             return view;
     return nullptr;
+}
+
+CEditorView* CZukaDoc::GetMainPaneView() const
+{
+    CEditorView* first = GetFirstView();
+    return first ? first->GetMainPane() : nullptr;
+}
+
+void CZukaDoc::RedrawOtherFrames(CEditorView* view)
+{
+    const void* window = view ? view->GetWindowKey() : nullptr;
+    for (CViewObserver* observer : GetViews())
+        if (auto* other = dynamic_cast<CEditorView*>(observer); other && other->GetWindowKey() != window)
+            other->RedrawNow();
+}
+
+void CZukaDoc::RelayoutOtherFrames(CEditorView* view)
+{
+    const void* window = view ? view->GetWindowKey() : nullptr;
+    for (CViewObserver* observer : GetViews())
+        if (auto* other = dynamic_cast<CEditorView*>(observer); other && other->GetWindowKey() != window)
+            other->RelayoutNow();
+    RedrawOtherFrames(view);
 }
 
 bool CZukaDoc::PostTypeScript(CEditorView* view, const std::string& script)
@@ -370,11 +425,12 @@ int CZukaDoc::LoadFile(const char* pathArg)
     DeleteContents();
     m_file = next;
     m_lines.TakeLinesFrom(fresh);
-    m_lines.UpdateAllLineStates();
     ReleaseOwnTypeProp();
     m_typeName = typeName;
     m_bTypeFixed = app.forcedTypeName.empty() ? 0 : 1;
     m_pTypeProp = type;
+    // After the type is chosen: the states follow its delimiters.
+    RecomputeLineStates(*this);
     SetModifiedFlag(FALSE);
 
     if (read.result == kReadPartial) {
@@ -392,7 +448,9 @@ int CZukaDoc::LoadFile(const char* pathArg)
             // No slot is free: the rest is read now, whole.
             m_delayedReader->ReadLines(m_lines, -1, &m_file.m_lineEnd);
             ::FinishDelayedRead(std::move(m_delayedReader), path, m_file, settings, services);
-            m_lines.UpdateAllLineStates();
+            // All lines again: a scan from the top would stop among the first lines, whose states
+            // agree, before it reached the lines read after them.
+            RecomputeLineStates(*this);
         }
     }
     ++m_generation;
@@ -603,6 +661,8 @@ void CZukaDoc::ApplyModeline()
     ReleaseOwnTypeProp();
     m_pTypeProp = own.release();
     m_bOwnsTypeProp = 1;
+    // The stored settings may have other delimiters than the record the text was scanned with.
+    RecomputeLineStatesForType(*this);
 }
 
 // ---- The end of a delayed read ------------------------------------------------------------------
@@ -621,7 +681,9 @@ void CZukaDoc::FinishDelayedRead()
     ::FinishDelayedRead(std::move(m_delayedReader), m_delayedPath, m_file, settings, Services());
     {
         std::lock_guard<std::mutex> lock(m_lines.GetLock());
-        m_lines.UpdateAllLineStates();
+        // All lines again: a scan from the top would stop among the first lines, whose states agree,
+        // before it reached the lines the worker appended.
+        RecomputeLineStates(*this);
         ++m_generation;
     }
     for (CViewObserver* observer : GetViews())

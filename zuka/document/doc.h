@@ -97,6 +97,14 @@ public:
     virtual void OnTextAppended() {}
     // The type's wrapping was switched on: lay out again at the view's wrap column.
     virtual void RebuildLayout() {}
+    // The main pane of the window the view is a pane of (itself when it is the only one).
+    virtual CEditorView* GetMainPane() { return this; }
+    // What tells the view's document window from the others (views of one window share it).
+    virtual const void* GetWindowKey() const { return this; }
+    // Invalidates the view and paints it at once.
+    virtual void RedrawNow() {}
+    // Lays the window out anew from the document's lines, when the window's layout reads them.
+    virtual void RelayoutNow() {}
 };
 
 class CZukaDoc : public CDocument, public CLineListOwner, public CCompareHost {
@@ -139,6 +147,12 @@ public:
     bool NeedsSaveQuery() const;
 
     CEditorView* GetFirstView() const;
+    // The main pane of the window that holds the first view, or null.
+    CEditorView* GetMainPaneView() const;
+    // Repaints every view of the document whose window differs from `view`'s; RelayoutOtherFrames lays
+    // those windows out anew first.
+    void RedrawOtherFrames(CEditorView* view);
+    void RelayoutOtherFrames(CEditorView* view);
     // Posts UM_RUNTYPESCRIPT with a heap copy of the script to the view, which frees it (delete[]).
     static bool PostTypeScript(CEditorView* view, const std::string& script);
 
@@ -153,7 +167,8 @@ public:
     // ---- CLineListOwner ----
     std::uint8_t GetNewlineCode() const override { return m_file.m_lineEnd; }
     void BumpEditGeneration() override { ++m_generation; }
-    const CTextTypeRules* GetTypeRules() const override { return nullptr; }
+    // The document's type record; null while it has none.
+    const CTextTypeRules* GetTypeRules() const override;
 
     // ---- CCompareHost ----
     CLineList& GetCompareLines() override { return m_lines; }

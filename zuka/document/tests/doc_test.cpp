@@ -2,13 +2,14 @@
 // as copies the view owns; reloading a file changed on disk with and without a question; a reload that
 // fails keeps the text; the save point moves only after a save succeeded; a lossy read is not written
 // over its file unasked; a too-large file is refused; Save As under a new extension changes the type;
-// the modeline; the Output document; editing permission and the commands' update-UI rules; the file list
-// of project documents.
+// the line states follow the type; the modeline; the Output document; editing permission and the
+// commands' update-UI rules; the file list of project documents.
 #include "zuka/document/tests/doc_fixture.h"
 
 #include <map>
 #include <utility>
 
+#include "zuka/document/file_reader.h"
 #include "zuka/document/undo_records.h"
 #include "zuka/settings/file_path.h"
 
@@ -233,6 +234,67 @@ TEST_F(DocTest, SavingUnderANewExtensionSwitchesTheTypeUnlessItWasGiven)
             EXPECT_GT(doc->m_generation, generation);
         }
     }
+}
+
+// The line records' states follow the document's type record: computed with the type chosen on open
+// and on a reload, and again over all lines when the type changes, also below a line whose state
+// happens to stay the same.
+TEST_F(DocTest, LineStatesFollowTheDocumentsType)
+{
+    // A type created here stays stored for later runs: "dat" is one no other test opens files of.
+    std::string c = "c", dat = "dat";
+    CTypeProp* cType = types.GetTypeProp(c, true);
+    CTypeProp* plain = types.GetTypeProp(dat, true);
+    ASSERT_NE(cType, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_EQ(cType->openCmntStr, "/*");
+    ASSERT_EQ(cType->closeCmntStr, "*/");
+    plain->openCmntStr.clear();
+    plain->closeCmntStr.clear();
+    plain->option &= ~kTypeOptionHtml;
+    options.appOptions = kAppOptionTypeFromNewExtension;
+    const auto states = [](const CZukaDoc& doc) {
+        std::vector<int> out;
+        for (int i = 0; i < doc.m_lines.GetLineCount(); ++i)
+            out.push_back(doc.m_lines.GetLineNode(i)->GetState());
+        return out;
+    };
+
+    const std::string path = Write("a.c", "/* a\nb */ c");
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(doc->GetTypeRules(), cType);
+    EXPECT_EQ(states(*doc), (std::vector<int>{0, kLexBlockComment}));
+    doc->SelectTypeByExtension(dir.file("a.dat").c_str());
+    EXPECT_EQ(doc->GetTypeRules(), plain);
+    EXPECT_EQ(states(*doc), (std::vector<int>{0, 0}));
+
+    // A reload takes the type from the path again, and the states with it.
+    Write("a.c", "x\n/* a\nb */ c\n");
+    ShiftFileTime(path, 10);
+    ASSERT_TRUE(doc->CheckModifiedOnDisk());
+    EXPECT_EQ(doc->GetTypeRules(), cType);
+    EXPECT_EQ(states(*doc), (std::vector<int>{0, 0, kLexBlockComment, 0}));
+
+    // Line 1 starts in state 0 under either type; line 2 must still change.
+    doc->SelectTypeByExtension(dir.file("a.dat").c_str());
+    EXPECT_EQ(states(*doc), (std::vector<int>{0, 0, 0, 0}));
+    doc->SelectTypeByExtension(dir.file("a.c").c_str());
+    EXPECT_EQ(states(*doc), (std::vector<int>{0, 0, kLexBlockComment, 0}));
+
+    // A large file read whole after its first lines (no delayed-read table): the lines read after the
+    // first ones are inside the comment too.
+    ZukaApp().delayedReads = nullptr;
+    options.delayedRdLimit = 2;
+    std::string large = "/* open\n";
+    while (large.size() < (std::size_t{2} << 20))
+        large += "still inside the comment\n";
+    auto big = NewDoc();
+    ASSERT_TRUE(big->OnOpenDocument(Write("big.c", large).c_str()));
+    const int last = big->m_lines.GetLineCount() - 1;
+    ASSERT_GT(last, kDelayedFirstLines);
+    EXPECT_EQ(big->m_lines.GetLineNode(kDelayedFirstLines + 1)->GetState(), kLexBlockComment);
+    EXPECT_EQ(big->m_lines.GetLineNode(last)->GetState(), kLexBlockComment);
 }
 
 TEST_F(DocTest, ModelineGivesTheDocumentItsOwnTabPositions)
