@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <QFontMetrics>
@@ -99,17 +101,56 @@ DWORD ColorRefToRgb(COLORREF color) {
 CFont::CFont() = default;
 CFont::~CFont() = default;
 
+namespace {
+
+// The faces of the fonts made last, newest first. A window that makes its font anew for every paint
+// (as the views do) finds its face here with the glyphs it has learnt, instead of measuring them all
+// again. User-interface thread only, as every font is.
+constexpr std::size_t kRecentFaces = 16;
+struct RecentFace {
+    LOGFONT logFont;
+    std::shared_ptr<CFont::Face> face;
+};
+// Kept to the end of the process, never destroyed: a Qt font must not outlive Qt's font database,
+// which goes before static objects do.
+std::vector<RecentFace>& RecentFaces() {
+    static auto* faces = new std::vector<RecentFace>;
+    return *faces;
+}
+
+bool SameLogFont(const LOGFONT& a, const LOGFONT& b) {
+    return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
+           a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&
+           a.lfUnderline == b.lfUnderline && a.lfStrikeOut == b.lfStrikeOut && a.lfCharSet == b.lfCharSet &&
+           a.lfOutPrecision == b.lfOutPrecision && a.lfClipPrecision == b.lfClipPrecision &&
+           a.lfQuality == b.lfQuality && a.lfPitchAndFamily == b.lfPitchAndFamily &&
+           strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) == 0;
+}
+
+}  // namespace
+
 BOOL CFont::CreateFontIndirect(const LOGFONT* font) {
     if (!font) return FALSE;
-    auto face = std::make_unique<Face>();
+    std::vector<RecentFace>& recent = RecentFaces();
+    for (std::size_t i = 0; i < recent.size(); ++i) {
+        if (!SameLogFont(recent[i].logFont, *font)) continue;
+        std::rotate(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(i), recent.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+        m_logFont = *font;
+        m_face = recent.front().face;
+        m_valid = true;
+        return TRUE;
+    }
+    auto face = std::make_shared<Face>();
     face->font = ui_internal::FontFromLogFont(*font);
     if (!ui_internal::FontMetricsOf(*font, face->metrics)) return FALSE;
     // Cells are whole pixels: the advance of a single-byte character, rounded, never below one.
     face->cell = std::max<int>(1, face->metrics.tmAveCharWidth);
     face->metrics.tmAveCharWidth = face->cell;
     m_logFont = *font;
-    m_face = std::move(face);
+    m_face = face;
     m_valid = true;
+    recent.insert(recent.begin(), RecentFace{*font, std::move(face)});
+    if (recent.size() > kRecentFaces) recent.pop_back();
     return TRUE;
 }
 

@@ -63,7 +63,8 @@ public:
 
 private:
     LOGFONT m_logFont{};
-    std::unique_ptr<Face> m_face;
+    // Fonts made from the same record share one face, and with it what the face learnt of its glyphs.
+    std::shared_ptr<Face> m_face;
     bool m_valid = false;
 };
 
