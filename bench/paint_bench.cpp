@@ -1,12 +1,17 @@
-// A full repaint of a 200 x 60 character window of coloured C text. zuka paints it the way the editor
-// view does: each row's colour runs drawn with ExtTextOut into a one-row memory bitmap, which BitBlt
-// copies into the window. The peer is QPainter::drawText of the same runs, font and colours into an
-// image of the window's size. Qt's offscreen platform: no display is needed.
+// A full repaint of a 200 x 60 character window of coloured C text. zuka's editor view paints it: the
+// document opened in a document window of a main frame, coloured by its file type, each row drawn into
+// a one-row bitmap and copied. The peer is QPainter::drawText of the same rows' runs, font and colours
+// into an image of the window's size. A second line times the rows painted as the view paints them,
+// without the view (the window layer's share). Qt's offscreen platform: no display is needed.
 //   zuka_paint_bench [CORPUS]       (bench/run.sh passes its corpus; this benchmark makes its own text)
 //   zuka_paint_bench --png PREFIX   also writes both pictures, PREFIX-zuka.png and PREFIX-peer.png
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,7 +28,17 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
+#include "platform/base/registry.h"
+#include "platform/ui/doctemplate.h"
+#include "platform/ui/frame.h"
 #include "zkutil/zkutil.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/settings/app_settings.h"
+#include "zuka/settings/res_word_set.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/settings/type_prop_array.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view.h"
 
 namespace {
 
@@ -243,6 +258,91 @@ double PerCall(const std::function<void()>& fn)
     return best;
 }
 
+// The editor's own repaint: the rows as one C document in a document window. The type colours what
+// the rows' runs colour (keywords, numbers, strings, comments, directives) in the same inks.
+struct ViewBench {
+    CWinApp app;
+    CAppOptions options;
+    CTypePropArray types;
+    CMDIFrameWnd* main = nullptr;
+    std::unique_ptr<CMultiDocTemplate> tmpl;
+    CZukaView* view = nullptr;
+
+    bool Open(const std::vector<ScreenRow>& rows, int cell, int rowHeight) {
+        CZukaAppState& state = ZukaApp();
+        state.options = &options;
+        state.types = &types;
+        if (HKEY settings = OpenSettingsKey()) {
+            options.LoadFromRegistry(settings);
+            RegCloseKey(settings);
+        }
+        std::string name = "C";
+        CTypeProp* type = types.GetTypeProp(name, true);
+        if (!type) return false;
+        type->option &= ~(kTypeOptRuler | kTypeOptLineNumbers | kTypeOptMarkColumn | kTypeOptLayout |
+                          kTypeOptLineEndMarks | kTypeOptTabMarks);
+        type->SetCCommentDefaults();
+        type->charCode = kCharCodeSjis;
+        type->fontHeightPnt = static_cast<BYTE>(rowHeight * 72 / 96);
+        type->lineSpace = 0;
+        type->lineHeight = type->fontHeightPnt;
+        type->jFontFace = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e" /* ＭＳ ゴシック */;
+        type->SetupLogFont();
+        type->colors[1 - 1] = kInk[kText];
+        type->colors[3 - 1] = kPaper;
+        type->colors[17 - 1] = kInk[kComment];
+        type->colors[26 - 1] = kInk[kString];
+        auto words = std::make_unique<CResWordSet>();
+        words->SetWords({"static", "const", "int", "return", "if", "for", "while", "unsigned", "char", "switch",
+                         "case", "else", "struct", "size_t"});
+        options.resWordSets.SetAt("C", std::move(words));
+        char keyword[64], number[64], directive[64];
+        std::snprintf(keyword, sizeof keyword, "keyword\tC\t%08x\t0000", static_cast<unsigned>(kInk[kKeyword]));
+        std::snprintf(number, sizeof number, "regexp\t[0-9]+\t%08x\t0000", static_cast<unsigned>(kInk[kNumber]));
+        std::snprintf(directive, sizeof directive, "regexp\t^#[a-z]+ .*$\t%08x\t0000",
+                      static_cast<unsigned>(kInk[kDirective]));
+        type->SetKeywordRuleTexts({directive, keyword, number});
+
+        std::string text;
+        for (const ScreenRow& row : rows) text += row.text + "\r\n";
+        char path[] = "/tmp/zuka-paint-bench-XXXXXX.c";
+        const int fd = mkstemps(path, 2);
+        if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return false;
+        close(fd);
+
+        main = new CMDIFrameWnd;
+        if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW, nullptr, nullptr)) return false;
+        main->MoveWindow(0, 0, kColumns * cell + 200, kRows * rowHeight + 200);
+        main->ShowWindow(SW_SHOW);
+        app.m_pMainWnd = main;
+        tmpl = std::make_unique<CMultiDocTemplate>(
+            "\nZuka\nZuka", [] { return new CZukaDoc; }, [] { return new CChildFrame; }, [] { return new CZukaView; });
+        state.forcedTypeName = "C";
+        CDocument* doc = tmpl->OpenDocumentFile(path);
+        state.forcedTypeName.clear();
+        unlink(path);
+        if (!doc) return false;
+        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+        auto* frame = dynamic_cast<CChildFrame*>(main->MDIGetActive());
+        view = frame ? dynamic_cast<CZukaView*>(frame->GetActiveView()) : nullptr;
+        if (!view) return false;
+        // The main frame sized so that the view's text area is exactly the benchmark's window.
+        RECT rc;
+        main->GetWindowRect(&rc);
+        const int dx = (kColumns - view->m_columnsPerPage) * cell, dy = (kRows - view->m_linesPerPage) * rowHeight;
+        main->MoveWindow(0, 0, rc.right - rc.left + dx, rc.bottom - rc.top + dy);
+        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+        return view->m_columnsPerPage == kColumns && view->m_linesPerPage == kRows;
+    }
+    void Close() {
+        if (tmpl) tmpl->CloseAllDocuments();
+        tmpl.reset();
+        app.m_pMainWnd = nullptr;
+        if (main) main->DestroyWindow();
+        ZukaApp() = CZukaAppState{};
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -275,9 +375,9 @@ int main(int argc, char** argv)
     qfont.setHintingPreference(QFont::PreferFullHinting);
     qfont.setStyleStrategy(QFont::NoSubpixelAntialias);
     const QFontMetrics fm(qfont);
-    if (fm.horizontalAdvance(QLatin1Char('x')) != cell || fm.height() != rowHeight) {
-        std::fprintf(stderr, "zuka_paint_bench: the peer's font measures %dx%d, zuka's %dx%d\n",
-                     fm.horizontalAdvance(QLatin1Char('x')), fm.height(), cell, rowHeight);
+    if (fm.horizontalAdvance(QLatin1Char('x')) != cell) {
+        std::fprintf(stderr, "zuka_paint_bench: the peer's font measures %d wide, zuka's %d\n",
+                     fm.horizontalAdvance(QLatin1Char('x')), cell);
         return 1;
     }
 
@@ -319,10 +419,22 @@ int main(int argc, char** argv)
         for (int x = 0; x < width; ++x)
             differing += (zukaImage.pixel(x, y) & 0xFFFFFF) != (peerImage.pixel(x, y) & 0xFFFFFF);
 
+    ViewBench editor;
+    if (!editor.Open(rows, cell, rowHeight)) {
+        std::fprintf(stderr, "zuka_paint_bench: the editor view did not open at %d x %d cells\n", kColumns, kRows);
+        return 1;
+    }
+    CZukaView* view = editor.view;
+    const double viewTime = PerCall([&] { view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); });
     std::printf("Full repaint of %d x %d cells (%d x %d pixels, cell %d x %d), %d rows, %.1f colour runs a row\n",
                 kColumns, kRows, width, height, cell, rowHeight, kRows, static_cast<double>(runs) / kRows);
-    bench::PrintRatio("repaint", zuka * 1e3, peer * 1e3, "drawText", "ms");
-    std::printf("%-34s %.2f (target at most 2.00)\n", "zuka / drawText", zuka / peer);
+    std::printf("(the view's window shows %d x %d cells)\n", view->m_columnsPerPage, view->m_linesPerPage);
+    bench::PrintRatio("view repaint", viewTime * 1e3, peer * 1e3, "drawText", "ms");
+    std::printf("%-34s %.2f (target at most 2.00)\n", "zuka view / drawText", viewTime / peer);
+    bench::PrintRatio("rows as the view paints them", zuka * 1e3, peer * 1e3, "drawText", "ms");
+    if (argc == 3 && std::strcmp(argv[1], "--png") == 0)
+        BackingImageOf(view)->save(QString::fromLocal8Bit(argv[2]) + QStringLiteral("-view.png"));
+    editor.Close();
     std::printf("%-34s %.3f %%\n", "pixels unlike the peer's", 100.0 * differing / (static_cast<double>(width) * height));
     if (argc == 3 && std::strcmp(argv[1], "--png") == 0) {
         zukaImage.save(QString::fromLocal8Bit(argv[2]) + QStringLiteral("-zuka.png"));

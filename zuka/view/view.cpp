@@ -1,0 +1,188 @@
+// The view object: construction and destruction, the process-wide state the frame and splitter share
+// with it, the editability test and the command table.
+#include "zuka/view/view.h"
+
+#include "platform/ui/dc.h"
+#include "platform/ui/ime.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view_commands.h"
+#include "zuka/view/view_services.h"
+
+namespace {
+
+int g_liveViews = 0;
+CZukaDoc* g_docForNextView = nullptr;
+
+DWORD AppOptionWord(DWORD CAppOptions::*field) {
+    const CAppOptions* options = ZukaApp().options;
+    return options ? options->*field : 0;
+}
+
+}  // namespace
+
+CViewAppState& ZukaViewApp() {
+    static CViewAppState state;
+    return state;
+}
+
+CViewServices& ViewServices() {
+    static CViewServices none;
+    auto* services = dynamic_cast<CViewServices*>(ZukaApp().services);
+    return services ? *services : none;
+}
+
+int CZukaView::LiveViewCount() { return g_liveViews; }
+void CZukaView::SetDocumentForNextView(CZukaDoc* doc) { g_docForNextView = doc; }
+
+CZukaView::PendingSplit& CZukaView::PendingSplitPosition() {
+    static PendingSplit pending;
+    return pending;
+}
+
+CZukaView::CZukaView() {
+    if (g_docForNextView) {
+        m_pTypeProp = g_docForNextView->GetTypeProp();
+        if (m_pTypeProp) m_measuredTypeName = m_pTypeProp->GetName();
+    }
+    PendingSplit& split = PendingSplitPosition();
+    if (!split.pending) split.cursor.line = 0;
+    ++g_liveViews;
+}
+
+CZukaView::~CZukaView() {
+    if (m_hIMC) ImmReleaseContext(m_hWnd, m_hIMC);
+    --g_liveViews;
+    if (g_liveViews == 0) {
+        // Closing the last document window may open an empty one; the view is being destroyed, so the
+        // command is posted, not sent.
+        if ((AppOptionWord(&CAppOptions::appOptions) & kAppOptionKeepDocumentOpen) &&
+            !(ZukaApp().state & kAppStateExiting))
+            ViewServices().PostCommandToMainFrame(kIdFileNew);
+        ViewServices().ChangeToHomeDir();
+    }
+    if (m_repeatTimer) KillTimer(m_repeatTimer);
+    CViewAppState& app = ZukaViewApp();
+    if (app.activeView == this) {
+        app.activeView = nullptr;
+        app.activeDoc = nullptr;
+    }
+    if (app.scriptView == this) app.scriptView = nullptr;
+    if (app.lastFocusWindow == this) app.lastFocusWindow = nullptr;
+    if (app.lastUnfocusedView == this) app.lastUnfocusedView = nullptr;
+    if (ZukaApp().outputView == static_cast<CViewObserver*>(this)) ZukaApp().outputView = nullptr;
+}
+
+int CZukaView::OnCreate(CREATESTRUCT* cs) {
+    if (CView::OnCreate(cs) == -1) return -1;
+    if (!m_dropTarget.Register(this)) return -1;
+    return 0;
+}
+
+CZukaDoc* CZukaView::GetDocument() const { return static_cast<CZukaDoc*>(CViewObserver::GetDocument()); }
+
+CChildSplitterWnd* CZukaView::GetSplitter() const { return dynamic_cast<CChildSplitterWnd*>(GetParentSplitter()); }
+
+CChildFrame* CZukaView::GetChildFrame() const { return dynamic_cast<CChildFrame*>(GetParentFrame()); }
+
+CLayoutList* CZukaView::GetLayout() const {
+    CChildSplitterWnd* splitter = GetSplitter();
+    return splitter ? &splitter->m_layout : nullptr;
+}
+
+bool CZukaView::CanEdit() const {
+    if (ZukaApp().state & kAppStateBrowse) return false;
+    const CZukaDoc* doc = GetDocument();
+    if (!doc) return false;
+    // The rest of the file is still arriving: edits would race the reader and be lost under it.
+    if (doc->GetDelayState() != kDelayNone) return false;
+    const std::uint8_t writeProtect = kProtectReadOnlyRequest | kProtectNotWritable;
+    if ((AppOptionWord(&CAppOptions::editOptions) & kEditOptionReadOnlyNoEdit) && (doc->m_file.m_protect & writeProtect))
+        return false;
+    return true;
+}
+
+int CZukaView::GetReadOnlyState() const {
+    if (ZukaApp().state & kAppStateBrowse) return 2;
+    const CZukaDoc* doc = GetDocument();
+    if (doc && (doc->m_file.m_protect & (kProtectReadOnlyRequest | kProtectNotWritable))) return 1;
+    return 0;
+}
+
+bool CZukaView::IsLayoutMode() const {
+    return m_bForceLayout || (m_pTypeProp && (m_pTypeProp->option & kTypeOptLayout));
+}
+
+bool CZukaView::IsLogicalNumbering() const {
+    return IsLayoutMode() && m_pTypeProp && (m_pTypeProp->option & kTypeOptLogicalNumbers);
+}
+
+LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // No help from inside a pane.
+    if (message == WM_HELP) return 0;
+    return CView::WindowProc(message, wParam, lParam);
+}
+
+void CZukaView::RebuildLayout() {
+    if (!IsLayoutMode()) return;
+    CZukaDoc* doc = GetDocument();
+    if (!doc) return;
+    ConvertCursorForLayoutChange();
+    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+}
+
+// ---- Text helpers ------------------------------------------------------------------------------------
+
+int LengthWithoutNewline(const char* text, int length) {
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) --length;
+    return length < 0 ? 0 : length;
+}
+
+int StringLengthWithoutNewline(const std::string& text) {
+    return LengthWithoutNewline(text.data(), static_cast<int>(text.size()));
+}
+
+const char* TrimmedEnd(const char* text, int length) {
+    if (length < 1) return text + length;
+    return text + LengthWithoutNewline(text, length);
+}
+
+bool StartsWith(const char* text, const char* prefix) {
+    if (!prefix || !*prefix) return false;
+    for (; *prefix; ++text, ++prefix)
+        if (*text != *prefix) return false;
+    return true;
+}
+
+// ---- Command table -----------------------------------------------------------------------------------
+
+BEGIN_MESSAGE_MAP(CZukaView, CView)
+ON_COMMAND(kIdNextPane, &CZukaView::OnNextPane)
+ON_UPDATE_COMMAND_UI(kIdNextPane, &CZukaView::OnUpdateNextPane)
+ON_COMMAND(kIdPrevPane, &CZukaView::OnPrevPane)
+ON_UPDATE_COMMAND_UI(kIdPrevPane, &CZukaView::OnUpdateNextPane)
+ON_COMMAND(kIdSplitPane, &CZukaView::OnSplitPane)
+ON_UPDATE_COMMAND_UI(kIdSplitPane, &CZukaView::OnUpdateSplitPane)
+ON_COMMAND(kIdGrowPane, &CZukaView::OnGrowPane)
+ON_UPDATE_COMMAND_UI(kIdGrowPane, &CZukaView::OnUpdateResizePane)
+ON_COMMAND(kIdShrinkPane, &CZukaView::OnShrinkPane)
+ON_UPDATE_COMMAND_UI(kIdShrinkPane, &CZukaView::OnUpdateResizePane)
+ON_COMMAND(CZukaView::kIdCursorLeft, &CZukaView::OnCursorLeft)
+ON_COMMAND(CZukaView::kIdCursorRight, &CZukaView::OnCursorRight)
+ON_COMMAND(CZukaView::kIdCursorUp, &CZukaView::OnCursorUp)
+ON_COMMAND(CZukaView::kIdCursorDown, &CZukaView::OnCursorDown)
+ON_COMMAND(CZukaView::kIdWordRight, &CZukaView::OnWordRight)
+ON_COMMAND(CZukaView::kIdWordLeft, &CZukaView::OnWordLeft)
+ON_COMMAND(CZukaView::kIdCursorLineStart, &CZukaView::OnCursorLineStart)
+ON_COMMAND(CZukaView::kIdSelectToLineStart, &CZukaView::OnSelectToLineStart)
+ON_COMMAND(CZukaView::kIdTextStart, &CZukaView::OnTextStart)
+ON_COMMAND(CZukaView::kIdSelectToTextStart, &CZukaView::OnSelectToTextStart)
+ON_COMMAND(CZukaView::kIdCursorLineEnd, &CZukaView::OnCursorLineEnd)
+ON_COMMAND(CZukaView::kIdSelectToLineEnd, &CZukaView::OnSelectToLineEnd)
+ON_COMMAND(CZukaView::kIdTextEnd, &CZukaView::OnTextEnd)
+ON_COMMAND(CZukaView::kIdSelectToTextEnd, &CZukaView::OnSelectToTextEnd)
+ON_COMMAND(CZukaView::kIdSelectNextPage, &CZukaView::OnSelectNextPage)
+ON_COMMAND(CZukaView::kIdSelectPrevPage, &CZukaView::OnSelectPrevPage)
+ON_COMMAND(CZukaView::kIdJumpToMatch, &CZukaView::OnJumpToMatch)
+END_MESSAGE_MAP()

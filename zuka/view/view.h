@@ -1,0 +1,439 @@
+// The editor view: one pane of a document window. It owns no text; it reads its document's line
+// list, through the layout table of its splitter when the file type wraps lines, and keeps what is
+// particular to one pane: the cursor, the selection, the scroll position, the window metrics and the
+// input-method context.
+//
+// Two coordinate systems meet here. Every cursor, selection, scroll and invalidation field is in
+// display coordinates (layout rows in layout mode, else logical lines); every text operation is in
+// logical ones, and the layout table converts. The members live in several files by area (geometry,
+// painting, scrolling, layout, frame); this header groups them the same way.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ui/dragdrop.h"
+#include "platform/ui/ime.h"
+#include "platform/ui/view.h"
+#include "zuka/document/doc.h"
+#include "zuka/text/text_pos.h"
+#include "zuka/view/columns.h"
+
+class CChildFrame;
+class CChildSplitterWnd;
+class CDC;
+class CFont;
+class CLayoutList;
+class CTypeProp;
+class CZukaDoc;
+struct ColourScanState;
+struct LayoutLine;
+
+// m_state bits shared between areas.
+inline constexpr std::uint32_t kViewSelection = 0x1;
+inline constexpr std::uint32_t kViewCursorAtStart = 0x2;     // the cursor is at the selection's start
+inline constexpr std::uint32_t kViewLineSelection = 0x4;     // started in the line-number margin
+inline constexpr std::uint32_t kViewLayoutBuilt = 0x40;
+inline constexpr std::uint32_t kViewComposing = 0x100;       // an input-method composition runs
+inline constexpr std::uint32_t kViewFocus = 0x400;
+inline constexpr std::uint32_t kViewDelayedRead = 0x800;     // the rest of the file is being read
+inline constexpr std::uint32_t kViewPrintingPage = 0x4000;
+inline constexpr std::uint32_t kViewReplaceDialog = 0x08000000;
+
+// m_viewFlags.
+inline constexpr std::uint16_t kViewFlagOutput = 0x2;
+
+inline constexpr std::uint32_t kWantedColumnEnd = 0x7fffffff;  // vertical moves go to each line's end
+
+// Bits of a type's option word the view reads.
+inline constexpr DWORD kTypeOptRuler = 0x1;
+inline constexpr DWORD kTypeOptLineNumbers = 0x2;
+inline constexpr DWORD kTypeOptJumpToEnd = 0x20;
+inline constexpr DWORD kTypeOptWrapAtWindow = 0x80;
+inline constexpr DWORD kTypeOptTabMarks = 0x1000;
+inline constexpr DWORD kTypeOptLineEndMarks = 0x2000;
+inline constexpr DWORD kTypeOptLayout = 0x10000;
+inline constexpr DWORD kTypeOptWideSpaceMarks = 0x100000;
+inline constexpr DWORD kTypeOptLogicalNumbers = 0x400000;
+inline constexpr DWORD kTypeOptMarkColumn = 0x800000;
+inline constexpr DWORD kTypeOlSyncCaret = 0x80000000;
+inline constexpr DWORD kTypeOlCollapseOthers = 0x10000000;
+inline constexpr DWORD kTypeOlAnalyseOnOpen = 0x20000000;
+
+// The view's status-bar pane for the cursor position.
+inline constexpr UINT kIndicatorPosition = 61450;
+
+class CZukaView : public CView, public CEditorView {
+public:
+    CZukaView();
+    ~CZukaView() override;
+
+    CZukaDoc* GetDocument() const;
+    CChildSplitterWnd* GetSplitter() const;
+    CChildFrame* GetChildFrame() const;
+    // The splitter's layout table; null for a view outside a document window.
+    CLayoutList* GetLayout() const;
+
+    // ---- Editing permission ----
+    bool CanEdit() const;
+    // 2 in browse mode, 1 when the document is write-protected, else 0.
+    int GetReadOnlyState() const;
+    bool IsOutputView() const { return (m_viewFlags & kViewFlagOutput) != 0; }
+    bool HasSelection() const { return (m_state & kViewSelection) != 0; }
+
+    // ---- Mode tests and text helpers (cursor area) ----
+    bool IsLayoutMode() const;
+    bool IsLogicalNumbering() const;
+    void UpdateDesiredColumn();
+
+    // ---- Cursor motion (cursor.cpp, cursor_word.cpp) ----
+    // A count of 0 takes the pending repeat count (1 when none was typed). Every position is a display
+    // position; a motion never leaves the cursor inside a double-byte character.
+    static constexpr UINT kIdCursorLeft = 32910;       // カーソル左移動
+    static constexpr UINT kIdCursorRight = 32911;      // カーソル右移動
+    static constexpr UINT kIdCursorUp = 32912;         // カーソル上移動
+    static constexpr UINT kIdCursorDown = 32913;       // カーソル下移動
+    static constexpr UINT kIdWordRight = 32914;        // 次の単語
+    static constexpr UINT kIdWordLeft = 32915;         // 前の単語
+    static constexpr UINT kIdCursorLineStart = 32916;  // 行の先頭に移動
+    static constexpr UINT kIdSelectToLineStart = 32917;
+    static constexpr UINT kIdTextStart = 32918;        // ドキュメントの先頭に移動
+    static constexpr UINT kIdSelectToTextStart = 32919;
+    static constexpr UINT kIdCursorLineEnd = 32920;    // 行の最後に移動
+    static constexpr UINT kIdSelectToLineEnd = 32921;
+    static constexpr UINT kIdTextEnd = 32922;          // ドキュメントの最後に移動
+    static constexpr UINT kIdSelectToTextEnd = 32923;
+    static constexpr UINT kIdSelectNextPage = 33058;   // 次ページ選択
+    static constexpr UINT kIdSelectPrevPage = 33059;   // 前ページ選択
+    static constexpr UINT kIdJumpToMatch = 33096;      // 対応するカッコに移動
+
+    // mode: 0 crosses line ends, 1 stops at the end of the line, 2 stops on its last character.
+    void MoveLeft(unsigned n, bool stopAtLineStart = false, bool keepWantedColumn = false);
+    void MoveRight(unsigned n, int mode = 0);
+    void MoveUp(unsigned n, bool byLogicalLines = false);
+    void MoveDown(unsigned n, bool byLogicalLines = false);
+
+    void OnCursorLineStart();
+    void MoveToFirstNonBlank(bool noScroll);
+    void MoveToLogicalLineStart();
+    void MoveToLogicalLineEnd(bool afterLast, bool scroll);
+    void MoveToLineEnd(bool scroll, bool onLastChar);
+    void MoveToRowEnd(bool onLastChar);
+    void MoveToTextEnd();
+
+    void MoveWordRight(unsigned n, bool crossLines);
+    void MoveWordEnd(unsigned n, bool crossLines);
+    void MoveWordLeft(unsigned n, bool skipBlanks);
+    // Blank-delimited words: only spaces and tabs separate them.
+    void MoveBigWordRight(unsigned n, bool continueAtLineEnd);
+    void MoveBigWordLeft(unsigned n);
+    void MoveBigWordEnd(unsigned n);
+    // The word engine on a (display line, offset, column) position: 0 moved, -1 could not move.
+    int FindNextWord(int& line, int& offset, int& column, bool crossLines, bool skipBlanks, bool failAtLineEnd);
+    int FindPrevWord(int& line, int& offset, int& column, bool skipBlanks);
+    int FindWordStart(int& line, int& offset, int& column);
+    int FindWordEnd(int& line, int& offset, int& column);
+
+    bool JumpToMatch();
+    // From the bracket at pos (display line and offset); pos becomes its partner's position.
+    bool FindMatchingBracket(char found, char partner, bool backward, TextPos& pos);
+    // From the #if, #else or #endif line pos.line; pos becomes offset 0 of the matching line.
+    bool FindMatchingConditional(bool backward, TextPos& pos);
+    // The direction of the last conditional jump (0 forward, 1 backward), which a #else line takes;
+    // one for the whole program, 0 at its start.
+    static int& LastConditionalDirection();
+
+    // Extend the stream or box selection by one step.
+    void SelectLeft(bool byWord);
+    void SelectRight(bool byWord);
+    void SelectUp();
+    void SelectDown();
+
+    void OnCursorLeft();
+    void OnCursorRight();
+    void OnCursorUp();
+    void OnCursorDown();
+    void OnWordRight();
+    void OnWordLeft();
+    void OnSelectToLineStart();
+    void OnTextStart();
+    void OnSelectToTextStart();
+    void OnCursorLineEnd();
+    void OnSelectToLineEnd();
+    void OnTextEnd();
+    void OnSelectToTextEnd();
+    void OnSelectNextPage();
+    void OnSelectPrevPage();
+    void OnJumpToMatch();
+
+    // The program's own repeat of a held cursor key (appOptions 0x2000): timers 1-4 move, 5-8 select.
+    // The callback works on the application's active view.
+    static void CursorRepeatTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    // After the first, long delay the timer runs on at the repeat interval.
+    void StartRepeatInterval();
+    // What the release of a key does to the repeat (the key-up handler passes every released key): the
+    // held direction's key stops it at once, any other key but Ctrl at the next tick.
+    void CursorRepeatKeyUp(UINT key);
+    // The step of a held key: 1 for the first startAccelLine repetitions, then accelCurLine.
+    static unsigned AcceleratedStep();
+    // Repetitions counted since the cursor key went down; one for the whole program.
+    static int& AccelerationCounter();
+
+    // ---- Geometry ----
+    int PointsToPixels(int points) const;
+    int LinePitch() const;
+    bool IsRulerShown() const;
+    int GetRulerHeightPoints() const;
+    int RulerHeight() const;  // pixels, the rule included
+    int LineToY(int line) const;
+    int ColumnToX(int column) const;
+    int YToRow(int y) const;
+    int XToColumn(int x) const;
+    int GetTextLeft() const;
+    int MarginColumns() const;
+    void RecalcMetrics();
+    void ClampTopLine();
+    void UpdateScrollBars();
+    int SetScrollPosCached(int bar, int pos, BOOL redraw = TRUE);
+    ColumnRules GetColumnRules() const { return ColumnRules::Of(m_pTypeProp); }
+    int MeasureColumns(const char* text, int length, int n, int startColumn) const;
+    int OffsetToColumn(int line, int offset) const;
+    int ColumnToOffset(int line, int& column) const;
+    int CursorColumnAt(int n) const;
+    int PositionAtColumn(int& line, int& column, int& indentOut, bool keepRow, bool stepToNextRow);
+    void ApplyDesiredColumn(bool keepRow);
+
+    // ---- Display lines ----
+    const char* GetDisplayLine(int n, int& length, int& restOfLogicalLine, int& indent) const;
+    const char* GetDisplayLineText(int n) const;
+    const char* GetDisplayLineTextLen(int n, int& length) const;
+    int GetDisplayLineIndent(int n) const;
+    const char* GetRowLogicalText(int n, int& length, int& rowsFromHere) const;
+    int GetBytesToLogicalEnd(int n) const;
+    int NextLogicalLineStart(int n) const;
+    bool IsDisplayLineEmpty(int n) const;
+    unsigned char GetCharAt(int line, int offset) const;
+    int GetDisplayLineLength(int line) const;
+    int GetDisplayLineLengthNoEol(int line) const;
+    int GetDisplayLineWidth(int line) const;
+    void GetDisplayLineEnd(int line, int& offset, int& column) const;
+
+    // ---- Layout coordinates (meaningful in layout mode) ----
+    void LayoutToLogicalPos(const TextPos& display, TextPos& logical) const;
+    void LayoutToLogicalPosAt(TextPos& logical, int line, int offset) const;
+    void LayoutToLogicalLineOffset(int& line, int& offset, int displayLine, int displayOffset) const;
+    int LayoutToLogicalLine(int displayLine) const;
+    int LogicalToLayoutLine(int logicalLine) const;
+    void LogicalToLayoutPos(TextPos& pos) const;
+    void LogicalToLayoutLineOffset(const TextPos& logical, int& line, int& offset) const;
+    void ConvertCursorForLayoutChange();
+
+    // ---- Layout ----
+    int GetWrapColumn() const;
+    // The wrap width a full re-layout takes from the window: its width in characters less 8 (less 14
+    // with line numbers), at least 10.
+    int LayoutWrapWidth() const;
+    void RecalcLayout(CZukaDoc* doc = nullptr);
+    // Re-lays out after an edit (see CLayoutList::UpdateRows); the caller adjusts m_displayLineCount
+    // by rowsWritten - rowsReplaced.
+    void UpdateLayout(int firstRow, const TextPos& changedEnd, const TextPos& cursorLogical, int lineDelta,
+                      int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore = -1);
+
+    // ---- Caret, status and settings ----
+    void UpdateCaret(bool cellOnly);
+    void RefreshCaret() { UpdateCaret(false); }
+    void UpdateImeWindow();
+    void ShowCursorPosition();
+    void ClearSelection();
+    void ApplyTypeSettings(CLineList* lineList, CLayoutList* layout);
+    void RefreshReadOnlyAttribute();
+    void SetModified(bool modified) override;
+    void RedrawOtherPanes();
+
+    // ---- Painting ----
+    void OnDraw(CDC* pDC) override;
+    void InvalidateCursor();
+    void InvalidateCursorCell();
+    void InvalidateRulerColumn(int column);
+    void InvalidateLineCursor(int line);
+    void InvalidateSelection();
+    void InvalidateLineRange(int first, int last);
+    void InvalidateLines(int first, int count);
+    void InvalidateLeftMargin();
+    void PaintCursorLine(int shift);
+    void ExtendSelection(int oldLine, int oldOffset, int oldColumn);
+    void ExtendBoxSelection(int oldLine, int oldColumn);
+    void RefreshAfterEdit(int row, int lineDelta, int rowCount);
+    bool IsLineInsideScrollMargins(int line) const;
+    bool IsCursorInsideScrollMargins() const;
+    // Brings the table up to the document's generation the way a paint does, without painting
+    // (a jump to a logical line in layout mode needs the rows first).
+    void SyncLayoutGeneration();
+
+    // ---- Scrolling and window events ----
+    void OnInitialUpdate() override;
+    void ResetView(CZukaDoc* doc);
+    void ClearViewState();
+    void OnTextAppended() override;
+    void UpdateVisibleLineCount();
+    bool IsPosVisible(int line, int column) const;
+    bool IsCursorVisible() const;
+    bool ScrollBy(int columns, int lines, bool doScroll);
+    void ScrollBack(int n);
+    void ScrollForward(int n);
+    void SetTopLine(int line);
+    void ScrollToShow(int line, int column, bool redrawNow, int leftHint);
+    void EnsureCursorVisible(bool redrawNow);
+    void ScrollInsertedLine(int line);
+    void ScrollDeletedLines(int line, bool wholeWidth);
+    void ScrollRowsAbove(int line);
+
+    // ---- Panes ----
+    void SplitPane(const TextPos* position, int y);
+    void OnNextPane();
+    void OnPrevPane();
+    void OnSplitPane();
+    void OnGrowPane();
+    void OnShrinkPane();
+    void OnUpdateNextPane(CCmdUI* cmdUI);
+    void OnUpdateSplitPane(CCmdUI* cmdUI);
+    void OnUpdateResizePane(CCmdUI* cmdUI);
+
+    // ---- CEditorView ----
+    HWND GetViewWindow() const override { return m_hWnd; }
+    CTypeProp* GetTypeRecord() const override { return m_pTypeProp; }
+    void SetTypeRecord(CTypeProp* record) override { m_pTypeProp = record; }
+    int GetCursorLine() const override { return m_cursor.line; }
+    void RebuildLayout() override;
+    CEditorView* GetMainPane() override;
+    const void* GetWindowKey() const override;
+    void RedrawNow() override { RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
+    void RelayoutNow() override;
+
+    // ---- Process-wide state ----
+    static int LiveViewCount();
+    // The document the next view is constructed for (set by the frame and the splitter).
+    static void SetDocumentForNextView(CZukaDoc* doc);
+    struct PendingSplit {
+        bool pending = false;
+        TextPos cursor;
+        int topLine = 0;
+    };
+    static PendingSplit& PendingSplitPosition();
+
+    // ---- Members, in the system's order ----
+    COleDropTarget m_dropTarget;
+    CTypeProp* m_pTypeProp = nullptr;
+    std::uint8_t m_bPrinting = 0;
+    std::uint8_t m_bNoRedraw = 0;
+    std::uint8_t m_bViSuppressChar = 0;
+    std::uint8_t m_bInitialUpdateDone = 0;
+    std::uint8_t m_bFirstPaint = 1;
+    std::uint8_t m_bForceLayout = 0;
+    std::uint8_t m_bFullRepaintPending = 0;
+    std::uint8_t m_repeatKey = 0;
+    std::uint8_t m_repeatCount = 0;
+    std::uint8_t m_layoutTabWidth = 0;
+    std::uint8_t m_bChangeSelected = 0;  // vi: a change selected its text
+    std::uint16_t m_viewFlags = 0;
+    std::uint32_t m_layoutGeneration = 0xFFFFFFFF;
+    std::uint32_t m_state = 0;
+    int m_wrapWidth = 10;
+    int m_displayLineCount = 1;
+    int m_logicalLineCount = 1;
+    int m_visibleLineCount = 1;
+    double m_scrollScale = 1.0;
+    int m_topLine = 0;
+    int m_leftColumn = 0;
+    int m_vScrollPos = 0;
+    int m_layoutWrapColumn = 0;
+    // Pages and page geometry of the print job in progress.
+    std::uint32_t m_printPageCount = 0, m_printLinesPerPage = 0, m_printCharsPerLine = 0, m_printLineHeight = 0;
+    int m_selStartLine = 0, m_selEndLine = 0;
+    int m_selStartOffset = 0, m_selEndOffset = 0;
+    int m_selStartColumn = 0, m_selEndColumn = 0;
+    // Where a mouse selection started, and the word or line range of a double click.
+    int m_mouseAnchorLine = 0, m_mouseAnchorOffset = 0, m_mouseAnchorColumn = 0, m_mouseAnchorMode = 0;
+    int m_mouseWordStartLine = 0, m_mouseWordStartOffset = 0, m_mouseWordEndLine = 0, m_mouseWordEndOffset = 0;
+    int m_boxAnchorLine = 0, m_boxAnchorColumn = 0, m_boxLine = 0, m_boxColumn = 0;
+    RECT m_dragFeedbackRect{};
+    TextPos m_cursor;  // display line and byte offset in it
+    int m_wantedColumn = 0;
+    int m_cursorColumn = 0;
+    int m_wantedRow = 0;
+    int m_clientWidth = 0, m_clientHeight = 0;
+    int m_linesPerPage = 1;
+    int m_columnsPerPage = 1;
+    CDC* m_pPaintDC = nullptr;
+    CFont* m_pPaintFont = nullptr;
+    // The word reference input and the continuation-string input: their state and the candidates
+    // {text, line, offset}; -1 marks "no entry".
+    struct ReferenceCandidate {
+        std::string text;
+        int line = 0;
+        int offset = 0;
+    };
+    int m_refState[9] = {-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::string m_refText;
+    std::vector<ReferenceCandidate> m_refCandidates;
+    // The line-head symbol reference commands.
+    int m_headRefState[5] = {-1, -1, -1, -1, -1};
+    std::string m_headRefText;
+    int m_autoIndentLine = -1;
+    std::string m_autoIndentText;
+    std::string m_lastDeleted;
+    int m_savedFontHeight = 0;
+    HIMC m_hIMC = nullptr;
+    std::uint8_t m_bReopenIme = 0;
+    // The page starts of the print job (line numbers), freed with the view.
+    std::vector<std::uint32_t> m_printPageStarts;
+    std::string m_typedInput;
+    std::mutex m_typedInputLock;
+    int m_charWidth = 0;
+    std::string m_measuredTypeName;
+    std::uint8_t m_bBoxSelection = 0;
+    UINT_PTR m_repeatTimer = 0;
+
+protected:
+    int OnCreate(CREATESTRUCT* cs) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
+    void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    // The document's type record, or null.
+    CTypeProp* TypeOf() const { return m_pTypeProp; }
+    // Painting pieces (paint.cpp, draw_row.cpp).
+    void DrawRuler(CDC* dc);
+    void DrawLineNumbers(CDC* dc, int firstRow, int count, int x, int y, int pitch);
+    void DrawMarkLetters(CDC* dc, int firstRow, int count, int y, int pitch);
+    void DrawCaretAndCursorLine(CDC* dc);
+    void DrawLineCursor(CDC* dc, int line, bool force);
+    void DrawCaret(CDC* dc);
+    void InvertBox(CDC* dc, int line1, int column1, int line2, int column2);
+    // Draws display row `row` into a one-row DC: background, text runs, selection, end marks.
+    void DrawRow(CDC* rowDC, int row, ColourScanState& st, int selStartColumn, int selEndColumn,
+                 COLORREF background);
+    // The colouring state at the start of a display row, caught up from the nearest row above whose
+    // state is known (layout mode) or taken from its logical line (otherwise).
+    ColourScanState RowStartState(int row);
+    void SelectionColumnsOfRow(int row, int& selStart, int& selEnd) const;
+    // The lock of a document still being read in the background, held while painting reads lines.
+    bool m_paintLocked = false;
+};
+
+// The text helpers every motion and measure uses.
+int StringLengthWithoutNewline(const std::string& text);
+int LengthWithoutNewline(const char* text, int length);
+const char* TrimmedEnd(const char* text, int length);
+bool StartsWith(const char* text, const char* prefix);
+
+// Lays the whole document out into the table unless it is current; stores the wrap column and tab width
+// in every view of the document.
+void BuildLayout(CZukaDoc& doc, CLayoutList& layout, int wrapColumn);

@@ -1,0 +1,122 @@
+// What the editor view asks of the application object, the main frame, the vi and ex emulation, the
+// outline pane and the script runner without knowing them. The application installs one object as
+// ZukaApp().services; when it is a CViewServices the view uses it, otherwise (tests of the document,
+// a program without a shell) the do-nothing answers below stand, each the answer for "not there".
+//
+// The part of the application state that only views read and write lives in CViewAppState.
+#pragma once
+
+#include <string>
+
+#include "platform/base/types.h"
+#include "zuka/document/doc_services.h"
+
+class CChildFrame;
+class CKeyAssignTable;
+class CWnd;
+class CZukaDoc;
+class CZukaView;
+
+class CViewServices : public CDocServices {
+public:
+    // ---- Main frame ----
+    // The main frame's caret blink timer starts its phase again (the caret shows at once).
+    virtual void RestartCaretBlink() {}
+    // A status-bar pane by its indicator number (61450 the cursor position).
+    virtual void SetIndicatorText(UINT /*indicator*/, const std::string& /*text*/) {}
+    virtual void ClearModeIndicator() {}
+    virtual void UpdateAccessIndicator(int /*state*/) {}
+    // Sends the main frame a command (ID_FILE_NEW when the last view closes); posted, since the view
+    // that asks is being destroyed.
+    virtual void PostCommandToMainFrame(UINT /*command*/) {}
+    // The caret of the status-bar command line in screen coordinates; false when none is open.
+    virtual bool GetCmdLineCaretPoint(POINT* /*point*/) { return false; }
+    // Makes the folder of the option homeDir current again (the last view closed).
+    virtual void ChangeToHomeDir() {}
+    // The document's folder becomes the current directory and is shown.
+    virtual void EnterFileFolder(CZukaDoc* /*doc*/) {}
+
+    // ---- Outline pane (null pane: nothing to do, not visible, shows no view) ----
+    virtual bool HasOutlineBar() { return false; }
+    virtual bool IsOutlineBarVisible() { return false; }
+    virtual void ShowOutlineBar() {}
+    virtual void HideOutlineBar() {}
+    virtual void AddDocumentNode(CChildFrame* /*frame*/) {}
+    virtual void UpdateDocumentNode(CChildFrame* /*frame*/, CZukaDoc* /*doc*/, const std::string& /*title*/,
+                                    const std::string& /*path*/) {}
+    virtual void RemoveDocumentNode(CChildFrame* /*frame*/) {}
+    virtual void SelectDocumentNode(CChildFrame* /*frame*/) {}
+    // The outline pane selects the heading of the view's cursor.
+    virtual void SyncOutlineSelection(CZukaView* /*view*/, bool /*collapseOthers*/) {}
+    // The active view of the document of the tree's selected node; null when none.
+    virtual CZukaView* GetOutlineSelectedView() { return nullptr; }
+    virtual bool IsOutlinePane(CWnd* /*wnd*/) { return false; }
+    virtual void AnalyzeOutline(CZukaView* /*view*/) {}
+
+    // The outline pane's own handling of the cursor keys while it has the keyboard focus.
+    virtual void OutlineCursorLeft() {}
+    virtual void OutlineCursorRight() {}
+    virtual void OutlineCursorUp() {}
+    virtual void OutlineCursorDown() {}
+    // The pane's tree scrolled sideways to a position (SB_THUMBPOSITION; 0 the left edge, 0xFFFF the right).
+    virtual void ScrollOutlineTree(int /*position*/) {}
+
+    // ---- Repeat count ----
+    // The typed repeat count, 1 when none, and the count cleared.
+    virtual unsigned TakeRepeatCount() { return 1; }
+    // The same; unless the command line is open, the pending keys and the status message are cleared too.
+    virtual unsigned TakeRepeatCountAndClear() { return 1; }
+    virtual void ResetRepeatCount() {}
+
+    // ---- Status-bar command line ----
+    // The text of the command line being typed, its prompt ("/", "?" or ":") first; empty when none.
+    virtual std::string GetPendingKeyString() { return {}; }
+    // The prompt character of the open command line; 0 when none is open.
+    virtual char GetCmdLinePrompt() { return 0; }
+    virtual void CmdLineCursorLeft() {}
+    virtual void CmdLineCursorRight() {}
+    virtual void CmdLineCursorHome() {}
+    virtual void CmdLineCursorEnd() {}
+    virtual void CmdLineFindHistoryOlder() {}
+    virtual void CmdLineFindHistoryNewer() {}
+    virtual void CmdLineExHistoryOlder() {}
+    virtual void CmdLineExHistoryNewer() {}
+
+    // ---- Keys ----
+    // The application's key assignments (their arrow-key map ends a held cursor key's repeat); null
+    // when there are none.
+    virtual const CKeyAssignTable* GetKeyAssignTable() { return nullptr; }
+
+    // ---- vi, ex and scripts ----
+    // Ends a running vi insert in the view (its text repeated for the pending count, its undo group
+    // closed); nothing when none runs.
+    virtual void EndViInsert(CZukaView* /*view*/) {}
+    // The text the vi interpreter shows when the key it handles is done.
+    virtual void SetViStatusMessage(const std::string& /*text*/) {}
+    // Runs an ex command line in the view; the result flag tells the caller the command repainted.
+    virtual void ExecuteExCommand(CZukaView* /*view*/, const std::string& /*command*/, int& result) { result = 0; }
+    virtual void RunScriptFile(CZukaView* /*view*/, const std::string& /*file*/) {}
+    virtual void StartGrep() {}
+};
+
+// The application state that views share. The application object owns the one record; tests fill it
+// in. Pointers are not owned.
+struct CViewAppState {
+    CZukaView* activeView = nullptr;
+    CZukaDoc* activeDoc = nullptr;
+    CZukaView* scriptView = nullptr;       // the view that launched the running script
+    CWnd* lastFocusWindow = nullptr;       // a view or the outline pane
+    CZukaView* lastUnfocusedView = nullptr;
+    std::string recentPaths[2];            // the two most recent file paths of views that lost the focus
+    int pendingStartLine = 0;              // from the command line's "line="; -1 the last line
+    std::string startupCommand;            // handed over at start-up or by another instance
+    bool runningStartupCommand = false;
+    bool startupScriptStarted = false;
+    bool grepAtStart = false;
+    bool caretBlinkVisible = true;         // the phase of the main frame's blink timer
+    CChildFrame* activeFrame = nullptr;    // the main frame's active document window
+};
+CViewAppState& ZukaViewApp();
+
+// The services the views use: ZukaApp().services when it is a CViewServices, else do-nothing ones.
+CViewServices& ViewServices();
