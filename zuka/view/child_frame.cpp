@@ -82,12 +82,11 @@ CZukaDoc* CChildFrame::GetZukaDocument() const {
 BOOL CChildFrame::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
     if (context) m_pTemplate = context->m_pNewDocTemplate;
     DWORD frameStyle = style | kChildFrameStyle;
-    if (NextFrameRect()) {
-        // The frame takes the place it was given.
-    } else if (auto* mdi = dynamic_cast<CMDIFrameWnd*>(parent)) {
-        BOOL maximized = FALSE;
-        if (!mdi->MDIGetActive(&maximized) || maximized) frameStyle |= WS_MAXIMIZE;
-    }
+    // A frame given a place takes it; otherwise it opens maximised when no document window is active or
+    // the active one is maximised.
+    auto* mdi = dynamic_cast<CMDIFrameWnd*>(parent);
+    BOOL maximized = FALSE;
+    if (!NextFrameRect() && mdi && (!mdi->MDIGetActive(&maximized) || maximized)) frameStyle |= WS_MAXIMIZE;
     if (!CMDIChildWnd::LoadFrame(resourceId, frameStyle, parent, context)) return FALSE;
     if (const RECT* rect = NextFrameRect()) MoveWindow(rect);
     return TRUE;
@@ -169,10 +168,6 @@ int CChildFrame::OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message) {
         if (answer == MA_NOACTIVATE) answer = MA_NOACTIVATEANDEAT;
     }
     return answer;
-}
-
-LRESULT CChildFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    return CMDIChildWnd::WindowProc(message, wParam, lParam);
 }
 
 void CChildFrame::OnCloseOutline() { ViewServices().HideOutlineBar(); }

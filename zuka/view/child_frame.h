@@ -69,8 +69,6 @@ protected:
     BOOL OnNcActivate(BOOL active) override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     int OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message) override;
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
     DECLARE_MESSAGE_MAP()
 
 private:

@@ -198,7 +198,6 @@ void CZukaView::OnDraw(CDC* pDC) {
     rowBitmap.CreateCompatibleBitmap(pDC, std::max(m_clientWidth, 1), pitch);
     rowDC.SelectObject(&rowBitmap);
     if (font.IsValid()) rowDC.SelectObject(&font);
-    CDC* const savedPaintDC = m_pPaintDC;
 
     CBrush triangleBrush(TypeColour(m_pTypeProp, 19));
     CBrush* oldBrush = pDC->SelectObject(&triangleBrush);
@@ -241,7 +240,6 @@ void CZukaView::OnDraw(CDC* pDC) {
         pDC->BitBlt(textLeft, y, m_clientWidth, pitch, &rowDC, 0, 0, SRCCOPY);
         ++drawn;
     }
-    m_pPaintDC = savedPaintDC;
     pDC->SelectObject(oldBrush);
 
     // Below the text: background.

@@ -125,11 +125,11 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CZukaView::RebuildLayout() {
-    if (!IsLayoutMode()) return;
+    // The document took a type that wraps: the view lays itself out for it as for any type change.
     CZukaDoc* doc = GetDocument();
     if (!doc) return;
-    ConvertCursorForLayoutChange();
-    ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    m_pTypeProp = doc->GetTypeProp();
+    ApplyTypeSettings(&doc->m_lines, GetLayout());
 }
 
 // ---- Text helpers ------------------------------------------------------------------------------------

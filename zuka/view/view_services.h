@@ -114,7 +114,6 @@ struct CViewAppState {
     bool startupScriptStarted = false;
     bool grepAtStart = false;
     bool caretBlinkVisible = true;         // the phase of the main frame's blink timer
-    CChildFrame* activeFrame = nullptr;    // the main frame's active document window
 };
 CViewAppState& ZukaViewApp();
 
