@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "platform/ui/ime.h"
 #include "platform/ui/view.h"
 #include "zuka/document/doc.h"
+#include "zuka/document/typed_input.h"
 #include "zuka/text/text_pos.h"
 #include "zuka/view/columns.h"
 
@@ -290,6 +290,13 @@ public:
     void ScrollDeletedLines(int line, bool wholeWidth);
     void ScrollRowsAbove(int line);
 
+    // ---- The Output window's typed input (any thread) ----
+    int ReadConsoleLine(std::string* line) { return m_typedInput.ReadLine(line) ? 1 : 0; }
+    int GetPendingInputLength() const { return m_typedInput.GetLength(); }
+    void TakePendingInput(std::string* text) { m_typedInput.TakeAll(text); }
+    void ClearPendingInput() { m_typedInput.Clear(); }
+    bool RemoveLastPendingChar() { return m_typedInput.RemoveLastChar(); }
+
     // ---- Panes ----
     void SplitPane(const TextPos* position, int y);
     void OnNextPane();
@@ -389,8 +396,9 @@ public:
     std::uint8_t m_bReopenIme = 0;
     // The page starts of the print job (line numbers), freed with the view.
     std::vector<std::uint32_t> m_printPageStarts;
-    std::string m_typedInput;
-    std::mutex m_typedInputLock;
+    // Text typed into the Output window that a waiting shell command or script has not read; it holds
+    // its own lock (shared with those threads).
+    CTypedInput m_typedInput;
     int m_charWidth = 0;
     std::string m_measuredTypeName;
     std::uint8_t m_bBoxSelection = 0;
