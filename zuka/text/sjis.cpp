@@ -126,3 +126,18 @@ const char* CharCodeShownName(std::uint8_t code)
 {
     return code < std::size(kShownNames) ? kShownNames[code] : nullptr;
 }
+
+void MakeCaretNotation(std::string& out, std::string_view text)
+{
+    out.clear();
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20) {
+            out += '^';
+            out += static_cast<char>(b + 0x40);
+        } else {
+            out += c;
+        }
+    }
+}

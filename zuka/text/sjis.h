@@ -88,6 +88,10 @@ std::uint8_t GetDoubleByteClass(unsigned code);
 // The class of a one-byte character.
 std::uint8_t GetSingleByteClass(unsigned char c);
 
+// The text with every control byte c (below 0x20) written as '^' and c + 0x40 ("deleted: ^I"). Trail
+// bytes are never below 0x40, so a double-byte character passes whole.
+void MakeCaretNotation(std::string& out, std::string_view text);
+
 // ---- Character codes of files ---------------------------------------------------------------------
 inline constexpr std::uint8_t kCharCodeSjis = 0;
 inline constexpr std::uint8_t kCharCodeEuc = 1;

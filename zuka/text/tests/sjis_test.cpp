@@ -144,3 +144,25 @@ TEST(NewlineBytes, EachCodeWritesItsBytesAndUnknownWritesCrLf)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CaretNotationTest, ControlBytesBecomeCaretLetters) {
+    struct Case {
+        std::string_view text;
+        std::string_view shown;
+    } cases[] = {
+        {"a\tb", "a^Ib"},
+        {std::string_view("\0\x1b\x1f", 3), "^@^[^_"},
+        {"\r\n", "^M^J"},
+        {"\x95\x5c\x7f", "\x95\x5c\x7f"},  // 表 and DEL pass unchanged
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string out = "old";
+        MakeCaretNotation(out, c.text);
+        EXPECT_EQ(out, c.shown);
+    }
+}
+
+}  // namespace
