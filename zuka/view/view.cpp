@@ -185,4 +185,15 @@ ON_COMMAND(CZukaView::kIdSelectToTextEnd, &CZukaView::OnSelectToTextEnd)
 ON_COMMAND(CZukaView::kIdSelectNextPage, &CZukaView::OnSelectNextPage)
 ON_COMMAND(CZukaView::kIdSelectPrevPage, &CZukaView::OnSelectPrevPage)
 ON_COMMAND(CZukaView::kIdJumpToMatch, &CZukaView::OnJumpToMatch)
+
+// Insertion and deletion
+
+// Pages and jumps
+
+// Keys and view services
+
+// Input assists
+
+// Character input and editing keys
+
 END_MESSAGE_MAP()

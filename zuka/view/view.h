@@ -181,6 +181,20 @@ public:
     // Repetitions counted since the cursor key went down; one for the whole program.
     static int& AccelerationCounter();
 
+    // ---- Insertion and replacement (insert.cpp) ----
+
+    // ---- Deletion and range text (delete.cpp) ----
+
+    // ---- Pages, jumps and the keep-cursor scrolls (jump.cpp) ----
+
+    // ---- Keys, pointer shape and view services (keys.cpp) ----
+
+    // ---- Input assists: auto indent and heading numbers (assist.cpp) ----
+
+    // ---- The window procedure and the private messages (window_proc.cpp) ----
+
+    // ---- Character input and incremental search (char_input.cpp) ----
+
     // ---- Geometry ----
     int PointsToPixels(int points) const;
     int LinePitch() const;
