@@ -190,6 +190,42 @@ public:
     // ---- Keys, pointer shape and view services (keys.cpp) ----
 
     // ---- Input assists: auto indent and heading numbers (assist.cpp) ----
+    // The text a new line opened at (display line, offset) starts with: a line feed and the indentation,
+    // or with newlineAfter the indentation and then a line feed. plain: the copied blanks only; hanging:
+    // the indentation of a continuation line (a bullet or heading becomes blanks); above: the line goes
+    // above the given one (heading numbers count down); mode 1 stops after the copied blanks, mode 2
+    // applies only the closing-brace and label rules. It edits nothing.
+    void GetAutoIndent(int line, int offset, std::string& out, bool plain, bool hanging, bool above, int mode,
+                       bool newlineAfter) const;
+    void GetCursorAutoIndent(std::string& out, bool plain, bool hanging, bool above, int mode,
+                             bool newlineAfter) const;
+    // Appends one indentation level (a tab, or tabStop spaces with soft tabs) after a line that opens a
+    // block or a brace-less control statement; text is the line after its indentation up to the cursor.
+    bool IndentAfterBraceOrControl(const char* text, int length, std::string& out) const;
+    // The heading at text with its last number changed by delta (see NextHeadingText), with the view's
+    // type; the text is read no further than limit (end when null).
+    bool GetNextHeadingText(std::string& out, const char* text, const char* end, int& length, int delta,
+                            const char* limit = nullptr) const;
+    // The leading blanks of the line that holds the '{' enclosing the cursor; false when there is none.
+    // A '}' right before the cursor is the one being closed, a '{' right before it encloses it.
+    bool GetBraceIndent(std::string& indent);
+
+    // The character tests of the C indentation rules. Texts are bounded; none reads past its end.
+    // At an optional '}' and blanks, one of if, else, for, while, do as a word, or '{'; p moves past it.
+    static bool SkipControlKeyword(const char*& p, const char* end);
+    // After its indentation (its end goes to indentEnd) the line starts as SkipControlKeyword reads it,
+    // and its last non-blank byte before a comment is neither '{' nor '}'.
+    static bool IsBracelessControlLine(const char* text, int length, int& indentEnd);
+    // A text after its indentation that ends, before a comment, with the ':' of a case, default or
+    // identifier label.
+    static bool IsLabelLine(const char* text, int length);
+    static bool IsCaseOrDefault(const char* text, const char* end);
+    static bool IsIdentifier(const char* begin, const char* end);
+    static bool IsAlphaOrUnderscore(unsigned char c);
+    static bool IsAlnumOrUnderscore(unsigned char c);
+    // How many times unit stands back to back at the start of the text (the quote depth of a line in
+    // the paragraph fill); 0 for an empty unit.
+    static int CountRepeats(const char* text, int length, const std::string& unit);
 
     // ---- The window procedure and the private messages (window_proc.cpp) ----
 
