@@ -84,18 +84,6 @@ void MeasureCursorColumn(CZukaView& view) {
         view.m_cursorColumn = view.OffsetToColumn(view.m_cursor.line, view.m_cursor.offset);
 }
 
-// The document-end commands' jump: the cursor to a position with the window brought to it.
-void JumpCursorTo(CZukaView& view, int line, int offset) {
-    view.ClearSelection();
-    view.InvalidateCursor();
-    view.m_cursor = TextPos{line, offset};
-    view.m_cursorColumn = view.OffsetToColumn(line, offset);
-    view.EnsureCursorVisible(true);
-    view.UpdateDesiredColumn();
-    view.UpdateCaret(false);
-    view.ShowCursorPosition();
-}
-
 }  // namespace
 
 // ---- Characters and rows -----------------------------------------------------------------------------
@@ -387,7 +375,7 @@ void CZukaView::MoveToTextEnd() {
     const int last = std::max(m_displayLineCount - 1, 0);
     int offset, column;
     GetDisplayLineEnd(last, offset, column);
-    JumpCursorTo(*this, last, offset);
+    JumpTo(last, offset, false);
 }
 
 // ---- Brackets and conditionals -----------------------------------------------------------------------
@@ -839,7 +827,7 @@ void CZukaView::OnCursorLineEnd() {
 
 void CZukaView::OnTextStart() {
     ViewServices().EndViInsert(this);
-    JumpCursorTo(*this, 0, 0);
+    JumpTo(0, 0, false);
 }
 
 void CZukaView::OnTextEnd() {
@@ -917,20 +905,6 @@ void CZukaView::OnSelectToTextEnd() {
 
 namespace {
 
-// The page tops of paging: pages overlap by two lines. False when the window cannot move that way.
-bool PageTop(const CZukaView& view, bool down, int& top) {
-    const int last = std::max(view.m_displayLineCount - 1, 0);
-    const int page = std::max(1, view.m_linesPerPage - 2);
-    if (down) {
-        if (view.m_topLine >= last) return false;
-        top = std::min(view.m_topLine + page, last);
-    } else {
-        if (view.m_topLine <= 0) return false;
-        top = std::max(0, view.m_topLine - page);
-    }
-    return true;
-}
-
 // One page with the selection kept and extended: the cursor line (or the box's moving corner) moves
 // as far as the top line, to the first or last line when the window cannot move.
 void SelectPage(CZukaView& view, bool down) {
@@ -941,7 +915,7 @@ void SelectPage(CZukaView& view, bool down) {
     if (!box && from == (down ? last : 0)) return;
     int top;
     int line;
-    if (PageTop(view, down, top)) {
+    if ((down ? view.GetNextPageTop(top) : view.GetPrevPageTop(top)) == 0) {
         line = std::clamp(from + top - view.m_topLine, 0, last);
         view.m_topLine = top;
         view.SetScrollPosCached(SB_VERT, static_cast<int>(view.m_topLine / view.m_scrollScale));

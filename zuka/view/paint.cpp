@@ -142,6 +142,7 @@ void CZukaView::OnDraw(CDC* pDC) {
     }
     if (!m_pTypeProp) return;
 
+    ScrollComparePartner();
     UpdateVisibleLineCount();
     if (m_cursor.line >= m_displayLineCount) {
         m_cursor = TextPos{std::max(m_displayLineCount - 1, 0), 0};

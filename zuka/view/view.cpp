@@ -189,6 +189,16 @@ ON_COMMAND(CZukaView::kIdJumpToMatch, &CZukaView::OnJumpToMatch)
 // Insertion and deletion
 
 // Pages and jumps
+ON_COMMAND(CZukaView::kIdJump, &CZukaView::OnJump)
+ON_COMMAND(CZukaView::kIdNextPage, &CZukaView::OnNextPage)
+ON_COMMAND(CZukaView::kIdPrevPage, &CZukaView::OnPrevPage)
+ON_COMMAND(CZukaView::kIdViewNextPage, &CZukaView::OnViewNextPage)
+ON_COMMAND(CZukaView::kIdViewPrevPage, &CZukaView::OnViewPrevPage)
+ON_COMMAND(CZukaView::kIdExposeTop, &CZukaView::OnExposeTop)
+ON_COMMAND(CZukaView::kIdExposeBottom, &CZukaView::OnExposeBottom)
+ON_COMMAND(CZukaView::kIdExposeLeft, &CZukaView::OnExposeLeft)
+ON_UPDATE_COMMAND_UI(CZukaView::kIdExposeLeft, &CZukaView::OnUpdateExposeLeft)
+ON_COMMAND(CZukaView::kIdExposeRight, &CZukaView::OnExposeRight)
 
 // Keys and view services
 

@@ -186,6 +186,52 @@ public:
     // ---- Deletion and range text (delete.cpp) ----
 
     // ---- Pages, jumps and the keep-cursor scrolls (jump.cpp) ----
+    static constexpr UINT kIdJump = 32811;          // 行番号ジャンプ
+    static constexpr UINT kIdNextPage = 32924;      // 次のページを表示
+    static constexpr UINT kIdPrevPage = 32925;      // 前のページを表示
+    static constexpr UINT kIdExposeTop = 33024;     // expose lines at top
+    static constexpr UINT kIdExposeBottom = 33025;  // expose lines at bottom
+    static constexpr UINT kIdViewNextPage = 33183;  // 次ページ (view menu)
+    static constexpr UINT kIdViewPrevPage = 33184;  // 前ページ (view menu)
+    static constexpr UINT kIdExposeLeft = 33188;    // expose chars at left
+    static constexpr UINT kIdExposeRight = 33189;   // expose chars at right
+
+    // Horizontal scrolls toward (away from) column 0, redrawn at once.
+    void ScrollLeft(int n);
+    void ScrollRight(int n);
+    // Scroll-bar codes: the low byte for the horizontal bar, the high byte for the vertical one (255: no
+    // request for that bar). With doScroll false only tells whether the request would scroll.
+    bool OnScroll(unsigned codes, unsigned position, bool doScroll);
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    // 0 with the new top line, -1 when the window cannot move that way; pages overlap by two lines.
+    int GetPrevPageTop(int& top) const;
+    int GetNextPageTop(int& top) const;
+    void PageMove(bool down);
+    // The cursor to a display position, shown; the requested offset stands wherever the window goes.
+    void JumpTo(int line, int offset, bool noScroll);
+    // kind 0 a logical line, 1 a display line, 2 a display line clamped to the last one; -1 is line 0.
+    // False (with a message) for a line out of range.
+    bool GotoLine(int line, int kind, int offset, bool noScroll);
+    void GotoNextLine();
+    // Scroll by lines (0: the pending count) with the cursor kept on its character while it stays in
+    // the window, else on the nearest row of the window.
+    void ScrollDownKeepCursor(int n);
+    void ScrollUpKeepCursor(int n);
+    // Compared documents scroll together: the partner's first view follows this view's cursor line at
+    // the same height of its window (a paint of the active view calls it).
+    void ScrollComparePartner();
+
+    void OnNextPage();
+    void OnPrevPage();
+    void OnViewNextPage();
+    void OnViewPrevPage();
+    void OnExposeTop();
+    void OnExposeBottom();
+    void OnExposeLeft();
+    void OnUpdateExposeLeft(CCmdUI* cmdUI);
+    void OnExposeRight();
+    void OnJump();
 
     // ---- Keys, pointer shape and view services (keys.cpp) ----
 
