@@ -4,6 +4,8 @@
 #include "platform/ui/input.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCursor>
@@ -57,6 +59,38 @@ const CursorShape* shapeOf(ULONG_PTR id) {
     for (const CursorShape& s : kCursorShapes)
         if (s.id == id) return &s;
     return nullptr;
+}
+
+// A resource's handle is its number above this bit, clear of the standard shapes' numbers.
+constexpr ULONG_PTR kResourceCursorBit = 0x10000;
+
+constexpr Qt::CursorShape kLookShapes[] = {Qt::ArrowCursor, Qt::IBeamCursor, Qt::PointingHandCursor,
+                                           Qt::DragMoveCursor, Qt::DragCopyCursor};
+
+// The looks the program gave its cursor resources (user-interface thread).
+std::vector<std::pair<UINT, CursorLook>>& cursorResources() {
+    static std::vector<std::pair<UINT, CursorLook>> resources;
+    return resources;
+}
+
+const std::pair<UINT, CursorLook>* resourceOf(UINT resourceId) {
+    for (const auto& r : cursorResources())
+        if (r.first == resourceId) return &r;
+    return nullptr;
+}
+
+// The Qt shape of a handle: a standard shape's or a defined resource's; none for anything else.
+bool qtShapeOf(HCURSOR cursor, Qt::CursorShape* shape) {
+    const auto id = reinterpret_cast<ULONG_PTR>(cursor);
+    if (const CursorShape* s = shapeOf(id)) {
+        *shape = s->shape;
+        return true;
+    }
+    if (!(id & kResourceCursorBit)) return false;
+    const auto* r = resourceOf(static_cast<UINT>(id & ~kResourceCursorBit));
+    if (!r) return false;
+    *shape = kLookShapes[static_cast<int>(r->second)];
+    return true;
 }
 
 HWND hwndOf(const QWidget* w) {
@@ -161,8 +195,9 @@ void doWaitCursor(int code) {
 
 void applyCursor(QWidget* w) {
     if (!w) return;
-    const CursorShape* s = shapeOf(reinterpret_cast<ULONG_PTR>(t_cursor));
-    w->setCursor(s ? s->shape : Qt::BlankCursor);
+    Qt::CursorShape shape = Qt::BlankCursor;
+    qtShapeOf(t_cursor, &shape);
+    w->setCursor(shape);
 }
 
 }  // namespace
@@ -363,6 +398,21 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
     const auto id = reinterpret_cast<ULONG_PTR>(name);
     if (instance || !shapeOf(id)) return nullptr;
     return reinterpret_cast<HCURSOR>(id);
+}
+
+void DefineCursorResource(UINT resourceId, CursorLook look) {
+    auto& resources = cursorResources();
+    for (auto& r : resources)
+        if (r.first == resourceId) {
+            r.second = look;
+            return;
+        }
+    resources.emplace_back(resourceId, look);
+}
+
+HCURSOR LoadCursorResource(UINT resourceId) {
+    if (resourceId > 0xFFFF || !resourceOf(resourceId)) return nullptr;
+    return reinterpret_cast<HCURSOR>(kResourceCursorBit | resourceId);
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

@@ -693,13 +693,6 @@ void CZukaView::CursorRepeatKeyUp(UINT key) {
     }
 }
 
-// Releasing the repeating cursor key stops its repeat; releasing any other key but Ctrl lets the
-// timer stop at its next tick.
-void CZukaView::OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags) {
-    CursorRepeatKeyUp(nChar);
-    CView::OnKeyUp(nChar, nRepCnt, nFlags);
-}
-
 // ---- Selecting motions -------------------------------------------------------------------------------
 
 namespace {

@@ -201,6 +201,18 @@ ON_UPDATE_COMMAND_UI(CZukaView::kIdExposeLeft, &CZukaView::OnUpdateExposeLeft)
 ON_COMMAND(CZukaView::kIdExposeRight, &CZukaView::OnExposeRight)
 
 // Keys and view services
+ON_UPDATE_COMMAND_UI(32818, &CZukaView::OnUpdateEditCommand)  // 行頭に文字入力
+ON_UPDATE_COMMAND_UI(32819, &CZukaView::OnUpdateEditCommand)  // 行末に文字入力
+ON_UPDATE_COMMAND_UI(32843, &CZukaView::OnUpdateEditCommand)  // 今日の日付
+ON_UPDATE_COMMAND_UI(32844, &CZukaView::OnUpdateEditCommand)  // 現在の時刻
+ON_UPDATE_COMMAND_UI(32927, &CZukaView::OnUpdateEditCommand)  // 改行（ぶら下げインデント）
+ON_UPDATE_COMMAND_UI(32928, &CZukaView::OnUpdateEditCommand)  // 直前に空行挿入
+ON_UPDATE_COMMAND_UI(32930, &CZukaView::OnUpdateEditCommand)  // 直前にぶら下げインデント行挿入
+ON_UPDATE_COMMAND_UI(33060, &CZukaView::OnUpdateEditCommand)  // 前行文字入力
+ON_UPDATE_COMMAND_UI(33069, &CZukaView::OnUpdateEditCommand)  // 罫線行・列を次挿入
+ON_UPDATE_COMMAND_UI(33070, &CZukaView::OnUpdateEditCommand)  // 罫線行・列を前挿入
+ON_UPDATE_COMMAND_UI(33091, &CZukaView::OnUpdateEditCommand)  // １行削除
+ON_UPDATE_COMMAND_UI(33167, &CZukaView::OnUpdateEditCommand)  // 予約語入力
 
 // Input assists
 

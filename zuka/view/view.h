@@ -234,6 +234,30 @@ public:
     void OnJump();
 
     // ---- Keys, pointer shape and view services (keys.cpp) ----
+    // The program's pointer resources: over a link, and dragging a selection to move or (with Ctrl) copy it.
+    static constexpr UINT kCursorLink = 209;
+    static constexpr UINT kCursorDragMove = 130;
+    static constexpr UINT kCursorDragCopy = 131;
+    // Whether the client point lies on a URL (a run of URL characters that starts with one of the
+    // known schemes, followed back over the wrap points of its logical line); start points at the run
+    // in the line's text.
+    bool GetUrlAt(int x, int y, const char*& start) const;
+    // The client point lies inside the client area, below the ruler's strip.
+    bool IsInTextArea(int x, int y) const;
+    // Inside the stream selection: clampToLine cuts the column to the line's width (and counts the end
+    // column itself unless strictEnd); inside the box.
+    bool IsInSelection(int x, int y, bool clampToLine, bool strictEnd) const;
+    bool IsInBoxSelection(int x, int y) const;
+    // The shared update rule of the editing commands that have no rule of their own: enabled exactly
+    // when the view may be edited.
+    void OnUpdateEditCommand(CCmdUI* cmdUI);
+
+protected:
+    // Ctrl going down shows the text pointer (a link is not followed while it is held).
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
+
+public:
 
     // ---- Input assists: auto indent and heading numbers (assist.cpp) ----
     // The text a new line opened at (display line, offset) starts with: a line feed and the indentation,
