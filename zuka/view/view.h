@@ -182,8 +182,59 @@ public:
     static int& AccelerationCounter();
 
     // ---- Insertion and replacement (insert.cpp) ----
+    // Every change the view makes to its document's text goes through these and the deletions below;
+    // callers check CanEdit first. Positions are display positions unless the name says Logical.
+    // redraw: caret and repaint of the changed lines. cursorMode: 0 after the new text, 1 where it was
+    // (the start of a replacement), 2 at the end of the display line before the one that holds the
+    // new text's end.
+    void InsertAtCursor(const char* text, int length, int redraw, int cursorMode);
+    void InsertKeepingRules(const char* text, int length, int redraw, int cursorMode);
+    void ReplaceText(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,
+                     int cursorMode, int noModify);
+    void ReplaceKeepingRules(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,
+                             int cursorMode, int noModify);
+    void ReplaceLogicalText(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,
+                            int cursorMode, int noModify);
+    // The text edits with their undo records; false, and nothing changed, when a line would grow past
+    // the line list's limit.
+    bool ReplaceRangeWithUndo(CLineList* lines, CUndoManager* undo, const char* text, int length,
+                              const TextPos& start, const TextPos& end, TextPos* newEnd);
+    bool InsertLogicalAt(CLineList* lines, CUndoManager* undo, const TextPos& pos, const char* text, int length,
+                         TextPos* end);
+    bool InsertLogicalAtCursor(CLineList* lines, CUndoManager* undo, const char* text, int length);
+    void TypeText(const char* text, int length);
+    void OverwriteText(const char* text, int length);
+    // Box paste: the lines of the text one below the other from the cursor's column (or the box
+    // selection's top left corner, the box deleted first), one undo step.
+    void InsertBoxText(const char* text, int length);
+    // A box-drawing character to the right of pos on its display line (not at pos itself); *other
+    // tells whether something other than blanks stands between (start, when given, or pos) and it,
+    // and is always true unless editOptions 0x800 limits the protection.
+    bool FindNextRuleChar(const TextPos& pos, TextPos& found, bool& other, const TextPos* start = nullptr) const;
+    bool FindPrevRuleChar(const TextPos& pos, TextPos& found) const;
 
     // ---- Deletion and range text (delete.cpp) ----
+    // backward != 0: after an undo the cursor stands after the restored text, else at its start.
+    void DeleteRange(const TextPos& start, const TextPos& end, std::uint32_t backward, int toRegister);
+    void DeleteRangeNoRules(const TextPos& start, const TextPos& end, std::uint32_t backward, int toRegister);
+    void DeleteBackward(int count, int toRegister, int evenWhenReadOnly);
+    void DeleteChars(std::uint32_t backward, int toRegister);
+    void DeleteForward(std::uint32_t backward, int toRegister);
+    // Returns the length of the text deleted.
+    int DeleteToLineEnd(int toRegister);
+    void DeleteToNextWord();
+    void DeleteSelection(std::uint32_t backward, int callerHoldsGroup, int unused = 0);
+    // Readers: the line list and layout are parameters so that another pane's selection can be read.
+    int GetRangeText(const TextPos& start, const TextPos& end, std::string& out, int keepLineEnds) const;
+    int GetLogicalRangeText(const TextPos& start, const TextPos& end, std::string& out) const;
+    int GetSelectedText(std::string& out) const;
+    int GetSelectionText(const CLineList* lines, const CLayoutList* layout, std::string& out, int keepLineEnds) const;
+    int GetStreamText(const CLineList* lines, const CLayoutList* layout, const TextPos& start, const TextPos& end,
+                      std::string& out, int keepLineEnds) const;
+    int GetBoxText(const CLineList* lines, const CLayoutList* layout, std::string& out) const;
+    int GetLayoutSelectionText(const CLineList* lines, const CLayoutList* layout, std::string& out) const;
+    // Both columns inclusive.
+    void GetBoxBounds(int& top, int& bottom, int& left, int& right) const;
 
     // ---- Pages, jumps and the keep-cursor scrolls (jump.cpp) ----
     static constexpr UINT kIdJump = 32811;          // 行番号ジャンプ

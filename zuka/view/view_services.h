@@ -97,6 +97,14 @@ public:
     virtual void ExecuteExCommand(CZukaView* /*view*/, const std::string& /*command*/, int& result) { result = 0; }
     virtual void RunScriptFile(CZukaView* /*view*/, const std::string& /*file*/) {}
     virtual void StartGrep() {}
+
+    // ---- vi registers and insert, as the editing operations use them ----
+    // The current yank register; null when there is none.
+    virtual std::string* GetCurrentYankRegister() { return nullptr; }
+    // The text typed during the running vi insert; null when no vi insert runs.
+    virtual std::string* GetViInsertText() { return nullptr; }
+    // The pending vi command character; 0 when none.
+    virtual char GetPendingViCommand() { return 0; }
 };
 
 // The application state that views share. The application object owns the one record; tests fill it
