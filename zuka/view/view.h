@@ -351,6 +351,49 @@ public:
     // ---- The window procedure and the private messages (window_proc.cpp) ----
 
     // ---- Character input and incremental search (char_input.cpp) ----
+    // A character no key assignment turned into a command: into the Output window's typed input while
+    // a command reads it, the incremental search string, the repeat count being typed, the vi
+    // interpreter, or the text with the file type's outdents and the matching-bracket flash.
+    void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    // Searches again for the incremental search string (as plain text, whatever the search options) and
+    // shows it; an empty string drops the previous match and puts the cursor back at its start.
+    void IncrementalSearchUpdate();
+    // Appends a whole text (an input-method result) to the incremental search string, searched again
+    // the same way as typed characters are.
+    void IncrementalSearchAppend(const char* text, int length);
+    // Backspace during the incremental search: its last character (both bytes of a double-byte one) is
+    // removed and the search runs again.
+    void IncrementalSearchBackspace();
+    // The incremental search string, which is also the last search string; one for the whole program.
+    static std::string& IncrementalSearchString();
+    // The reactions after a typed character: '}' aligns with the line of its '{', '#' loses the blanks
+    // before it, a closing bracket shows its partner for a moment.
+    void AutoOutdentCloseBrace(char c);
+    void AutoOutdentHash(char c);
+    void FlashMatchingBracket(char c);
+    // How the flash waits while the partner is shown (100 ms); tests put a pause of their own.
+    using FlashPauseFn = void (*)(CZukaView* view, int milliseconds);
+    static FlashPauseFn& FlashPause();
+    // Browse mode: the display line of the next (previous) separator line the type's boudaryString1 and
+    // boudaryString2 describe; -1 when there is none to go to (see the definitions).
+    int FindPrevBoundary();
+    int FindNextBoundary(bool toEnd);
+    // The space bar in browse mode: to the next separator, or a page on, or the next document window;
+    // backward to the previous one.
+    void BrowsePage(bool backward, bool toEnd);
+    // The Output window's typed input: the text (a character count times) is first echoed into the
+    // Output window when echo is set, then queued for the waiting command.
+    void QueueRepeatedInput(char c, int count, bool echo);
+    void QueueInput(const char* text, bool echo);
+
+private:
+    // ":" typed after a label: rewrites the cursor's row with the label moved to its indent; false when
+    // no label rule applies and the colon is typed as it is.
+    bool LabelOutdent();
+    // Replaces the cursor row's text before the cursor by text, unless it reads so already.
+    void ReplaceRowHead(const std::string& text, int end);
+
+public:
 
     // ---- Geometry ----
     int PointsToPixels(int points) const;

@@ -105,6 +105,38 @@ public:
     virtual std::string* GetViInsertText() { return nullptr; }
     // The pending vi command character; 0 when none.
     virtual char GetPendingViCommand() { return 0; }
+
+    // ---- Character input ----
+    // The typed repeat count as it is being entered, with the number of its digits; 0 and 0 when none.
+    virtual unsigned GetTypedRepeatCount(int* digits) {
+        *digits = 0;
+        return 0;
+    }
+    virtual void SetTypedRepeatCount(unsigned /*count*/, int /*digits*/) {}
+    // A shell command runs and reads the Output window's typed input; the number of running scripts.
+    virtual bool IsShellCommandRunning() { return false; }
+    virtual int GetRunningScriptCount() { return 0; }
+    // The mark that the mouse pointer is shown; typing hides the pointer and clears it.
+    virtual bool IsMousePointerShown() { return false; }
+    virtual void SetMousePointerShown(bool /*shown*/) {}
+    // A typed character (or Tab) for the vi key interpreter, with its repeat; nothing when there is none.
+    virtual void ViProcessKey(CZukaView* /*view*/, unsigned /*key*/, unsigned /*repeat*/) {}
+    // The search of the view's text: true when a match was found and selected (none without a search
+    // front end). startMode 4 starts at the start of the current selection.
+    virtual bool SearchText(CZukaView* /*view*/, const std::string& /*pattern*/, bool /*forward*/,
+                            int /*startMode*/, int /*modeBits*/) {
+        return false;
+    }
+    // The selected lines shifted by one indentation level (left: unindented); nothing without the
+    // line shifter.
+    virtual void ShiftSelectedLines(CZukaView* /*view*/, bool /*left*/, bool /*toFirstNonBlank*/) {}
+    // Esc in the text: the view's cancel command; nothing when there is none.
+    virtual void CancelMode(CZukaView* /*view*/) {}
+    // The Output window's telnet session: connected, and one byte sent over it.
+    virtual bool IsTelnetConnected() { return false; }
+    virtual void SendTelnetByte(unsigned char /*byte*/) {}
+    // The main frame activates the document window that was active before this one.
+    virtual void ActivatePreviousWindow() {}
 };
 
 // The application state that views share. The application object owns the one record; tests fill it
