@@ -7,6 +7,13 @@ void CTypedInput::Append(std::string_view text) {
     m_text.append(text);
 }
 
+void CTypedInput::AppendRepeated(std::string_view text, int count) {
+    if (count < 1 || text.empty()) return;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_text.reserve(m_text.size() + text.size() * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) m_text.append(text);
+}
+
 bool CTypedInput::ReadLine(std::string* line) {
     std::lock_guard<std::mutex> hold(m_lock);
     const std::size_t lf = m_text.find('\n');

@@ -11,6 +11,8 @@
 class CTypedInput {
 public:
     void Append(std::string_view text);
+    // The text count times over, under one hold of the lock (a count below 1 appends nothing).
+    void AppendRepeated(std::string_view text, int count);
     // The text before the first LF into *line (the LF dropped) and true; false, nothing changed, when
     // the buffer holds no complete line.
     bool ReadLine(std::string* line);

@@ -81,10 +81,7 @@ bool Matches(CZkFind& find, const std::string& text) {
 
 }  // namespace
 
-std::string& CZukaView::IncrementalSearchString() {
-    static std::string text;
-    return text;
-}
+std::string& CZukaView::IncrementalSearchString() { return ZukaViewApp().incrementalSearch; }
 
 CZukaView::FlashPauseFn& CZukaView::FlashPause() {
     static FlashPauseFn pause = &PauseFor;
@@ -161,7 +158,7 @@ void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
         }
         if (!HasSelection() && (app.state & (kAppStateViCommand | kAppStateOverwrite)) &&
             (EditOptions() & kEditOptionOverwriteMovesOnly)) {
-            services.ViProcessKey(this, '\t', repeat);
+            services.ViProcessKey(this, '\t', repeat, false, false);
             return;
         }
     } else if (c == ' ' && (app.state & kAppStateBrowse) && !(app.state & kAppStateCmdLine)) {
@@ -169,7 +166,7 @@ void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     }
     if (app.state & (kAppStateViCommand | kAppStateCmdLine)) {
-        services.ViProcessKey(this, c, repeat);
+        services.ViProcessKey(this, c, repeat, false, false);
         return;
     }
     if (c == 27) {
@@ -182,7 +179,7 @@ void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     }
     if (IsOutputView() && services.IsTelnetConnected()) {
-        services.SendTelnetByte(c);
+        services.SendToTelnet(std::string(1, static_cast<char>(c)));
         return;
     }
 

@@ -215,7 +215,22 @@ ON_UPDATE_COMMAND_UI(33091, &CZukaView::OnUpdateEditCommand)  // １行削除
 ON_UPDATE_COMMAND_UI(33167, &CZukaView::OnUpdateEditCommand)  // 予約語入力
 
 // Input assists
+ON_COMMAND(CZukaView::kIdNewLine, &CZukaView::OnNewLineKey)
+ON_COMMAND(CZukaView::kIdNewLineHanging, &CZukaView::OnNewLineHanging)
+ON_COMMAND(CZukaView::kIdOpenLineAbove, &CZukaView::OnOpenLineAbove)
+ON_COMMAND(CZukaView::kIdOpenHangingAbove, &CZukaView::OnOpenHangingAbove)
+ON_COMMAND(CZukaView::kIdPlainNewLine, &CZukaView::OnPlainNewLine)
 
 // Character input and editing keys
+
+// The editing keys: Backspace, Delete and their word and line forms, Insert, incremental search
+ON_COMMAND(CZukaView::kIdBackspace, &CZukaView::OnBackspaceKey)
+ON_COMMAND(CZukaView::kIdDeleteKey, &CZukaView::OnDeleteKey)
+ON_COMMAND(CZukaView::kIdDeleteWordBack, &CZukaView::OnDeleteWordBack)
+ON_COMMAND(CZukaView::kIdDeleteToRowStart, &CZukaView::OnDeleteToRowStart)
+ON_COMMAND(CZukaView::kIdDeleteWord, &CZukaView::OnDeleteWord)
+ON_COMMAND(CZukaView::kIdDeleteToEnd, &CZukaView::OnDeleteToEnd)
+ON_COMMAND(CZukaView::kIdInsertMode, &CZukaView::OnInsertMode)
+ON_COMMAND(CZukaView::kIdIncrementalSearch, &CZukaView::OnIncrementalSearch)
 
 END_MESSAGE_MAP()

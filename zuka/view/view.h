@@ -348,6 +348,52 @@ public:
     // the paragraph fill); 0 for an empty unit.
     static int CountRepeats(const char* text, int length, const std::string& unit);
 
+    // ---- New line, auto-indent bookkeeping and the editing keys (newline.cpp, fill.cpp, edit_keys.cpp) ----
+    static constexpr UINT kIdBackspace = 32904;          // BackSpace
+    static constexpr UINT kIdDeleteKey = 32905;          // Delete
+    static constexpr UINT kIdDeleteWordBack = 32906;     // 単語前削除
+    static constexpr UINT kIdDeleteToRowStart = 32907;   // 行頭まで削除
+    static constexpr UINT kIdDeleteWord = 32908;         // 単語削除
+    static constexpr UINT kIdDeleteToEnd = 32909;        // 行末まで削除
+    static constexpr UINT kIdInsertMode = 32926;         // 挿入・上書きモード
+    static constexpr UINT kIdNewLineHanging = 32927;     // 改行（ぶら下げインデント）
+    static constexpr UINT kIdOpenLineAbove = 32928;      // 直前に空行挿入
+    static constexpr UINT kIdNewLine = 32929;            // 改行
+    static constexpr UINT kIdOpenHangingAbove = 32930;   // 直前にぶら下げインデント行挿入
+    static constexpr UINT kIdPlainNewLine = 32771;       // 改行（行頭記号非生成）
+    static constexpr UINT kIdIncrementalSearch = 33014;  // インクリメンタルサーチ
+
+    // Ends the line at the cursor and opens the next one with its indentation (above: opens a line
+    // above the cursor line instead); in the Output window it feeds a waiting command or session.
+    void InsertNewLine(bool above, bool hanging);
+    // A new line with the copied blanks only: no bullet, number or smart indent.
+    void InsertPlainNewLine();
+    // indentText: a line feed and the indentation, as GetCursorAutoIndent gives it.
+    void OpenLineAbove(const std::string& indentText);
+    // The blanks an automatic indent inserted, so that leaving the new line empty removes them again.
+    void RememberAutoIndent(const std::string& text);
+    void RemoveUnusedAutoIndent(bool onlyWhenBlank);
+    void DeleteWordBackward();
+    void DeleteToRowStart();
+    // Refills the paragraphs of display lines [firstLine, endLine) at the fill column; endLine -1
+    // refills only the paragraph that holds firstLine. One undo step.
+    void FormatParagraphs(int firstLine, int endLine);
+    // Backspace as its key does it; a count of 0 takes the repeat count.
+    void OnBackspace(unsigned count);
+    void OnBackspaceKey();
+    void OnDeleteKey();
+    void OnDeleteWordBack();
+    void OnDeleteToRowStart();
+    void OnDeleteWord();
+    void OnDeleteToEnd();
+    void OnInsertMode();
+    void OnNewLineKey();
+    void OnNewLineHanging();
+    void OnOpenLineAbove();
+    void OnOpenHangingAbove();
+    void OnPlainNewLine();
+    void OnIncrementalSearch();
+
     // ---- The window procedure and the private messages (window_proc.cpp) ----
 
     // ---- Character input and incremental search (char_input.cpp) ----

@@ -113,14 +113,9 @@ public:
         return 0;
     }
     virtual void SetTypedRepeatCount(unsigned /*count*/, int /*digits*/) {}
-    // A shell command runs and reads the Output window's typed input; the number of running scripts.
-    virtual bool IsShellCommandRunning() { return false; }
-    virtual int GetRunningScriptCount() { return 0; }
     // The mark that the mouse pointer is shown; typing hides the pointer and clears it.
     virtual bool IsMousePointerShown() { return false; }
     virtual void SetMousePointerShown(bool /*shown*/) {}
-    // A typed character (or Tab) for the vi key interpreter, with its repeat; nothing when there is none.
-    virtual void ViProcessKey(CZukaView* /*view*/, unsigned /*key*/, unsigned /*repeat*/) {}
     // The search of the view's text: true when a match was found and selected (none without a search
     // front end). startMode 4 starts at the start of the current selection.
     virtual bool SearchText(CZukaView* /*view*/, const std::string& /*pattern*/, bool /*forward*/,
@@ -132,11 +127,33 @@ public:
     virtual void ShiftSelectedLines(CZukaView* /*view*/, bool /*left*/, bool /*toFirstNonBlank*/) {}
     // Esc in the text: the view's cancel command; nothing when there is none.
     virtual void CancelMode(CZukaView* /*view*/) {}
-    // The Output window's telnet session: connected, and one byte sent over it.
-    virtual bool IsTelnetConnected() { return false; }
-    virtual void SendTelnetByte(unsigned char /*byte*/) {}
     // The main frame activates the document window that was active before this one.
     virtual void ActivatePreviousWindow() {}
+
+    // ---- New line and the editing keys (later issues fill these) ----
+    // The number of scripts running; 0 when none runs.
+    virtual int GetRunningScriptCount() { return 0; }
+    // A shell command runs and reads the Output window's typed input; false when none runs.
+    virtual bool IsShellCommandRunning() { return false; }
+    // A key for the vi key interpreter (10 the line feed, 8 Backspace) with its count; false when the
+    // interpreter is not there, and then the key does nothing.
+    virtual bool ViProcessKey(CZukaView* /*view*/, UINT /*key*/, unsigned /*count*/, bool /*flag1*/,
+                              bool /*flag2*/) { return false; }
+    // The status-bar command line: Backspace and Delete on its text, and closing it (the pending
+    // counts, operator characters and key string cleared). Nothing when no command line is there.
+    virtual void CmdLineBackspace() {}
+    virtual void CmdLineDelete() {}
+    virtual void ClearCmdLine() {}
+    // The telnet session shown in the Output window: not connected when there is none.
+    virtual bool IsTelnetConnected() { return false; }
+    virtual void SendToTelnet(const std::string& /*bytes*/) {}
+    // The outline pane: a line was inserted at (line, offset) of the view's document; whether the pane
+    // has the keyboard focus, and its own handling of Return then.
+    virtual void NoteLineInserted(CZukaView* /*view*/, int /*line*/, int /*offset*/) {}
+    virtual bool OutlineHasFocus() { return false; }
+    virtual void OutlineOnNewline() {}
+    // The vi emulation's beep; silent when vi is not there.
+    virtual void ViBeep() {}
 };
 
 // The application state that views share. The application object owns the one record; tests fill it
@@ -154,6 +171,8 @@ struct CViewAppState {
     bool startupScriptStarted = false;
     bool grepAtStart = false;
     bool caretBlinkVisible = true;         // the phase of the main frame's blink timer
+    // The incremental search string, typed while the incremental search runs (application state 0x10).
+    std::string incrementalSearch;
 };
 CViewAppState& ZukaViewApp();
 

@@ -60,7 +60,10 @@ public:
     bool IsShellCommandRunning() override { return shellRunning; }
     int GetRunningScriptCount() override { return scripts; }
     void AppendOutput(const std::string& text) override { echoed += text; }
-    void ViProcessKey(CZukaView*, unsigned key, unsigned) override { viKeys.push_back(static_cast<char>(key)); }
+    bool ViProcessKey(CZukaView*, UINT key, unsigned, bool, bool) override {
+        viKeys.push_back(static_cast<char>(key));
+        return true;
+    }
     bool SearchText(CZukaView*, const std::string& pattern, bool forward, int startMode, int modeBits) override {
         searches.push_back(SearchCall{pattern, forward, startMode, modeBits});
         return false;
