@@ -118,12 +118,6 @@ bool CZukaView::IsLogicalNumbering() const {
     return IsLayoutMode() && m_pTypeProp && (m_pTypeProp->option & kTypeOptLogicalNumbers);
 }
 
-LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    // No help from inside a pane.
-    if (message == WM_HELP) return 0;
-    return CView::WindowProc(message, wParam, lParam);
-}
-
 void CZukaView::RebuildLayout() {
     // The document took a type that wraps: the view lays itself out for it as for any type change.
     CZukaDoc* doc = GetDocument();

@@ -395,6 +395,34 @@ public:
     void OnIncrementalSearch();
 
     // ---- The window procedure and the private messages (window_proc.cpp) ----
+    // The private messages of the table (platform/base/messages.h) the view answers; false for any
+    // other number, which goes on to the class library. Numbers from a script are outside input: lines,
+    // offsets, columns, counts and codes out of range give empty, clamped or no-op answers.
+    bool HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The Output window's append: the cursor to the text end, the text inserted there (length 0: up to
+    // the NUL), the scroll bars updated; nothing for an empty text. redraw false leaves the repaint
+    // (and the scroll to the end) to a later RepaintAppendedOutput.
+    void AppendText(const char* text, int length, bool redraw = true);
+    void RepaintAppendedOutput();
+    // Empties the document and the view and repaints; markFocused sets the view's focus bit.
+    void ClearContents(bool markFocused);
+    // The type's screen font: relative adds the points (kept within 2..200), else sets them; then the
+    // metrics follow and the status line shows "font height = %d".
+    void ChangeFontHeight(int points, bool relative);
+    // The whole string of the input method's composition (GCS_COMPSTR) or result (GCS_RESULTSTR),
+    // read at the length it reports; empty when there is none.
+    std::string ReadImeString(DWORD index) const;
+    // The composition text drawn into the room PaintCursorLine made at the cursor, underlined, the
+    // clause being converted inverted (the input methods of Linux leave the drawing to the window).
+    void DrawCompositionText(const std::string& text);
+
+    // m_state bit: a committed input-method text is being typed.
+    static constexpr std::uint32_t kViewTypingImeResult = 0x80;
+    // Wheel delta gathered toward a full notch (touchpads send small steps); the wheel acts once per
+    // WHEEL_DELTA.
+    int m_wheelDelta = 0;
+    // An UM_APPENDOUTPUT repaint is posted and not yet done.
+    bool m_appendRepaintPosted = false;
 
     // ---- Character input and incremental search (char_input.cpp) ----
     // A character no key assignment turned into a command: into the Output window's typed input while

@@ -6,6 +6,7 @@
 // The part of the application state that only views read and write lives in CViewAppState.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/base/types.h"
@@ -154,6 +155,41 @@ public:
     virtual void OutlineOnNewline() {}
     // The vi emulation's beep; silent when vi is not there.
     virtual void ViBeep() {}
+
+    // ---- What the view's window procedure and private messages reach ----
+    // The selection conversions (code 0-21, the conversion commands 32820-32841 less 32820).
+    virtual void ConvertSelection(CZukaView* /*view*/, int /*code*/) {}
+    // Command 32790: the whole text selected.
+    virtual void SelectAll(CZukaView* /*view*/) {}
+    // Command 32954: in layout mode the wrap points of the selected rows become line ends.
+    virtual void LayoutBreaksToLineEnds(CZukaView* /*view*/) {}
+    // The clipboard: cut and copy of the selection, and the paste command (57637).
+    virtual void CutToClipboard(CZukaView* /*view*/) {}
+    virtual void CopyToClipboard(CZukaView* /*view*/) {}
+    virtual void Paste(CZukaView* /*view*/) {}
+    // The application setting "mmcp": the middle button pastes.
+    virtual bool IsMiddleButtonPasteOn() { return false; }
+    // A file type's script or, after "#", its vi keys.
+    virtual void RunScriptCommand(CZukaView* /*view*/, const std::string& /*command*/) {}
+    // Runs the keys through the vi interpreter; recordHistory false keeps their ":", "/" and "?" lines
+    // out of the histories (recording is on again after the run).
+    virtual void ExecuteViKeys(CZukaView* /*view*/, const std::string& /*keys*/, bool /*recordHistory*/) {}
+    // A pending vi command waits for one character: the operator "r", or "f", "F", "t", "T" second.
+    virtual bool ViWaitsForCharacter() { return false; }
+    // The vi interpreter switched the input method itself: true once, the one-shot flag cleared.
+    virtual bool TakeViImeSwitchFlag() { return false; }
+    // The input method opened in vi command mode: insert mode starts as the key "i" starts it.
+    virtual void StartViInsertForIme(CZukaView* /*view*/) {}
+    // Text inserted at the caret of the open status-bar command line.
+    virtual void CmdLineInsertText(const std::string& /*text*/) {}
+    // Activates the next (or previous) document in the outline tree's order, wrapping round.
+    virtual void CycleDocuments(bool /*next*/) {}
+    // The outline pane's window; its tree item of the frame's document. 0 when there is no pane.
+    virtual HWND GetOutlineBarWindow() { return 0; }
+    virtual std::uintptr_t FindOutlineDocumentNode(CChildFrame* /*frame*/) { return 0; }
+    // The input method asks for the text at the cursor to convert again (the view offers it through
+    // ImmSetCompositionString); nothing offered when there is no reconversion.
+    virtual void SupplyReconvertString(CZukaView* /*view*/) {}
 };
 
 // The application state that views share. The application object owns the one record; tests fill it

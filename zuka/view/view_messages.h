@@ -1,0 +1,30 @@
+// The view's side of the program's private window messages: the records the senders pass by pointer
+// and the one message the view posts to itself. The message numbers themselves are the system's one
+// table in platform/base/messages.h, shared with the main frame, the script library and the other
+// running instances.
+//
+// Every record is the sender's: the view fills it during the call and keeps nothing, so an answer
+// stays as it was when the view changes afterwards.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/messages.h"
+
+// UM_GETSELECTION (wParam): a stream selection {start line, start offset, end line, end offset} in
+// display lines and byte offsets, a box selection {top line, bottom line, left column, right column}.
+struct SelectionRange {
+    std::int32_t v[4];
+};
+
+// UM_GETSETTINGS (wParam): the lines are appended to the sender's list.
+using MessageStringList = std::vector<std::string>;
+// UM_GETLINESTRING (lParam), UM_READCONSOLELINE (wParam), UM_GETDOCPATH (lParam): the text is assigned
+// to the sender's string.
+using MessageString = std::string;
+
+// Posted by the view to itself after UM_APPENDOUTPUT: the Output window is repainted once for all the
+// texts that arrived before it. Outside the table's range, so no sender can mean anything else by it.
+inline constexpr UINT kViewMsgAppendRepaint = 0xBE01;
