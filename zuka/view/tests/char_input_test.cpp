@@ -4,6 +4,7 @@
 // the cursor after. What goes elsewhere (vi, the search, the line shifter, the Output window's reader)
 // is recorded at the services the view calls.
 #include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QWidget>
 
@@ -417,8 +418,11 @@ TEST_F(CharInputTest, IncrementalSearchAsksForPlainSearchesOfTheGrowingString) {
     CZukaView* view = Show("a.b ab\x8a\xbf\x8e\x9a|");
     ZukaApp().state = kAppStateIncrementalSearch;
     Keys(view, "a.");
-    // An input-method result appended whole: the same mode as typed keys.
-    view->IncrementalSearchAppend("\x8a\xbf\x8e\x9a", 4);
+    // An input-method result, committed as the input method commits it, joins whole: the same mode as
+    // typed keys.
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97"));  // 漢字
+    QCoreApplication::sendEvent(view->GetWidget(), &commit);
     view->IncrementalSearchBackspace();  // both bytes of the last character
     ZukaApp().state = 0;
 
