@@ -2,6 +2,7 @@
 // operations and lines. Fills and raster operations work on the pixels themselves so that their results
 // are exact (no smoothing); text and slanted lines go through QPainter.
 #include "platform/ui/dc.h"
+#include "platform/ui/scrolltypes.h"
 
 #include <algorithm>
 #include <climits>
@@ -204,6 +205,16 @@ CDC::~CDC() = default;
 BOOL CDC::CreateCompatibleDC(CDC*) {
     if (m_state->window || m_state->bitmap) return FALSE;
     return TRUE;
+}
+
+int CDC::GetClipBox(RECT* rect) const {
+    const QImage* image = target();
+    const QRect whole = image ? image->rect() : QRect();
+    const QRegion region = m_state->clipped ? m_state->clip.intersected(whole) : QRegion(whole);
+    const QRect box = region.boundingRect();
+    if (rect) *rect = RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
+    if (region.isEmpty()) return NULLREGION;
+    return region.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;
 }
 
 QImage* CDC::target() const {

@@ -161,6 +161,9 @@ public:
     int GetDeviceCaps(int index) const;
 
     COLORREF GetPixel(int x, int y) const;
+    // The bounds of what drawing may reach: the clip of a paint (its invalid area) or the whole image.
+    // NULLREGION when nothing can be drawn, SIMPLEREGION for one rectangle, COMPLEXREGION for more.
+    int GetClipBox(RECT* rect) const;
 
     // The image being drawn into; null for a memory DC without a bitmap.
     QImage* target() const;

@@ -1,14 +1,16 @@
-// Painting one pane: the ruler strip, the left margin, every visible row through a one-row bitmap, the
-// end-of-text mark, the composition room, the caret and the line cursor; the drawing helpers that run
-// outside painting, the invalidation helpers every cursor and editing operation calls, the display of
-// a selection while it is extended, and the repaint after an edit. The view never erases: every
-// invalidation passes FALSE and every pixel of the client area is drawn by the paint.
+// Painting one pane: the ruler strip, the left margin, the visible rows the paint reaches (each through
+// a one-row bitmap), the end-of-text mark, the composition room, the caret and the line cursor; the
+// drawing helpers that run outside painting, the invalidation helpers every cursor and editing
+// operation calls, the display of a selection while it is extended, and the repaint after an edit. The
+// view never erases: every invalidation passes FALSE and every pixel of the invalid area is drawn by
+// the paint.
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 
 #include "platform/ui/dc.h"
 #include "platform/ui/ime.h"
+#include "platform/ui/scrolltypes.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
@@ -204,9 +206,18 @@ void CZukaView::OnDraw(CDC* pDC) {
     CBrush* oldBrush = pDC->SelectObject(&triangleBrush);
     pDC->SetTextColor(TypeColour(m_pTypeProp, 1));
     CLayoutList* layout = IsLayoutMode() ? GetLayout() : nullptr;
-    ColourScanState st = RowStartState(m_topLine);
-    int drawn = 0;
-    for (int i = 0; i < m_visibleLineCount; ++i) {
+    // Only the rows the paint may reach are drawn: typing repaints one row, not the window. The
+    // colouring state of the first of them is caught up as for any top row.
+    int firstIndex = 0, endIndex = m_visibleLineCount;
+    RECT clip{};
+    if (pDC->GetClipBox(&clip) == NULLREGION) {
+        endIndex = 0;
+    } else if (pitch > 0) {
+        firstIndex = std::clamp((static_cast<int>(clip.top) - top) / pitch, 0, m_visibleLineCount);
+        endIndex = std::clamp((static_cast<int>(clip.bottom) - top + pitch - 1) / pitch, firstIndex, m_visibleLineCount);
+    }
+    ColourScanState st = RowStartState(m_topLine + firstIndex);
+    for (int i = firstIndex; i < endIndex; ++i) {
         const int row = m_topLine + i;
         const int y = LineToY(row);
         int selStart = 0, selEnd = 0;
@@ -239,12 +250,11 @@ void CZukaView::OnDraw(CDC* pDC) {
 
         DrawRow(&rowDC, row, st, selStart, selEnd, background);
         pDC->BitBlt(textLeft, y, m_clientWidth, pitch, &rowDC, 0, 0, SRCCOPY);
-        ++drawn;
     }
     pDC->SelectObject(oldBrush);
 
     // Below the text: background.
-    const int below = LineToY(m_topLine + drawn);
+    const int below = LineToY(m_topLine + m_visibleLineCount);
     if (below < m_clientHeight) pDC->FillSolidRect(textLeft, below, m_clientWidth - textLeft, m_clientHeight - below,
                                                    TypeColour(m_pTypeProp, 3));
     if (readLock.owns_lock()) readLock.unlock();

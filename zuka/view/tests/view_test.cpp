@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/ui/dc.h"
+#include "platform/ui/tests/wnd_support.h"
 #include "zuka/view/colour_scan.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/tests/view_harness.h"
@@ -519,6 +520,48 @@ QRect Changed(const QImage& a, const QImage& b) {
         for (int x = 0; x < std::min(a.width(), b.width()); ++x)
             if (a.pixel(x, y) != b.pixel(x, y)) r |= QRect(x, y, 1, 1);
     return r;
+}
+
+// A typed key repaints only what it changed; what it leaves on the screen equals a full repaint, also
+// when the key opens a comment that colours every later line.
+TEST_F(ViewTest, TypingPaintsWhatItChangedAsAFullRepaintWould) {
+    CTypeProp* type = SetUpCType(*this, Type("CWrap"), options);
+    type->option = (type->option | kTypeOptLayout) & ~(kTypeOptWrapAtWindow | kTypeOptRuler | 0x20000u);
+    type->lineLength = 16;
+    options.lineCursor = 0;
+    options.editOptions |= 0x4;  // no ruled-line protection
+    Open("int a = 1; /* a comment over rows */\r\nint b = 2; // the line to type in\r\n"
+         "char* s = \"a string\";\r\nreturn a + b;\r\n",
+         "CWrap", "typing.c");
+    CZukaView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    view->GetWidget()->activateWindow();
+    view->SetFocus();
+    const int line = view->LogicalToLayoutLine(1);
+    view->GotoLine(line, 1, 4, false);
+    Pump();
+    const QImage before = Shot(view);
+    auto type_ = [&](const char* text) {
+        for (const char* p = text; *p; ++p) {
+            sendKey(view->GetWidget(), QEvent::KeyPress, 0, Qt::NoModifier, QString(QLatin1Char(*p)));
+            sendKey(view->GetWidget(), QEvent::KeyRelease, 0, Qt::NoModifier, QString(QLatin1Char(*p)));
+        }
+    };
+    type_("x");
+    const QImage typed = Shot(view);
+    const QRect changed = Changed(before, typed);
+    EXPECT_FALSE(changed.isEmpty());
+    EXPECT_GE(changed.top(), view->LineToY(line)) << "nothing above the typed line changes";
+    EXPECT_LE(changed.bottom(), view->LineToY(view->LogicalToLayoutLine(2))) << "nor below its rows";
+    view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(Shot(view), typed);
+
+    type_("/*");
+    const QImage opened = Shot(view);
+    EXPECT_GT(Changed(typed, opened).bottom(), view->LineToY(view->LogicalToLayoutLine(3)))
+        << "the later lines turn into the comment";
+    view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_EQ(Shot(view), opened);
 }
 
 TEST_F(ViewTest, ABoxSelectionInvertsExactlyItsCells) {
