@@ -29,35 +29,6 @@ constexpr DWORD kLabel = 0x10;
 constexpr DWORD kLayoutOptions = kTypeOptLayout | kTypeOptWrapAtWindow | 0x20000 /* indented rows */ |
                                  kTypeOptLogicalNumbers;
 
-struct Marked {
-    std::string text;
-    TextPos cursor;  // logical
-};
-
-// '|' marks the cursor (as a character of its own: a trail byte 0x7C is none); lines end in CR LF.
-Marked Parse(const std::string& marked) {
-    Marked out;
-    int line = 0, offset = 0;
-    for (std::size_t i = 0; i < marked.size();) {
-        const unsigned char c = static_cast<unsigned char>(marked[i]);
-        if (c == '|') {
-            out.cursor = TextPos{line, offset};
-            ++i;
-        } else if (c == '\n') {
-            out.text += "\r\n";
-            ++line;
-            offset = 0;
-            ++i;
-        } else {
-            const std::size_t size = std::min<std::size_t>(g_sjisCharSize[c], marked.size() - i);
-            out.text.append(marked, i, size);
-            offset += static_cast<int>(size);
-            i += size;
-        }
-    }
-    return out;
-}
-
 struct Flags {
     bool plain = false, hanging = false, above = false;
     int mode = 0;

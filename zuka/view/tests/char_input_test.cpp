@@ -88,55 +88,6 @@ public:
     std::string viInsert;
 };
 
-struct Marked {
-    std::string text;
-    TextPos cursor;
-};
-
-// '|' marks the cursor; lines end in CR LF in the document.
-Marked Parse(const std::string& marked) {
-    Marked out;
-    int line = 0, offset = 0;
-    for (std::size_t i = 0; i < marked.size();) {
-        const unsigned char c = static_cast<unsigned char>(marked[i]);
-        if (c == '|') {
-            out.cursor = TextPos{line, offset};
-            ++i;
-        } else if (c == '\n') {
-            out.text += "\r\n";
-            ++line;
-            offset = 0;
-            ++i;
-        } else {
-            const std::size_t size = std::min<std::size_t>(g_sjisCharSize[c], marked.size() - i);
-            out.text.append(marked, i, size);
-            offset += static_cast<int>(size);
-            i += size;
-        }
-    }
-    return out;
-}
-
-std::string Text(const CLineList& lines) {
-    std::string out;
-    for (int line = 0; line < lines.GetLineCount(); ++line) out += lines.GetLineText(line);
-    return out;
-}
-
-// The document's text with the cursor marked, lines joined by "\n".
-std::string Where(CZukaView* view) {
-    const CLineList& lines = view->GetDocument()->m_lines;
-    std::string out;
-    for (int line = 0; line < lines.GetLineCount(); ++line) {
-        const std::string_view text = lines.GetLineText(line);
-        std::string row(text.substr(0, LengthWithoutNewline(text.data(), static_cast<int>(text.size()))));
-        if (line == view->m_cursor.line) row.insert(std::min<std::size_t>(view->m_cursor.offset, row.size()), "|");
-        if (line) out += "\n";
-        out += row;
-    }
-    return out;
-}
-
 // The Qt key of a character as a keyboard reports it (0 for what has no key of its own).
 int QtKeyOf(QChar ch) {
     const char16_t u = ch.unicode();
@@ -204,10 +155,6 @@ protected:
         return view;
     }
 
-    static void Press(CZukaView* view, int key, Qt::KeyboardModifiers mods, const QString& text) {
-        sendKey(view->GetWidget(), QEvent::KeyPress, key, mods, text);
-        sendKey(view->GetWidget(), QEvent::KeyRelease, key, mods, QString());
-    }
     // Each character of a UTF-8 text typed as its own key.
     static void Keys(CZukaView* view, const char* utf8) {
         for (QChar ch : QString::fromUtf8(utf8)) Press(view, QtKeyOf(ch), Qt::NoModifier, QString(ch));

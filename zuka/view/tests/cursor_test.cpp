@@ -81,53 +81,6 @@ private:
     }
 };
 
-// A text with the cursor marked by a '|' that stands as a character of its own (a trail byte 0x7C,
-// as in ポ, is no mark). Lines end in CR LF in the document.
-struct Marked {
-    std::string text;
-    TextPos cursor;  // logical
-};
-
-Marked Parse(const std::string& marked) {
-    Marked out;
-    int line = 0, offset = 0;
-    for (std::size_t i = 0; i < marked.size();) {
-        const unsigned char c = static_cast<unsigned char>(marked[i]);
-        if (c == '|') {
-            out.cursor = TextPos{line, offset};
-            ++i;
-        } else if (c == '\n') {
-            out.text += "\r\n";
-            ++line;
-            offset = 0;
-            ++i;
-        } else {
-            const std::size_t size = std::min<std::size_t>(g_sjisCharSize[c], marked.size() - i);
-            out.text.append(marked, i, size);
-            offset += static_cast<int>(size);
-            i += size;
-        }
-    }
-    return out;
-}
-
-// The document's text with the view's cursor marked, lines joined by "\n".
-std::string Where(CZukaView* view) {
-    TextPos logical = view->m_cursor;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(TextPos(view->m_cursor), logical);
-    const CLineList& lines = view->GetDocument()->m_lines;
-    std::string out;
-    for (int line = 0; line < lines.GetLineCount(); ++line) {
-        const std::string_view text = lines.GetLineText(line);
-        const int length = LengthWithoutNewline(text.data(), static_cast<int>(text.size()));
-        std::string row(text.substr(0, length));
-        if (line == logical.line) row.insert(std::min<std::size_t>(logical.offset, row.size()), "|");
-        if (line) out += "\n";
-        out += row;
-    }
-    return out;
-}
-
 constexpr DWORD kOwnKeyRepeat = 0x2000;       // appOptions: the program repeats held cursor keys
 constexpr DWORD kStateCursorPastEnd = 0x200;  // the cursor may stand after a line's last character
 constexpr DWORD kStateBoxSelectMode = 0x1000;
@@ -187,11 +140,6 @@ protected:
         return view;
     }
 
-    // A key pressed and let go on the view's window, as the keyboard delivers it.
-    static void Press(CZukaView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        sendKey(view->GetWidget(), QEvent::KeyPress, key, mods, QString());
-        sendKey(view->GetWidget(), QEvent::KeyRelease, key, mods, QString());
-    }
     static Action Keys(std::vector<std::pair<int, Qt::KeyboardModifiers>> keys) {
         return [keys](CZukaView* view) {
             for (const auto& [key, mods] : keys) Press(view, key, mods);

@@ -52,57 +52,6 @@ public:
     std::string viInsert;
 };
 
-struct Marked {
-    std::string text;
-    TextPos cursor;  // logical
-};
-
-// '|' marks the cursor; lines end in CR LF in the document.
-Marked Parse(const std::string& marked) {
-    Marked out;
-    int line = 0, offset = 0;
-    for (std::size_t i = 0; i < marked.size();) {
-        const unsigned char c = static_cast<unsigned char>(marked[i]);
-        if (c == '|') {
-            out.cursor = TextPos{line, offset};
-            ++i;
-        } else if (c == '\n') {
-            out.text += "\r\n";
-            ++line;
-            offset = 0;
-            ++i;
-        } else {
-            const std::size_t size = std::min<std::size_t>(g_sjisCharSize[c], marked.size() - i);
-            out.text.append(marked, i, size);
-            offset += static_cast<int>(size);
-            i += size;
-        }
-    }
-    return out;
-}
-
-std::string Text(const CLineList& lines) {
-    std::string out;
-    for (int line = 0; line < lines.GetLineCount(); ++line) out += lines.GetLineText(line);
-    return out;
-}
-
-// The document's text with the cursor marked, lines joined by "\n".
-std::string Where(CZukaView* view) {
-    TextPos logical = view->m_cursor;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(TextPos(view->m_cursor), logical);
-    const CLineList& lines = view->GetDocument()->m_lines;
-    std::string out;
-    for (int line = 0; line < lines.GetLineCount(); ++line) {
-        const std::string_view text = lines.GetLineText(line);
-        std::string row(text.substr(0, LengthWithoutNewline(text.data(), static_cast<int>(text.size()))));
-        if (line == logical.line) row.insert(std::min<std::size_t>(logical.offset, row.size()), "|");
-        if (line) out += "\n";
-        out += row;
-    }
-    return out;
-}
-
 using Keys = std::vector<std::pair<int, Qt::KeyboardModifiers>>;
 constexpr Qt::KeyboardModifiers kNone = Qt::NoModifier;
 constexpr Qt::KeyboardModifiers kCtrl = Qt::ControlModifier;
@@ -167,11 +116,6 @@ protected:
         view->m_cursorColumn = view->OffsetToColumn(pos.line, pos.offset);
         view->UpdateDesiredColumn();
         return view;
-    }
-
-    static void Press(CZukaView* view, int key, Qt::KeyboardModifiers mods) {
-        sendKey(view->GetWidget(), QEvent::KeyPress, key, mods, QString());
-        sendKey(view->GetWidget(), QEvent::KeyRelease, key, mods, QString());
     }
 
     // Undoing step by step until the history is empty takes `steps` steps and ends at `before`.

@@ -96,10 +96,6 @@ protected:
         ASSERT_EQ(view->m_linesPerPage, rows);
     }
 
-    static void Press(CZukaView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
-        sendKey(view->GetWidget(), QEvent::KeyPress, key, mods, QString());
-        sendKey(view->GetWidget(), QEvent::KeyRelease, key, mods, QString());
-    }
     void Command(UINT id, unsigned count = 0) {
         shell.pendingCount = count;
         main->SendMessage(WM_COMMAND, id);

@@ -9,9 +9,62 @@
 
 #include "platform/ui/dc.h"
 #include "platform/base/registry.h"
+#include "platform/ui/tests/wnd_support.h"
+#include "zuka/text/sjis.h"
 #include "zuka/settings/app_settings.h"
 
 namespace viewtest {
+
+Marked Parse(const std::string& marked) {
+    Marked out;
+    int line = 0, offset = 0;
+    for (std::size_t i = 0; i < marked.size();) {
+        const unsigned char c = static_cast<unsigned char>(marked[i]);
+        if (c == '|') {
+            out.cursor = TextPos{line, offset};
+            ++i;
+        } else if (c == '\n') {
+            out.text += "\r\n";
+            ++line;
+            offset = 0;
+            ++i;
+        } else {
+            const std::size_t size = std::min<std::size_t>(g_sjisCharSize[c], marked.size() - i);
+            out.text.append(marked, i, size);
+            offset += static_cast<int>(size);
+            i += size;
+        }
+    }
+    return out;
+}
+
+std::string Where(CZukaView* view) {
+    TextPos logical = view->m_cursor;
+    if (view->IsLayoutMode()) view->LayoutToLogicalPos(TextPos(view->m_cursor), logical);
+    const CLineList& lines = view->GetDocument()->m_lines;
+    std::string out;
+    for (int line = 0; line < lines.GetLineCount(); ++line) {
+        const std::string_view text = lines.GetLineText(line);
+        const int length = LengthWithoutNewline(text.data(), static_cast<int>(text.size()));
+        std::string row(text.substr(0, length));
+        if (line == logical.line) row.insert(std::min<std::size_t>(logical.offset, row.size()), "|");
+        if (line) out += "\n";
+        out += row;
+    }
+    return out;
+}
+
+std::string Text(const CLineList& lines) {
+    std::string out;
+    for (int line = 0; line < lines.GetLineCount(); ++line) out += lines.GetLineText(line);
+    return out;
+}
+
+void Press(CZukaView* view, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    sendKey(view->GetWidget(), QEvent::KeyPress, key, mods, text);
+    sendKey(view->GetWidget(), QEvent::KeyRelease, key, mods, QString());
+}
+
 
 BOOL HarnessApp::PreTranslateMessage(MSG* msg) {
     if (accelerators && m_pMainWnd && TranslateAccelerator(m_pMainWnd->m_hWnd, accelerators, msg)) return TRUE;

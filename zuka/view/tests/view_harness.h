@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <Qt>
 #include <QString>
 
 #include <memory>
@@ -28,6 +29,20 @@
 #include "zuka/view/view_services.h"
 
 namespace viewtest {
+
+// A text with the cursor marked by a '|' that stands as a character of its own (a trail byte 0x7C, as
+// in ポ, is no mark); "\n" stands for a CR LF line end of the document.
+struct Marked {
+    std::string text;
+    TextPos cursor;  // logical
+};
+Marked Parse(const std::string& marked);
+// The document's text with the view's cursor (its logical position) marked, lines joined by "\n".
+std::string Where(CZukaView* view);
+// The lines with their line ends, as stored.
+std::string Text(const CLineList& lines);
+// A key pressed and let go on the view's window, as the keyboard delivers it; text goes with the press.
+void Press(CZukaView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString());
 
 // Records what the view asks of the shell and answers as scripted.
 class HarnessServices : public CViewServices {
