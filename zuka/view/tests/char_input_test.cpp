@@ -142,13 +142,8 @@ protected:
         const Marked m = Parse(marked);
         doc = Open(m.text, "Default", "char" + std::to_string(docs.size()) + ".txt");
         docs.push_back(doc);
-        CZukaView* view = ActiveView();
-        EXPECT_NE(view, nullptr);
+        CZukaView* view = FocusActiveView();
         if (!view) return nullptr;
-        view->GetWidget()->activateWindow();
-        view->SetFocus();
-        Pump();
-        ZukaViewApp().activeView = view;
         view->m_cursor = m.cursor;
         view->m_cursorColumn = view->OffsetToColumn(m.cursor.line, m.cursor.offset);
         view->UpdateDesiredColumn();

@@ -130,13 +130,8 @@ protected:
     CZukaView* ShowText(const std::string& text, const std::string& type = "Default") {
         tmpl->CloseAllDocuments();
         Open(text, type, "cursor.txt");
-        CZukaView* view = ActiveView();
-        EXPECT_NE(view, nullptr);
+        CZukaView* view = FocusActiveView();
         if (!view) return nullptr;
-        view->GetWidget()->activateWindow();
-        view->SetFocus();
-        Pump();
-        ZukaViewApp().activeView = view;
         return view;
     }
 

@@ -44,13 +44,8 @@ protected:
     CZukaView* Show(const std::string& text, const std::string& type = "Keys") {
         tmpl->CloseAllDocuments();
         Open(text, type, "keys.txt");
-        CZukaView* view = ActiveView();
-        EXPECT_NE(view, nullptr);
+        CZukaView* view = FocusActiveView();
         if (!view) return nullptr;
-        view->GetWidget()->activateWindow();
-        view->SetFocus();
-        Pump();
-        ZukaViewApp().activeView = view;
         return view;
     }
 

@@ -103,13 +103,8 @@ protected:
         type->tabStop = 4;
         const Marked m = Parse(marked);
         doc = Open(m.text, "Default", "newline.txt");
-        CZukaView* view = ActiveView();
-        EXPECT_NE(view, nullptr);
+        CZukaView* view = FocusActiveView();
         if (!view) return nullptr;
-        view->GetWidget()->activateWindow();
-        view->SetFocus();
-        Pump();
-        ZukaViewApp().activeView = view;
         TextPos pos = m.cursor;
         if (view->IsLayoutMode()) view->LogicalToLayoutPos(pos);
         view->m_cursor = pos;

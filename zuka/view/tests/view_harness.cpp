@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QWidget>
 #include <cstdlib>
 #include <filesystem>
 
@@ -142,6 +143,17 @@ CChildFrame* ViewHarness::ActiveFrame() const { return dynamic_cast<CChildFrame*
 CZukaView* ViewHarness::ActiveView() const {
     CChildFrame* frame = ActiveFrame();
     return frame ? dynamic_cast<CZukaView*>(frame->GetActiveView()) : nullptr;
+}
+
+CZukaView* ViewHarness::FocusActiveView() {
+    CZukaView* view = ActiveView();
+    EXPECT_NE(view, nullptr);
+    if (!view) return nullptr;
+    view->GetWidget()->activateWindow();
+    view->SetFocus();
+    Pump();
+    ZukaViewApp().activeView = view;
+    return view;
 }
 
 void ViewHarness::Pump() {

@@ -86,6 +86,9 @@ protected:
                    const std::string& fileName = "text.txt");
     CChildFrame* ActiveFrame() const;
     CZukaView* ActiveView() const;
+    // The active view given the keyboard focus, as the application's active view; null (and a failure)
+    // when there is none.
+    CZukaView* FocusActiveView();
     CTypeProp* Type(const std::string& name);
     // Handles waiting messages and paints what is invalid.
     void Pump();
