@@ -207,6 +207,10 @@ TEST_F(CharInputTest, TypedCharactersGoIntoTheText) {
         {"soft tabs fill to the next stop of 4", "ab|", "\t", "ab  |", 0, 0, 0, kTypeOptSoftTabs},
         {"soft tabs are not multiplied by the count", "abcd|", "\t", "abcd    |", 0, 0, 5, kTypeOptSoftTabs},
         {"browse mode refuses typing", "a|b", "xy", "a|b", 0, kAppStateBrowse},
+        // Ruled-line protection: the box-drawing character to the right keeps its column.
+        {"typing before a ruled line takes a blank of its room", "ab|  \x84\xa0", "x", "abx| \x84\xa0", 0, 0x4000},
+        {"typing with no room left pushes it", "ab|\x84\xa0", "x", "abx|\x84\xa0", 0, 0x4000},
+        {"without protection the blanks stay", "ab|  \x84\xa0", "x", "abx|  \x84\xa0"},
     });
 }
 

@@ -184,6 +184,27 @@ TEST_F(NewlineTest, EveryDeletionKindAsTyped) {
     });
 }
 
+// The box of columns 2-3 over lines of 1, 3 and 6 bytes goes with the Delete key: the first line keeps its
+// byte, the second loses one, the third two; one undo step brings all three back.
+TEST_F(NewlineTest, DeleteTakesTheSelectedBox) {
+    for (const int wrap : {0, 20}) {
+        CZukaView* view = Show("|a\nabc\nabcdef", 0, 0, wrap);
+        ASSERT_NE(view, nullptr);
+        const std::string before = Text(doc->m_lines);
+        view->m_boxAnchorLine = 0;
+        view->m_boxAnchorColumn = 2;
+        view->m_boxLine = 2;
+        view->m_boxColumn = 3;
+        view->m_bBoxSelection = 1;
+        view->m_state |= kViewSelection;
+        shell.count = 0;
+        Press(view, Qt::Key_Delete);
+        EXPECT_EQ(Where(view), "a|\nab\nabef") << wrap;
+        EXPECT_FALSE(view->HasSelection()) << wrap;
+        ExpectUndoSteps(before, 1, "box deletion");
+    }
+}
+
 TEST_F(NewlineTest, ShiftDeleteShowsWhatItDeletedInCaretNotation) {
     CZukaView* view = Show("a|\tb");
     shell.status.clear();
