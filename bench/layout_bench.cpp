@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     UseDefaultKinsoku(options);
     CTypeProp type("Text");
     type.SetDefaults();
-    type.option |= kTypeOptionWordWrap;
+    type.option |= kTypeOptWordWrap;
     type.kinsoku = 1;
 
     CDocServices services;

@@ -441,7 +441,7 @@ int CZukaDoc::LoadFile(const char* pathArg)
         if (app.delayedReads && app.delayedReads->Add(this)) {
             // Wrapping would lay out lines that are still arriving.
             if (m_pTypeProp)
-                m_pTypeProp->option &= ~kTypeOptionWrap;
+                m_pTypeProp->option &= ~kTypeOptLayout;
             m_delayedTable = app.delayedReads;
             m_delayState.store(kDelayWaiting);
         } else {
@@ -479,7 +479,7 @@ void CZukaDoc::OnCloseDocument()
     CDocServices& services = Services();
     const std::string path = GetPathName();
     if (!path.empty()) {
-        if (!m_pTypeProp || !(m_pTypeProp->option & kTypeOptionProject)) {
+        if (!m_pTypeProp || !(m_pTypeProp->option & kTypeOptProject)) {
             CEditorView* view = GetFirstView();
             services.NoteListedFileClosed(path, view ? view->GetCursorLine() : -1);
         }
@@ -626,7 +626,7 @@ void CZukaDoc::SelectTypeByExtension(const char* path)
     if (name == m_typeName)
         return;
     SetTypeName(name);
-    if (m_pTypeProp && (m_pTypeProp->option & kTypeOptionWrap))
+    if (m_pTypeProp && (m_pTypeProp->option & kTypeOptLayout))
         for (CViewObserver* observer : GetViews())
             if (auto* view = dynamic_cast<CEditorView*>(observer))
                 view->RebuildLayout();
@@ -729,7 +729,7 @@ bool CZukaDoc::CanSaveCommand() const
 void CZukaDoc::OpenListedFiles(const char* listPath, const char* closedPath, int closedLine, bool closeMode)
 {
     CZukaAppState& app = ZukaApp();
-    if (!m_pTypeProp || !(m_pTypeProp->option & kTypeOptionProject) || app.listWalkRunning ||
+    if (!m_pTypeProp || !(m_pTypeProp->option & kTypeOptProject) || app.listWalkRunning ||
         (app.state & kAppStateExiting))
         return;
     const std::string list = listPath ? std::string(listPath) : GetPathName();

@@ -20,6 +20,7 @@
 #include "zuka/document/doc_file_state.h"
 #include "zuka/document/save.h"
 #include "zuka/document/undo.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/text/line_list.h"
 #include "zuka/text/line_list_owner.h"
 
@@ -32,10 +33,20 @@ class CTypePropArray;
 class CZukaDoc;
 struct ListedFile;
 
-// Bits of the application state word that the document reads and sets.
+// Bits of the application state word (one word for the whole process, not saved).
+inline constexpr DWORD kAppStateOverwrite = 0x4;
+inline constexpr DWORD kAppStateCountEntry = 0x8;         // a repeat count is being typed
+inline constexpr DWORD kAppStateIncrementalSearch = 0x10;
 inline constexpr DWORD kAppStateViCommand = 0x20;         // vi command mode
 inline constexpr DWORD kAppStateReopenIme = 0x40;         // the input method was open when it was closed
+inline constexpr DWORD kAppStateCmdLine = 0x80;           // the status-bar command line is open
+inline constexpr DWORD kAppStateCursorPastEnd = 0x200;    // the cursor may stand after a line's last character
+inline constexpr DWORD kAppStateYankAppend = 0x800;       // the next yank appends to its register
+inline constexpr DWORD kAppStateBoxSelect = 0x1000;       // selecting motions make box selections
+inline constexpr DWORD kAppStateRuledProtect = 0x4000;    // box-drawing characters keep their columns
 inline constexpr DWORD kAppStateBrowse = 0x40000;         // everything read-only
+inline constexpr DWORD kAppStateRestoreIme = 0x1000000;   // open the input method again after the command
+inline constexpr DWORD kAppStateNextCharAsIs = 0x10000000;  // the next key goes in as a control character
 inline constexpr DWORD kAppStateExiting = 0x20000000;     // the main frame is closing
 inline constexpr DWORD kAppStateOpenReadOnly = 0x40000000;
 
@@ -46,9 +57,6 @@ inline constexpr DWORD kAppOptionAskBeforeReload = 0x4000000;      // appOptions
 inline constexpr DWORD kAppOptionTypeFromNewExtension = 0x40000000;  // appOptions
 inline constexpr DWORD kViOptionAvailable = 0x1;                   // viOptions
 inline constexpr DWORD kViOptionViModeOnOpen = 0x8;                // viOptions
-inline constexpr DWORD kEditOptionReadOnlyNoEdit = 0x2000;         // editOptions
-inline constexpr DWORD kTypeOptionProject = 0x4000;                // a type's option word: file-list documents
-inline constexpr DWORD kTypeOptionWrap = 0x10000;                  // a type's option word: wrapping on
 
 // Delayed-read states of a document.
 inline constexpr std::uint8_t kDelayNone = 0;
@@ -135,7 +143,7 @@ public:
     bool CanRedoCommand() const;
     bool CanSaveCommand() const;
 
-    // The "[files]" section of a project document (a type with kTypeOptionProject). With neither a
+    // The "[files]" section of a project document (a type with kTypeOptProject). With neither a
     // closed path nor closeMode: opens every entry not marked closed, at its line, and marks the ones
     // not yet opened as open. With closeMode: closes the listed documents opened from a list, each
     // after it may ask to save. With a closed path: the entry of that file loses its open mark and

@@ -12,17 +12,6 @@
 
 namespace {
 
-// The type's option word.
-constexpr DWORD kTypeOptAutoIndent = 0x8;
-constexpr DWORD kTypeOptAutoText = 0x10;        // bullets and heading numbers continue
-constexpr DWORD kTypeOptHangingIndent = 0x200;
-constexpr DWORD kTypeOptSoftTabs = 0x80000000;
-// The type's editOption word.
-constexpr DWORD kTypeEditBraceIndent = 0x1;
-constexpr DWORD kTypeEditControlIndent = 0x4;
-constexpr DWORD kTypeEditCaseIndent = 0x8;
-constexpr DWORD kTypeEditLabelIndent = 0x10;
-
 // More blanks than this are not copied to a new line.
 constexpr int kMaxCopiedBlanks = 255;
 

@@ -23,25 +23,6 @@
 
 namespace {
 
-// Application state bits the character input reads.
-constexpr DWORD kAppStateCountEntry = 0x8;           // a repeat count is being typed
-constexpr DWORD kAppStateIncrementalSearch = 0x10;
-constexpr DWORD kAppStateCmdLine = 0x80;             // the status-bar command line is open
-constexpr DWORD kAppStateNextCharAsIs = 0x10000000;  // the next typed character goes in unchanged (its prompt is cleared)
-
-// editOptions.
-constexpr DWORD kEditOptionShowMatch = 0x10;          // a typed closing bracket shows its partner
-constexpr DWORD kEditOptionOverwriteMovesOnly = 0x100;
-
-// A type's editOption word.
-constexpr DWORD kTypeEditBraceIndent = 0x1;
-constexpr DWORD kTypeEditHashToStart = 0x2;
-constexpr DWORD kTypeEditCaseLabel = 0x8;
-constexpr DWORD kTypeEditLabel = 0x10;
-// A type's option word.
-constexpr DWORD kTypeOptSoftTabs = 0x80000000;
-constexpr DWORD kTypeOptBoundaryRegex = 0x200000;
-
 // The search mode bit that takes the string as plain text even when regular expressions are on.
 constexpr int kSearchPlain = 0x200;
 // Start the search at the start of the current selection: the previous match grows in place.
@@ -157,7 +138,7 @@ void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
             return;
         }
         if (!HasSelection() && (app.state & (kAppStateViCommand | kAppStateOverwrite)) &&
-            (EditOptions() & kEditOptionOverwriteMovesOnly)) {
+            (EditOptions() & kEditOptionOverwriteOnlyMoves)) {
             services.ViProcessKey(this, '\t', repeat, false, false);
             return;
         }
@@ -208,7 +189,7 @@ void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
     if (std::string* record = services.GetViInsertText()) record->append(softTab ? std::string(1, '\t') : text);
 
     const DWORD typeEdit = m_pTypeProp ? m_pTypeProp->editOption : 0;
-    if (text == ":" && (typeEdit & (kTypeEditCaseLabel | kTypeEditLabel)) && LabelOutdent()) {
+    if (text == ":" && (typeEdit & (kTypeEditCaseIndent | kTypeEditLabelIndent)) && LabelOutdent()) {
         services.ResetRepeatCount();
         return;
     }
@@ -235,10 +216,10 @@ bool CZukaView::LabelOutdent() {
     auto rule = [&](const std::string& row, int p, int e, std::string& indent) {
         const char* begin = row.data();
         if (p > e) return false;
-        if ((typeEdit & kTypeEditCaseLabel) && IsCaseOrDefault(begin + p, begin + e) && GetBraceIndent(indent))
+        if ((typeEdit & kTypeEditCaseIndent) && IsCaseOrDefault(begin + p, begin + e) && GetBraceIndent(indent))
             return true;
         indent.clear();
-        if (!(typeEdit & kTypeEditLabel)) return false;
+        if (!(typeEdit & kTypeEditLabelIndent)) return false;
         if (IsIdentifier(begin + p, begin + e)) return true;
         if (p == 0 && e > 1 && row[static_cast<std::size_t>(e - 1)] == ':' && IsIdentifier(begin, begin + e - 1)) {
             std::string autoIndent;

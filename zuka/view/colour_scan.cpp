@@ -158,11 +158,11 @@ private:
         const auto c = static_cast<unsigned char>(*p);
         const char* overstruck = nullptr;
         if (c == '\t') {
-            const bool shown = (m_type.option & kTypeOptionShowTabs) != 0;
+            const bool shown = (m_type.option & kTypeOptTabMarks) != 0;
             m_runs.Mark(RunKind::TabMark, shown ? ">" : " ", 1, p, 1, m_column, nextColumn, Colour(kColourTabMark),
                         false);
         } else if (bytes == 2) {
-            const bool shown = (m_type.option & kTypeOptionShowWideSpaces) != 0;
+            const bool shown = (m_type.option & kTypeOptWideSpaceMarks) != 0;
             m_runs.Mark(RunKind::WideSpaceMark, shown ? kWideSpaceBox : "  ", 2, p, 2, m_column, nextColumn,
                         Colour(kColourWideSpaceMark), false);
         } else if (nextColumn < m_column) {

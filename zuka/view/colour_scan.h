@@ -11,13 +11,10 @@
 #include <string_view>
 
 #include "platform/base/types.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/text/lex_state.h"
 
 class CTypeProp;
-
-// Option bits of the type that the colouring reads (the others are in text_type_rules.h and columns.h).
-inline constexpr std::uint32_t kTypeOptionShowTabs = 0x1000;          // a tab shows as ">"
-inline constexpr std::uint32_t kTypeOptionShowWideSpaces = 0x100000;  // a full-width space shows as a box
 
 // The type's colour numbers ("color%d"); colour N is CTypeProp::colors[N - 1].
 inline constexpr int kColourText = 1;  // also control characters, inverted

@@ -11,7 +11,7 @@ ColumnRules ColumnRules::Of(const CTypeProp* type) {
     // A stored tab stop of 0 would divide by zero; it can only come from a damaged setting.
     rules.tabStop = type->tabStop == 0 ? 8 : type->tabStop;
     rules.tabPositions = type->GetTabPositions();
-    rules.overstrike = (type->option & kTypeOptionOverstrike) != 0;
+    rules.overstrike = (type->option & kTypeOptOverstrike) != 0;
     return rules;
 }
 

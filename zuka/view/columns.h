@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <span>
 
-class CTypeProp;
+#include "zuka/settings/option_bits.h"
 
-inline constexpr std::uint32_t kTypeOptionOverstrike = 0x40000;  // a backspace steps back a character
+class CTypeProp;
 
 // What the column rules read of a file type.
 struct ColumnRules {

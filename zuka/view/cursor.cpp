@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr DWORD kAppStateCmdLine = 0x80;
-constexpr DWORD kAppStateBoxSelect = 0x1000;
 constexpr DWORD kAppOptionOwnKeyRepeat = 0x2000;
 
 const CAppOptions* Options() { return ZukaApp().options; }

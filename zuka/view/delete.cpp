@@ -76,7 +76,7 @@ void CZukaView::DeleteRange(const TextPos& start, const TextPos& end, std::uint3
     InvalidateCursor();
     TextPos rule;
     bool other = false;
-    if (!(ZukaApp().state & kAppStateRuleProtect) || start.line != end.line ||
+    if (!(ZukaApp().state & kAppStateRuledProtect) || start.line != end.line ||
         !FindNextRuleChar(end, rule, other, &start) || !other) {
         DeleteRangeNoRules(start, end, backward, toRegister);
         return;
@@ -173,7 +173,7 @@ void CZukaView::DeleteBackward(int count, int toRegister, int evenWhenReadOnly) 
     }
     TextPos rule;
     bool other;
-    if (m_cursor.offset != 0 && (ZukaApp().state & kAppStateRuleProtect) && FindNextRuleChar(m_cursor, rule, other)) {
+    if (m_cursor.offset != 0 && (ZukaApp().state & kAppStateRuledProtect) && FindNextRuleChar(m_cursor, rule, other)) {
         const CursorRow row = RowOf(*this, m_cursor.line);
         const TextPos old = m_cursor;
         int at = std::min(old.offset, row.textLength) - 1;
@@ -232,7 +232,7 @@ void CZukaView::DeleteForward(std::uint32_t backward, int toRegister) {
         TextPos rule;
         bool other = false;
         const bool blankBeforeRule = IsBlankChar(row.text + start.offset, size);
-        if ((ZukaApp().state & kAppStateRuleProtect) && FindNextRuleChar(start, rule, other) && other &&
+        if ((ZukaApp().state & kAppStateRuledProtect) && FindNextRuleChar(start, rule, other) && other &&
             !(blankBeforeRule && end.offset == rule.offset)) {
             const std::string removed(row.text + start.offset, static_cast<std::size_t>(size));
             std::string s(row.text + end.offset, row.text + rule.offset);
@@ -309,7 +309,7 @@ void CZukaView::DeleteSelection(std::uint32_t backward, int callerHoldsGroup, in
     CUndoManager& undo = doc->m_undo;
     const std::uint32_t generation = doc->m_generation;
     const std::uint16_t flags = backward ? 0 : kUndoCaretAtStart;
-    const bool protect = (ZukaApp().state & kAppStateRuleProtect) != 0;
+    const bool protect = (ZukaApp().state & kAppStateRuledProtect) != 0;
     const ColumnRules rules = GetColumnRules();
     if (!callerHoldsGroup) undo.BeginUndoGroup(0);
     bool changed = false;

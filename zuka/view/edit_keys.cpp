@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr DWORD kAppStateIncrementalSearch = 0x10;
-constexpr DWORD kAppStateCmdLine = 0x80;
-constexpr DWORD kAppStateRestoreIme = 0x1000000;  // open the input method again after the command
-constexpr DWORD kEditOptionOverwriteOnlyMoves = 0x100;
 constexpr DWORD kViOptionBackspaceBeeps = 0x10;      // Backspace at a vi insert's start beeps
 constexpr DWORD kViOptionBeepUnlessBlank = 0x20;     // ... unless a blank stands before the cursor
 

@@ -9,21 +9,9 @@
 #include <string_view>
 
 #include "platform/base/types.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/text/text_pos.h"
 #include "zuka/view/columns.h"
-
-// Application state bits.
-inline constexpr DWORD kAppStateOverwrite = 0x4;
-inline constexpr DWORD kAppStateYankAppend = 0x800;     // the next yank appends to its register
-inline constexpr DWORD kAppStateRuleProtect = 0x4000;   // box-drawing characters keep their columns
-
-// editOptions bits.
-inline constexpr DWORD kEditOptionOverwriteByChars = 0x200;
-inline constexpr DWORD kEditOptionProtectOnlyOther = 0x800;  // protect only when more than blanks stand before
-inline constexpr DWORD kEditOptionBackspaceJoins = 0x4000;
-
-// A type's option bit: a double-width blank is written as two single blanks.
-inline constexpr DWORD kTypeOptHalfBlanks = 0x20000000;
 
 // A double-byte character 0x849F-0x84BE ("─" to "╂") starts at p (two readable bytes).
 inline bool IsRuleChar(const char* p) {

@@ -21,14 +21,6 @@
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 
-namespace {
-
-constexpr DWORD kAppStateOverwrite = 0x4;
-constexpr DWORD kAppStateIncrementalSearch = 0x10;
-constexpr DWORD kAppStateCmdLine = 0x80;
-constexpr DWORD kAppStateCursorPastEnd = 0x200;
-
-}  // namespace
 
 // ---- Pixels and grid ---------------------------------------------------------------------------------
 

@@ -371,7 +371,7 @@ bool CZukaView::FindPrevRuleChar(const TextPos& pos, TextPos& found) const {
 void CZukaView::InsertKeepingRules(const char* text, int length, int redraw, int cursorMode) {
     TextPos rule;
     bool other;
-    if (!(ZukaApp().state & kAppStateRuleProtect) || HasSelection() ||
+    if (!(ZukaApp().state & kAppStateRuledProtect) || HasSelection() ||
         std::memchr(text, '\n', static_cast<std::size_t>(length)) || !FindNextRuleChar(m_cursor, rule, other)) {
         InsertAtCursor(text, length, redraw, cursorMode);
         return;
@@ -398,7 +398,7 @@ void CZukaView::ReplaceKeepingRules(const char* text, int length, const TextPos&
                                     int redraw, int cursorMode, int noModify) {
     TextPos rule;
     bool other;
-    if (!(ZukaApp().state & kAppStateRuleProtect) || start.line != end.line ||
+    if (!(ZukaApp().state & kAppStateRuledProtect) || start.line != end.line ||
         std::memchr(text, '\n', static_cast<std::size_t>(length)) || !FindNextRuleChar(end, rule, other)) {
         ReplaceText(text, length, start, end, redraw, cursorMode, noModify);
         return;

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr DWORD kViOptionPageToFirstNonBlank = 0x2000;
-constexpr DWORD kEditOptionJumpByLogicalLines = 0x40000;
 constexpr DWORD kFindOptionSyncCompareScroll = 0x40000000;
 constexpr int kPreviousContextMark = 0;
 constexpr unsigned kNoRequest = 255;

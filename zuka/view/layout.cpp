@@ -86,14 +86,14 @@ public:
         m_parseEveryHead = !manyRows;
         if (type) {
             const DWORD option = type->option;
-            m_indentRows = (option & kTypeOptionIndentRows) != 0;
+            m_indentRows = (option & kTypeOptIndentRows) != 0;
             m_output = IsOutputName(type->GetName());
             if (type->kinsoku != 0) m_options = ZukaApp().options;
-            if (option & kTypeOptionWordWrap) {
+            if (option & kTypeOptWordWrap) {
                 for (unsigned c = 0; c < 128; ++c)
                     if (IsWordChar(static_cast<unsigned char>(c))) m_byteKind[c] |= kByteWord;
             }
-            if (option & kTypeOptionHangBlanks) {
+            if (option & kTypeOptHangBlanks) {
                 m_byteKind[' '] |= kByteHangs;
                 m_byteKind['\t'] |= kByteHangs;
             }

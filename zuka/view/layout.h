@@ -14,17 +14,13 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/text/lex_state.h"
 #include "zuka/text/text_pos.h"
 
 class CAppOptions;
 class CLineList;
 class CTypeProp;
-
-// Option bits of a file type that the row breaking reads.
-inline constexpr DWORD kTypeOptionWordWrap = 0x8000;          // ASCII words are not broken
-inline constexpr DWORD kTypeOptionIndentRows = 0x20000;       // continuation rows indented under the head
-inline constexpr DWORD kTypeOptionHangBlanks = 0x10000000;    // blanks and tabs at the wrap column hang
 
 // Kinsoku classes of a character as the row breaking uses them.
 inline constexpr int kKinsokuOrdinary = 0;

@@ -14,10 +14,7 @@
 
 namespace {
 
-constexpr DWORD kAppStateCmdLine = 0x80;
 constexpr std::uint32_t kViewMouseDrag = 0x20;           // m_state: a mouse drag runs
-constexpr DWORD kTypeEditBraceIndent = 0x1;              // a type's editOption: "{" and "}" indent
-constexpr DWORD kEditOptionOverwriteOnlyMoves = 0x100;   // editOptions: Return and Backspace only move
 
 DWORD EditOptions() {
     const CAppOptions* options = ZukaApp().options;

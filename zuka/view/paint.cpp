@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr DWORD kAppStateOverwrite = 0x4;
-constexpr DWORD kAppStateIncrementalSearch = 0x10;
-constexpr DWORD kAppStateCmdLine = 0x80;
 constexpr DWORD kAppOptionCaretBlinks = 0x800;
 
 const CAppOptions* Options() { return ZukaApp().options; }

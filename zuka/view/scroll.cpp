@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr DWORD kAppStateRuledProtect = 0x4000;
-constexpr DWORD kAppStateCmdLine = 0x80;
-constexpr DWORD kEditOptionNoRuledProtect = 0x4;
 constexpr DWORD kAppOptionOpenAtEnd = 0x400000;
 constexpr DWORD kAppOptionEnterFolderOnFocus = 0x80000;
 

@@ -47,21 +47,6 @@ inline constexpr std::uint16_t kViewFlagOutput = 0x2;
 
 inline constexpr std::uint32_t kWantedColumnEnd = 0x7fffffff;  // vertical moves go to each line's end
 
-// Bits of a type's option word the view reads.
-inline constexpr DWORD kTypeOptRuler = 0x1;
-inline constexpr DWORD kTypeOptLineNumbers = 0x2;
-inline constexpr DWORD kTypeOptJumpToEnd = 0x20;
-inline constexpr DWORD kTypeOptWrapAtWindow = 0x80;
-inline constexpr DWORD kTypeOptTabMarks = 0x1000;
-inline constexpr DWORD kTypeOptLineEndMarks = 0x2000;
-inline constexpr DWORD kTypeOptLayout = 0x10000;
-inline constexpr DWORD kTypeOptWideSpaceMarks = 0x100000;
-inline constexpr DWORD kTypeOptLogicalNumbers = 0x400000;
-inline constexpr DWORD kTypeOptMarkColumn = 0x800000;
-inline constexpr DWORD kTypeOlSyncCaret = 0x80000000;
-inline constexpr DWORD kTypeOlCollapseOthers = 0x10000000;
-inline constexpr DWORD kTypeOlAnalyseOnOpen = 0x20000000;
-
 // The view's status-bar pane for the cursor position.
 inline constexpr UINT kIndicatorPosition = 61450;
 

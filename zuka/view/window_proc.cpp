@@ -28,9 +28,6 @@ COLORREF TypeColour(const CTypeProp* type, int n);
 
 namespace {
 
-constexpr DWORD kAppStateIncrementalSearch = 0x10;
-constexpr DWORD kAppStateViCommandMode = 0x20;
-constexpr DWORD kAppStateCmdLine = 0x80;
 constexpr DWORD kViOptionNoScriptHistory = 0x80000;  // vi keys from a script leave the histories alone
 constexpr int kConversionCodeCount = 22;
 constexpr int kColourBackground = 3;
@@ -93,7 +90,7 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             CViewServices& services = ViewServices();
             if (services.TakeViImeSwitchFlag()) break;
             if (appState & kAppStateIncrementalSearch) UpdateImeWindow();
-            if ((appState & kAppStateViCommandMode) && !(appState & kAppStateCmdLine)) {
+            if ((appState & kAppStateViCommand) && !(appState & kAppStateCmdLine)) {
                 if (!CanEdit())
                     ImmSetOpenStatus(himc, FALSE);
                 else if (!services.ViWaitsForCharacter())
@@ -115,7 +112,7 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!(flags & GCS_RESULTSTR)) {
             const std::string composition = ReadImeString(GCS_COMPSTR);
             if (CanEdit() && !composition.empty() &&
-                !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommandMode |
+                !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand |
                               kAppStateCmdLine))) {
                 PaintCursorLine(static_cast<int>(composition.size()));
                 DrawCompositionText(composition);
@@ -147,7 +144,7 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             // Console input: echoed for a script, not for a shell command, whose own output shows it.
             if (!services.IsShellCommandRunning()) AppendText(text.data(), static_cast<int>(text.size()));
             m_typedInput.Append(text);
-        } else if ((appState & kAppStateViCommandMode) && services.ViWaitsForCharacter()) {
+        } else if ((appState & kAppStateViCommand) && services.ViWaitsForCharacter()) {
             const auto lead = static_cast<unsigned char>(text[0]);
             services.ViProcessKey(this, lead, 1, false, false);
             if (text.size() > 1 && g_sjisCharSize[lead] == 2)
@@ -188,7 +185,7 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // The room OnDraw keeps for a composition gets its text again.
         const LRESULT result = CView::WindowProc(message, wParam, lParam);
         if ((m_state & kViewComposing) && m_hWnd && !m_bNoRedraw && !HasSelection() && CanEdit() &&
-            !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommandMode | kAppStateCmdLine)))
+            !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand | kAppStateCmdLine)))
             DrawCompositionText(ReadImeString(GCS_COMPSTR));
         return result;
     }

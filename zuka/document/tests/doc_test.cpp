@@ -424,7 +424,7 @@ TEST_F(DocTest, ProjectFileOpensItsListedFilesAtTheirLinesAndRecordsWhereTheyWer
     std::string prj = "prj";
     CTypeProp* type = types.GetTypeProp(prj, true);
     ASSERT_NE(type, nullptr);
-    type->option |= kTypeOptionProject;
+    type->option |= kTypeOptProject;
     type->charCode = kCharCodeAuto;
     ListServices list;
     ZukaApp().services = &list;

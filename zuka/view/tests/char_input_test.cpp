@@ -21,13 +21,6 @@ using namespace viewtest;
 
 namespace {
 
-constexpr DWORD kEditOptionNoProtectAtStart = 0x4;
-constexpr DWORD kEditOptionShowMatch = 0x10;
-constexpr DWORD kAppStateCountEntry = 0x8;
-constexpr DWORD kAppStateIncrementalSearch = 0x10;
-constexpr DWORD kTypeOptSoftTabs = 0x80000000;
-constexpr DWORD kTypeOptBoundaryRegex = 0x200000;
-
 struct SearchCall {
     std::string pattern;
     bool forward;
@@ -110,7 +103,7 @@ protected:
     CharInputTest() {
         ZukaApp().services = &shell;
         options.editOptions = (options.editOptions & ~(kEditOptionMergeTyping | kEditOptionShowMatch | 0x100u)) |
-                              kEditOptionNoProtectAtStart;
+                              kEditOptionNoRuledProtect;
         baseEditOptions = options.editOptions;
         CZukaView::IncrementalSearchString().clear();
         g_flashSeen.clear();

@@ -101,7 +101,7 @@ struct Types {
         html.lineCmntStrInBlock = "//";
         html.SetKeywordRuleTexts({"regexp\thref\t00000201\t0200", "keyword\tJS\t00000202\t0300",
                                   "keyword\tPHP\t00000203\t0400", "keyword\tASP\t00000204\t0500"});
-        plain.option = kTypeOptionShowTabs | kTypeOptionShowWideSpaces;
+        plain.option = kTypeOptTabMarks | kTypeOptWideSpaceMarks;
         for (CTypeProp* t : {&blind, &exact}) {
             t->openCmntStr = "BEGIN";
             t->closeCmntStr = "END";
@@ -419,7 +419,7 @@ TEST(ColourScan, MarksTakeTheirCellsAndTextRunsJoin) {
 TEST(ColourScan, OverstrikeWritesOverThePreviousCell) {
     CTypeProp type("Overstrike");
     type.colors = TestTypes().plain.colors;
-    type.option = kTypeOptionOverstrike;
+    type.option = kTypeOptOverstrike;
     // "a", BS, "a" is one emphasised cell; "_", BS, "x" underlines; 表, BS steps back two columns.
     ExpectRuns(type, "a\ba_\bx\x95\x5c\b\x95\x5c", 0,
                {{0, 1, "a", kColourText, false, false, RunKind::Text},

@@ -82,10 +82,6 @@ private:
 };
 
 constexpr DWORD kOwnKeyRepeat = 0x2000;       // appOptions: the program repeats held cursor keys
-constexpr DWORD kStateCursorPastEnd = 0x200;  // the cursor may stand after a line's last character
-constexpr DWORD kStateBoxSelectMode = 0x1000;
-constexpr DWORD kStateCommandLineOpen = 0x80;
-constexpr DWORD kTypeOptIndentRows = 0x20000;
 
 using Action = std::function<void(CZukaView*)>;
 
@@ -291,7 +287,7 @@ TEST_F(CursorTest, CallsOfViMoveWithTheirModes) {
 // shows bold and underline; the motions pass such a group as one.
 TEST_F(CursorTest, OverstrikeGroupsAreOneStep) {
     CTypeProp* type = Type("Bold");
-    type->option |= kTypeOptionOverstrike;
+    type->option |= kTypeOptOverstrike;
     const std::vector<Row> rows = {
         {"right over a group", "|a\bb c", Key(Qt::Key_Right), "a\bb| c"},
         {"left over a group", "a\bb| c", Key(Qt::Key_Left), "|a\bb c"},
@@ -301,7 +297,7 @@ TEST_F(CursorTest, OverstrikeGroupsAreOneStep) {
         {"a backspace before the line end is no group", "a|\b\nb", Key(Qt::Key_Right), "a\b|\nb"},
     };
     RunRows(rows, "Bold");
-    type->option &= ~kTypeOptionOverstrike;
+    type->option &= ~kTypeOptOverstrike;
     const std::vector<Row> plain = {
         {"each byte a step without the option", "|a\bb c", Key(Qt::Key_Right), "a|\bb c"},
         {"back one byte without the option", "a\bb| c", Key(Qt::Key_Left), "a\b|b c"},
@@ -385,7 +381,7 @@ TEST(WordClassTest, ClassesFollowTheCodeRanges) {
 // they keep the column that End reached.
 TEST_F(CursorTest, LineEndOnTheLastCharacterSticksToLineEnds) {
     CZukaView* view = Show("|abcdef\nab\nabcdefgh");
-    ZukaApp().state &= ~kStateCursorPastEnd;  // as in vi command mode
+    ZukaApp().state &= ~kAppStateCursorPastEnd;  // as in vi command mode
     view->MoveToLineEnd(true, true);
     EXPECT_EQ(Where(view), "abcde|f\nab\nabcdefgh");
     view->MoveDown(1);
@@ -626,7 +622,7 @@ TEST_F(CursorTest, SelectingAPageKeepsAndExtendsTheSelection) {
 
 TEST_F(CursorTest, BoxSelectModeMovesTheCornerByColumnsAndLines) {
     CZukaView* view = Show("ab|cdef\nx\nabcdef\nabcdef");
-    ZukaApp().state |= kStateBoxSelectMode;
+    ZukaApp().state |= kAppStateBoxSelect;
     view->SelectRight(false);
     ASSERT_TRUE(view->m_bBoxSelection);
     EXPECT_EQ(view->m_boxColumn, 2) << "the first step starts the box";
@@ -657,16 +653,16 @@ TEST_F(CursorTest, BoxSelectModeMovesTheCornerByColumnsAndLines) {
     const QImage moved = Shot(view);
     view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     EXPECT_EQ(moved, Shot(view));
-    ZukaApp().state &= ~kStateBoxSelectMode;
+    ZukaApp().state &= ~kAppStateBoxSelect;
 }
 
 // In the free area right of a line the box corner moves column by column.
 TEST_F(CursorTest, CursorMovesInTheFreeAreaOfABox) {
     CZukaView* view = Show("ab|\nabcdef");
-    ZukaApp().state |= kStateBoxSelectMode;
+    ZukaApp().state |= kAppStateBoxSelect;
     view->SelectRight(false);
     view->SelectRight(false);
-    ZukaApp().state &= ~kStateBoxSelectMode;
+    ZukaApp().state &= ~kAppStateBoxSelect;
     ASSERT_TRUE(view->m_bBoxSelection);
     view->MoveRight(2);
     EXPECT_EQ(view->m_cursor.offset, 5);
@@ -689,14 +685,14 @@ TEST_F(CursorTest, CursorKeysServeTheCommandLineAndTheOutlinePane) {
     Press(view, Qt::Key_Home);
     Press(view, Qt::Key_End);
     shell.pendingKeys.clear();
-    ZukaApp().state |= kStateCommandLineOpen;
+    ZukaApp().state |= kAppStateCmdLine;
     shell.prompt = '/';
     Press(view, Qt::Key_Up);
     Press(view, Qt::Key_Down);
     shell.prompt = ':';
     Press(view, Qt::Key_Up);
     Press(view, Qt::Key_Down);
-    ZukaApp().state &= ~kStateCommandLineOpen;
+    ZukaApp().state &= ~kAppStateCmdLine;
     EXPECT_EQ(Where(view), "ab|c") << "the text's cursor stays";
     CWnd pane;
     shell.outline = &pane;

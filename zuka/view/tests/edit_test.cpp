@@ -16,9 +16,6 @@ using namespace viewtest;
 
 namespace {
 
-constexpr DWORD kEditOptionNoProtectAtStart = 0x4;
-constexpr DWORD kAppStateViCommandMode = 0x20;
-
 // The vi side as each test scripts it.
 class EditServices : public HarnessServices {
 public:
@@ -51,7 +48,7 @@ protected:
         ZukaApp().services = &shell;
         baseEditOptions = (options.editOptions & ~(kEditOptionOverwriteByChars | kEditOptionProtectOnlyOther |
                                                    kEditOptionBackspaceJoins | kEditOptionMergeTyping)) |
-                          kEditOptionNoProtectAtStart;
+                          kEditOptionNoRuledProtect;
         options.editOptions = baseEditOptions;
     }
     ~EditTest() override {
@@ -127,7 +124,7 @@ protected:
             options.editOptions = baseEditOptions | row.editOptions;
             CZukaView* view = Show(row.before, row.wrap);
             ASSERT_NE(view, nullptr);
-            ZukaApp().state = (state & ~(kAppStateOverwrite | kAppStateRuleProtect)) | row.state;
+            ZukaApp().state = (state & ~(kAppStateOverwrite | kAppStateRuledProtect)) | row.state;
             const std::string before = Text(doc->m_lines);
             const int undoCount = doc->m_undo.GetRecordCount();
             row.action(view);
@@ -385,13 +382,13 @@ TEST_F(EditTest, InsertingWhileABoxIsSelectedIsRefused) {
 TEST_F(EditTest, ReplacementsInViCommandModeFillTheYankRegister) {
     shell.hasRegister = true;
     CZukaView* view = Show("|abcdef");
-    ZukaApp().state |= kAppStateViCommandMode;
+    ZukaApp().state |= kAppStateViCommand;
     view->ReplaceText("X", 1, TextPos{0, 1}, TextPos{0, 3}, 1, 0, 0);
     EXPECT_EQ(shell.yank, "bc");
     shell.pendingVi = 'r';
     view->ReplaceText("Y", 1, TextPos{0, 3}, TextPos{0, 4}, 1, 0, 0);
     EXPECT_EQ(shell.yank, "bc");
-    ZukaApp().state &= ~kAppStateViCommandMode;
+    ZukaApp().state &= ~kAppStateViCommand;
     EXPECT_EQ(Where(view), "aXdY|f");
 }
 
@@ -418,25 +415,25 @@ TEST_F(EditTest, Overwrite) {
 TEST_F(EditTest, RuledLineProtectionKeepsTheBoxDrawingCharacterInItsColumn) {
     const std::string bar = "\x84\xa0";  // │
     const std::vector<Row> rows = {
-        {"delete keeps the column", "a|b  " + bar, Delete(), "a|   " + bar, 0, kAppStateRuleProtect},
-        {"delete of the blank before it moves it left", "ab| " + bar, Delete(), "ab|" + bar, 0, kAppStateRuleProtect},
+        {"delete keeps the column", "a|b  " + bar, Delete(), "a|   " + bar, 0, kAppStateRuledProtect},
+        {"delete of the blank before it moves it left", "ab| " + bar, Delete(), "ab|" + bar, 0, kAppStateRuledProtect},
         {"delete of a double-byte character puts a full-width blank", "a|\x8a\xbf " + bar, Delete(),
-         "a| \x81\x40" + bar, 0, kAppStateRuleProtect},
+         "a| \x81\x40" + bar, 0, kAppStateRuledProtect},
         {"0x800: only blanks before it are deleted plainly", "a|   " + bar, Delete(), "a|  " + bar,
-         kEditOptionProtectOnlyOther, kAppStateRuleProtect},
-        {"without 0x800 blanks keep it too", "a|   " + bar, Delete(), "a|   " + bar, 0, kAppStateRuleProtect},
-        {"typing before it keeps the column", "a|   " + bar, Type("x"), "ax|  " + bar, 0, kAppStateRuleProtect},
-        {"typing with no blank to spare pushes it", "a|bc" + bar, Type("x"), "ax|bc" + bar, 0, kAppStateRuleProtect},
+         kEditOptionProtectOnlyOther, kAppStateRuledProtect},
+        {"without 0x800 blanks keep it too", "a|   " + bar, Delete(), "a|   " + bar, 0, kAppStateRuledProtect},
+        {"typing before it keeps the column", "a|   " + bar, Type("x"), "ax|  " + bar, 0, kAppStateRuledProtect},
+        {"typing with no blank to spare pushes it", "a|bc" + bar, Type("x"), "ax|bc" + bar, 0, kAppStateRuledProtect},
         {"typing over a selection keeps the column", "|abcd  " + bar,
          [](CZukaView* v) {
              SelectOnLine(v, 1, 3);
              v->TypeText("X", 1);
          },
-         "aX|d   " + bar, 0, kAppStateRuleProtect},
-        {"backspace keeps the column", "ab|  " + bar, Backspace(1), "a|   " + bar, 0, kAppStateRuleProtect},
+         "aX|d   " + bar, 0, kAppStateRuledProtect},
+        {"backspace keeps the column", "ab|  " + bar, Backspace(1), "a|   " + bar, 0, kAppStateRuledProtect},
         {"a range becomes full-width blanks", "a|bc  " + bar,
          [](CZukaView* v) { v->DeleteRange(TextPos{0, 1}, TextPos{0, 4}, 0, 0); }, "a| \x81\x40 " + bar, 0,
-         kAppStateRuleProtect},
+         kAppStateRuledProtect},
         {"without protection the character moves", "a|b  " + bar, Delete(), "a|  " + bar},
     };
     RunRows(rows);

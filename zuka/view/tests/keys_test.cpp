@@ -198,7 +198,7 @@ TEST_F(KeysTest, CtrlShowsTheTextPointerOverALinkUntilItGoesUp) {
 TEST_F(KeysTest, UrlIsFoundFromItsContinuationRows) {
     CTypeProp* type = Type("Wrap");
     type->option = (type->option | kTypeOptLayout) & ~(kTypeOptWrapAtWindow | kTypeOptRuler | kTypeOptLineNumbers |
-                                                       kTypeOptLogicalNumbers | kTypeOptionWordWrap);
+                                                       kTypeOptLogicalNumbers | kTypeOptWordWrap);
     type->lineLength = 10;
     // Rows at width 10: "go http://", "ex.jp/long", "/path x", then "(http://a)".
     const std::string line0 = "go http://ex.jp/long/path x";

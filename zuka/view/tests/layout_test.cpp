@@ -49,10 +49,10 @@
 
 namespace {
 
-constexpr DWORD kWW = kTypeOptionWordWrap;
-constexpr DWORD kIndent = kTypeOptionIndentRows;
-constexpr DWORD kHang = kTypeOptionHangBlanks;
-constexpr DWORD kOver = kTypeOptionOverstrike;
+constexpr DWORD kWW = kTypeOptWordWrap;
+constexpr DWORD kIndent = kTypeOptIndentRows;
+constexpr DWORD kHang = kTypeOptHangBlanks;
+constexpr DWORD kOver = kTypeOptOverstrike;
 
 // The application options with the kinsoku strings that a fresh installation has.
 class KinsokuEnvironment : public ::testing::Environment {

@@ -27,7 +27,6 @@ constexpr DWORD kWordWrap = 0x8000;
 // editOptions.
 constexpr DWORD kNoProtectAtStart = 0x4;
 constexpr DWORD kOverwriteOnlyMoves = 0x100;
-constexpr DWORD kAppStateIncrementalSearch = 0x10;
 
 // The shell as each test scripts it: the typed count, running commands, what goes to the Output window.
 class KeyServices : public HarnessServices {
@@ -316,10 +315,10 @@ TEST_F(NewlineTest, AnUnusedIndentGoesOnTheNextReturnAndUndoesWithItsLine) {
 
 TEST_F(NewlineTest, TheUnusedIndentIsRemovedWithoutRuledLineProtectionActing) {
     CZukaView* view = Show("  ab|", kAutoIndent);
-    ZukaApp().state |= kAppStateRuleProtect;
+    ZukaApp().state |= kAppStateRuledProtect;
     Press(view, Qt::Key_Return, kNone);
     Press(view, Qt::Key_Return, kNone);
-    ZukaApp().state &= ~kAppStateRuleProtect;
+    ZukaApp().state &= ~kAppStateRuledProtect;
     EXPECT_EQ(Where(view), "  ab\n\n  |");
 }
 

@@ -33,14 +33,10 @@ bool SameBlocks(const std::vector<MatchingBlock>& a, const std::vector<MatchingB
     return true;
 }
 
-constexpr DWORD kEditOptionNoProtectAtStart = 0x4;
-constexpr DWORD kAppStateBrowseMode = 0x40000;
-
 // Shift-JIS of the texts the tests type.
 const std::string kKan = "\x8a\xbf";                       // 漢
 const std::string kKanji = "\x8a\xbf\x8e\x9a";             // 漢字
 const std::string kNihongo = "\x93\xfa\x96\x7b\x8c\xea";   // 日本語
-
 
 // What the shell, vi and scripts would do, recorded.
 class WinprocServices : public HarnessServices {
@@ -75,7 +71,7 @@ protected:
     WindowProcTest() {
         ZukaApp().services = &shell;
         options.editOptions = (options.editOptions & ~(kEditOptionOverwriteByChars | kEditOptionReadOnlyNoEdit)) |
-                              kEditOptionNoProtectAtStart;
+                              kEditOptionNoRuledProtect;
         // A view that counts the paints that drew something.
         tmpl = std::make_unique<CMultiDocTemplate>(
             "\nZuka\nZuka", [] { return new CZukaDoc; }, [] { return new CChildFrame; },
@@ -443,7 +439,7 @@ TEST_F(WindowProcTest, EditingMessagesChangeNothingWhileTheViewMayNotBeEdited) {
         std::function<void(CZukaView*)> set;
     };
     const std::vector<State> states = {
-        {"browse mode", [](CZukaView*) { ZukaApp().state |= kAppStateBrowseMode; }},
+        {"browse mode", [](CZukaView*) { ZukaApp().state |= kAppStateBrowse; }},
         {"protected, read-only forbids editing",
          [this](CZukaView* v) {
              options.editOptions |= kEditOptionReadOnlyNoEdit;
@@ -471,7 +467,7 @@ TEST_F(WindowProcTest, EditingMessagesChangeNothingWhileTheViewMayNotBeEdited) {
         SendFromWorker(hwnd, UM_COPY, 0, 0);
         EXPECT_EQ(shell.calls, (std::vector<std::string>{"copy"}));
         view->GetDocument()->m_delayState = kDelayNone;
-        ZukaApp().state &= ~kAppStateBrowseMode;
+        ZukaApp().state &= ~kAppStateBrowse;
         options.editOptions &= ~kEditOptionReadOnlyNoEdit;
         ASSERT_TRUE(view->CanEdit());
         shell.calls.clear();
@@ -563,11 +559,11 @@ TEST_F(WindowProcTest, ALongCommitArrivesWholeAndALostCharacterIsReported) {
 TEST_F(WindowProcTest, ACommitThatMayNotBeTypedTypesNothingAndUsesTheCountUp) {
     CZukaView* view = Show("abc", 0, 1);
     ASSERT_NE(view, nullptr);
-    ZukaApp().state |= kAppStateBrowseMode;
+    ZukaApp().state |= kAppStateBrowse;
     shell.repeat = 3;
     const int resets = shell.resets;
     Commit(view, QString::fromUtf8("漢"));
-    ZukaApp().state &= ~kAppStateBrowseMode;
+    ZukaApp().state &= ~kAppStateBrowse;
     EXPECT_EQ(Text(view), "abc");
     EXPECT_GT(shell.resets, resets);
 }
