@@ -133,7 +133,7 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
     } else {
         // One insertion of all new records, then each filled: the current record ends up after them and
         // keeps its own line end and mark bits.
-        m_lines.insert(m_lines.begin() + static_cast<std::ptrdiff_t>(line), scan.breaks, MakeRecord({}, 0));
+        m_lines.insert(line, scan.breaks, MakeRecord({}, 0));
         std::size_t index = line;
         std::string_view lastRun;
         ForEachRun(text, [&](std::string_view run, bool broken) {
@@ -204,8 +204,7 @@ bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
         survivor.m_state = kLexNotComputed;
         for (std::size_t i = sLine; i < eLine; ++i)
             Release(m_lines[i]);
-        m_lines.erase(m_lines.begin() + static_cast<std::ptrdiff_t>(sLine),
-                      m_lines.begin() + static_cast<std::ptrdiff_t>(eLine));
+        m_lines.erase(sLine, eLine);
     }
     AdjustMarks(start, end, 1);
     Changed();

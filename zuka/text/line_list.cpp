@@ -155,7 +155,7 @@ void CLineList::CompactIfWasteful()
 
 void CLineList::RemoveAll()
 {
-    std::vector<CLineRecord>().swap(m_lines);
+    GapArray<CLineRecord>().swap(m_lines);
     m_blocks.clear();
     m_liveBytes = 0;
     m_garbageBytes = 0;
@@ -195,8 +195,7 @@ CLineRecord* CLineList::InsertLineBeforeLast(std::string_view text)
         return AppendLine(text);
     if (text.size() > kMaxLineBytes)
         return nullptr;
-    const auto it = m_lines.insert(m_lines.end() - 1, MakeRecord(text, CountNewline(text)));
-    return &*it;
+    return &m_lines.insert(m_lines.size() - 1, MakeRecord(text, CountNewline(text)));
 }
 
 void CLineList::RemoveLastLine()

@@ -3,8 +3,9 @@
 //
 // Storage: the lines' bytes live in large append-only blocks, each line followed by a zero byte; a line
 // record is 16 bytes (its bytes, length with line-end length, state, mark bits) and the records sit in
-// one vector, so a line number is an index. Changing a line writes its new bytes at the end of the
-// blocks; the old bytes become garbage, which an edit compacts away once there is much of it.
+// one gap array, so a line number is an index and a line inserted or removed next to the last edit
+// moves no other records. Changing a line writes its new bytes at the end of the blocks; the old bytes
+// become garbage, which an edit compacts away once there is much of it.
 //
 // Views and records handed out stay valid until the next change of the list (an edit, an append, a
 // reset). The list takes no lock itself: a delayed reader appends under GetLock(), and while it runs
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zuka/text/gap_array.h"
 #include "zuka/text/lex_state.h"
 #include "zuka/text/text_pos.h"
 
@@ -233,7 +235,7 @@ private:
     TextPos ClampToText(TextPos pos) const;
     std::size_t ContentLength(int line) const;
 
-    std::vector<CLineRecord> m_lines;
+    GapArray<CLineRecord> m_lines;
     std::vector<Block> m_blocks;
     std::size_t m_liveBytes = 0;
     std::size_t m_garbageBytes = 0;

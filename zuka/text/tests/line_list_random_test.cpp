@@ -1,10 +1,12 @@
 // Random inserts, deletes and replacements applied both to a line list and to a plain vector of
-// strings; after every step the two must hold the same lines.
+// strings; after every step the two must hold the same lines. The same for the gap array that holds
+// the line records, against a vector of the same values.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "text_doubles.h"
+#include "zuka/text/gap_array.h"
 
 namespace {
 
@@ -199,6 +201,129 @@ TEST(LineListRandom, AgreesWithAPlainModel)
             EXPECT_EQ(f.list.GetLineNode(i)->NewlineLength(),
                       static_cast<int>(model.lines[static_cast<std::size_t>(i)].newline.size()));
     }
+}
+
+// A value of the size of a line record whose every field shows where it came from.
+struct Slot16 {
+    std::uint64_t id;
+    std::uint32_t step;
+    std::uint32_t check;
+    bool operator==(const Slot16&) const = default;
+};
+
+void ExpectSame(const GapArray<Slot16>& array, const std::vector<Slot16>& model, int step)
+{
+    ASSERT_EQ(array.size(), model.size()) << "step " << step;
+    ASSERT_GE(array.capacity(), array.size());
+    for (std::size_t i = 0; i < model.size(); ++i)
+        ASSERT_EQ(array[i], model[i]) << "step " << step << " index " << i;
+    std::vector<Slot16> walked;
+    for (const Slot16& value : array)
+        walked.push_back(value);
+    ASSERT_EQ(walked, model) << "step " << step;
+    if (!model.empty()) {
+        ASSERT_EQ(array.back(), model.back());
+    }
+}
+
+TEST(GapArray, AgreesWithAVectorUnderRandomEdits)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 rng(seed);
+        auto below = [&rng](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
+        GapArray<Slot16> array, spare;
+        std::vector<Slot16> model, spareModel;
+        std::uint64_t next = 0;
+        auto fresh = [&](int step) {
+            ++next;
+            return Slot16{next, static_cast<std::uint32_t>(step), static_cast<std::uint32_t>(next * 2654435761u)};
+        };
+        for (int step = 0; step < 4000; ++step) {
+            const std::size_t size = model.size();
+            const std::size_t kind = below(20);
+            if (kind < 6) {
+                // 1..n copies at any place, the ends included; now and then many at once, past the gap.
+                const std::size_t at = below(size + 1);
+                const std::size_t count = 1 + below(below(10) == 0 ? 200 : 4);
+                const Slot16 value = fresh(step);
+                array.insert(at, count, value);
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), count, value);
+            } else if (kind < 8) {
+                // One value, written through the reference handed back.
+                const std::size_t at = below(size + 1);
+                Slot16& placed = array.insert(at, Slot16{});
+                placed = fresh(step);
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), placed);
+            } else if (kind < 12 && size > 0) {
+                const std::size_t first = below(size + 1);
+                const std::size_t last = first + below(std::min<std::size_t>(size - first, 30) + 1);
+                array.erase(first, last);
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(first), model.begin() + static_cast<std::ptrdiff_t>(last));
+            } else if (kind < 15) {
+                for (std::size_t n = 1 + below(8); n > 0; --n) {
+                    const Slot16 value = fresh(step);
+                    array.push_back(value);
+                    model.push_back(value);
+                }
+            } else if (kind < 16 && size > 0) {
+                array.pop_back();
+                model.pop_back();
+            } else if (kind < 17 && size > 0) {
+                // Writes through the index land on the value the model has there.
+                const std::size_t at = below(size);
+                array[at].check ^= 0x5a5a;
+                model[at].check ^= 0x5a5a;
+            } else if (kind < 18) {
+                array.swap(spare);
+                model.swap(spareModel);
+            } else if (kind < 19) {
+                array.reserve(size + below(100));
+            } else if (below(8) == 0) {
+                array.clear();
+                model.clear();
+            }
+            ExpectSame(array, model, step);
+        }
+        ExpectSame(spare, spareModel, -1);
+        GapArray<Slot16> moved = std::move(array);
+        ExpectSame(moved, model, -1);
+        EXPECT_EQ(array.size(), 0u);
+        EXPECT_EQ(array.begin(), array.end());
+    }
+}
+
+TEST(GapArray, AppendsGrowGeometricallyAndReserveHoldsTheBuffer)
+{
+    // The reader's appends: a million values in a few dozen reallocations at most.
+    GapArray<Slot16> array;
+    int regrowths = 0;
+    std::size_t capacity = array.capacity();
+    for (std::uint32_t i = 0; i < 1'000'000; ++i) {
+        array.push_back(Slot16{i, i, i});
+        if (array.capacity() != capacity) {
+            ++regrowths;
+            capacity = array.capacity();
+        }
+    }
+    EXPECT_LE(regrowths, 20);
+    EXPECT_EQ(array[999'999].id, 999'999u);
+
+    // After a reserve the appends up to it, and an insertion before the last value as the reader
+    // makes, keep the buffer where it is.
+    GapArray<Slot16> reserved;
+    reserved.push_back(Slot16{});
+    reserved.reserve(5000);
+    const Slot16* first = &reserved[0];
+    for (std::uint32_t i = 1; i < 5000; ++i)
+        reserved.insert(reserved.size() - 1, Slot16{i, 0, 0});
+    EXPECT_EQ(&reserved[0], first);
+    EXPECT_EQ(reserved.capacity(), 5000u);
+    EXPECT_EQ(reserved[4998].id, 4999u);
+    EXPECT_EQ(reserved.back().id, 0u);
+
+    // Swapping with an empty array gives the memory back.
+    GapArray<Slot16>().swap(array);
+    EXPECT_EQ(array.capacity(), 0u);
 }
 
 }  // namespace
