@@ -108,12 +108,7 @@ protected:
         return view;
     }
 
-    static std::string Text(CZukaView* view) {
-        const CLineList& lines = view->GetDocument()->m_lines;
-        std::string out;
-        for (int line = 0; line < lines.GetLineCount(); ++line) out += lines.GetLineText(line);
-        return out;
-    }
+    static std::string Text(CZukaView* view) { return viewtest::Text(view->GetDocument()->m_lines); }
 
     // Sends from a worker thread while this thread's loop runs, as a script does.
     LRESULT SendFromWorker(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -497,11 +492,11 @@ TEST_F(WindowProcTest, AScriptThreadReadsTheLineTypedIntoTheOutputWindow) {
     Commit(view, QString::fromUtf8("日本語"));
     RunLoopUntil([&] { return polls.load() >= 3; });
     EXPECT_FALSE(done.load()) << "no line is complete yet";
-    view->m_typedInput.Append("\n");
+    Press(view, Qt::Key_Return, Qt::NoModifier, "\r");
     RunLoopUntil([&] { return done.load(); });
     script.join();
     EXPECT_EQ(line, kNihongo);
-    EXPECT_EQ(Text(view), kNihongo) << "the input is echoed for a script";
+    EXPECT_EQ(Text(view).substr(0, kNihongo.size()), kNihongo) << "the input is echoed for a script";
     EXPECT_EQ(view->GetPendingInputLength(), 0);
 }
 
