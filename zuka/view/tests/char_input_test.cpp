@@ -403,9 +403,15 @@ TEST_F(CharInputTest, TypedParagraphIsOneUndoRecord) {
         const int records = doc->m_undo.GetRecordCount();
         const char* typed = "The quick brown fox, ｱｲｳ.";
         Keys(view, typed);
+        // Committed input and a line end join the same record.
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac"));  // 日本
+        QCoreApplication::sendEvent(view->GetWidget(), &commit);
+        Press(view, Qt::Key_Return, Qt::NoModifier, "\r");
+        Keys(view, "ok ");
         const std::string after = Text(doc->m_lines);
-        EXPECT_EQ(after, "x\r\nThe quick brown fox, \xb1\xb2\xb3.y");
-        const int expected = merge ? 1 : static_cast<int>(QString::fromUtf8(typed).size());
+        EXPECT_EQ(after, "x\r\nThe quick brown fox, \xb1\xb2\xb3.\x93\xfa\x96\x7b\r\nok y");
+        const int expected = merge ? 1 : static_cast<int>(QString::fromUtf8(typed).size()) + 2 + 3;
         EXPECT_EQ(doc->m_undo.GetRecordCount(), records + expected) << "merge " << merge;
         if (!merge) continue;
         TextPos caret, from, to;
