@@ -88,6 +88,22 @@ void CZukaView::QueueInput(const char* text, bool echo) {
 
 // ---- Typed characters ---------------------------------------------------------------------------------
 
+// Typing hides the mouse pointer while it stands over the window; it comes back when the mouse moves
+// or the window loses the focus.
+void CZukaView::HideMousePointerOverText() {
+    CViewServices& services = ViewServices();
+    if (!services.IsMousePointerShown()) return;
+    POINT p{};
+    RECT client{};
+    GetCursorPos(&p);
+    ScreenToClient(&p);
+    GetClientRect(&client);
+    if (p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom) {
+        ShowCursor(FALSE);
+        services.SetMousePointerShown(false);
+    }
+}
+
 void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
     (void)nFlags;
     CViewServices& services = ViewServices();
@@ -104,17 +120,7 @@ void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
         app.state &= ~kAppStateNextCharAsIs;
         services.SetStatusText(std::string());
     }
-    if (services.IsMousePointerShown()) {
-        POINT p{};
-        RECT client{};
-        GetCursorPos(&p);
-        ScreenToClient(&p);
-        GetClientRect(&client);
-        if (p.x >= client.left && p.x < client.right && p.y >= client.top && p.y < client.bottom) {
-            ShowCursor(FALSE);
-            services.SetMousePointerShown(false);
-        }
-    }
+    HideMousePointerOverText();
     if (app.state & kAppStateIncrementalSearch) {
         IncrementalSearchString().push_back(static_cast<char>(c));
         IncrementalSearchUpdate();

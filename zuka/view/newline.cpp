@@ -36,6 +36,7 @@ void CZukaView::InsertNewLine(bool above, bool hanging) {
         return;
     }
     if (m_state & kViewMouseDrag) return;
+    HideMousePointerOverText();
     if (ZukaApp().state & (kAppStateCmdLine | kAppStateViCommand)) {
         shell.ViProcessKey(this, 10, 1, false, false);
         return;

@@ -414,6 +414,9 @@ public:
     // a command reads it, the incremental search string, the repeat count being typed, the vi
     // interpreter, or the text with the file type's outdents and the matching-bracket flash.
     void OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    // Typing, Return and the input method opening hide the mouse pointer while it is over the window
+    // (the shell keeps the mark that it is shown).
+    void HideMousePointerOverText();
     // Searches again for the incremental search string (as plain text, whatever the search options) and
     // shows it; an empty string drops the previous match and puts the cursor back at its start.
     void IncrementalSearchUpdate();

@@ -88,6 +88,7 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_IME_NOTIFY:
         if (wParam == IMN_SETOPENSTATUS && himc && ImmGetOpenStatus(himc)) {
             CViewServices& services = ViewServices();
+            HideMousePointerOverText();
             if (services.TakeViImeSwitchFlag()) break;
             if (appState & kAppStateIncrementalSearch) UpdateImeWindow();
             if ((appState & kAppStateViCommand) && !(appState & kAppStateCmdLine)) {

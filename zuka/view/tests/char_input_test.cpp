@@ -8,9 +8,12 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/ui/ime.h"
+#include "platform/ui/input.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/document/undo.h"
 #include "zuka/text/sjis.h"
@@ -54,6 +57,8 @@ public:
     bool IsShellCommandRunning() override { return shellRunning; }
     int GetRunningScriptCount() override { return scripts; }
     void AppendOutput(const std::string& text) override { echoed += text; }
+    bool IsMousePointerShown() override { return pointerShown; }
+    void SetMousePointerShown(bool shown) override { pointerShown = shown; }
     bool ViProcessKey(CZukaView*, UINT key, unsigned, bool, bool) override {
         viKeys.push_back(static_cast<char>(key));
         return true;
@@ -75,6 +80,7 @@ public:
     std::string echoed;
     std::string viKeys;
     std::vector<SearchCall> searches;
+    bool pointerShown = false;
     std::vector<std::string> shifts;
     int previousWindow = 0;
     bool viInsertRunning = false;
@@ -422,6 +428,36 @@ TEST_F(CharInputTest, TypedParagraphIsOneUndoRecord) {
         EXPECT_EQ(Text(doc->m_lines), after);
     }
     options.editOptions = baseEditOptions;
+}
+
+// A typed character, Return and the input method opening hide the mouse pointer while it stands over
+// the window, and only then.
+TEST_F(CharInputTest, TypingReturnAndTheInputMethodHideThePointerOverTheWindow) {
+    CZukaView* view = Show("ab|");
+    const HIMC himc = ImmGetContext(view->m_hWnd);
+    const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+        {"a typed character", [&] { Keys(view, "x"); }},
+        {"Return", [&] { Press(view, Qt::Key_Return, Qt::NoModifier, "\r"); }},
+        {"the input method opening", [&] {
+             ImmSetOpenStatus(himc, FALSE);
+             ImmSetOpenStatus(himc, TRUE);
+         }},
+    };
+    for (const bool over : {true, false}) {
+        POINT p{over ? 20 : -200, over ? 10 : -200};
+        view->ClientToScreen(&p);
+        SetCursorPos(p.x, p.y);
+        for (const auto& [what, act] : actions) {
+            shell.pointerShown = true;
+            const int shown = ShowCursor(TRUE) - 1;
+            ShowCursor(FALSE);
+            act();
+            EXPECT_EQ(shell.pointerShown, !over) << what;
+            EXPECT_EQ(ShowCursor(TRUE) - 1, over ? shown - 1 : shown) << what;
+            ShowCursor(FALSE);
+            if (over) ShowCursor(TRUE);
+        }
+    }
 }
 
 // ---- The matching bracket ------------------------------------------------------------------------------
