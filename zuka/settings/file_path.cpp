@@ -8,6 +8,7 @@
 
 #include "platform/base/osboundary.h"
 #include "zkutil/zkutil.h"
+#include "zuka/settings/app_settings.h"
 
 namespace {
 
@@ -55,6 +56,10 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
     }
     while (pi < p.size() && p[pi] == '*') ++pi;
     return pi == p.size();
+}
+
+bool IsAsciiAlnum(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
 bool HasWildcard(std::string_view name) {
@@ -139,4 +144,56 @@ void GetFileNamePart(std::string& out, const char* path) {
 
 bool IsSamePath(const char* a, const char* b) {
     return std::strcmp(a ? a : "", b ? b : "") == 0;
+}
+
+void MakeFullPath(std::string& out, const char* name, const char* dir) {
+    std::string_view p(name ? name : "");
+    std::string base(dir ? dir : "");
+    if (p.starts_with("./")) p.remove_prefix(2);
+    if (p.starts_with("../")) {
+        p.remove_prefix(3);
+        // The parent of the directory: without its trailing '/', cut after its last '/'; the root is
+        // its own parent.
+        std::string_view trimmed(base);
+        if (trimmed.size() > 1 && trimmed.back() == '/') trimmed.remove_suffix(1);
+        const size_t slash = trimmed.rfind('/');
+        base = slash == std::string_view::npos ? std::string() : std::string(trimmed.substr(0, slash + 1));
+    }
+    out.clear();
+    if (!p.starts_with('/') && !base.empty()) {
+        out = base;
+        if (out.back() != '/') out += '/';
+    }
+    out += p;
+}
+
+void AddDefaultExtension(std::string& path, const char* ext) {
+    std::string_view e(ext ? ext : "");
+    if (e.starts_with('.')) e.remove_prefix(1);
+    if (e.empty()) return;
+    const std::string_view fileName = std::string_view(path).substr(FolderPart(path).size());
+    if (fileName.find('.') != std::string_view::npos) return;
+    path.append(".").append(e);
+}
+
+void ExpandDirAlias(std::string& path, const CAppSettings& settings) {
+    if (!path.starts_with('~')) return;
+    size_t end = 1;
+    while (end < path.size() && IsAsciiAlnum(path[end])) ++end;
+    if (end < path.size() && path[end] != '/') return;
+    const std::string name = path.substr(1, end - 1);
+    std::string dir;
+    if (name.empty()) {
+        dir = settings.options.homeDir;
+    } else if (name == "zs") {
+        dir = settings.options.scriptDir;
+    } else {
+        settings.ResolveDirAlias(name.c_str(), dir);
+    }
+    if (dir.empty()) return;
+    path.replace(0, end, dir);
+}
+
+bool HasPrefix(const char* text, const char* prefix) {
+    return std::string_view(text ? text : "").starts_with(prefix ? prefix : "");
 }

@@ -8,6 +8,8 @@
 
 #include "platform/base/types.h"
 
+class CAppSettings;
+
 // True when the path names anything the file-status query can see (a file or a folder).
 bool FileExists(const char* path);
 // 1 for a folder, 0 for anything else, -1 when the status query fails (nothing there, or unreadable).
@@ -28,6 +30,19 @@ void GetFolderPath(std::string& out, const char* path);
 void GetFileNamePart(std::string& out, const char* path);
 // True when the two paths are the same byte for byte (names are case-sensitive and only '/' separates).
 bool IsSamePath(const char* a, const char* b);
+
+// The full path of the name relative to the directory. One leading "./" and then one leading "../"
+// (which takes the directory's parent) are resolved; later "." and ".." components stay. An absolute
+// name is taken as it stands; against an empty directory a relative name stays relative.
+void MakeFullPath(std::string& out, const char* name, const char* dir);
+// Appends the extension (its leading '.' optional) when the path's file name has none.
+void AddDefaultExtension(std::string& path, const char* ext);
+// A leading "~name" followed by '/' or the end becomes the alias's directory: the homeDir option for
+// "~", the scriptDir option for "~zs", the directory alias of that name otherwise (the name itself when
+// it is no alias). A folder option that is not set leaves the path alone.
+void ExpandDirAlias(std::string& path, const CAppSettings& settings);
+// True when the text begins with the prefix, byte for byte; true for an empty prefix.
+bool HasPrefix(const char* text, const char* prefix);
 
 // The options bit that makes opened file names take the spelling the file system stores.
 inline constexpr DWORD kAppOptionTrueFileName = 0x8;

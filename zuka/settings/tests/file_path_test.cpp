@@ -1,5 +1,6 @@
 // File path utilities on a real folder: existence and kind, the spelling a search finds, wildcard
-// expansion (whole characters, case-sensitive), and the string helpers under the Linux path rules.
+// expansion (whole characters, case-sensitive), the string helpers under the Linux path rules, and
+// full paths, default extensions, directory aliases and prefixes.
 #include "zuka/settings/file_path.h"
 
 #include <fcntl.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/osboundary.h"
+#include "zuka/settings/app_settings.h"
 
 namespace {
 
@@ -194,6 +196,106 @@ TEST(FilePath, SamePathIsExactEquality) {
         {"", "", true},
     };
     for (const Case& c : cases) EXPECT_EQ(IsSamePath(c.a, c.b), c.same) << c.a << " " << c.b;
+}
+
+TEST(FilePath, FullPathResolvesOneLeadingDotAndDotDot) {
+    const std::string deep = "/a/" + std::string(600, 'd') + "/" + std::string(600, 'e');  // past any buffer
+    struct Case {
+        std::string name;
+        std::string dir;
+        std::string full;
+    };
+    const Case cases[] = {
+        {"../x.txt", "/top/mid", "/top/x.txt"},
+        {"../x.txt", "/top/mid/", "/top/x.txt"},
+        {"./../x.txt", "/top/mid", "/top/x.txt"},
+        {"./x.txt", "/top", "/top/x.txt"},
+        {"x.txt", "/", "/x.txt"},          // the root gets no second '/'
+        {"../x.txt", "/", "/x.txt"},       // the root is its own parent
+        {"../x.txt", "/top", "/x.txt"},
+        {"../x.txt", "rel/dir", "rel/x.txt"},
+        {"../x.txt", "rel", "x.txt"},
+        {"sub/x.txt", "/top", "/top/sub/x.txt"},
+        {"../../x.txt", "/a/b/c", "/a/b/../x.txt"},  // only one "../" is resolved
+        {"sub/./x", "/top", "/top/sub/./x"},
+        {"..x", "/top", "/top/..x"},
+        {"/abs/x.txt", "/top", "/abs/x.txt"},  // absolute names stay as they are
+        {"x.txt", "", "x.txt"},                // no folder: the name stays relative
+        {"\x95\x5c.txt", "/\x83\x5c", "/\x83\x5c/\x95\x5c.txt"},  // 表.txt in ソ: trail bytes 0x5c are no separator
+        {"../" + std::string(700, 'n'), deep, "/a/" + std::string(600, 'd') + "/" + std::string(700, 'n')},
+    };
+    for (const Case& c : cases) {
+        std::string out = "stale";
+        MakeFullPath(out, c.name.c_str(), c.dir.c_str());
+        EXPECT_EQ(out, c.full) << c.name.substr(0, 40) << " in " << c.dir.substr(0, 40);
+    }
+}
+
+TEST(FilePath, DefaultExtensionOnlyWhenTheNameHasNone) {
+    struct Case {
+        const char* path;
+        const char* ext;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"script", "zks", "script.zks"},
+        {"script", ".zks", "script.zks"},
+        {"script.js", "zks", "script.js"},
+        {"dir.d/script", "zks", "dir.d/script.zks"},  // a dot in the folder is no extension
+        {"/x/.hidden", "zks", "/x/.hidden"},
+        {"script", "", "script"},
+        {"\x83\x5c", "zks", "\x83\x5c.zks"},  // ソ
+    };
+    for (const Case& c : cases) {
+        std::string path = c.path;
+        AddDefaultExtension(path, c.ext);
+        EXPECT_EQ(path, c.result) << c.path << " + " << c.ext;
+    }
+}
+
+TEST(FilePath, DirAliasesExpandAtTheStart) {
+    CAppSettings settings;
+    settings.options.homeDir = "/home/u";
+    settings.options.scriptDir = "/home/u/scripts";
+    settings.dirAliases["w"] = "/work";
+    struct Case {
+        const char* path;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"~", "/home/u"},
+        {"~/a.txt", "/home/u/a.txt"},
+        {"~zs/run.zks", "/home/u/scripts/run.zks"},
+        {"~w/src", "/work/src"},
+        {"~w", "/work"},
+        {"~nope/x", "nope/x"},      // no alias: the name itself
+        {"~w.d/x", "~w.d/x"},       // a dot ends the name without a separator
+        {"~w\\x", "~w\\x"},         // only '/' separates
+        {"a/~w", "a/~w"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.path;
+        ExpandDirAlias(path, settings);
+        EXPECT_EQ(path, c.result) << c.path;
+    }
+    // A folder option that is not set would turn "~/a" into "/a" at the root: the path is left alone.
+    CAppSettings unset;
+    for (const char* path : {"~/a.txt", "~zs/a.zks"}) {
+        std::string p = path;
+        ExpandDirAlias(p, unset);
+        EXPECT_EQ(p, path);
+    }
+}
+
+TEST(FilePath, PrefixIsByteExact) {
+    EXPECT_TRUE(HasPrefix("abc", ""));
+    EXPECT_TRUE(HasPrefix("", ""));
+    EXPECT_TRUE(HasPrefix("abc", "ab"));
+    EXPECT_TRUE(HasPrefix("abc", "abc"));
+    EXPECT_FALSE(HasPrefix("abc", "abcd"));
+    EXPECT_FALSE(HasPrefix("abc", "AB"));
+    EXPECT_FALSE(HasPrefix("\x82\xa0", "\x82\xa1"));  // あ, ぃ
 }
 
 }  // namespace
