@@ -14,6 +14,7 @@
 
 #include "platform/base/types.h"
 #include "zuka/settings/res_word_set.h"
+#include "zuka/text/charcode.h"
 
 // Line-break class bits, one byte per character. A reader takes 0x1 before 0x2 before 0x4.
 inline constexpr BYTE KINSOKU_HANG = 0x1;          // a hanging character
@@ -21,6 +22,10 @@ inline constexpr BYTE KINSOKU_NOT_AT_START = 0x2;  // may not begin a line
 inline constexpr BYTE KINSOKU_NOT_AT_END = 0x4;    // may not end a line
 
 inline constexpr int kRegisteredScriptCount = 10;
+
+// appOptions: JIS output leaves double-byte mode with ESC ( B (ASCII) when set, ESC ( J (JIS-Roman) when
+// clear, as the settings sheet's pair of choices says.
+inline constexpr DWORD kAppOptionJisAsciiEscape = 0x400;
 
 // A settings text being read line by line; a section reader stops in front of the next section head. The
 // text must outlive the reader, which only looks at it.
@@ -47,7 +52,9 @@ private:
 // earlier one. With dropTilde a leading '~' is removed from each name.
 void ReadSectionValues(CSettingsTextReader& file, std::map<std::string, std::string>& values, bool dropTilde);
 
-class CAppOptions {
+// The converters ask the application's record for the JIS escape letter; the application registers it
+// with SetCharCodeOptions for the whole run.
+class CAppOptions : public CCharCodeOptions {
 public:
     CAppOptions();
     ~CAppOptions();
@@ -80,6 +87,8 @@ public:
     void ReadResWordSection(CSettingsTextReader& file, const char* name);
     // The line-break class of the character at p (one or two bytes).
     BYTE GetKinsokuClass(const char* p) const;
+
+    bool UseAsciiEscapeInJis() const override { return (appOptions & kAppOptionJisAsciiEscape) != 0; }
 
     DWORD appOptions = 0;
     // Not saved: bit 0x1 = the command line decided the file-name-first title, bit 0x2 = that decision.

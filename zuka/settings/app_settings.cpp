@@ -5,6 +5,8 @@
 #include "platform/base/hooks.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
+#include "zuka/settings/type_prop_array.h"
+#include "zuka/settings/vi_key_map.h"
 
 namespace {
 
@@ -55,6 +57,8 @@ bool CAppSettings::LoadSettings() {
     HKEY key = OpenSettingsKey();
     if (!key) return false;
     options.LoadFromRegistry(key);
+    // A hive without "typeMap" (a first start) leaves the map as it is.
+    if (types) types->LoadAliasMap(key);
     RegCloseKey(key);
     LoadFindHistory();
     LoadYankRegisters();
@@ -64,6 +68,7 @@ bool CAppSettings::LoadSettings() {
     keisenString = GetProfileString("Settings", "keisenString", "  ");
     beep = GetProfileInt("Settings", "beep", 1) != 0;
     mmcp = GetProfileInt("Settings", "mmcp", 0) != 0;
+    if (viKeyMap) viKeyMap->LoadFromProfile();
     return true;
 }
 
@@ -73,6 +78,7 @@ bool CAppSettings::SaveSettings() {
     HKEY key = OpenSettingsKey();
     if (!key) return false;
     options.SaveToRegistry(key);
+    if (types && !types->SaveAliasMap(key)) AfxMessageBox(kRegistryWriteFailed);
     RegCloseKey(key);
     SaveFindHistory();
     for (const SavedHistory& h : kSavedHistories) (this->*h.list).SaveToProfile(h.section, h.entryFormat);

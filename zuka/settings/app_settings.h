@@ -1,6 +1,7 @@
 // The application's settings members and their registry persistence: the options record, the histories,
-// the yank registers, the directory aliases and the favourite and recent lists. The application object
-// owns one of these for the whole run. User-interface thread only.
+// the yank registers, the directory aliases and the favourite and recent lists, and the loading and saving
+// of the file-type alias map and the vi key map, which the application holds beside them. The
+// application object owns one of these for the whole run. User-interface thread only.
 #pragma once
 
 #include <array>
@@ -11,6 +12,9 @@
 #include "platform/base/types.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/history_list.h"
+
+class CTypePropArray;
+class CViKeyMap;
 
 inline constexpr int kYankRegisterCount = 27;  // 0 the unnamed register, 1..26 the registers a..z
 
@@ -25,6 +29,8 @@ public:
     CAppSettings& operator=(const CAppSettings&) = delete;
 
     // The whole load and save sequences; false, after the message, when the Settings key cannot be had.
+    // Loading reads the vi key map; saving leaves it to the ex commands that change it, so that a save
+    // by one instance does not undo a mapping another instance has just stored.
     bool LoadSettings();
     bool SaveSettings();
     void LoadFindHistory() { findHistory.LoadFromProfile("RecentFindStr", "str%d"); }
@@ -72,6 +78,11 @@ public:
     std::unique_ptr<CAppRecentFileList> favoriteDirs;
     std::unique_ptr<CAppRecentFileList> favoriteInsertFiles;
     std::unique_ptr<CAppRecentFileList> recentDirs;
+
+    // The application's file-type collection, whose alias map the sequences carry, and its vi key map;
+    // not owned, null for none.
+    CTypePropArray* types = nullptr;
+    CViKeyMap* viKeyMap = nullptr;
 
     std::string keisenString = "  ";  // the ruled-line string of the editor view
     bool beep = true;

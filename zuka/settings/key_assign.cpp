@@ -112,6 +112,20 @@ WORD CKeyAssignTable::GetCommandForKey(BYTE fVirt, WORD key) const {
     return i < 0 ? 0 : m_entries[i].cmd;
 }
 
+const ACCEL* FindKeyForCommand(const CKeyAssignTable* keys, DWORD cmd) {
+    if (!keys || cmd == 0) return nullptr;
+    for (int i = 0; i < keys->Count(); ++i)
+        if ((*keys)[i].cmd == cmd) return &(*keys)[i];
+    return nullptr;
+}
+
+bool FindKeyTextForCommand(const CKeyAssignTable* keys, DWORD cmd, std::string& text) {
+    text.clear();
+    const ACCEL* key = FindKeyForCommand(keys, cmd);
+    if (key) GetAccelText(*key, text);
+    return key != nullptr;
+}
+
 int CKeyAssignTable::GetKeysForCommand(WORD cmd, std::vector<std::string>& list) const {
     int added = 0;
     for (int i = 0; i < m_count; ++i) {

@@ -105,6 +105,13 @@ private:
 // "Ctrl+", "Shift+", and gives their flags in mods.
 void ParseKeyModifiers(std::string& keyText, BYTE& mods);
 
+// The first entry of the application's table (keys; null for none) bound to cmd, whose text menus and tool
+// commands show beside the command; null when the command has no key. Command 0 has none: it is what an
+// entry whose stored command has left the catalogue is bound to.
+const ACCEL* FindKeyForCommand(const CKeyAssignTable* keys, DWORD cmd);
+// That key's menu text ("Shift+Ctrl+F1"); false, with text empty, when the command has no key.
+bool FindKeyTextForCommand(const CKeyAssignTable* keys, DWORD cmd, std::string& text);
+
 // The application's start-up keys: table 0 from the registry, or the built-in defaults when none was
 // stored.
 void LoadKeyAssignTable(CKeyAssignTable& table);

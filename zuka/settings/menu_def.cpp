@@ -81,14 +81,6 @@ bool ReadCaptionBytes(const BYTE*& cursor, const BYTE* end, std::string& caption
     return true;
 }
 
-// The first key bound to cmd in the table, or null.
-const ACCEL* FirstKeyFor(const CKeyAssignTable* keys, DWORD cmd) {
-    if (!keys) return nullptr;
-    for (int i = 0; i < keys->Count(); ++i)
-        if ((*keys)[i].cmd == cmd) return &(*keys)[i];
-    return nullptr;
-}
-
 struct VirtualKeyName {
     WORD key;
     const char* name;
@@ -388,11 +380,9 @@ BOOL CMenuDefList::BuildMenu(std::vector<MenuEntry>& menu, BOOL noKeyText, const
                 entry.caption = name ? name : "";
                 ConvertMenuText(entry.caption, context.appOptions);
                 AddMnemonic(*node, entry.caption);
-                if (const ACCEL* key = noKeyText ? nullptr : FirstKeyFor(context.keys, node->id)) {
-                    std::string keyText;
-                    GetAccelText(*key, keyText);
+                std::string keyText;
+                if (!noKeyText && FindKeyTextForCommand(context.keys, node->id, keyText))
                     entry.caption += "\t" + keyText;
-                }
             }
         }
         menu.push_back(std::move(entry));

@@ -197,7 +197,7 @@ bool ReadSettingsText(SettingsTextContext& app, std::string_view text) {
             if (app.types) {
                 CollectSkippedLines(body, firstLine, false, rejected);
                 app.types->ReadAliasSection(reader);
-                // Stored at once, as the keys and menus are: nothing else stores the alias map.
+                // Stored at once, as the keys and menus are, even when nothing else read asks for a save.
                 if (HKEY key = OpenSettingsKey()) {
                     if (!app.types->SaveAliasMap(key)) AfxMessageBox(kRegistryWriteFailed);
                     RegCloseKey(key);

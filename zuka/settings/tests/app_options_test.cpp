@@ -14,6 +14,8 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
+#include "zkutil/tests/oracle.h"
+#include "zuka/text/charcode.h"
 
 namespace {
 
@@ -464,6 +466,34 @@ TEST(AppOptions, OptionTestsChangeOnlyTheBitsAsked) {
     t.SetOptionState(FALSE, 0x1);
     t.SetOptionState(TRUE, 0x40000);
     EXPECT_EQ(o.appOptions, 0x80040002u);
+}
+
+// A save in JIS encodes with SjisToJis, which asks the registered options for the letter that ends each
+// double-byte run: appOptions 0x400 set gives ESC ( B, which is what iconv writes; clear, as on a first
+// start, gives ESC ( J (JIS-Roman), which iconv reads back to the same text. The last escape is ESC ( B
+// either way, and a changed bit counts from the next save on.
+TEST_F(AppOptionsTest, JisSavesEndDoubleByteRunsByTheAsciiEscapeOption) {
+    CAppOptions options;
+    options.LoadFromRegistry(key());
+    EXPECT_FALSE(options.UseAsciiEscapeInJis()) << "a first start writes JIS-Roman escapes";
+    SetCharCodeOptions(&options);
+    const std::string sjis = "\x82\xa0" "a(B\x82\xa2" /* あa(Bい */;
+    CAppOptionTests tests(options);
+    for (bool ascii : {true, false, true}) {
+        SCOPED_TRACE(ascii ? "bit set" : "bit clear");
+        tests.SetOptionState(ascii, kAppOptionJisAsciiEscape);
+        std::string jis = sjis;
+        SjisToJis(jis);
+        const std::string back = ascii ? "\x1b(B" : "\x1b(J";
+        EXPECT_EQ(jis, "\x1b$B\x24\x22" + back + "a(B\x1b$B\x24\x24\x1b(B");
+        // Set: iconv writes the same bytes. Clear: iconv reads them back to the same text.
+        const zk::oracle::Result iconv =
+            ascii ? zk::oracle::runOnInput({"iconv", "-f", "CP932", "-t", "ISO-2022-JP"}, sjis)
+                  : zk::oracle::runOnInput({"iconv", "-f", "ISO-2022-JP", "-t", "CP932"}, jis);
+        ASSERT_TRUE(iconv.ok()) << iconv.err;
+        EXPECT_EQ(iconv.out, ascii ? jis : sjis);
+    }
+    SetCharCodeOptions(nullptr);
 }
 
 TEST(AppOptions, SmallHelpers) {

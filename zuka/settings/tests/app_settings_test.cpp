@@ -11,6 +11,8 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
+#include "zuka/settings/type_prop_array.h"
+#include "zuka/settings/vi_key_map.h"
 
 namespace {
 
@@ -206,6 +208,56 @@ TEST_F(AppSettingsTest, SettingsRoundTripThroughTheWholeSequence) {
     EXPECT_TRUE(loaded.mmcp);
     loaded.optionTests.ClearOption(0x80000000);
     EXPECT_EQ(loaded.options.appOptions, 0u);
+}
+
+// The right side of every mapping in expected, byte for byte, and nothing more.
+void ExpectSameMappings(CViKeyMap& actual, const std::map<std::string, std::string>& expected) {
+    EXPECT_EQ(actual.Count(), expected.size());
+    for (const auto& [lhs, rhs] : expected) {
+        CViKeyMapEntry* entry = nullptr;
+        ASSERT_TRUE(actual.Lookup(lhs, &entry)) << lhs;
+        EXPECT_EQ(entry->rhs, rhs) << lhs;
+    }
+}
+
+// File-type aliases and vi mappings come back after a restart: saved by one set of objects, loaded by
+// fresh ones. The vi key map is stored by the commands that change it, not by SaveSettings, so that one
+// instance's save leaves the mappings another instance has stored since; loading replaces the held map.
+TEST_F(AppSettingsTest, TypeAliasesAndViMappingsSurviveARestart) {
+    const std::map<std::string, std::string> aliases = {
+        {"c", "cpp"}, {"h", "cpp"}, {"\x83\x65\x83\x4c", "txt"} /* テキ */, {"htm", "html"}};
+    const std::map<std::string, std::string> mappings = {
+        {"gg", "1G"},
+        {"Q", "\x1b:wq\r"},
+        {"\x83\x5e", "^\x1e\x83\x5e\n"} /* タ, whose trail byte is a caret */,
+    };
+    {
+        CTypePropArray types;
+        CViKeyMap viKeys;
+        CAppSettings saved;
+        saved.types = &types;
+        saved.viKeyMap = &viKeys;
+        ASSERT_TRUE(saved.LoadSettings());
+        types.aliases = aliases;
+        for (const auto& [lhs, rhs] : mappings) ASSERT_TRUE(viKeys.Add(lhs, rhs));
+        ASSERT_TRUE(saved.SaveSettings());
+        EXPECT_EQ(GetProfileString("Settings", "map", "none"), "none");
+        viKeys.SaveToProfile();  // what ":map" does
+        viKeys.Add("zz", "dd");  // held here only
+        ASSERT_TRUE(saved.SaveSettings());
+    }
+    CTypePropArray types;
+    CViKeyMap viKeys;
+    viKeys.Add("old", "x");
+    CAppSettings loaded;
+    loaded.types = &types;
+    loaded.viKeyMap = &viKeys;
+    ASSERT_TRUE(loaded.LoadSettings());
+    EXPECT_EQ(types.aliases, aliases);
+    ExpectSameMappings(viKeys, mappings);
+    std::string name = "h";
+    ASSERT_NE(types.GetTypeProp(name, false), nullptr);
+    EXPECT_EQ(name, "cpp");  // the alias is in force
 }
 
 TEST_F(AppSettingsTest, DeleteRegistrySettingsOnlyOnYes) {

@@ -124,6 +124,40 @@ TEST(KeyAssignTable, ArrowKeyMapFollowsAssignNotSingleEdits) {
     EXPECT_EQ(table.arrowKeyMap[0x48], 0);
 }
 
+// The key text shown beside a command in menus and tool commands: the first entry bound to it wins.
+// Command 0, which entries whose stored command has gone carry, and numbers beyond 16 bits have none.
+TEST(KeyAssignTable, FindKeyForCommandGivesTheFirstBoundKeysText) {
+    CKeyAssignTable table(16);
+    table.Add(kVirt, 0x41, 0);
+    table.Add(kVirt | FCONTROL, 0x53, 57603);
+    table.Add(kVirt, 0x71, 57603);
+    table.Add(kVirt | FSHIFT | FCONTROL | FALT, 0x70, 33155);
+    table.Add(FCONTROL | FNOINVERT, '!', 32802);
+    const struct {
+        DWORD cmd;
+        const ACCEL* entry;
+        const char* text;
+    } cases[] = {
+        {57603, &table[1], "Ctrl+S"},
+        {33155, &table[3], "Shift+Ctrl+Alt+F1"},
+        {32802, &table[4], "Ctrl+!"},
+        {32803, nullptr, ""},
+        {0, nullptr, ""},
+        {0x10000 + 57603, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        EXPECT_EQ(FindKeyForCommand(&table, c.cmd), c.entry);
+        std::string text = "stale";
+        EXPECT_EQ(FindKeyTextForCommand(&table, c.cmd, text), c.entry != nullptr);
+        EXPECT_EQ(text, c.text);
+    }
+    std::string text = "stale";
+    EXPECT_EQ(FindKeyForCommand(nullptr, 57603), nullptr);
+    EXPECT_FALSE(FindKeyTextForCommand(nullptr, 57603, text));
+    EXPECT_EQ(text, "");
+}
+
 TEST(KeyAssignTable, SortIsByFlagsThenKeyAndKeepsEqualKeysInOrder) {
     CKeyAssignTable table(16);
     table.Add(kVirt | FCONTROL, 0xBC, 33188);
