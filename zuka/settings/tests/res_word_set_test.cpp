@@ -470,7 +470,9 @@ TEST_F(ResWordFileTest, DamagedInputNeverCrashes) {
         const std::vector<std::string>& sectionWords = options.resWordSets.Lookup("damaged")->Words();
         ASSERT_LE(sectionWords.size(), set.Words().size());
         EXPECT_TRUE(std::equal(sectionWords.begin(), sectionWords.end(), set.Words().begin()));
-        if (bytes[0] != '[' && bytes.find("\n[") == std::string::npos) EXPECT_EQ(sectionWords, set.Words());
+        if (bytes[0] != '[' && bytes.find("\n[") == std::string::npos) {
+            EXPECT_EQ(sectionWords, set.Words());
+        }
 
         for (int probe = 0; probe < 20; ++probe) {
             const std::string text = randomText(12);

@@ -228,8 +228,9 @@ TEST_F(KeysTest, UrlIsFoundFromItsContinuationRows) {
         const char* start = nullptr;
         const bool found = view->GetUrlAt(p.x(), p.y(), start);
         EXPECT_EQ(found, row.start >= 0) << row.what;
-        if (found && row.start >= 0)
+        if (found && row.start >= 0) {
             EXPECT_EQ(start, view->GetDocument()->m_lines.GetLineText(row.line).data() + row.start) << row.what;
+        }
         EXPECT_EQ(ShapeName(PointAt(view, p)), row.start >= 0 ? "link" : "text") << row.what;
     }
 }

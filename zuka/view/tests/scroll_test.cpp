@@ -231,7 +231,9 @@ TEST_F(ScrollTest, ScrollBarRequestsUnderEachCursorRule) {
             EXPECT_EQ(view->m_cursorColumn, c.column[mode]) << what;
             EXPECT_EQ(view->m_cursor.offset, c.column[mode]) << what << ": the offset follows the column";
             EXPECT_EQ(view->m_wantedColumn, view->m_cursorColumn) << what;
-            if (c.message == WM_VSCROLL) EXPECT_EQ(view->GetScrollPos(SB_VERT), c.top) << what;
+            if (c.message == WM_VSCROLL) {
+                EXPECT_EQ(view->GetScrollPos(SB_VERT), c.top) << what;
+            }
         }
     }
     options.curPosAtScroll = 0;
