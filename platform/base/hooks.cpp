@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "platform/base/registry_internal.h"
 #include "zkutil/zkutil.h"
 
 namespace {
@@ -81,9 +82,15 @@ UiHooks InstallUiHooks(UiHooks hooks) {
 }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    UiHooks hooks = currentHooks();
     std::string t = text ? text : "";
     std::string c = caption ? caption : "";
+    // A report made while this thread holds the registry waits until the thread lets go of it: shown
+    // by the user-interface thread, it would wait for a thread that may itself wait for the registry.
+    // Its answer is OK either way.
+    if ((type & MB_TYPEMASK) == MB_OK &&
+        base_internal::RunAfterHiveRelease([owner, t, c, type] { MessageBox(owner, t.c_str(), c.c_str(), type); }))
+        return IDOK;
+    UiHooks hooks = currentHooks();
     if (hooks.messageBox) return hooks.messageBox(owner, t, c, type);
     std::string shown;
     zk::sjisToUtf8(t.data(), t.size(), shown);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/base/handles_internal.h"
@@ -27,6 +28,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Collects the status of a child whose handle is gone, now when it has ended, else on a thread that
+// waits for that one child alone (never for "any child", which would steal other waiters' statuses).
+void reapWhenItEnds(pid_t pid) {
+    int status = 0;
+    pid_t r;
+    do {
+        r = waitpid(pid, &status, WNOHANG);
+    } while (r < 0 && errno == EINTR);
+    if (r != 0) return;  // collected, or not ours to collect
+    try {
+        std::thread([pid] {
+            int st = 0;
+            while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: the zombie stays until we exit, as it would have without this.
+    }
+}
+
 class ProcessObject : public base_internal::KernelObject {
 public:
     explicit ProcessObject(pid_t pid) : m_pid(pid) {
@@ -35,6 +56,9 @@ public:
     }
     ~ProcessObject() override {
         if (m_pidfd >= 0) close(m_pidfd);
+        // A program let go (the desktop's opener, a started copy) is still our child: someone must
+        // collect its status, or it stays a zombie for as long as we run.
+        if (!m_done) reapWhenItEnds(m_pid);
     }
 
     DWORD Wait(DWORD timeoutMs) override {

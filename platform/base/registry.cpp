@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,8 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
+#include "platform/base/registry_internal.h"
+#include "platform/base/window.h"
 #include "zkutil/zkutil.h"
 
 namespace {
@@ -57,6 +60,34 @@ Hive& hive() {
     static Hive* h = new Hive;
     return *h;
 }
+
+// How deep the calling thread holds the hive's lock, and what waits for it to let go.
+thread_local int t_holdDepth = 0;
+thread_local std::vector<std::function<void()>> t_afterRelease;
+
+void holdHive(Hive& h) {
+    h.m.lock();
+    ++t_holdDepth;
+}
+
+// Lets go of the hive; the outermost release then runs what waited for it, with the lock free.
+void releaseHive(Hive& h) {
+    std::vector<std::function<void()>> waiting;
+    if (--t_holdDepth == 0) waiting.swap(t_afterRelease);
+    h.m.unlock();
+    for (std::function<void()>& action : waiting) action();
+}
+
+class HiveLock {
+public:
+    explicit HiveLock(Hive& h) : m_hive(h) { holdHive(h); }
+    ~HiveLock() { releaseHive(m_hive); }
+    HiveLock(const HiveLock&) = delete;
+    HiveLock& operator=(const HiveLock&) = delete;
+
+private:
+    Hive& m_hive;
+};
 
 // Names compared without case: ASCII letters folded, the two bytes of a Shift-JIS character kept.
 std::string fold(const std::string& name) {
@@ -178,6 +209,7 @@ std::string moveAside(const std::string& path) {
     return {};
 }
 
+// Called with the hive held: the box shows once the hive is free (MessageBox defers it).
 void tell(const std::string& utf8) {
     std::string sjis;
     zk::utf8ToSjis(utf8.data(), utf8.size(), sjis);
@@ -410,7 +442,7 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, PHKEY result) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     std::vector<std::string> parts;
@@ -433,7 +465,7 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, v
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     std::vector<std::string> parts;
@@ -467,14 +499,14 @@ LONG RegCreateKey(HKEY key, const char* subKey, PHKEY result) {
 LONG RegCloseKey(HKEY key) {
     if (key == HKEY_CURRENT_USER || key == HKEY_CLASSES_ROOT) return ERROR_SUCCESS;
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     return h.keys.erase(reinterpret_cast<ULONG_PTR>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
 LONG RegQueryValueEx(HKEY key, const char* name, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD size) {
     if (data && !size) return ERROR_INVALID_PARAMETER;
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     Stmt st = statement(h, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
@@ -500,7 +532,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
         bytes.push_back('\0');
     }
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     WriteScope write(h);
@@ -521,7 +553,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
 
 LONG RegDeleteValue(HKEY key, const char* name) {
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     WriteScope write(h);
@@ -538,7 +570,7 @@ LONG RegDeleteValue(HKEY key, const char* name) {
 
 LONG RegDeleteKey(HKEY key, const char* subKey) {
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     std::vector<std::string> parts;
@@ -569,7 +601,7 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
 LONG RegEnumKeyEx(HKEY key, DWORD index, char* name, LPDWORD nameLength, LPDWORD, char* className,
                   LPDWORD classLength, FILETIME* lastWrite) {
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     Stmt st = statement(h, "SELECT name FROM keys WHERE parent = ?1 ORDER BY fold, name LIMIT 1 OFFSET ?2");
@@ -591,7 +623,7 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, LPDWORD nameLength, LPDWORD
                   LPDWORD size) {
     if (data && !size) return ERROR_INVALID_PARAMETER;
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     Stmt st = statement(h, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY id LIMIT 1 OFFSET ?2");
@@ -601,9 +633,24 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, LPDWORD nameLength, LPDWORD
     return copyOut(columnBlob(st, 2), data, size);
 }
 
+namespace base_internal {
+
+bool RunAfterHiveRelease(std::function<void()> action) {
+    if (t_holdDepth == 0) return false;
+    t_afterRelease.push_back(std::move(action));
+    return true;
+}
+
+}  // namespace base_internal
+
+BOOL RegPostAfterCommit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (base_internal::RunAfterHiveRelease([=] { PostMessage(hwnd, message, wParam, lParam); })) return TRUE;
+    return PostMessage(hwnd, message, wParam, lParam);
+}
+
 CRegTransaction::CRegTransaction() : m_open(true) {
     Hive& h = hive();
-    h.m.lock();
+    holdHive(h);
     if (h.depth++ == 0 && ensureOpen(h)) h.txnOpen = exec(h.db, "BEGIN IMMEDIATE");
 }
 
@@ -619,13 +666,13 @@ bool CRegTransaction::Commit() {
         ok = exec(h.db, "COMMIT");
         if (!ok) exec(h.db, "ROLLBACK");
     }
-    h.m.unlock();
+    releaseHive(h);
     return ok;
 }
 
 void RegCloseHive() {
     Hive& h = hive();
-    std::lock_guard<std::recursive_mutex> lock(h.m);
+    HiveLock lock(h);
     if (h.db && h.pid == getpid()) forgetConnection(h);
     h.db = nullptr;
     h.keys.clear();

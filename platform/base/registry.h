@@ -54,6 +54,9 @@ LONG RegEnumValue(HKEY key, DWORD index, char* name, LPDWORD nameLength, LPDWORD
 
 // Makes every registry write of this thread, from construction to Commit() or destruction, one
 // transaction; other threads' registry calls wait meanwhile. Scopes nest; the outermost commits.
+// Inside one, send to no other thread or instance: it may be waiting for the registry, and so never
+// answer. Announcements go through RegPostAfterCommit; a report box (MB_OK) asked inside one is
+// shown once the scope has ended.
 class CRegTransaction {
 public:
     CRegTransaction();
@@ -66,6 +69,11 @@ public:
 private:
     bool m_open;
 };
+
+// Posts the message once the calling thread's outermost CRegTransaction has ended, so that whoever
+// it tells (another instance reloading its settings, say) reads what was written; at once when no
+// scope is open. Posted whether or not the commit succeeded: reading again what is there is harmless.
+BOOL RegPostAfterCommit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Closes this process's connection to the hive; the next registry call opens it again (with the
 // configuration folder in force then).

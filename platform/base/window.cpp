@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 
 #include "platform/base/hooks.h"
@@ -454,3 +455,24 @@ BOOL WaitMessageTimeout(DWORD timeoutMs) {
 }
 
 BOOL WaitMessage() { return WaitMessageTimeout(INFINITE); }
+
+UINT RegisterWindowMessage(const char* name) {
+    if (!name || !*name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    static std::mutex m;
+    static std::unordered_map<std::string, UINT> numbers;
+    static UINT next = 0xC000;
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::lock_guard<std::mutex> lock(m);
+    if (auto it = numbers.find(key); it != numbers.end()) return it->second;
+    if (next > 0xFFFF) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    numbers.emplace(std::move(key), next);
+    return next++;
+}

@@ -63,3 +63,9 @@ int PumpMessages();
 // waits without bound). True when something is waiting.
 BOOL WaitMessageTimeout(DWORD timeoutMs);
 BOOL WaitMessage();
+
+// A message number for a name, from 0xC000 up: the same name (ASCII letters compared without case)
+// gives the same number for the life of the process. The numbers are this process's own and need not
+// agree with another instance's, so such a message never crosses to another instance. 0 for a null
+// or empty name, or when the range 0xC000-0xFFFF is used up.
+UINT RegisterWindowMessage(const char* name);

@@ -198,6 +198,17 @@ struct CDockSite::Impl {
         return dock;
     }
 
+    // The shown dock on a side whose window holds the screen point; null when none does.
+    QDockWidget* DockAt(Qt::DockWidgetArea area, QPoint screen, const QDockWidget* except) const {
+        for (const Entry& other : bars) {
+            QDockWidget* dock = other.dock;
+            if (!dock || dock == except || dock->isFloating() || dock->isHidden()) continue;
+            if (main->dockWidgetArea(dock) != area) continue;
+            if (QRect(dock->mapToGlobal(QPoint(0, 0)), dock->size()).contains(screen)) return dock;
+        }
+        return nullptr;
+    }
+
     // A bar along the top or bottom keeps its title at its side, as a gripper would be.
     void Placed(CControlBar* bar) {
         Entry* e = find(bar);
@@ -389,7 +400,7 @@ void CDockSite::RemoveBar(CControlBar* pBar) {
     if (dock) dock->deleteLater();
 }
 
-void CDockSite::DockControlBar(CControlBar* pBar, UINT nDockBarID) {
+void CDockSite::DockControlBar(CControlBar* pBar, UINT nDockBarID, const RECT* lpRect) {
     Impl& d = *m_impl;
     Impl::Entry* e = d.find(pBar);
     if (!e || !d.main) return;
@@ -412,7 +423,15 @@ void CDockSite::DockControlBar(CControlBar* pBar, UINT nDockBarID) {
     }
     e->dock->setAllowedAreas(areasOf(allowed));
     e->dock->setFloating(false);
-    d.main->addDockWidget(side->area, e->dock);
+    const bool horzSide = side->area == Qt::TopDockWidgetArea || side->area == Qt::BottomDockWidgetArea;
+    QDockWidget* before = lpRect ? d.DockAt(side->area, QPoint(lpRect->left, lpRect->top), e->dock) : nullptr;
+    if (before) {
+        // Along the row of the bar that holds the corner, right after it.
+        d.main->splitDockWidget(before, e->dock, horzSide ? Qt::Horizontal : Qt::Vertical);
+    } else {
+        // A row of its own: below the others at the top, to their right at the left, and so on.
+        d.main->addDockWidget(side->area, e->dock, horzSide ? Qt::Vertical : Qt::Horizontal);
+    }
     e->dock->setVisible(visible);
     d.Placed(pBar);
     d.Apply(*e);

@@ -117,7 +117,11 @@ public:
     // The frame's sides that take bars (CBRS_ALIGN_ bits).
     void EnableDocking(DWORD dwDockStyle);
     // Docks the bar at the dock bar (AFX_IDW_DOCKBAR_*; 0 for the first side both allow, top first).
-    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0);
+    // Without a rectangle the bar starts a row of its own on that side. With one (screen coordinates)
+    // it joins the row of the bar docked there whose window holds the rectangle's top-left corner,
+    // just after that bar (toolbar 1's rectangle moved a pixel right puts a bar right of toolbar 1);
+    // when no docked bar holds it, the bar starts a row of its own.
+    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, const RECT* lpRect = nullptr);
     // Floats the bar with its top-left corner at the screen point.
     void FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle = CBRS_ALIGN_TOP);
     // Shows or hides the bar. The layout is recalculated at once either way.

@@ -328,8 +328,8 @@ void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
     if (m_pDockSite) m_pDockSite->EnableDocking(dwDockStyle);
 }
 
-void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID) {
-    if (m_pDockSite) m_pDockSite->DockControlBar(pBar, nDockBarID);
+void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, const RECT* lpRect) {
+    if (m_pDockSite) m_pDockSite->DockControlBar(pBar, nDockBarID, lpRect);
 }
 
 void CFrameWnd::FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle) {

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
 #include "platform/base/osboundary.h"
@@ -212,6 +214,11 @@ CZukaDoc::~CZukaDoc()
     m_undo.TruncateAt(0);
 }
 
+int CDocServices::ShowMessage(const std::string& text, UINT type)
+{
+    return ::MessageBox(ZukaApp().mainWindow, text.c_str(), "Zuka", type);
+}
+
 CDocServices& CZukaDoc::Services() const
 {
     static CDocServices none;
@@ -408,7 +415,11 @@ int CZukaDoc::LoadFile(const char* pathArg)
     // failing reload keeps the text, its modified state and the record of its file.
     CLineList fresh;
     CDocFileState next = m_file;
-    FileReadResult read = ReadFile(path, fresh, next, settings, services);
+    FileReadResult read;
+    {
+        CDocWaitScope wait(services);
+        read = ReadFile(path, fresh, next, settings, services);
+    }
     const bool reload = m_file.m_bFileTimeKnown && !GetPathName().empty() && IsSamePath(path.c_str(), GetPathName().c_str());
     if (read.result == kReadFailed || (reload && read.result == kReadMissing)) {
         if (read.result == kReadMissing)
@@ -510,6 +521,7 @@ BOOL CZukaDoc::OnSaveDocument(const char* path)
     const std::string documentPath = GetPathName();
     request.documentPath = documentPath.empty() ? nullptr : documentPath.c_str();
     const std::string script = m_pTypeProp ? m_pTypeProp->scriptAtSave : std::string();
+    CDocWaitScope wait(*request.services);
     if (!RunSaveSequence(m_saveNotes, request, path, documentPath, script))
         return FALSE;
     // Only a file that is in place makes the text the saved one.
@@ -522,6 +534,7 @@ BOOL CZukaDoc::OnSaveDocument(const char* path)
 BOOL CZukaDoc::DoSave(const char* pathArg, BOOL replace)
 {
     std::string target = pathArg ? pathArg : "";
+    std::optional<SaveDialogRequest> chosen;
     if (target.empty()) {
         FileNamePrompt prompt;
         prompt.open = false;
@@ -539,12 +552,48 @@ BOOL CZukaDoc::DoSave(const char* pathArg, BOOL replace)
         }
         prompt.filter = kSaveFilter;
         prompt.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
-        if (!PromptForFileName(ZukaApp().mainWindow, prompt) || prompt.fileName.empty())
+        SaveDialogRequest dialog;
+        dialog.title = prompt.title;
+        dialog.fileName = prompt.fileName;
+        dialog.defaultExt = prompt.defaultExt;
+        dialog.filter = prompt.filter;
+        dialog.flags = prompt.flags;
+        dialog.charCode = m_file.m_charCode;
+        dialog.lineEnd = m_file.m_lineEnd;
+        dialog.rewriteLineEnds = m_file.m_bRewriteLineEnds;
+        dialog.bom = m_file.m_bBom;
+        switch (Services().PromptSaveFile(dialog)) {
+        case SaveDialogResult::Cancelled:
             return FALSE;
-        target = prompt.fileName;
+        case SaveDialogResult::Chosen:
+            if (dialog.fileName.empty())
+                return FALSE;
+            target = dialog.fileName;
+            chosen = dialog;
+            break;
+        case SaveDialogResult::NotThere:
+            if (!PromptForFileName(ZukaApp().mainWindow, prompt) || prompt.fileName.empty())
+                return FALSE;
+            target = prompt.fileName;
+            break;
+        }
     }
-    if (!OnSaveDocument(target.c_str()))
+    // The codes chosen in the dialog are the document's from now on; a save that fails gives the
+    // document back the codes it had, as it keeps its text and modified state.
+    const CDocFileState before = m_file;
+    if (chosen) {
+        m_file.m_charCode = chosen->charCode;
+        m_file.m_lineEnd = chosen->lineEnd;
+        m_file.m_bRewriteLineEnds = chosen->rewriteLineEnds;
+        m_file.m_bBom = chosen->bom;
+    }
+    if (!OnSaveDocument(target.c_str())) {
+        m_file.m_charCode = before.m_charCode;
+        m_file.m_lineEnd = before.m_lineEnd;
+        m_file.m_bRewriteLineEnds = before.m_bRewriteLineEnds;
+        m_file.m_bBom = before.m_bBom;
         return FALSE;
+    }
     if (replace) {
         const std::string old = GetPathName();
         SetPathName(target.c_str(), !m_bOpenedFromList);
@@ -603,6 +652,7 @@ bool CZukaDoc::CheckModifiedOnDisk()
     if (IsModified())
         text += kChangesLost;
     text += kReadAgain;
+    Services().RestoreMinimizedMainWindow();
     if (((AppOptions() & kAppOptionAskBeforeReload) || IsModified()) &&
         Services().ShowMessage(text, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return false;

@@ -10,13 +10,40 @@
 
 class CZukaDoc;
 
+// What the program's save dialog starts with and, on OK, gives back: the path and the document's
+// character code, line-end code, line-end rewriting and byte-order mark.
+struct SaveDialogRequest {
+    std::string title;
+    std::string fileName;    // the suggested name; on OK the chosen path
+    std::string defaultExt;  // without "*."; empty for none
+    std::string filter;      // "All File(*.*)|*.*|...||"
+    DWORD flags = 0;         // OFN_*
+    BYTE charCode = 0;       // kCharCode*
+    BYTE lineEnd = 0;        // kNewline*
+    BYTE rewriteLineEnds = 0;
+    BYTE bom = 0;
+};
+enum class SaveDialogResult {
+    NotThere,   // the program has no dialog of its own: the plain name prompt asks
+    Cancelled,
+    Chosen,
+};
+
 class CDocServices {
 public:
     virtual ~CDocServices() = default;
 
-    // A message box owned by the main window; returns IDOK, IDYES, ... The default goes through the
-    // installed user-interface hooks.
-    virtual int ShowMessage(const std::string& text, UINT type) { return AfxMessageBox(text.c_str(), type); }
+    // A message box owned by the main window (ZukaApp().mainWindow); returns IDOK, IDYES, ... The
+    // default goes through the installed user-interface hooks.
+    virtual int ShowMessage(const std::string& text, UINT type);
+    // The program's save dialog with its code choices. While it runs the application notes that a
+    // document's file dialog is open.
+    virtual SaveDialogResult PromptSaveFile(SaveDialogRequest& /*request*/) { return SaveDialogResult::NotThere; }
+    // The main window is restored when it is minimised, so that a question about a document is seen.
+    virtual void RestoreMinimizedMainWindow() {}
+    // A long read or save begins and ends (the wait cursor); pairs nest.
+    virtual void BeginWait() {}
+    virtual void EndWait() {}
     // Text for the status bar's message pane.
     virtual void SetStatusText(const std::string& /*text*/) {}
     // Puts a folder at the head of the recent-folder list.
@@ -58,4 +85,16 @@ public:
     virtual CZukaDoc* FindOpenDocument(const std::string& /*path*/) { return nullptr; }
     // The outline pane stops and resumes redrawing while many documents open or close at once.
     virtual void LockOutlineUpdates(bool /*locked*/) {}
+};
+
+// Begin and end of a long read or save, however the scope is left.
+class CDocWaitScope {
+public:
+    explicit CDocWaitScope(CDocServices& services) : m_services(services) { m_services.BeginWait(); }
+    ~CDocWaitScope() { m_services.EndWait(); }
+    CDocWaitScope(const CDocWaitScope&) = delete;
+    CDocWaitScope& operator=(const CDocWaitScope&) = delete;
+
+private:
+    CDocServices& m_services;
 };

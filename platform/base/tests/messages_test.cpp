@@ -246,4 +246,25 @@ TEST(WindowMessages, OnlyPlainValueMessagesCrossInstances) {
     for (size_t i = 1; i < std::size(kUserMessages); ++i) EXPECT_LT(kUserMessages[i - 1].number, kUserMessages[i].number);
 }
 
+TEST(WindowMessages, ARegisteredNameKeepsItsNumberAndStaysInThisInstance) {
+    const UINT wheel = RegisterWindowMessage("MSWHEEL_ROLLMSG");
+    EXPECT_GE(wheel, 0xC000u);
+    EXPECT_LE(wheel, 0xFFFFu);
+    EXPECT_EQ(RegisterWindowMessage("MSWHEEL_ROLLMSG"), wheel);
+    EXPECT_EQ(RegisterWindowMessage("mswheel_rollmsg"), wheel) << "names compare without case";
+    // Threads registering at once agree on one number per name.
+    std::vector<UINT> seen(4);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = RegisterWindowMessage("zuka-test-message"); });
+    for (std::thread& t : threads) t.join();
+    for (UINT n : seen) EXPECT_EQ(n, seen[0]);
+    EXPECT_GE(seen[0], 0xC000u);
+    EXPECT_NE(seen[0], wheel);
+    EXPECT_EQ(RegisterWindowMessage(""), 0u);
+    EXPECT_EQ(RegisterWindowMessage(nullptr), 0u);
+    // Another instance numbers its names on its own, so the number means nothing there.
+    EXPECT_FALSE(CrossesInstances(wheel));
+}
+
 }  // namespace

@@ -1,12 +1,16 @@
-// Starting programs from argument vectors, shell commands with captured output, waits, and no
-// descriptor of ours reaching a started program.
+// Starting programs from argument vectors, shell commands with captured output, waits, no descriptor
+// of ours reaching a started program, and no program let go left a zombie.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +167,51 @@ TEST(Process, AShellCommandOverItsTimeIsStoppedAndFails) {
     EXPECT_FALSE(RunShellCommand({"sleep 60", "", output}, 20, result, &error));
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(RunShellCommand({"echo \x87\x90", "", output}, INFINITE, result, &error)) << "a command that cannot cross";
+}
+
+// The state letter of our child `pid` in /proc ('Z' for a zombie), 0 once it is no child of ours.
+char childState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    const size_t close = line.rfind(')');  // the program's name may hold blanks
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(line.substr(close + 1));
+    char state = 0;
+    long parent = 0;
+    rest >> state >> parent;
+    return parent == getpid() ? state : 0;
+}
+
+// Waits until the child is collected; false when it is still there after many seconds.
+bool collected(pid_t pid) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (childState(pid) != 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(Process, AProgramLetGoLeavesNoZombie) {
+    enum class When { EndedBeforeClose, EndsAfterClose, KilledAfterClose };
+    for (When when : {When::EndedBeforeClose, When::EndsAfterClose, When::KilledAfterClose}) {
+        SCOPED_TRACE(static_cast<int>(when));
+        // As the desktop opener starts a program: the handle is closed at once.
+        HANDLE p = StartProcess({SPAWN_HELPER, when == When::EndsAfterClose ? "exit" : "pause", "0"});
+        ASSERT_NE(p, nullptr);
+        const pid_t pid = static_cast<pid_t>(GetProcessId(p));
+        ASSERT_GT(pid, 0);
+        if (when == When::EndedBeforeClose) {
+            kill(pid, SIGKILL);
+            siginfo_t info{};
+            ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+            EXPECT_EQ(childState(pid), 'Z');
+        }
+        CloseHandle(p);
+        if (when == When::KilledAfterClose) kill(pid, SIGKILL);
+        EXPECT_TRUE(collected(pid)) << "state " << childState(pid);
+    }
 }
 
 }  // namespace

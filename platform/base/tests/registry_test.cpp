@@ -1,9 +1,11 @@
 // The registry hive: keys, values, names, enumeration, deletion, transactions, profile functions and
 // a damaged hive.
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
+#include "platform/base/window.h"
 #include "test_support.h"
 
 namespace fs = std::filesystem;
@@ -303,6 +306,70 @@ TEST_F(Registry, ADamagedHiveThatAnotherInstanceHasOpenStaysWhereItIs) {
     other.WriteLine("quit");
     other.Wait();
     RegCloseHive();
+}
+
+// A worker saves in one transaction and, inside it, reports a problem and announces the save. The box
+// is shown by the window's thread (as the user interface shows a worker's box), whose handler reads
+// the registry as the user-interface thread does at any time: asked inside the transaction, the two
+// threads would wait for each other for ever. Both arrive after the commit and read what was saved.
+TEST_F(Registry, ATransactionsReportAndAnnouncementArriveAfterItsCommit) {
+    constexpr UINT kShowBox = WM_APP + 1, kAnnounce = WM_APP + 2;
+    std::vector<std::string> seen;  // this thread only
+    HWND window = CreateWindowHandle([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != kShowBox && message != kAnnounce) return 0;
+        seen.push_back((message == kShowBox ? "box " : "post ") + GetProfileString("Settings", "saved", "none"));
+        return IDOK;
+    });
+    ASSERT_NE(window, nullptr);
+    UiHooks hooks;
+    hooks.messageBox = [window](HWND, const std::string&, const std::string&, UINT) {
+        return static_cast<int>(SendMessage(window, kShowBox, 0, 0));
+    };
+    UiHooks previous = InstallUiHooks(hooks);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        {
+            CRegTransaction save;
+            WriteProfileString("Settings", "saved", "1");
+            EXPECT_EQ(AfxMessageBox("report"), IDOK);
+            EXPECT_TRUE(RegPostAfterCommit(window, kAnnounce, 0, 0));
+            WriteProfileString("Settings", "saved", "2");
+        }
+        done.store(true);
+        PostMessage(window, WM_NULL, 0, 0);
+    });
+    while (!done.load() || seen.size() < 2) {
+        ASSERT_TRUE(WaitMessageTimeout(20000)) << "the worker's box or post never came";
+        PumpMessages();
+    }
+    worker.join();
+    InstallUiHooks(previous);
+    DestroyWindowHandle(window);
+    EXPECT_EQ(seen, (std::vector<std::string>{"box 2", "post 2"}));
+
+    // The post waits for the outermost scope; outside one it goes at once, and a box is asked at once.
+    CScriptedHooks ui;
+    HWND plain = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    MSG msg;
+    {
+        CRegTransaction outer;
+        {
+            CRegTransaction inner;
+            EXPECT_TRUE(RegPostAfterCommit(plain, kAnnounce, 0, 0));
+            AfxMessageBox("later");
+        }
+        EXPECT_FALSE(PeekMessage(&msg, plain, kAnnounce, kAnnounce, PM_NOREMOVE));
+        EXPECT_TRUE(ui.MessageBoxes().empty());
+    }
+    EXPECT_TRUE(PeekMessage(&msg, plain, kAnnounce, kAnnounce, PM_REMOVE));
+    ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+    EXPECT_EQ(ui.MessageBoxes()[0].text, "later");
+    EXPECT_TRUE(RegPostAfterCommit(plain, kAnnounce, 0, 0));
+    EXPECT_TRUE(PeekMessage(&msg, plain, kAnnounce, kAnnounce, PM_REMOVE));
+    AfxMessageBox("now");
+    EXPECT_EQ(ui.MessageBoxes().size(), 2u);
+    DestroyWindowHandle(plain);
 }
 
 }  // namespace

@@ -372,6 +372,36 @@ TEST(DockBarTest, BarsDockAtTheSidesTheyAndTheFrameAllow) {
     EXPECT_EQ(f.site.GetControlBar(1), nullptr);
 }
 
+// Each bar docked without a rectangle has a row of its own; docked with the rectangle of a bar in a
+// row moved a pixel right, it joins that row just right of that bar (toolbar 2 beside toolbar 1).
+TEST(DockBarTest, ARectangleDocksTheBarInTheRowOfTheBarThatHoldsIt) {
+    DockFrame f;
+    f.site.RecalcLayout();
+    RECT first, second;
+    f.outline.GetWindowRect(&first);
+    f.tools.GetWindowRect(&second);
+    EXPECT_GE(second.top, first.bottom) << "a row each";
+
+    RECT beside = first;
+    ++beside.left;
+    ++beside.right;
+    f.site.DockControlBar(&f.tools, AFX_IDW_DOCKBAR_TOP, &beside);
+    f.site.RecalcLayout();
+    EXPECT_EQ(f.tools.GetDockBarID(), AFX_IDW_DOCKBAR_TOP);
+    f.outline.GetWindowRect(&first);
+    f.tools.GetWindowRect(&second);
+    EXPECT_EQ(second.top, first.top) << "one row";
+    EXPECT_GE(second.left, first.right) << "right of the first";
+
+    // A rectangle no docked bar holds: a row of its own again.
+    RECT nowhere{-5000, -5000, -4000, -4900};
+    f.site.DockControlBar(&f.tools, AFX_IDW_DOCKBAR_TOP, &nowhere);
+    f.site.RecalcLayout();
+    f.outline.GetWindowRect(&first);
+    f.tools.GetWindowRect(&second);
+    EXPECT_GE(second.top, first.bottom);
+}
+
 TEST(DockBarTest, PlacementSurvivesARestartThroughTheRegistry) {
     {
         DockFrame f;

@@ -19,6 +19,18 @@
 
 namespace {
 
+// The status texts in Shift-JIS, as the status bar takes them.
+const std::string kNoDifference =  // 不一致個所はありません。
+    "\x95s\x88\xea\x92v\x8c\xc2\x8f\x8a\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+const std::string kSelfCompare =  // 同一文書の比較はできません。
+    "\x93\xaf\x88\xea\x95\xb6\x8f\x91\x82\xcc\x94\xe4\x8ar\x82\xcd\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+const std::string kComparing =  // 文書比較中です。。。
+    "\x95\xb6\x8f\x91\x94\xe4\x8ar\x92\x86\x82\xc5\x82\xb7\x81\x42\x81\x42\x81\x42";
+const std::string kOneDifference =  // 1 個所の差違があります。
+    "1 \x8c\xc2\x8f\x8a\x82\xcc\x8d\xb7\x88\xe1\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42";
+const std::string kNothingCommon =  // 一致個所がまったくありません。
+    "\x88\xea\x92v\x8c\xc2\x8f\x8a\x82\xaa\x82\xdc\x82\xc1\x82\xbd\x82\xad\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+
 class RecordingServices : public CDocServices {
 public:
     int ShowMessage(const std::string& text, UINT) override {
@@ -133,7 +145,7 @@ TEST(Compare, IdenticalDocumentsHaveNoDifferenceAndNoMarks) {
     a.compare.CompareWith(b.compare, true, 0);
     EXPECT_EQ(a.compare.GetPartner(), &b.compare);
     EXPECT_EQ(b.compare.GetPartner(), &a.compare);
-    EXPECT_EQ(a.services.status.back(), "不一致個所はありません。");
+    EXPECT_EQ(a.services.status.back(), kNoDifference);
     EXPECT_EQ(a.Marks(), std::vector<std::uint16_t>(3, 0));
     EXPECT_EQ(b.Marks(), std::vector<std::uint16_t>(3, 0));
     ASSERT_EQ(a.compare.GetBlocks().size(), 1u);
@@ -144,8 +156,14 @@ TEST(Compare, IdenticalDocumentsHaveNoDifferenceAndNoMarks) {
 TEST(Compare, RefusesItselfAndSkipsABlankDocument) {
     TestDoc a("a.txt", "x\n"), blank("b.txt", "");
     a.compare.CompareWith(a.compare, false, 0);
-    EXPECT_EQ(a.services.status, std::vector<std::string>{"同一文書の比較はできません。"});
+    EXPECT_EQ(a.services.status, std::vector<std::string>{kSelfCompare});
     EXPECT_FALSE(a.compare.IsComparing());
+    // The status bar takes Shift-JIS: iconv reads the text back as the Japanese it is.
+    ASSERT_EQ(a.services.status.size(), 1u);
+    const zk::oracle::Result back =
+        zk::oracle::runOnInput({"iconv", "-f", "SHIFT_JIS", "-t", "UTF-8"}, a.services.status[0]);
+    EXPECT_EQ(back.status, 0);
+    EXPECT_EQ(back.out, "同一文書の比較はできません。");  // iconv speaks UTF-8
 
     a.compare.CompareWith(blank.compare, false, 0);
     blank.compare.CompareWith(a.compare, false, 0);
@@ -158,7 +176,7 @@ TEST(Compare, ChangedLastLineIsOneChange) {
     TestDoc a("a.txt", "x\ny"), b("b.txt", "x\nz");
     a.compare.CompareWith(b.compare, true, 0);
     EXPECT_EQ(a.compare.GetHeadCount(), 1);
-    EXPECT_EQ(a.services.status, (std::vector<std::string>{"文書比較中です。。。", "1 個所の差違があります。"}));
+    EXPECT_EQ(a.services.status, (std::vector<std::string>{kComparing, kOneDifference}));
     EXPECT_EQ(a.Marks(), (std::vector<std::uint16_t>{kCommon, kChanged}));
     EXPECT_EQ(b.Marks(), (std::vector<std::uint16_t>{kCommon, kChanged}));
     EXPECT_EQ(a.output, "diff a.txt b.txt\n\n2c2\n< y[EOF]\n---\n> z[EOF]\n\n");
@@ -171,7 +189,7 @@ TEST(Compare, PrefixMarksTheExtraLinesAndWhereTheyAreMissing) {
     a.compare.CompareWith(b.compare, true, 0);
     EXPECT_EQ(a.Marks(), (std::vector<std::uint16_t>{kCommon, kCommon, kCommon | kBefore}));
     EXPECT_EQ(b.Marks(), (std::vector<std::uint16_t>{kCommon, kCommon, kOnly, kOnly, kCommon}));
-    EXPECT_EQ(a.services.status.back(), "1 個所の差違があります。");
+    EXPECT_EQ(a.services.status.back(), kOneDifference);
     EXPECT_EQ(a.output, "diff a.txt b.txt\n\n2a3,4\n> z\n> w\n\n");
 }
 
@@ -182,7 +200,7 @@ TEST(Compare, NoCommonLineMarksEverythingChanged) {
     EXPECT_EQ(a.compare.CountDifferences(), -1);
     EXPECT_EQ(a.Marks(), (std::vector<std::uint16_t>{kChanged, kChanged}));
     EXPECT_EQ(b.Marks(), (std::vector<std::uint16_t>{kChanged, kChanged}));
-    EXPECT_EQ(a.services.status.back(), "一致個所がまったくありません。");
+    EXPECT_EQ(a.services.status.back(), kNothingCommon);
     EXPECT_EQ(a.output, "diff a.txt b.txt\n\n1,2c1,2\n< a\n< b[EOF]\n---\n> c\n> d[EOF]\n\n");
     EXPECT_TRUE(a.compare.GetMatchingBlocks().empty());
 }
@@ -304,7 +322,7 @@ TEST(Compare, DocumentsCompareAsTheFindOptionsSay) {
         a.CompareWith(&b, false);
         EXPECT_EQ(a.GetComparePartner(), &b);
         EXPECT_EQ(b.GetComparePartner(), &a);
-        EXPECT_EQ(services.status.back(), "不一致個所はありません。");
+        EXPECT_EQ(services.status.back(), kNoDifference);
         EXPECT_EQ(b.GetPartnerLine(1), 1);
         EXPECT_EQ(b.EndCompare(), &a);
         EXPECT_EQ(a.GetComparePartner(), nullptr);
@@ -425,7 +443,7 @@ TEST_P(CompareAgainstDiff, MarksAndTextMatchAMinimalDiff) {
         ASSERT_TRUE(a.compare.IsComparing());
         if (diff.out.empty()) {
             // Equal texts are reported without marking any line.
-            EXPECT_EQ(a.services.status.back(), "不一致個所はありません。");
+            EXPECT_EQ(a.services.status.back(), kNoDifference);
             EXPECT_EQ(a.CountMarked(0xff) + b.CountMarked(0xff), 0);
             continue;
         }

@@ -30,6 +30,7 @@ public:
     int ShowMessage(const std::string& text, UINT) override
     {
         messages.push_back(text);
+        events.push_back("ask");
         if (answers.empty())
             return IDOK;
         const int answer = answers.front();
@@ -37,8 +38,24 @@ public:
         return answer;
     }
     void SetStatusText(const std::string& text) override { status.push_back(text); }
+    SaveDialogResult PromptSaveFile(SaveDialogRequest& request) override
+    {
+        dialogs.push_back(request);
+        if (dialogResult == SaveDialogResult::Chosen)
+            request = dialogAnswer;
+        return dialogResult;
+    }
+    void RestoreMinimizedMainWindow() override { events.push_back("restore"); }
+    void BeginWait() override { events.push_back("wait"); }
+    void EndWait() override { events.push_back("done"); }
 
     std::vector<std::string> messages;
+    // The questions, restorations of the main window and waits, in the order they came.
+    std::vector<std::string> events;
+    // The save dialog: what it was asked with, how it ends and, when chosen, what it gives back.
+    std::vector<SaveDialogRequest> dialogs;
+    SaveDialogResult dialogResult = SaveDialogResult::NotThere;
+    SaveDialogRequest dialogAnswer;
     std::vector<std::string> status;
     std::deque<int> answers;  // for the questions, in order; IDOK when none is left
 };

@@ -1,14 +1,19 @@
 // The document's lifecycle: a new document's type, line end and byte-order mark; the type scripts posted
 // as copies the view owns; reloading a file changed on disk with and without a question; a reload that
 // fails keeps the text; the save point moves only after a save succeeded; a lossy read is not written
-// over its file unasked; a too-large file is refused; Save As under a new extension changes the type;
+// over its file unasked; a change on disk restores the main window before it asks; Save As through
+// the program's dialog or the plain prompt; a too-large file is refused; Save As under a new extension changes the type;
 // the line states follow the type; the modeline; the Output document; editing permission and the
 // commands' update-UI rules; the file list of project documents.
 #include "zuka/document/tests/doc_fixture.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <map>
 #include <utility>
 
+#include "platform/base/testhooks.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/document/undo_records.h"
 #include "zuka/settings/file_path.h"
@@ -151,6 +156,123 @@ TEST_F(DocTest, FailingReloadKeepsTheTextAndTheModifiedState)
     EXPECT_EQ(Text(doc->m_lines), "edited line\n");
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(doc->GetPathName(), path);
+}
+
+TEST_F(DocTest, AChangeOnDiskRestoresTheMinimisedMainWindowBeforeItAsksAndReadsUnderTheWaitCursor)
+{
+    const std::string path = Write("seen.txt", "one\n");
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_EQ(services.events, (std::vector<std::string>{"wait", "done"}));
+    services.events.clear();
+    doc->SetModifiedFlag(TRUE);
+    Write("seen.txt", "two\n");
+    ShiftFileTime(path, 10);
+    services.answers = {IDYES};
+    ASSERT_TRUE(doc->CheckModifiedOnDisk());
+    EXPECT_EQ(services.events, (std::vector<std::string>{"restore", "ask", "wait", "done"}));
+}
+
+// Save As through the program's dialog: the dialog starts with the document's codes; what it chose
+// is written and kept only after OK, and a save that fails gives the document its codes back.
+TEST_F(DocTest, SaveAsTakesThePathAndCodesTheDialogGivesOnlyAfterOk)
+{
+    const std::string text = "\x93\xfa\x96\x7b\r\nabc\r\n" /* 日本 abc */;
+    struct Case {
+        const char* name;
+        SaveDialogResult result;
+        const char* target;  // under the test folder
+        bool saved;
+    };
+    const Case cases[] = {
+        {"cancelled", SaveDialogResult::Cancelled, "euc.txt", false},
+        {"chosen", SaveDialogResult::Chosen, "euc.txt", true},
+        {"failing", SaveDialogResult::Chosen, "no/such/euc.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = Write("source.txt", text);
+        const std::string target = dir.file(c.target);
+        std::remove(target.c_str());
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(source.c_str()));
+        ASSERT_EQ(doc->m_file.m_charCode, kCharCodeSjis);
+        ASSERT_EQ(doc->m_file.m_lineEnd, kNewlineCrLf);
+        services.dialogs.clear();
+        services.events.clear();
+        services.dialogResult = c.result;
+        services.dialogAnswer = SaveDialogRequest{};
+        services.dialogAnswer.fileName = target;
+        services.dialogAnswer.charCode = kCharCodeEuc;
+        services.dialogAnswer.lineEnd = kNewlineLf;
+        services.dialogAnswer.rewriteLineEnds = 1;
+        services.dialogAnswer.bom = 0;
+        CScriptedHooks ui;
+
+        EXPECT_EQ(doc->DoSave(nullptr, TRUE), c.saved ? TRUE : FALSE);
+        ASSERT_EQ(services.dialogs.size(), 1u);
+        EXPECT_EQ(services.dialogs[0].fileName, source);
+        EXPECT_EQ(services.dialogs[0].charCode, kCharCodeSjis);
+        EXPECT_EQ(services.dialogs[0].lineEnd, kNewlineCrLf);
+        EXPECT_TRUE(ui.FileNamePrompts().empty()) << "the plain prompt is not asked as well";
+        if (c.saved) {
+            const zk::oracle::Result euc =
+                zk::oracle::runOnInput({"iconv", "-f", "UTF-8", "-t", "EUC-JP"}, "日本\nabc\n");
+            ASSERT_EQ(euc.status, 0);
+            EXPECT_EQ(zk::oracle::readFile(target), euc.out);
+            EXPECT_EQ(doc->GetPathName(), target);
+            EXPECT_EQ(doc->m_file.m_charCode, kCharCodeEuc);
+            EXPECT_EQ(doc->m_file.m_lineEnd, kNewlineLf);
+            EXPECT_EQ(services.events, (std::vector<std::string>{"wait", "done"}));
+        } else {
+            EXPECT_NE(access(target.c_str(), F_OK), 0);
+            EXPECT_EQ(doc->GetPathName(), source);
+            EXPECT_EQ(doc->m_file.m_charCode, kCharCodeSjis);
+            EXPECT_EQ(doc->m_file.m_lineEnd, kNewlineCrLf);
+            EXPECT_EQ(doc->m_file.m_bRewriteLineEnds, 0);
+        }
+        EXPECT_EQ(zk::oracle::readFile(source), text);
+    }
+}
+
+TEST_F(DocTest, SaveAsWithoutTheProgramsDialogAsksThePlainPrompt)
+{
+    const std::string source = Write("plain.txt", "abc\n");
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(source.c_str()));
+    const std::string target = dir.file("plain-copy.txt");
+    CScriptedHooks ui;
+    ui.AnswerFileName(std::vector<std::string>{target});
+    EXPECT_TRUE(doc->DoSave(nullptr, TRUE));
+    EXPECT_EQ(services.dialogs.size(), 1u) << "the program's dialog was offered first";
+    ASSERT_EQ(ui.FileNamePrompts().size(), 1u);
+    EXPECT_FALSE(ui.FileNamePrompts()[0].open);
+    EXPECT_EQ(zk::oracle::readFile(target), "abc\n");
+    EXPECT_EQ(doc->GetPathName(), target);
+}
+
+TEST_F(DocTest, TheSaveQuestionsAreBoxesOfTheMainWindow)
+{
+    const std::string path = Write("kept.txt", "abc\n");
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    doc->SetModifiedFlag(TRUE);
+    doc->m_file.m_protect |= kProtectReadOnlyRequest;
+    const HWND main = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    ZukaApp().mainWindow = main;
+    ZukaApp().services = nullptr;  // the services' own box
+    std::vector<HWND> owners;
+    UiHooks hooks;
+    hooks.messageBox = [&owners](HWND owner, const std::string&, const std::string&, UINT) {
+        owners.push_back(owner);
+        return IDNO;
+    };
+    const UiHooks previous = InstallUiHooks(hooks);
+    EXPECT_FALSE(doc->DoFileSave()) << "No to saving under another name";
+    InstallUiHooks(previous);
+    DestroyWindowHandle(main);
+    EXPECT_EQ(owners, std::vector<HWND>{main});
+    EXPECT_EQ(zk::oracle::readFile(path), "abc\n");
 }
 
 TEST_F(DocTest, TooLargeFileIsRefusedWithAMessage)
