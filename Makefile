@@ -25,7 +25,7 @@ test: asan tsan
 
 run: release
 	@if [ -x build/release/zuka/zuka ]; then \
-		build/release/zuka/zuka; \
+		build/release/zuka/zuka zuka/res/sample.txt; \
 	else \
 		echo "zuka: the editor itself is not built yet; the libraries and their tests were built in build/release."; \
 	fi

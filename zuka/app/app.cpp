@@ -1,0 +1,519 @@
+#include "zuka/app/app.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QObject>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/base/hooks.h"
+#include "platform/base/named.h"
+#include "platform/base/osboundary.h"
+#include "platform/base/profile.h"
+#include "platform/base/registry.h"
+#include "platform/ui/doctemplate.h"
+#include "platform/ui/statusbar.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view.h"
+
+CZukaApp theApp;
+
+bool g_noRecentFiles = false;
+bool g_showOutline = false;
+bool g_hideOutline = false;
+UINT g_wheelMessage = 0;
+
+constexpr BYTE kViCtrlVirt = FVIRTKEY | FNOINVERT | FCONTROL;
+const ACCEL g_viCtrlAccelTable[kViCtrlAccelCount] = {
+    {kViCtrlVirt, 'B', 33184},  // previous page
+    {kViCtrlVirt, 'D', 33016},  // half page down
+    {kViCtrlVirt, 'E', 33025},  // scroll down keeping the cursor
+    {kViCtrlVirt, 'F', 33183},  // next page
+    {kViCtrlVirt, 'G', 33080},  // file information in the status bar
+    {kViCtrlVirt, 'U', 33017},  // half page up
+    {kViCtrlVirt, 'Y', 33024},  // scroll up keeping the cursor
+};
+
+CommandLineParser CZukaApp::s_parseCommandLine = &ParseArgumentsAsFiles;
+
+void ParseArgumentsAsFiles(const std::vector<std::string>& args, bool, CStartupCommandLine& out) {
+    out = CStartupCommandLine{};
+    out.files = args;
+}
+
+namespace {
+
+constexpr const char* kRegistryError =
+    "\x83\x8c\x83\x57\x83\x58\x83\x67\x83\x8a\x82\xcc\x91\x80\x8d\xec\x82\xc5\x83\x47\x83\x89\x81\x5b\x82\xaa"
+    "\x94\xad\x90\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42" /* レジストリの操作でエラーが発生しました。 */;
+constexpr const char* kBadHomeDir =
+    "'%s' \x82\xcd\x95\x73\x90\xb3\x82\xc8\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xb7\x81"
+    "\x42" /* '%s' は不正なディレクトリです。 */;
+constexpr const char* kModeVi = " vi";
+constexpr const char* kModeOverwrite = "\x8f\xe3\x8f\x91" /* 上書 */;
+constexpr const char* kModeInsert = "\x91\x7d\x93\xfc" /* 挿入 */;
+constexpr const char* kDocString = "\nZuka\nZuka\n\n\nZuka.Document\nZuka Document";
+constexpr const char* kFrameTitle = "Zuka";
+constexpr UINT kMainFrameResource = 128;
+constexpr DWORD kAppOptionTrayIcon = 0x20;
+constexpr DWORD kAppOptionFileNameFirst = 0x80;
+constexpr DWORD kViOptionStartInCommandMode = 0x1 | 0x2;
+
+// The first-start file types: {name, comment defaults}.
+enum class CommentDefaults { kNone, kC, kHtml };
+struct DefaultTypeDef {
+    const char* name;
+    CommentDefaults comments;
+};
+constexpr DefaultTypeDef kDefaultTypes[] = {
+    {"Default", CommentDefaults::kNone},
+    {"Output", CommentDefaults::kNone},
+    {"cpp", CommentDefaults::kC},
+    {"htm", CommentDefaults::kHtml},
+};
+struct DefaultAliasDef {
+    const char* alias;
+    const char* type;
+};
+constexpr DefaultAliasDef kDefaultAliases[] = {{"h", "cpp"}, {"c", "cpp"}, {"html", "htm"}};
+
+// The document's commands: saving under its name and under a new one.
+class CZukaDocCommands : public CDocCmdTarget {
+public:
+    using CDocCmdTarget::CDocCmdTarget;
+    void OnFileSave() { static_cast<CZukaDoc*>(GetDocument())->DoFileSave(); }
+    void OnFileSaveAs() { static_cast<CZukaDoc*>(GetDocument())->DoSave(nullptr); }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CZukaDocCommands, CDocCmdTarget)
+ON_COMMAND(kIdFileSave, &CZukaDocCommands::OnFileSave)
+ON_COMMAND(kIdFileSaveAs, &CZukaDocCommands::OnFileSaveAs)
+END_MESSAGE_MAP()
+
+// Ends the program once the first document view has been painted, when the environment asks for it
+// (ZUKA_EXIT_AFTER_FIRST_PAINT=1): a start-up that can be timed and checked without a person.
+class FirstPaintExit : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!m_done && event->type() == QEvent::Paint && IsDocumentView(watched)) {
+            m_done = true;
+            // Said on the error output, so that a run by hand or a benchmark sees what was shown when.
+            CZukaDoc* doc = ActiveDocument();
+            std::string path;
+            if (!doc || !SjisToOs(doc->GetPathName(), path)) path.clear();
+            std::fprintf(stderr, "zuka: first paint of \"%s\" after %u ms\n", path.c_str(),
+                         static_cast<unsigned>(GetTickCount() - theApp.m_startTick));
+            if (CWnd* main = theApp.m_pMainWnd) main->PostMessage(WM_COMMAND, kIdAppExit, 0);
+        }
+        return false;
+    }
+
+private:
+    static CView* ActiveView() {
+        auto* frame = dynamic_cast<CMDIFrameWnd*>(theApp.m_pMainWnd);
+        CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+        return child ? child->GetActiveView() : nullptr;
+    }
+    static CZukaDoc* ActiveDocument() {
+        auto* view = dynamic_cast<CZukaView*>(ActiveView());
+        return view ? view->GetDocument() : nullptr;
+    }
+    static bool IsDocumentView(QObject* watched) {
+        CView* view = ActiveView();
+        return view && view->GetWidget() == watched;
+    }
+    bool m_done = false;
+};
+
+bool KeyExists(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+bool CreateKey(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegCreateKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                       &key, nullptr) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+void ToMenuItems(const std::vector<MenuEntry>& from, std::vector<MenuItemEntry>& to) {
+    to.reserve(from.size());
+    for (const MenuEntry& entry : from) {
+        MenuItemEntry item;
+        item.flags = entry.flags;
+        item.id = entry.id;
+        item.text = entry.caption;
+        // The commands' pictures beside the items come with the command drawings.
+        item.image = -1;
+        ToMenuItems(entry.submenu, item.submenu);
+        to.push_back(std::move(item));
+    }
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CZukaApp, CWinApp)
+ON_COMMAND(kIdAppExit, &CZukaApp::OnAppExit)
+ON_COMMAND(kIdFileNew, &CZukaApp::OnFileNew)
+END_MESSAGE_MAP()
+
+// ---- Construction and destruction ---------------------------------------------------------------
+
+CZukaApp::CZukaApp() : CWinApp("zuka12"), m_state(ZukaApp().state) {
+    m_startTick = GetTickCount();
+    m_pKeyAssign = std::make_unique<CKeyAssignTable>(16);
+    m_pOptions = &m_settings.options;
+    m_settings.yankText.fill(std::string());
+    m_settings.yankLineWise.fill(0);
+    // The document and the views reach the application through this record.
+    CZukaAppState& shared = ZukaApp();
+    shared.options = m_pOptions;
+    shared.types = &m_settingArray;
+    shared.services = this;
+    shared.delayedReads = &m_delayedReads;
+}
+
+CZukaApp::~CZukaApp() { ReleaseResources(); }
+
+void CZukaApp::ReleaseResources() {
+    if (m_bReleased) return;
+    m_bReleased = true;
+    // Only a run that loaded the settings has registers of its own to keep.
+    if (m_docTemplate) m_settings.SaveYankRegisters();
+    for (HANDLE* mutex : {&m_hInstanceMutex, &m_hTrayMutex}) {
+        if (*mutex) CloseHandle(*mutex);
+        *mutex = nullptr;
+    }
+    for (HACCEL* table : {&m_hAccel, &m_hViCtrlAccel}) {
+        if (*table) DestroyAcceleratorTable(*table);
+        *table = nullptr;
+    }
+    m_settings.favoriteFiles.reset();
+    m_settings.favoriteDirs.reset();
+    m_settings.favoriteInsertFiles.reset();
+    m_settings.recentDirs.reset();
+    m_docTemplate.reset();
+    m_pDocTemplate = nullptr;
+    CZukaAppState& shared = ZukaApp();
+    if (shared.services == this) {
+        shared.services = nullptr;
+        shared.mainWindow = 0;
+    }
+}
+
+void CZukaApp::SetStartArguments(std::vector<std::string> args) {
+    m_startArgs = std::move(args);
+    m_bStartArgsGiven = true;
+}
+
+// ---- Start-up ----------------------------------------------------------------------------------------
+
+BOOL CZukaApp::InitInstance() {
+    // 1. The wheel message of older mouse drivers is registered once platform/base names messages.
+    m_bInInitInstance = 1;
+    // 2. OLE has nothing to start here. 3. The profile root.
+    SetProfileKey(kDefaultProfileKey);
+    // 4. Whether "/" starts an option.
+    m_pOptions->slashOption = static_cast<BYTE>(GetProfileInt("Settings", "slashOption", 1));
+    // 5. The command line.
+    s_parseCommandLine(m_bStartArgsGiven ? m_startArgs : GetArguments(), m_pOptions->slashOption != 0, m_cmdInfo);
+    const DWORD flags = m_cmdInfo.flags;
+    if (flags & kStartUsage) return FALSE;
+    // 6.
+    g_noRecentFiles = (flags & kStartNoRecent) != 0;
+    g_showOutline = (flags & kStartOutline) != 0;
+    g_hideOutline = (flags & kStartNoOutline) != 0;
+    // 7.
+    if (flags & kStartInitialize) CAppSettings::DeleteRegistrySettings();
+    // 8. and 9.
+    if (!PrepareRegistry()) return FALSE;
+    CMenuDefSet menus;
+    if (!menus.LoadFromRegistry()) menus.ResetToDefaults(g_defaultMenuRows);
+    // 10. The ex command the first painted view runs.
+    if (flags & kStartCommand) {
+        m_pendingExCommand = m_cmdInfo.command;
+        ZukaViewApp().startupCommand = m_cmdInfo.command;
+    }
+    m_startLine = m_cmdInfo.startLine;
+    ZukaViewApp().pendingStartLine = m_cmdInfo.startLine;
+    // 11. Linux is taken as the NT branch: crash saving on unless the command line says otherwise.
+    m_bCrashSave = 1;
+    if (flags & kStartCrashSave) m_bCrashSave = 1;
+    if (flags & kStartNoCrashSave) m_bCrashSave = 0;
+    // 12.
+    if (flags & kStartFileNameFirst) m_pOptions->runFlags |= 0x1 | 0x2;
+    if (flags & kStartProgramNameFirst) m_pOptions->runFlags = (m_pOptions->runFlags | 0x1) & ~0x2u;
+    // 13.
+    if (flags & kStartGrep) {
+        m_bGrepAtStart = 1;
+        ZukaViewApp().grepAtStart = true;
+    }
+    if (flags & kStartNoReopen) m_bNoReopen = 1;
+    // 14. Keys, settings, directory aliases.
+    CreateAccelerators();
+    m_settings.LoadSettings();
+    m_pOptions->BuildKinsokuTables();
+    m_bBeep = m_settings.beep ? 1 : 0;
+    m_settings.LoadDirAliases();
+    // 15. Single instance: the hand-over to a running instance comes with the instances' messages.
+    // 16.
+    if (flags & kStartPrint) m_state |= kAppStatePrintAndEnd;
+    // 17. The notification-area icon waits for the frame's icon; until then no instance is tray
+    // resident, so that exit never hides a window that no icon could bring back.
+    // 18. The program's folder, with its final separator.
+    {
+        char path[4096];
+        const DWORD size = GetModuleFileName(nullptr, path, sizeof path);
+        std::string full = size > 0 && size < sizeof path ? std::string(path, size) : std::string();
+        const std::size_t slash = full.rfind('/');
+        if (slash != std::string::npos) {
+            m_programDir = full.substr(0, slash + 1);
+        } else {
+            char* cwd = getcwd(nullptr, 0);  // no fixed buffer: any length of folder
+            std::string sjis;
+            if (cwd && OsToSjis(cwd, sjis)) m_programDir = sjis + "/";
+            std::free(cwd);
+        }
+    }
+    // 19. The document template and its menu.
+    m_docTemplate = std::make_unique<CMultiDocTemplate>(
+        kDocString, [] { return new CZukaDoc; }, [] { return new CChildFrame; }, [] { return new CZukaView; });
+    m_docTemplate->SetCommandsFactory(
+        [](CDocument* doc) -> std::unique_ptr<CDocCmdTarget> { return std::make_unique<CZukaDocCommands>(doc); });
+    m_pDocTemplate = m_docTemplate.get();
+    m_documentMenu.DestroyMenu();
+    m_documentMenu.CreateFromEntries(BuildMenuEntries(menus, 0), true);
+    m_pDocTemplate->SetSharedMenu(&m_documentMenu);
+    // 20. The main frame, its panes as wide as their indicators' texts.
+    AfxSetMessageStringSource(&LoadAppMessageString);
+    auto* frame = new CMainFrame;
+    frame->SetTitle(kFrameTitle);
+    // A frame whose window was made and then failed has deleted itself; one never made has not.
+    bool frameDeleted = false;
+    frame->m_pDeletedFlag = &frameDeleted;
+    if (!frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW, nullptr, nullptr)) {
+        if (!frameDeleted) delete frame;
+        return FALSE;
+    }
+    frame->m_pDeletedFlag = nullptr;
+    m_pMainWnd = frame;
+    ZukaApp().mainWindow = frame->GetSafeHwnd();
+    // 21. The frame's window joins the document manager with the instances' messages.
+    // 22. The frame's own menu, shown while no document is open.
+    m_frameMenu.DestroyMenu();
+    m_frameMenu.CreateFromEntries(BuildMenuEntries(menus, 1), true);
+    frame->SetDefaultMenu(&m_frameMenu);
+    frame->MoveWindow(0, 0, 900, 680);
+    // 23. Documents.
+    OpenStartupDocuments();
+    // 24. Shown (a start in the tray shows the window too where no icon could show).
+    frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+    UpdateWindow(frame->GetSafeHwnd());
+    // 26. vi command mode from the start, and the mode indicator.
+    // Outside vi command mode the cursor may stand after a line's last character.
+    if ((m_pOptions->viOptions & kViOptionStartInCommandMode) == kViOptionStartInCommandMode)
+        m_state |= kAppStateViCommand;
+    else
+        m_state |= kAppStateCursorPastEnd;
+    UpdateModeIndicator();
+    InstallFirstPaintExit();
+    // 28.
+    ZukaApp().forcedTypeName.clear();
+    m_bInInitInstance = 0;
+    return TRUE;
+}
+
+BOOL CZukaApp::PrepareRegistry() {
+    const std::string root = GetProfileKey();
+    if (!CreateKey(root) || !CreateKey(root + "\\Data")) {
+        AfxMessageBox(kRegistryError, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    // A first start: no Settings key, or no Default type under it.
+    const std::string settings = root + "\\Settings";
+    if (!KeyExists(settings) || !KeyExists(settings + "\\Default")) {
+        HKEY key = OpenSettingsKey();
+        if (!key) return FALSE;
+        CreateDefaultTypes(key);
+        RegCloseKey(key);
+        // The association dialog of the first start comes with the file associations.
+    }
+    return TRUE;
+}
+
+BOOL CZukaApp::CreateDefaultTypes(HKEY settingsKey) {
+    for (const DefaultTypeDef& def : kDefaultTypes) {
+        CTypeProp record(def.name);
+        record.SetDefaults();
+        if (def.comments == CommentDefaults::kC) record.SetCCommentDefaults();
+        if (def.comments == CommentDefaults::kHtml) record.SetHtmlCommentDefaults();
+        record.SaveToRegistry();
+    }
+    for (const DefaultAliasDef& alias : kDefaultAliases) m_settingArray.aliases[alias.alias] = alias.type;
+    return m_settingArray.SaveAliasMap(settingsKey) ? TRUE : FALSE;
+}
+
+void CZukaApp::OpenStartupDocuments() {
+    const DWORD flags = m_cmdInfo.flags;
+    if (flags & kStartReadOnly) m_state |= kAppStateOpenReadOnly;
+    if (flags & kStartBrowse) m_state |= kAppStateBrowse;
+    int opened = 0;
+    for (const std::string& file : m_cmdInfo.files)
+        if (OpenDocumentFile(file.c_str())) ++opened;
+    // Reopening the previous run's documents comes with the saved list; a start without a document
+    // shows an empty one.
+    if (!opened) CreateNewDocument();
+    m_state &= ~kAppStateOpenReadOnly;
+    if (m_cmdInfo.files.empty()) ChangeToHomeDir();
+}
+
+void CZukaApp::InstallFirstPaintExit() {
+    const char* exit = std::getenv("ZUKA_EXIT_AFTER_FIRST_PAINT");
+    if (!exit || std::strcmp(exit, "1") != 0 || !qApp) return;
+    qApp->installEventFilter(new FirstPaintExit(qApp));
+}
+
+std::vector<MenuItemEntry> CZukaApp::BuildMenuEntries(const CMenuDefSet& menus, int n) const {
+    std::vector<MenuEntry> built;
+    const MenuBuildContext context{m_pOptions->appOptions, m_pKeyAssign.get()};
+    menus.BuildMenu(n, built, FALSE, context);
+    std::vector<MenuItemEntry> items;
+    ToMenuItems(built, items);
+    return items;
+}
+
+void CZukaApp::CreateAccelerators() {
+    LoadKeyAssignTable(*m_pKeyAssign);
+    if (m_pKeyAssign->Count() == 0) ResetKeyAssignments();
+    if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
+    m_hAccel = CreateAcceleratorTable(m_pKeyAssign->Entries(), m_pKeyAssign->Count());
+    if (m_hViCtrlAccel) DestroyAcceleratorTable(m_hViCtrlAccel);
+    m_hViCtrlAccel = CreateAcceleratorTable(g_viCtrlAccelTable, kViCtrlAccelCount);
+}
+
+void CZukaApp::ResetKeyAssignments() {
+    int count = 0;
+    while (g_defaultAccelTable[count].cmd != 0) ++count;
+    m_pKeyAssign->Assign(g_defaultAccelTable, count);
+}
+
+BOOL CZukaApp::PreTranslateMessage(MSG* pMsg) {
+    auto* frame = GetMainFrame();
+    if (frame && frame->GetSafeHwnd()) {
+        if (HACCEL table = frame->GetDefaultAccelerator();
+            table && TranslateAccelerator(frame->GetSafeHwnd(), table, pMsg))
+            return TRUE;
+    }
+    return CWinApp::PreTranslateMessage(pMsg);
+}
+
+int CZukaApp::ExitInstance() { return CWinApp::ExitInstance(); }
+
+CMainFrame* CZukaApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+// ---- Helpers -----------------------------------------------------------------------------------------
+
+void CZukaApp::Beep() {
+    if (m_bBeep) QApplication::beep();
+}
+
+BOOL CZukaApp::IsFileNameFirst() const {
+    if (m_pOptions->runFlags & 0x1) return (m_pOptions->runFlags & 0x2) ? TRUE : FALSE;
+    return IsOption(kAppOptionFileNameFirst) ? TRUE : FALSE;
+}
+
+void CZukaApp::ChangeToHomeDir() {
+    std::string& home = m_pOptions->homeDir;
+    if (home.empty()) return;
+    if (SetCurrentFolder(home)) return;
+    const std::string old = home;
+    home.clear();
+    Beep();
+    std::string message(kBadHomeDir);
+    const std::size_t at = message.find("%s");
+    message.replace(at, 2, old);
+    AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CZukaApp::SetCurrentFolder(const std::string& folder) {
+    std::string os;
+    return SjisToOs(folder, os) && ::chdir(os.c_str()) == 0;
+}
+
+CZukaDoc* CZukaApp::CreateNewDocument() {
+    if (!m_pDocTemplate) return nullptr;
+    return static_cast<CZukaDoc*>(m_pDocTemplate->OpenDocumentFile(nullptr));
+}
+
+CZukaDoc* CZukaApp::OpenDocumentFile(const char* path) {
+    if (!m_pDocTemplate || !path) return nullptr;
+    return static_cast<CZukaDoc*>(m_pDocTemplate->OpenDocumentFile(path));
+}
+
+// ---- Commands ----------------------------------------------------------------------------------------
+
+void CZukaApp::OnFileNew() { CreateNewDocument(); }
+
+void CZukaApp::OnAppExit() {
+    // Saving the list of open documents comes with the reopening at start-up; no instance is tray
+    // resident yet, so every exit is a real one.
+    CWnd* main = m_pMainWnd;
+    if (!main || !main->GetSafeHwnd()) return;
+    m_state |= kAppStateExiting;
+    // The frame asks about every modified document; a refusal keeps everything open.
+    main->SendMessage(WM_CLOSE);
+    m_state &= ~kAppStateExiting;
+}
+
+// ---- Services ----------------------------------------------------------------------------------------
+
+void CZukaApp::SetStatusText(const std::string& text) {
+    if (CMainFrame* frame = GetMainFrame()) frame->SetStatusMessage(text.c_str());
+}
+
+bool CZukaApp::PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* main = m_pMainWnd;
+    return main && main->GetSafeHwnd() && main->PostMessage(message, wParam, lParam);
+}
+
+bool CZukaApp::RestoreMainWindow() { return false; }
+
+void CZukaApp::UpdateModeIndicator() {
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !frame->m_wndStatusBar.GetSafeHwnd()) return;
+    const char* mode = (m_state & kAppStateViCommand) ? kModeVi
+                       : (m_state & kAppStateOverwrite) ? kModeOverwrite
+                                                        : kModeInsert;
+    frame->m_wndStatusBar.SetIndicatorText(kIndicatorMode, mode);
+}
+
+void CZukaApp::RestartCaretBlink() {
+    if (CMainFrame* frame = GetMainFrame()) frame->RestartBlinkTimer();
+}
+
+void CZukaApp::SetIndicatorText(UINT indicator, const std::string& text) {
+    CMainFrame* frame = GetMainFrame();
+    if (frame && frame->m_wndStatusBar.GetSafeHwnd()) frame->m_wndStatusBar.SetIndicatorText(indicator, text.c_str());
+}
+
+void CZukaApp::ClearModeIndicator() {
+    if (CMainFrame* frame = GetMainFrame()) frame->ClearModeIndicator();
+}
+
+void CZukaApp::PostCommandToMainFrame(UINT command) { PostToMainFrame(WM_COMMAND, command, 0); }

@@ -1,0 +1,78 @@
+// The main frame: the one multiple-document window of an instance, with its two toolbars, the status
+// bar, the menus built from the menu definitions and the keys of the application's accelerator table.
+// It shows the program's status messages (SetStatusMessage) and takes the private messages addressed
+// to the main window. User-interface thread only; other threads reach it through messages.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/ui/frame.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/toolbar.h"
+#include "zuka/app/status_bar.h"
+
+// The window numbers of the two toolbars and their default resources.
+inline constexpr UINT kToolBar1Id = 0xE800;
+inline constexpr UINT kToolBar2Id = 0xE804;
+inline constexpr UINT kToolBar1Resource = 128;
+inline constexpr UINT kToolBar2Resource = 162;
+// The default buttons of toolbars 1 and 2 (0 is a separator).
+extern const UINT g_defaultToolBar1[];
+extern const int g_defaultToolBar1Count;
+extern const UINT g_defaultToolBar2[];
+extern const int g_defaultToolBar2Count;
+
+inline constexpr int kToolImageWidth = 16;
+inline constexpr int kToolImageHeight = 15;
+
+class CMainFrame : public CMDIFrameWnd {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    // The accelerators of the user's key assignments: the application's m_hAccel.
+    HACCEL GetDefaultAccelerator() const;
+    BOOL DestroyWindow() override;
+
+    // The program's one status-message output. On the user-interface thread the text shows at once;
+    // another thread's text is posted to the frame as UM_SETSTATUSTEXT and shown when it arrives.
+    void SetStatusMessage(const char* text);
+    // Empties the mode pane (a document window closed).
+    void ClearModeIndicator();
+    void RestartBlinkTimer();
+
+    // The toolbars from their default lists (stored layouts come with the toolbar customisation).
+    BOOL CreateToolBars();
+
+    CCmdLineStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar1;
+    CToolBar m_wndToolBar2;
+    std::string m_lastStatusText;
+    std::mutex m_statusLock;
+    BYTE m_bHiddenToTray = 0;
+    UINT_PTR m_blinkTimer = 0;
+    UINT_PTR m_autoSaveTimer = 0;
+    UINT_PTR m_backupTimer = 0;
+    // Set when the frame deletes itself (its window is gone), for a creator that must know whether a
+    // failed creation left the object behind; not owned.
+    bool* m_pDeletedFlag = nullptr;
+
+protected:
+    void PostNcDestroy() override;
+    int OnCreate(CREATESTRUCT* cs) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    BOOL CreateToolBar(CToolBar& bar, UINT id, const UINT* buttons, int count);
+    void StartTimers();
+    void ShowStatusText(const char* text);
+
+    std::thread::id m_uiThread;
+};
+
+// The image strip of the command images (resource 145), 16 × 15 pixels an image, in the order of the
+// catalogue's image numbers.
+class CBitmap;
+BOOL LoadCommandImageStrip(CBitmap& strip);

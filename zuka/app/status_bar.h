@@ -1,0 +1,37 @@
+// The main frame's status bar: the message line in pane 0, then the cursor position, the run indicator
+// of scripts, the input mode and the access state, each pane named by its indicator number and as wide
+// as the indicator's width text. User-interface thread only.
+#pragma once
+
+#include <string>
+
+#include "platform/ui/statusbar.h"
+
+// The indicators, in pane order.
+inline constexpr UINT kIndicatorCursorPos = 61450;  // "%6d,%4d"
+inline constexpr UINT kIndicatorRun = 61449;        // "RUN" while a script runs
+inline constexpr UINT kIndicatorMode = 59140;       // " vi", "上書" or "挿入"
+inline constexpr UINT kIndicatorAccess = 61448;     // "書禁", "閲覧" or empty
+inline constexpr UINT kStatusIndicators[] = {ID_SEPARATOR, kIndicatorCursorPos, kIndicatorRun, kIndicatorMode,
+                                             kIndicatorAccess};
+inline constexpr int kStatusIndicatorCount = 5;
+
+// The width text of an indicator's pane; null for a number that is no indicator of the bar.
+const char* GetIndicatorWidthText(UINT id);
+// The texts the class library keeps as string resources: the indicators' width texts, the idle prompt
+// and each command's prompt (its catalogue name). Installed by the application.
+bool LoadAppMessageString(UINT id, std::string& text);
+
+class CCmdLineStatusBar : public CStatusBar {
+public:
+    CCmdLineStatusBar() = default;
+    // The bar's five panes; FALSE when a pane's width text is missing.
+    BOOL SetAppIndicators();
+    // The base class's, with redraw.
+    BOOL SetPaneText(int nIndex, const char* lpszNewText, BOOL bUpdate = TRUE) {
+        return CStatusBar::SetPaneText(nIndex, lpszNewText, bUpdate);
+    }
+    // The text of the pane of an indicator; empty when the bar has no such pane.
+    std::string GetIndicatorText(UINT id) const;
+    BOOL SetIndicatorText(UINT id, const char* text);
+};

@@ -1,0 +1,432 @@
+// The real application object started offscreen with a Shift-JIS file on its command line: the main
+// frame with its menus, toolbars, status bar and document, keys through the accelerators, saving,
+// status messages from other threads; and the built program run as a process.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QInputMethodEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPixmap>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/profile.h"
+#include "platform/base/registry.h"
+#include "platform/ui/doctemplate.h"
+#include "platform/ui/tests/wnd_support.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/type_prop_array.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view.h"
+
+extern char** environ;
+
+namespace {
+
+// 日本語 abc / second line
+const std::string kFileText = "\x93\xfa\x96\x7b\x8c\xea abc\r\nsecond line\r\n";
+
+struct ProcessResult {
+    int status = -1;  // the exit code, or -1 when the program did not end by itself
+    std::string output;  // its standard output and error
+};
+
+// Runs a program with an environment of its own (posix_spawn: the test has threads), its output
+// collected; a program still running after a minute is killed, a safety net only.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& input = {}) {
+    ProcessResult result;
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return result;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (spawned != 0) {
+        close(in[1]);
+        close(out[0]);
+        return result;
+    }
+    if (!input.empty()) (void)!write(in[1], input.data(), input.size());
+    close(in[1]);
+    auto reader = std::async(std::launch::async, [fd = out[0]] {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        close(fd);
+        return text;
+    });
+    auto waiter = std::async(std::launch::async, [pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    });
+    if (waiter.wait_for(std::chrono::seconds(60)) != std::future_status::ready) kill(pid, SIGKILL);
+    const int status = waiter.get();
+    result.output = reader.get();
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> names) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool drop = false;
+        for (const char* name : names) drop = drop || entry.rfind(std::string(name) + "=", 0) == 0;
+        if (!drop) env.push_back(entry);
+    }
+    return env;
+}
+
+// What `iconv -f UTF-8 -t SHIFT_JIS` makes of a text.
+std::string IconvToSjis(const std::string& utf8) {
+    const ProcessResult r = RunProcess({"iconv", "-f", "UTF-8", "-t", "SHIFT_JIS"}, EnvironmentWithout({}), utf8);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void Pump() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Handles events until the condition holds; false when it did not within the safety net.
+template <class F>
+bool PumpUntil(F condition) {
+    QDeadlineTimer deadline(30000);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+std::string CursorPane(int line, int column) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%6d,%4d", line, column);
+    return text;
+}
+
+// One application for the whole program, started once with the file, as the program starts it.
+class AppTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char* home = std::getenv("ZUKA_HOME");
+        s_folder = std::string(home ? home : "/tmp") + "/app-files";
+        std::filesystem::create_directories(s_folder);
+        s_path = s_folder + "/start.txt";
+        std::ofstream(s_path, std::ios::binary) << kFileText;
+        theApp.SetStartArguments({s_path});
+        s_started = theApp.InitInstance() != FALSE;
+        Pump();
+    }
+    static void TearDownTestSuite() {
+        if (CWnd* main = theApp.m_pMainWnd) {
+            // Nothing may ask: the documents are left as saved.
+            for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) doc->SetModifiedFlag(FALSE);
+            main->DestroyWindow();
+        }
+        Pump();
+        theApp.ReleaseResources();
+    }
+    void SetUp() override { ASSERT_TRUE(s_started); }
+
+    static CMainFrame* Frame() { return theApp.GetMainFrame(); }
+    static CZukaView* ActiveView() {
+        CMDIChildWnd* child = Frame() ? Frame()->MDIGetActive() : nullptr;
+        return child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
+    }
+    static CZukaView* FocusView() {
+        CZukaView* view = ActiveView();
+        if (!view) return nullptr;
+        view->GetWidget()->activateWindow();
+        view->SetFocus();
+        Pump();
+        return view;
+    }
+    static void Press(CZukaView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
+                      const QString& text = QString()) {
+        sendKey(view->GetWidget(), QEvent::KeyPress, key, mods, text);
+        sendKey(view->GetWidget(), QEvent::KeyRelease, key, mods, QString());
+        Pump();
+    }
+
+    static inline std::string s_folder, s_path;
+    static inline bool s_started = false;
+};
+
+TEST_F(AppTest, StateWordAndServicesAreTheApplicationsOwn) {
+    EXPECT_EQ(&theApp.m_state, &ZukaApp().state);
+    EXPECT_EQ(ZukaApp().services, static_cast<CDocServices*>(&theApp));
+    EXPECT_EQ(ZukaApp().options, theApp.m_pOptions);
+    EXPECT_EQ(ZukaApp().types, &theApp.m_settingArray);
+    EXPECT_EQ(ZukaApp().mainWindow, Frame()->GetSafeHwnd());
+    EXPECT_EQ(&ViewServices(), static_cast<CViewServices*>(&theApp));
+    theApp.m_state |= kAppStateOverwrite;
+    EXPECT_TRUE(ZukaApp().state & kAppStateOverwrite);
+    theApp.m_state &= ~kAppStateOverwrite;
+    EXPECT_EQ(theApp.m_bCrashSave, 1);
+    EXPECT_EQ(theApp.m_bInInitInstance, 0);
+}
+
+TEST_F(AppTest, FirstStartWritesTheDefaultTypesAndAliases) {
+    for (const char* type : {"Default", "Output", "cpp", "htm"}) {
+        HKEY key = nullptr;
+        const std::string path = GetProfileKey() + "\\Settings\\" + type;
+        EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS) << type;
+        if (key) RegCloseKey(key);
+    }
+    HKEY data = nullptr;
+    EXPECT_EQ(RegOpenKeyEx(HKEY_CURRENT_USER, (GetProfileKey() + "\\Data").c_str(), 0, KEY_READ, &data), ERROR_SUCCESS);
+    if (data) RegCloseKey(data);
+    CTypePropArray stored;
+    HKEY settings = OpenSettingsKey();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(stored.LoadAliasMap(settings));
+    RegCloseKey(settings);
+    EXPECT_EQ(stored.aliases["h"], "cpp");
+    EXPECT_EQ(stored.aliases["c"], "cpp");
+    EXPECT_EQ(stored.aliases["html"], "htm");
+}
+
+TEST_F(AppTest, AcceleratorsComeFromTheKeyTableAndTheViTable) {
+    const CKeyAssignTable* keys = theApp.GetKeyAssignTable();
+    ASSERT_NE(keys, nullptr);
+    int builtIn = 0;
+    while (g_defaultAccelTable[builtIn].cmd) ++builtIn;
+    // Nothing stored yet: the built-in assignments.
+    EXPECT_EQ(keys->Count(), builtIn);
+    ASSERT_EQ(CopyAcceleratorTable(theApp.m_hAccel, nullptr, 0), keys->Count());
+    EXPECT_EQ(Frame()->GetDefaultAccelerator(), theApp.m_hAccel);
+    ACCEL vi[kViCtrlAccelCount];
+    ASSERT_EQ(CopyAcceleratorTable(theApp.m_hViCtrlAccel, vi, kViCtrlAccelCount), kViCtrlAccelCount);
+    const struct {
+        WORD key, cmd;
+    } expected[] = {{'B', 33184}, {'D', 33016}, {'E', 33025}, {'F', 33183}, {'G', 33080}, {'U', 33017}, {'Y', 33024}};
+    for (int i = 0; i < kViCtrlAccelCount; ++i) {
+        EXPECT_EQ(vi[i].fVirt, FVIRTKEY | FNOINVERT | FCONTROL);
+        EXPECT_EQ(vi[i].key, expected[i].key);
+        EXPECT_EQ(vi[i].cmd, expected[i].cmd);
+    }
+}
+
+TEST_F(AppTest, MainFrameShowsMenusToolbarsStatusBarAndTheDocument) {
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    // The document's menu bar, built from root menu 0 of the menu definitions.
+    QMenuBar* bar = MenuBarWidgetOf(frame);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_GE(bar->actions().size(), 5);
+    EXPECT_EQ(bar->actions()[0]->text(), QString::fromUtf8("ファイル(&F)"));
+    ASSERT_NE(bar->actions()[0]->menu(), nullptr);
+    EXPECT_FALSE(bar->actions()[0]->menu()->actions().isEmpty());
+    // The toolbars with the default buttons, each with its catalogue image.
+    ASSERT_EQ(frame->m_wndToolBar1.GetCount(), g_defaultToolBar1Count);
+    ASSERT_EQ(frame->m_wndToolBar2.GetCount(), g_defaultToolBar2Count);
+    EXPECT_TRUE(frame->m_wndToolBar1.IsVisible());
+    EXPECT_TRUE(frame->m_wndToolBar2.IsVisible());
+    for (int i = 0; i < g_defaultToolBar1Count; ++i) EXPECT_EQ(frame->m_wndToolBar1.GetItemID(i), g_defaultToolBar1[i]);
+    UINT id = 0, style = 0;
+    int image = -1;
+    frame->m_wndToolBar1.GetButtonInfo(2, id, style, image);  // 57603 上書き保存
+    int group = 0;
+    EXPECT_EQ(id, 57603u);
+    EXPECT_EQ(image, static_cast<int>(FindCommand(57603, group)->imageIndex));
+    // The status bar's panes in order, as wide as their width texts.
+    CCmdLineStatusBar& status = frame->m_wndStatusBar;
+    ASSERT_EQ(status.GetCount(), kStatusIndicatorCount);
+    for (int i = 0; i < kStatusIndicatorCount; ++i) EXPECT_EQ(status.GetItemID(i), kStatusIndicators[i]);
+    RECT pos{};
+    status.GetItemRect(1, &pos);
+    EXPECT_GT(pos.right - pos.left, 0);
+    EXPECT_TRUE(status.IsVisible());
+    // The document of the command line, read as Shift-JIS.
+    CZukaView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->GetPathName(), s_path);
+    EXPECT_EQ(std::string(doc->m_lines.GetLineText(0)), "\x93\xfa\x96\x7b\x8c\xea abc\r\n");
+    EXPECT_EQ(status.GetIndicatorText(kIndicatorMode), "\x91\x7d\x93\xfc" /* 挿入 */);
+
+    // For a person to look at: the whole frame as it shows.
+    frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
+    Pump();
+    const std::string dir = std::string(ZUKA_APP_SHOT_DIR) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    const QPixmap shot = frame->GetWidget()->grab();
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/app_main_frame.png")));
+}
+
+TEST_F(AppTest, CursorPaneFollowsTheKeys) {
+    CZukaView* view = FocusView();
+    ASSERT_NE(view, nullptr);
+    CCmdLineStatusBar& status = Frame()->m_wndStatusBar;
+    Press(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(status.GetIndicatorText(kIndicatorCursorPos), CursorPane(1, 1));
+    // Each key goes through the frame's accelerators to the view's cursor command.
+    const struct {
+        int key;
+        int line, column;
+    } steps[] = {
+        {Qt::Key_Right, 1, 3},  // over 日, two columns
+        {Qt::Key_Right, 1, 5},
+        {Qt::Key_Down, 2, 5},
+        {Qt::Key_End, 2, 12},   // "second line"
+        {Qt::Key_Up, 1, 11},    // the end of "日本語 abc" is column 11
+        {Qt::Key_Home, 1, 1},
+    };
+    for (const auto& step : steps) {
+        Press(view, step.key);
+        EXPECT_EQ(status.GetIndicatorText(kIndicatorCursorPos), CursorPane(step.line, step.column))
+            << "after key " << step.key;
+    }
+}
+
+TEST_F(AppTest, TypedTextSavedWithCtrlSIsWhatIconvGives) {
+    CZukaView* view = FocusView();
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    Press(view, Qt::Key_Home, Qt::ControlModifier);
+    Press(view, Qt::Key_End);
+    for (const char c : std::string(" xyz")) Press(view, 0, Qt::NoModifier, QString(QChar(c)));
+    // Committed input-method text arrives as one piece.
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("\xe6\xbc\xa2\xe5\xad\x97" /* 漢字 */));
+    QCoreApplication::sendEvent(view->GetWidget(), &commit);
+    Pump();
+    EXPECT_TRUE(doc->IsModified());
+    Press(view, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(doc->IsModified());
+    const std::string expected = IconvToSjis("日本語 abc xyz漢字\r\nsecond line\r\n");
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(ReadFile(s_path), expected);
+
+    // Closed and opened again: the same bytes come back as the same text.
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+    Pump();
+    CZukaDoc* reopened = theApp.OpenDocumentFile(s_path.c_str());
+    ASSERT_NE(reopened, nullptr);
+    Pump();
+    std::string text;
+    for (int line = 0; line < reopened->m_lines.GetLineCount(); ++line) text += reopened->m_lines.GetLineText(line);
+    EXPECT_EQ(text, expected);
+}
+
+TEST_F(AppTest, StatusMessagesShowAtOnceOnTheUiThreadAndArePostedFromOthers) {
+    CMainFrame* frame = Frame();
+    CCmdLineStatusBar& status = frame->m_wndStatusBar;
+    // A tab stays a tab: the text is set as it is.
+    frame->SetStatusMessage("a\tb");
+    EXPECT_EQ(status.GetPaneText(0), "a\tb");
+    EXPECT_EQ(frame->m_lastStatusText, "a\tb");
+    // The documents' status texts take the same way.
+    theApp.SetStatusText("\x95\xdb\x91\xb6" /* 保存 */);
+    EXPECT_EQ(status.GetPaneText(0), "\x95\xdb\x91\xb6");
+
+    std::thread worker([frame] { frame->SetStatusMessage("from a worker"); });
+    worker.join();
+    // Not touched by the worker: it shows when the frame takes the posted copy.
+    EXPECT_EQ(status.GetPaneText(0), "\x95\xdb\x91\xb6");
+    EXPECT_TRUE(PumpUntil([&] { return status.GetPaneText(0) == "from a worker"; }));
+    EXPECT_EQ(frame->m_lastStatusText, "from a worker");
+}
+
+TEST_F(AppTest, ExitClosesTheFrameAndEndsTheLoop) {
+    for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) ASSERT_FALSE(doc->IsModified());
+    Frame()->SendMessage(WM_COMMAND, kIdAppExit, 0);
+    Pump();
+    EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    EXPECT_TRUE(theApp.m_pDocTemplate->GetDocuments().empty());
+    EXPECT_FALSE(theApp.m_state & kAppStateExiting);
+}
+
+// ---- The built program ----------------------------------------------------------------------------
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::filesystem::exists(ZUKA_PROGRAM)) GTEST_SKIP() << "the program is not built in this folder";
+        char pattern[] = "/tmp/zuka-program-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        std::filesystem::create_directories(m_root + "/home");
+        std::filesystem::create_directories(m_root + "/run");
+        std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
+    }
+    std::vector<std::string> Environment(bool display) const {
+        std::vector<std::string> env = EnvironmentWithout(
+            {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZUKA_HOME", "XDG_RUNTIME_DIR", "ZUKA_EXIT_AFTER_FIRST_PAINT"});
+        env.push_back("ZUKA_HOME=" + m_root + "/home");
+        env.push_back("XDG_RUNTIME_DIR=" + m_root + "/run");
+        if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
+        return env;
+    }
+    std::string m_root;
+};
+
+TEST_F(ProgramTest, StartedWithTheSampleQuitsAfterItsFirstPaintWhenAsked) {
+    std::vector<std::string> env = Environment(true);
+    env.push_back("ZUKA_EXIT_AFTER_FIRST_PAINT=1");
+    // As `make run` starts it.
+    const ProcessResult r = RunProcess({ZUKA_PROGRAM, ZUKA_SAMPLE_TEXT}, env);
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("first paint of \"" ZUKA_SAMPLE_TEXT "\""), std::string::npos) << r.output;
+}
+
+TEST_F(ProgramTest, WithoutADisplaySaysHowToRunIt) {
+    const ProcessResult r = RunProcess({ZUKA_PROGRAM, ZUKA_SAMPLE_TEXT}, Environment(false));
+    EXPECT_EQ(r.status, 2) << r.output;
+    EXPECT_NE(r.output.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << r.output;
+}
+
+}  // namespace
