@@ -1,3 +1,4 @@
+#include "zuka/text/charcode.h"
 #include "zuka/app/app.h"
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/base/window.h"
 #include "platform/base/hooks.h"
 #include "platform/base/named.h"
 #include "platform/base/osboundary.h"
@@ -27,9 +29,6 @@
 
 CZukaApp theApp;
 
-bool g_noRecentFiles = false;
-bool g_showOutline = false;
-bool g_hideOutline = false;
 UINT g_wheelMessage = 0;
 
 constexpr BYTE kViCtrlVirt = FVIRTKEY | FNOINVERT | FCONTROL;
@@ -43,12 +42,6 @@ const ACCEL g_viCtrlAccelTable[kViCtrlAccelCount] = {
     {kViCtrlVirt, 'Y', 33024},  // scroll up keeping the cursor
 };
 
-CommandLineParser CZukaApp::s_parseCommandLine = &ParseArgumentsAsFiles;
-
-void ParseArgumentsAsFiles(const std::vector<std::string>& args, bool, CStartupCommandLine& out) {
-    out = CStartupCommandLine{};
-    out.files = args;
-}
 
 namespace {
 
@@ -187,6 +180,11 @@ CZukaApp::CZukaApp() : CWinApp("zuka12"), m_state(ZukaApp().state) {
     shared.types = &m_settingArray;
     shared.services = this;
     shared.delayedReads = &m_delayedReads;
+    // The settings load and save the file types' aliases and the vi key map of this application, and
+    // its options answer the JIS escape letter for the whole run.
+    m_settings.types = &m_settingArray;
+    m_settings.viKeyMap = &m_viKeyMap;
+    SetCharCodeOptions(m_pOptions);
 }
 
 CZukaApp::~CZukaApp() { ReleaseResources(); }
@@ -194,6 +192,7 @@ CZukaApp::~CZukaApp() { ReleaseResources(); }
 void CZukaApp::ReleaseResources() {
     if (m_bReleased) return;
     m_bReleased = true;
+    SetCharCodeOptions(nullptr);
     // Only a run that loaded the settings has registers of its own to keep.
     if (m_docTemplate) m_settings.SaveYankRegisters();
     for (HANDLE* mutex : {&m_hInstanceMutex, &m_hTrayMutex}) {
@@ -225,28 +224,32 @@ void CZukaApp::SetStartArguments(std::vector<std::string> args) {
 // ---- Start-up ----------------------------------------------------------------------------------------
 
 BOOL CZukaApp::InitInstance() {
-    // 1. The wheel message of older mouse drivers is registered once platform/base names messages.
+    // 1. The wheel message of older mouse drivers.
+    g_wheelMessage = RegisterWindowMessage("MSWHEEL_ROLLMSG");
     m_bInInitInstance = 1;
     // 2. OLE has nothing to start here. 3. The profile root.
     SetProfileKey(kDefaultProfileKey);
     // 4. Whether "/" starts an option.
     m_pOptions->slashOption = static_cast<BYTE>(GetProfileInt("Settings", "slashOption", 1));
     // 5. The command line.
-    s_parseCommandLine(m_bStartArgsGiven ? m_startArgs : GetArguments(), m_pOptions->slashOption != 0, m_cmdInfo);
+    ParseZukaCommandLine(m_cmdInfo, m_bStartArgsGiven ? m_startArgs : GetArguments(), m_pOptions->slashOption != 0);
     const DWORD flags = m_cmdInfo.flags;
-    if (flags & kStartUsage) return FALSE;
+    if (flags & kCmdLineUsage) {
+        ShowCommandLineUsage();
+        return FALSE;
+    }
     // 6.
-    g_noRecentFiles = (flags & kStartNoRecent) != 0;
-    g_showOutline = (flags & kStartOutline) != 0;
-    g_hideOutline = (flags & kStartNoOutline) != 0;
+    g_noRecentFiles = (flags & kCmdLineNoRecent) != 0;
+    g_showOutline = (flags & kCmdLineOutline) != 0;
+    g_hideOutline = (flags & kCmdLineNoOutline) != 0;
     // 7.
-    if (flags & kStartInitialize) CAppSettings::DeleteRegistrySettings();
+    if (flags & kCmdLineInitialize) CAppSettings::DeleteRegistrySettings();
     // 8. and 9.
     if (!PrepareRegistry()) return FALSE;
     CMenuDefSet menus;
     if (!menus.LoadFromRegistry()) menus.ResetToDefaults(g_defaultMenuRows);
     // 10. The ex command the first painted view runs.
-    if (flags & kStartCommand) {
+    if (flags & kCmdLineCommand) {
         m_pendingExCommand = m_cmdInfo.command;
         ZukaViewApp().startupCommand = m_cmdInfo.command;
     }
@@ -254,17 +257,17 @@ BOOL CZukaApp::InitInstance() {
     ZukaViewApp().pendingStartLine = m_cmdInfo.startLine;
     // 11. Linux is taken as the NT branch: crash saving on unless the command line says otherwise.
     m_bCrashSave = 1;
-    if (flags & kStartCrashSave) m_bCrashSave = 1;
-    if (flags & kStartNoCrashSave) m_bCrashSave = 0;
+    if (flags & kCmdLineCrashSave) m_bCrashSave = 1;
+    if (flags & kCmdLineNoCrashSave) m_bCrashSave = 0;
     // 12.
-    if (flags & kStartFileNameFirst) m_pOptions->runFlags |= 0x1 | 0x2;
-    if (flags & kStartProgramNameFirst) m_pOptions->runFlags = (m_pOptions->runFlags | 0x1) & ~0x2u;
+    if (flags & kCmdLineFileNameFirst) m_pOptions->runFlags |= 0x1 | 0x2;
+    if (flags & kCmdLineProgramNameFirst) m_pOptions->runFlags = (m_pOptions->runFlags | 0x1) & ~0x2u;
     // 13.
-    if (flags & kStartGrep) {
+    if (flags & kCmdLineGrep) {
         m_bGrepAtStart = 1;
         ZukaViewApp().grepAtStart = true;
     }
-    if (flags & kStartNoReopen) m_bNoReopen = 1;
+    if (flags & kCmdLineNoReopen) m_bNoReopen = 1;
     // 14. Keys, settings, directory aliases.
     CreateAccelerators();
     m_settings.LoadSettings();
@@ -273,7 +276,7 @@ BOOL CZukaApp::InitInstance() {
     m_settings.LoadDirAliases();
     // 15. Single instance: the hand-over to a running instance comes with the instances' messages.
     // 16.
-    if (flags & kStartPrint) m_state |= kAppStatePrintAndEnd;
+    if (flags & kCmdLinePrint) m_state |= kAppStatePrintAndEnd;
     // 17. The notification-area icon waits for the frame's icon; until then no instance is tray
     // resident, so that exit never hides a window that no icon could bring back.
     // 18. The program's folder, with its final separator.
@@ -371,8 +374,8 @@ BOOL CZukaApp::CreateDefaultTypes(HKEY settingsKey) {
 
 void CZukaApp::OpenStartupDocuments() {
     const DWORD flags = m_cmdInfo.flags;
-    if (flags & kStartReadOnly) m_state |= kAppStateOpenReadOnly;
-    if (flags & kStartBrowse) m_state |= kAppStateBrowse;
+    if (flags & kCmdLineReadOnly) m_state |= kAppStateOpenReadOnly;
+    if (flags & kCmdLineBrowse) m_state |= kAppStateBrowse;
     int opened = 0;
     for (const std::string& file : m_cmdInfo.files)
         if (OpenDocumentFile(file.c_str())) ++opened;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "zuka/settings/vi_key_map.h"
+#include "zuka/app/command_line.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 #include "zuka/document/delayed_read.h"
@@ -35,42 +37,6 @@ inline constexpr UINT kIdFileNew = 57600;
 inline constexpr UINT kIdFileSave = 57603;
 inline constexpr UINT kIdFileSaveAs = 57604;
 
-// What the start-up takes from the command line: the option bits (the command line's own numbering),
-// the files in order, the ex command of "cmd=" and the line of "line=" (-1 the last line, 0 none).
-struct CStartupCommandLine {
-    DWORD flags = 0;
-    std::vector<std::string> files;
-    std::string command;
-    int startLine = 0;
-};
-// The parser of the program's arguments (without the program's name). The command line's own module
-// installs its parser here; until then every argument is a file.
-using CommandLineParser = void (*)(const std::vector<std::string>& args, bool slashOption, CStartupCommandLine& out);
-void ParseArgumentsAsFiles(const std::vector<std::string>& args, bool slashOption, CStartupCommandLine& out);
-
-// Option bits of CStartupCommandLine::flags that the start-up reads.
-inline constexpr DWORD kStartTray = 0x1;
-inline constexpr DWORD kStartNoTray = 0x2;
-inline constexpr DWORD kStartCommand = 0x20;
-inline constexpr DWORD kStartReadOnly = 0x40;
-inline constexpr DWORD kStartPrint = 0x80;
-inline constexpr DWORD kStartCrashSave = 0x200;
-inline constexpr DWORD kStartNoCrashSave = 0x400;
-inline constexpr DWORD kStartFileNameFirst = 0x800;
-inline constexpr DWORD kStartProgramNameFirst = 0x1000;
-inline constexpr DWORD kStartBrowse = 0x4000;
-inline constexpr DWORD kStartNoRecent = 0x8000;
-inline constexpr DWORD kStartNoReopen = 0x10000;
-inline constexpr DWORD kStartGrep = 0x20000;
-inline constexpr DWORD kStartNoOutline = 0x100000;
-inline constexpr DWORD kStartOutline = 0x200000;
-inline constexpr DWORD kStartUsage = 0x10000000;
-inline constexpr DWORD kStartInitialize = 0x20000000;
-
-// Read by the main frame when it makes the outline pane, and by the recent-file list.
-extern bool g_noRecentFiles;
-extern bool g_showOutline;
-extern bool g_hideOutline;
 // The number of the wheel message of older mouse drivers; 0 until it is registered.
 extern UINT g_wheelMessage;
 
@@ -107,8 +73,6 @@ public:
 
     // The arguments InitInstance parses instead of the process's (tests start the application so).
     void SetStartArguments(std::vector<std::string> args);
-    // The command line's parser; ParseArgumentsAsFiles until the command line installs its own.
-    static CommandLineParser s_parseCommandLine;
 
     // ---- Commands ----
     void OnAppExit();
@@ -155,6 +119,7 @@ public:
 
     CAppSettings m_settings;            // options, histories, yank registers, aliases, lists
     CTypePropArray m_settingArray;      // the file types
+    CViKeyMap m_viKeyMap;               // the vi key mappings of :map, the one of the program
     CDelayedReadTable m_delayedReads;
     std::unique_ptr<CKeyAssignTable> m_pKeyAssign;
     CAppOptions* m_pOptions = nullptr;  // &m_settings.options
@@ -169,7 +134,7 @@ public:
     BYTE m_bFileDialogUp = 0;
     BYTE m_bBeep = 1;
     DWORD m_startTick = 0;
-    CStartupCommandLine m_cmdInfo;
+    CZukaCommandLineInfo m_cmdInfo;
 
 protected:
     // The menu bar of documents (root menu 0) and of the frame alone (root menu 1).

@@ -75,7 +75,13 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     }
     EnableDocking(CBRS_ALIGN_ANY);
     DockControlBar(&m_wndToolBar1);
-    DockControlBar(&m_wndToolBar2);
+    // The second toolbar docks in the first one's row, to its right.
+    RecalcLayout();
+    RECT first{};
+    m_wndToolBar1.GetWindowRect(&first);
+    first.left += 1;
+    first.right += 1;
+    DockControlBar(&m_wndToolBar2, AFX_IDW_DOCKBAR_TOP, &first);
     m_wndStatusBar.SetIndicatorText(kIndicatorRun, "");
     m_wndStatusBar.SetIndicatorText(kIndicatorAccess, "");
     StartTimers();
