@@ -153,7 +153,7 @@ struct MessageRow {
     LPARAM lParam;
     Buffer buffer;
     LRESULT expected;
-    std::string text;         // Buffer::String*
+    std::string text{};       // Buffer::String*
     SelectionRange range{};   // Buffer::Range
 };
 
@@ -229,9 +229,14 @@ TEST_F(WindowProcTest, EveryQueryOfTheTableIsAnsweredFromAWorkerThreadIntoTheSen
         const Answer& a = answers[i];
         SCOPED_TRACE(row.what);
         EXPECT_EQ(a.result, row.expected);
-        if (row.buffer == Buffer::StringL || row.buffer == Buffer::StringW) EXPECT_EQ(a.text, row.text);
-        if (row.buffer == Buffer::Range)
-            for (int k = 0; k < 4; ++k) EXPECT_EQ(a.range.v[k], row.range.v[k]) << k;
+        if (row.buffer == Buffer::StringL || row.buffer == Buffer::StringW) {
+            EXPECT_EQ(a.text, row.text);
+        }
+        if (row.buffer == Buffer::Range) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(a.range.v[k], row.range.v[k]) << k;
+            }
+        }
         if (row.buffer == Buffer::List) {
             // "name = value" lines up to the first empty line of the type's text form.
             ASSERT_FALSE(a.list.empty());
