@@ -1,0 +1,60 @@
+// The peer of the start-up benchmark: a bare Qt program that shows what the editor shows at start — a
+// main window with a menu bar, a toolbar, a status bar and the sample's text (Shift-JIS, decoded) — and
+// ends as soon as the text has been painted once.
+//   zuka_start_peer FILE
+#include <cstdio>
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+// Ends the program after the first paint of the watched widget.
+class FirstPaint : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+    bool seen = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zuka_start_peer FILE\n");
+        return 2;
+    }
+    QFile file(QString::fromLocal8Bit(argv[1]));
+    if (!file.open(QIODevice::ReadOnly)) return 1;
+    QStringDecoder decode("Shift_JIS");
+    const QString text = decode(file.readAll());
+
+    QMainWindow window;
+    for (const char* name : {"File", "Edit", "Search", "Format", "View", "Tools", "Script", "Window", "Other"})
+        window.menuBar()->addMenu(QString::fromLatin1(name))->addAction(QStringLiteral("Item"));
+    QToolBar* tools = window.addToolBar(QStringLiteral("Tools"));
+    for (int i = 0; i < 24; ++i) tools->addAction(QStringLiteral("%1").arg(i));
+    window.statusBar()->showMessage(QStringLiteral("Ready"));
+    auto* editor = new QPlainTextEdit;
+    editor->setPlainText(text);
+    window.setCentralWidget(editor);
+    FirstPaint watch;
+    editor->viewport()->installEventFilter(&watch);
+    window.resize(1000, 800);
+    window.show();
+    return app.exec() == 0 && watch.seen ? 0 : 1;
+}
