@@ -149,10 +149,7 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     const int rowDelta = rowsWritten - rowsReplaced;
-    if (rowDelta != 0) {
-        m_displayLineCount = std::max(m_displayLineCount + rowDelta, 1);
-        UpdateScrollBars();
-    }
+    AddDisplayRows(rowDelta);
     UpdateCaret(false);
     RefreshAfterEdit(firstRow, rowDelta, rowsWritten);
     SetModified(true);

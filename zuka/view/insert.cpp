@@ -138,10 +138,7 @@ void CZukaView::ReplaceLogicalText(const char* text, int length, const TextPos& 
     m_layoutGeneration = doc->m_generation;
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
-    if (rowsAfter != rowsBefore) {
-        m_displayLineCount = std::max(m_displayLineCount + rowsAfter - rowsBefore, 1);
-        UpdateScrollBars();
-    }
+    AddDisplayRows(rowsAfter - rowsBefore);
     if (redraw) {
         UpdateCaret(false);
         RefreshAfterEdit(startRow, rowsAfter - rowsBefore, rowsAfter);
@@ -195,11 +192,8 @@ void CZukaView::InsertAtCursor(const char* text, int length, int redraw, int cur
             m_cursor = oldCursor;
             m_cursorColumn = oldColumn;
             UpdateDesiredColumn();
-        } else if (cursorMode == 2 && m_cursor.line > 0) {
-            --m_cursor.line;
-            m_cursor.offset = GetDisplayLineLengthNoEol(m_cursor.line);
-            m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
-            UpdateDesiredColumn();
+        } else if (cursorMode == 2) {
+            PutCursorAtEndOfRowBefore();
         }
         if (redraw == 1) {
             UpdateCaret(false);
@@ -223,21 +217,15 @@ void CZukaView::InsertAtCursor(const char* text, int length, int redraw, int cur
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     const int rowDelta = rowsWritten - rowsReplaced;
-    if (rowDelta != 0) {
-        m_displayLineCount = std::max(m_displayLineCount + rowDelta, 1);
-        UpdateScrollBars();
-    }
+    AddDisplayRows(rowDelta);
     if (cursorMode == 1) {
         // The old place as the new rows hold it: the row before may have taken some of its text.
         m_cursor = logical;
         LogicalToLayoutPos(m_cursor);
         m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         UpdateDesiredColumn();
-    } else if (cursorMode == 2 && m_cursor.line > 0) {
-        --m_cursor.line;
-        m_cursor.offset = GetDisplayLineLengthNoEol(m_cursor.line);
-        m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
-        UpdateDesiredColumn();
+    } else if (cursorMode == 2) {
+        PutCursorAtEndOfRowBefore();
     }
     if (redraw == 1) {
         UpdateCaret(false);
@@ -507,4 +495,18 @@ void CZukaView::InsertBoxText(const char* text, int length) {
     UpdateCaret(false);
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     SetModified(true);
+}
+
+void CZukaView::AddDisplayRows(int delta) {
+    if (delta == 0) return;
+    m_displayLineCount = std::max(m_displayLineCount + delta, 1);
+    UpdateScrollBars();
+}
+
+void CZukaView::PutCursorAtEndOfRowBefore() {
+    if (m_cursor.line <= 0) return;
+    --m_cursor.line;
+    m_cursor.offset = GetDisplayLineLengthNoEol(m_cursor.line);
+    m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
+    UpdateDesiredColumn();
 }

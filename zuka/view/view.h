@@ -198,6 +198,11 @@ public:
     bool FindNextRuleChar(const TextPos& pos, TextPos& found, bool& other, const TextPos* start = nullptr) const;
     bool FindPrevRuleChar(const TextPos& pos, TextPos& found) const;
 
+    // The display line count grows by delta rows (at least one stays) and the scroll bars follow.
+    void AddDisplayRows(int delta);
+    // Cursor mode 2: the cursor to the end of the row before its own (line end excluded).
+    void PutCursorAtEndOfRowBefore();
+
     // ---- Deletion and range text (delete.cpp) ----
     // backward != 0: after an undo the cursor stands after the restored text, else at its start.
     void DeleteRange(const TextPos& start, const TextPos& end, std::uint32_t backward, int toRegister);
