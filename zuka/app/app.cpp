@@ -164,6 +164,12 @@ void ToMenuItems(const std::vector<MenuEntry>& from, std::vector<MenuItemEntry>&
 BEGIN_MESSAGE_MAP(CZukaApp, CWinApp)
 ON_COMMAND(kIdAppExit, &CZukaApp::OnAppExit)
 ON_COMMAND(kIdFileNew, &CZukaApp::OnFileNew)
+// crash_guard.cpp
+// idle.cpp
+// cmd_line.cpp
+// open_docs.cpp
+// doc_iter.cpp
+// file_dialogs.cpp
 END_MESSAGE_MAP()
 
 // ---- Construction and destruction ---------------------------------------------------------------

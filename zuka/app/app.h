@@ -108,6 +108,18 @@ public:
     const CKeyAssignTable* GetKeyAssignTable() override { return m_pKeyAssign.get(); }
     bool IsMiddleButtonPasteOn() override { return m_settings.mmcp; }
 
+    // ---- Crash guard and backup (crash_guard.cpp) ----
+
+    // ---- Idle work and the status indicators (idle.cpp) ----
+
+    // ---- Repeat counts and the status-bar command line (cmd_line.cpp) ----
+
+    // ---- Opening documents, reopening, recent files (open_docs.cpp) ----
+
+    // ---- Document iteration, save-all, settings re-applied, printer helpers (doc_iter.cpp) ----
+
+    // ---- Dialog-driven commands: the open-file dialog, menus rebuilt (file_dialogs.cpp) ----
+
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;
     HANDLE m_hTrayMutex = nullptr;

@@ -8,8 +8,8 @@ target_sources(zuka_app PRIVATE
 # (the program's folder makes the test depend on it). Screenshots go to the build folder, for a person
 # to look at.
 zuka_add_test(zuka_app_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/app_test.cpp
-    ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp LIBS zuka_app)
+    ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp LIBS zuka_app_harness)
 if(TARGET zuka_app_test)
-    target_compile_definitions(zuka_app_test PRIVATE ZUKA_APP_SHOT_DIR="${CMAKE_BINARY_DIR}"
-        ZUKA_SAMPLE_TEXT="${PROJECT_SOURCE_DIR}/zuka/res/sample.txt" ZUKA_PROGRAM="${CMAKE_BINARY_DIR}/zuka/zuka")
+    target_compile_definitions(zuka_app_test PRIVATE ZUKA_SAMPLE_TEXT="${PROJECT_SOURCE_DIR}/zuka/res/sample.txt"
+        ZUKA_PROGRAM="${CMAKE_BINARY_DIR}/zuka/zuka")
 endif()

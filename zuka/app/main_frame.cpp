@@ -169,33 +169,21 @@ void CMainFrame::SetStatusMessage(const char* text) {
 
 void CMainFrame::ClearModeIndicator() { m_wndStatusBar.SetIndicatorText(kIndicatorMode, ""); }
 
-LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case UM_SETSTATUSTEXT: {
-        char* text = reinterpret_cast<char*>(wParam);
-        ShowStatusText(text ? text : "");
-        delete[] text;
-        return 0;
+BOOL CMainFrame::OnFrameTimer(UINT_PTR id) {
+    if (id == kBlinkTimer) {
+        CViewAppState& views = ZukaViewApp();
+        views.caretBlinkVisible = !views.caretBlinkVisible;
+        if (views.activeView) views.activeView->InvalidateCursorCell();
+        return TRUE;
     }
-    case WM_TIMER:
-        if (wParam == kBlinkTimer) {
-            CViewAppState& views = ZukaViewApp();
-            views.caretBlinkVisible = !views.caretBlinkVisible;
-            if (views.activeView) views.activeView->InvalidateCursorCell();
-            return 0;
-        }
-        if (wParam == kAutoSaveTimer) {
-            // Saving by the timer never asks for a file name; Save All skips unnamed documents then.
-            SendMessage(WM_COMMAND, kIdSaveAll, 0);
-            return 0;
-        }
-        if (wParam == kBackupTimer) {
-            PostMessage(WM_COMMAND, kIdBackupAll, 0);
-            return 0;
-        }
-        break;
-    default:
-        break;
+    if (id == kAutoSaveTimer) {
+        // Saving by the timer never asks for a file name; Save All skips unnamed documents then.
+        SendMessage(WM_COMMAND, kIdSaveAll, 0);
+        return TRUE;
     }
-    return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+    if (id == kBackupTimer) {
+        PostMessage(WM_COMMAND, kIdBackupAll, 0);
+        return TRUE;
+    }
+    return FALSE;
 }

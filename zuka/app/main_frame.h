@@ -46,6 +46,12 @@ public:
     // The toolbars from their default lists (stored layouts come with the toolbar customisation).
     BOOL CreateToolBars();
 
+    // ---- Placement, bar layout, toolbar layouts and customisation, the tray (frame_layout.cpp) ----
+
+    // ---- The window messages of the frame (frame_messages.cpp) ----
+
+    // ---- The status bar's font and helpers (status_bar.cpp) ----
+
     CCmdLineStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar1;
     CToolBar m_wndToolBar2;
@@ -67,7 +73,13 @@ protected:
 private:
     BOOL CreateToolBar(CToolBar& bar, UINT id, const UINT* buttons, int count);
     void StartTimers();
+    // Timers 1 to 3 of the frame; FALSE for any other timer.
+    BOOL OnFrameTimer(UINT_PTR id);
+public:
+    // Shows a status text on the user-interface thread (SetStatusMessage's own step).
     void ShowStatusText(const char* text);
+
+private:
 
     std::thread::id m_uiThread;
 };

@@ -234,6 +234,11 @@ public:
     std::uint32_t m_generation = 0;
     std::uint32_t m_changeCount = 0;
     CViewObserver* m_pDragSourceView = nullptr;
+    // Set when this run deciphered the document's text (the cipher command sets it): the crash file
+    // then holds only its header and a marker, never the plain text.
+    std::uint8_t m_bDeciphered = 0;
+
+    // ---- The members the shell relies on (doc_shell.cpp) ----
 
 private:
     CDocServices& Services() const;

@@ -1,26 +1,14 @@
 // The real application object started offscreen with a Shift-JIS file on its command line: the main
 // frame with its menus, toolbars, status bar and document, keys through the accelerators, saving,
 // status messages from other threads; and the built program run as a process.
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPixmap>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <future>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,6 +20,7 @@
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/app/app.h"
+#include "zuka/app/tests/app_harness.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/command_catalogue.h"
@@ -39,109 +28,12 @@
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 
-extern char** environ;
+using namespace apptest;
 
 namespace {
 
 // 日本語 abc / second line
 const std::string kFileText = "\x93\xfa\x96\x7b\x8c\xea abc\r\nsecond line\r\n";
-
-struct ProcessResult {
-    int status = -1;  // the exit code, or -1 when the program did not end by itself
-    std::string output;  // its standard output and error
-};
-
-// Runs a program with an environment of its own (posix_spawn: the test has threads), its output
-// collected; a program still running after a minute is killed, a safety net only.
-ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                         const std::string& input = {}) {
-    ProcessResult result;
-    int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return result;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(in[0]);
-    close(out[1]);
-    if (spawned != 0) {
-        close(in[1]);
-        close(out[0]);
-        return result;
-    }
-    if (!input.empty()) (void)!write(in[1], input.data(), input.size());
-    close(in[1]);
-    auto reader = std::async(std::launch::async, [fd = out[0]] {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-        close(fd);
-        return text;
-    });
-    auto waiter = std::async(std::launch::async, [pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return status;
-    });
-    if (waiter.wait_for(std::chrono::seconds(60)) != std::future_status::ready) kill(pid, SIGKILL);
-    const int status = waiter.get();
-    result.output = reader.get();
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> names) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string entry = *e;
-        bool drop = false;
-        for (const char* name : names) drop = drop || entry.rfind(std::string(name) + "=", 0) == 0;
-        if (!drop) env.push_back(entry);
-    }
-    return env;
-}
-
-// What `iconv -f UTF-8 -t SHIFT_JIS` makes of a text.
-std::string IconvToSjis(const std::string& utf8) {
-    const ProcessResult r = RunProcess({"iconv", "-f", "UTF-8", "-t", "SHIFT_JIS"}, EnvironmentWithout({}), utf8);
-    EXPECT_EQ(r.status, 0) << r.output;
-    return r.output;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void Pump() {
-    for (int i = 0; i < 4; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
-
-// Handles events until the condition holds; false when it did not within the safety net.
-template <class F>
-bool PumpUntil(F condition) {
-    QDeadlineTimer deadline(30000);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    }
-    return true;
-}
 
 std::string CursorPane(int line, int column) {
     char text[32];
@@ -153,45 +45,13 @@ std::string CursorPane(int line, int column) {
 class AppTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const char* home = std::getenv("ZUKA_HOME");
-        s_folder = std::string(home ? home : "/tmp") + "/app-files";
-        std::filesystem::create_directories(s_folder);
+        s_folder = TestFolder("app-files");
         s_path = s_folder + "/start.txt";
-        std::ofstream(s_path, std::ios::binary) << kFileText;
-        theApp.SetStartArguments({s_path});
-        s_started = theApp.InitInstance() != FALSE;
-        Pump();
+        WriteFile(s_path, kFileText);
+        s_started = StartApp({s_path});
     }
-    static void TearDownTestSuite() {
-        if (CWnd* main = theApp.m_pMainWnd) {
-            // Nothing may ask: the documents are left as saved.
-            for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) doc->SetModifiedFlag(FALSE);
-            main->DestroyWindow();
-        }
-        Pump();
-        theApp.ReleaseResources();
-    }
+    static void TearDownTestSuite() { StopApp(); }
     void SetUp() override { ASSERT_TRUE(s_started); }
-
-    static CMainFrame* Frame() { return theApp.GetMainFrame(); }
-    static CZukaView* ActiveView() {
-        CMDIChildWnd* child = Frame() ? Frame()->MDIGetActive() : nullptr;
-        return child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
-    }
-    static CZukaView* FocusView() {
-        CZukaView* view = ActiveView();
-        if (!view) return nullptr;
-        view->GetWidget()->activateWindow();
-        view->SetFocus();
-        Pump();
-        return view;
-    }
-    static void Press(CZukaView* view, int key, Qt::KeyboardModifiers mods = Qt::NoModifier,
-                      const QString& text = QString()) {
-        sendKey(view->GetWidget(), QEvent::KeyPress, key, mods, text);
-        sendKey(view->GetWidget(), QEvent::KeyRelease, key, mods, QString());
-        Pump();
-    }
 
     static inline std::string s_folder, s_path;
     static inline bool s_started = false;
@@ -295,12 +155,7 @@ TEST_F(AppTest, MainFrameShowsMenusToolbarsStatusBarAndTheDocument) {
 
     // For a person to look at: the whole frame as it shows.
     frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
-    Pump();
-    const std::string dir = std::string(ZUKA_APP_SHOT_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
-    const QPixmap shot = frame->GetWidget()->grab();
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QString::fromStdString(dir + "/app_main_frame.png")));
+    EXPECT_TRUE(Shot("app_main_frame"));
 }
 
 TEST_F(AppTest, CursorPaneFollowsTheKeys) {
@@ -343,7 +198,7 @@ TEST_F(AppTest, TypedTextSavedWithCtrlSIsWhatIconvGives) {
     EXPECT_TRUE(doc->IsModified());
     Press(view, Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(doc->IsModified());
-    const std::string expected = IconvToSjis("日本語 abc xyz漢字\r\nsecond line\r\n");
+    const std::string expected = Iconv("日本語 abc xyz漢字\r\nsecond line\r\n");
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(ReadFile(s_path), expected);
 
@@ -391,27 +246,11 @@ TEST_F(AppTest, ExitClosesTheFrameAndEndsTheLoop) {
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(ZUKA_PROGRAM)) GTEST_SKIP() << "the program is not built in this folder";
-        char pattern[] = "/tmp/zuka-program-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
-        std::filesystem::create_directories(m_root + "/home");
-        std::filesystem::create_directories(m_root + "/run");
-        std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
+        if (ProgramPath().empty()) GTEST_SKIP() << "the program is not built in this folder";
+        ASSERT_FALSE(m_run.Root().empty());
     }
-    void TearDown() override {
-        std::error_code ec;
-        if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
-    }
-    std::vector<std::string> Environment(bool display) const {
-        std::vector<std::string> env = EnvironmentWithout(
-            {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZUKA_HOME", "XDG_RUNTIME_DIR", "ZUKA_EXIT_AFTER_FIRST_PAINT"});
-        env.push_back("ZUKA_HOME=" + m_root + "/home");
-        env.push_back("XDG_RUNTIME_DIR=" + m_root + "/run");
-        if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
-        return env;
-    }
-    std::string m_root;
+    std::vector<std::string> Environment(bool display) const { return m_run.Environment(display); }
+    ProgramRun m_run;
 };
 
 TEST_F(ProgramTest, StartedWithTheSampleQuitsAfterItsFirstPaintWhenAsked) {

@@ -1,0 +1,264 @@
+#include "zuka/app/tests/app_harness.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QInputMethodEvent>
+#include <QPixmap>
+#include <QWidget>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/doctemplate.h"
+#include "platform/ui/tests/wnd_support.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/view/view.h"
+
+extern char** environ;
+
+namespace apptest {
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& input) {
+    ProcessResult result;
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) return result;
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        close(in[0]);
+        close(in[1]);
+        return result;
+    }
+    // posix_spawn, not fork: the test has threads.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (spawned != 0) {
+        close(in[1]);
+        close(out[0]);
+        return result;
+    }
+    auto writer = std::async(std::launch::async, [fd = in[1], input] {
+        size_t done = 0;
+        while (done < input.size()) {
+            const ssize_t n = write(fd, input.data() + done, input.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fd);
+    });
+    auto reader = std::async(std::launch::async, [fd = out[0]] {
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        close(fd);
+        return text;
+    });
+    auto waiter = std::async(std::launch::async, [pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    });
+    if (waiter.wait_for(std::chrono::seconds(60)) != std::future_status::ready) kill(pid, SIGKILL);
+    const int status = waiter.get();
+    writer.get();
+    result.output = reader.get();
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> names) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool drop = false;
+        for (const char* name : names) drop = drop || entry.rfind(std::string(name) + "=", 0) == 0;
+        if (!drop) env.push_back(entry);
+    }
+    return env;
+}
+
+std::string Iconv(const std::string& utf8, const char* code) {
+    const ProcessResult r = RunProcess({"iconv", "-f", "UTF-8", "-t", code}, EnvironmentWithout({}), utf8);
+    EXPECT_EQ(r.status, 0) << r.output;
+    return r.output;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string TestFolder(const std::string& name) {
+    const char* home = std::getenv("ZUKA_HOME");
+    const std::string folder = std::string(home ? home : "/tmp") + "/" + name;
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+void Pump() {
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+bool PumpUntilImpl(bool (*test)(void*), void* context) {
+    QDeadlineTimer deadline(30000);
+    while (!test(context)) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return true;
+}
+
+namespace {
+bool g_started = false;
+}
+
+bool StartApp(const std::vector<std::string>& args) {
+    if (g_started) return theApp.m_pMainWnd != nullptr;
+    g_started = true;
+    theApp.SetStartArguments(args);
+    const bool ok = theApp.InitInstance() != FALSE;
+    Pump();
+    return ok;
+}
+
+void StopApp() {
+    if (!g_started) return;
+    if (CWnd* main = theApp.m_pMainWnd) {
+        if (theApp.m_pDocTemplate)
+            for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) doc->SetModifiedFlag(FALSE);
+        main->DestroyWindow();
+    }
+    Pump();
+    theApp.ReleaseResources();
+}
+
+CMainFrame* Frame() { return theApp.GetMainFrame(); }
+
+CZukaView* ActiveView() {
+    CMDIChildWnd* child = Frame() ? Frame()->MDIGetActive() : nullptr;
+    return child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
+}
+
+CZukaView* FocusView() {
+    CZukaView* view = ActiveView();
+    if (!view) return nullptr;
+    view->GetWidget()->activateWindow();
+    view->SetFocus();
+    Pump();
+    return view;
+}
+
+void Press(CWnd* wnd, int key, Qt::KeyboardModifiers mods, const QString& text) {
+    sendKey(wnd->GetWidget(), QEvent::KeyPress, key, mods, text);
+    sendKey(wnd->GetWidget(), QEvent::KeyRelease, key, mods, QString());
+    Pump();
+}
+
+void Type(CWnd* wnd, const std::string& ascii) {
+    for (const char c : ascii) Press(wnd, 0, Qt::NoModifier, QString(QChar(c)));
+}
+
+void Commit(CWnd* wnd, const std::string& utf8) {
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8(utf8.c_str()));
+    QCoreApplication::sendEvent(wnd->GetWidget(), &commit);
+    Pump();
+}
+
+void Click(CWnd* wnd, int x, int y) {
+    QWidget* w = wnd->GetWidget();
+    sendMouse(w, QEvent::MouseButtonPress, QPoint(x, y), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, QPoint(x, y), Qt::LeftButton, Qt::NoButton);
+    Pump();
+}
+
+LRESULT Command(UINT id) {
+    CMainFrame* frame = Frame();
+    if (!frame) return 0;
+    const LRESULT result = frame->SendMessage(WM_COMMAND, id, 0);
+    Pump();
+    return result;
+}
+
+bool Shot(const std::string& name, CWnd* wnd) {
+    if (!wnd) wnd = Frame();
+    if (!wnd) return false;
+    Pump();
+    const std::string dir = std::string(ZUKA_APP_SHOT_DIR) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    const QPixmap shot = wnd->GetWidget()->grab();
+    return !shot.isNull() && shot.save(QString::fromStdString(dir + "/" + name + ".png"));
+}
+
+std::string ProgramPath() {
+    return std::filesystem::exists(ZUKA_PROGRAM) ? std::string(ZUKA_PROGRAM) : std::string();
+}
+
+ProgramRun::ProgramRun() {
+    char pattern[] = "/tmp/zuka-program-test-XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    m_root = pattern;
+    std::filesystem::create_directories(m_root + "/home");
+    std::filesystem::create_directories(m_root + "/run");
+    std::filesystem::permissions(m_root + "/run", std::filesystem::perms::owner_all);
+}
+
+ProgramRun::~ProgramRun() {
+    std::error_code ec;
+    if (!m_root.empty()) std::filesystem::remove_all(m_root, ec);
+}
+
+std::vector<std::string> ProgramRun::Environment(bool display) const {
+    std::vector<std::string> env = EnvironmentWithout(
+        {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZUKA_HOME", "XDG_RUNTIME_DIR", "ZUKA_EXIT_AFTER_FIRST_PAINT"});
+    env.push_back("ZUKA_HOME=" + m_root + "/home");
+    env.push_back("XDG_RUNTIME_DIR=" + m_root + "/run");
+    if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
+    return env;
+}
+
+}  // namespace apptest

@@ -1,0 +1,106 @@
+// The one harness of the end-to-end tests of the application: the real CZukaApp started offscreen as
+// the program starts it (its own arguments, a fresh ZUKA_HOME and runtime folder from the test
+// environment), keys, clicks and committed input-method text sent to its windows, the built program
+// run as a process, and the outside tools (iconv) that judge the bytes it writes. A test program starts
+// the application once (theApp is one per process); its tests share it.
+#pragma once
+
+#include <QString>
+#include <Qt>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+
+class CMainFrame;
+class CZukaView;
+class CZukaDoc;
+class CWnd;
+
+namespace apptest {
+
+// ---- Processes and files ---------------------------------------------------------------------------
+
+struct ProcessResult {
+    int status = -1;     // the exit code, or -1 when the program did not end by itself
+    int signal = 0;      // the signal that ended it, 0 when it exited
+    std::string output;  // its standard output and error
+};
+
+// Runs a program with the given environment, `input` on its standard input; a program still running
+// after a minute is killed (a safety net; tests wait for the program to end, never for a time).
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& input = {});
+// This process's environment without the named variables.
+std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> names);
+// What `iconv -f UTF-8 -t <code>` makes of a text (SHIFT_JIS, EUC-JP, ...); a failed run fails the test.
+std::string Iconv(const std::string& utf8, const char* code = "SHIFT_JIS");
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+// A folder of this test program's own under ZUKA_HOME, made when missing.
+std::string TestFolder(const std::string& name);
+
+// ---- The event loop --------------------------------------------------------------------------------
+
+// Handles the events that are queued now (posted messages included).
+void Pump();
+// Handles events until the condition holds; false when it did not within the safety net.
+template <class F>
+bool PumpUntil(F condition);
+bool PumpUntilImpl(bool (*test)(void*), void* context);
+template <class F>
+bool PumpUntil(F condition) {
+    return PumpUntilImpl([](void* c) { return (*static_cast<F*>(c))(); }, &condition);
+}
+
+// ---- The application -------------------------------------------------------------------------------
+
+// Starts theApp with the arguments (as the program's command line after its name); false when
+// InitInstance failed. Once per test program.
+bool StartApp(const std::vector<std::string>& args);
+// Leaves every document unmodified (nothing may ask) and destroys the frame, then releases the
+// application's resources. Safe when the application was not started or has already gone.
+void StopApp();
+
+CMainFrame* Frame();
+// The view of the active document window; null when none.
+CZukaView* ActiveView();
+// The active view, its window activated and focused.
+CZukaView* FocusView();
+// A key pressed and released on a window (a view's, or any other), through the frame's accelerators
+// as a user's key would go.
+void Press(CWnd* wnd, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString());
+// Each character typed as its own key.
+void Type(CWnd* wnd, const std::string& ascii);
+// Input-method text committed in one piece (UTF-8).
+void Commit(CWnd* wnd, const std::string& utf8);
+// A left click at a point of a window's client area.
+void Click(CWnd* wnd, int x, int y);
+// WM_COMMAND with the id sent to the main frame, as a menu item or toolbar button sends it.
+LRESULT Command(UINT id);
+// The frame's picture saved as <build folder>/screenshots/<name>.png; false when it could not be.
+bool Shot(const std::string& name, CWnd* wnd = nullptr);
+
+// The path of the built program, empty when this build has none.
+std::string ProgramPath();
+
+// A fresh home and runtime folder for one run of the built program, removed afterwards.
+class ProgramRun {
+public:
+    ProgramRun();
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+    // The environment of a run: this one's without the display and zuka's own variables, with the
+    // fresh folders, and with Qt's offscreen platform when `display`.
+    std::vector<std::string> Environment(bool display) const;
+    const std::string& Root() const { return m_root; }
+    std::string Home() const { return m_root + "/home"; }
+
+private:
+    std::string m_root;
+};
+
+}  // namespace apptest
