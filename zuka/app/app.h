@@ -117,8 +117,19 @@ public:
     // ---- Opening documents, reopening, recent files (open_docs.cpp) ----
 
     // ---- Document iteration, save-all, settings re-applied, printer helpers (doc_iter.cpp) ----
+    // The open document of the path; null when none.
+    CZukaDoc* FindDocument(const char* path);
+    BOOL IsDocumentOpen(const char* path);
+    BOOL HasNoDocuments(BOOL ignoreOutput);
+    BOOL AreAllDocumentsUntouched();
+    // Closes every untouched document other than `keep`.
+    void CloseUnusedDocuments(CZukaDoc* keep);
+    void ReapplyTypeSettings();
+    void ApplyScrollBarOption();
 
     // ---- Dialog-driven commands: the open-file dialog, menus rebuilt (file_dialogs.cpp) ----
+    // The open-file dialog; the last document it opened in this instance, null when none.
+    CZukaDoc* OpenFilesByDialog();
 
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;

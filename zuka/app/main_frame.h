@@ -47,6 +47,8 @@ public:
     BOOL CreateToolBars();
 
     // ---- Placement, bar layout, toolbar layouts and customisation, the tray (frame_layout.cpp) ----
+    // Shows the frame again when it was hidden in the notification area; TRUE when it was hidden.
+    BOOL RestoreFromTray();
 
     // ---- The window messages of the frame (frame_messages.cpp) ----
 
