@@ -87,6 +87,11 @@ bool CAppSettings::SaveSettings() {
     WriteProfileString("Settings", "keisenString", keisenString.c_str());
     WriteProfileInt("Settings", "beep", beep ? 1 : 0);
     WriteProfileInt("Settings", "mmcp", mmcp ? 1 : 0);
+    // Nothing of the save is kept when its commit fails: say so rather than report it saved.
+    if (!transaction.Commit()) {
+        AfxMessageBox(kRegistryWriteFailed);
+        return false;
+    }
     return true;
 }
 
