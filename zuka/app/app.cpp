@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QObject>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -94,24 +95,47 @@ ON_COMMAND(kIdFileSaveAs, &CZukaDocCommands::OnFileSaveAs)
 END_MESSAGE_MAP()
 
 // Ends the program once the first document view has been painted, when the environment asks for it
-// (ZUKA_EXIT_AFTER_FIRST_PAINT=1): a start-up that can be timed and checked without a person.
+// (ZUKA_EXIT_AFTER_FIRST_PAINT=1), or once that document has also been read to its end
+// (ZUKA_EXIT_AFTER_FIRST_PAINT=read): a start-up that can be timed and checked without a person.
 class FirstPaintExit : public QObject {
 public:
-    using QObject::QObject;
+    FirstPaintExit(QObject* parent, bool waitForRead) : QObject(parent), m_waitForRead(waitForRead) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!m_done && event->type() == QEvent::Paint && IsDocumentView(watched)) {
             m_done = true;
-            // Said on the error output, so that a run by hand or a benchmark sees what was shown when.
-            CZukaDoc* doc = ActiveDocument();
-            std::string path;
-            if (!doc || !SjisToOs(doc->GetPathName(), path)) path.clear();
-            std::fprintf(stderr, "zuka: first paint of \"%s\" after %u ms\n", path.c_str(),
-                         static_cast<unsigned>(GetTickCount() - theApp.m_startTick));
-            if (CWnd* main = theApp.m_pMainWnd) main->PostMessage(WM_COMMAND, kIdAppExit, 0);
+            Report("first paint");
+            if (!m_waitForRead) {
+                Exit();
+            } else {
+                // The rest of a large file comes from the background reader; look again after each
+                // pass of the event loop until the document holds all of it.
+                auto* poll = new QTimer(this);
+                QObject::connect(poll, &QTimer::timeout, this, [this, poll] {
+                    CZukaDoc* doc = ActiveDocument();
+                    if (doc && doc->m_delayState.load() != kDelayNone) return;
+                    poll->stop();
+                    Report("fully read");
+                    Exit();
+                });
+                poll->start(1);
+            }
         }
         return false;
     }
 
+private:
+    // Said on the error output, so that a run by hand or a benchmark sees what was shown when.
+    static void Report(const char* what) {
+        CZukaDoc* doc = ActiveDocument();
+        std::string path;
+        if (!doc || !SjisToOs(doc->GetPathName(), path)) path.clear();
+        std::fprintf(stderr, "zuka: %s of \"%s\" after %u ms\n", what, path.c_str(),
+                     static_cast<unsigned>(GetTickCount() - theApp.m_startTick));
+        std::fflush(stderr);
+    }
+    static void Exit() {
+        if (CWnd* main = theApp.m_pMainWnd) main->PostMessage(WM_COMMAND, kIdAppExit, 0);
+    }
 private:
     static CView* ActiveView() {
         auto* frame = dynamic_cast<CMDIFrameWnd*>(theApp.m_pMainWnd);
@@ -126,6 +150,7 @@ private:
         CView* view = ActiveView();
         return view && view->GetWidget() == watched;
     }
+    bool m_waitForRead;
     bool m_done = false;
 };
 
@@ -394,8 +419,10 @@ void CZukaApp::OpenStartupDocuments() {
 
 void CZukaApp::InstallFirstPaintExit() {
     const char* exit = std::getenv("ZUKA_EXIT_AFTER_FIRST_PAINT");
-    if (!exit || std::strcmp(exit, "1") != 0 || !qApp) return;
-    qApp->installEventFilter(new FirstPaintExit(qApp));
+    if (!exit || !qApp) return;
+    const bool read = std::strcmp(exit, "read") == 0;
+    if (!read && std::strcmp(exit, "1") != 0) return;
+    qApp->installEventFilter(new FirstPaintExit(qApp, read));
 }
 
 std::vector<MenuItemEntry> CZukaApp::BuildMenuEntries(const CMenuDefSet& menus, int n) const {
