@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstdint>
+#include <utility>
 
 #include <QApplication>
 #include <QDialog>
@@ -25,6 +26,7 @@ struct LoopState {
     bool quit = false;
     int exitCode = 0;
     bool messageSeen = false;  // a queued message that ends idle time was handled
+    bool eventsRound = false;  // the next pump step is the idle loop's pass over pending events
 };
 LoopState g_loop;
 
@@ -98,6 +100,13 @@ BOOL CWinApp::PreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL CWinApp::PumpMessage() {
+    // The idle loop's pass: whatever the window system and the queue's wake-up have pending, without
+    // waiting. Taken back at once, so that a step called from a handler inside it is an ordinary one.
+    if (std::exchange(g_loop.eventsRound, false)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return g_loop.quit ? FALSE : TRUE;
+    }
     MSG msg;
     if (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) return AfxDispatchQueued(msg);
     // Nothing queued: wait for the window system; the queue's notifier wakes this wait as well.
@@ -109,15 +118,25 @@ BOOL CWinApp::PumpMessage() {
 int CWinApp::Run() {
     LONG idleCount = 0;
     bool idle = true;
+    bool ended = false;  // a pump step said FALSE
     g_loop.quit = false;
-    while (!g_loop.quit) {
+    // Every handler runs inside a pump step, the idle loop's passes over pending events included, so
+    // that an override of PumpMessage sees every message the loop handles.
+    while (!g_loop.quit && !ended) {
         while (idle && !g_loop.quit) {
             g_loop.messageSeen = false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (g_loop.quit) break;
+            g_loop.eventsRound = true;
+            const BOOL more = PumpMessage();
+            g_loop.eventsRound = false;
+            if (!more || g_loop.quit) {
+                ended = !more;
+                break;
+            }
             if (PeekMessage(nullptr, nullptr, 0, 0, PM_NOREMOVE)) {
-                PumpMessage();
+                if (!PumpMessage()) {
+                    ended = true;
+                    break;
+                }
                 g_loop.messageSeen = true;
             }
             if (g_loop.messageSeen) {
@@ -126,7 +145,7 @@ int CWinApp::Run() {
             }
             if (!OnIdle(idleCount++)) idle = false;
         }
-        if (g_loop.quit) break;
+        if (g_loop.quit || ended) break;
         g_loop.messageSeen = false;
         if (!PumpMessage()) break;
         if (g_loop.messageSeen) {
@@ -134,7 +153,8 @@ int CWinApp::Run() {
             idleCount = 0;
         }
     }
-    m_nExitCode = g_loop.exitCode;
+    // A loop ended by a step without WM_QUIT keeps the code the program set.
+    if (g_loop.quit) m_nExitCode = g_loop.exitCode;
     return ExitInstance();
 }
 

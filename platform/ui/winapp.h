@@ -28,7 +28,10 @@ public:
     // an idle message; TRUE asks for more calls.
     virtual BOOL OnIdle(LONG lCount);
     // One step: a waiting queued message, or else one round of window-system events (waiting for
-    // them when none is pending). FALSE once WM_QUIT came, which ends the loop.
+    // them when none is pending). FALSE once WM_QUIT came, which ends the loop. Run() handles every
+    // message through this step: while the loop is idle its passes over the pending events are steps
+    // too, which do not wait. A FALSE step ends the loop without WM_QUIT; ExitInstance then returns
+    // m_nExitCode as the program left it.
     virtual BOOL PumpMessage();
     // Queued messages (keys, mouse, timers, posts) pass here before their window sees them; TRUE
     // consumes the message. The base walks from the message's window up through its parents.

@@ -190,6 +190,7 @@ BEGIN_MESSAGE_MAP(CZukaApp, CWinApp)
 ON_COMMAND(kIdAppExit, &CZukaApp::OnAppExit)
 ON_COMMAND(kIdFileNew, &CZukaApp::OnFileNew)
 // crash_guard.cpp
+ON_COMMAND(CZukaApp::kIdBackupAll, &CZukaApp::OnBackupAll)
 // idle.cpp
 // cmd_line.cpp
 // open_docs.cpp

@@ -109,6 +109,16 @@ public:
     bool IsMiddleButtonPasteOn() override { return m_settings.mmcp; }
 
     // ---- Crash guard and backup (crash_guard.cpp) ----
+    // The menu item "backup" of the file menu, also posted by the frame's backup timer.
+    static constexpr UINT kIdBackupAll = 33079;
+    // One step of the message loop. While m_bCrashSave is set (looked at on every call) the step is
+    // guarded: an exception out of a handler, or a processor fault on this thread, writes the crash
+    // file and ends the loop (FALSE). After that every step answers FALSE at once.
+    BOOL PumpMessage() override;
+    // Every modified document into "zukacrsh.out" in the temporary folder, and the user told where.
+    void WriteCrashFile();
+    // With the "backup" option: the backup of every modified document that has a file.
+    void OnBackupAll();
 
     // ---- Idle work and the status indicators (idle.cpp) ----
 

@@ -13,6 +13,9 @@
 #include "platform/ui/toolbar.h"
 #include "zuka/app/status_bar.h"
 
+class CZukaDoc;
+class CZukaView;
+
 // The window numbers of the two toolbars and their default resources.
 inline constexpr UINT kToolBar1Id = 0xE800;
 inline constexpr UINT kToolBar2Id = 0xE804;
@@ -51,6 +54,17 @@ public:
     BOOL RestoreFromTray();
 
     // ---- The window messages of the frame (frame_messages.cpp) ----
+    // A document or view pointer a script handed in: the open document (or the view of an open
+    // document) that it equals, null when none does. The pointer is compared, never dereferenced.
+    static CZukaDoc* FindScriptDocument(WPARAM pointer);
+    static CZukaView* FindScriptView(WPARAM pointer);
+    // The Output window's view while its document is open; null when there is none.
+    static CZukaView* FindOutputView();
+    // WM_SETMESSAGESTRING with the idle prompt (shown as the command line, the last status message
+    // or "[" + the current folder + "]") or the help-mode prompt.
+    LRESULT OnIdlePrompt(WPARAM wParam, LPARAM lParam);
+    // UM_DELAYEDREADDONE: the finished delayed reads taken over, the frame redrawn, the message shown.
+    void OnDelayedReadDone();
 
     // ---- The status bar's font and helpers (status_bar.cpp) ----
 

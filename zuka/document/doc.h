@@ -239,6 +239,43 @@ public:
     std::uint8_t m_bDeciphered = 0;
 
     // ---- The members the shell relies on (doc_shell.cpp) ----
+    // The first line whose text without its line end equals `text` (exact) or begins with it; -1 when
+    // none.
+    int FindLineByText(const std::string& text, bool exact);
+    // The last line holds no text (the file ended with a line end, or the document is empty).
+    bool IsLastLineEmpty();
+    // The title without the modified mark " *"; a title of two bytes or fewer is taken as it is.
+    void GetPlainTitle(std::string* out) const;
+    // Not modified, no path and not the Output document: a new document nobody has used.
+    bool IsUntouched() const;
+    // The close command: the documents opened from this file list close first, then the save question
+    // and the close. The document may be gone when it returns.
+    void OnFileClose();
+    // The names of the line-end code ("CRLF", "LF", "CRCRLF", "CR") and of the character code ("SJIS",
+    // "EUC", "JIS"). A code without a name leaves `name` as it was; a name not in the list (compared
+    // case-sensitively) changes nothing and gives false.
+    void GetNewlineName(std::string& name) const;
+    bool SetNewlineByName(const char* name);
+    void GetCharsetName(std::string& name) const;
+    bool SetCharsetByName(const char* name);
+    // The user's lock on the document's file: the file kept open for reading, which other instances
+    // see as write-locked. False with the message for the caller to show.
+    bool LockFile(std::string* message);
+    bool UnlockFile(std::string* message);
+    // Reads a file and inserts its text at the logical position as one undo step; a line past the
+    // last first gets a line end after the last line (*addedLineBreak, which the undo step takes back
+    // too). Returns the line breaks inserted, -1 when the file cannot be read (after a message). The
+    // file's character code and byte-order mark become the document's, as its line end does while the
+    // document has none; the caller puts back what it keeps. Unless noModify, the document is modified.
+    int InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify);
+    // The same with a file the user chooses; -1 when none was chosen.
+    int PromptInsertFile(int line, int offset, bool* addedLineBreak, bool noModify);
+    // Writes the text to the file's backup name; false when the document has no path or the write
+    // failed (after a message).
+    bool WriteBackup();
+    // Appends the partial-save range (the whole text when it starts at -1) to the file at `path`,
+    // which keeps its old bytes; a write-protected target is refused with a message.
+    bool WriteTo(const char* path);
 
 private:
     CDocServices& Services() const;

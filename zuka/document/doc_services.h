@@ -85,6 +85,10 @@ public:
     virtual CZukaDoc* FindOpenDocument(const std::string& /*path*/) { return nullptr; }
     // The outline pane stops and resumes redrawing while many documents open or close at once.
     virtual void LockOutlineUpdates(bool /*locked*/) {}
+    // The open-file dialog for one existing file, with the prompt's title and flags; on OK the chosen
+    // path is in prompt.fileName. While it runs the application notes that a document's file dialog
+    // is open. False when no file was chosen, and where the program has no dialog.
+    virtual bool PromptOpenFileName(FileNamePrompt& /*prompt*/) { return false; }
 };
 
 // Begin and end of a long read or save, however the scope is left.

@@ -19,10 +19,16 @@ struct SelectionRange {
     std::int32_t v[4];
 };
 
+// UM_GETVIEWLINE and UM_GETDOCLINE (lParam): the sender fills `line`, the receiver assigns `text`.
+struct LineTextRequest {
+    std::int32_t line = 0;
+    std::string text;
+};
+
 // UM_GETSETTINGS (wParam): the lines are appended to the sender's list.
 using MessageStringList = std::vector<std::string>;
-// UM_GETLINESTRING (lParam), UM_READCONSOLELINE (wParam), UM_GETDOCPATH (lParam): the text is assigned
-// to the sender's string.
+// UM_GETLINESTRING (lParam), UM_READCONSOLELINE (wParam), UM_GETDOCPATH and UM_GETDOCTITLE (lParam):
+// the text is assigned to the sender's string.
 using MessageString = std::string;
 
 // Posted by the view to itself after UM_APPENDOUTPUT: the Output window is repainted once for all the

@@ -1,12 +1,15 @@
 // The application loop: start-up and exit, the idle calls and their count, queued messages reaching
 // their windows through Qt's loop, nested loops included, and WM_QUIT ending modal dialogs.
 #include <algorithm>
+#include <utility>
 #include <clocale>
 #include <cstring>
 #include <vector>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -243,6 +246,55 @@ TEST(Loop, DestroyingTheMainWindowEndsTheLoop) {
     EXPECT_EQ(AfxWinMain(1, g_argv), 0);
     EXPECT_EQ(app.wnd.GetSafeHwnd(), nullptr);
     EXPECT_EQ(app.m_pMainWnd, nullptr);
+}
+
+// Every message the loop handles reaches its window inside a pump step: posted ones, those of the
+// window system (a key) and timers, the ones handled while the loop is idle included. A step that says
+// FALSE ends the loop without WM_QUIT, and the program's own exit code stands.
+class PumpStepApp : public CWinApp {
+public:
+    ScriptedWnd wnd;
+    int depth = 0;
+    bool stop = false;
+    std::vector<std::pair<UINT, bool>> handled;  // the message, and whether a step was running
+
+    BOOL InitInstance() override {
+        wnd.onMessage = [this](UINT message, WPARAM, LPARAM) {
+            if (message != UM_TEST1 && message != WM_KEYDOWN && message != WM_TIMER) return false;
+            handled.emplace_back(message, depth > 0);
+            if (message == UM_TEST1)
+                QCoreApplication::postEvent(wnd.GetWidget(),
+                                            new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+            if (message == WM_KEYDOWN) wnd.SetTimer(1, 1);
+            if (message == WM_TIMER) {
+                wnd.KillTimer(1);
+                stop = true;
+            }
+            return true;
+        };
+        if (!wnd.Create("steps", RECT{0, 0, 100, 100})) return FALSE;
+        wnd.PostMessage(UM_TEST1);
+        return TRUE;
+    }
+    BOOL PumpMessage() override {
+        if (stop) {
+            m_nExitCode = 9;
+            return FALSE;
+        }
+        ++depth;
+        const BOOL more = CWinApp::PumpMessage();
+        --depth;
+        return more;
+    }
+};
+
+TEST(Loop, EveryMessageIsHandledInsideAPumpStepAndAFalseStepEndsTheLoop) {
+    PumpStepApp app;
+    EXPECT_EQ(AfxWinMain(1, g_argv), 9);
+    const std::vector<std::pair<UINT, bool>> expected{{UM_TEST1, true}, {WM_KEYDOWN, true}, {WM_TIMER, true}};
+    EXPECT_EQ(app.handled, expected);
+    EXPECT_FALSE(AfxQuitRequested());
+    app.wnd.DestroyWindow();
 }
 
 }  // namespace

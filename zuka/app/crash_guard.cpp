@@ -1,0 +1,294 @@
+// The guard around each step of the message loop, the crash file it writes, and the backup of all
+// modified documents.
+//
+// A processor fault is turned into a return to the guard: a handler on an alternate signal stack jumps
+// back (siglongjmp) to the innermost guarded step when the fault is on the user-interface thread inside
+// one; any other fault gets the action that was there before (the default, or a sanitiser's report).
+// After the first crash nothing runs on: the loop ends, and a second fault, on any thread and at any
+// later time, ends the process at once.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <setjmp.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/base/hooks.h"
+#include "platform/base/osboundary.h"
+#include "platform/ui/doctemplate.h"
+#include "zuka/app/app.h"
+#include "zuka/document/doc.h"
+#include "zuka/document/save.h"
+#include "zuka/settings/type_prop.h"
+
+namespace {
+
+constexpr char kCrashFileName[] = "zukacrsh.out";
+constexpr char kCrashHeader[] = "zuka crashed file\n";
+constexpr char kCrashTimeFormat[] = "%y/%m/%d %H:%M:%S\r\n";
+// CR LF, then the black square and a blank; the path and CR LF follow.
+constexpr char kDocHeaderStart[] = "\r\n\x81\xa1 ";
+constexpr char kBadLinesMarker[] = "*** this document contains bad CStringList entries ***\r\n";
+// A document deciphered in this run never has its plain text in a file nobody asked for.
+constexpr char kDecipheredMarker[] = "*** this document was deciphered; its text is not written here ***\r\n";
+
+// テンポラリディレクトリが指定されていません。
+constexpr char kNoTempFolder[] =
+    "\x83\x65\x83\x93\x83\x7c\x83\x89\x83\x8a\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xaa"
+    "\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+// 未保存のドキュメントを
+constexpr char kSavedStart[] = "\x96\xa2\x95\xdb\x91\xb6\x82\xcc\x83\x68\x83\x4c\x83\x85\x83\x81\x83\x93\x83\x67\x82\xf0";
+// に保存しました。
+constexpr char kSavedEnd[] = "\x82\xc9\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+// に保存できませんでした。 (a write that failed part way is not reported as a save)
+constexpr char kNotSavedEnd[] =
+    "\x82\xc9\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42";
+
+// The loop ended by a crash gives this exit code; a second fault ends the process with the other.
+constexpr int kExitAfterCrash = 3;
+constexpr int kExitSecondFault = 4;
+
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kFaultSignalCount = static_cast<int>(sizeof kFaultSignals / sizeof kFaultSignals[0]);
+
+// Read by the signal handler: set only on the user-interface thread.
+sigjmp_buf* volatile g_guardJump = nullptr;  // the innermost guarded step, null outside one
+volatile sig_atomic_t g_crashTaken = 0;      // a crash was caught; nothing runs on
+pthread_t g_uiThread;
+struct sigaction g_previous[kFaultSignalCount];
+bool g_handlersInstalled = false;
+alignas(16) char g_altStack[64 * 1024];
+
+int FaultIndex(int sig) {
+    for (int i = 0; i < kFaultSignalCount; ++i)
+        if (kFaultSignals[i] == sig) return i;
+    return -1;
+}
+
+void OnProcessorFault(int sig, siginfo_t* info, void*) {
+    if (g_crashTaken) _exit(kExitSecondFault);
+    if (g_guardJump && pthread_equal(pthread_self(), g_uiThread)) {
+        g_crashTaken = 1;
+        sigjmp_buf* jump = g_guardJump;
+        g_guardJump = nullptr;
+        siglongjmp(*jump, sig);
+    }
+    // Not ours: the action from before takes the fault again when the instruction runs again; a
+    // signal that was sent rather than caused is raised anew for it.
+    const int i = FaultIndex(sig);
+    if (i >= 0) sigaction(sig, &g_previous[i], nullptr);
+    if (!info || info->si_code <= 0) raise(sig);
+}
+
+void InstallFaultHandlers() {
+    if (g_handlersInstalled) return;
+    g_handlersInstalled = true;
+    g_uiThread = pthread_self();
+    // A fault from a stack overflow needs a stack of its own to be handled on.
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        stack_t stack{};
+        stack.ss_sp = g_altStack;
+        stack.ss_size = sizeof g_altStack;
+        sigaltstack(&stack, nullptr);
+    }
+    struct sigaction action{};
+    action.sa_sigaction = OnProcessorFault;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    sigemptyset(&action.sa_mask);
+    for (int i = 0; i < kFaultSignalCount; ++i) sigaction(kFaultSignals[i], &action, &g_previous[i]);
+}
+
+// Buffered writes to the crash file; remembers the first failure.
+class CCrashWriter {
+public:
+    explicit CCrashWriter(int fd) : m_fd(fd) { m_buffer.reserve(kSize); }
+    void Put(std::string_view bytes) {
+        if (m_buffer.size() + bytes.size() > kSize) Flush();
+        if (bytes.size() >= kSize) WriteAll(bytes);
+        else m_buffer.append(bytes);
+    }
+    void Flush() {
+        WriteAll(m_buffer);
+        m_buffer.clear();
+    }
+    bool Ok() const { return m_ok; }
+
+private:
+    static constexpr std::size_t kSize = 64 * 1024;
+    void WriteAll(std::string_view bytes) {
+        while (m_ok && !bytes.empty()) {
+            const ssize_t n = write(m_fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_ok = false;
+                break;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+    }
+    int m_fd;
+    bool m_ok = true;
+    std::string m_buffer;
+};
+
+// A record the indexed line list can no longer vouch for: no text, or a text without the zero byte
+// that follows every line in the blocks.
+bool IsBadRecord(const CLineRecord* record) {
+    if (!record) return true;
+    const std::string_view text = record->Text();
+    return !text.data() || text.data()[text.size()] != '\0';
+}
+
+void WriteDocumentLines(CCrashWriter& out, const CZukaDoc& doc) {
+    const int count = doc.m_lines.GetLineCount();
+    for (int i = 0; i < count; ++i) {
+        const CLineRecord* record = doc.m_lines.GetLineNode(i);
+        if (IsBadRecord(record)) {
+            out.Put(kBadLinesMarker);
+            return;
+        }
+        out.Put(" ");
+        out.Put(record->Text());
+    }
+}
+
+// The crash file in the temporary folder, or under its bare name in the current folder when there is
+// none; either way made anew for this user alone, never through a link. -1 when it cannot be made.
+int CreateCrashFile(std::string& fullName) {
+    const DWORD size = GetTempPath(0, nullptr);
+    if (size > 0) {
+        std::string folder(size, '\0');
+        const DWORD length = GetTempPath(size, folder.data());
+        folder.resize(length < size ? length : 0);
+        std::string os;
+        const int fd = CreateFixedTempFile(kCrashFileName, os);
+        fullName = folder + kCrashFileName;
+        return fd;
+    }
+    AfxMessageBox(kNoTempFolder, MB_OK | MB_ICONEXCLAMATION);
+    fullName = kCrashFileName;
+    if (char* cwd = getcwd(nullptr, 0)) {
+        std::string sjis;
+        if (OsToSjis(cwd, sjis)) fullName = sjis + "/" + kCrashFileName;
+        std::free(cwd);
+    }
+    if (unlink(kCrashFileName) != 0 && errno != ENOENT) return -1;
+    return OpenFile(kCrashFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+}
+
+}  // namespace
+
+// ---- The guarded step ----------------------------------------------------------------------------
+
+BOOL CZukaApp::PumpMessage() {
+    if (g_crashTaken) return FALSE;
+    if (!m_bCrashSave) return CWinApp::PumpMessage();
+    InstallFaultHandlers();
+    sigjmp_buf jump;
+    sigjmp_buf* const outer = g_guardJump;
+    if (sigsetjmp(jump, 1) == 0) {
+        g_guardJump = &jump;
+        BOOL more = FALSE;
+        bool thrown = false;
+        try {
+            more = CWinApp::PumpMessage();
+        } catch (...) {
+            thrown = true;
+        }
+        g_guardJump = outer;
+        if (thrown && !g_crashTaken) {
+            g_crashTaken = 1;
+            WriteCrashFile();
+        }
+        // A step nested inside this one (a handler that pumps while it waits) may have crashed.
+        if (!g_crashTaken) return more;
+    } else {
+        // Back from a fault on this thread; the handler has marked the crash.
+        WriteCrashFile();
+    }
+    m_nExitCode = kExitAfterCrash;
+    return FALSE;
+}
+
+// ---- The crash file -----------------------------------------------------------------------------
+
+void CZukaApp::WriteCrashFile() {
+    try {
+        std::string fullName;
+        const int fd = CreateCrashFile(fullName);
+        if (fd < 0) return;
+        char stamp[64] = "";
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        if (localtime_r(&now, &local)) std::strftime(stamp, sizeof stamp, kCrashTimeFormat, &local);
+
+        CCrashWriter out(fd);
+        bool any = false;
+        const std::vector<CDocument*> none;
+        const std::vector<CDocument*>& docs = m_pDocTemplate ? m_pDocTemplate->GetDocuments() : none;
+        for (CDocument* base : docs) {
+            auto* doc = dynamic_cast<CZukaDoc*>(base);
+            // The Output window's document never needs saving.
+            if (!doc || !doc->IsModified() || (doc->m_file.m_protect & kProtectSpecial)) continue;
+            if (!any) {
+                out.Put(kCrashHeader);
+                out.Put(stamp);
+                any = true;
+            }
+            out.Put(kDocHeaderStart);
+            out.Put(doc->GetPathName());
+            out.Put("\r\n");
+            if (doc->m_bDeciphered) {
+                out.Put(kDecipheredMarker);
+                continue;
+            }
+            // A delayed read appends under the list's lock; a lock this thread may itself have held
+            // when it crashed is waited for a while only, then the lines are read as they are.
+            std::unique_lock<std::mutex> lock(doc->m_lines.GetLock(), std::defer_lock);
+            if (doc->GetDelayState() != kDelayNone)
+                for (int tries = 0; !lock.try_lock() && tries < 200; ++tries)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            WriteDocumentLines(out, *doc);
+        }
+        out.Flush();
+        const bool written = out.Ok() && fsync(fd) == 0;
+        const bool closed = close(fd) == 0;
+        if (!any) return;
+        std::string message = std::string(kSavedStart) + "\n\n" + fullName + "\n\n" +
+                              (written && closed ? kSavedEnd : kNotSavedEnd);
+        AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    } catch (...) {
+        // Out of memory after a crash: the program ends anyway.
+    }
+}
+
+// ---- Backup of all documents --------------------------------------------------------------------
+
+void CZukaApp::OnBackupAll() {
+    if (!m_pOptions->backup || !m_pDocTemplate) return;
+    for (CDocument* base : m_pDocTemplate->GetDocuments()) {
+        auto* doc = dynamic_cast<CZukaDoc*>(base);
+        if (!doc || !doc->IsModified() || (doc->m_file.m_protect & kProtectSpecial)) continue;
+        // A document still being read would leave a cut backup in place of a whole older one.
+        if (doc->GetDelayState() != kDelayNone) continue;
+        const std::string path = doc->GetPathName();
+        if (path.empty()) continue;
+        WriteRequest request;
+        request.lines = &doc->m_lines;
+        request.file = &doc->m_file;
+        request.options = m_pOptions;
+        request.services = this;
+        request.typeStripsBlanks = doc->GetTypeProp() && (doc->GetTypeProp()->option & 0x1000000);
+        request.documentPath = path.c_str();
+        WriteBackup(request, path);
+    }
+}

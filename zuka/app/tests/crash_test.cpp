@@ -1,0 +1,285 @@
+// The crash guard of the real application. The test program runs its own child test again as a helper
+// process: there the application gets its documents, then a window that exists only in this test takes
+// a processor fault (or throws) in its handler while the application's own loop runs. The parent judges
+// the crash file's bytes, its mode, the link planted at its name, the message and the exit. The backup
+// of all documents runs in this process.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/testhooks.h"
+#include "platform/ui/doctemplate.h"
+#include "platform/ui/wnd.h"
+#include "zuka/app/app.h"
+#include "zuka/app/tests/app_harness.h"
+#include "zuka/document/doc.h"
+#include "zuka/document/file_writer.h"
+
+using namespace apptest;
+
+namespace {
+
+constexpr char kChildMode[] = "ZUKA_CRASH_CHILD";
+constexpr char kChildHome[] = "ZUKA_CRASH_HOME";
+constexpr char kChildRun[] = "ZUKA_CRASH_RUN";
+constexpr char kChildFiles[] = "ZUKA_CRASH_FILES";
+constexpr UINT kFaultMessage = WM_USER + 0x77;
+
+// 日本語
+const std::string kNihongo = "\x93\xfa\x96\x7b\x8c\xea";
+const std::string kSecretText = "plain secret\r\n";
+const std::string kBrokenText = "first\r\nsecond\r\nthird";
+
+// ---- The helper process -----------------------------------------------------------------------------
+
+int* volatile g_nowhere = nullptr;
+volatile int g_zero = 0;
+volatile int g_sink = 0;
+
+// The faults themselves, unchecked by the sanitisers so that the processor raises them.
+__attribute__((noinline, no_sanitize("undefined"))) void Fault(const std::string& kind, const std::string& files) {
+    if (kind == "fpe") g_sink = 1 / g_zero;
+    if (kind == "ill") __builtin_trap();
+    if (kind == "throw") throw std::runtime_error("out of a handler");
+    if (kind == "bus") {
+        // A page past the end of an empty file.
+        const int fd = open((files + "/empty").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        auto* page = static_cast<volatile char*>(mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0));
+        if (page != MAP_FAILED) g_sink = page[0];
+    }
+    *g_nowhere = 1;
+}
+
+// The record's text pointer comes first in its 16 bytes; pointing it elsewhere is what a stray write
+// into the line list would do.
+void PointRecordAt(CLineRecord* record, const char* text) {
+    static_assert(sizeof(CLineRecord) == 16);
+    std::memcpy(static_cast<void*>(record), &text, sizeof text);
+}
+
+// Makes the documents of a run modified (unless the mode keeps them clean), then faults.
+class CFaultWnd : public CWnd {
+public:
+    std::string mode, files;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != kFaultMessage) return CWnd::WindowProc(message, wParam, lParam);
+        const std::vector<CDocument*> docs = theApp.m_pDocTemplate->GetDocuments();
+        if (mode != "clean" && docs.size() == 4) {
+            auto* untitled = static_cast<CZukaDoc*>(docs[0]);
+            auto* secret = static_cast<CZukaDoc*>(docs[1]);
+            auto* broken = static_cast<CZukaDoc*>(docs[3]);
+            // Each line keeps its own line end; the last has none.
+            untitled->m_lines.RemoveAll();
+            for (const std::string& line : {std::string("abc\r\n"), kNihongo + "\n", std::string("cr\r"),
+                                            std::string("crcrlf\r\r\n"), std::string("last")})
+                untitled->m_lines.AppendLine(line);
+            secret->m_bDeciphered = 1;
+            PointRecordAt(broken->m_lines.GetLineNode(1), mode == "second" ? reinterpret_cast<const char*>(16) : nullptr);
+            for (CZukaDoc* doc : {untitled, secret, broken}) doc->SetModifiedFlag(TRUE);
+        }
+        Fault(mode == "clean" || mode == "nostrexc" || mode == "second" ? "segv" : mode, files);
+        return 0;
+    }
+};
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Runs only as the helper process: the application with its documents runs into the fault; the
+// messages it showed go to a file, and the process ends with the loop's code.
+TEST(CrashChild, RunsTheApplicationIntoAFault) {
+    const std::string mode = Env(kChildMode);
+    if (mode.empty()) GTEST_SKIP() << "the helper process of the crash tests";
+    // The run's own folders replace the test environment's, which the abrupt end would leave behind.
+    const std::filesystem::path envRoot = std::filesystem::path(Env("ZUKA_HOME")).parent_path();
+    std::error_code ec;
+    std::filesystem::remove_all(envRoot, ec);
+    setenv("ZUKA_HOME", Env(kChildHome).c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", Env(kChildRun).c_str(), 1);
+    const rlimit noCore{0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
+    const std::string files = Env(kChildFiles);
+
+    CScriptedHooks hooks;  // every box answers with its default button
+    ASSERT_TRUE(StartApp(mode == "nostrexc" ? std::vector<std::string>{"-nostrexc"} : std::vector<std::string>{}));
+    for (const char* name : {"secret.txt", "plain.txt", "broken.txt"})
+        ASSERT_NE(theApp.OpenDocumentFile((files + "/" + name).c_str()), nullptr) << name;
+    ASSERT_EQ(theApp.m_pDocTemplate->GetDocuments().size(), 4u);
+
+    CFaultWnd wnd;
+    wnd.mode = mode;
+    wnd.files = files;
+    ASSERT_TRUE(wnd.Create("fault", RECT{0, 0, 50, 50}));
+    wnd.PostMessage(kFaultMessage);
+    const int code = theApp.Run();
+
+    std::string boxes;
+    for (const CScriptedHooks::MessageBoxCall& box : hooks.MessageBoxes()) boxes += box.text + "\n--\n";
+    WriteFile(files + "/boxes.txt", boxes);
+    _exit(code);
+}
+
+// ---- The parent ---------------------------------------------------------------------------------
+
+enum class Content { Full, Empty, None, Any };
+
+struct CrashRow {
+    const char* mode;
+    int status;   // the exit code, -1 for an end by a signal
+    int signal;
+    Content content;
+};
+
+std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+class CrashFileTest : public ::testing::TestWithParam<CrashRow> {};
+
+TEST_P(CrashFileTest, FaultInAHandlerWritesTheModifiedDocumentsAndEndsTheLoop) {
+    const CrashRow& row = GetParam();
+    ProgramRun run;
+    ASSERT_FALSE(run.Root().empty());
+    const std::string files = run.Root() + "/files";
+    const std::string tempFolder = run.Home() + "/tmp";
+    std::filesystem::create_directories(files);
+    std::filesystem::create_directories(tempFolder);
+    std::filesystem::permissions(tempFolder, std::filesystem::perms::owner_all);
+    WriteFile(files + "/secret.txt", kSecretText);
+    WriteFile(files + "/plain.txt", "unchanged\r\n");
+    WriteFile(files + "/broken.txt", kBrokenText);
+    // A link planted at the crash file's name, to a file of the test.
+    const std::string crashFile = tempFolder + "/zukacrsh.out";
+    const std::string target = files + "/target.txt";
+    WriteFile(target, "keep me");
+    ASSERT_EQ(symlink(target.c_str(), crashFile.c_str()), 0);
+
+    std::vector<std::string> env = run.Environment(true);
+    std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+    // The sanitiser leaves the processor faults to the program.
+    const std::string asan = Env("ASAN_OPTIONS");
+    env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
+                  "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
+    env.push_back(std::string(kChildMode) + "=" + row.mode);
+    env.push_back(std::string(kChildHome) + "=" + run.Home());
+    env.push_back(std::string(kChildRun) + "=" + run.Root() + "/run");
+    env.push_back(std::string(kChildFiles) + "=" + files);
+    const ProcessResult result =
+        RunProcess({SelfPath(), "--gtest_filter=CrashChild.RunsTheApplicationIntoAFault"}, env);
+    EXPECT_EQ(result.status, row.status) << result.output;
+    EXPECT_EQ(result.signal, row.signal) << result.output;
+
+    // What the link pointed to is never written through it.
+    EXPECT_EQ(ReadFile(target), "keep me");
+    struct stat st{};
+    ASSERT_EQ(lstat(crashFile.c_str(), &st), 0);
+    if (row.content == Content::None) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        return;
+    }
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    if (row.content == Content::Any) return;
+    const std::string bytes = ReadFile(crashFile);
+    const std::string boxes = ReadFile(files + "/boxes.txt");
+    if (row.content == Content::Empty) {
+        EXPECT_EQ(bytes, "");
+        EXPECT_EQ(boxes, "");
+        return;
+    }
+    const std::string header = "zuka crashed file\n";
+    ASSERT_EQ(bytes.substr(0, header.size()), header);
+    const std::size_t timeEnd = bytes.find("\r\n", header.size());
+    ASSERT_NE(timeEnd, std::string::npos);
+    const std::string timeLine = bytes.substr(header.size(), timeEnd + 2 - header.size());
+    // "yy/mm/dd HH:MM:SS" and CR LF: digits where the pattern has 9.
+    const std::string pattern = "99/99/99 99:99:99\r\n";
+    bool matches = timeLine.size() == pattern.size();
+    for (std::size_t i = 0; matches && i < pattern.size(); ++i)
+        matches = pattern[i] == '9' ? std::isdigit(static_cast<unsigned char>(timeLine[i])) != 0 : pattern[i] == timeLine[i];
+    EXPECT_TRUE(matches) << timeLine;
+    const std::string square = "\x81\xa1 ";  // ■ and a blank
+    const std::string expected =
+        "\r\n" + square + "\r\n" +  // the untitled document has no path
+        " abc\r\n" + " " + kNihongo + "\n" + " cr\r" + " crcrlf\r\r\n" + " last" +
+        "\r\n" + square + files + "/secret.txt\r\n" +
+        "*** this document was deciphered; its text is not written here ***\r\n" +
+        "\r\n" + square + files + "/broken.txt\r\n" + " first\r\n" +
+        "*** this document contains bad CStringList entries ***\r\n";
+    EXPECT_EQ(bytes.substr(timeEnd + 2), expected);
+    EXPECT_EQ(bytes.find("plain secret"), std::string::npos);
+    EXPECT_EQ(boxes, Iconv("未保存のドキュメントを") + "\n\n" + crashFile + "\n\n" + Iconv("に保存しました。") + "\n--\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, CrashFileTest,
+    ::testing::Values(CrashRow{"segv", 3, 0, Content::Full}, CrashRow{"bus", 3, 0, Content::Full},
+                      CrashRow{"fpe", 3, 0, Content::Full}, CrashRow{"ill", 3, 0, Content::Full},
+                      CrashRow{"throw", 3, 0, Content::Full},
+                      // Nothing modified: the file is made and stays empty, and nothing is said.
+                      CrashRow{"clean", 3, 0, Content::Empty},
+                      // Crash saving off: the fault takes its own course.
+                      CrashRow{"nostrexc", -1, SIGSEGV, Content::None},
+                      // A fault while the file is written ends the process at once.
+                      CrashRow{"second", 4, 0, Content::Any}),
+    [](const ::testing::TestParamInfo<CrashRow>& info) { return std::string(info.param.mode); });
+
+// ---- Backup of all documents ---------------------------------------------------------------------
+
+class BackupAllTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_started = StartApp({}); }
+    static void TearDownTestSuite() { StopApp(); }
+    void SetUp() override { ASSERT_TRUE(s_started); }
+    static inline bool s_started = false;
+};
+
+TEST_F(BackupAllTest, WritesTheModifiedDocumentsWithAFileOnlyWhileTheOptionIsOn) {
+    const std::string folder = TestFolder("backup-all");
+    const std::string changed = folder + "/changed.txt", kept = folder + "/kept.txt";
+    WriteFile(changed, "one " + kNihongo + "\r\ntwo\r\n");
+    WriteFile(kept, "kept\r\n");
+    CZukaDoc* changedDoc = theApp.OpenDocumentFile(changed.c_str());
+    ASSERT_NE(changedDoc, nullptr);
+    ASSERT_NE(theApp.OpenDocumentFile(kept.c_str()), nullptr);
+    CZukaDoc* untitled = theApp.CreateNewDocument();
+    ASSERT_NE(untitled, nullptr);
+    TextPos at{0, 0};
+    ASSERT_TRUE(changedDoc->m_lines.InsertText(&at, "X"));
+    changedDoc->SetModifiedFlag(TRUE);
+    untitled->SetModifiedFlag(TRUE);
+
+    const BYTE before = theApp.m_pOptions->backup;
+    for (const BYTE option : {BYTE{1}, BYTE{2}, BYTE{0}}) {
+        SCOPED_TRACE(static_cast<int>(option));
+        theApp.m_pOptions->backup = option;
+        std::string changedBackup, keptBackup;
+        GetBackupPath(changedBackup, changed.c_str(), *theApp.m_pOptions);
+        GetBackupPath(keptBackup, kept.c_str(), *theApp.m_pOptions);
+        Command(CZukaApp::kIdBackupAll);
+        EXPECT_EQ(std::filesystem::exists(changedBackup), option != 0);
+        if (option) {
+            EXPECT_EQ(ReadFile(changedBackup), Iconv("Xone 日本語\r\ntwo\r\n"));
+        }
+        EXPECT_FALSE(std::filesystem::exists(keptBackup));
+        std::error_code ec;
+        std::filesystem::remove(changedBackup, ec);
+    }
+    theApp.m_pOptions->backup = before;
+    for (CDocument* doc : std::vector<CDocument*>(theApp.m_pDocTemplate->GetDocuments())) doc->SetModifiedFlag(FALSE);
+}
+
+}  // namespace
