@@ -71,7 +71,6 @@ void RegisterDialogTemplate(const DlgTemplate& tmpl);
 const DlgTemplate* FindDialogTemplate(UINT id);
 
 // ---- Messages and notifications ----------------------------------------------------------------------
-inline constexpr UINT WM_NOTIFY = 0x004E;
 inline constexpr UINT WM_INITDIALOG = 0x0110;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr int IDHELP = 9;
@@ -330,7 +329,7 @@ protected:
     // WM_COMMAND: TRUE when handled. The base maps IDOK and IDCANCEL to OnOK and OnCancel.
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     // WM_NOTIFY: TRUE when handled, with the result in *result.
-    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) { return FALSE; }
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override { return FALSE; }
     // WM_DRAWITEM for an owner-drawn button.
     virtual void OnDrawItem(int id, DRAWITEMSTRUCT* dis) {}
     void OnClose() override;

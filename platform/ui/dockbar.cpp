@@ -179,6 +179,11 @@ struct CDockSite::Impl {
         const int across = horz ? size.cy : size.cx;
         if (validSize(across))
             main->resizeDocks({e.dock}, {across}, horz ? Qt::Vertical : Qt::Horizontal);
+        // Along its row the bar takes the length of its buttons; a bar sharing the row with another
+        // would otherwise get an even share and lose its last buttons under its neighbour.
+        const int along = horz ? size.cx : size.cy;
+        if (validSize(along))
+            main->resizeDocks({e.dock}, {along}, horz ? Qt::Horizontal : Qt::Vertical);
     }
 
     QDockWidget* MakeDock(Entry& e) {

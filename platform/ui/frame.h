@@ -30,6 +30,10 @@ inline constexpr UINT WM_MDIGETACTIVE = 0x0229;
 
 inline constexpr DWORD WS_OVERLAPPEDWINDOW = 0x00CF0000;
 inline constexpr DWORD WS_MAXIMIZE = 0x01000000;
+// The frame's title shows its active document's title too.
+inline constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
+// An extended style: the window stays above the windows without it (SetWindowPos with HWND_TOPMOST).
+inline constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 
 // The window numbers of a frame's parts, as the class library numbers them.
 inline constexpr UINT AFX_IDW_PANE_FIRST = 0xE900;

@@ -381,6 +381,10 @@ LRESULT CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONUP: OnMButtonUp(flags, pt); return 0;
     case WM_MBUTTONDBLCLK: OnMButtonDblClk(flags, pt); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_NOTIFY: {
+        LRESULT result = 0;
+        return OnNotify(wParam, lParam, &result) ? result : 0;
+    }
     case WM_VSCROLL:
     case WM_HSCROLL: {
         auto* bar = dynamic_cast<CScrollBar*>(FromHandle(reinterpret_cast<HWND>(lParam)));

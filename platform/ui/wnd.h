@@ -15,6 +15,9 @@
 #include "platform/ui/scrolltypes.h"
 #include "platform/ui/uitypes.h"
 
+// A control's notification to its parent (lParam an NMHDR or a record that begins with one).
+inline constexpr UINT WM_NOTIFY = 0x004E;
+
 class CMenu;
 class CScrollBar;
 class QWidget;
@@ -150,6 +153,9 @@ protected:
     virtual void OnContextMenu(CWnd* wnd, POINT point) { Default(); }
     virtual BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) { return static_cast<BOOL>(Default()); }
     virtual void OnCaptureChanged(CWnd* wnd) { Default(); }
+    // WM_NOTIFY from a child control (lParam its NMHDR): TRUE when handled, with the result in *result;
+    // an unhandled notification answers 0.
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) { return FALSE; }
     // Commands and menus (cmdtarget.cpp, menu.cpp). OnCommand takes WM_COMMAND: a menu or accelerator
     // command (lParam 0) is first checked through OnCmdMsg's update-UI handlers and not run when they
     // disable it; TRUE when some target handled it. OnInitMenuPopup updates every item of a popup

@@ -52,13 +52,11 @@ constexpr const char* kRegistryError =
 constexpr const char* kBadHomeDir =
     "'%s' \x82\xcd\x95\x73\x90\xb3\x82\xc8\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xb7\x81"
     "\x42" /* '%s' は不正なディレクトリです。 */;
-constexpr const char* kModeVi = " vi";
-constexpr const char* kModeOverwrite = "\x8f\xe3\x8f\x91" /* 上書 */;
-constexpr const char* kModeInsert = "\x91\x7d\x93\xfc" /* 挿入 */;
 constexpr const char* kDocString = "\nZuka\nZuka\n\n\nZuka.Document\nZuka Document";
 constexpr const char* kFrameTitle = "Zuka";
 constexpr UINT kMainFrameResource = 128;
 constexpr DWORD kAppOptionTrayIcon = 0x20;
+constexpr const char* kTrayMutexName = "zuka1121_systemTray";
 constexpr DWORD kAppOptionFileNameFirst = 0x80;
 constexpr DWORD kViOptionStartInCommandMode = 0x1 | 0x2;
 
@@ -177,8 +175,8 @@ void ToMenuItems(const std::vector<MenuEntry>& from, std::vector<MenuItemEntry>&
         item.flags = entry.flags;
         item.id = entry.id;
         item.text = entry.caption;
-        // The commands' pictures beside the items come with the command drawings.
-        item.image = -1;
+        // The command's picture of the toolbars beside the item.
+        item.image = entry.id ? CommandImageIndex(entry.id) : -1;
         ToMenuItems(entry.submenu, item.submenu);
         to.push_back(std::move(item));
     }
@@ -194,7 +192,14 @@ ON_COMMAND(CZukaApp::kIdBackupAll, &CZukaApp::OnBackupAll)
 // idle.cpp
 // cmd_line.cpp
 // open_docs.cpp
+ON_COMMAND_RANGE(kIdFileMruFirst, kIdFileMruLast, &CZukaApp::OnOpenRecentFile)
+ON_UPDATE_COMMAND_UI(kIdFileMruFirst, &CZukaApp::OnUpdateRecentFileMenu)
+ON_COMMAND(kIdAddFavoriteDir, &CZukaApp::OnAddFavoriteDir)
+ON_COMMAND(kIdDeleteFavoriteDirs, &CZukaApp::OnDeleteFavoriteDirs)
 // doc_iter.cpp
+ON_COMMAND(kIdFileSaveAll, &CZukaApp::OnFileSaveAllCommand)
+ON_UPDATE_COMMAND_UI(kIdFileSaveAll, &CZukaApp::OnUpdateFileSaveAll)
+ON_COMMAND(kIdFileSaveAllExit, &CZukaApp::OnFileSaveAllExit)
 // file_dialogs.cpp
 END_MESSAGE_MAP()
 
@@ -309,8 +314,17 @@ BOOL CZukaApp::InitInstance() {
     // 15. Single instance: the hand-over to a running instance comes with the instances' messages.
     // 16.
     if (flags & kCmdLinePrint) m_state |= kAppStatePrintAndEnd;
-    // 17. The notification-area icon waits for the frame's icon; until then no instance is tray
-    // resident, so that exit never hides a window that no icon could bring back.
+    // 17. The notification-area icon: one instance of the user's shows it. Creating the mutex tells in
+    // one step whether another instance has it already.
+    if (((m_pOptions->appOptions & kAppOptionTrayIcon) && !(flags & kCmdLineNoTray)) || (flags & kCmdLineTray)) {
+        HANDLE tray = CreateMutex(nullptr, FALSE, kTrayMutexName);
+        if (tray && GetLastError() == ERROR_ALREADY_EXISTS) {
+            CloseHandle(tray);
+        } else if (tray) {
+            m_hTrayMutex = tray;
+            m_state |= kAppStateTrayResident;
+        }
+    }
     // 18. The program's folder, with its final separator.
     {
         char path[4096];
@@ -354,12 +368,13 @@ BOOL CZukaApp::InitInstance() {
     m_frameMenu.DestroyMenu();
     m_frameMenu.CreateFromEntries(BuildMenuEntries(menus, 1), true);
     frame->SetDefaultMenu(&m_frameMenu);
-    frame->MoveWindow(0, 0, 900, 680);
     // 23. Documents.
-    OpenStartupDocuments();
-    // 24. Shown (a start in the tray shows the window too where no icon could show).
-    frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
-    UpdateWindow(frame->GetSafeHwnd());
+    if (!OpenStartupDocuments()) return FALSE;
+    // 24. Shown; a start in the tray stays hidden, unless no icon shows to bring the window back.
+    if (!frame->StartHiddenInTray()) {
+        frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
+        UpdateWindow(frame->GetSafeHwnd());
+    }
     // 26. vi command mode from the start, and the mode indicator.
     // Outside vi command mode the cursor may stand after a line's last character.
     if ((m_pOptions->viOptions & kViOptionStartInCommandMode) == kViOptionStartInCommandMode)
@@ -402,20 +417,6 @@ BOOL CZukaApp::CreateDefaultTypes(HKEY settingsKey) {
     }
     for (const DefaultAliasDef& alias : kDefaultAliases) m_settingArray.aliases[alias.alias] = alias.type;
     return m_settingArray.SaveAliasMap(settingsKey) ? TRUE : FALSE;
-}
-
-void CZukaApp::OpenStartupDocuments() {
-    const DWORD flags = m_cmdInfo.flags;
-    if (flags & kCmdLineReadOnly) m_state |= kAppStateOpenReadOnly;
-    if (flags & kCmdLineBrowse) m_state |= kAppStateBrowse;
-    int opened = 0;
-    for (const std::string& file : m_cmdInfo.files)
-        if (OpenDocumentFile(file.c_str())) ++opened;
-    // Reopening the previous run's documents comes with the saved list; a start without a document
-    // shows an empty one.
-    if (!opened) CreateNewDocument();
-    m_state &= ~kAppStateOpenReadOnly;
-    if (m_cmdInfo.files.empty()) ChangeToHomeDir();
 }
 
 void CZukaApp::InstallFirstPaintExit() {
@@ -498,25 +499,7 @@ CZukaDoc* CZukaApp::CreateNewDocument() {
     return static_cast<CZukaDoc*>(m_pDocTemplate->OpenDocumentFile(nullptr));
 }
 
-CZukaDoc* CZukaApp::OpenDocumentFile(const char* path) {
-    if (!m_pDocTemplate || !path) return nullptr;
-    return static_cast<CZukaDoc*>(m_pDocTemplate->OpenDocumentFile(path));
-}
-
 // ---- Commands ----------------------------------------------------------------------------------------
-
-void CZukaApp::OnFileNew() { CreateNewDocument(); }
-
-void CZukaApp::OnAppExit() {
-    // Saving the list of open documents comes with the reopening at start-up; no instance is tray
-    // resident yet, so every exit is a real one.
-    CWnd* main = m_pMainWnd;
-    if (!main || !main->GetSafeHwnd()) return;
-    m_state |= kAppStateExiting;
-    // The frame asks about every modified document; a refusal keeps everything open.
-    main->SendMessage(WM_CLOSE);
-    m_state &= ~kAppStateExiting;
-}
 
 // ---- Services ----------------------------------------------------------------------------------------
 
@@ -529,16 +512,6 @@ bool CZukaApp::PostToMainFrame(UINT message, WPARAM wParam, LPARAM lParam) {
     return main && main->GetSafeHwnd() && main->PostMessage(message, wParam, lParam);
 }
 
-bool CZukaApp::RestoreMainWindow() { return false; }
-
-void CZukaApp::UpdateModeIndicator() {
-    CMainFrame* frame = GetMainFrame();
-    if (!frame || !frame->m_wndStatusBar.GetSafeHwnd()) return;
-    const char* mode = (m_state & kAppStateViCommand) ? kModeVi
-                       : (m_state & kAppStateOverwrite) ? kModeOverwrite
-                                                        : kModeInsert;
-    frame->m_wndStatusBar.SetIndicatorText(kIndicatorMode, mode);
-}
 
 void CZukaApp::RestartCaretBlink() {
     if (CMainFrame* frame = GetMainFrame()) frame->RestartBlinkTimer();

@@ -7,12 +7,15 @@
 // application read one state. User-interface thread only.
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "zuka/settings/vi_key_map.h"
 #include "zuka/app/command_line.h"
+#include "zuka/app/recent_files.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 #include "zuka/document/delayed_read.h"
@@ -25,6 +28,11 @@
 class CMainFrame;
 class CMultiDocTemplate;
 class CZukaDoc;
+class CZukaView;
+class CCmdUI;
+
+// Set by the ex file-editing command while it opens a file: a missing file is created without asking.
+extern BOOL g_quietCreate;
 
 // Application state bits of the start-up and the frame (the view's own bits are in zuka/document/doc.h).
 inline constexpr DWORD kAppStateTrayResident = 0x1;  // this instance shows the notification-area icon
@@ -36,6 +44,10 @@ inline constexpr UINT kIdAppExit = 57665;
 inline constexpr UINT kIdFileNew = 57600;
 inline constexpr UINT kIdFileSave = 57603;
 inline constexpr UINT kIdFileSaveAs = 57604;
+inline constexpr UINT kIdFileSaveAll = 32792;
+inline constexpr UINT kIdFileSaveAllExit = 32815;
+inline constexpr UINT kIdAddFavoriteDir = 33231;
+inline constexpr UINT kIdDeleteFavoriteDirs = 33232;
 
 // The number of the wheel message of older mouse drivers; 0 until it is registered.
 extern UINT g_wheelMessage;
@@ -76,7 +88,6 @@ public:
 
     // ---- Commands ----
     void OnAppExit();
-    void OnFileNew();
 
     // ---- Options ----
     DWORD IsOption(DWORD mask) const { return m_settings.optionTests.IsOption(mask); }
@@ -121,21 +132,138 @@ public:
     void OnBackupAll();
 
     // ---- Idle work and the status indicators (idle.cpp) ----
+    // Counts 0 to 1000 after each message: the command line shown again and the waiting delayed reads
+    // started at 100, the RUN pane at 1000.
+    BOOL OnIdle(LONG lCount) override;
+    void UpdateAccessIndicator(int state) override;
+    void UpdateRunIndicator();
+    void OnModePaneClick();
+    void OnAccessPaneClick();
+    int GetRunningScriptCount() override { return m_runningScripts.load(); }
+    // Scripts running now; the script thread changes it at any time.
+    std::atomic<int> m_runningScripts{0};
 
     // ---- Repeat counts and the status-bar command line (cmd_line.cpp) ----
+    unsigned TakeRepeatCount() override;
+    unsigned TakeRepeatCountAndClear() override;
+    void ResetRepeatCount() override;
+    unsigned GetTypedRepeatCount(int* digits) override;
+    void SetTypedRepeatCount(unsigned count, int digits) override;
+
+    void BeginCmdLine(const char* prompt);
+    void SetCmdLine(const std::string& text);
+    void GetCmdLine(std::string& text) const { text = m_cmdLineText; }
+    void ShowCmdLine(const std::string& text);
+    std::string GetPendingKeyString() override { return m_cmdLineText; }
+    char GetCmdLinePrompt() override;
+    bool GetCmdLineCaretPoint(POINT* point) override;
+    void CmdLineCursorLeft() override;
+    void CmdLineCursorRight() override;
+    void CmdLineCursorHome() override;
+    void CmdLineCursorEnd() override;
+    void CmdLineInsertChar(char c);
+    void CmdLineInsertText(const std::string& text) override;
+    void CmdLineBackspace() override;
+    void CmdLineDelete() override;
+    void ClearCmdLine() override;
+    void CmdLineFindHistoryOlder() override;
+    void CmdLineFindHistoryNewer() override;
+    void CmdLineExHistoryOlder() override;
+    void CmdLineExHistoryNewer() override;
+    // File-name completion of the word before the caret; FALSE when nothing was completed.
+    BOOL CompleteCmdLinePath();
+    // The choice among several completions (the word picker); false when the user cancelled. Tests
+    // put their own choice here.
+    std::function<bool(const std::vector<std::string>& names, std::string& chosen)> m_choosePath;
+
+    static constexpr std::size_t kCmdLineMax = 512;
+    std::string m_cmdLineText;    // the line, its prompt first; at most kCmdLineMax bytes
+    std::string m_cmdLineShown;   // the line in caret notation, as pane 0 shows it
+    WORD m_cmdLineCaret = 0;      // byte index; 1 is just after the prompt
+    WORD m_cmdLineColumn = 0;     // display column of the caret (a control character takes two)
+    bool m_cmdLineEdited = false; // typed into since opened or since a history entry was recalled
+    signed char m_historyIndex = 0;  // the recalled entry (0 the newest), -1 none; one for both lists
+    std::string m_cmdLineTyped;   // what history recall matches entries against
+    std::string m_cmdLineCut;     // taken off by Ctrl+U, put back on a line of the prompt alone
+    unsigned m_viTypedCount = 0;  // 0: none typed
+    unsigned m_viFirstCount = 0;  // typed before an operator
+    unsigned m_viCount = 0;       // in effect for the running command
+    int m_viTypedDigits = 0;      // digits of m_viTypedCount typed so far
+    char m_viPendingOperator[2] = {0, 0};  // the vi interpreter's two pending operator characters
 
     // ---- Opening documents, reopening, recent files (open_docs.cpp) ----
+    // OpenDocumentFile (above) checks the name, activates a document already open, asks before
+    // creating a missing file and reports a file another program holds.
+    // TRUE when the folder part of the path exists (a path without one names the current folder).
+    BOOL DirectoryExists(const char* path);
+    // The start-up documents of the command line; FALSE only when every file of a FileOpen went to
+    // another instance.
+    BOOL ProcessStartupFiles(CZukaCommandLineInfo& info);
+    // The documents named at the last exit, and the writing of that list.
+    void ReopenDocuments();
+    void SaveOpenDocumentList();
+    // The recent-file list of `count` entries (none for 0), read from the registry; read again when
+    // other instances may have changed it; a path put at its head and written at once.
+    void CreateRecentFileList(int count);
+    void ReloadRecentFileList();
+    void AddToRecentFileList(const char* path);
+    // The document whose title without its " *" mark is the text; null when none.
+    CZukaDoc* FindDocumentByTitle(const char* text);
+    // Moves a file to another instance (none in this instance's view yet: FALSE, the file opens here).
+    BOOL OpenInNewInstance(const char* path, int line);
+    // Hands a file to the instance of `owner`; FALSE when it could not (the file then opens here).
+    BOOL HandOverFile(HWND owner, const char* path, int line);
+    // The main window of the instance that has the file open; null when none does.
+    HWND DocMgrFindOwner(const char* path);
+    void OnFileNew();
+    BOOL OnOpenRecentFile(UINT id);
+    void OnUpdateRecentFileMenu(CCmdUI* cmdUI);
+    void OnAddFavoriteDir();
+    void OnDeleteFavoriteDirs();
+    // CDocServices: lookups and the lists a document feeds.
+    void NoteListedFileClosed(const std::string& path, int line) override;
+    CZukaDoc* FindOpenDocument(const std::string& path) override;
+    CZukaDoc* OpenDocumentAtLine(const std::string& path, int line) override;
+    void AddToRecentDirs(const std::string& folder) override;
+
+    std::unique_ptr<CRecentFileMenuList> m_pRecentFileList;  // null when MRUcount is 0
+    BYTE m_bOpenBusy = 0;        // set by a read that found the file in use by another program
+    BYTE m_bNoNewInstance = 0;   // while files open here whatever the settings say
+    int m_previewPages = 0;      // "PreviewPages" of the print preview
 
     // ---- Document iteration, save-all, settings re-applied, printer helpers (doc_iter.cpp) ----
-    // The open document of the path; null when none.
+    // The open document of the path; null when none. Paths name the same file when their canonical
+    // forms are equal (links resolved; a file not there yet by its absolute form), byte for byte.
     CZukaDoc* FindDocument(const char* path);
     BOOL IsDocumentOpen(const char* path);
     BOOL HasNoDocuments(BOOL ignoreOutput);
     BOOL AreAllDocumentsUntouched();
+    BOOL HasSeveralDocuments();
+    // Not modified, no path, not the Output document.
+    static bool IsUntouchedDocument(const CZukaDoc* doc);
+    // Every open document, in the order of the template's list.
+    std::vector<CZukaDoc*> Documents() const;
     // Closes every untouched document other than `keep`.
     void CloseUnusedDocuments(CZukaDoc* keep);
+    BOOL IsTypeInUse(const char* name);
+    // One view per document window: the pane at row 0 of each splitter.
+    void CollectViews(std::vector<CZukaView*>& list);
     void ReapplyTypeSettings();
+    void RedrawOtherFramesAll(CZukaView* view);
     void ApplyScrollBarOption();
+    // Reloads the documents changed on disk (after asking) and brings their views up to date.
+    void CheckModifiedDocuments();
+    // Saves every document that needs it, all of them tried; TRUE when every save succeeded.
+    BOOL OnFileSaveAll();
+    void OnFileSaveAllCommand() { OnFileSaveAll(); }
+    void OnUpdateFileSaveAll(CCmdUI* cmdUI);
+    void OnFileSaveAllExit();
+    // The page settings of the printer; until printing exists there is no printer: orientation changes
+    // nothing, nothing is landscape, and no paper size is known (FALSE).
+    void SetPrintOrientation(int orientation);
+    BOOL IsLandscape();
+    BOOL GetPaperSize(int& width, int& length);
+    BYTE m_bPrinterDefaults = 0;
 
     // ---- Dialog-driven commands: the open-file dialog, menus rebuilt (file_dialogs.cpp) ----
     // The open-file dialog; the last document it opened in this instance, null when none.
@@ -177,7 +305,7 @@ protected:
 private:
     // The steps of the start-up that need the registry: the keys, the first start, the menus.
     BOOL PrepareRegistry();
-    void OpenStartupDocuments();
+    BOOL OpenStartupDocuments();
     void InstallFirstPaintExit();
 
     std::unique_ptr<CMultiDocTemplate> m_docTemplate;

@@ -1,10 +1,176 @@
-// Stand-ins until the document iteration is written.
-#include "zuka/app/app.h"
+// Questions about the open documents and changes applied to all of them: lookups by path and title,
+// untouched documents closed, one view per document window, settings re-applied, changes on disk,
+// save-all, and the printer's page settings. Every walk takes the template's documents in order.
+#include <filesystem>
+#include <system_error>
 
-CZukaDoc* CZukaApp::FindDocument(const char*) { return nullptr; }
-BOOL CZukaApp::IsDocumentOpen(const char*) { return FALSE; }
-BOOL CZukaApp::HasNoDocuments(BOOL) { return FALSE; }
-BOOL CZukaApp::AreAllDocumentsUntouched() { return FALSE; }
-void CZukaApp::CloseUnusedDocuments(CZukaDoc*) {}
-void CZukaApp::ReapplyTypeSettings() {}
-void CZukaApp::ApplyScrollBarOption() {}
+#include "platform/base/osboundary.h"
+#include "platform/ui/doctemplate.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/settings/type_prop_array.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kViOptionCancelOnReload = 0x1 | 0x8;
+
+// The form two paths are compared in: links and "." and ".." resolved for what exists, the absolute
+// lexical form for a file not there yet; empty when the name cannot be carried to the system.
+std::string ComparableForm(const std::string& sjis) {
+    std::string os;
+    if (sjis.empty() || !SjisToOs(sjis, os)) return {};
+    std::error_code ec;
+    const fs::path given(os);
+    fs::path result;
+    if (fs::exists(given, ec)) {
+        result = fs::weakly_canonical(given, ec);
+    } else {
+        ec.clear();
+        result = fs::absolute(given, ec).lexically_normal();
+    }
+    if (ec || result.empty()) return {};
+    return result.string();
+}
+
+}  // namespace
+
+std::vector<CZukaDoc*> CZukaApp::Documents() const {
+    std::vector<CZukaDoc*> docs;
+    if (!m_pDocTemplate) return docs;
+    for (CDocument* doc : m_pDocTemplate->GetDocuments())
+        if (auto* zuka = dynamic_cast<CZukaDoc*>(doc)) docs.push_back(zuka);
+    return docs;
+}
+
+bool CZukaApp::IsUntouchedDocument(const CZukaDoc* doc) {
+    return doc && !doc->IsModified() && doc->GetPathName().empty() && doc != ZukaApp().outputDoc;
+}
+
+CZukaDoc* CZukaApp::FindDocument(const char* path) {
+    if (!path || !*path) return nullptr;
+    const std::string wanted = ComparableForm(path);
+    if (wanted.empty()) return nullptr;
+    for (CZukaDoc* doc : Documents())
+        if (!doc->GetPathName().empty() && ComparableForm(doc->GetPathName()) == wanted) return doc;
+    return nullptr;
+}
+
+BOOL CZukaApp::IsDocumentOpen(const char* path) { return FindDocument(path) ? TRUE : FALSE; }
+
+BOOL CZukaApp::HasNoDocuments(BOOL ignoreOutput) {
+    for (CZukaDoc* doc : Documents())
+        if (!ignoreOutput || doc != ZukaApp().outputDoc) return FALSE;
+    return TRUE;
+}
+
+BOOL CZukaApp::AreAllDocumentsUntouched() {
+    for (CZukaDoc* doc : Documents())
+        if (!IsUntouchedDocument(doc)) return FALSE;
+    return TRUE;
+}
+
+BOOL CZukaApp::HasSeveralDocuments() { return Documents().size() > 1 ? TRUE : FALSE; }
+
+void CZukaApp::CloseUnusedDocuments(CZukaDoc* keep) {
+    // Collected first: closing changes the list being walked.
+    std::vector<CZukaDoc*> unused;
+    for (CZukaDoc* doc : Documents())
+        if (doc != keep && IsUntouchedDocument(doc)) unused.push_back(doc);
+    for (CZukaDoc* doc : unused)
+        if (m_pDocTemplate->HasDocument(doc)) m_pDocTemplate->CloseDocument(doc);
+}
+
+BOOL CZukaApp::IsTypeInUse(const char* name) {
+    if (!name) return FALSE;
+    for (CZukaDoc* doc : Documents())
+        if (const CTypeProp* type = doc->GetTypeProp(); type && type->GetName() == name) return TRUE;
+    return FALSE;
+}
+
+void CZukaApp::CollectViews(std::vector<CZukaView*>& list) {
+    for (CZukaDoc* doc : Documents()) {
+        for (CViewObserver* observer : doc->GetViews()) {
+            auto* view = dynamic_cast<CZukaView*>(observer);
+            CChildSplitterWnd* splitter = view ? view->GetSplitter() : nullptr;
+            if (splitter && splitter->GetPane(0, 0) == view) list.push_back(view);
+        }
+    }
+}
+
+void CZukaApp::ReapplyTypeSettings() {
+    for (CZukaDoc* doc : Documents()) {
+        if (!doc->GetPathName().empty()) doc->SelectTypeByExtension(doc->GetPathName().c_str());
+        std::string name = doc->m_typeName;
+        if (m_settingArray.GetTypeProp(name, false)) doc->m_typeName = name;
+        ++doc->m_generation;
+        for (CViewObserver* observer : doc->GetViews()) {
+            if (auto* view = dynamic_cast<CZukaView*>(observer)) {
+                if (!view->GetLayout()) continue;
+                view->m_layoutGeneration = 0xFFFFFFFF;
+                view->RecalcMetrics();
+                view->ApplyTypeSettings(&doc->m_lines, view->GetLayout());
+            } else if (auto* editor = dynamic_cast<CEditorView*>(observer)) {
+                editor->RedrawNow();
+            }
+        }
+    }
+}
+
+void CZukaApp::RedrawOtherFramesAll(CZukaView* view) {
+    for (CZukaDoc* doc : Documents()) doc->RedrawOtherFrames(view);
+}
+
+void CZukaApp::ApplyScrollBarOption() {
+    // The splitters of this platform take their bars when they are made (from the option, as the
+    // child frame makes them); a change shows in the document windows opened after it.
+}
+
+void CZukaApp::CheckModifiedDocuments() {
+    for (CZukaDoc* doc : Documents()) {
+        if (!doc->CheckModifiedOnDisk()) continue;
+        const CTypeProp* type = doc->GetTypeProp();
+        if (type && (type->option & kTypeOptLayout)) {
+            const bool cancel = (m_pOptions->viOptions & kViOptionCancelOnReload) == kViOptionCancelOnReload &&
+                                !(m_state & kAppStateViCommand);
+            for (CViewObserver* observer : doc->GetViews()) {
+                auto* view = dynamic_cast<CZukaView*>(observer);
+                if (!view) continue;
+                if (cancel) view->ClearSelection();
+                view->RebuildLayout();
+            }
+        }
+        doc->m_undo.TruncateAt(0);
+        ++doc->m_generation;
+        doc->UpdateAllViews(nullptr);
+    }
+}
+
+// ---- Save all ---------------------------------------------------------------------------------------
+
+BOOL CZukaApp::OnFileSaveAll() {
+    BOOL all = TRUE;
+    // Every document is tried, also after one failed.
+    for (CZukaDoc* doc : Documents())
+        if (m_pDocTemplate->HasDocument(doc) && !doc->DoFileSave()) all = FALSE;
+    return all;
+}
+
+void CZukaApp::OnUpdateFileSaveAll(CCmdUI* cmdUI) { cmdUI->Enable(HasNoDocuments(TRUE) ? FALSE : TRUE); }
+
+void CZukaApp::OnFileSaveAllExit() {
+    if (OnFileSaveAll()) OnAppExit();
+}
+
+// ---- The printer's page settings: no printer is there until printing is ----------------------------
+
+void CZukaApp::SetPrintOrientation(int /*orientation*/) {}
+
+BOOL CZukaApp::IsLandscape() { return FALSE; }
+
+BOOL CZukaApp::GetPaperSize(int& /*width*/, int& /*length*/) { return FALSE; }

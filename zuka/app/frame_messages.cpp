@@ -29,8 +29,6 @@
 
 namespace {
 
-// Another message than the idle prompt is showing in the status bar (the help-mode prompt).
-constexpr DWORD kAppStateOtherMessage = 0x20000;
 // Keys a script runs leave the ex-command and search histories as they are.
 constexpr DWORD kViOptionKeysWithoutHistory = 0x80000;
 

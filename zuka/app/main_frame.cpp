@@ -4,14 +4,17 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/base/messages.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/ime.h"
 #include "zuka/app/app.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_services.h"
 
 const UINT g_defaultToolBar1[] = {57600, 57601, 57603, 32792, 0,     57635, 57634, 57637,
                                   57643, 57644, 0,     57636, 32773, 32774, 57641, 32810,
@@ -28,34 +31,20 @@ constexpr UINT kBackupTimer = 3;
 constexpr UINT kIdSaveAll = 32792;
 constexpr UINT kIdBackupAll = 33079;
 constexpr DWORD kAppOptionCaretBlink = 0x800;
-constexpr int kCommandImageCount = 34;  // the catalogue's image numbers 0..33
-
-// The picture of each catalogue image number: until the command drawings are in, a framed tile whose
-// colour tells the images apart.
-void DrawPlaceholderImage(QPainter& painter, int index) {
-    const int x = index * kToolImageWidth;
-    const QColor fill = QColor::fromHsv((index * 47) % 360, 140, 220);
-    painter.fillRect(x + 2, 2, kToolImageWidth - 4, kToolImageHeight - 4, fill);
-    painter.setPen(QColor(64, 64, 64));
-    painter.drawRect(x + 2, 2, kToolImageWidth - 5, kToolImageHeight - 5);
-}
-
-int ImageOfCommand(UINT id) {
-    int group = 0;
-    const CommandDef* row = FindCommand(static_cast<std::uint16_t>(id), group);
-    return row ? static_cast<int>(row->imageIndex) : 0;
-}
+constexpr UINT kIdSaveWindowPlacement = 33000;
+constexpr UINT kIdMaximizeVertically = 32865;
+constexpr DWORD kAppOptionImeAtStart = 0x20000;
+constexpr DWORD kViOptionCommandMode = 0x1 | 0x2;
+// The tooltip of the notification-area icon.
+constexpr const char* kTrayTip = "Zuka 1.1.21";
 
 }  // namespace
 
-BOOL LoadCommandImageStrip(CBitmap& strip) {
-    if (!strip.CreateCompatibleBitmap(nullptr, kCommandImageCount * kToolImageWidth, kToolImageHeight)) return FALSE;
-    // RGB(192, 192, 192) is the toolbar's transparent colour.
-    strip.image()->fill(QColor(192, 192, 192));
-    QPainter painter(strip.image());
-    for (int i = 0; i < kCommandImageCount; ++i) DrawPlaceholderImage(painter, i);
-    return TRUE;
-}
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+// frame_layout.cpp
+ON_COMMAND(kIdSaveWindowPlacement, &CMainFrame::OnSaveWindowPlacement)
+ON_COMMAND(kIdMaximizeVertically, &CMainFrame::OnMaximizeVertically)
+END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_uiThread(std::this_thread::get_id()) {}
 
@@ -64,49 +53,69 @@ CMainFrame::~CMainFrame() = default;
 HACCEL CMainFrame::GetDefaultAccelerator() const { return theApp.m_hAccel; }
 
 int CMainFrame::OnCreate(CREATESTRUCT* cs) {
+    // 1.
     if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
+    // 2. and 3.
     if (!CreateToolBars()) return -1;
-    // The status bar, in the stock font until the status-bar font of the options is built.
+    // 4. The status bar, in the stock font until the status-bar font of the options is built.
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR)) return -1;
     if (!m_wndStatusBar.SetAppIndicators()) return -1;
+    ApplyStatusBarFont();
+    // 5.
     for (CToolBar* bar : {&m_wndToolBar1, &m_wndToolBar2}) {
         bar->SetBarStyle(bar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
         bar->EnableDocking(CBRS_ALIGN_ANY);
     }
     EnableDocking(CBRS_ALIGN_ANY);
-    DockControlBar(&m_wndToolBar1);
-    // The second toolbar docks in the first one's row, to its right.
-    RecalcLayout();
-    RECT first{};
-    m_wndToolBar1.GetWindowRect(&first);
-    first.left += 1;
-    first.right += 1;
-    DockControlBar(&m_wndToolBar2, AFX_IDW_DOCKBAR_TOP, &first);
+    // 6. and 7. The outline pane is made by the outline's own code, through the view's seams.
+    // 8.
+    RestoreBarLayout();
+    // 9. The input method open from the start, unless vi starts in command mode.
+    if (const CAppOptions* options = theApp.m_pOptions) {
+        if ((options->appOptions & kAppOptionImeAtStart) &&
+            (options->viOptions & kViOptionCommandMode) != kViOptionCommandMode) {
+            if (HIMC context = ImmGetContext(m_hWnd)) {
+                ImmSetOpenStatus(context, TRUE);
+                ImmReleaseContext(m_hWnd, context);
+            }
+        }
+    }
+    // 10.
     m_wndStatusBar.SetIndicatorText(kIndicatorRun, "");
     m_wndStatusBar.SetIndicatorText(kIndicatorAccess, "");
+    // 11.
     StartTimers();
+    // 12. The arrangement the user left.
     LoadBarState("ControlBarState");
-    // The pictures beside the menu items come from the same strip.
+    // 13. The pictures beside the menu items come from the same strip.
     CBitmap strip;
     if (LoadCommandImageStrip(strip)) SetMenuImageStrip(strip, kToolImageWidth, RGB(192, 192, 192));
+    // 14. "outline" wins over "nooutline"; with neither the pane keeps its restored state.
+    if (g_showOutline) ViewServices().ShowOutlineBar();
+    else if (g_hideOutline) ViewServices().HideOutlineBar();
+    // 15. The clipboard history joins the viewer chain with its own code.
+    // 16.
+    if ((theApp.m_state & kAppStateTrayResident) && !CreateTrayIcon()) return -1;
     return 0;
 }
 
-BOOL CMainFrame::CreateToolBars() {
-    return CreateToolBar(m_wndToolBar1, kToolBar1Id, g_defaultToolBar1, g_defaultToolBar1Count) &&
-           CreateToolBar(m_wndToolBar2, kToolBar2Id, g_defaultToolBar2, g_defaultToolBar2Count);
+BOOL CMainFrame::CreateTrayIcon() {
+    if (!m_trayMenu.GetSafeHmenu() && !LoadTrayMenu(m_trayMenu)) return FALSE;
+    return m_trayIcon.Create(this, UM_TRAYNOTIFY, kTrayTip, nullptr, kTrayMenuResource);
 }
 
-BOOL CMainFrame::CreateToolBar(CToolBar& bar, UINT id, const UINT* buttons, int count) {
-    if (!bar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_TOP, id, TBSTYLE_FLAT | CCS_ADJUSTABLE)) return FALSE;
-    CBitmap strip;
-    if (!LoadCommandImageStrip(strip) || !bar.SetBitmap(&strip) || !bar.SetButtons(buttons, count)) return FALSE;
+BOOL CMainFrame::CreateToolBars() {
+    return CreateStoredToolBar(1, m_wndToolBar1, kToolBar1Id, g_defaultToolBar1, g_defaultToolBar1Count) &&
+           CreateStoredToolBar(2, m_wndToolBar2, kToolBar2Id, g_defaultToolBar2, g_defaultToolBar2Count);
+}
+
+void CMainFrame::LoadDefaultButtons(CToolBar& bar, const UINT* buttons, int count) {
+    bar.SetButtons(buttons, count);
     // Each button shows the image the catalogue gives its command.
     for (int i = 0; i < count; ++i) {
         if (buttons[i] == ID_SEPARATOR) continue;
-        bar.SetButtonInfo(i, buttons[i], TBBS_BUTTON, ImageOfCommand(buttons[i]));
+        bar.SetButtonInfo(i, buttons[i], TBBS_BUTTON, std::max(0, CommandImageIndex(buttons[i])));
     }
-    return TRUE;
 }
 
 void CMainFrame::StartTimers() {
@@ -128,11 +137,16 @@ void CMainFrame::RestartBlinkTimer() {
 }
 
 BOOL CMainFrame::DestroyWindow() {
+    // The document manager's registration comes with the instances' messages.
+    if (m_hWnd) {
+        SaveBarLayout();
+        SaveBarState("ControlBarState");
+    }
     for (UINT_PTR* timer : {&m_blinkTimer, &m_autoSaveTimer, &m_backupTimer}) {
         if (*timer) KillTimer(*timer);
         *timer = 0;
     }
-    SaveBarState("ControlBarState");
+    m_trayIcon.RemoveIcon();
     theApp.m_state |= kAppStateExiting;
     return CMDIFrameWnd::DestroyWindow();
 }
@@ -174,6 +188,7 @@ BOOL CMainFrame::OnFrameTimer(UINT_PTR id) {
         CViewAppState& views = ZukaViewApp();
         views.caretBlinkVisible = !views.caretBlinkVisible;
         if (views.activeView) views.activeView->InvalidateCursorCell();
+        if (theApp.m_state & kAppStateCmdLine) m_wndStatusBar.InvalidateCaret();
         return TRUE;
     }
     if (id == kAutoSaveTimer) {

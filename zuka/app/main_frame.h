@@ -11,6 +11,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/tray.h"
 #include "zuka/app/status_bar.h"
 
 class CZukaDoc;
@@ -29,6 +30,8 @@ extern const int g_defaultToolBar2Count;
 
 inline constexpr int kToolImageWidth = 16;
 inline constexpr int kToolImageHeight = 15;
+inline constexpr int kCommandImageCount = 34;  // the catalogue's image numbers 0..33
+inline constexpr UINT kTrayMenuResource = 169;
 
 class CMainFrame : public CMDIFrameWnd {
 public:
@@ -46,12 +49,69 @@ public:
     void ClearModeIndicator();
     void RestartBlinkTimer();
 
-    // The toolbars from their default lists (stored layouts come with the toolbar customisation).
+    // The toolbars from their stored layouts ("ToolBar%d"), else from their default lists.
     BOOL CreateToolBars();
 
     // ---- Placement, bar layout, toolbar layouts and customisation, the tray (frame_layout.cpp) ----
+    // Made with the placement's default rectangle and the styles of PreCreateWindow.
+    BOOL LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) override;
+    // Always on top (appOptions 0x10000) and maximised when width and height are both "maximum".
+    BOOL PreCreateWindow(DWORD& style, DWORD& exStyle);
+    // The base layout twice: the bars' second pass sees the rows the first one made.
+    void RecalcLayout(BOOL notify = TRUE) override;
+    // Command 33000: the window rectangle as "DefaultWinRect" and "winMaximized".
+    void SaveWindowPlacement();
+    // At destruction and when hiding in the notification area: "restoreWinRect" and "winMaximized" (when
+    // a choice is "at exit"), the toolbar records and the status bar's visibility. Nothing while iconic.
+    void SaveBarLayout();
+    // At creation: the status bar's visibility, the toolbars docked, the window placed.
+    void RestoreBarLayout();
+    // Both toolbars back to their default buttons, the layouts saved.
+    void ReloadDefaultToolBars();
+    // "ToolBarButtonCount<n>" and "ToolBar<n>" from the bar's buttons.
+    void SaveToolBarLayout(int number, CToolBar& bar);
+    // Document windows showing `oldMenu` get `newMenu`, then the menu bar is drawn again.
+    void ReplaceSharedMenu(HMENU newMenu, HMENU oldMenu);
+    // Command 32865 (vertically); the other only through the start-up placement.
+    void MaximizeVertically();
+    void MaximizeHorizontally();
+    // Hides the frame in the notification area (a tray-resident instance closing); FALSE, with the
+    // frame left on screen, when no icon shows to bring it back.
+    BOOL HideToTray();
+    // The start of a "tray" run: hidden when the icon shows; FALSE when the frame must show.
+    BOOL StartHiddenInTray();
     // Shows the frame again when it was hidden in the notification area; TRUE when it was hidden.
     BOOL RestoreFromTray();
+    // The icon's menu (resource 169), its first item the default; empty while no icon was made.
+    CMenu* GetTrayMenu() { return &m_trayMenu; }
+
+    CSystemTray m_trayIcon;      // the notification-area icon, made for a tray-resident instance
+    CMenu m_trayMenu;            // menu 169 of the icon
+    BYTE m_hiddenFloatingBars = 0;    // bit 0 toolbar 1, bit 1 toolbar 2 hidden with the frame
+    BYTE m_bOutlineHiddenToTray = 0;  // the floating outline pane hidden with the frame
+    std::string m_savedFolder;   // the current folder while the frame is inactive (OS form)
+    bool m_bFolderSaved = false;
+
+protected:
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+    void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
+    void OnSetFocus(CWnd* oldWnd) override;
+
+private:
+    BOOL CreateStoredToolBar(int number, CToolBar& bar, UINT id, const UINT* defaults, int count);
+    void LoadDefaultButtons(CToolBar& bar, const UINT* defaults, int count);
+    BOOL CreateTrayIcon();
+    void OnSaveWindowPlacement() { SaveWindowPlacement(); }
+    void OnMaximizeVertically() { MaximizeVertically(); }
+    DECLARE_MESSAGE_MAP()
+
+public:
+
+    // ---- Closing all document windows (open_docs.cpp) ----
+    // Closes every document window, each document asked to save first; FALSE when one refused (the
+    // ones closed before it stay closed). Unless `keepEmpty`, the option that keeps a document open
+    // makes a new empty one afterwards.
+    BOOL CloseAllWindows(BOOL keepEmpty);
 
     // ---- The window messages of the frame (frame_messages.cpp) ----
     // A document or view pointer a script handed in: the open document (or the view of an open
@@ -67,6 +127,12 @@ public:
     void OnDelayedReadDone();
 
     // ---- The status bar's font and helpers (status_bar.cpp) ----
+    // The font of sbFontFace at sbFontHeightPnt points; none (the stock font) for "Default" or an empty
+    // face, the measured width then left as it was.
+    void BuildStatusBarFont();
+    // Builds the font and sets it on the bar, the panes' widths and the layout following it.
+    void ApplyStatusBarFont();
+    CFont m_statusFont;  // the bar's font; not valid while the stock font is used
 
     CCmdLineStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar1;
@@ -87,7 +153,6 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
-    BOOL CreateToolBar(CToolBar& bar, UINT id, const UINT* buttons, int count);
     void StartTimers();
     // Timers 1 to 3 of the frame; FALSE for any other timer.
     BOOL OnFrameTimer(UINT_PTR id);
@@ -100,7 +165,15 @@ private:
     std::thread::id m_uiThread;
 };
 
+// Drops one waiting WM_SETMESSAGESTRING of the active document window's frame, so that a message just
+// shown is not replaced at once by the idle prompt.
+void DiscardPendingMessageString();
+
 // The image strip of the command images (resource 145), 16 × 15 pixels an image, in the order of the
 // catalogue's image numbers.
 class CBitmap;
 BOOL LoadCommandImageStrip(CBitmap& strip);
+// The picture of a command in the strip; -1 for a command that has none.
+int CommandImageIndex(UINT id);
+// Builds menu 169, the notification-area icon's menu.
+BOOL LoadTrayMenu(CMenu& menu);

@@ -1,6 +1,17 @@
 #include "zuka/app/status_bar.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/messages.h"
+#include "platform/ui/uitypes.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/text/sjis.h"
+#include "zuka/view/view_services.h"
 
 namespace {
 
@@ -15,6 +26,25 @@ constexpr IndicatorDef kIndicatorWidths[] = {
     {kIndicatorMode, "\x8f\xe3\x8f\x91" /* 上書 */},
     {kIndicatorAccess, "\x8f\x91\x8b\xd6" /* 書禁 */},
 };
+
+constexpr DWORD kAppOptionCaretBlink = 0x800;
+// The caret: a bar two pixels wide, three to the right of the text's column, inset from the pane.
+constexpr int kCaretOffset = 3, kCaretWidth = 2, kCaretTop = 4, kCaretBottom = 3;
+// The screen resolution the status font's point size is taken at.
+constexpr int kFallbackPixelsPerInch = 96;
+
+// The width of a column of the command line: the one measured for the last real status font, or else
+// the bar's own font's average.
+int CaretColumnWidth(const CCmdLineStatusBar& bar) {
+    if (const CAppOptions* options = theApp.m_pOptions; options && options->sbCharWidth) return options->sbCharWidth;
+    CClientDC dc(const_cast<CCmdLineStatusBar*>(&bar));
+    dc.SelectObject(bar.GetFont());
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    return std::max<int>(1, tm.tmAveCharWidth);
+}
+
+bool IsDefaultFaceName(const std::string& face) { return face.empty() || face == "Default"; }
 
 }  // namespace
 
@@ -52,4 +82,119 @@ BOOL CCmdLineStatusBar::SetIndicatorText(UINT id, const char* text) {
     const int index = CommandToIndex(id);
     if (index < 0) return FALSE;
     return SetPaneText(index, text ? text : "");
+}
+
+// ---- The command line's caret -----------------------------------------------------------------------
+
+BOOL CCmdLineStatusBar::GetCaretRect(RECT* rect) const {
+    const int index = CommandToIndex(ID_SEPARATOR);
+    if (index < 0 || !rect) return FALSE;
+    RECT pane;
+    GetItemRect(index, &pane);
+    const int x = pane.left + CaretColumnWidth(*this) * theApp.m_cmdLineColumn + kCaretOffset;
+    if (x >= pane.right) return FALSE;
+    *rect = RECT{x, pane.top + kCaretTop, x + kCaretWidth, pane.bottom - kCaretBottom};
+    return TRUE;
+}
+
+void CCmdLineStatusBar::DrawCaret(CDC* dc) {
+    const DWORD state = theApp.m_state;
+    if (!(state & kAppStateCmdLine) || (state & kAppStateOtherMessage)) return;
+    const CAppOptions* options = theApp.m_pOptions;
+    if (options && (options->appOptions & kAppOptionCaretBlink) && !ZukaViewApp().caretBlinkVisible) return;
+    RECT caret;
+    if (dc && GetCaretRect(&caret)) dc->FillSolidRect(&caret, RGB(0, 0, 0));
+}
+
+void CCmdLineStatusBar::InvalidateCaret() {
+    RECT caret;
+    if (m_hWnd && GetCaretRect(&caret)) InvalidateRect(m_hWnd, &caret, FALSE);
+}
+
+LRESULT CCmdLineStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: {
+        const LRESULT result = CStatusBar::WindowProc(message, wParam, lParam);
+        CClientDC dc(this);
+        DrawCaret(&dc);
+        return result;
+    }
+    case WM_SETTEXT: {
+        // The class library's message strings and the idle prompt: control characters made visible,
+        // and any text but the command line's hides the caret.
+        const int index = CommandToIndex(ID_SEPARATOR);
+        if (index < 0) return -1;
+        const char* raw = reinterpret_cast<const char*>(lParam);
+        std::string shown;
+        MakeCaretNotation(shown, raw ? raw : "");
+        if (shown != theApp.m_cmdLineShown) theApp.m_state |= kAppStateOtherMessage;
+        return SetPaneText(index, shown.c_str()) ? 0 : -1;
+    }
+    case WM_LBUTTONDOWN: {
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        for (const UINT id : {kIndicatorMode, kIndicatorAccess}) {
+            RECT pane;
+            GetItemRect(CommandToIndex(id), &pane);
+            if (at.x < pane.left || at.x >= pane.right || at.y < pane.top || at.y >= pane.bottom) continue;
+            if (id == kIndicatorMode)
+                theApp.OnModePaneClick();
+            else
+                theApp.OnAccessPaneClick();
+            return 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return CStatusBar::WindowProc(message, wParam, lParam);
+}
+
+// ---- The frame's status-bar font and helpers ---------------------------------------------------------
+
+void CMainFrame::BuildStatusBarFont() {
+    CAppOptions* options = theApp.m_pOptions;
+    if (!options || IsDefaultFaceName(options->sbFontFace)) {
+        m_statusFont.DeleteObject();
+        return;
+    }
+    m_statusFont.DeleteObject();
+    int pixelsPerInch = kFallbackPixelsPerInch;
+    {
+        CClientDC dc(this);
+        if (const int caps = dc.GetDeviceCaps(LOGPIXELSY); caps > 0) pixelsPerInch = caps;
+    }
+    LOGFONT lf{};
+    lf.lfHeight = options->sbFontHeightPnt * pixelsPerInch / 72;
+    lf.lfWeight = 400;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfPitchAndFamily = FIXED_PITCH;
+    const std::size_t length = std::min(options->sbFontFace.size(), sizeof lf.lfFaceName - 1);
+    std::memcpy(lf.lfFaceName, options->sbFontFace.data(), length);
+    lf.lfFaceName[length] = '\0';
+    if (!m_statusFont.CreateFontIndirect(&lf)) return;
+    CClientDC dc(this);
+    dc.SelectObject(&m_statusFont);
+    TEXTMETRIC tm{};
+    dc.GetTextMetrics(&tm);
+    options->sbCharWidth = static_cast<BYTE>(std::clamp<LONG>(tm.tmAveCharWidth, 1, 255));
+}
+
+void CMainFrame::ApplyStatusBarFont() {
+    if (!m_wndStatusBar.GetSafeHwnd()) return;
+    BuildStatusBarFont();
+    CFont* font = m_statusFont.IsValid() ? &m_statusFont : nullptr;  // null: the stock font
+    m_wndStatusBar.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    // The panes' widths follow the font.
+    m_wndStatusBar.SetAppIndicators();
+    RecalcLayout();
+}
+
+void DiscardPendingMessageString() {
+    CMainFrame* main = theApp.GetMainFrame();
+    if (!main || !main->GetSafeHwnd()) return;
+    CFrameWnd* frame = main->GetActiveFrame();
+    const HWND target = frame && frame->GetSafeHwnd() ? frame->GetSafeHwnd() : main->GetSafeHwnd();
+    MSG msg;
+    PeekMessage(&msg, target, WM_SETMESSAGESTRING, WM_SETMESSAGESTRING, PM_REMOVE);
 }

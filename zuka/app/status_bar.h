@@ -16,6 +16,10 @@ inline constexpr UINT kStatusIndicators[] = {ID_SEPARATOR, kIndicatorCursorPos, 
                                              kIndicatorAccess};
 inline constexpr int kStatusIndicatorCount = 5;
 
+// The application state bit that another message shows over the command line in pane 0 (the caret
+// hides until the command line is shown again).
+inline constexpr DWORD kAppStateOtherMessage = 0x20000;
+
 // The width text of an indicator's pane; null for a number that is no indicator of the bar.
 const char* GetIndicatorWidthText(UINT id);
 // The texts the class library keeps as string resources: the indicators' width texts, the idle prompt
@@ -34,4 +38,14 @@ public:
     // The text of the pane of an indicator; empty when the bar has no such pane.
     std::string GetIndicatorText(UINT id) const;
     BOOL SetIndicatorText(UINT id, const char* text);
+
+    // The caret of the command line after the typed text in pane 0, in client coordinates; FALSE when
+    // it lies beyond the pane.
+    BOOL GetCaretRect(RECT* rect) const;
+    // Draws the caret while the command line shows (and in the shown phase when it blinks).
+    void DrawCaret(CDC* dc);
+    void InvalidateCaret();
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -62,13 +62,15 @@ public:
     void OnUpdateRun(CCmdUI* ui) { ui->Enable(FALSE); }
     void OnNew() {}
 
+    // The bars' notifications reach the owner's OnNotify through the window's own dispatch.
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override {
+        const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
+        notifications.push_back(code);
+        *result = code == TBN_QUERYDELETE || code == TBN_QUERYINSERT ? allowCustomise : 0;
+        return TRUE;
+    }
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
         if (message == WM_COMMAND) commands.push_back(LOWORD(static_cast<DWORD_PTR>(wParam)));
-        if (message == WM_NOTIFY) {
-            const UINT code = reinterpret_cast<const NMHDR*>(lParam)->code;
-            notifications.push_back(code);
-            return code == TBN_QUERYDELETE || code == TBN_QUERYINSERT ? allowCustomise : 0;
-        }
         if (message == WM_SETMESSAGESTRING)
             messages.push_back(wParam ? AfxGetMessageString(static_cast<UINT>(wParam))
                                       : reinterpret_cast<const char*>(lParam));

@@ -117,6 +117,8 @@ TEST(CrashChild, RunsTheApplicationIntoAFault) {
 
     CScriptedHooks hooks;  // every box answers with its default button
     ASSERT_TRUE(StartApp(mode == "nostrexc" ? std::vector<std::string>{"-nostrexc"} : std::vector<std::string>{}));
+    // The untitled document of the start stays beside the files opened after it.
+    theApp.ClearOption(0x40000);
     for (const char* name : {"secret.txt", "plain.txt", "broken.txt"})
         ASSERT_NE(theApp.OpenDocumentFile((files + "/" + name).c_str()), nullptr) << name;
     ASSERT_EQ(theApp.m_pDocTemplate->GetDocuments().size(), 4u);

@@ -362,13 +362,14 @@ TEST_F(MessagesTest, IdlePromptPrefersTheLastStatusMessageToTheFolder) {
     for (const auto& row : rows) {
         frame->m_lastStatusText = row.lastStatus;
         theApp.m_state |= row.state;
-        // Another message was showing: the idle prompt clears the mark.
+        // Another message was showing.
         frame->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_HELPMODEMESSAGE, 0);
         EXPECT_TRUE(theApp.m_state & 0x20000);
         EXPECT_EQ(frame->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE, 0),
                   static_cast<LRESULT>(AFX_IDS_HELPMODEMESSAGE));
-        EXPECT_FALSE(theApp.m_state & 0x20000);
         EXPECT_EQ(frame->m_wndStatusBar.GetPaneText(0), row.shown) << row.lastStatus << " " << row.state;
+        // The frame clears the mark; the bar sets it again for any text but the command line's.
+        EXPECT_EQ((theApp.m_state & 0x20000) != 0, row.shown != theApp.m_cmdLineShown);
         theApp.m_state &= ~row.state;
     }
     // The class library asks for the idle prompt itself: the pointer leaves a toolbar button.

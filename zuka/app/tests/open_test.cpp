@@ -1,0 +1,493 @@
+// The real application started with three files: the start-up order, opening a file already open or
+// missing, lookups by canonical path, the recent-file menu and its registry list, the list of documents
+// for the next start, save-all and exit stopped by a save that fails, closing the untouched documents,
+// the delete-list dialog and the folder picker.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <filesystem>
+#include <list>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/hooks.h"
+#include "platform/base/messages.h"
+#include "platform/base/profile.h"
+#include "platform/base/window.h"
+#include "platform/ui/doctemplate.h"
+#include "platform/ui/menu.h"
+#include "zuka/app/app.h"
+#include "zuka/app/browse_folder.h"
+#include "zuka/app/delete_list_dialog.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/app/tests/app_harness.h"
+#include "zuka/document/doc.h"
+#include "zuka/settings/app_settings.h"
+#include "zuka/text/text_pos.h"
+#include "zuka/view/view.h"
+
+using namespace apptest;
+
+namespace {
+
+// Message boxes answered as a test says, their texts kept; the other hooks stay as they were.
+class MessageBoxScript {
+public:
+    explicit MessageBoxScript(std::function<int(const std::string&, UINT)> answer) {
+        UiHooks hooks = InstallUiHooks(UiHooks{});
+        m_saved = hooks;
+        hooks.messageBox = [this, answer](HWND, const std::string& text, const std::string&, UINT type) {
+            texts.push_back(text);
+            return answer(text, type);
+        };
+        InstallUiHooks(hooks);
+    }
+    ~MessageBoxScript() { InstallUiHooks(m_saved); }
+    std::vector<std::string> texts;
+
+private:
+    UiHooks m_saved;
+};
+
+bool PeekCloseUnused(CZukaDoc** doc) {
+    MSG msg{};
+    if (!PeekMessage(&msg, Frame()->GetSafeHwnd(), UM_CLOSEUNUSEDDOCS, UM_CLOSEUNUSEDDOCS, PM_REMOVE)) return false;
+    if (doc) *doc = reinterpret_cast<CZukaDoc*>(msg.wParam);
+    return true;
+}
+
+CZukaDoc* ActiveDoc() {
+    CZukaView* view = ActiveView();
+    return view ? view->GetDocument() : nullptr;
+}
+
+class OpenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = TestFolder("open-files");
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(s_folder + "/" + name, std::string(name) + "\r\n");
+        s_started = StartApp({s_folder + "/a.txt", s_folder + "/b.txt", s_folder + "/c.txt"});
+    }
+    static void TearDownTestSuite() { StopApp(); }
+    void SetUp() override { ASSERT_TRUE(s_started); }
+    static std::string P(const std::string& name) { return s_folder + "/" + name; }
+
+    static inline std::string s_folder;
+    static inline bool s_started = false;
+};
+
+TEST_F(OpenTest, CommandLineFilesOpenFromTheLastSoTheFirstIsActive) {
+    const std::vector<CZukaDoc*> docs = theApp.Documents();
+    ASSERT_EQ(docs.size(), 3u);
+    EXPECT_EQ(docs[0]->GetPathName(), P("c.txt"));
+    EXPECT_EQ(docs[1]->GetPathName(), P("b.txt"));
+    EXPECT_EQ(docs[2]->GetPathName(), P("a.txt"));
+    ASSERT_NE(ActiveDoc(), nullptr);
+    EXPECT_EQ(ActiveDoc()->GetPathName(), P("a.txt"));
+    EXPECT_EQ(theApp.FindDocumentByTitle("b.txt"), docs[1]);
+    EXPECT_EQ(theApp.FindDocumentByTitle("B.txt"), nullptr);
+}
+
+TEST_F(OpenTest, LookupsCompareCanonicalPathsExactly) {
+    namespace fs = std::filesystem;
+    WriteFile(P("B.txt"), "another file\r\n");
+    std::error_code ec;
+    fs::remove(P("link-to-b.txt"), ec);
+    fs::create_symlink(P("b.txt"), P("link-to-b.txt"));
+    fs::create_directories(P("sub"));
+    CZukaDoc* b = theApp.FindDocument(P("b.txt").c_str());
+    ASSERT_NE(b, nullptr);
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(s_folder.c_str()), 0);
+    const struct {
+        std::string asked;
+        CZukaDoc* expected;
+    } cases[] = {
+        {P("b.txt"), b},
+        {P("link-to-b.txt"), b},        // a link names the file it points to
+        {P("sub/../b.txt"), b},
+        {s_folder + "//./b.txt", b},
+        {"b.txt", b},                   // relative to the current folder
+        {P("B.txt"), nullptr},          // another file: names keep their case
+        {s_folder + "\\b.txt", nullptr},  // '\' is a character of the name, not a separator
+        {P("missing.txt"), nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(theApp.FindDocument(c.asked.c_str()), c.expected) << c.asked;
+        EXPECT_EQ(theApp.IsDocumentOpen(c.asked.c_str()), c.expected ? TRUE : FALSE) << c.asked;
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+TEST_F(OpenTest, AFileAlreadyOpenIsActivatedAndClosesNothing) {
+    theApp.SetOption(0x40000);  // opening closes the untouched documents
+    while (PeekCloseUnused(nullptr)) {
+    }
+    CZukaDoc* c = theApp.FindDocument(P("c.txt").c_str());
+    ASSERT_NE(c, nullptr);
+    const std::size_t before = theApp.Documents().size();
+    // Through a link too: the document that has the file is the one activated.
+    EXPECT_EQ(theApp.OpenDocumentFile(P("c.txt").c_str()), c);
+    EXPECT_EQ(ActiveDoc(), c);
+    EXPECT_EQ(theApp.Documents().size(), before);
+    EXPECT_FALSE(PeekCloseUnused(nullptr));
+
+    // A file opened anew asks for the untouched documents to be closed.
+    WriteFile(P("d.txt"), "d\r\n");
+    CZukaDoc* d = theApp.OpenDocumentFile(P("d.txt").c_str());
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(ActiveDoc(), d);
+    CZukaDoc* posted = nullptr;
+    EXPECT_TRUE(PeekCloseUnused(&posted));
+    EXPECT_EQ(posted, d);
+    theApp.ClearOption(0x40000);
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(d));
+    Pump();
+}
+
+TEST_F(OpenTest, BadNamesAndMissingFiles) {
+    const std::string missing = P("new-file.txt");
+    std::filesystem::remove(missing);
+    const std::size_t before = theApp.Documents().size();
+    const struct {
+        std::string path;
+        int answer;
+        bool quiet;
+        bool opens;
+        const char* message;  // the start of the box's text, null for none
+    } cases[] = {
+        {"", IDOK, false, false, "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc" /* ファイル名 */},
+        {P("no-such-folder/x.txt"), IDOK, false, false, nullptr},
+        {missing, IDNO, false, false, "\x8e\x77\x92\xe8" /* 指定 */},
+        {missing, IDCANCEL, false, false, "\x8e\x77\x92\xe8"},
+        {missing, IDYES, false, true, "\x8e\x77\x92\xe8"},
+        {missing, IDNO, true, true, nullptr},
+    };
+    for (const auto& c : cases) {
+        MessageBoxScript boxes([&](const std::string&, UINT) { return c.answer; });
+        g_quietCreate = c.quiet ? TRUE : FALSE;
+        CZukaDoc* doc = theApp.OpenDocumentFile(c.path.c_str());
+        g_quietCreate = FALSE;
+        EXPECT_EQ(doc != nullptr, c.opens) << c.path << " answered " << c.answer;
+        if (c.message) {
+            ASSERT_EQ(boxes.texts.size(), 1u) << c.path;
+            EXPECT_EQ(boxes.texts[0].rfind(c.message, 0), 0u) << boxes.texts[0];
+        } else {
+            EXPECT_TRUE(boxes.texts.empty()) << c.path;
+        }
+        if (doc) {
+            EXPECT_EQ(doc->GetPathName(), missing);
+            EXPECT_FALSE(std::filesystem::exists(missing)) << "created only when saved";
+            ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+            Pump();
+        }
+        EXPECT_EQ(theApp.Documents().size(), before);
+    }
+    // The missing folder is said in the status line.
+    theApp.OpenDocumentFile(P("no-such-folder/x.txt").c_str());
+    EXPECT_EQ(Frame()->m_lastStatusText.rfind("\x83\x70\x83\x58\x96\xbc" /* パス名 */, 0), 0u);
+}
+
+TEST_F(OpenTest, RecentFileMenuNumbersOneToNineThenZeroAndTheRegistryHasItAtOnce) {
+    CAppSettings::TrimProfileList("Recent File List", "File%d", 0);
+    theApp.CreateRecentFileList(16);
+    std::vector<std::string> names;
+    for (int i = 1; i <= 12; ++i) names.push_back(i == 12 ? "R&D 12.txt" : "recent" + std::to_string(i) + ".txt");
+    for (const std::string& name : names) {
+        theApp.AddToRecentFileList(P(name).c_str());
+        // Written at once: another instance reads it straight away.
+        EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), P(name));
+    }
+    EXPECT_EQ(GetProfileString("Recent File List", "File12", ""), P("recent1.txt"));
+
+    CMenu popup;
+    ASSERT_TRUE(popup.CreatePopupMenu());
+    popup.AppendMenu(MF_STRING, 57601, "open");
+    popup.AppendMenu(MF_STRING, kIdFileMruFirst, "\x8d\xc5\x90\x56" /* 最新 */);
+    popup.AppendMenu(MF_SEPARATOR);
+    popup.AppendMenu(MF_STRING, kIdAppExit, "exit");
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(s_folder.c_str()), 0);  // files of the current folder show by name alone
+    Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup.GetSafeHmenu()), 0);
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(popup.GetMenuItemCount(), 1 + 12 + 2);
+    const char* expected[] = {"&1 R&&D 12.txt", "&2 recent11.txt", "&3 recent10.txt", "&4 recent9.txt",
+                              "&5 recent8.txt", "&6 recent7.txt", "&7 recent6.txt",   "&8 recent5.txt",
+                              "&9 recent4.txt", "&0 recent3.txt", "&0 recent2.txt",   "&0 recent1.txt"};
+    for (int i = 0; i < 12; ++i) {
+        std::string text;
+        popup.GetMenuString(static_cast<UINT>(i + 1), text, MF_BYPOSITION);
+        EXPECT_EQ(text, expected[i]);
+        EXPECT_EQ(popup.GetMenuItemID(i + 1), kIdFileMruFirst + static_cast<UINT>(i));
+        EXPECT_EQ(popup.GetMenuState(static_cast<UINT>(i + 1), MF_BYPOSITION) & MF_GRAYED, 0u);
+    }
+    EXPECT_EQ(popup.GetMenuItemID(14), kIdAppExit);
+    // Opened again: the same items, not twice.
+    Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(popup.GetSafeHmenu()), 0);
+    EXPECT_EQ(popup.GetMenuItemCount(), 1 + 12 + 2);
+
+    // Elsewhere a long path is shortened in its middle; a short one stays whole.
+    CRecentFileMenuList list(kIdFileMruFirst, "x", "f%d", 4, 30);
+    list.Add("/home/user/projects/zuka/src/deep/name.txt");
+    list.Add("/home/user/projects/zuka/source/folder/deeper/name.txt");
+    list.Add("/tmp/short.txt");
+    EXPECT_EQ(list.GetDisplayName(0, "/elsewhere"), "/tmp/short.txt");
+    EXPECT_EQ(list.GetDisplayName(1, "/elsewhere"), "/home/.../deeper/name.txt");
+    EXPECT_EQ(list.GetDisplayName(2, "/elsewhere"), "/home/.../src/deep/name.txt");
+    EXPECT_EQ(list.GetDisplayName(2, "/home/user/projects/zuka/src/deep"), "name.txt");
+    EXPECT_EQ(EscapeMenuAmpersands("\x83\x26&" /* a double-byte character ending in the byte of "&" */), "\x83\x26&&");
+}
+
+TEST_F(OpenTest, AClickedRecentFileOpensAndOneThatFailsLeavesTheList) {
+    theApp.CreateRecentFileList(16);
+    theApp.AddToRecentFileList(P("gone/file.txt").c_str());  // its folder is not there: it cannot open
+    theApp.AddToRecentFileList(P("b.txt").c_str());
+    Command(kIdFileMruFirst);
+    EXPECT_EQ(ActiveDoc(), theApp.FindDocument(P("b.txt").c_str()));
+    Command(kIdFileMruFirst + 1);
+    EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), P("b.txt"));
+    EXPECT_NE(GetProfileString("Recent File List", "File2", ""), P("gone/file.txt"));
+}
+
+TEST_F(OpenTest, OpenedDocumentsListHoldsTheNamedDocumentsAndDropsOlderEntries) {
+    // Left from an earlier exit with more documents.
+    for (int i = 1; i <= 5; ++i)
+        WriteProfileString("openedDocumnts", ("file" + std::to_string(i)).c_str(), "/old/path.txt");
+    WriteProfileInt("openedDocumnts", "count", 5);
+    CZukaDoc* untitled = theApp.CreateNewDocument();
+    ASSERT_NE(untitled, nullptr);
+    theApp.SaveOpenDocumentList();
+    EXPECT_EQ(GetProfileInt("openedDocumnts", "count", 0), 3u);
+    EXPECT_EQ(GetProfileString("openedDocumnts", "file1", ""), P("c.txt"));
+    EXPECT_EQ(GetProfileString("openedDocumnts", "file2", ""), P("b.txt"));
+    EXPECT_EQ(GetProfileString("openedDocumnts", "file3", ""), P("a.txt"));
+    for (const char* gone : {"file4", "file5"}) EXPECT_EQ(GetProfileString("openedDocumnts", gone, "-"), "-") << gone;
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(untitled));
+    Pump();
+
+    // Read back: every path opens (here all are open already: nothing new).
+    theApp.ReopenDocuments();
+    EXPECT_EQ(theApp.Documents().size(), 3u);
+}
+
+TEST_F(OpenTest, UnusedDocumentsCloseExceptTheKeptNamedModifiedAndOutput) {
+    CZukaDoc* keep = theApp.CreateNewDocument();
+    CZukaDoc* spare = theApp.CreateNewDocument();
+    CZukaDoc* typed = theApp.CreateNewDocument();
+    CZukaDoc* output = theApp.CreateNewDocument();
+    ASSERT_TRUE(keep && spare && typed && output);
+    typed->SetModifiedFlag(TRUE);
+    ZukaApp().outputDoc = output;
+    EXPECT_FALSE(theApp.AreAllDocumentsUntouched());
+    theApp.CloseUnusedDocuments(keep);
+    Pump();
+    const std::vector<CZukaDoc*> docs = theApp.Documents();
+    auto open = [&](CZukaDoc* d) { return std::find(docs.begin(), docs.end(), d) != docs.end(); };
+    EXPECT_TRUE(open(keep));
+    EXPECT_FALSE(open(spare));
+    EXPECT_TRUE(open(typed));
+    EXPECT_TRUE(open(output));
+    EXPECT_EQ(docs.size(), 3u + 3u);
+    ZukaApp().outputDoc = nullptr;
+    typed->SetModifiedFlag(FALSE);
+    for (CZukaDoc* d : {keep, typed, output}) ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(d));
+    Pump();
+    EXPECT_EQ(theApp.Documents().size(), 3u);
+}
+
+// Saving under a file-size limit: a write past it fails with EFBIG (SIGXFSZ ignored meanwhile).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_oldHandler = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+TEST_F(OpenTest, ASaveThatFailsStopsSaveAllExitAndExit) {
+    CZukaDoc* big = theApp.FindDocument(P("c.txt").c_str());
+    CZukaDoc* small = theApp.FindDocument(P("b.txt").c_str());
+    ASSERT_TRUE(big && small);
+    // The failing one comes first in the list: the other is still saved.
+    ASSERT_EQ(theApp.Documents()[0], big);
+    const std::string line(200, 'x');
+    std::string text;
+    for (int i = 0; i < 400; ++i) text += line + "\r\n";
+    TextPos top;
+    ASSERT_TRUE(big->m_lines.InsertText(&top, text));
+    big->SetModifiedFlag(TRUE);
+    TextPos start;
+    ASSERT_TRUE(small->m_lines.InsertText(&start, "more\r\n"));
+    small->SetModifiedFlag(TRUE);
+    {
+        MessageBoxScript boxes([](const std::string&, UINT type) { return (type & 0xF) == MB_YESNOCANCEL ? IDYES : IDOK; });
+        FileSizeLimit limit(4096);
+        EXPECT_FALSE(theApp.OnFileSaveAll());
+        EXPECT_TRUE(big->IsModified());
+        EXPECT_FALSE(small->IsModified());
+        EXPECT_EQ(ReadFile(P("b.txt")), "more\r\nb.txt\r\n");
+        EXPECT_EQ(ReadFile(P("c.txt")), "c.txt\r\n");
+
+        Command(kIdFileSaveAllExit);
+        Pump();
+        ASSERT_NE(theApp.m_pMainWnd, nullptr) << "the exit went on after a failed save";
+        EXPECT_TRUE(Frame()->IsWindowVisible());
+        EXPECT_TRUE(big->IsModified());
+
+        Command(kIdAppExit);
+        Pump();
+        ASSERT_NE(theApp.m_pMainWnd, nullptr) << "the exit went on after a failed save";
+        EXPECT_EQ(theApp.Documents().size(), 3u);
+        EXPECT_TRUE(big->IsModified());
+        EXPECT_EQ(ReadFile(P("c.txt")), "c.txt\r\n");
+        EXPECT_FALSE(boxes.texts.empty());
+        EXPECT_FALSE(theApp.m_state & kAppStateExiting);
+    }
+    // Without the limit the same save goes through.
+    EXPECT_TRUE(theApp.OnFileSaveAll());
+    EXPECT_FALSE(big->IsModified());
+    EXPECT_EQ(ReadFile(P("c.txt")).size(), 400 * 202 + 7u);
+}
+
+// ---- The delete-list dialog and the folder picker ------------------------------------------------------
+
+void WhileRunning(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
+
+CTreeCtrl* TreeOf(CDeleteListDlg& dlg) { return static_cast<CTreeCtrl*>(dlg.GetDlgItem(kDeleteListTree)); }
+
+HTREEITEM NthItem(CTreeCtrl* tree, int n) {
+    HTREEITEM item = tree->GetRootItem();
+    while (item && n-- > 0) item = tree->GetNextSiblingItem(item);
+    return item;
+}
+
+void Press(CDeleteListDlg& dlg, int id) { dlg.SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0); }
+
+TEST_F(OpenTest, DeleteListDialogDeletesTheFirstEqualEntryAndTheSelectedItem) {
+    CDeleteListDlg dlg;
+    dlg.m_list = {"x", "y", "x", ""};
+    bool startedDisabled = false, enabledBySelection = false, disabledAfter = false;
+    std::vector<std::string> shown;
+    WhileRunning([&] {
+        CTreeCtrl* tree = TreeOf(dlg);
+        for (HTREEITEM i = tree->GetRootItem(); i; i = tree->GetNextSiblingItem(i)) shown.push_back(tree->GetItemText(i));
+        startedDisabled = !dlg.GetDlgItem(kDeleteListDeleteButton)->IsWindowEnabled();
+        tree->SelectItem(NthItem(tree, 2));  // the second "x"
+        enabledBySelection = dlg.GetDlgItem(kDeleteListDeleteButton)->IsWindowEnabled();
+        Press(dlg, kDeleteListDeleteButton);
+        disabledAfter = !dlg.GetDlgItem(kDeleteListDeleteButton)->IsWindowEnabled();
+        Press(dlg, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown, (std::vector<std::string>{"x", "y", "x", CDeleteListDlg::kEmptyItemText}));
+    EXPECT_TRUE(startedDisabled);
+    EXPECT_TRUE(enabledBySelection);
+    EXPECT_TRUE(disabledAfter);
+    EXPECT_EQ(dlg.m_list, (std::list<std::string>{"y", "x", ""}));
+}
+
+TEST_F(OpenTest, DeleteListDialogWithAllDeletedGivesAnEmptyList) {
+    CDeleteListDlg dlg;
+    dlg.m_list = {"a", "", "b"};
+    int left = -1;
+    WhileRunning([&] {
+        CTreeCtrl* tree = TreeOf(dlg);
+        while (HTREEITEM item = tree->GetRootItem()) {
+            tree->SelectItem(item);
+            Press(dlg, kDeleteListDeleteButton);
+        }
+        left = static_cast<int>(dlg.m_list.size());
+        Press(dlg, IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(dlg.m_list.empty());
+}
+
+TEST_F(OpenTest, FavouriteFoldersAreAddedByThePickerAndDeletedByTheDialog) {
+    std::string title;
+    std::string answer = "/srv/one";
+    bool chooses = true;
+    UiHooks saved = InstallUiHooks(UiHooks{});
+    UiHooks hooks = saved;
+    hooks.folderPrompt = [&](HWND, FolderPrompt& prompt) {
+        title = prompt.title;
+        prompt.chosen = answer;
+        return chooses;
+    };
+    InstallUiHooks(hooks);
+    // The picker alone: chosen, cancelled, a choice without a path.
+    const struct {
+        bool chooses;
+        std::string answer;
+        bool result;
+        std::string path;
+    } cases[] = {{true, "/srv/one", true, "/srv/one"}, {false, "/srv/two", false, "before"}, {true, "", false, "before"}};
+    for (const auto& c : cases) {
+        chooses = c.chooses;
+        answer = c.answer;
+        std::string path = "before";
+        EXPECT_EQ(BrowseForFolder(nullptr, path, nullptr), c.result) << c.answer;
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(title, "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xf0\x91\x49\x91\xf0\x82\xb5\x82\xc4\x82\xad"
+                         "\x82\xbe\x82\xb3\x82\xa2" /* ディレクトリを選択してください */);
+    }
+    chooses = true;
+    for (const char* folder : {"/srv/c", "/srv/b", "/srv/a"}) {
+        answer = folder;
+        Command(kIdAddFavoriteDir);
+    }
+    InstallUiHooks(saved);
+    EXPECT_EQ(GetProfileString("FavoriteDirs", "fvdir1", ""), "/srv/a");
+    EXPECT_EQ(GetProfileString("FavoriteDirs", "fvdir3", ""), "/srv/c");
+
+    // The dialog shows all sixteen slotCount; deleting "/srv/b" keeps the others in their order.
+    std::size_t slotCount = 0;
+    WhileRunning([&] {
+        // As a user does it: the second item chosen, the delete button, then OK.
+        QWidget* dialog = QApplication::activeModalWidget();
+        auto* tree = dialog ? dialog->findChild<QTreeWidget*>() : nullptr;
+        if (!tree) {
+            ADD_FAILURE() << "no dialog with a tree";
+            if (dialog) dialog->close();
+            return;
+        }
+        slotCount = static_cast<std::size_t>(tree->topLevelItemCount());
+        tree->setCurrentItem(tree->topLevelItem(1));
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == QString::fromUtf8("削除(&D)")) b->click();
+        for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+            if (b->text() == "OK") b->click();
+    });
+    Command(kIdDeleteFavoriteDirs);
+    EXPECT_EQ(slotCount, 16u);
+    EXPECT_EQ(GetProfileString("FavoriteDirs", "fvdir1", ""), "/srv/a");
+    EXPECT_EQ(GetProfileString("FavoriteDirs", "fvdir2", ""), "/srv/c");
+    EXPECT_EQ(GetProfileString("FavoriteDirs", "fvdir3", ""), "");
+}
+
+}  // namespace
