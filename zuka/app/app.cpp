@@ -21,6 +21,7 @@
 #include "platform/base/registry.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/statusbar.h"
+#include "zuka/app/doc_info_dialog.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/command_catalogue.h"
@@ -201,6 +202,14 @@ ON_COMMAND(kIdFileSaveAll, &CZukaApp::OnFileSaveAllCommand)
 ON_UPDATE_COMMAND_UI(kIdFileSaveAll, &CZukaApp::OnUpdateFileSaveAll)
 ON_COMMAND(kIdFileSaveAllExit, &CZukaApp::OnFileSaveAllExit)
 // file_dialogs.cpp
+ON_COMMAND(CZukaApp::kIdFileOpen, &CZukaApp::OnFileOpen)
+ON_COMMAND(CZukaApp::kIdFileOpenInNewInstance, &CZukaApp::OnFileOpenInNewInstance)
+ON_COMMAND(CZukaApp::kIdReopenDocuments, &CZukaApp::OnReopenDocuments)
+ON_COMMAND(CZukaApp::kIdCustomize, &CZukaApp::OnCustomize)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdCustomize, &CZukaApp::OnUpdateCustomize)
+ON_COMMAND(CZukaApp::kIdToggleRepeatCount, &CZukaApp::OnToggleRepeatCount)
+ON_COMMAND(kIdDocumentInfo, &CZukaApp::OnDocumentInfo)
+ON_UPDATE_COMMAND_UI(kIdDocumentInfo, &CZukaApp::OnUpdateDocumentInfo)
 END_MESSAGE_MAP()
 
 // ---- Construction and destruction ---------------------------------------------------------------

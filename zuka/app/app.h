@@ -266,8 +266,30 @@ public:
     BYTE m_bPrinterDefaults = 0;
 
     // ---- Dialog-driven commands: the open-file dialog, menus rebuilt (file_dialogs.cpp) ----
-    // The open-file dialog; the last document it opened in this instance, null when none.
-    CZukaDoc* OpenFilesByDialog();
+    // The open-file dialog; the last document it opened in this instance, null when none. With
+    // `readOnly` its read-only box starts ticked.
+    CZukaDoc* OpenFilesByDialog(BOOL inNewInstance = FALSE, const char* initialName = nullptr, BOOL readOnly = FALSE);
+    // The program's save dialog with its code choices (CZkFileDialog), for a document's Save As.
+    SaveDialogResult PromptSaveFile(SaveDialogRequest& request) override;
+    // The document menu and the frame's own menu built anew from the set, which is then saved.
+    void RebuildMenus(const CMenuDefSet& menus);
+    // What OK of the customise sheet applies: its half-width-kana box, its key table (which becomes the
+    // application's, with new accelerators, and is saved) and its menus; then every setting is saved.
+    void ApplyCustomize(const CKeyAssignTable& keys, const CMenuDefSet& menus, BOOL halfWidthKana);
+    static constexpr UINT kIdFileOpen = 57601;
+    static constexpr UINT kIdFileOpenInNewInstance = 33094;
+    static constexpr UINT kIdReopenDocuments = 33026;
+    static constexpr UINT kIdCustomize = 32902;
+    static constexpr UINT kIdToggleRepeatCount = 32998;
+    void OnFileOpen();
+    void OnFileOpenInNewInstance();
+    void OnReopenDocuments();
+    void OnCustomize();
+    void OnUpdateCustomize(CCmdUI* pCmdUI);
+    void OnToggleRepeatCount();
+    // The document information dialog of the active document (doc_info_dialog.cpp).
+    void OnDocumentInfo();
+    void OnUpdateDocumentInfo(CCmdUI* pCmdUI);
 
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;

@@ -1,4 +1,184 @@
-// Stand-in until the open-file dialog is written.
-#include "zuka/app/app.h"
+// The open-file dialog and the commands around it (reopening the last documents, the customise step,
+// the repeat-count switch), the menus rebuilt, and the save dialog the documents ask for.
+#include <sys/stat.h>
+#include <unistd.h>
 
-CZukaDoc* CZukaApp::OpenFilesByDialog() { return nullptr; }
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/base/osboundary.h"
+#include "platform/base/profile.h"
+#include "platform/ui/doctemplate.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/app/zk_file_dialog.h"
+#include "zuka/document/doc.h"
+
+namespace {
+
+constexpr const char* kFileFilter =
+    "All File(*.*)|*.*|Text File(*.txt)|*.txt|HTML File(*.htm *.html)|*.htm;*.html|C/C++ File(*.c *.cpp *.h)|"
+    "*.c;*.cpp;*.h|ZukaScript File(*.zks)|*.zks|TeX File(*.tex)|*.tex|Java File(*.java)|*.java||";
+constexpr const char* kOpenTitle = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xad" /* ファイルを開く */;
+constexpr DWORD kAppOptionHalfWidthKana = 0x1;
+constexpr const char* kOpenedSection = "openedDocumnts";
+
+// The program's file dialog is up while one of these lives (the frame leaves the current folder alone).
+class FileDialogUpScope {
+public:
+    explicit FileDialogUpScope(BYTE& flag) : m_flag(flag), m_before(flag) { m_flag = 1; }
+    ~FileDialogUpScope() { m_flag = m_before; }
+    FileDialogUpScope(const FileDialogUpScope&) = delete;
+    FileDialogUpScope& operator=(const FileDialogUpScope&) = delete;
+
+private:
+    BYTE& m_flag;
+    BYTE m_before;
+};
+
+// The current folder in Shift-JIS, however long; empty when it cannot be read or named.
+std::string CurrentFolder() {
+    std::string sjis;
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd || !OsToSjis(cwd, sjis)) sjis.clear();
+    std::free(cwd);
+    return sjis;
+}
+
+bool IsFolder(const std::string& sjis) {
+    std::string os;
+    struct stat st;
+    return SjisToOs(sjis, os) && stat(os.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// ---- The open-file dialog -----------------------------------------------------------------------------
+
+CZukaDoc* CZukaApp::OpenFilesByDialog(BOOL /*inNewInstance*/, const char* initialName, BOOL readOnly) {
+    // No fixed buffer for the folder, the names or the titles: any length and any number of them.
+    const std::string folder = CurrentFolder();
+    const std::string name = initialName ? std::string(initialName) : m_pOptions->openExt;
+    DWORD flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_ALLOWMULTISELECT;
+    if (readOnly) flags |= OFN_READONLY;
+    CFileDialog dialog(TRUE, nullptr, name.c_str(), flags, kFileFilter, m_pMainWnd);
+    dialog.m_ofn.lpstrTitle = kOpenTitle;
+    if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
+    dialog.SetExtraControls({{g_readOnlyBoxRow.id, g_readOnlyBoxRow.kind, g_readOnlyBoxRow.label, {}}});
+    dialog.CheckDlgButton(g_readOnlyBoxRow.id, readOnly ? 1 : 0);
+    INT_PTR result;
+    {
+        FileDialogUpScope up(m_bFileDialogUp);
+        result = dialog.DoModal();
+    }
+    if (result != IDOK) return nullptr;
+    const bool openReadOnly = dialog.IsDlgButtonChecked(g_readOnlyBoxRow.id) != 0;
+    if (openReadOnly) m_state |= kAppStateOpenReadOnly;
+    CZukaDoc* last = nullptr;
+    for (POSITION pos = dialog.GetStartPosition(); pos;) {
+        const std::string path = dialog.GetNextPathName(pos);
+        if (path.empty() || IsFolder(path)) continue;
+        // A file for another instance (asked for, or this one busy with documents under option 0x200)
+        // opens here until the instances' hand-over exists, so that nothing the user chose is dropped.
+        if (CZukaDoc* doc = OpenDocumentFile(path.c_str())) last = doc;
+    }
+    // Only the files of this dialog open read-only.
+    if (openReadOnly) m_state &= ~kAppStateOpenReadOnly;
+    return last;
+}
+
+void CZukaApp::OnFileOpen() { OpenFilesByDialog(FALSE, nullptr, FALSE); }
+
+void CZukaApp::OnFileOpenInNewInstance() { OpenFilesByDialog(TRUE, nullptr, FALSE); }
+
+// ---- The save dialog of a document --------------------------------------------------------------------
+
+SaveDialogResult CZukaApp::PromptSaveFile(SaveDialogRequest& request) {
+    if (!HasExplorerShell()) return SaveDialogResult::NotThere;
+    const std::string folder = CurrentFolder();
+    CZkFileDialog dialog(FALSE, request.defaultExt.empty() ? nullptr : request.defaultExt.c_str(),
+                         request.fileName.c_str(), request.flags, request.filter.c_str(), m_pMainWnd);
+    dialog.UseCodeTemplate();
+    dialog.m_ofn.lpstrTitle = request.title.c_str();
+    if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
+    // The buttons list the codes in the order of the program's choices; a code with no button
+    // (automatic detection is no code of a file) starts at Shift-JIS.
+    const BYTE code = request.charCode;
+    dialog.m_codeIndex = code < std::size(g_choiceOfCharCode) && g_choiceOfCharCode[code] < 5 ? g_choiceOfCharCode[code] : 0;
+    dialog.m_lineEndIndex = request.lineEnd;
+    dialog.m_bChangeLineEnd = request.rewriteLineEnds ? 1 : 0;
+    INT_PTR result;
+    {
+        FileDialogUpScope up(m_bFileDialogUp);
+        result = dialog.DoModal();
+    }
+    // The choices read on Cancel are the dialog's alone: the request keeps what the document has.
+    if (result != IDOK) return SaveDialogResult::Cancelled;
+    request.fileName = dialog.GetPathName();
+    request.charCode = g_charCodeOfChoice[dialog.m_codeIndex < 5 ? dialog.m_codeIndex : 0];
+    request.lineEnd = dialog.m_lineEndIndex < 4 ? dialog.m_lineEndIndex : kNewlineCrLf;
+    request.rewriteLineEnds = dialog.m_bChangeLineEnd;
+    return SaveDialogResult::Chosen;
+}
+
+// ---- Reopening, customising, the repeat count ---------------------------------------------------------
+
+void CZukaApp::OnReopenDocuments() {
+    const int count = static_cast<int>(GetProfileInt(kOpenedSection, "count", 0));
+    for (int i = 1; i <= count; ++i) {
+        const std::string entry = "file" + std::to_string(i);
+        const std::string path = GetProfileString(kOpenedSection, entry.c_str(), "");
+        if (!path.empty()) OpenDocumentFile(path.c_str());
+    }
+    RestoreMainWindow();
+}
+
+// The customise sheet is not there yet: the command stays disabled, and its OK step is ApplyCustomize.
+void CZukaApp::OnCustomize() {}
+
+void CZukaApp::OnUpdateCustomize(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
+
+void CZukaApp::ApplyCustomize(const CKeyAssignTable& keys, const CMenuDefSet& menus, BOOL halfWidthKana) {
+    SetOptionState(halfWidthKana, kAppOptionHalfWidthKana);
+    if (&keys != m_pKeyAssign.get()) m_pKeyAssign->Assign(keys.Entries(), keys.Count());
+    if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
+    // The frame translates keys with the application's table (GetDefaultAccelerator).
+    m_hAccel = CreateAcceleratorTable(m_pKeyAssign->Entries(), m_pKeyAssign->Count());
+    m_pKeyAssign->SaveToRegistry(0);
+    RebuildMenus(menus);
+    m_settings.SaveSettings();
+}
+
+void CZukaApp::RebuildMenus(const CMenuDefSet& menus) {
+    if (!menus.Root() || menus.Root()->Count() == 0) return;
+    CMainFrame* frame = GetMainFrame();
+    // The document menu: the new one replaces the template's shared menu, which the frame shows at
+    // once while a document window is active; the old one is destroyed after the swap.
+    CMenu fresh;
+    fresh.CreateFromEntries(BuildMenuEntries(menus, 0), true);
+    CMenu old;
+    old.Attach(m_documentMenu.Detach());
+    m_documentMenu.Attach(fresh.Detach());
+    if (m_pDocTemplate) m_pDocTemplate->SetSharedMenu(&m_documentMenu);
+    const bool documentShown = frame && frame->GetSafeHwnd() && frame->MDIGetActive();
+    if (documentShown) frame->SetMenu(&m_documentMenu);
+    old.DestroyMenu();
+    // The frame's own menu, for the time no document window is open.
+    CMenu freshFrame;
+    freshFrame.CreateFromEntries(BuildMenuEntries(menus, 1), true);
+    CMenu oldFrame;
+    oldFrame.Attach(m_frameMenu.Detach());
+    m_frameMenu.Attach(freshFrame.Detach());
+    if (frame && frame->GetSafeHwnd()) {
+        frame->SetDefaultMenu(&m_frameMenu);
+        frame->DrawMenuBar();
+    }
+    oldFrame.DestroyMenu();
+    menus.SaveToRegistry();
+}
+
+void CZukaApp::OnToggleRepeatCount() {
+    if (!(m_state & kAppStateCountEntry)) ResetRepeatCount();
+    m_state ^= kAppStateCountEntry;
+}

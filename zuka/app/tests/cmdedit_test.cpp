@@ -537,10 +537,10 @@ TEST_F(CmdEditTest, TheApplicationsOwnLoopRunsTheIdleWorkInOrder) {
     ASSERT_EQ(doc->GetDelayState(), kDelayWaiting);
     theApp.BeginCmdLine(":loop");
     Frame()->SetStatusMessage("message");
-    theApp.m_runningScripts = 1;
     // Latches, recorded in the order the loop reaches them; the loop ends once RUN shows. The read's
     // start shows its own message over the line in the same idle call, so the line is seen again only
-    // after the read's messages, at the next pause's count 100.
+    // after the read's messages, at the next pause's count 100. A script starts once the read is done
+    // (however long it takes), so that RUN comes at a pause after that.
     std::vector<std::string> order;
     auto note = [&](const std::string& what) {
         if (std::find(order.begin(), order.end(), what) == order.end()) order.push_back(what);
@@ -550,6 +550,7 @@ TEST_F(CmdEditTest, TheApplicationsOwnLoopRunsTheIdleWorkInOrder) {
     QObject::connect(&watcher, &QTimer::timeout, [&] {
         if (bar.GetPaneText(0) == ":loop") note("line");
         if (doc->GetDelayState() != kDelayWaiting) note("read");
+        if (doc->GetDelayState() == kDelayNone) theApp.m_runningScripts = 1;
         if (bar.GetIndicatorText(kIndicatorRun) == "RUN") {
             note("run");
             watcher.stop();
