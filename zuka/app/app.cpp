@@ -284,13 +284,10 @@ BOOL CZukaApp::InitInstance() {
         ShowCommandLineUsage();
         return FALSE;
     }
-    // 6.
     g_noRecentFiles = (flags & kCmdLineNoRecent) != 0;
     g_showOutline = (flags & kCmdLineOutline) != 0;
     g_hideOutline = (flags & kCmdLineNoOutline) != 0;
-    // 7.
     if (flags & kCmdLineInitialize) CAppSettings::DeleteRegistrySettings();
-    // 8. and 9.
     if (!PrepareRegistry()) return FALSE;
     CMenuDefSet menus;
     if (!menus.LoadFromRegistry()) menus.ResetToDefaults(g_defaultMenuRows);
@@ -305,10 +302,8 @@ BOOL CZukaApp::InitInstance() {
     m_bCrashSave = 1;
     if (flags & kCmdLineCrashSave) m_bCrashSave = 1;
     if (flags & kCmdLineNoCrashSave) m_bCrashSave = 0;
-    // 12.
     if (flags & kCmdLineFileNameFirst) m_pOptions->runFlags |= 0x1 | 0x2;
     if (flags & kCmdLineProgramNameFirst) m_pOptions->runFlags = (m_pOptions->runFlags | 0x1) & ~0x2u;
-    // 13.
     if (flags & kCmdLineGrep) {
         m_bGrepAtStart = 1;
         ZukaViewApp().grepAtStart = true;
@@ -321,7 +316,6 @@ BOOL CZukaApp::InitInstance() {
     m_bBeep = m_settings.beep ? 1 : 0;
     m_settings.LoadDirAliases();
     // 15. Single instance: the hand-over to a running instance comes with the instances' messages.
-    // 16.
     if (flags & kCmdLinePrint) m_state |= kAppStatePrintAndEnd;
     // 17. The notification-area icon: one instance of the user's shows it. Creating the mutex tells in
     // one step whether another instance has it already.
@@ -392,7 +386,6 @@ BOOL CZukaApp::InitInstance() {
         m_state |= kAppStateCursorPastEnd;
     UpdateModeIndicator();
     InstallFirstPaintExit();
-    // 28.
     ZukaApp().forcedTypeName.clear();
     m_bInInitInstance = 0;
     return TRUE;

@@ -299,7 +299,6 @@ void CMainFrame::SaveBarLayout() {
 void CMainFrame::RestoreBarLayout() {
     HKEY key = OpenSettingsKey();
     if (!key) return;
-    // 1.
     DWORD status = 0;
     if (QueryDword(key, "statusBar", status) && !(status & 1)) ShowControlBar(&m_wndStatusBar, FALSE, FALSE);
     // 2. With both records the bar state puts the bars where the user left them; without, toolbar 2
@@ -327,7 +326,6 @@ void CMainFrame::RestoreBarLayout() {
         RegCloseKey(key);
         return;
     }
-    // 3.
     RECT cur{};
     GetWindowRect(&cur);
     RECT def = cur;
@@ -344,19 +342,15 @@ void CMainFrame::RestoreBarLayout() {
         RegCloseKey(key);
         return;
     }
-    // 5.
     RECT res = cur;
     QueryRect(key, "restoreWinRect", res);
     RegCloseKey(key);
-    // 6.
     if (o->windowPos == kPlaceSaved) cur = def;
     else if (o->windowPos == kPlaceAtExit) cur = res;
-    // 7.
     if (w == kPlaceSaved) cur.right = cur.left + (def.right - def.left);
     else if (w == kPlaceAtExit) cur.right = cur.left + (res.right - res.left);
     if (h == kPlaceSaved) cur.bottom = cur.top + (def.bottom - def.top);
     else if (h == kPlaceAtExit) cur.bottom = cur.top + (res.bottom - res.top);
-    // 8.
     MoveWindow(cur.left, cur.top, cur.right - cur.left, cur.bottom - cur.top);
     if (h == kPlaceMaximum) MaximizeVertically();
     if (w == kPlaceMaximum) MaximizeHorizontally();

@@ -53,22 +53,18 @@ CMainFrame::~CMainFrame() = default;
 HACCEL CMainFrame::GetDefaultAccelerator() const { return theApp.m_hAccel; }
 
 int CMainFrame::OnCreate(CREATESTRUCT* cs) {
-    // 1.
     if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
-    // 2. and 3.
     if (!CreateToolBars()) return -1;
     // 4. The status bar, in the stock font until the status-bar font of the options is built.
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR)) return -1;
     if (!m_wndStatusBar.SetAppIndicators()) return -1;
     ApplyStatusBarFont();
-    // 5.
     for (CToolBar* bar : {&m_wndToolBar1, &m_wndToolBar2}) {
         bar->SetBarStyle(bar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
         bar->EnableDocking(CBRS_ALIGN_ANY);
     }
     EnableDocking(CBRS_ALIGN_ANY);
     // 6. and 7. The outline pane is made by the outline's own code, through the view's seams.
-    // 8.
     RestoreBarLayout();
     // 9. The input method open from the start, unless vi starts in command mode.
     if (const CAppOptions* options = theApp.m_pOptions) {
@@ -80,10 +76,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
             }
         }
     }
-    // 10.
     m_wndStatusBar.SetIndicatorText(kIndicatorRun, "");
     m_wndStatusBar.SetIndicatorText(kIndicatorAccess, "");
-    // 11.
     StartTimers();
     // 12. The arrangement the user left.
     LoadBarState("ControlBarState");
@@ -94,7 +88,6 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     if (g_showOutline) ViewServices().ShowOutlineBar();
     else if (g_hideOutline) ViewServices().HideOutlineBar();
     // 15. The clipboard history joins the viewer chain with its own code.
-    // 16.
     if ((theApp.m_state & kAppStateTrayResident) && !CreateTrayIcon()) return -1;
     return 0;
 }

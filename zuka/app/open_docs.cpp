@@ -91,29 +91,24 @@ BOOL CZukaApp::DirectoryExists(const char* path) {
 
 CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
     if (!m_pDocTemplate) return nullptr;
-    // 1.
     if (!pathArg || !*pathArg) {
         ShowMessage(kEmptyFileName, MB_OK);
         return nullptr;
     }
     std::string path = pathArg;
-    // 2.
     if (!DirectoryExists(path.c_str())) {
         SetStatusText(kMissingFolder);
         return nullptr;
     }
-    // 3.
     std::string onDisk;
     if (FixFileNameCase(path.c_str(), onDisk, m_pOptions->appOptions) && onDisk != path) path = onDisk;
     // 4. Another instance takes the file when the settings ask; while none can, it opens here.
     if (!m_bNoNewInstance && IsOption(kAppOptionOtherInstance) && !AreAllDocumentsUntouched() &&
         OpenInNewInstance(path.c_str(), 0))
         return nullptr;
-    // 5.
     m_bOpenBusy = 0;
     CZukaDoc* doc = FindDocument(path.c_str());
     const bool opened = doc == nullptr;
-    // 6.
     if (opened) {
         if (!g_quietCreate && !FileThere(path) && ShowMessage(kAskCreate, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
             return nullptr;
@@ -121,18 +116,15 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
         if (!doc) return nullptr;
         AddToRecentFileList(doc->GetPathName().c_str());
     }
-    // 7.
     if (m_bOpenBusy) {
         ShowMessage(WithName(kInUse, path), MB_OK | MB_ICONEXCLAMATION);
         return doc;
     }
-    // 8.
     if (CZukaView* view = MainViewOf(doc)) {
         CMainFrame* frame = GetMainFrame();
         if (CFrameWnd* child = view->GetParentFrame(); frame && child) frame->MDIActivate(child);
         view->SetFocus();
     }
-    // 9.
     if (opened) {
         DocMgrAddDocument(doc->GetPathName());
         if (IsOption(kAppOptionCloseUnused)) PostToMainFrame(UM_CLOSEUNUSEDDOCS, reinterpret_cast<WPARAM>(doc), 0);
@@ -368,7 +360,6 @@ void CZukaApp::OnDeleteFavoriteDirs() {
 void CZukaApp::OnAppExit() {
     CMainFrame* frame = GetMainFrame();
     if (!frame || !frame->GetSafeHwnd()) return;
-    // 1.
     if (frame->IsWindowVisible() && !IsOption(kAppOptionNoOpenedList)) SaveOpenDocumentList();
     // 2. An instance in the notification area closes its documents and stays.
     if ((m_state & kAppStateTrayResident) && !(m_state & kAppStateRealExit)) {
