@@ -367,12 +367,13 @@ BOOL CZukaApp::InitInstance() {
     m_pMainWnd = frame;
     ZukaApp().mainWindow = frame->GetSafeHwnd();
     // 21. The frame's window joins the document manager with the instances' messages.
-    // 22. The frame's own menu, shown while no document is open.
+    // 22. The frame's own menu, shown while no document is open. Made here, handed to the frame once
+    // the documents are open: a start with a document then never builds the bar of this menu.
     m_frameMenu.DestroyMenu();
     m_frameMenu.CreateFromEntries(BuildMenuEntries(menus, 1), true);
-    frame->SetDefaultMenu(&m_frameMenu);
     // 23. Documents.
     if (!OpenStartupDocuments()) return FALSE;
+    frame->SetDefaultMenu(&m_frameMenu);
     // 24. Shown; a start in the tray stays hidden, unless no icon shows to bring the window back.
     if (!frame->StartHiddenInTray()) {
         frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);

@@ -301,7 +301,7 @@ void CMainFrame::RestoreBarLayout() {
     if (!key) return;
     DWORD status = 0;
     if (QueryDword(key, "statusBar", status) && !(status & 1)) ShowControlBar(&m_wndStatusBar, FALSE, FALSE);
-    // 2. With both records the bar state puts the bars where the user left them; without, toolbar 2
+    // With both records the bar state puts the bars where the user left them; without, toolbar 2
     // goes in toolbar 1's row, just right of it.
     if (ValueExists(key, "toolBarState1") && ValueExists(key, "toolBarState2")) {
         DockControlBar(&m_wndToolBar1);
@@ -330,7 +330,7 @@ void CMainFrame::RestoreBarLayout() {
     GetWindowRect(&cur);
     RECT def = cur;
     QueryRect(key, "defaultWinRect", def);
-    // 4. "winMaximized" is read only when width and height agree on the saved or the exit values.
+    // "winMaximized" is read only when width and height agree on the saved or the exit values.
     const BYTE w = o->windowWidth, h = o->windowHeight;
     bool maximized = w == kPlaceMaximum && h == kPlaceMaximum;
     if (!maximized && w == h && (w == kPlaceSaved || w == kPlaceAtExit)) {

@@ -55,7 +55,7 @@ HACCEL CMainFrame::GetDefaultAccelerator() const { return theApp.m_hAccel; }
 int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
     if (!CreateToolBars()) return -1;
-    // 4. The status bar, in the stock font until the status-bar font of the options is built.
+    // The status bar, in the stock font until the status-bar font of the options is built.
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR)) return -1;
     if (!m_wndStatusBar.SetAppIndicators()) return -1;
     ApplyStatusBarFont();
@@ -64,9 +64,10 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
         bar->EnableDocking(CBRS_ALIGN_ANY);
     }
     EnableDocking(CBRS_ALIGN_ANY);
-    // 6. and 7. The outline pane is made by the outline's own code, through the view's seams.
+    // The outline pane is made by the outline's own code, through the view's seams. Then the bars go
+    // where the user left them.
     RestoreBarLayout();
-    // 9. The input method open from the start, unless vi starts in command mode.
+    // The input method open from the start, unless vi starts in command mode.
     if (const CAppOptions* options = theApp.m_pOptions) {
         if ((options->appOptions & kAppOptionImeAtStart) &&
             (options->viOptions & kViOptionCommandMode) != kViOptionCommandMode) {
@@ -79,15 +80,16 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     m_wndStatusBar.SetIndicatorText(kIndicatorRun, "");
     m_wndStatusBar.SetIndicatorText(kIndicatorAccess, "");
     StartTimers();
-    // 12. The arrangement the user left.
+    // The arrangement the user left.
     LoadBarState("ControlBarState");
-    // 13. The pictures beside the menu items come from the same strip.
+    // The pictures beside the menu items come from the same strip.
     CBitmap strip;
     if (LoadCommandImageStrip(strip)) SetMenuImageStrip(strip, kToolImageWidth, RGB(192, 192, 192));
-    // 14. "outline" wins over "nooutline"; with neither the pane keeps its restored state.
+    // "outline" wins over "nooutline"; with neither the pane keeps its restored state.
     if (g_showOutline) ViewServices().ShowOutlineBar();
     else if (g_hideOutline) ViewServices().HideOutlineBar();
-    // 15. The clipboard history joins the viewer chain with its own code.
+    // (The clipboard history joins the viewer chain with its own code.) A tray-resident instance shows
+    // its icon.
     if ((theApp.m_state & kAppStateTrayResident) && !CreateTrayIcon()) return -1;
     return 0;
 }

@@ -102,7 +102,7 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
     }
     std::string onDisk;
     if (FixFileNameCase(path.c_str(), onDisk, m_pOptions->appOptions) && onDisk != path) path = onDisk;
-    // 4. Another instance takes the file when the settings ask; while none can, it opens here.
+    // Another instance takes the file when the settings ask; while none can, it opens here.
     if (!m_bNoNewInstance && IsOption(kAppOptionOtherInstance) && !AreAllDocumentsUntouched() &&
         OpenInNewInstance(path.c_str(), 0))
         return nullptr;
@@ -320,6 +320,9 @@ void CZukaApp::OnFileNew() {
 }
 
 bool CZukaApp::RestoreMainWindow() {
+    // During the start-up the window is not hidden but not shown yet: the start-up shows it (or keeps
+    // it in the tray) once its documents are open.
+    if (m_bInInitInstance) return false;
     CMainFrame* frame = GetMainFrame();
     return frame && frame->GetSafeHwnd() && frame->RestoreFromTray();
 }
@@ -361,7 +364,7 @@ void CZukaApp::OnAppExit() {
     CMainFrame* frame = GetMainFrame();
     if (!frame || !frame->GetSafeHwnd()) return;
     if (frame->IsWindowVisible() && !IsOption(kAppOptionNoOpenedList)) SaveOpenDocumentList();
-    // 2. An instance in the notification area closes its documents and stays.
+    // An instance in the notification area closes its documents and stays.
     if ((m_state & kAppStateTrayResident) && !(m_state & kAppStateRealExit)) {
         m_state &= ~kAppStateCmdLine;
         if (frame->CloseAllWindows(TRUE)) {
@@ -374,7 +377,7 @@ void CZukaApp::OnAppExit() {
         }
         return;
     }
-    // 3. The frame asks about every modified document; a refusal or a failed save keeps everything open.
+    // The frame asks about every modified document; a refusal or a failed save keeps everything open.
     m_state |= kAppStateExiting;
     frame->SendMessage(WM_CLOSE);
     m_state &= ~kAppStateExiting;
