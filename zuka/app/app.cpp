@@ -85,10 +85,12 @@ public:
     using CDocCmdTarget::CDocCmdTarget;
     void OnFileSave() { static_cast<CZukaDoc*>(GetDocument())->DoFileSave(); }
     void OnFileSaveAs() { static_cast<CZukaDoc*>(GetDocument())->DoSave(nullptr); }
+    void OnFileClose() { static_cast<CZukaDoc*>(GetDocument())->OnFileClose(); }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CZukaDocCommands, CDocCmdTarget)
+ON_COMMAND(kIdFileClose, &CZukaDocCommands::OnFileClose)
 ON_COMMAND(kIdFileSave, &CZukaDocCommands::OnFileSave)
 ON_COMMAND(kIdFileSaveAs, &CZukaDocCommands::OnFileSaveAs)
 END_MESSAGE_MAP()

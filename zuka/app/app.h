@@ -42,6 +42,7 @@ inline constexpr DWORD kAppStatePrintAndEnd = 0x4000000;
 // The window message numbers of the application's commands it handles itself.
 inline constexpr UINT kIdAppExit = 57665;
 inline constexpr UINT kIdFileNew = 57600;
+inline constexpr UINT kIdFileClose = 57602;
 inline constexpr UINT kIdFileSave = 57603;
 inline constexpr UINT kIdFileSaveAs = 57604;
 inline constexpr UINT kIdFileSaveAll = 32792;
@@ -271,6 +272,9 @@ public:
     CZukaDoc* OpenFilesByDialog(BOOL inNewInstance = FALSE, const char* initialName = nullptr, BOOL readOnly = FALSE);
     // The program's save dialog with its code choices (CZkFileDialog), for a document's Save As.
     SaveDialogResult PromptSaveFile(SaveDialogRequest& request) override;
+    // The open dialog for one existing file (inserting a file).
+    bool PromptOpenFileName(FileNamePrompt& prompt) override;
+    void NoteFileInUse() override { m_bOpenBusy = 1; }
     // The document menu and the frame's own menu built anew from the set, which is then saved.
     void RebuildMenus(const CMenuDefSet& menus);
     // What OK of the customise sheet applies: its half-width-kana box, its key table (which becomes the

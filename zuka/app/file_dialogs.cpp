@@ -122,6 +122,26 @@ SaveDialogResult CZukaApp::PromptSaveFile(SaveDialogRequest& request) {
     return SaveDialogResult::Chosen;
 }
 
+bool CZukaApp::PromptOpenFileName(FileNamePrompt& prompt) {
+    const std::string folder = prompt.initialFolder.empty() ? CurrentFolder() : prompt.initialFolder;
+    CFileDialog dialog(TRUE, prompt.defaultExt.empty() ? nullptr : prompt.defaultExt.c_str(),
+                       prompt.fileName.empty() ? nullptr : prompt.fileName.c_str(), prompt.flags,
+                       prompt.filter.empty() ? nullptr : prompt.filter.c_str(), m_pMainWnd);
+    if (!prompt.title.empty()) dialog.m_ofn.lpstrTitle = prompt.title.c_str();
+    if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
+    dialog.m_ofn.nFilterIndex = prompt.filterIndex;
+    INT_PTR result;
+    {
+        FileDialogUpScope up(m_bFileDialogUp);
+        result = dialog.DoModal();
+    }
+    if (result != IDOK) return false;
+    prompt.fileName = dialog.GetPathName();
+    prompt.filterIndex = dialog.m_ofn.nFilterIndex;
+    prompt.chosen = {prompt.fileName};
+    return !prompt.fileName.empty();
+}
+
 // ---- Reopening, customising, the repeat count ---------------------------------------------------------
 
 void CZukaApp::OnReopenDocuments() {

@@ -115,6 +115,8 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
         doc = static_cast<CZukaDoc*>(m_pDocTemplate->OpenDocumentFile(path.c_str()));
         if (!doc) return nullptr;
         AddToRecentFileList(doc->GetPathName().c_str());
+        // The open's messages may have covered the command line being typed.
+        if (!m_cmdLineText.empty()) ShowCmdLine(m_cmdLineText);
     }
     if (m_bOpenBusy) {
         ShowMessage(WithName(kInUse, path), MB_OK | MB_ICONEXCLAMATION);

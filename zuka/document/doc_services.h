@@ -89,6 +89,9 @@ public:
     // path is in prompt.fileName. While it runs the application notes that a document's file dialog
     // is open. False when no file was chosen, and where the program has no dialog.
     virtual bool PromptOpenFileName(FileNamePrompt& /*prompt*/) { return false; }
+    // The file just read is held by another program (its write lock): the shell tells the user once
+    // the document is open.
+    virtual void NoteFileInUse() {}
 };
 
 // Begin and end of a long read or save, however the scope is left.

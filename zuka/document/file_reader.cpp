@@ -576,8 +576,12 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         }
         if (settings.openReadOnly)
             state.m_protect |= kProtectReadOnlyRequest | kProtectNotWritable;
-        else if (!(st.st_mode & S_IWUSR) || IsWriteLockedOs(os))
+        else if (!(st.st_mode & S_IWUSR))
             state.m_protect |= kProtectNotWritable;
+        else if (IsWriteLockedOs(os)) {
+            state.m_protect |= kProtectNotWritable;
+            services.NoteFileInUse();
+        }
     }
 
     std::string folder;

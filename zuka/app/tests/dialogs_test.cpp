@@ -2,6 +2,8 @@
 // application: the open dialog (several files, a folder among them, the read-only box), Save As with
 // the code choices (the bytes judged by iconv), Cancel, the document information dialog, and the
 // commands around them (reopening, the customise step, the repeat-count switch).
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -21,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/profile.h"
+#include "platform/base/testhooks.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/menu.h"
 #include "zkutil/zkutil.h"
@@ -536,3 +539,74 @@ TEST_F(DialogsTest, RepeatCountSwitchedTwiceEndsClear) {
 }
 
 }  // namespace
+
+// ---- Inserting a file, closing, a file another program holds ------------------------------------------
+
+namespace {
+
+std::string Text(const CZukaDoc& doc) {
+    std::string text;
+    for (int i = 0; i < doc.m_lines.GetLineCount(); ++i) text += doc.m_lines.GetLineText(i);
+    return text;
+}
+
+}  // namespace
+
+TEST_F(DialogsTest, TheInsertDialogInsertsTheChosenFileAndCancelInsertsNothing) {
+    CZukaDoc* doc = Open(MakeFile("insert-into.txt", "first\nlast\n"));
+    ASSERT_NE(doc, nullptr);
+    const std::string piece = MakeFile("piece.txt", "日本語\n");
+    const struct {
+        bool choose;
+        std::string text;
+    } rows[] = {{false, "first\r\nlast\r\n"}, {true, "first\r\n" + Iconv("日本語\r\n") + "last\r\n"}};
+    for (const auto& row : rows) {
+        BYTE upWhileShown = 0;
+        FileDialogDriver driver([&](QFileDialog* d) {
+            upWhileShown = theApp.m_bFileDialogUp;
+            if (row.choose) {
+                d->selectFile(QString::fromStdString(piece));
+                static_cast<QDialog*>(d)->accept();
+            } else {
+                static_cast<QDialog*>(d)->reject();
+            }
+        });
+        const int lines = doc->PromptInsertFile(1, 0, nullptr, false);
+        EXPECT_EQ(driver.shown, 1);
+        EXPECT_EQ(upWhileShown, 1);
+        EXPECT_EQ(theApp.m_bFileDialogUp, 0);
+        EXPECT_EQ(lines < 0, !row.choose);
+        EXPECT_EQ(Text(*doc), row.text) << row.choose;
+    }
+    doc->SetModifiedFlag(FALSE);
+}
+
+TEST_F(DialogsTest, CloseCommandClosesTheActiveDocument) {
+    CZukaDoc* doc = Open(MakeFile("to-close.txt", "x\n"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(ActiveView() ? ActiveView()->GetDocument() : nullptr, doc);
+    const std::string path = doc->GetPathName();
+    EXPECT_EQ(Command(kIdFileClose), 0);
+    EXPECT_EQ(DocumentOf(path), nullptr);
+}
+
+TEST_F(DialogsTest, AFileHeldByAnotherProgramOpensReadOnlyAndTheUserIsTold) {
+    const std::string path = MakeFile("held.txt", "held\n");
+    // Another program's write lock on the file.
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    CScriptedHooks hooks;
+    CZukaDoc* doc = Open(path);
+    close(fd);
+    ASSERT_NE(doc, nullptr);
+    const std::vector<CScriptedHooks::MessageBoxCall> boxes = hooks.MessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    // '...'は他のプログラムが使用中です。
+    EXPECT_NE(boxes[0].text.find("'" + path + "'" + Iconv("は他のプログラムが使用中です。")), std::string::npos);
+    EXPECT_TRUE(doc->m_file.m_protect & kProtectNotWritable);
+    // Not held: no message.
+    CScriptedHooks quiet;
+    ASSERT_NE(Open(MakeFile("free.txt", "free\n")), nullptr);
+    EXPECT_TRUE(quiet.MessageBoxes().empty());
+}
