@@ -388,6 +388,8 @@ BOOL CZukaApp::InitInstance() {
     else
         m_state |= kAppStateCursorPastEnd;
     UpdateModeIndicator();
+    // 27. The tip of the day, unless the start is into the tray or a grep.
+    if (!(flags & (kCmdLineTray | kCmdLineGrep))) ShowStartupTip();
     InstallFirstPaintExit();
     ZukaApp().forcedTypeName.clear();
     m_bInInitInstance = 0;

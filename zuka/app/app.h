@@ -84,6 +84,10 @@ public:
     // The file at the path in a document window; null when it could not be opened.
     CZukaDoc* OpenDocumentFile(const char* path);
 
+    // The tip of the day when the tips settings ask for it; the tips and their dialog come with their
+    // own code, and until then no tip shows.
+    virtual void ShowStartupTip() {}
+
     // The arguments InitInstance parses instead of the process's (tests start the application so).
     void SetStartArguments(std::vector<std::string> args);
 

@@ -274,6 +274,8 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         CZukaDoc* doc = FindScriptDocument(wParam);
         return doc && doc->IsModified() ? 1 : 0;
     }
+    case UM_TRAYNOTIFY:
+        return OnTrayNotify(wParam, lParam);
     case WM_SETMESSAGESTRING:
         if (wParam == AFX_IDS_IDLEMESSAGE || wParam == AFX_IDS_HELPMODEMESSAGE) return OnIdlePrompt(wParam, lParam);
         break;

@@ -10,6 +10,8 @@
 #include "platform/base/messages.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/ime.h"
+#include "platform/ui/input.h"
+#include "platform/ui/placement.h"
 #include "zuka/app/app.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
@@ -99,6 +101,22 @@ BOOL CMainFrame::CreateTrayIcon() {
     return m_trayIcon.Create(this, UM_TRAYNOTIFY, kTrayTip, nullptr, kTrayMenuResource);
 }
 
+LRESULT CMainFrame::OnTrayNotify(WPARAM icon, LPARAM mouse) {
+    if (icon != kTrayIconId || !m_trayMenu.GetSafeHmenu()) return 0;
+    if (mouse == WM_RBUTTONUP) {
+        // The menu at the pointer; the frame comes forward first so that the menu closes when the user
+        // clicks elsewhere.
+        POINT at{};
+        GetCursorPos(&at);
+        ::SetForegroundWindow(m_hWnd);
+        m_trayMenu.TrackPopupMenu(TPM_RIGHTBUTTON, at.x, at.y, this);
+    } else if (mouse == WM_LBUTTONDBLCLK) {
+        // A double click chooses the menu's first item, its default.
+        PostMessage(WM_COMMAND, m_trayMenu.GetMenuItemID(0), 0);
+    }
+    return 0;
+}
+
 BOOL CMainFrame::CreateToolBars() {
     return CreateStoredToolBar(1, m_wndToolBar1, kToolBar1Id, g_defaultToolBar1, g_defaultToolBar1Count) &&
            CreateStoredToolBar(2, m_wndToolBar2, kToolBar2Id, g_defaultToolBar2, g_defaultToolBar2Count);
@@ -154,6 +172,8 @@ void CMainFrame::PostNcDestroy() {
 void CMainFrame::ShowStatusText(const char* text) {
     {
         std::lock_guard<std::mutex> lock(m_statusLock);
+        // Where the caret was is drawn again with the new text.
+        m_wndStatusBar.InvalidateCaret();
         m_wndStatusBar.SetPaneText(0, text);
         if (HWND bar = m_wndStatusBar.GetSafeHwnd()) {
             InvalidateRect(bar, nullptr, TRUE);

@@ -32,6 +32,7 @@ inline constexpr int kToolImageWidth = 16;
 inline constexpr int kToolImageHeight = 15;
 inline constexpr int kCommandImageCount = 34;  // the catalogue's image numbers 0..33
 inline constexpr UINT kTrayMenuResource = 169;
+inline constexpr UINT kTrayIconId = 1;  // the number of the frame's one icon
 
 class CMainFrame : public CMDIFrameWnd {
 public:
@@ -84,6 +85,8 @@ public:
     BOOL RestoreFromTray();
     // The icon's menu (resource 169), its first item the default; empty while no icon was made.
     CMenu* GetTrayMenu() { return &m_trayMenu; }
+    // The icon's callback message: the right button shows menu 169, a double click runs its first item.
+    LRESULT OnTrayNotify(WPARAM icon, LPARAM mouse);
 
     CSystemTray m_trayIcon;      // the notification-area icon, made for a tray-resident instance
     CMenu m_trayMenu;            // menu 169 of the icon

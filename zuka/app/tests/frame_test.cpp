@@ -3,7 +3,10 @@
 // real frames of the started application (a second frame made after the first is gone is a restart).
 #include <unistd.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 
 #include <climits>
 #include <cstdint>
@@ -16,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/hooks.h"
+#include "platform/base/messages.h"
+#include "platform/base/window.h"
 #include "platform/base/registry.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/menu.h"
@@ -398,6 +403,24 @@ TEST_F(FrameTest, ATrayResidentFrameHasItsMenuAndStaysOnScreenWithoutAnIcon) {
     EXPECT_EQ(menu->GetSubMenu(10)->GetMenuItemID(0), 33233u);
     EXPECT_EQ(menu->GetSubMenu(11)->GetMenuItemID(0), 33027u);
     EXPECT_EQ(frame->m_trayIcon.GetMenuID(), kTrayMenuResource);
+    // A double click on the icon runs the menu's first item; the right button shows the menu.
+    MSG posted{};
+    while (PeekMessage(&posted, frame->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
+    frame->SendMessage(UM_TRAYNOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(PeekMessage(&posted, frame->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(posted.wParam), 33003);
+    frame->SendMessage(UM_TRAYNOTIFY, kTrayIconId + 1, WM_LBUTTONDBLCLK);  // another icon's: not ours
+    EXPECT_FALSE(PeekMessage(&posted, frame->GetSafeHwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    QString firstShown;
+    QTimer::singleShot(0, [&] {
+        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            if (!popup->actions().isEmpty()) firstShown = popup->actions()[0]->text();
+            popup->close();
+        }
+    });
+    frame->SendMessage(UM_TRAYNOTIFY, kTrayIconId, WM_RBUTTONUP);
+    EXPECT_EQ(firstShown, QString::fromUtf8("新規文書作成"));
 
     // Offscreen there is no notification area: hiding would lose the window, so it stays.
     frame->ShowWindow(SW_SHOW);
