@@ -23,6 +23,11 @@ function(zuka_add_test name)
     endif()
     add_executable(${name} ${T_SOURCES})
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # The tests' own code builds without optimisation: it compiles in little more than half the time,
+    # and the libraries it tests keep their flags.
+    if(ZUKA_SANITIZE)
+        target_compile_options(${name} PRIVATE -O0)
+    endif()
     if(ZUKA_SANITIZE STREQUAL "thread")
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
         add_dependencies(tsan-tests ${name})

@@ -18,6 +18,9 @@ target_sources(zuka_view PRIVATE
 add_library(zuka_view_harness STATIC EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/tests/view_harness.cpp)
 set(ZUKA_UI_TEST_ENV ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp)
 target_link_libraries(zuka_view_harness PUBLIC zuka_view GTest::gtest)
+if(ZUKA_SANITIZE)
+    target_compile_options(zuka_view_harness PRIVATE -O0)
+endif()
 # Screenshots go to the build folder, for a person to look at.
 target_compile_definitions(zuka_view_harness PRIVATE ZUKA_VIEW_SHOT_DIR="${CMAKE_BINARY_DIR}")
 
