@@ -1,12 +1,15 @@
 #include "platform/ui/frame.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
 
 #include "platform/ui/doctemplate.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/view.h"
@@ -410,6 +413,21 @@ void CFrameWnd::OnDestroy() {
 }
 
 void CFrameWnd::PostNcDestroy() { delete this; }
+
+void CFrameWnd::OnDropFiles(HDROP drop) {
+    // The names are taken whole, however long, and the list is let go before any document opens: an
+    // open may close this frame.
+    std::vector<std::string> paths(DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0));
+    for (UINT i = 0; i < paths.size(); ++i) {
+        paths[i].resize(DragQueryFile(drop, i, nullptr, 0));
+        DragQueryFile(drop, i, paths[i].data(), static_cast<UINT>(paths[i].size() + 1));
+    }
+    DragFinish(drop);
+    SetForegroundWindow();
+    CWinApp* app = AfxGetApp();
+    for (const std::string& path : paths)
+        if (app) app->OpenDocumentFile(path.c_str());
+}
 
 // ---- CMDIFrameWnd -------------------------------------------------------------------------------------
 

@@ -121,6 +121,9 @@ protected:
     void OnClose() override;
     void OnDestroy() override;
     void PostNcDestroy() override;
+    // Dropped files: the frame comes to the front and each file opens through the application's
+    // OpenDocumentFile, in the order of the list.
+    void OnDropFiles(HDROP drop) override;
     virtual bool IsDocumentWindow() const { return false; }
 
     CView* m_pViewActive = nullptr;  // a child of this frame

@@ -18,9 +18,11 @@ CFrameWnd* frameOf(const CWnd* wnd) {
     return nullptr;
 }
 
-CScrollBar* makeBar(CWnd* parent, DWORD style, UINT id) {
+// A pane's bars are there whether the scroll style shows them or not: a pane's scroll settings then
+// always have their bar to go to, and never give the pane bars of its own.
+CScrollBar* makeBar(CWnd* parent, DWORD style, UINT id, bool shown) {
     auto* bar = new CScrollBar;
-    if (!bar->Create(style | WS_CHILD | WS_VISIBLE, RECT{0, 0, 0, 0}, parent, id)) {
+    if (!bar->Create(style | WS_CHILD | (shown ? WS_VISIBLE : 0), RECT{0, 0, 0, 0}, parent, id)) {
         delete bar;
         return nullptr;
     }
@@ -60,8 +62,12 @@ BOOL CSplitterWnd::Create(CWnd* parent, int maxRows, int maxCols, SIZE sizeMin, 
     parent->GetClientRect(&rc);
     // The bars are the splitter's own controls, shared by its panes, not the window's own bars.
     if (!CreateEx(style & ~(WS_VSCROLL | WS_HSCROLL), "", rc, parent)) return FALSE;
-    if (style & WS_VSCROLL) m_vbars[0] = makeBar(this, SBS_VERT, AFX_IDW_VSCROLL_FIRST);
-    if (style & WS_HSCROLL) m_hbar = makeBar(this, SBS_HORZ, AFX_IDW_HSCROLL_FIRST);
+    m_vbars[0] = makeBar(this, SBS_VERT, AFX_IDW_VSCROLL_FIRST, style & WS_VSCROLL);
+    m_hbar = makeBar(this, SBS_HORZ, AFX_IDW_HSCROLL_FIRST, style & WS_HSCROLL);
+    if (!m_vbars[0] || !m_hbar) {
+        DestroyWindow();
+        return FALSE;
+    }
     CFrameWnd* frame = frameOf(this);
     CView* view = frame ? frame->CreateView(context, AFX_IDW_PANE_FIRST, this) : nullptr;
     if (!view) {
@@ -186,10 +192,8 @@ BOOL CSplitterWnd::SplitRow(int cyBefore) {
     if (m_nRows >= m_nMaxRows) return FALSE;
     const Geometry g = geometryOf(this, m_dwSplitStyle);
     if (cyBefore < m_rows[0].nMinSize || g.areaHeight - cyBefore - kSplitBarHeight < m_rows[1].nMinSize) return FALSE;
-    if (m_dwSplitStyle & WS_VSCROLL) {
-        m_vbars[1] = makeBar(this, SBS_VERT, AFX_IDW_VSCROLL_FIRST + 1);
-        if (!m_vbars[1]) return FALSE;
-    }
+    m_vbars[1] = makeBar(this, SBS_VERT, AFX_IDW_VSCROLL_FIRST + 1, m_dwSplitStyle & WS_VSCROLL);
+    if (!m_vbars[1]) return FALSE;
     CView* view = CreatePane(1);
     if (!view) {
         dropBar(m_vbars[1]);
@@ -249,6 +253,18 @@ void CSplitterWnd::ForgetPane(CWnd* pane) {
         m_panes[0] = nullptr;
         m_nRows = 0;
     }
+}
+
+DWORD CSplitterWnd::GetScrollStyle() const { return m_dwSplitStyle & (WS_VSCROLL | WS_HSCROLL); }
+
+void CSplitterWnd::SetScrollStyle(DWORD style) {
+    style &= WS_VSCROLL | WS_HSCROLL;
+    if (style == GetScrollStyle()) return;
+    m_dwSplitStyle = (m_dwSplitStyle & ~(WS_VSCROLL | WS_HSCROLL)) | style;
+    for (CScrollBar* bar : m_vbars)
+        if (bar) bar->ShowWindow(style & WS_VSCROLL ? SW_SHOW : SW_HIDE);
+    if (m_hbar) m_hbar->ShowWindow(style & WS_HSCROLL ? SW_SHOW : SW_HIDE);
+    RecalcLayout();
 }
 
 CWnd* CSplitterWnd::GetActivePane(int* row, int* col) const {

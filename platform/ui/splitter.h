@@ -1,6 +1,6 @@
 // The dynamic splitter of a document window: one or two panes stacked as rows, each a view of the
 // same document. Each row has its own upright scroll bar, the panes share one flat scroll bar along
-// the bottom (when the splitter is made with WS_HSCROLL). Above the first row's bar sits the split
+// the bottom (shown while the scroll style has WS_HSCROLL). Above the first row's bar sits the split
 // box: dragging it down splits the window; the bar between two rows is dragged to size them, and
 // dragging it to the edge joins them again. A scroll bar reports to the splitter, which passes the
 // request on to its row's pane (the flat bar: to every pane).
@@ -23,7 +23,7 @@ public:
     ~CSplitterWnd() override;
 
     // A dynamic splitter of at most `maxRows` (1 or 2) rows and one column; the first pane is made
-    // from the context's view. `style` may hold WS_VSCROLL and WS_HSCROLL for the shared bars.
+    // from the context's view. `style` may hold WS_VSCROLL and WS_HSCROLL: the bars shown.
     BOOL Create(CWnd* parent, int maxRows, int maxCols, SIZE sizeMin, CCreateContext* context,
                 DWORD style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | SPLS_DYNAMIC_SPLIT,
                 UINT id = AFX_IDW_PANE_FIRST);
@@ -57,8 +57,13 @@ public:
     CWnd* GetActivePane(int* row = nullptr, int* col = nullptr) const;
     void SetActivePane(int row, int col, CWnd* wnd = nullptr);
 
-    // The bar a pane uses: the row's upright bar (SB_VERT) or the shared flat bar (SB_HORZ).
+    // The bar a pane uses: the row's upright bar (SB_VERT) or the shared flat bar (SB_HORZ). A bar
+    // the scroll style leaves out is there all the same, hidden, and keeps the pane's settings.
     CScrollBar* GetScrollBarCtrl(const CWnd* pane, int bar) const;
+    // The bars the splitter shows: WS_VSCROLL and WS_HSCROLL. Setting shows the bars the style gains,
+    // hides those it loses and lays the panes out again.
+    DWORD GetScrollStyle() const;
+    void SetScrollStyle(DWORD style);
 
     // The split box and the bar between rows, for mouse tracking.
     enum HitTest { noHit = 0, vSplitterBox = 1, splitterBar1 = 101 };

@@ -11,6 +11,7 @@
 #include "platform/base/window.h"
 #include "platform/ui/cmdtarget.h"
 
+class CDocument;
 class CWnd;
 
 class CWinApp : public CCmdTarget {
@@ -39,6 +40,9 @@ public:
     // TRUE when the message restarts the idle count: paint, caret-blink and unmoved-mouse messages do not.
     virtual BOOL IsIdleMessage(const MSG* pMsg);
     virtual int Run();
+    // Opens the file as a document, as the frames' file drops do; the application that keeps document
+    // templates says how. The base has none to open it with: null.
+    virtual CDocument* OpenDocumentFile(const char* pathName) { return nullptr; }
 
     const std::string& GetAppName() const { return m_strAppName; }
     // The command line (Shift-JIS), without the program's name.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QTimerEvent>
 
 #include "platform/base/hooks.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/winapp.h"
@@ -69,6 +71,41 @@ int controlCharacter(WORD vk, bool shift) {
     }
 }
 
+// A drag of files over a window that accepts them: the files are copied in, and the drop is posted
+// to the window as the system's file drops are, so that opening them runs outside the drag.
+bool fileDropEvent(CWnd* wnd, QEvent* e) {
+    switch (e->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* d = static_cast<QDragMoveEvent*>(e);
+        if (MimeHasFormat(d->mimeData(), CF_HDROP) && (d->possibleActions() & Qt::CopyAction)) {
+            d->setDropAction(Qt::CopyAction);
+            d->accept();
+        } else {
+            d->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* d = static_cast<QDropEvent*>(e);
+        d->ignore();
+        if (!(d->possibleActions() & Qt::CopyAction)) return true;
+        const COleDataObject data(d->mimeData());
+        HDROP drop = data.GetGlobalData(CF_HDROP);
+        if (!drop) return true;
+        if (DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0) == 0 ||
+            !wnd->PostMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(drop))) {
+            DragFinish(drop);
+            return true;
+        }
+        d->setDropAction(Qt::CopyAction);
+        d->accept();
+        return true;
+    }
+    default: return false;
+    }
+}
+
 }  // namespace
 
 namespace ui_internal {
@@ -84,6 +121,7 @@ bool WndWidget::event(QEvent* e) {
     if (e->type() == QEvent::DeferredDelete) return QWidget::event(e);
     HandlingEvent guard;
     if (inputEvent(e)) return true;
+    if (m_wnd && m_wnd->m_bAcceptFiles && fileDropEvent(m_wnd, e)) return true;
     if (e->type() == QEvent::ShortcutOverride) {
         // Every key goes to the window: the system's accelerators are its own.
         e->accept();
@@ -381,6 +419,7 @@ LRESULT CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_MBUTTONUP: OnMButtonUp(flags, pt); return 0;
     case WM_MBUTTONDBLCLK: OnMButtonDblClk(flags, pt); return 0;
     case WM_TIMER: OnTimer(wParam); return 0;
+    case WM_DROPFILES: OnDropFiles(reinterpret_cast<HDROP>(wParam)); return 0;
     case WM_NOTIFY: {
         LRESULT result = 0;
         return OnNotify(wParam, lParam, &result) ? result : 0;
@@ -412,12 +451,18 @@ BOOL CWnd::WalkPreTranslateTree(HWND stop, MSG* pMsg) {
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_CLOSE) DestroyWindow();
+    if (message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(wParam));
     LRESULT result = 0;
     if (DefInputMsg(message, wParam, lParam, &result)) return result;
     return 0;
 }
 
 LRESULT CWnd::Default() { return DefWindowProc(m_current.message, m_current.wParam, m_current.lParam); }
+
+void CWnd::DragAcceptFiles(BOOL accept) {
+    m_bAcceptFiles = accept != FALSE;
+    if (m_widget) m_widget->setAcceptDrops(m_bAcceptFiles);
+}
 
 BOOL CWnd::ShowWindow(int command) {
     return m_widget ? ui_internal::ApplyShowCommand(m_widget, command) : FALSE;

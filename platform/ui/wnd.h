@@ -17,6 +17,9 @@
 
 // A control's notification to its parent (lParam an NMHDR or a record that begins with one).
 inline constexpr UINT WM_NOTIFY = 0x004E;
+// Files dropped on a window that accepts them (DragAcceptFiles): wParam the file list (dragdrop.h).
+inline constexpr UINT WM_DROPFILES = 0x0233;
+using HDROP = HANDLE;  // a block of the clipboard's CF_HDROP format
 
 class CMenu;
 class CScrollBar;
@@ -111,6 +114,11 @@ public:
     CMenu* GetMenu() const;
     void DrawMenuBar();
 
+    // Files dragged from other programs may be dropped on the window, and on its children that take
+    // no drops themselves: each drop is posted as WM_DROPFILES. A drop target registered on the window
+    // (COleDropTarget) sees drags first.
+    void DragAcceptFiles(BOOL accept = TRUE);
+
     HWND m_hWnd = nullptr;
 
 protected:
@@ -163,6 +171,9 @@ protected:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual void OnInitMenu(CMenu* pMenu) { Default(); }
     virtual void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    // WM_DROPFILES: the handler owns the file list and frees it with DragFinish; the default window
+    // procedure only frees it.
+    virtual void OnDropFiles(HDROP drop) { Default(); }
 
 private:
     friend class ui_internal::WndWidget;
@@ -179,6 +190,7 @@ private:
     CWnd* m_pParent = nullptr;
     MSG m_current{};  // the message WindowProc is handling, for Default()
     DWORD m_dwStyle = 0;
+    bool m_bAcceptFiles = false;  // DragAcceptFiles
     struct Timer {
         UINT_PTR id;
         TIMERPROC proc;

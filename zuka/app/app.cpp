@@ -381,6 +381,8 @@ BOOL CZukaApp::InitInstance() {
         frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         UpdateWindow(frame->GetSafeHwnd());
     }
+    // 25. Files dropped on the main window open as documents.
+    frame->DragAcceptFiles(TRUE);
     // 26. vi command mode from the start, and the mode indicator.
     // Outside vi command mode the cursor may stand after a line's last character.
     if ((m_pOptions->viOptions & kViOptionStartInCommandMode) == kViOptionStartInCommandMode)

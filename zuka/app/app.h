@@ -19,6 +19,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 #include "zuka/document/delayed_read.h"
+#include "zuka/document/doc.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/key_assign.h"
 #include "zuka/settings/menu_def.h"
@@ -82,7 +83,7 @@ public:
     // A new empty, visible document through the document template; null when it could not be made.
     CZukaDoc* CreateNewDocument();
     // The file at the path in a document window; null when it could not be opened.
-    CZukaDoc* OpenDocumentFile(const char* path);
+    CZukaDoc* OpenDocumentFile(const char* path) override;
 
     // The tip of the day when the tips settings ask for it; the tips and their dialog come with their
     // own code, and until then no tip shows.

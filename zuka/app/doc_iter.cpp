@@ -127,8 +127,17 @@ void CZukaApp::RedrawOtherFramesAll(CZukaView* view) {
 }
 
 void CZukaApp::ApplyScrollBarOption() {
-    // The splitters of this platform take their bars when they are made (from the option, as the
-    // child frame makes them); a change shows in the document windows opened after it.
+    const bool flatBar = m_pOptions && (m_pOptions->appOptions & kAppOptionHScrollBar);
+    const DWORD style = WS_VSCROLL | (flatBar ? WS_HSCROLL : 0);
+    for (CZukaDoc* doc : Documents()) {
+        for (CViewObserver* observer : doc->GetViews()) {
+            auto* view = dynamic_cast<CZukaView*>(observer);
+            auto* frame = view ? dynamic_cast<CChildFrame*>(view->GetParentFrame()) : nullptr;
+            if (!frame) continue;
+            frame->m_wndSplitter.SetScrollStyle(style);
+            frame->m_wndSplitter.RecalcLayout();
+        }
+    }
 }
 
 void CZukaApp::CheckModifiedDocuments() {

@@ -217,3 +217,8 @@ BOOL CMainFrame::OnFrameTimer(UINT_PTR id) {
     }
     return FALSE;
 }
+
+void CMainFrame::OnDropFiles(HDROP drop) {
+    CMDIFrameWnd::OnDropFiles(drop);
+    theApp.m_state &= ~kAppStateOpenReadOnly;
+}

@@ -99,6 +99,9 @@ protected:
     BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     void OnActivate(UINT state, CWnd* other, BOOL minimized) override;
     void OnSetFocus(CWnd* oldWnd) override;
+    // Dropped files open as the class library opens them; a read-only open asked for before does not
+    // carry over to later opens.
+    void OnDropFiles(HDROP drop) override;
 
 private:
     BOOL CreateStoredToolBar(int number, CToolBar& bar, UINT id, const UINT* defaults, int count);

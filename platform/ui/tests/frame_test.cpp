@@ -1,8 +1,16 @@
 // Documents opened from the template in document windows of the main frame, the MDI client's
-// messages, window numbers in titles, and the command routing through the windows.
+// messages, window numbers in titles, the command routing through the windows, and files dropped on
+// the frame.
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include "frame_support.h"
+#include "platform/ui/dragdrop.h"
 #include "platform/ui/menu.h"
 
 ZUKA_TEST_COMMAND_MAPS
@@ -131,6 +139,70 @@ TEST_F(FrameTest, TheMenuBarSwapsWhenTheFirstDocumentOpensAndTheLastCloses) {
     activeChild()->SendMessage(WM_CLOSE);
     EXPECT_EQ(main->GetMenu(), &frameMenu);
     main->SetMenu(nullptr);
+}
+
+// An application that opens what it is asked to through the test's template, and says what it was asked.
+class OpeningApp : public TestApp {
+public:
+    explicit OpeningApp(CDocTemplate* tmpl) : m_tmpl(tmpl) {}
+    CDocument* OpenDocumentFile(const char* path) override {
+        asked.push_back(path);
+        return m_tmpl->OpenDocumentFile(path);
+    }
+    std::vector<std::string> asked;
+
+private:
+    CDocTemplate* m_tmpl;
+};
+
+// Enter, move and drop over the widget as Qt's drag loop delivers them: whether the enter and the drop
+// were taken.
+std::pair<bool, bool> dropOn(QWidget* widget, const QMimeData& data, Qt::DropActions actions = Qt::CopyAction) {
+    QDragEnterEvent enter(QPoint(40, 40), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(widget, &enter);
+    if (!enter.isAccepted()) return {false, false};
+    QDragMoveEvent move(QPoint(50, 50), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QDropEvent drop(QPointF(50, 50), actions, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(widget, &drop);
+    return {true, drop.isAccepted() && drop.dropAction() == Qt::CopyAction};
+}
+
+TEST_F(FrameTest, FilesDroppedOnTheFrameOpenThroughTheApplicationOnceTheDragIsOver) {
+    OpeningApp opener(tmpl.get());
+    opener.m_pMainWnd = main;
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromUtf8("/tmp/\xe3\x81\x82.txt")),  // あ.txt
+                   QUrl(QStringLiteral("https://example.invalid/x")),
+                   QUrl::fromLocalFile(QString::fromUtf8("/tmp/\xe8\xa1\xa8 b.txt"))});  // 表 b.txt
+    QMimeData web;
+    web.setUrls({QUrl(QStringLiteral("https://example.invalid/x"))});
+    QMimeData text;
+    text.setText(QStringLiteral("not a file"));
+
+    // A frame that was not told to accept files takes no drag.
+    EXPECT_EQ(dropOn(main->GetWidget(), files), std::make_pair(false, false));
+    main->DragAcceptFiles(TRUE);
+    EXPECT_EQ(dropOn(main->GetWidget(), text), std::make_pair(false, false));
+    EXPECT_EQ(dropOn(main->GetWidget(), files, Qt::MoveAction), std::make_pair(false, false));
+    EXPECT_EQ(dropOn(main->GetWidget(), web), std::make_pair(false, false));
+    EXPECT_EQ(dropOn(main->GetWidget(), files), std::make_pair(true, true));
+    // The files open once the drop's message is handled, not inside the drag.
+    EXPECT_TRUE(tmpl->GetDocuments().empty());
+    MSG msg;
+    while (tmpl->GetDocuments().size() < 2 && PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) AfxDispatchQueued(msg);
+    // Local files only, their names in Shift-JIS, in the order dropped; the last one is the active one.
+    const std::vector<std::string> expected{"/tmp/\x82\xa0.txt" /* あ.txt */, "/tmp/\x95\x5c b.txt" /* 表 b.txt */};
+    EXPECT_EQ(opener.asked, expected);
+    ASSERT_EQ(tmpl->GetDocuments().size(), 2u);
+    EXPECT_EQ(tmpl->GetDocuments()[0]->GetPathName(), expected[0]);
+    EXPECT_EQ(main->GetActiveDocument(), tmpl->GetDocuments()[1]);
+
+    main->DragAcceptFiles(FALSE);
+    EXPECT_EQ(dropOn(main->GetWidget(), files), std::make_pair(false, false));
+    opener.m_pMainWnd = nullptr;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The splitter of a document window: splitting and joining, by call and by dragging, the active
-// pane, row sizes and the scroll bars its panes share.
+// pane, row sizes and the scroll bars its panes share, made and destroyed as the scroll style changes.
 #include <gtest/gtest.h>
 
 #include "frame_support.h"
+#include "platform/base/hooks.h"
 
 ZUKA_TEST_COMMAND_MAPS
 
@@ -133,6 +134,61 @@ TEST_F(SplitterTest, PanesShareTheFlatScrollBarAndEachHasItsOwnUprightBar) {
     // An upright bar reaches only its own pane; joining keeps the lower pane's position.
     splitter->DeleteRow(0);
     EXPECT_EQ(lower->GetScrollPos(SB_VERT), 7);
+}
+
+TEST_F(SplitterTest, ScrollStyleShowsAndHidesTheBarsAndLaysThePanesOutAgain) {
+    ASSERT_TRUE(splitter->SplitRow(100));
+    EXPECT_EQ(splitter->GetScrollStyle(), WS_VSCROLL | WS_HSCROLL);
+    auto* upper = static_cast<TestView*>(splitter->GetPane(0, 0));
+    auto* lower = static_cast<TestView*>(splitter->GetPane(1, 0));
+    const int cxBar = GetSystemMetrics(SM_CXVSCROLL), cyBar = GetSystemMetrics(SM_CYHSCROLL);
+    auto shown = [](CScrollBar* bar) { return bar && bar->IsWindowVisible(); };
+    // Styles other than the two bars are not the scroll style's to change.
+    constexpr DWORD kStyles[] = {WS_VSCROLL, 0, WS_HSCROLL, WS_VSCROLL | WS_HSCROLL, WS_VSCROLL | WS_CHILD, WS_HSCROLL};
+    for (const DWORD given : kStyles) {
+        SCOPED_TRACE(given);
+        splitter->SetScrollStyle(given);
+        const DWORD style = given & (WS_VSCROLL | WS_HSCROLL);
+        const bool vert = style & WS_VSCROLL, horz = style & WS_HSCROLL;
+        EXPECT_EQ(splitter->GetScrollStyle(), style);
+        RECT area;
+        splitter->GetClientRect(&area);
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 4, 0};
+        for (TestView* pane : {upper, lower}) {
+            EXPECT_EQ(shown(pane->GetScrollBarCtrl(SB_VERT)), vert);
+            EXPECT_EQ(shown(pane->GetScrollBarCtrl(SB_HORZ)), horz);
+            // Settings go to the splitter's bar, shown or not: the pane never grows bars of its own.
+            pane->SetScrollInfo(SB_VERT, &si);
+            pane->SetScrollInfo(SB_HORZ, &si);
+            EXPECT_EQ(pane->GetScrollPos(SB_VERT), 4);
+            RECT rc;
+            pane->GetClientRect(&rc);
+            EXPECT_EQ(rc.right, area.right - (vert ? cxBar : 0));
+        }
+        // The rows and the bar between them fill what the flat bar leaves.
+        int cy0 = 0, cy1 = 0, minimum = 0;
+        splitter->GetRowInfo(0, cy0, minimum);
+        splitter->GetRowInfo(1, cy1, minimum);
+        EXPECT_EQ(cy0, 100);
+        EXPECT_EQ(cy0 + CSplitterWnd::kSplitBarHeight + cy1, area.bottom - (horz ? cyBar : 0));
+        RECT rc;
+        lower->GetClientRect(&rc);
+        EXPECT_EQ(rc.bottom, cy1);
+        // The flat bar moves every pane by one step.
+        CScrollBar* flat = upper->GetScrollBarCtrl(SB_HORZ);
+        const int before = upper->hscrolls + lower->hscrolls;
+        splitter->SendMessage(WM_HSCROLL, SB_LINERIGHT, reinterpret_cast<LPARAM>(flat->m_hWnd));
+        EXPECT_EQ(upper->hscrolls + lower->hscrolls, before + 2);
+        EXPECT_EQ(flat->GetScrollPos(), 5);
+    }
+    // Joined and split again, the new row's upright bar shows only while the style has one.
+    splitter->DeleteRow(1);
+    ASSERT_TRUE(splitter->SplitRow(80));
+    auto* added = static_cast<CView*>(splitter->GetPane(1, 0));
+    EXPECT_FALSE(shown(added->GetScrollBarCtrl(SB_VERT)));
+    splitter->SetScrollStyle(WS_VSCROLL);
+    EXPECT_TRUE(shown(added->GetScrollBarCtrl(SB_VERT)));
+    EXPECT_FALSE(shown(added->GetScrollBarCtrl(SB_HORZ)));
 }
 
 }  // namespace

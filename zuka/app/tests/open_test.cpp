@@ -1,15 +1,20 @@
 // The real application started with three files: the start-up order, opening a file already open or
 // missing, lookups by canonical path, the recent-file menu and its registry list, the list of documents
 // for the next start, save-all and exit stopped by a save that fails, closing the untouched documents,
-// the delete-list dialog and the folder picker.
+// the delete-list dialog and the folder picker, the flat scroll bar following its option, files dropped
+// on the main window.
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QWidget>
 
 #include <algorithm>
 #include <filesystem>
@@ -26,6 +31,7 @@
 #include "platform/base/window.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/scroll.h"
 #include "zuka/app/app.h"
 #include "zuka/app/browse_folder.h"
 #include "zuka/app/delete_list_dialog.h"
@@ -34,6 +40,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/text/text_pos.h"
+#include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 
 using namespace apptest;
@@ -488,6 +495,64 @@ TEST_F(OpenTest, FavouriteFoldersAreAddedByThePickerAndDeletedByTheDialog) {
     EXPECT_EQ(GetProfileString("FavoriteDirs", "fvdir1", ""), "/srv/a");
     EXPECT_EQ(GetProfileString("FavoriteDirs", "fvdir2", ""), "/srv/c");
     EXPECT_EQ(GetProfileString("FavoriteDirs", "fvdir3", ""), "");
+}
+
+TEST_F(OpenTest, TheFlatScrollBarFollowsItsOptionInEveryOpenDocumentWindow) {
+    const DWORD saved = theApp.m_pOptions->appOptions;
+    const int cxBar = GetSystemMetrics(SM_CXVSCROLL), cyBar = GetSystemMetrics(SM_CYHSCROLL);
+    for (const bool flat : {true, false, true, false}) {
+        SCOPED_TRACE(flat);
+        if (flat) theApp.m_pOptions->appOptions |= kAppOptionHScrollBar;
+        else theApp.m_pOptions->appOptions &= ~kAppOptionHScrollBar;
+        theApp.ApplyScrollBarOption();
+        std::vector<CZukaView*> views;
+        theApp.CollectViews(views);
+        ASSERT_GE(views.size(), 3u);
+        for (CZukaView* view : views) {
+            CChildSplitterWnd* splitter = view->GetSplitter();
+            ASSERT_NE(splitter, nullptr);
+            EXPECT_EQ(splitter->GetScrollStyle(), flat ? WS_VSCROLL | WS_HSCROLL : WS_VSCROLL);
+            CScrollBar* bar = view->GetScrollBarCtrl(SB_HORZ);
+            ASSERT_NE(bar, nullptr);
+            EXPECT_EQ(bar->GetWidget()->isVisibleTo(splitter->GetWidget()), flat);
+            // The pane gives the shown bars their room and has none of its own.
+            RECT area, pane;
+            splitter->GetClientRect(&area);
+            view->GetClientRect(&pane);
+            EXPECT_EQ(pane.right, area.right - cxBar);
+            EXPECT_EQ(pane.bottom, area.bottom - (flat ? cyBar : 0));
+        }
+    }
+    theApp.m_pOptions->appOptions = saved;
+    theApp.ApplyScrollBarOption();
+}
+
+TEST_F(OpenTest, TwoFilesDroppedOnTheMainWindowBothOpen) {
+    const std::string first = P("dropped.txt");
+    const std::string second = P("\xe8\xa1\xa8.txt");  // 表.txt
+    WriteFile(first, "one\r\n");
+    WriteFile(second, "two\r\n");
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromUtf8(first)), QUrl::fromLocalFile(QString::fromUtf8(second))});
+    QWidget* widget = Frame()->GetWidget();
+    QDragEnterEvent enter(QPoint(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(widget, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(100, 100), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QApplication::sendEvent(widget, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    const std::string sjisSecond = s_folder + "/" + Iconv("\xe8\xa1\xa8.txt");  // 表.txt
+    ASSERT_TRUE(PumpUntil([&] { return theApp.FindDocument(first.c_str()) && theApp.FindDocument(sjisSecond.c_str()); }));
+    CZukaDoc* one = theApp.FindDocument(first.c_str());
+    CZukaDoc* two = theApp.FindDocument(sjisSecond.c_str());
+    EXPECT_EQ(two->GetPathName(), sjisSecond);
+    // The one dropped last is where the user goes on.
+    EXPECT_EQ(ActiveDoc(), two);
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(one));
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(two));
+    Pump();
 }
 
 }  // namespace

@@ -266,12 +266,17 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
         ASSERT_GT(saveTime.count(), 0);
 
         int inside = 0, sawOld = 0, sawTorn = 0;
-        std::uniform_int_distribution<long long> delays(0, saveTime.count());
-        for (int kill = 0; kill < kKills; ++kill) {
+        // The kills are spread over the time a save takes; one that came only after the save ended
+        // (a busy machine wakes the killer late) narrows the spread, so that enough of them land inside.
+        long long spread = saveTime.count();
+        for (int kill = 0; inside < kKills && kill < kKills * 8; ++kill) {
             WriteBytes(target, oldText);  // in place: a second name stays a second name
             const std::set<std::string> before = TempNames(dir);
+            std::uniform_int_distribution<long long> delays(0, spread);
             HelperRun run = runOnce(true, std::chrono::nanoseconds(delays(random)), &took);
-            inside += run.killed && took.count() == 0;
+            const bool landedInside = run.killed && took.count() == 0;
+            inside += landedInside;
+            if (!landedInside) spread = spread * 3 / 4;
             const std::string now = ReadBytes(target);
             if (v.hardLink) {
                 EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
