@@ -69,14 +69,7 @@ LRESULT AfxShowMessageString(CWnd* pMessageBar, WPARAM wParam, LPARAM lParam) {
 
 // ---- CStatusBar ---------------------------------------------------------------------------------------
 
-CStatusBar::CStatusBar() {
-    LOGFONT lf{};
-    lf.lfHeight = -12;
-    lf.lfWeight = 400;
-    lf.lfCharSet = SHIFTJIS_CHARSET;
-    std::strcpy(lf.lfFaceName, "MS UI Gothic");
-    m_defaultFont.CreateFontIndirect(&lf);
-}
+CStatusBar::CStatusBar() = default;
 
 CStatusBar::~CStatusBar() = default;
 
@@ -85,7 +78,17 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
 }
 
 CFont* CStatusBar::GetFont() const {
-    return m_pFont ? m_pFont : const_cast<CFont*>(&m_defaultFont);
+    if (m_pFont) return m_pFont;
+    // The stock font is made when first asked for: a bar given its own font never loads it.
+    if (!m_defaultFont.IsValid()) {
+        LOGFONT lf{};
+        lf.lfHeight = -12;
+        lf.lfWeight = 400;
+        lf.lfCharSet = SHIFTJIS_CHARSET;
+        std::strcpy(lf.lfFaceName, "MS UI Gothic");
+        m_defaultFont.CreateFontIndirect(&lf);
+    }
+    return &m_defaultFont;
 }
 
 int CStatusBar::TextWidth(const std::string& text) const {

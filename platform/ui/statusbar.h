@@ -84,7 +84,7 @@ private:
     void InvalidatePane(int nIndex);
 
     std::vector<Pane> m_panes;
-    CFont m_defaultFont;
+    mutable CFont m_defaultFont;  // made on first use
     CFont* m_pFont = nullptr;  // set through WM_SETFONT; not owned
 };
 
