@@ -31,13 +31,17 @@ public:
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override;
+    // The image as large as the client area again after resizes while the window was hidden.
+    void Fit();
 
     QImage image;
     QRegion invalid;
     bool erase = true;
     unsigned begun = 0;  // BeginPaint calls, to tell whether a WM_PAINT handler painted at all
+    bool stale = false;  // resized while hidden: the image is fitted when next drawn in or shown
 
 private:
+    void Resize(const QSize& size);
     QWidget* m_widget;
 };
 
@@ -89,22 +93,17 @@ void schedulePaint(HWND hwnd) {
 bool Backing::eventFilter(QObject* watched, QEvent* e) {
     if (watched != m_widget) return false;
     if (e->type() == QEvent::Resize) {
-        // The contents stay where they were; only the newly uncovered part needs painting. The client
-        // area also changes when a scroll bar appears or goes.
-        const QSize size = ui_internal::ClientSizeOf(m_widget);
-        QImage grown(std::max(1, size.width()), std::max(1, size.height()), QImage::Format_RGB32);
-        grown.fill(kWhite);
-        {
-            QPainter p(&grown);
-            p.drawImage(0, 0, image);
+        // A hidden window is laid out many times before it shows; its image follows once it is
+        // drawn in or shown, and the whole of it is painted then.
+        if (!m_widget->isVisible()) {
+            stale = true;
+            invalid = QRegion(QRect(QPoint(0, 0), ui_internal::ClientSizeOf(m_widget)));
+            erase = true;
+            return false;
         }
-        const QRect old = image.rect();
-        image = std::move(grown);
-        const QRegion client(QRect(QPoint(0, 0), size));
-        invalid = (invalid | (client - QRegion(old))) & client;
-        if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
-            schedulePaint(w->m_wnd->m_hWnd);
+        Resize(ui_internal::ClientSizeOf(m_widget));
     } else if (e->type() == QEvent::Paint) {
+        Fit();
         if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
             schedulePaint(w->m_wnd->m_hWnd);
         QPainter p(m_widget);
@@ -119,6 +118,34 @@ bool Backing::eventFilter(QObject* watched, QEvent* e) {
     return false;
 }
 
+void Backing::Fit() {
+    if (!stale) return;
+    stale = false;
+    Resize(ui_internal::ClientSizeOf(m_widget));
+}
+
+void Backing::Resize(const QSize& size) {
+    // The contents stay where they were; only the newly uncovered part needs painting. The client
+    // area also changes when a scroll bar appears or goes.
+    const int width = std::max(1, size.width()), height = std::max(1, size.height());
+    const QRect old = image.rect();
+    if (old.size() != QSize(width, height)) {
+        QImage grown(width, height, QImage::Format_RGB32);
+        {
+            QPainter p(&grown);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(0, 0, image);
+            const QRegion uncovered = QRegion(grown.rect()) - QRegion(old);
+            for (const QRect& r : uncovered) p.fillRect(r, QColor::fromRgb(kWhite));
+        }
+        image = std::move(grown);
+    }
+    const QRegion client(QRect(QPoint(0, 0), size));
+    invalid = (invalid | (client - QRegion(old))) & client;
+    if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
+        schedulePaint(w->m_wnd->m_hWnd);
+}
+
 QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 RECT rectOf(const QRect& r) {
@@ -129,6 +156,7 @@ RECT rectOf(const QRect& r) {
 QRegion beginPaint(CWnd* wnd, PAINTSTRUCT* ps) {
     Backing* b = backingOf(wnd, true);
     if (!b) return QRegion();
+    b->Fit();
     ++b->begun;
     const QRegion area = b->invalid;
     ps->fErase = b->erase ? TRUE : FALSE;
@@ -150,6 +178,7 @@ public:
 void CDC::AttachWindow(CWnd* wnd, const QRegion* clip) {
     Backing* b = backingOf(wnd, true);
     if (!b) return;
+    b->Fit();
     m_pWnd = wnd;
     m_state->window = true;
     m_state->image = &b->image;
@@ -179,6 +208,7 @@ CClientDC::~CClientDC() { DetachWindow(); }
 
 QImage* BackingImageOf(CWnd* wnd) {
     Backing* b = backingOf(wnd, true);
+    if (b) b->Fit();
     return b ? &b->image : nullptr;
 }
 
