@@ -57,10 +57,12 @@ HACCEL CMainFrame::GetDefaultAccelerator() const { return theApp.m_hAccel; }
 int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
     if (!CreateToolBars()) return -1;
-    // The status bar, in the stock font until the status-bar font of the options is built.
+    // The status bar in the font of the options, with its five panes.
     if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR)) return -1;
+    // The font first, so that the panes are measured once, in it.
+    BuildStatusBarFont();
+    if (m_statusFont.IsValid()) m_wndStatusBar.SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(&m_statusFont), FALSE);
     if (!m_wndStatusBar.SetAppIndicators()) return -1;
-    ApplyStatusBarFont();
     for (CToolBar* bar : {&m_wndToolBar1, &m_wndToolBar2}) {
         bar->SetBarStyle(bar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
         bar->EnableDocking(CBRS_ALIGN_ANY);
