@@ -108,18 +108,15 @@ public:
             if (!m_waitForRead) {
                 Exit();
             } else {
-                // The rest of a large file comes from the background reader; look again after each
-                // pass of the event loop until the document holds all of it.
+                // The rest of a large file comes from the background reader, whose end the frame
+                // hears of as a message: every later event looks whether the document holds it all;
+                // a slow timer covers a pause with no events at all.
                 auto* poll = new QTimer(this);
-                QObject::connect(poll, &QTimer::timeout, this, [this, poll] {
-                    CZukaDoc* doc = ActiveDocument();
-                    if (doc && doc->m_delayState.load() != kDelayNone) return;
-                    poll->stop();
-                    Report("fully read");
-                    Exit();
-                });
-                poll->start(1);
+                QObject::connect(poll, &QTimer::timeout, this, [this] { CheckFullyRead(); });
+                poll->start(50);
             }
+        } else if (m_done && m_waitForRead && !m_read) {
+            CheckFullyRead();
         }
         return false;
     }
@@ -133,6 +130,14 @@ private:
         std::fprintf(stderr, "zuka: %s of \"%s\" after %u ms\n", what, path.c_str(),
                      static_cast<unsigned>(GetTickCount() - theApp.m_startTick));
         std::fflush(stderr);
+    }
+    void CheckFullyRead() {
+        if (m_read) return;
+        CZukaDoc* doc = ActiveDocument();
+        if (doc && doc->m_delayState.load() != kDelayNone) return;
+        m_read = true;
+        Report("fully read");
+        Exit();
     }
     static void Exit() {
         if (CWnd* main = theApp.m_pMainWnd) main->PostMessage(WM_COMMAND, kIdAppExit, 0);
@@ -153,6 +158,7 @@ private:
     }
     bool m_waitForRead;
     bool m_done = false;
+    bool m_read = false;
 };
 
 bool KeyExists(const std::string& path) {

@@ -195,7 +195,9 @@ BOOL CZukaApp::PumpMessage() {
     InstallFaultHandlers();
     sigjmp_buf jump;
     sigjmp_buf* const outer = g_guardJump;
-    if (sigsetjmp(jump, 1) == 0) {
+    // The signal mask is not saved with each step (a system call per message): the way back from a
+    // fault unblocks the fault signals itself.
+    if (sigsetjmp(jump, 0) == 0) {
         g_guardJump = &jump;
         BOOL more = FALSE;
         bool thrown = false;
@@ -212,7 +214,12 @@ BOOL CZukaApp::PumpMessage() {
         // A step nested inside this one (a handler that pumps while it waits) may have crashed.
         if (!g_crashTaken) return more;
     } else {
-        // Back from a fault on this thread; the handler has marked the crash.
+        // Back from a fault on this thread; the handler has marked the crash. The signal stays blocked
+        // after a jump out of its handler: unblocked, a second fault reaches the handler again.
+        sigset_t faults;
+        sigemptyset(&faults);
+        for (int sig : kFaultSignals) sigaddset(&faults, sig);
+        pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
         WriteCrashFile();
     }
     m_nExitCode = kExitAfterCrash;
