@@ -67,6 +67,7 @@ struct WindowBar {
 std::unordered_map<HWND, WindowBar> g_bars;
 
 QImage g_strip;
+std::vector<QIcon> g_icons;  // the pictures of the strip made into icons, as they are first used
 int g_stripWidth = 0;
 
 // The popup being tracked by TrackPopupMenu and the command chosen in it.
@@ -213,7 +214,11 @@ QIcon iconOf(int image) {
     if (image < 0 || g_stripWidth <= 0 || g_strip.isNull()) return QIcon();
     const int x = image * g_stripWidth;
     if (x + g_stripWidth > g_strip.width()) return QIcon();
-    return QIcon(QPixmap::fromImage(g_strip.copy(x, 0, g_stripWidth, g_strip.height())));
+    // One icon per picture, however many items show it.
+    if (static_cast<std::size_t>(image) >= g_icons.size()) g_icons.resize(static_cast<std::size_t>(image) + 1);
+    QIcon& icon = g_icons[static_cast<std::size_t>(image)];
+    if (icon.isNull()) icon = QIcon(QPixmap::fromImage(g_strip.copy(x, 0, g_stripWidth, g_strip.height())));
+    return icon;
 }
 
 void onChosen(HMENU menu, UINT id) {
@@ -617,6 +622,7 @@ BOOL SetMenuImageStrip(const CBitmap& strip, int imageWidth, COLORREF maskColor)
         }
     }
     g_strip = std::move(copy);
+    g_icons.clear();
     g_stripWidth = imageWidth;
     for (auto& [h, data] : g_menus) data->dirty = true;
     return TRUE;

@@ -13,6 +13,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
+#include "platform/base/registry.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/view.h"
 #include "zuka/app/app.h"
@@ -261,7 +262,10 @@ void CZukaApp::AddToRecentFileList(const char* pathArg) {
         if (os && OsToSjis(os, cwd)) MakeFullPath(path, pathArg, (cwd + "/").c_str());
         std::free(os);
     }
-    // Other instances may have added files since this one read the list.
+    // Other instances may have added files since this one read the list; reading, adding and
+    // writing are one registry transaction, so that no other instance's entry is lost in between
+    // (and the list's values are written with one commit).
+    CRegTransaction transaction;
     m_pRecentFileList->ReadList();
     m_pRecentFileList->Add(path);
     m_pRecentFileList->WriteList();
