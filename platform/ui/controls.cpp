@@ -3,9 +3,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,9 +20,11 @@
 #include <QTreeWidget>
 #include <QValidator>
 
+#include "platform/base/hooks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/ui_internal.h"
+#include "platform/ui/winapp.h"
 #include "zkutil/zkutil.h"
 
 namespace ui_internal {
@@ -73,6 +77,119 @@ private:
     int m_limit;
 };
 
+// What a key with Ctrl held types, as the program's own windows translate it: the control characters.
+int controlCharacter(WORD vk, bool shift) {
+    if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
+    switch (vk) {
+    case VK_OEM_3: return 0x00;   // @
+    case VK_OEM_4: return 0x1B;   // [
+    case VK_OEM_5: return 0x1C;   // the yen key
+    case VK_OEM_6: return 0x1D;   // ]
+    case VK_OEM_7: return shift ? -1 : 0x1E;  // ^
+    case VK_OEM_102: return shift ? 0x1F : 0x1C;  // the ro key: _ with Shift
+    case VK_RETURN: return 0x0A;
+    case VK_BACK: return 0x7F;
+    case VK_SPACE: return 0x20;
+    default: return -1;
+    }
+}
+
+// A key pressed in a control is a queued message first: WM_KEYDOWN, then the character bytes it types,
+// each offered to PreTranslateMessage of the control and the windows it sits in up to the dialog. A
+// message taken there eats the key; otherwise the control has it, and it goes no further than the
+// control, as a key the window system dispatched to a control's own window does.
+class ControlKeys : public QObject {
+public:
+    ControlKeys(DialogControl* control, QObject* parent) : QObject(parent), m_control(control) {}
+
+    // The control is going: its widgets may outlive it a little, and then pass keys on untouched.
+    void Forget() { m_control = nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        const Qt::KeyboardModifiers mods = k->modifiers();
+        NoteModifiers(mods);
+        const WORD vk = VirtualKeyFromQt(k->key(), mods, k->nativeScanCode());
+        NoteKey(vk, e->type() == QEvent::KeyPress);
+        if (e->type() != QEvent::KeyPress || m_delivering || !m_control || !m_control->host) return false;
+        if (!m_control->dialog->GetSafeHwnd()) return false;
+        EventScope scope;  // a handler that destroys the dialog leaves these widgets until the key is done
+        if (Offer(k, vk)) {
+            k->accept();
+            return true;
+        }
+        // Not taken: the control has the key, and nothing around it does.
+        m_delivering = true;
+        static_cast<QObject*>(watched)->event(k);
+        m_delivering = false;
+        k->accept();
+        return true;
+    }
+
+private:
+    // True when PreTranslateMessage took one of the key's messages, or the control went meanwhile.
+    bool Offer(QKeyEvent* k, WORD vk) {
+        CDlgCtrl* host = m_control->host.get();
+        CDlgCtrl* subclass = m_control->subclass;
+        const HWND hwnd = host->GetSafeHwnd();
+        auto gone = [&] { return !m_control || CWnd::FromHandle(hwnd) != host; };
+        const Qt::KeyboardModifiers mods = k->modifiers();
+        const bool alt = (mods & Qt::AltModifier) || vk == VK_MENU;
+        const bool ctrl = mods & Qt::ControlModifier;
+        const bool sys = (alt && !ctrl) || vk == VK_F10;
+        LPARAM lp = static_cast<LPARAM>(k->count() > 0 ? k->count() & 0xFFFF : 1);
+        if (k->nativeScanCode() >= 8) lp |= static_cast<LPARAM>((k->nativeScanCode() - 8) & 0xFF) << 16;
+        if (IsExtendedKey(k->key(), mods)) lp |= KF_EXTENDED_BIT;
+        if (alt && !ctrl) lp |= KF_ALTDOWN_BIT;
+        if (k->isAutoRepeat()) lp |= KF_REPEAT_BIT;
+        const QPoint at = QCursor::pos();
+        auto offer = [&](UINT message, WPARAM wParam) {
+            MSG msg{hwnd, message, wParam, lp, GetTickCount(), POINT{at.x(), at.y()}};
+            if (CWinApp* app = AfxGetApp()) app->m_msgCur = msg;
+            // An object that took the control over sees its keys first, as the control's own window.
+            if (subclass && subclass->PreTranslateMessage(&msg)) return true;
+            return CWnd::WalkPreTranslateTree(nullptr, &msg) != FALSE;
+        };
+        if (vk && (offer(sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk) || gone())) return true;
+
+        // The characters: the control character of Ctrl+key, else the Shift-JIS bytes of the key's text.
+        std::vector<BYTE> bytes;
+        if (ctrl && !alt) {
+            const int c = controlCharacter(vk, mods & Qt::ShiftModifier);
+            if (c >= 0) bytes.push_back(static_cast<BYTE>(c));
+        } else {
+            QString text = k->text();
+            if (text.isEmpty()) {
+                if (vk == VK_RETURN) text = QStringLiteral("\r");
+                else if (vk == VK_BACK) text = QStringLiteral("\b");
+                else if (vk == VK_TAB) text = QStringLiteral("\t");
+                else if (vk == VK_ESCAPE) text = QStringLiteral("\x1b");
+            }
+            for (char32_t ch : text.toUcs4()) {
+                const int code = ch < 0x10000 ? zk::unicodeToCp932(ch) : -1;
+                if (code < 0) {
+                    // Text Shift-JIS cannot hold gives no characters to offer: the control takes it as typed.
+                    bytes.clear();
+                    break;
+                }
+                if (code >= 0x100) bytes.push_back(static_cast<BYTE>(code >> 8));
+                bytes.push_back(static_cast<BYTE>(code & 0xFF));
+            }
+        }
+        bool taken = false;
+        for (BYTE b : bytes) {
+            if (gone()) return true;
+            taken = offer(alt && !ctrl ? WM_SYSCHAR : WM_CHAR, b) || taken;
+        }
+        return taken || gone();
+    }
+
+    DialogControl* m_control;
+    bool m_delivering = false;  // the control is handling the key it was not offered again
+};
+
 }  // namespace
 
 // Marks a change the program makes, which the window system does not announce.
@@ -88,6 +205,7 @@ inline QTreeWidgetItem* itemOf(HTREEITEM h) { return reinterpret_cast<QTreeWidge
 inline HTREEITEM handleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
 
 DialogControl::~DialogControl() {
+    if (keys) static_cast<ControlKeys*>(keys.data())->Forget();
     if (subclass) subclass->m_control = nullptr;
     if (host) {
         host->m_control = nullptr;
@@ -304,6 +422,14 @@ bool DialogControl::Build() {
         h->setFocusProxy(input);
     }
     if (label && hasLabel && input) label->setBuddy(input);
+    if (input) {
+        // Every widget of the control that can have the focus: an editable combo's edit, both arrows.
+        auto* filter = new ControlKeys(this, h);
+        keys = filter;
+        for (QWidget* w : {input, combo ? static_cast<QWidget*>(combo->lineEdit()) : nullptr,
+                           static_cast<QWidget*>(spinDown)})
+            if (w) w->installEventFilter(filter);
+    }
     if (o & CTL_DISABLED) h->setEnabled(false);
     return true;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QString>
 
 #include "platform/ui/dialog.h"
@@ -84,6 +85,7 @@ struct DialogControl {
     int limit = 0;
     bool pressed = false;
     int quiet = 0;  // > 0 while the program changes the control
+    QPointer<QObject> keys;  // the filter that offers the control's keys to PreTranslateMessage; its widget owns it
     std::set<int> reportSelection;
 };
 

@@ -295,6 +295,9 @@ BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
         id = IDOK;
         const int focused = GetFocusedControlId();
         DialogControl* f = focused ? DialogControl::Find(this, focused) : nullptr;
+        // A multi-line edit the user may change takes Enter as a new line.
+        if (f && f->def.kind == CtlKind::Edit && (f->def.options & CTL_MULTILINE) && !(f->def.options & CTL_READONLY))
+            return FALSE;
         if (f && (f->def.kind == CtlKind::Button || f->def.kind == CtlKind::OwnerDraw)) {
             id = focused;
         } else {

@@ -318,7 +318,10 @@ public:
     void GotoDlgCtrl(CWnd* ctrl);
     // The number of the control that has the focus; 0 for none.
     int GetFocusedControlId() const;
-    // Enter presses the focused push button or else the default one (IDOK), Escape presses IDCANCEL.
+    // Enter presses the focused push button or else the default one (IDOK), Escape presses IDCANCEL; a
+    // multi-line edit that may be changed keeps Enter. Keys typed into a control come here as the
+    // queued WM_KEYDOWN and WM_CHAR messages addressed to the control, before the control has them;
+    // TRUE eats the key.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     const DlgTemplate* GetTemplate() const { return m_template; }

@@ -197,6 +197,101 @@ TEST(Dialog, EscapeAndClosingCancelAndLeaveTheMembersAlone) {
     EXPECT_EQ(closed.DoModal(), IDCANCEL);
 }
 
+// Keys typed into a control pass the dialog's PreTranslateMessage first, as the queued messages
+// addressed to the control: this one eats Ctrl+N (its character), 'q' and Home (its key).
+class KeyEatingDialog : public JumpDialog {
+public:
+    struct Seen {
+        HWND hwnd;
+        UINT message;
+        WPARAM wParam;
+        bool operator==(const Seen&) const = default;
+    };
+    std::vector<Seen> seen;
+    BOOL PreTranslateMessage(MSG* pMsg) override {
+        if (pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR) {
+            seen.push_back({pMsg->hwnd, pMsg->message, pMsg->wParam});
+            if (pMsg->message == WM_CHAR && (pMsg->wParam == 0x0E || pMsg->wParam == 'q')) return TRUE;
+            if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_HOME) return TRUE;
+        }
+        return JumpDialog::PreTranslateMessage(pMsg);
+    }
+};
+
+TEST(Dialog, KeysInAControlPassPreTranslateMessageFirst) {
+    struct Case {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* utf8;           // the key's text
+        const char* expected;       // the edit afterwards (Shift-JIS)
+        std::vector<std::pair<UINT, WPARAM>> offered;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, Qt::NoModifier, "a", "\x8a\xbf\x8e\x9a" "a", {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}}},
+        {Qt::Key_Q, Qt::NoModifier, "q", "\x8a\xbf\x8e\x9a" "a", {{WM_KEYDOWN, 'Q'}, {WM_CHAR, 'q'}}},
+        {Qt::Key_N, Qt::ControlModifier, "\x0e", "\x8a\xbf\x8e\x9a" "a", {{WM_KEYDOWN, 'N'}, {WM_CHAR, 0x0E}}},
+        // A key taken as WM_KEYDOWN types nothing: no character follows, the caret stays at the end.
+        {Qt::Key_Home, Qt::NoModifier, "", "\x8a\xbf\x8e\x9a" "a", {{WM_KEYDOWN, VK_HOME}}},
+        {Qt::Key_B, Qt::NoModifier, "b", "\x8a\xbf\x8e\x9a" "ab", {{WM_KEYDOWN, 'B'}, {WM_CHAR, 'b'}}},
+        // Not taken: the edit selects all, and the next character replaces it.
+        {Qt::Key_A, Qt::ControlModifier, "\x01", "\x8a\xbf\x8e\x9a" "ab", {{WM_KEYDOWN, 'A'}, {WM_CHAR, 0x01}}},
+        // A double-byte character is its two Shift-JIS bytes.
+        {0, Qt::NoModifier, "漢", "\x8a\xbf" /* 漢 */, {{WM_CHAR, 0x8A}, {WM_CHAR, 0xBF}}},
+        {Qt::Key_Backspace, Qt::NoModifier, "\b", "", {{WM_KEYDOWN, VK_BACK}, {WM_CHAR, 0x08}}},
+    };
+    KeyEatingDialog dlg;
+    int focusAfterTab = 0;
+    whileRunning([&] {
+        dlg.GotoDlgCtrl(dlg.GetDlgItem(kTitle));
+        QWidget* edit = dlg.GetDlgItem(kTitle)->GetInputWidget();
+        static_cast<QLineEdit*>(edit)->end(false);
+        const HWND hwnd = dlg.GetDlgItem(kTitle)->GetSafeHwnd();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.utf8);
+            EXPECT_EQ(dlg.GetWidget()->focusWidget(), edit);
+            dlg.seen.clear();
+            sendKey(edit, QEvent::KeyPress, c.key, c.mods, QString::fromUtf8(c.utf8));
+            sendKey(edit, QEvent::KeyRelease, c.key, c.mods, QString());
+            std::string text;
+            dlg.GetDlgItemText(kTitle, text);
+            EXPECT_EQ(text, c.expected);
+            std::vector<KeyEatingDialog::Seen> expected;
+            for (const auto& [message, wParam] : c.offered) expected.push_back({hwnd, message, wParam});
+            EXPECT_EQ(dlg.seen, expected) << "each message once, addressed to the control";
+        }
+        // Tab is offered and, not taken, moves the focus on as before.
+        sendKey(edit, QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, "\t");
+        focusAfterTab = dlg.GetFocusedControlId();
+        sendKey(dlg.GetWidget()->focusWidget(), QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(focusAfterTab, IDOK);
+}
+
+TEST(Dialog, MultiLineEditKeepsEnterAndEscapeStillCancels) {
+    static constexpr DlgControl controls[] = {
+        {100, CtlKind::Edit, "Notes", 0, CTL_MULTILINE},
+        {IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT},
+        {IDCANCEL, CtlKind::Button, "Cancel", 0, 0},
+    };
+    static constexpr DlgTemplate notes{4001, "Notes", controls};
+    CDialog dlg(notes);
+    std::string text;
+    bool running = false;
+    whileRunning([&] {
+        QWidget* edit = dlg.GetDlgItem(100)->GetInputWidget();
+        EXPECT_EQ(dlg.GetWidget()->focusWidget(), edit);
+        for (auto [key, t] : {std::pair{Qt::Key_X, "x"}, {Qt::Key_Return, "\r"}, {Qt::Key_Y, "y"}})
+            sendKey(edit, QEvent::KeyPress, key, Qt::NoModifier, t);
+        dlg.GetDlgItemText(100, text);
+        running = dlg.IsWindowVisible();
+        sendKey(edit, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, "\x1b");
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(text, "x\ny");
+    EXPECT_TRUE(running);
+}
+
 // A swatch as the colour buttons are: it takes the control over and paints itself.
 class Swatch : public CButton {
 public:

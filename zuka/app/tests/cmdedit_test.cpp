@@ -3,8 +3,10 @@
 // the command line shown again, the delayed read started and the RUN pane, through OnIdle and through
 // the application's own loop.
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include <sys/stat.h>
 
@@ -253,38 +255,42 @@ TEST_F(CmdEditTest, WordPickerFiltersAsTheUserTypes) {
         dlg.GetDlgItemText(kWordSelectEdit, text);
         return text;
     };
-    auto key = [&](unsigned char c) {
-        MSG msg{dlg.GetDlgItem(kWordSelectEdit)->GetSafeHwnd(), WM_CHAR, c, 1, 0, {}};
-        return dlg.PreTranslateMessage(&msg);
+    // A key as the keyboard gives it, to the dialog's widget with the focus, pressed and released.
+    CDialog* active = &dlg;
+    auto press = [&](int key, Qt::KeyboardModifiers mods, const QString& text) {
+        QWidget* focus = active->GetWidget()->focusWidget();
+        if (!focus) return ADD_FAILURE() << "no widget has the focus";
+        QKeyEvent down(QEvent::KeyPress, key, mods, text);
+        QCoreApplication::sendEvent(focus, &down);
+        QKeyEvent up(QEvent::KeyRelease, key, mods, QString());
+        QCoreApplication::sendEvent(focus, &up);
     };
+    auto type = [&](const char* letters) {
+        for (const char* c = letters; *c; ++c) press(Qt::Key_A + (*c - 'a'), Qt::NoModifier, QString(QChar(*c)));
+    };
+    auto ctrlN = [&] { press(Qt::Key_N, Qt::ControlModifier, QStringLiteral("\x0e")); };
+    auto ctrlP = [&] { press(Qt::Key_P, Qt::ControlModifier, QStringLiteral("\x10")); };
     std::vector<std::vector<std::string>> seen;
     std::vector<std::string> texts;
     QTimer::singleShot(0, [&] {
         EXPECT_STREQ(dlg.GetTemplate()->caption, dlg.m_caption.c_str());
+        EXPECT_EQ(dlg.GetWidget()->focusWidget(), dlg.GetDlgItem(kWordSelectEdit)->GetInputWidget());
         seen.push_back(items());  // pr: print, printf, Private
-        key(0x08);                // Backspace: p, the text kept
+        press(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));  // p, the text kept
         texts.push_back(edit());
         seen.push_back(items());
-        key('r');
-        key('i');
-        key('n');
-        key('t');
-        key('f');  // one candidate left: the text completes to it
+        type("rintf");  // one candidate left: the text completes to it
         texts.push_back(edit());
         dlg.SetDlgItemText(kWordSelectEdit, "");
-        key(0x0E);  // Ctrl+N: the first
-        key(0x0E);  // and the next, copied into the edit
+        ctrlN();  // the first
+        ctrlN();  // and the next, copied into the edit
         texts.push_back(edit());
-        key(0x10);  // Ctrl+P
-        key(0x10);  // the first stays
+        ctrlP();
+        ctrlP();  // the first stays
         texts.push_back(edit());
-        key(0x0E);
-        key(0x0E);
-        key(0x0E);
-        key(0x0E);
-        key(0x0E);  // the last stays
+        for (int i = 0; i < 5; ++i) ctrlN();  // the last stays
         texts.push_back(edit());
-        dlg.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        press(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     });
     ASSERT_EQ(dlg.DoModal(), IDOK);
     const std::vector<std::vector<std::string>> expectedLists = {{"print", "printf", "Private"},
@@ -294,20 +300,19 @@ TEST_F(CmdEditTest, WordPickerFiltersAsTheUserTypes) {
     EXPECT_EQ(texts, expectedTexts);
     EXPECT_EQ(dlg.m_text, "Private");
 
-    // A Shift-JIS character typed as two bytes arrives whole; Cancel gives no choice.
+    // A double-byte character comes as its two Shift-JIS bytes and arrives whole, typed with the list
+    // focused as well; Cancel gives no choice.
     const std::vector<std::string> kanji = {std::string(kKanji) + "a", "b"};
     CResWordSelectDlg second;
     second.m_pWords = &kanji;
     std::string typed;
     QTimer::singleShot(0, [&] {
-        MSG lead{second.GetSafeHwnd(), WM_CHAR, 0x8a, 1, 0, {}};
-        MSG trail{second.GetSafeHwnd(), WM_CHAR, 0xbf, 1, 0, {}};
-        second.PreTranslateMessage(&lead);
+        active = &second;
+        second.GotoDlgCtrl(second.GetDlgItem(kWordSelectList));
+        EXPECT_EQ(second.GetWidget()->focusWidget(), second.GetDlgItem(kWordSelectList)->GetInputWidget());
+        press(0, Qt::NoModifier, QString::fromUtf8("\u6f22" /* 漢 */));
         second.GetDlgItemText(kWordSelectEdit, typed);
-        EXPECT_EQ(typed, "");
-        second.PreTranslateMessage(&trail);
-        second.GetDlgItemText(kWordSelectEdit, typed);
-        second.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        press(Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
     });
     EXPECT_EQ(second.DoModal(), IDCANCEL);
     EXPECT_EQ(typed, std::string(kKanji) + "a");
