@@ -77,22 +77,6 @@ private:
     int m_limit;
 };
 
-// What a key with Ctrl held types, as the program's own windows translate it: the control characters.
-int controlCharacter(WORD vk, bool shift) {
-    if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
-    switch (vk) {
-    case VK_OEM_3: return 0x00;   // @
-    case VK_OEM_4: return 0x1B;   // [
-    case VK_OEM_5: return 0x1C;   // the yen key
-    case VK_OEM_6: return 0x1D;   // ]
-    case VK_OEM_7: return shift ? -1 : 0x1E;  // ^
-    case VK_OEM_102: return shift ? 0x1F : 0x1C;  // the ro key: _ with Shift
-    case VK_RETURN: return 0x0A;
-    case VK_BACK: return 0x7F;
-    case VK_SPACE: return 0x20;
-    default: return -1;
-    }
-}
 
 // A key pressed in a control is a queued message first: WM_KEYDOWN, then the character bytes it types,
 // each offered to PreTranslateMessage of the control and the windows it sits in up to the dialog. A
@@ -157,7 +141,7 @@ private:
         // The characters: the control character of Ctrl+key, else the Shift-JIS bytes of the key's text.
         std::vector<BYTE> bytes;
         if (ctrl && !alt) {
-            const int c = controlCharacter(vk, mods & Qt::ShiftModifier);
+            const int c = ui_internal::ControlCharacterOfKey(vk, mods & Qt::ShiftModifier);
             if (c >= 0) bytes.push_back(static_cast<BYTE>(c));
         } else {
             QString text = k->text();

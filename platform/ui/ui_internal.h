@@ -59,6 +59,8 @@ LRESULT AnswerPlacementRequest(CWnd* wnd, WPARAM request, LPARAM value);
 // The Windows virtual-key code of a Qt key, as the Japanese 106-key keyboard reports it; 0 for a key
 // that has none.
 WORD VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
+// The character a key with Ctrl held types (TranslateMessage's control characters); -1 for none.
+int ControlCharacterOfKey(WORD vk, bool shift);
 // True for the keys whose code carries the extended bit (the navigation block, right Ctrl and Alt).
 bool IsExtendedKey(int qtKey, Qt::KeyboardModifiers modifiers);
 

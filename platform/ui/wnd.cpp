@@ -54,22 +54,6 @@ POINT cursorPos() {
 }
 
 
-// What the class library's TranslateMessage makes of a key with Ctrl held: the control characters.
-int controlCharacter(WORD vk, bool shift) {
-    if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
-    switch (vk) {
-    case VK_OEM_3: return 0x00;   // @
-    case VK_OEM_4: return 0x1B;   // [
-    case VK_OEM_5: return 0x1C;   // the yen key
-    case VK_OEM_6: return 0x1D;   // ]
-    case VK_OEM_7: return shift ? -1 : 0x1E;  // ^
-    case VK_OEM_102: return shift ? 0x1F : 0x1C;  // the ro key: _ with Shift
-    case VK_RETURN: return 0x0A;
-    case VK_BACK: return 0x7F;
-    case VK_SPACE: return 0x20;
-    default: return -1;
-    }
-}
 
 // A drag of files over a window that accepts them: the files are copied in, and the drop is posted
 // to the window as the system's file drops are, so that opening them runs outside the drag.
@@ -170,7 +154,7 @@ void WndWidget::key(QKeyEvent* e, bool down) {
     // The characters the key gives, one byte each: ASCII and half-width katakana.
     std::vector<BYTE> bytes;
     if (ctrl && !alt) {
-        int c = controlCharacter(vk, mods & Qt::ShiftModifier);
+        int c = ui_internal::ControlCharacterOfKey(vk, mods & Qt::ShiftModifier);
         if (c >= 0) bytes.push_back(static_cast<BYTE>(c));
     } else {
         QString text = e->text();
@@ -544,4 +528,21 @@ WPARAM ui_internal::MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifier
     if (modifiers & Qt::ShiftModifier) flags |= MK_SHIFT;
     if (modifiers & Qt::ControlModifier) flags |= MK_CONTROL;
     return flags;
+}
+
+// What the class library's TranslateMessage makes of a key with Ctrl held: the control characters.
+int ui_internal::ControlCharacterOfKey(WORD vk, bool shift) {
+    if (vk >= 'A' && vk <= 'Z') return vk - 'A' + 1;
+    switch (vk) {
+    case VK_OEM_3: return 0x00;   // @
+    case VK_OEM_4: return 0x1B;   // [
+    case VK_OEM_5: return 0x1C;   // the yen key
+    case VK_OEM_6: return 0x1D;   // ]
+    case VK_OEM_7: return shift ? -1 : 0x1E;  // ^
+    case VK_OEM_102: return shift ? 0x1F : 0x1C;  // the ro key: _ with Shift
+    case VK_RETURN: return 0x0A;
+    case VK_BACK: return 0x7F;
+    case VK_SPACE: return 0x20;
+    default: return -1;
+    }
 }
