@@ -138,29 +138,14 @@ private:
         };
         if (vk && (offer(sys ? WM_SYSKEYDOWN : WM_KEYDOWN, vk) || gone())) return true;
 
-        // The characters: the control character of Ctrl+key, else the Shift-JIS bytes of the key's text.
+        // The characters: the control character of Ctrl+key, else the Shift-JIS bytes of the key's text;
+        // text Shift-JIS cannot hold gives no characters to offer, and the control takes it as typed.
+        std::vector<int> codes;
+        ui_internal::CharacterCodesOfKey(*k, vk, ctrl, alt, codes);
         std::vector<BYTE> bytes;
-        if (ctrl && !alt) {
-            const int c = ui_internal::ControlCharacterOfKey(vk, mods & Qt::ShiftModifier);
-            if (c >= 0) bytes.push_back(static_cast<BYTE>(c));
-        } else {
-            QString text = k->text();
-            if (text.isEmpty()) {
-                if (vk == VK_RETURN) text = QStringLiteral("\r");
-                else if (vk == VK_BACK) text = QStringLiteral("\b");
-                else if (vk == VK_TAB) text = QStringLiteral("\t");
-                else if (vk == VK_ESCAPE) text = QStringLiteral("\x1b");
-            }
-            for (char32_t ch : text.toUcs4()) {
-                const int code = ch < 0x10000 ? zk::unicodeToCp932(ch) : -1;
-                if (code < 0) {
-                    // Text Shift-JIS cannot hold gives no characters to offer: the control takes it as typed.
-                    bytes.clear();
-                    break;
-                }
-                if (code >= 0x100) bytes.push_back(static_cast<BYTE>(code >> 8));
-                bytes.push_back(static_cast<BYTE>(code & 0xFF));
-            }
+        for (int code : codes) {
+            if (code >= 0x100) bytes.push_back(static_cast<BYTE>(code >> 8));
+            bytes.push_back(static_cast<BYTE>(code & 0xFF));
         }
         bool taken = false;
         for (BYTE b : bytes) {

@@ -9,7 +9,11 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <vector>
+
 #include "platform/ui/wnd.h"
+
+class QKeyEvent;
 
 namespace ui_internal {
 
@@ -61,6 +65,10 @@ LRESULT AnswerPlacementRequest(CWnd* wnd, WPARAM request, LPARAM value);
 WORD VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
 // The character a key with Ctrl held types (TranslateMessage's control characters); -1 for none.
 int ControlCharacterOfKey(WORD vk, bool shift);
+// The characters a key types, as TranslateMessage makes them: the control character of Ctrl+key, else
+// the Shift-JIS code of each character of the key's text (Return, Backspace, Tab and Escape as their
+// control characters when Qt gives no text). FALSE when the text holds a character Shift-JIS cannot.
+bool CharacterCodesOfKey(const QKeyEvent& key, WORD vk, bool ctrl, bool alt, std::vector<int>& codes);
 // True for the keys whose code carries the extended bit (the navigation block, right Ctrl and Alt).
 bool IsExtendedKey(int qtKey, Qt::KeyboardModifiers modifiers);
 

@@ -151,30 +151,15 @@ void WndWidget::key(QKeyEvent* e, bool down) {
     }
     if (!down || !m_wnd || m_wnd->m_hWnd != hwnd) return;
 
-    // The characters the key gives, one byte each: ASCII and half-width katakana.
-    std::vector<BYTE> bytes;
-    if (ctrl && !alt) {
-        int c = ui_internal::ControlCharacterOfKey(vk, mods & Qt::ShiftModifier);
-        if (c >= 0) bytes.push_back(static_cast<BYTE>(c));
-    } else {
-        QString text = e->text();
-        if (text.isEmpty()) {
-            if (vk == VK_RETURN) text = QStringLiteral("\r");
-            else if (vk == VK_BACK) text = QStringLiteral("\b");
-            else if (vk == VK_TAB) text = QStringLiteral("\t");
-            else if (vk == VK_ESCAPE) text = QStringLiteral("\x1b");
-        }
-        for (char32_t ch : text.toUcs4()) {
-            int code = ch < 0x10000 ? zk::unicodeToCp932(ch) : -1;
-            if (code < 0 || code >= 0x100) {
-                // Double-byte (or codeless) text cannot be a WM_CHAR: the key's whole text arrives as
-                // input-method text instead.
-                DeliverCommittedText(hwnd, text);
-                return;
-            }
-            bytes.push_back(static_cast<BYTE>(code));
-        }
+    // The characters the key gives, one byte each: ASCII and half-width katakana. Double-byte (or
+    // codeless) text cannot be a WM_CHAR: the key's whole text arrives as input-method text instead.
+    std::vector<int> codes;
+    const bool coded = ui_internal::CharacterCodesOfKey(*e, vk, ctrl, alt, codes);
+    if (!coded || std::any_of(codes.begin(), codes.end(), [](int code) { return code >= 0x100; })) {
+        DeliverCommittedText(hwnd, e->text());
+        return;
     }
+    std::vector<BYTE> bytes(codes.begin(), codes.end());
     const UINT charMessage = alt && !ctrl ? WM_SYSCHAR : WM_CHAR;
     for (BYTE b : bytes) {
         if (!m_wnd || m_wnd->m_hWnd != hwnd) return;
@@ -545,4 +530,29 @@ int ui_internal::ControlCharacterOfKey(WORD vk, bool shift) {
     case VK_SPACE: return 0x20;
     default: return -1;
     }
+}
+
+bool ui_internal::CharacterCodesOfKey(const QKeyEvent& key, WORD vk, bool ctrl, bool alt, std::vector<int>& codes) {
+    codes.clear();
+    if (ctrl && !alt) {
+        const int c = ControlCharacterOfKey(vk, key.modifiers() & Qt::ShiftModifier);
+        if (c >= 0) codes.push_back(c);
+        return true;
+    }
+    QString text = key.text();
+    if (text.isEmpty()) {
+        if (vk == VK_RETURN) text = QStringLiteral("\r");
+        else if (vk == VK_BACK) text = QStringLiteral("\b");
+        else if (vk == VK_TAB) text = QStringLiteral("\t");
+        else if (vk == VK_ESCAPE) text = QStringLiteral("\x1b");
+    }
+    for (char32_t ch : text.toUcs4()) {
+        const int code = ch < 0x10000 ? zk::unicodeToCp932(ch) : -1;
+        if (code < 0) {
+            codes.clear();
+            return false;
+        }
+        codes.push_back(code);
+    }
+    return true;
 }
