@@ -198,8 +198,6 @@ ON_COMMAND(kIdAppExit, &CZukaApp::OnAppExit)
 ON_COMMAND(kIdFileNew, &CZukaApp::OnFileNew)
 // crash_guard.cpp
 ON_COMMAND(CZukaApp::kIdBackupAll, &CZukaApp::OnBackupAll)
-// idle.cpp
-// cmd_line.cpp
 // open_docs.cpp
 ON_COMMAND_RANGE(kIdFileMruFirst, kIdFileMruLast, &CZukaApp::OnOpenRecentFile)
 ON_UPDATE_COMMAND_UI(kIdFileMruFirst, &CZukaApp::OnUpdateRecentFileMenu)

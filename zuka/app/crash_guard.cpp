@@ -285,17 +285,8 @@ void CZukaApp::OnBackupAll() {
     for (CDocument* base : m_pDocTemplate->GetDocuments()) {
         auto* doc = dynamic_cast<CZukaDoc*>(base);
         if (!doc || !doc->IsModified() || (doc->m_file.m_protect & kProtectSpecial)) continue;
-        // A document still being read would leave a cut backup in place of a whole older one.
-        if (doc->GetDelayState() != kDelayNone) continue;
-        const std::string path = doc->GetPathName();
-        if (path.empty()) continue;
-        WriteRequest request;
-        request.lines = &doc->m_lines;
-        request.file = &doc->m_file;
-        request.options = m_pOptions;
-        request.services = this;
-        request.typeStripsBlanks = doc->GetTypeProp() && (doc->GetTypeProp()->option & 0x1000000);
-        request.documentPath = path.c_str();
-        WriteBackup(request, path);
+        // The document's own backup: none for an untitled one, or while it is still being read (a cut
+        // backup would replace a whole older one).
+        doc->WriteBackup();
     }
 }
