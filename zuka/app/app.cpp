@@ -23,6 +23,7 @@
 #include "platform/ui/statusbar.h"
 #include "zuka/app/doc_info_dialog.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/view_commands.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/type_prop.h"
@@ -216,7 +217,19 @@ ON_UPDATE_COMMAND_UI(CZukaApp::kIdCustomize, &CZukaApp::OnUpdateCustomize)
 ON_COMMAND(CZukaApp::kIdToggleRepeatCount, &CZukaApp::OnToggleRepeatCount)
 ON_COMMAND(kIdDocumentInfo, &CZukaApp::OnDocumentInfo)
 ON_UPDATE_COMMAND_UI(kIdDocumentInfo, &CZukaApp::OnUpdateDocumentInfo)
+// instance.cpp
+// doc_manager.cpp
+// zuka/vi, interpreter area
+// zuka/vi, editing area
+// zuka/search, search area
+// zuka/search, output area
 END_MESSAGE_MAP()
+
+BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,
+                                 AFX_CMDHANDLERINFO* pHandlerInfo) {
+    return ViViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo) ||
+           SearchViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo);
+}
 
 // ---- Construction and destruction ---------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include "zuka/settings/menu_def.h"
 #include "zuka/settings/type_prop_array.h"
 #include "zuka/view/view_services.h"
+#include "zuka/vi/vi_state.h"
 
 class CMainFrame;
 class CMultiDocTemplate;
@@ -124,6 +125,8 @@ public:
     void PostCommandToMainFrame(UINT command) override;
     const CKeyAssignTable* GetKeyAssignTable() override { return m_pKeyAssign.get(); }
     bool IsMiddleButtonPasteOn() override { return m_settings.mmcp; }
+    BOOL RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,
+                          AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     // ---- Crash guard and backup (crash_guard.cpp) ----
     // The menu item "backup" of the file menu, also posted by the frame's backup timer.
@@ -300,6 +303,18 @@ public:
     void OnDocumentInfo();
     void OnUpdateDocumentInfo(CCmdUI* pCmdUI);
 
+    // ---- Single instance and hand-over (instance.cpp) ----
+
+    // ---- Document manager (doc_manager.cpp) ----
+
+    // ---- vi emulation: the interpreter, repeat records, insert mode (zuka/vi, interpreter area) ----
+
+    // ---- vi emulation: registers, put, marks and their dialogs (zuka/vi, editing area) ----
+
+    // ---- Search front end (zuka/search, search area) ----
+
+    // ---- Output window (zuka/search, output area) ----
+
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;
     HANDLE m_hTrayMutex = nullptr;
@@ -327,6 +342,7 @@ public:
     BYTE m_bBeep = 1;
     DWORD m_startTick = 0;
     CZukaCommandLineInfo m_cmdInfo;
+    CViState m_vi;                      // the vi interpreter's state, shared by every view
 
 protected:
     // The menu bar of documents (root menu 0) and of the frame alone (root menu 1).

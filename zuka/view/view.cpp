@@ -228,3 +228,8 @@ ON_COMMAND(CZukaView::kIdInsertMode, &CZukaView::OnInsertMode)
 ON_COMMAND(CZukaView::kIdIncrementalSearch, &CZukaView::OnIncrementalSearch)
 
 END_MESSAGE_MAP()
+
+BOOL CZukaView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CView::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    return ViewServices().RouteViewCommand(this, nID, nCode, pExtra, pHandlerInfo);
+}

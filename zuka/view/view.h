@@ -600,6 +600,17 @@ public:
     void RedrawNow() override { RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW); }
     void RelayoutNow() override;
 
+    // ---- Commands whose handlers live above the view (vi, search): tried after the view's own map ----
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+    // ---- vi emulation: the interpreter, operators, repeat, insert mode, motions, mappings (zuka/vi) ----
+
+    // ---- vi emulation: put, join, case, marks, shifts (zuka/vi, editing area) ----
+
+    // ---- Search front end: searching, the find commands, substitution (zuka/search) ----
+
+    // ---- Output window contents (zuka/search, output area) ----
+
     // ---- Process-wide state ----
     static int LiveViewCount();
     // The document the next view is constructed for (set by the frame and the splitter).

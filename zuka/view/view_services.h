@@ -12,6 +12,7 @@
 #include "platform/base/types.h"
 #include "zuka/document/doc_services.h"
 
+struct AFX_CMDHANDLERINFO;
 class CChildFrame;
 class CKeyAssignTable;
 class CWnd;
@@ -155,6 +156,14 @@ public:
     virtual void OutlineOnNewline() {}
     // The vi emulation's beep; silent when vi is not there.
     virtual void ViBeep() {}
+
+    // ---- View commands handled above the view ----
+    // A command or update-UI request that the view's own map has no row for, offered to the vi and
+    // search command tables; FALSE when none has it.
+    virtual BOOL RouteViewCommand(CZukaView* /*view*/, UINT /*nID*/, int /*nCode*/, void* /*pExtra*/,
+                                  AFX_CMDHANDLERINFO* /*pHandlerInfo*/) {
+        return FALSE;
+    }
 
     // ---- What the view's window procedure and private messages reach ----
     // The selection conversions (code 0-21, the conversion commands 32820-32841 less 32820).
