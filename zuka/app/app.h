@@ -310,6 +310,11 @@ public:
     // ---- vi emulation: the interpreter, repeat records, insert mode (zuka/vi, interpreter area) ----
 
     // ---- vi emulation: registers, put, marks and their dialogs (zuka/vi, editing area) ----
+    // The '"' prefix: a-z choose a register, A-Z the same in append mode, 0-9 a short text of the type;
+    // false for any other key.
+    bool SelectYankRegister(BYTE key);
+    // Back to the unnamed register (after every command).
+    void ResetYankRegister();
 
     // ---- Search front end (zuka/search, search area) ----
 

@@ -604,10 +604,31 @@ public:
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     // ---- vi emulation: the interpreter, operators, repeat, insert mode, motions, mappings (zuka/vi) ----
+    // One key of vi command mode (Enter arrives as 10); failFlag, when given, is set to 1 when "r" is
+    // refused at a line end.
+    void ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int* failFlag);
+    // Runs a key string through the interpreter.
+    void ExecuteViKeys(const char* keys);
+    // One undo group on the view's document around a vi change.
+    void OpenUndoGroup();
+    void CloseUndoGroup();
 
     // ---- vi emulation: put, join, case, marks, shifts (zuka/vi, editing area) ----
+    // "p" and "P" from the current register; false when count times the register would not fit in memory.
+    bool PutAfter(UINT count);
+    bool PutBefore(UINT count);
+    void JoinLines(UINT count);
+    void ToggleCase(UINT count);
+    // The cursor stored in mark index (0 the previous context, 1-26 a-z), in logical coordinates.
+    void SetMark(UINT index);
 
     // ---- Search front end: searching, the find commands, substitution (zuka/search) ----
+    // -1 the pattern did not compile, 0 not found, 1 the user declined to wrap, 2 found.
+    int SearchText(const char* pattern, bool backward, int origin, DWORD mode, TextPos* from, TextPos* matchStart,
+                   TextPos* matchEnd);
+    // The last search repeated count times (0 the typed count); failures reported by the call itself.
+    bool FindNext(UINT count, UINT modeBits);
+    bool FindPrevious(UINT count, UINT modeBits);
 
     // ---- Output window contents (zuka/search, output area) ----
 
