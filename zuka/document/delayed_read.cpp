@@ -34,6 +34,10 @@ void PostStatusText(HWND mainWindow, const char* text)
         delete[] copy;
 }
 
+// The lines the worker appends under one taking of the line list's lock: few enough that a paint
+// waiting for the lock waits some microseconds, enough that taking the lock is not the read's cost.
+constexpr int kDelayedLinesPerLock = 64;
+
 // Painting must never wait for the reader: it runs only when nothing else wants the processor.
 void LowerThreadPriority()
 {
@@ -165,11 +169,14 @@ void CZukaDoc::ReadRemainder()
     char text[128];
     while (!m_bCancelDelayed.load(std::memory_order_relaxed)) {
         bool ended;
+        int added;
         {
             std::lock_guard<std::mutex> lock(m_lines.GetLock());
-            ended = reader->ReadLines(m_lines, 1, &lineEnd);
+            const int before = m_lines.GetLineCount();
+            ended = reader->ReadLines(m_lines, kDelayedLinesPerLock, &lineEnd);
+            added = m_lines.GetLineCount() - before;
         }
-        m_delayedLineCount.fetch_add(1, std::memory_order_relaxed);
+        m_delayedLineCount.fetch_add(added, std::memory_order_relaxed);
         if (ended)
             break;
         const int percent = size > 0 ? static_cast<int>(reader->Position() * 100 / size) : 100;

@@ -1,9 +1,12 @@
 // The line list's storage: text blocks, records, building, reading, marks.
 #include "zuka/text/line_list.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <new>
 
 #include "zuka/text/line_list_owner.h"
 #include "zuka/text/sjis.h"
@@ -68,12 +71,32 @@ void CLineList::Changed()
         m_owner->BumpEditGeneration();
 }
 
+constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
+
+void CLineList::BlockFree::operator()(char* p) const
+{
+    if (huge)
+        ::operator delete[](p, std::align_val_t{kHugePageBytes});
+    else
+        ::operator delete[](p);
+}
+
+// Left uninitialised: the pages of a block are touched only as lines are written into it.
+CLineList::BlockBytes CLineList::NewBlockBytes(std::size_t size)
+{
+    if (size < kHugePageBytes)
+        return BlockBytes(static_cast<char*>(::operator new[](size)), BlockFree{false});
+    const std::size_t rounded = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* p = ::operator new[](rounded, std::align_val_t{kHugePageBytes});
+    (void)madvise(p, rounded, MADV_HUGEPAGE);
+    return BlockBytes(static_cast<char*>(p), BlockFree{true});
+}
+
 char* CLineList::Allocate(std::size_t bytesWithZero)
 {
     if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytesWithZero) {
         const std::size_t size = std::max(std::clamp(m_liveBytes / 8, kMinBlockBytes, kMaxBlockBytes), bytesWithZero);
-        // Left uninitialised: the pages of a block are touched only as lines are written into it.
-        m_blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(size), size, 0});
+        m_blocks.push_back(Block{NewBlockBytes(size), size, 0});
     }
     Block& block = m_blocks.back();
     char* p = block.bytes.get() + block.used;
@@ -137,7 +160,7 @@ void CLineList::CompactIfWasteful()
         return;
     std::vector<Block> blocks;
     if (m_liveBytes > 0) {
-        Block fresh{std::make_unique_for_overwrite<char[]>(m_liveBytes), m_liveBytes, 0};
+        Block fresh{NewBlockBytes(m_liveBytes), m_liveBytes, 0};
         for (CLineRecord& record : m_lines) {
             const std::size_t length = record.Length();
             if (length == 0)
@@ -178,7 +201,7 @@ void CLineList::ReserveText(std::size_t bytes)
 {
     if (bytes == 0 || (!m_blocks.empty() && m_blocks.back().size - m_blocks.back().used >= bytes))
         return;
-    m_blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(bytes), bytes, 0});
+    m_blocks.push_back(Block{NewBlockBytes(bytes), bytes, 0});
 }
 
 CLineRecord* CLineList::AppendLine(std::string_view text)

@@ -213,8 +213,16 @@ public:
     TextStorageStats GetStorageStats() const;
 
 private:
+    // A block's bytes: large blocks lie on huge pages where the system offers them, so that filling
+    // a large file's text takes one page fault per 2 MiB rather than per 4 KiB.
+    struct BlockFree {
+        bool huge = false;  // from the aligned allocation
+        void operator()(char* p) const;
+    };
+    using BlockBytes = std::unique_ptr<char[], BlockFree>;
+    static BlockBytes NewBlockBytes(std::size_t size);
     struct Block {
-        std::unique_ptr<char[]> bytes;
+        BlockBytes bytes;
         std::size_t size = 0;
         std::size_t used = 0;
     };

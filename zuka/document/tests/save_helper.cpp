@@ -61,8 +61,9 @@ namespace {
 std::atomic<std::size_t> g_liveBytes{0};
 std::atomic<std::size_t> g_peakBytes{0};
 
-void* CountedAlloc(std::size_t size, bool nothrow) {
-    void* p = std::malloc(size ? size : 1);
+void* CountedAlloc(std::size_t size, bool nothrow, std::size_t alignment = 0) {
+    void* p = alignment ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
+                        : std::malloc(size ? size : 1);
     if (!p) {
         if (nothrow) return nullptr;
         throw std::bad_alloc();
@@ -92,6 +93,13 @@ void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
 void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
+// The text store's large blocks come aligned to huge pages.
+void* operator new[](std::size_t size, std::align_val_t a) { return CountedAlloc(size, false, static_cast<std::size_t>(a)); }
+void* operator new(std::size_t size, std::align_val_t a) { return CountedAlloc(size, false, static_cast<std::size_t>(a)); }
+void operator delete[](void* p, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete(void* p, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { CountedFree(p); }
 
 namespace {
 
