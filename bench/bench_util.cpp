@@ -64,6 +64,50 @@ RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* 
     return best;
 }
 
+LineTimes TimeLines(const std::vector<std::string>& argv, const std::vector<std::string>& prefixes)
+{
+    LineTimes times;
+    times.seconds.assign(prefixes.size(), 0.0);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0)
+        return times;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (spawned != 0) {
+        close(out[0]);
+        return times;
+    }
+    std::string pending;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        const double now = Seconds(start);
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+            for (size_t k = 0; k < prefixes.size(); ++k)
+                if (times.seconds[k] == 0 && pending.compare(0, prefixes[k].size(), prefixes[k]) == 0)
+                    times.seconds[k] = now;
+        }
+    }
+    close(out[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    times.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return times;
+}
+
 std::string ReadFile(const char* path)
 {
     const int fd = open(path, O_RDONLY | O_CLOEXEC);

@@ -21,6 +21,14 @@ RunResult Run(const std::vector<std::string>& argv, const char* outPath = "/dev/
 // The best (smallest) time of `repeats` runs; the peak memory of the last.
 RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath = "/dev/null");
 
+// Runs argv as Run does, its error output read line by line: for each prefix, the seconds from the
+// start until the first line beginning with it arrived (0 when none did), and the exit status.
+struct LineTimes {
+    std::vector<double> seconds;
+    int status = -1;
+};
+LineTimes TimeLines(const std::vector<std::string>& argv, const std::vector<std::string>& prefixes);
+
 // Reads a whole file; exits with a message when it cannot.
 std::string ReadFile(const char* path);
 

@@ -4,20 +4,13 @@
 // ZUKA_EXIT_AFTER_FIRST_PAINT=read; each is timed here from the start of the process to the arrival
 // of its line, so the program's own start-up counts in full. Best of three runs.
 //   zuka_corpus_start_bench CORPUS
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
-
-extern char** environ;
 
 namespace {
 
@@ -28,44 +21,8 @@ struct StartTimes {
 };
 
 StartTimes RunProgram(const std::string& corpus) {
-    StartTimes times;
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return times;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    std::vector<std::string> argv = {ZUKA_PROGRAM, corpus};
-    std::vector<char*> args;
-    for (std::string& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ZUKA_PROGRAM, &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (spawned != 0) {
-        close(out[0]);
-        return times;
-    }
-    std::string pending;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
-        const double now = bench::Seconds(start);
-        pending.append(buffer, static_cast<size_t>(n));
-        for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
-            const std::string line = pending.substr(0, end);
-            if (line.find("zuka: first paint of") == 0) times.firstPaint = now;
-            if (line.find("zuka: fully read of") == 0) times.fullyRead = now;
-        }
-    }
-    close(out[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    times.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return times;
+    const bench::LineTimes lines = bench::TimeLines({ZUKA_PROGRAM, corpus}, {"zuka: first paint of", "zuka: fully read of"});
+    return StartTimes{lines.seconds[0], lines.seconds[1], lines.status};
 }
 
 }  // namespace

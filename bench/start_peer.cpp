@@ -1,6 +1,6 @@
 // The peer of the start-up benchmark: a bare Qt program that shows what the editor shows at start — a
 // main window with a menu bar, a toolbar, a status bar and the sample's text (Shift-JIS, decoded) — and
-// ends as soon as the text has been painted once.
+// says so on its error output and ends as soon as the text has been painted once.
 //   zuka_start_peer FILE
 #include <cstdio>
 
@@ -23,6 +23,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !seen) {
             seen = true;
+            // Said as the editor says it, so that the benchmark times both to the same moment.
+            std::fprintf(stderr, "peer: first paint\n");
+            std::fflush(stderr);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return QObject::eventFilter(watched, event);
