@@ -47,12 +47,12 @@ RunResult Run(const std::vector<std::string>& argv, const char* outPath)
     return result;
 }
 
-RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath)
+RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath, int acceptedStatus)
 {
     RunResult best;
     for (int i = 0; i < repeats; ++i) {
         RunResult r = Run(argv, outPath);
-        if (r.status != 0) {
+        if (r.status != 0 && r.status != acceptedStatus) {
             std::fprintf(stderr, "bench: %s failed (status %d)\n", argv[0].c_str(), r.status);
             std::exit(1);
         }

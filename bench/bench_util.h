@@ -19,7 +19,9 @@ struct RunResult {
 RunResult Run(const std::vector<std::string>& argv, const char* outPath = "/dev/null");
 
 // The best (smallest) time of `repeats` runs; the peak memory of the last.
-RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath = "/dev/null");
+// acceptedStatus: an exit status that is an answer rather than a failure (grep's 1, nothing found).
+RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath = "/dev/null",
+                 int acceptedStatus = 0);
 
 // Runs argv as Run does, its error output read line by line: for each prefix, the seconds from the
 // start until the first line beginning with it arrived (0 when none did), and the exit status.

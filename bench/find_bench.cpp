@@ -92,7 +92,7 @@ int main(int argc, char** argv)
             if (seconds < best)
                 best = seconds;
         }
-        const bench::RunResult grep = bench::BestOf(3, {"grep", "-c", search.grepMode, "-e", search.pattern, corpus}, outPath);
+        const bench::RunResult grep = bench::BestOf(3, {"grep", "-c", search.grepMode, "-e", search.pattern, corpus}, outPath, 1);
         const long grepLines = ReadCount(outPath);
         bench::PrintRatio(search.what, best, grep.seconds, "grep", "s");
         std::printf("%-34s lines zuka %ld, grep %ld\n", "", lines, grepLines);

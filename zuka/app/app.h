@@ -317,6 +317,42 @@ public:
     void ResetYankRegister();
 
     // ---- Search front end (zuka/search, search area) ----
+    // The flags of CZkFind::setup for a search of the pattern with these mode bits.
+    DWORD GetFindFlags(DWORD mode, const char* pattern) const;
+    // Whether letters compare without case for this pattern (the lower-case rule, else ignore case).
+    bool IsIgnoreCase(const char* pattern) const;
+    // At least one ASCII lower-case letter and no upper-case one; double-byte characters stepped over.
+    static bool HasLowerCaseOnly(const char* text);
+    // 0 match case, 1 ignore case for all-lower-case patterns, 2 ignore case.
+    void SetCaseMode(int mode);
+    // CViewServices: the view's own searches (the incremental search) through the search front end.
+    bool SearchText(CZukaView* view, const std::string& pattern, bool forward, int startMode,
+                    int modeBits) override;
+    // The dialogs the find and replace commands open, until they are built: each returns the dialog's
+    // result (IDOK, IDCANCEL, 8 for the settings-save button); null, or nothing set, answers IDCANCEL.
+    struct FindDialogValues {
+        std::string pattern;
+        int caseMode = 0;
+        DWORD fuzzyBits = 0;
+        int startPos = 1;   // 0 document start, 1 cursor, 2 document end
+        int direction = 0;  // 0 forward, 1 backward
+        BOOL foldWidth = FALSE, regex = FALSE, fuzzy = FALSE, wholeWord = FALSE;
+        int wrapMode = 0;   // findLoop
+    };
+    std::function<int(CZukaView* view, FindDialogValues& values)> m_runFindDialog;
+    struct ReplaceDialogValues {
+        std::string pattern;
+        bool inSelection = false;
+        DWORD findOptions = 0;  // the bits 0x20, 0x8, 0x40, 0x200 and 0x400
+        DWORD fuzzyBits = 0;
+        int caseMode = 0;
+    };
+    std::function<int(CZukaView* view, ReplaceDialogValues& values)> m_runReplaceDialog;
+    // The find dialog's previous start choice and direction (the process's, not saved).
+    int m_findStartPos = 1;
+    int m_findDirection = 0;
+    // The switch of the reading-recall commands (32778, 32780); off until the input method keeps readings.
+    bool m_bImeReadingRecall = false;
 
     // ---- Output window (zuka/search, output area) ----
 

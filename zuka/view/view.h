@@ -27,6 +27,7 @@ class CDC;
 class CFont;
 class CLayoutList;
 class CTypeProp;
+class CZkFind;
 class CZukaDoc;
 struct ColourScanState;
 struct LayoutLine;
@@ -629,6 +630,34 @@ public:
     // The last search repeated count times (0 the typed count); failures reported by the call itself.
     bool FindNext(UINT count, UINT modeBits);
     bool FindPrevious(UINT count, UINT modeBits);
+    // The search itself with the flags composed: the result as SearchText's; from is read for origin 3,
+    // matchStart and matchEnd (when given) receive the match as logical positions.
+    int RunSearch(DWORD findFlags, const char* pattern, bool backward, int origin, DWORD mode, TextPos* from,
+                  TextPos* matchStart, TextPos* matchEnd);
+    // The one-line selection holds a match of the pattern (the finder keeps it and its groups).
+    bool IsSelectionMatch(const char* pattern, CZkFind* finder);
+    // Replaces the matches in [start, end) (logical positions; an end of {n, 0} stops before line n)
+    // over the line list, one undo record each inside one undo group; flags: the count N in the low
+    // four bits (replace from the N-th match of a line on), 0x10 every match from there. Returns the
+    // number of replacements; 0 with a message when the view may not be edited.
+    int FastSubstitute(TextPos* start, TextPos* end, const char* pattern, const char* replacement, DWORD findFlags,
+                       DWORD flags, bool markedOnly);
+    // The find commands: the find dialog, the word at the cursor, the input method's earlier readings.
+    static constexpr UINT kIdFind = 57636;
+    static constexpr UINT kIdReplace = 57641;
+    static constexpr UINT kIdFindNext = 32773;
+    static constexpr UINT kIdFindPrevious = 32774;
+    static constexpr UINT kIdFindWordForward = 32777;
+    static constexpr UINT kIdFindWordBackward = 32784;
+    static constexpr UINT kIdImeReadingBack = 32778;
+    static constexpr UINT kIdImeReadingForward = 32780;
+    void OnFind();
+    void OnFindNext() { FindNext(0, 0); }
+    void OnFindPrevious() { FindPrevious(0, 0); }
+    void FindWordAtCursor(bool backward);
+    void RecallImeReading(bool older);
+    void OnEditReplace();
+    void OnUpdateEditReplace(CCmdUI* cmdUI);
 
     // ---- Output window contents (zuka/search, output area) ----
 

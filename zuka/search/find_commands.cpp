@@ -1,0 +1,247 @@
+// The view's find commands: the find dialog, find next and previous, the word at the cursor, the
+// recall of the input method's earlier readings, and the replace command's dialog set-up.
+#include <memory>
+#include <string>
+
+#include "platform/ui/cmdtarget.h"
+#include "platform/ui/ime.h"
+#include "zkfind/zkfind.h"
+#include "zuka/app/app.h"
+#include "zuka/search/search.h"
+#include "zuka/view/view.h"
+
+namespace {
+
+// The mode bit of the option findLoop: 1 wrap, 2 ask, 4 stop.
+DWORD WrapModeBit() {
+    const int loop = theApp.m_pOptions ? theApp.m_pOptions->findLoop : 0;
+    return loop >= 0 && loop <= 2 ? (DWORD{1} << loop) : 2;
+}
+
+// The case mode the dialogs start with, from the find options.
+int CaseModeOf(DWORD findOptions) {
+    if (findOptions & kFindOptionLowerCaseRule) return 1;
+    return (findOptions & kFindOptionIgnoreCase) ? 2 : 0;
+}
+
+std::string NotFoundText(const std::string& pattern) {
+    std::string text = kMsgNotFoundFormat;
+    text.replace(text.find("%s"), 2, pattern);
+    return text;
+}
+
+}  // namespace
+
+// Drops a box selection and the box-select mode, as every find command does first.
+static void DropBoxSelection(CZukaView* view) {
+    if (view->m_bBoxSelection) view->ClearSelection();
+    ZukaApp().state &= ~kAppStateBoxSelect;
+}
+
+void CZukaView::OnFind() {
+    DropBoxSelection(this);
+    CAppOptions* options = theApp.m_pOptions;
+    if (!options) return;
+    CZukaApp::FindDialogValues values;
+    values.startPos = theApp.m_findStartPos;
+    values.direction = theApp.m_findDirection;
+    values.wrapMode = options->findLoop;
+    values.foldWidth = (options->findOptions & kFindOptionFoldWidth) != 0;
+    values.regex = (options->findOptions & kFindOptionRegex) != 0;
+    values.wholeWord = (options->findOptions & kFindOptionWholeWord) != 0;
+    values.fuzzy = (options->findOptions & kFindOptionFuzzy) != 0;
+    values.fuzzyBits = options->fazyOptions;
+    values.caseMode = CaseModeOf(options->findOptions);
+    CHistoryList& history = theApp.m_settings.findHistory;
+    if (HasSelection() && m_selStartLine == m_selEndLine) {
+        // A pattern that found the selection is offered again rather than the text it found.
+        auto finder = std::make_unique<CZkFind>();
+        if (history.GetCount() > 0 && IsSelectionMatch(history.GetAt(0).c_str(), finder.get()))
+            values.pattern = history.GetAt(0);
+        else
+            GetSelectedText(values.pattern);
+    }
+    const int result = theApp.m_runFindDialog ? theApp.m_runFindDialog(this, values) : IDCANCEL;
+    const auto storeOptions = [&] {
+        theApp.SetCaseMode(values.caseMode);
+        DWORD& find = options->findOptions;
+        find &= ~(kFindOptionFoldWidth | kFindOptionRegex | kFindOptionWholeWord | kFindOptionFuzzy);
+        if (values.foldWidth) find |= kFindOptionFoldWidth;
+        if (values.regex) find |= kFindOptionRegex;
+        if (values.wholeWord) find |= kFindOptionWholeWord;
+        if (values.fuzzy) find |= kFindOptionFuzzy;
+        options->fazyOptions = values.fuzzyBits;
+    };
+    if (result == IDOK) {
+        theApp.m_state &= ~kAppStatePlainSearch;
+        if (values.pattern.empty()) return;
+        SetMark(0);
+        history.Add(values.pattern);
+        theApp.m_vi.m_lastSearchPattern = values.pattern;
+        if (options->findOptions & kFindOptionShareHistory) theApp.m_settings.SaveFindHistory();
+        theApp.m_findStartPos = values.startPos;
+        theApp.m_findDirection = values.direction;
+        options->findLoop = static_cast<BYTE>(values.wrapMode);
+        storeOptions();
+        g_bPatternError = false;
+        const int found = SearchText(values.pattern.c_str(), values.direction == 1, values.startPos, WrapModeBit(),
+                                     nullptr, nullptr, nullptr);
+        if (found == kSearchNotFound && !g_bPatternError)
+            AfxMessageBox(NotFoundText(values.pattern).c_str());
+        else if (found > 0)
+            theApp.m_settings.SaveSettings();
+    } else if (result == 8) {
+        storeOptions();
+        theApp.m_settings.SaveSettings();
+    }
+}
+
+bool CZukaView::FindNext(UINT count, UINT modeBits) {
+    SetMark(0);
+    DropBoxSelection(this);
+    CViewServices& services = ViewServices();
+    const std::string pattern = theApp.m_vi.m_lastSearchPattern;
+    if (pattern.empty()) {
+        services.ResetRepeatCount();
+        return false;
+    }
+    const DWORD mode = modeBits | WrapModeBit();
+    if (count == 0) count = services.TakeRepeatCount();
+    UINT found = 0;
+    for (; found < count; ++found) {
+        const int result = SearchText(pattern.c_str(), false, kOriginCursor, mode, nullptr, nullptr, nullptr);
+        if (result == kSearchFound) continue;
+        // A declined wrap is the user's own choice, and a bad pattern has been reported already.
+        if (result == kSearchNotFound && !g_bPatternError) {
+            if (mode & kSearchViStyle)
+                services.SetStatusText(kMsgNotFoundStatus);
+            else
+                AfxMessageBox(kMsgNotFoundStatus);
+        }
+        break;
+    }
+    services.ResetRepeatCount();
+    return found == count;
+}
+
+bool CZukaView::FindPrevious(UINT count, UINT modeBits) {
+    SetMark(0);
+    DropBoxSelection(this);
+    CViewServices& services = ViewServices();
+    const std::string pattern = theApp.m_vi.m_lastSearchPattern;
+    if (pattern.empty()) return false;
+    const DWORD mode = modeBits | WrapModeBit();
+    if (count == 0) count = services.TakeRepeatCount();
+    UINT found = 0;
+    for (; found < count; ++found) {
+        const int result = SearchText(pattern.c_str(), true, kOriginCursor, mode, nullptr, nullptr, nullptr);
+        if (result == kSearchFound) continue;
+        if (result == kSearchNotFound && !g_bPatternError) {
+            if (mode & kSearchViStyle)
+                services.SetStatusText(kMsgNotFoundStatus);
+            else
+                AfxMessageBox(kMsgNotFoundStatus);
+        }
+        break;
+    }
+    return found == count;
+}
+
+void CZukaView::FindWordAtCursor(bool backward) {
+    SetMark(0);
+    DropBoxSelection(this);
+    CZukaDoc* doc = GetDocument();
+    if (!doc) return;
+    TextPos start, end;
+    if (HasSelection()) {
+        start = TextPos{m_selStartLine, m_selStartOffset};
+        end = TextPos{m_selEndLine, m_selEndOffset};
+        ClearSelection();
+    } else {
+        int line = m_cursor.line, offset = m_cursor.offset, column = m_cursorColumn;
+        FindNextWord(line, offset, column, false, false, false);
+        end = TextPos{line, offset};
+        FindPrevWord(line, offset, column, false);
+        start = TextPos{line, offset};
+    }
+    theApp.m_state |= kAppStatePlainSearch;
+    const TextPos displayStart = start, displayEnd = end;
+    if (IsLayoutMode()) {
+        LayoutToLogicalPosAt(start, displayStart.line, displayStart.offset);
+        LayoutToLogicalPosAt(end, displayEnd.line, displayEnd.offset);
+    }
+    if (start.line == end.line && start < end) {
+        const std::string_view text = doc->m_lines.GetLineText(start.line);
+        const int length = static_cast<int>(text.size());
+        if (end.offset <= length) {
+            const std::string word(text.substr(static_cast<std::size_t>(start.offset),
+                                               static_cast<std::size_t>(end.offset - start.offset)));
+            // The search starts beside the word, so that the word itself is not found again.
+            m_cursor = backward ? displayStart : displayEnd;
+            m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
+            UpdateDesiredColumn();
+            g_bPatternError = false;
+            const int found = SearchText(word.c_str(), backward, kOriginCursor, WrapModeBit(), nullptr, nullptr,
+                                         nullptr);
+            if (found == kSearchNotFound && !g_bPatternError) AfxMessageBox(kMsgNotFoundStatus);
+            theApp.m_settings.findHistory.Add(word);
+            theApp.m_vi.m_lastSearchPattern = word;
+        }
+    }
+    theApp.m_settings.SaveSettings();
+}
+
+void CZukaView::RecallImeReading(bool older) {
+    if (!theApp.m_bImeReadingRecall) return;
+    const CHistoryList& history = theApp.m_settings.imeHistory;
+    HIMC himc = ImmGetContext(m_hWnd);
+    if (!himc) return;
+    std::string reading;
+    char buffer[1024];
+    const LONG n = ImmGetOpenStatus(himc) ? ImmGetCompositionString(himc, GCS_COMPREADSTR, buffer, sizeof buffer) : 0;
+    if (n > 0) reading.assign(buffer, static_cast<std::size_t>(n));
+    std::string entry;
+    const CHistoryList::POSITION at = reading.empty() ? 0 : history.Find(reading);
+    if (at != 0) {
+        CHistoryList::POSITION pos = at;
+        if (older)
+            history.GetOlder(pos, entry);
+        else
+            history.GetNewer(pos, entry);
+        if (pos == 0 || entry.empty()) return;
+        ImmSetOpenStatus(himc, FALSE);
+    } else {
+        entry = history.GetAt(0);
+        if (entry.empty()) return;
+    }
+    // The input method opens for the entry; the platform's input method takes no preset reading
+    // (there is no SCS_SETSTR), so the reading cannot be handed to it for conversion.
+    ImmSetOpenStatus(himc, TRUE);
+}
+
+void CZukaView::OnEditReplace() {
+    CAppOptions* options = theApp.m_pOptions;
+    if (!options || !theApp.m_runReplaceDialog) return;
+    CZukaApp::ReplaceDialogValues values;
+    if (HasSelection() && !m_bBoxSelection) {
+        if (m_selStartLine == m_selEndLine)
+            GetSelectedText(values.pattern);
+        else
+            values.inSelection = true;
+    }
+    constexpr DWORD kReplaceOptions = kFindOptionFoldWidth | kFindOptionFuzzy | kFindOptionRegex |
+                                      kFindOptionVerboseSubst | kFindOptionReplaceEscapes;
+    values.findOptions = options->findOptions & kReplaceOptions;
+    values.fuzzyBits = options->fazyOptions;
+    values.caseMode = CaseModeOf(options->findOptions);
+    m_state |= kViewReplaceDialog;
+    theApp.m_runReplaceDialog(this, values);
+    m_state &= ~kViewReplaceDialog;
+    theApp.SetCaseMode(values.caseMode);
+    options->findOptions = (options->findOptions & ~kReplaceOptions) | (values.findOptions & kReplaceOptions);
+    options->fazyOptions = values.fuzzyBits;
+    theApp.m_vi.m_lastSearchPattern = values.pattern;
+    theApp.m_settings.SaveSettings();
+}
+
+void CZukaView::OnUpdateEditReplace(CCmdUI* cmdUI) { cmdUI->Enable(CanEdit()); }
