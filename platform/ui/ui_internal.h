@@ -114,4 +114,10 @@ QRegion* InvalidRegionOf(CWnd* wnd);
 // Shows the caret over the window's image while Qt paints the widget (caret.cpp).
 void PaintCaret(const QWidget* widget, QPainter& painter);
 
+// The input hold (input_hold.cpp): while it is held the thread's queue is not drained (winapp.cpp);
+// a queued message that stands for held input is given back to its widget as the Qt event it was
+// (true), instead of being dispatched.
+void SetQueueDrainEnabled(bool enabled);
+bool ReplayHeldInput(const MSG& msg);
+
 }  // namespace ui_internal

@@ -27,6 +27,7 @@ struct LoopState {
     int exitCode = 0;
     bool messageSeen = false;  // a queued message that ends idle time was handled
     bool eventsRound = false;  // the next pump step is the idle loop's pass over pending events
+    bool drainHeld = false;    // an input hold keeps the queue for the code that holds it
 };
 LoopState g_loop;
 
@@ -35,6 +36,7 @@ LoopState g_loop;
 constexpr int kDrainBurst = 256;
 
 void drainQueue() {
+    if (g_loop.drainHeld) return;
     std::uint64_t count;
     ssize_t n = read(g_loop.wakeupFd, &count, sizeof count);  // cleared before the drain: a later post wakes again
     (void)n;
@@ -208,7 +210,15 @@ BOOL AfxDispatchQueued(MSG& msg) {
 
 namespace ui_internal {
 
+void SetQueueDrainEnabled(bool enabled) {
+    g_loop.drainHeld = !enabled;
+    if (g_loop.notifier) g_loop.notifier->setEnabled(enabled);
+    // What came meanwhile is drained now; the notifier alone would only see a later wake-up.
+    if (enabled && qApp) QMetaObject::invokeMethod(qApp, drainQueue, Qt::QueuedConnection);
+}
+
 bool DeliverQueued(MSG& msg) {
+    if (ReplayHeldInput(msg)) return true;
     // Paint, caret blink and an unmoved mouse keep the idle count running.
     if (isIdleMessage(msg)) g_loop.messageSeen = true;
     if (g_app) g_app->m_msgCur = msg;

@@ -223,6 +223,7 @@ ON_UPDATE_COMMAND_UI(kIdDocumentInfo, &CZukaApp::OnUpdateDocumentInfo)
 // zuka/vi, editing area
 // zuka/search, search area
 // zuka/search, output area
+ON_COMMAND(CZukaApp::kIdViewOutput, &CZukaApp::OnViewOutput)
 END_MESSAGE_MAP()
 
 BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,

@@ -355,6 +355,33 @@ public:
     bool m_bImeReadingRecall = false;
 
     // ---- Output window (zuka/search, output area) ----
+    static constexpr UINT kIdViewOutput = 32809;
+    static constexpr UINT kIdPreviousFile = 33122;
+    // The menu command: the Output window shown, or with it active the previous file.
+    void OnViewOutput();
+    // CDocServices: the Output window shown (made when missing; with `toggle` and the Output view
+    // active, the previous file instead), and text appended at its end. User-interface thread.
+    void ShowOutput(bool toggle) override;
+    void AppendOutput(const std::string& text) override;
+    // Length 0: up to the NUL. Made first when missing.
+    void AppendOutput(const char* text, int length);
+    // The Output view's frame restored when iconic and made the active document window.
+    void ActivateOutputWindow();
+    // The Output window made when missing, the active document window staying active.
+    void EnsureOutputWindow();
+    // Any thread: the text (length 0: up to the NUL) sent to the Output view, which copies it before it
+    // answers; dropped when there is no Output window. On the user-interface thread the Output view
+    // takes the focus first; another thread touches no window but through the send.
+    void SendOutputText(const char* text, int length);
+    // The Output view; null when there is none.
+    CZukaView* GetOutputView() const;
+    // Command 33122, the previous file, comes with the ex file commands; until then it does nothing.
+    void OnPreviousFile();
+    CZukaDoc*& m_pOutputDoc = ZukaApp().outputDoc;
+    bool& m_bCreatingOutput = ZukaApp().creatingOutput;
+    // The Output view's window for the senders of other threads: set by the user-interface thread
+    // whenever it makes the Output window; a closed window's handle fails the send, so the text drops.
+    std::atomic<HWND> m_outputWindow{nullptr};
 
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;

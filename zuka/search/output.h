@@ -1,0 +1,46 @@
+// The Output window's services outside the application object, and the texts of a grep run.
+//
+// The Output window is an ordinary document window that the application makes on demand and keeps
+// (CZukaApp::ShowOutput and its neighbours, zuka/search/output.cpp). Every thread appends to it only
+// with the synchronous UM_APPENDOUTPUT, so all appending happens on the user-interface thread in send
+// order; the grep texts below are built as whole pieces so that one report is one message.
+#pragma once
+
+#include <string>
+
+// ---- The Output window (user-interface thread) ----
+// Shows the Output window, creating it when there is none; with toggle set and the Output view
+// active, goes to the previous file instead.
+void ShowOutput(bool toggle);
+// Appends the text (length 0: up to the NUL) at the end of the Output window, creating it first when
+// it is missing.
+void AppendOutput(const char* text, int length);
+
+// ---- Grep result texts ----
+// Each function gives one piece of the text of a grep run, exactly as it is written into the Output
+// window. Paths are as the engine passes them.
+
+// The first line of a run over a directory; for output that is not grouped it ends with an empty line.
+std::string GrepDirectoryHeader(const std::string& pattern, const std::string& directory, bool subdirectories,
+                                const std::string& masks, bool grouped);
+// The first line of a run over the open documents.
+std::string GrepDocumentsHeader(const std::string& pattern, bool grouped);
+std::string GrepNotDirectoryText(const std::string& directory);
+// One match: the line's bytes from lineStart up to lineEnd (its separator, not included; a CR LF line
+// still ends in CR, which the appended "\n" completes). Grouped output first gives a file header when
+// the path differs byte for byte from lastFile, which then becomes the path.
+std::string GrepMatchText(const std::string& path, int line, const char* lineStart, const char* lineEnd, bool grouped,
+                          std::string& lastFile);
+std::string GrepInterruptedText();
+// The closing lines: the count of matching lines (or that none matched) and the time taken.
+std::string GrepSummaryText(int matchedLines, double seconds);
+
+// The path of the last file that got a header in grouped output. Written only by the grep worker while
+// a run lasts; BeginGrepOutput (user-interface thread) empties it before the worker starts.
+extern std::string g_lastGrepFile;
+// Before a run starts its worker: g_lastGrepFile emptied, and whether matches are grouped by file
+// (findOptions 0x4), read by WriteGrepMatch during the run.
+void BeginGrepOutput(bool grouped);
+// The grep engine's match callback (grep worker): one match formatted and sent to the Output window
+// with its length, so that every byte of the line arrives.
+void WriteGrepMatch(const char* path, int line, const char* lineStart, const char* lineEnd);
