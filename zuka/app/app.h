@@ -308,6 +308,24 @@ public:
     // ---- Document manager (doc_manager.cpp) ----
 
     // ---- vi emulation: the interpreter, repeat records, insert mode (zuka/vi, interpreter area) ----
+    // The repeat record: a new record of one key (the last one becomes the previous), keys and text added.
+    void BeginRepeatRecord(BYTE key);
+    void AppendRepeatKey(BYTE key);
+    void AppendRepeatText(const std::string& text);
+    // CViewServices: the interpreter as the view reaches it.
+    bool ViProcessKey(CZukaView* view, UINT key, unsigned count, bool noAutoIndent, bool flag2) override;
+    void ExecuteViKeys(CZukaView* view, const std::string& keys, bool recordHistory) override;
+    void EndViInsert(CZukaView* view) override;
+    void ViBeep() override;
+    void SetViStatusMessage(const std::string& text) override;
+    bool ViWaitsForCharacter() override;
+    bool TakeViImeSwitchFlag() override;
+    void StartViInsertForIme(CZukaView* view) override;
+    std::string* GetViInsertText() override;
+    char GetPendingViCommand() override;
+    std::string* GetCurrentYankRegister() override;
+    // Escape: a command line given up, insert mode left, the pending vi state cleared.
+    void CancelMode(CZukaView* view) override;
 
     // ---- vi emulation: registers, put, marks and their dialogs (zuka/vi, editing area) ----
     // The '"' prefix: a-z choose a register, A-Z the same in append mode, 0-9 a short text of the type;

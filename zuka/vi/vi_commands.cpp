@@ -1,17 +1,28 @@
 // The view's vi commands: their rows, each handler acting on the view the command came to.
 #include "zuka/app/view_commands.h"
 
+#include "zuka/app/app.h"
 #include "zuka/view/view.h"
 
 namespace {
 
+// 選択キャンセル（Escape）
+constexpr UINT kIdCancelMode = 32863;
+
 class CViViewCommands : public CViewCommandTarget {
 public:
+    // interpreter area
+    void OnCancelMode() { theApp.CancelMode(m_view); }
+    void OnViRedo2() { m_view->OnViRedo2(); }
+    void OnUpdateViRedo2(CCmdUI* cmdUI) { m_view->OnUpdateViRedo2(cmdUI); }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CViViewCommands, CViewCommandTarget)
 // interpreter area
+ON_COMMAND(kIdCancelMode, &CViViewCommands::OnCancelMode)
+ON_COMMAND(CZukaView::kIdViRedo2, &CViViewCommands::OnViRedo2)
+ON_UPDATE_COMMAND_UI(CZukaView::kIdViRedo2, &CViViewCommands::OnUpdateViRedo2)
 // editing area
 END_MESSAGE_MAP()
 

@@ -19,16 +19,18 @@ inline constexpr DWORD kViStateRunningKeys = 0x8000;     // a key string runs
 inline constexpr DWORD kViStatePlainSearch = 0x10000;    // the next search takes its pattern as plain text
 inline constexpr DWORD kViStateBrowse = 0x40000;         // the document is only viewed
 
+// The counts (m_viTypedCount, m_viFirstCount, m_viCount), the pending command character and the motion
+// key (m_viPendingOperator[0] and [1]) and the pending-command display m_cmdLineText are the
+// application's own fields, shared with the repeat count and the status-bar command line, which clear
+// them when a line closes; the interpreter reads and writes them there.
 struct CViState {
-    // ---- Counts, the pending command and the motion (normal mode) ----
-    DWORD m_viTypedCount = 0;   // digits typed so far for the current number (0 none)
-    DWORD m_viFirstCount = 0;   // the count typed before the operator
-    DWORD m_viCount = 0;        // the effective count: first count, times the one after the operator
+    // ---- The command being dispatched ----
     int m_viLastChangeCount = 0;
     int m_viPrevChangeCount = 0;
-    BYTE m_viPendingOp = 0;     // c d y < > ! v, '"' # m z Z r @, ':' command line, 'R' replace insert
-    BYTE m_viMotionKey = 0;     // pending motion prefix, the search prefix, or the motion just made
     BYTE m_viLastKey = 0;
+    // The counts of the command being dispatched, fixed before its handler runs: motions clear the
+    // application's counts as they go, and the operator reads them afterwards.
+    DWORD m_viCmdCount = 1, m_viCmdFirstCount = 1;
     BYTE m_viLastFindCmd = 0;   // last f F t T
     std::string m_viLastFindTarget;
     int m_viLastFindCount = 0;
@@ -48,11 +50,31 @@ struct CViState {
     BYTE* m_curRegisterKind = nullptr;     // its kind byte (0 character-wise, 1 line-wise); null for a short text
     BYTE m_curRegisterNumber = 0;          // 0 unnamed, 1-26 a-z, or the short text chosen
     BYTE m_lastPutRegister = 0;
+    BYTE m_lastRegisterKey = 0;     // the key that chose the current register (lower case), 0 unnamed
+    BYTE m_lastPutRegisterKey = 0;  // the key of the register of the last "p" or "P", 0 unnamed
 
     // ---- Insert-mode repetition ----
     DWORD m_viInsertCount = 0;
     BYTE m_viInsertStarted = 0;
     std::string m_viLastInsertText, m_viPrevInsertText;
+
+    // ---- Flags of the interpreter ----
+    bool m_replaying = false;         // "." replays the record
+    bool m_recordStarted = false;
+    bool m_countRefused = false;      // a count of the pending command did not fit     // the key being dispatched started the repeat record
+    bool m_moveLeftAfterReplay = false;
+    bool m_quiet = false;             // an ex global command runs: no beeps
+    bool m_recordHistory = true;      // ":" and "/" lines go to their histories
+    bool m_imeReopened = false;       // the interpreter reopened the input method itself (one shot)
+    BYTE m_pendingLead = 0;           // lead byte of a double-byte f/t/r target waiting for its trail byte
+    int m_zLine = 0;                  // the line remembered by "z"
+    const void* m_closedView = nullptr;  // the view whose document an ex command closed during a key run
+    int m_mappingDepth = 0;           // mapping expansions running inside each other
+    bool m_mappingAborted = false;    // a mapping chain ran too deep: every run unwinds
+    unsigned long m_beepCount = 0;    // beeps so far (tests count them)
+    std::string m_lastSubstPattern;   // the pattern the substitute command reuses
+    bool m_searchWrapped = false;     // the last search wrapped and said so in the status bar
+    std::string m_selectionSearch;    // a one-line selection taken as the start of a "/" or "?" line
 
     // ---- Search ----
     std::string m_lastSearchPattern;

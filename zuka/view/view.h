@@ -613,6 +613,42 @@ public:
     // One undo group on the view's document around a vi change.
     void OpenUndoGroup();
     void CloseUndoGroup();
+    // The pending operator over the motion just made (the range from the saved start to the cursor),
+    // then the reset of the vi state; adjustColumn recomputes the column from the offset.
+    void ApplyViOperator(bool adjustColumn);
+    // ".": the repeat record replayed; false when it is empty.
+    bool ViRepeatLastChange();
+    // Selects [a, b) with the cursor at b (or at a); nothing when b is not after a.
+    void SelectRange(const TextPos* a, const TextPos* b, bool cursorAtStart);
+    // The word at the cursor selected; false when there is none on its line.
+    bool SelectWordAtCursor();
+    // A line feed and, with automatic indentation, the leading blanks of the cursor line.
+    void ViGetLineIndent(std::string* out);
+    // Insert mode (insert false: overwrite), or at once the text of a replay, a key string or a register.
+    void StartViInsert(UINT count, bool insert);
+    // Insert mode ends: the typed text repeated for the count, the undo group closed.
+    void EndViInsert();
+    bool ViCursorAtLineEnd() const;
+    // f, F, t, T: the cursor to the count-th match of the one- or two-byte target; false when none.
+    bool ViFindChar(const char* target, BYTE command, UINT count);
+    bool ViSectionBackward();
+    bool ViSectionForward();
+    bool ViParagraphBackward(UINT count);
+    bool ViParagraphForward(UINT count);
+    bool ViSentenceBackward(UINT count);
+    bool ViSentenceForward(UINT count);
+    // "%d byte%s %s.", "%d line%s %s." or "a couple of bytes %s." for the range [a, b).
+    void ViFormatRangeMessage(std::string* out, const char* verb, const TextPos* a, const TextPos* b);
+    // A key mapping run; true when the key was consumed.
+    bool ViExpandMapping(BYTE key);
+    // One step of the document's undo history undone or redone; false when there was none.
+    bool Undo();
+    bool Redo();
+    bool UndoStep(bool redo);
+    // Command 33251 "vi redo 2": the two repeat records swapped, then ".".
+    static constexpr UINT kIdViRedo2 = 33251;
+    void OnViRedo2();
+    void OnUpdateViRedo2(CCmdUI* cmdUI);
 
     // ---- vi emulation: put, join, case, marks, shifts (zuka/vi, editing area) ----
     // "p" and "P" from the current register; false when count times the register would not fit in memory.
@@ -622,6 +658,8 @@ public:
     void ToggleCase(UINT count);
     // The cursor stored in mark index (0 the previous context, 1-26 a-z), in logical coordinates.
     void SetMark(UINT index);
+    // One indentation step for the logical lines firstLine..lastLine; the lines shifted.
+    int ShiftLines(bool left, int firstLine, int lastLine, int firstDisplayLine, bool keepSelection);
 
     // ---- Search front end: searching, the find commands, substitution (zuka/search) ----
     // -1 the pattern did not compile, 0 not found, 1 the user declined to wrap, 2 found.

@@ -1,0 +1,371 @@
+// The normal-mode key interpreter: one key per call, in the order of its steps (mappings, "@", the
+// command line, arguments, counts, the repeat record, the selection, the dispatch), and the four ways
+// a key ends.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/ui/ime.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/text/sjis.h"
+#include "zuka/view/cursor_row.h"
+#include "zuka/view/layout.h"
+#include "zuka/view/view.h"
+#include "zuka/vi/vi.h"
+#include "zuka/vi/vi_internal.h"
+#include "zuka/vi/vi_messages.h"
+
+
+using namespace vi;
+
+namespace {
+
+constexpr DWORD kViOptionVerbose = 0x400;
+constexpr DWORD kViOptionImeForArgument = 0x4000;
+constexpr DWORD kViOptionKeepSelection = 0x10000;
+
+
+bool IsLetter(unsigned key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
+bool IsDigit(unsigned key) { return key >= '0' && key <= '9'; }
+
+// The pending-command display while a command waits.
+Ending Wait() {
+    ViStatusText() = theApp.m_cmdLineText;
+    if (ViOptions() & kViOptionVerbose) Show();
+    return Ending::kWait;
+}
+
+// Step 4: the register named after "@" runs as typed keys.
+void RunAtRegister(CZukaView* view, unsigned key) {
+    PendingOp() = 0;
+    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+    if (theApp.m_state & kViStateRunningAt) return Fail(view, kAtTwice);
+    if (IsLetter(key)) {
+        const int index = (key | 0x20) - 'a' + 1;
+        State().m_viAtRegisterText = theApp.m_settings.yankText[index];
+    } else if (key != '@') {
+        return Fail(view, kAtWhat);
+    }
+    const std::string text = State().m_viAtRegisterText;  // the run may change the register
+    if (!text.empty()) {
+        theApp.m_state |= kViStateRunningAt;
+        const char* end = text.c_str() + text.size();
+        for (State().m_viAtCursor = text.c_str(); State().m_viAtCursor && State().m_viAtCursor < end;) {
+            const auto byte = static_cast<unsigned char>(*State().m_viAtCursor++);
+            view->ViProcessKey(byte, 1, 0, nullptr);
+            if (State().m_closedView == view || State().m_mappingAborted) break;
+        }
+        State().m_viAtCursor = nullptr;
+        theApp.m_state &= ~kViStateRunningAt;
+        if (State().m_closedView == view) return;
+    }
+    ViStatusText().clear();
+    Show();
+    FullReset();
+}
+
+}  // namespace
+
+// ---- The endings ---------------------------------------------------------------------------------------
+
+void vi::Show() {
+    if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(ViStatusText().c_str());
+}
+
+void vi::FullReset() {
+    MotionKey() = 0;
+    PendingOp() = 0;
+    State().m_curRegisterNumber = 0;
+    theApp.m_state &= ~kViStateAppendRegister;
+    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+    theApp.m_viTypedDigits = 0;
+    theApp.ResetYankRegister();
+    theApp.m_cmdLineText.clear();
+    theApp.m_viKeyMap.pendingKeys.clear();
+    State().m_pendingLead = 0;
+    State().m_countRefused = false;
+}
+
+void vi::Fail(CZukaView* view, const char* message) {
+    if (message) ViStatusText() = message;
+    ViBeep();
+    if (view) view->InvalidateCursorCell();
+    Show();
+    FullReset();
+}
+
+// ---- One key ---------------------------------------------------------------------------------------------
+
+void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int* failFlag) {
+    DWORD& appState = theApp.m_state;
+    CViState& st = State();
+    // 1. Outside command mode, a command line and a key string the key is typed.
+    if (!(appState & (kViStateCommandMode | kViStateCmdLineOpen | kViStateRunningKeys))) {
+        OnChar(key, repeatCount, 0);
+        return;
+    }
+    // 2. Set-up.
+    ViStatusText().clear();
+    m_bChangeSelected = 0;
+    st.m_viLastKey = static_cast<BYTE>(key);
+    // 3. Key mappings.
+    if (ViExpandMapping(static_cast<BYTE>(key))) return;
+    // 4. "@".
+    if (PendingOp() == '@') return RunAtRegister(this, key);
+    // 5. The command line.
+    if (appState & kViStateCmdLineOpen) {
+        if (key == '\n')
+            RunCommandLine(this);
+        else if (key == ':' && PendingOp() == ':' && theApp.m_cmdLineText == ":" && HasSelection() &&
+                 !m_bBoxSelection && !(appState & kViStateRunningKeys))
+            InsertSelectionRange(this);
+        else
+            theApp.CmdLineInsertChar(static_cast<char>(key));
+        if (st.m_closedView == this) return;
+        UpdateImeWindow();
+        theApp.m_viKeyMap.pendingKeys.clear();
+        return;
+    }
+    // 6. Double-byte characters only as arguments.
+    const BYTE motion = MotionKey();
+    const bool findPending = motion == 'f' || motion == 'F' || motion == 't' || motion == 'T';
+    if (key > 0x7F && PendingOp() != 'r' && !findPending) return Fail(this, "illegal character.");
+    Command cmd{this, static_cast<BYTE>(key), repeatCount, noAutoIndent, failFlag,
+                theApp.m_viCount ? theApp.m_viCount : 1, theApp.m_viFirstCount ? theApp.m_viFirstCount : 1};
+    // 7-14. A prefix or a command waits for this key.
+    if (motion != 0) return FinishKey(cmd, MotionArgument(cmd));
+    switch (PendingOp()) {
+    case 'r': return FinishKey(cmd, ReplaceArgument(cmd));
+    case 'Z':
+        MotionKey() = PendingOp() = 0;
+        theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+        if (key == 'Z') {
+            theApp.m_cmdLineText.clear();
+            if (ViOptions() & 0x40)
+                theApp.OnFileSaveAllExit();
+            else if (CMainFrame* frame = theApp.GetMainFrame())
+                frame->CloseAllWindows(FALSE);
+        }
+        return;
+    case '"':
+        if (theApp.SelectYankRegister(static_cast<BYTE>(key))) {
+            char text[64];
+            std::snprintf(text, sizeof text, "yank buffer: '%c'", IsDigit(key) ? key : (key | 0x20));
+            ViStatusText() = text;
+            Show();
+            MotionKey() = PendingOp() = 0;
+            theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+            return;
+        }
+        return Fail(this, nullptr);
+    case '#': return FinishKey(cmd, ShortTextArgument(cmd));
+    case 'm':
+        if (!IsLetter(key)) return Fail(this, nullptr);
+        SetMark((key | 0x20) - 'a' + 1);
+        {
+            char text[32];
+            std::snprintf(text, sizeof text, "marked as '%c'.", key | 0x20);
+            ViStatusText() = text;
+        }
+        if (m_pTypeProp && (m_pTypeProp->option & kTypeOptMarkColumn)) InvalidateLeftMargin();
+        return FinishKey(cmd, Ending::kDone);
+    case 'z': return FinishKey(cmd, ScrollArgument(cmd));
+    default: break;
+    }
+    // 12. ">>" and "<<".
+    const BYTE op = PendingOp();
+    if ((op == '<' || op == '>') && key == op) return FinishKey(cmd, ShiftLineForm(cmd));
+    // 15. An operator waits for a motion.
+    if (IsOperator(op) && key != op && !(ViKeyClass(key) & kViClassMotion)) {
+        ViStatusText().clear();
+        return Fail(this, nullptr);
+    }
+    // 16. The pending-command display.
+    theApp.m_cmdLineText.push_back(static_cast<char>(key));
+    // 17. Counts, in 64 bits: a number past the largest count is refused, never wrapped.
+    if ((key >= '1' && key <= '9') || (key == '0' && theApp.m_viTypedCount != 0)) {
+        const std::int64_t typed = static_cast<std::int64_t>(theApp.m_viTypedCount) * 10 + (key - '0');
+        const std::int64_t product = IsOperator(op) && theApp.m_viFirstCount
+                                         ? typed * static_cast<std::int64_t>(theApp.m_viFirstCount)
+                                         : typed;
+        if (typed > kViMaxCount || product > kViMaxCount || st.m_countRefused) {
+            // The command is refused when it would run; until then its keys are taken and dropped.
+            st.m_countRefused = true;
+            Wait();
+            return;
+        }
+        theApp.m_viTypedCount = static_cast<unsigned>(typed);
+        ++theApp.m_viTypedDigits;
+        if (op == 'c' || op == 'd' || op == 'y') st.m_viOpCountText.push_back(static_cast<char>(key));
+        if (!IsOperator(op)) {
+            theApp.m_viCount = theApp.m_viFirstCount = theApp.m_viTypedCount;
+        } else {
+            theApp.m_viCount = static_cast<unsigned>(product);
+            if (!st.m_replaying) theApp.AppendRepeatKey(static_cast<BYTE>(key));
+        }
+        Wait();
+        return;
+    }
+    // 18. "z".
+    if (key == 'z' && !IsOperator(op)) {
+        theApp.m_viTypedCount = 0;
+        st.m_zLine = m_cursor.line;
+        PendingOp() = 'z';
+        Wait();
+        return;
+    }
+    // 19. The counts of this command; a count that did not fit refuses it whole, and an operator
+    // waits for the rest of the command first.
+    if (st.m_countRefused && !(IsOperator(key) && !IsOperator(op) && key != '.')) {
+        st.m_countRefused = false;
+        return Fail(this, kViBadCount);
+    }
+    cmd.count = theApp.m_viCount ? theApp.m_viCount : 1;
+    cmd.firstCount = theApp.m_viFirstCount ? theApp.m_viFirstCount : 1;
+    st.m_viCmdCount = cmd.count;
+    st.m_viCmdFirstCount = cmd.firstCount;
+    // 20. ".".
+    if (key == '.') {
+        if (ViRepeatLastChange()) {
+            if (st.m_closedView != this) FullReset();
+        } else {
+            Fail(this, nullptr);
+        }
+        return;
+    }
+    // 21. The repeat record.
+    st.m_recordStarted = false;
+    if (!st.m_replaying) {
+        if (IsOperator(op)) {
+            theApp.AppendRepeatKey(static_cast<BYTE>(key));
+        } else if (ViKeyClass(key) & kViClassChange) {
+            theApp.BeginRepeatRecord(static_cast<BYTE>(key));
+            st.m_viLastChangeCount = static_cast<int>(theApp.m_viFirstCount);
+            st.m_recordStarted = true;
+        }
+    }
+    // 22. Editing keys on a view that cannot be edited.
+    if (key < 0x80 && (ViKeyClass(key) & kViClassEdits) && !CanEdit()) return Fail(this, kNoEdit);
+    // 23. A stream selection.
+    if (HasSelection() && !m_bBoxSelection && key != ':' && key != '#') {
+        if (SelectionCommand(cmd)) return;
+    } else if (HasSelection() && key != ':' && key != '#' && !(ViOptions() & kViOptionKeepSelection)) {
+        ClearSelection();
+    }
+    // 24. The start of an operator range.
+    st.m_viOpStartLine = m_cursor.line;
+    st.m_viOpStartOffset = m_cursor.offset;
+    // 25. The handler.
+    FinishKey(cmd, Dispatch(cmd));
+}
+
+void vi::FinishKey(Command& cmd, Ending ending) {
+    CZukaView* view = cmd.view;
+    switch (ending) {
+    case Ending::kReturn: return;
+    case Ending::kWait: Wait(); return;
+    case Ending::kDone:
+        Show();
+        FullReset();
+        return;
+    case Ending::kMotionDone:
+        if (MotionKey() == 0) MotionKey() = cmd.key;
+        view->ApplyViOperator(false);
+        return;
+    case Ending::kFail: Fail(view, nullptr); return;
+    }
+}
+
+// ---- Step 5: the command line ----------------------------------------------------------------------------
+
+void vi::InsertSelectionRange(CZukaView* view) {
+    CZukaView& v = *view;
+    int first = v.m_selStartLine, last = v.m_selEndLine, lastOffset = v.m_selEndOffset;
+    if (first > last) std::swap(first, last);
+    if (v.m_selStartLine > v.m_selEndLine) lastOffset = v.m_selStartOffset;
+    if (last > first && lastOffset == 0) --last;
+    if (v.IsLogicalNumbering()) {
+        first = v.LayoutToLogicalLine(first);
+        last = v.LayoutToLogicalLine(last);
+    }
+    char text[48];
+    if (first == last)
+        std::snprintf(text, sizeof text, "%d", first + 1);
+    else
+        std::snprintf(text, sizeof text, "%d,%d", first + 1, last + 1);
+    theApp.CmdLineInsertText(text);
+}
+
+void vi::RunCommandLine(CZukaView* view) {
+    CZukaView& v = *view;
+    CViState& st = State();
+    v.SetFocus();
+    theApp.m_state &= ~kViStateCmdLineOpen;
+    const std::string line = theApp.m_cmdLineText;
+    theApp.m_cmdLineText.clear();
+    theApp.ShowCmdLine("");
+    if (PendingOp() == ':') {
+        MotionKey() = PendingOp() = 0;
+        if (v.m_hIMC && ImmGetOpenStatus(v.m_hIMC)) ImmSetOpenStatus(v.m_hIMC, FALSE);
+        const std::string command = line.empty() ? std::string() : line.substr(1);
+        if (st.m_recordHistory) {
+            theApp.m_settings.exCommandHistory.Add(command);
+            theApp.m_settings.SaveExCommandHistory();
+            theApp.m_historyIndex = -1;
+        }
+        RunExLine(view, command);
+        return;
+    }
+    RecordAndCloseIme(view);
+    const std::size_t prompt = line.find_first_of("/?");
+    const bool backward = prompt != std::string::npos && line[prompt] == '?';
+    v.SetMark(0);
+    theApp.m_state &= ~kViStatePlainSearch;
+    st.m_lastSearchBackward = backward ? 1 : 0;
+    const int savedOffset = v.m_cursor.offset;
+    if (!backward) {
+        const CursorRow row = RowOf(v, v.m_cursor.line);
+        if (row.textLength > 0 && v.m_cursor.offset < row.textLength &&
+            v.m_cursor.offset + g_sjisCharSize[row.At(v.m_cursor.offset)] >= row.textLength)
+            v.m_cursor.offset = row.textLength;
+    }
+    const std::string typed = prompt == std::string::npos ? std::string() : line.substr(prompt + 1);
+    if (!typed.empty()) st.m_lastSearchPattern = typed;
+    const std::string pattern = st.m_lastSearchPattern;
+    const BYTE findLoop = theApp.m_pOptions ? theApp.m_pOptions->findLoop : 0;
+    const DWORD mode = 0x50u | (1u << std::min<BYTE>(findLoop, 3));
+    const int result = pattern.empty() ? 0 : v.SearchText(pattern.c_str(), backward, 1, mode, nullptr, nullptr, nullptr);
+    if (result == 2) {
+        if (IsOperator(PendingOp())) {
+            // The record holds the pattern once and the Enter that ran it, so "." searches again.
+            if (!st.m_replaying) theApp.AppendRepeatText(typed + "\n");
+            st.m_lastSubstPattern = pattern;
+            v.ApplyViOperator(false);
+        } else {
+            if (v.m_cursor.offset != 0 && v.m_cursor.offset == v.GetDisplayLineLengthNoEol(v.m_cursor.line)) v.MoveLeft(1, true);
+            theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+            st.m_lastSubstPattern = pattern;
+        }
+    } else {
+        if (result != -1) {
+            ViBeep();
+            theApp.ShowCmdLine(kNotFound);
+        }
+        v.m_cursor.offset = savedOffset;
+    }
+    if (st.m_recordHistory && !pattern.empty()) theApp.m_settings.findHistory.Add(pattern);
+    v.InvalidateCursor();
+    MotionKey() = PendingOp() = 0;
+    theApp.m_state &= ~kViStateCmdLineOpen;
+    if (result != 2 || !IsOperator(PendingOp())) {
+        theApp.m_viKeyMap.pendingKeys.clear();
+    }
+}
+
+void vi::RunExLine(CZukaView* view, const std::string& command) {
+    int result = 0;
+    ViewServices().ExecuteExCommand(view, command, result);
+    if (!ViewAlive(view)) State().m_closedView = view;
+}

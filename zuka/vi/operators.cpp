@@ -1,0 +1,511 @@
+// Operators over the range a motion crossed, the "." repetition with its record, the undo grouping of
+// one command, and the range, word and line helpers the commands share.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/ui/ime.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/settings/option_bits.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/text/sjis.h"
+#include "zuka/view/cursor_row.h"
+#include "zuka/view/layout.h"
+#include "zuka/view/view.h"
+#include "zuka/vi/vi.h"
+#include "zuka/vi/vi_internal.h"
+#include "zuka/vi/vi_messages.h"
+
+using namespace vi;
+
+namespace {
+
+constexpr DWORD kViOptionSelectChange = 0x20000;
+
+// The undo manager of the document whose group OpenUndoGroup opened last.
+CUndoManager* g_currentUndo = nullptr;
+
+}  // namespace
+
+// ---- Shared helpers ------------------------------------------------------------------------------------
+
+std::string& vi::CurrentRegister() {
+    std::string* reg = State().m_curRegister;
+    return reg ? *reg : theApp.m_settings.yankText[0];
+}
+
+void vi::SetRegisterKind(bool lineWise) {
+    CViState& st = State();
+    if (st.m_curRegister && !st.m_curRegisterKind) return;  // a short text has no kind
+    BYTE* kind = st.m_curRegisterKind ? st.m_curRegisterKind : &theApp.m_settings.yankLineWise[0];
+    *kind = lineWise ? 1 : 0;
+}
+
+int vi::LineCount(const CZukaView* view) { return std::max(view->m_displayLineCount, 1); }
+
+TextPos vi::AfterLine(const CZukaView* view, int line) {
+    if (line + 1 < LineCount(view)) return TextPos{line + 1, 0};
+    return TextPos{line, view->GetDisplayLineLengthNoEol(line)};
+}
+
+void vi::RecordAndCloseIme(CZukaView* view) {
+    if (!view->m_hIMC) return;
+    if (ImmGetOpenStatus(view->m_hIMC)) {
+        theApp.m_state |= kViStateImeWasOpen;
+        ImmSetOpenStatus(view->m_hIMC, FALSE);
+    } else {
+        theApp.m_state &= ~kViStateImeWasOpen;
+    }
+}
+
+void vi::ReopenIme(CZukaView* view) {
+    if (!view->m_hIMC) return;
+    State().m_imeReopened = true;
+    ImmSetOpenStatus(view->m_hIMC, TRUE);
+}
+
+bool vi::ViewAlive(const CZukaView* view) {
+    for (CZukaDoc* doc : theApp.Documents())
+        for (CViewObserver* observer : doc->GetViews())
+            if (dynamic_cast<const CZukaView*>(observer) == view) return true;
+    return false;
+}
+
+int vi::DeleteLines(CZukaView* view, DWORD count) {
+    CZukaView& v = *view;
+    const int first = v.m_cursor.line;
+    const int lastRow = LineCount(&v) - 1;
+    const int last = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + count - 1, lastRow));
+    TextPos from{first, 0};
+    TextPos to = AfterLine(&v, last);
+    std::string text;
+    v.GetRangeText(from, to, text, 0);
+    const bool hadBreak = !text.empty() && text.back() == '\n';
+    if (!hadBreak) {
+        // The last line goes with the line break before it, so that no other line loses text and the
+        // list keeps at least its empty line.
+        if (first > 0) from = TextPos{first - 1, v.GetDisplayLineLengthNoEol(first - 1)};
+        text.push_back('\n');
+    }
+    if (from < to) v.DeleteRange(from, to, 0, 0);
+    const bool append = (theApp.m_state & kViStateAppendRegister) != 0;
+    std::string& reg = CurrentRegister();
+    if (append)
+        reg += text;
+    else
+        reg = text;
+    v.m_lastDeleted = text;
+    v.InvalidateCursor();
+    v.m_cursor.line = std::min(first, LineCount(&v) - 1);
+    if (v.m_cursor.line > 0 && v.m_cursor.line == LineCount(&v) - 1 && v.GetDisplayLineLength(v.m_cursor.line) == 0 && hadBreak)
+        --v.m_cursor.line;
+    v.m_cursor.offset = 0;
+    v.MoveToFirstNonBlank(false);
+    return last - first + 1;
+}
+
+// ---- The repeat record ---------------------------------------------------------------------------------
+
+void CZukaApp::BeginRepeatRecord(BYTE key) {
+    CViState& st = m_vi;
+    st.m_viPrevChangeKeys = std::move(st.m_viChangeKeys);
+    st.m_viPrevChangeCount = st.m_viLastChangeCount;
+    st.m_viPrevInsertText = std::move(st.m_viLastInsertText);
+    st.m_viChangeKeys.assign(1, static_cast<char>(key));
+    st.m_viLastInsertText.clear();
+}
+
+void CZukaApp::AppendRepeatKey(BYTE key) { m_vi.m_viChangeKeys.push_back(static_cast<char>(key)); }
+
+void CZukaApp::AppendRepeatText(const std::string& text) { m_vi.m_viChangeKeys += text; }
+
+void CZukaView::OnViRedo2() {
+    CViState& st = State();
+    if (st.m_viPrevChangeKeys.empty()) return;
+    std::swap(st.m_viChangeKeys, st.m_viPrevChangeKeys);
+    std::swap(st.m_viLastChangeCount, st.m_viPrevChangeCount);
+    std::swap(st.m_viLastInsertText, st.m_viPrevInsertText);
+    if (!ViRepeatLastChange()) ViBeep();
+}
+
+void CZukaView::OnUpdateViRedo2(CCmdUI* cmdUI) { cmdUI->Enable(!State().m_viPrevChangeKeys.empty()); }
+
+// ---- ApplyViOperator -----------------------------------------------------------------------------------
+
+void CZukaView::ApplyViOperator(bool adjustColumn) {
+    CViState& st = State();
+    const unsigned firstCount = theApp.m_viFirstCount;
+    const BYTE op = PendingOp();
+    const BYTE motion = MotionKey();
+    TextPos start{st.m_viOpStartLine, st.m_viOpStartOffset};
+    TextPos end = m_cursor;
+    // "%" takes the far bracket in.
+    if (motion == '%' && !adjustColumn && op) {
+        if (!(end < start)) {
+            ++end.offset;
+            m_cursor = end;
+        } else {
+            ++start.offset;
+        }
+    }
+    switch (op) {
+    case 0:
+        InvalidateCursor();
+        if (adjustColumn) {
+            m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
+            UpdateDesiredColumn();
+            UpdateCaret(false);
+            EnsureCursorVisible(false);
+        }
+        {
+            const int length = GetDisplayLineLengthNoEol(m_cursor.line);
+            if (length > 0 && m_cursor.offset >= length && motion != 'n' && motion != 'N' &&
+                RowOf(*this, m_cursor.line).EndsLine())
+                MoveLeft(1, true, true);
+        }
+        UpdateWindow(m_hWnd);
+        break;
+    case '!': {
+        int first = std::min(start.line, end.line), last = std::max(start.line, end.line);
+        if (first == last && motion != 'G') ++last;
+        int lastLine = LineCount(this) - 1;
+        if (IsLayoutMode() && IsLogicalNumbering()) {
+            first = LayoutToLogicalLine(first);
+            last = LayoutToLogicalLine(std::min(last, lastLine));
+            lastLine = GetDocument()->m_lines.GetLineCount() - 1;
+        }
+        last = std::min(last, lastLine);
+        char text[64];
+        std::snprintf(text, sizeof text, ":%d,%d!", first + 1, last + 1);
+        theApp.BeginCmdLine(text);
+        MotionKey() = 0;
+        theApp.m_viTypedCount = 0;
+        theApp.m_cmdLineEdited = true;
+        PendingOp() = ':';
+        return;
+    }
+    case '<':
+    case '>': {
+        ClearSelection();
+        int first = std::min(start.line, end.line), last = std::max(start.line, end.line);
+        const int firstDisplay = first;
+        if (IsLayoutMode()) {
+            first = LayoutToLogicalLine(first);
+            last = LayoutToLogicalLine(last);
+        }
+        const int shifted = ViShift(this, op == '<', first, last, firstDisplay);
+        InvalidateCursor();
+        m_cursor = TextPos{std::min(firstDisplay, LineCount(this) - 1), 0};
+        MoveToFirstNonBlank(false);
+        char text[64];
+        std::snprintf(text, sizeof text, "%d line%s shifted.", shifted, shifted >= 2 ? "s" : "");
+        ViStatusText() = text;
+        break;
+    }
+    case 'c':
+    case 'd':
+    case 'y':
+    case 'v': {
+        if (op == 'c' && (motion == 'w' || motion == 'W') && start < end) {
+            // "cw" keeps the blanks behind the word.
+            const CursorRow row = RowOf(*this, start.line);
+            if (!ViIsBlankAt(row.text + std::min(start.offset, row.textLength)) || start.offset >= row.textLength) {
+                while (end.offset > 0 && end.line >= start.line) {
+                    const CursorRow endRow = RowOf(*this, end.line);
+                    if (end.offset > endRow.textLength) end.offset = endRow.textLength;
+                    const unsigned char before = endRow.At(end.offset - 1);
+                    if (before != ' ' && before != '\t') break;
+                    if (end.line == start.line && end.offset - 1 <= start.offset) break;
+                    --end.offset;
+                }
+            }
+        }
+        if (op == 'c') OpenUndoGroup();
+        std::string kept;
+        const bool append = (theApp.m_state & kViStateAppendRegister) && op != 'v';
+        if (op != 'v') {
+            if (append) kept = CurrentRegister();
+            CurrentRegister().clear();
+        }
+        InvalidateCursor();
+        const TextPos motionEnd = m_cursor;
+        m_cursor = start;
+        bool lineWise = false;
+        bool reversed = false;
+        if (op == 'v' || (IsCharwiseMotion(motion, start.offset) && motion != 'G')) {
+            if (op != 'v') SetRegisterKind(false);
+            if (!(end < start)) {
+                // f, t, |, e, E and $ take the character at their end in.
+                if (motion == 'f' || motion == 't' || motion == '|' || motion == 'e' || motion == 'E' || motion == '$') {
+                    const CursorRow row = RowOf(*this, end.line);
+                    if (end.offset < row.textLength)
+                        end.offset += std::min<int>(g_sjisCharSize[row.At(end.offset)], row.textLength - end.offset);
+                }
+                if (start == end && op != 'c') break;
+            } else {
+                std::swap(start, end);
+                reversed = true;
+            }
+        } else {
+            lineWise = true;
+            if (op != 'v') SetRegisterKind(true);
+            if (motion == '{' && start.line > 0 && end < start) --start.line;
+            reversed = end.line < start.line;
+            const int top = std::min(start.line, end.line), bottom = std::max(start.line, end.line);
+            TextPos from{top, 0};
+            TextPos to = AfterLine(this, bottom);
+            // "}" stops before the empty line it found.
+            if (motion == '}' && !reversed && end.line > start.line && end.offset == 0 &&
+                GetDisplayLineLengthNoEol(end.line) == 0)
+                to = TextPos{end.line, 0};
+            // The empty row after a final line end ends the text without being a line of its own:
+            // a range down to it takes the lines above it and their line breaks.
+            if (bottom > top && bottom == LineCount(this) - 1 && GetDisplayLineLength(bottom) == 0) to = TextPos{bottom, 0};
+            const bool toTextEnd = to.line == bottom && to.line == LineCount(this) - 1 && to.offset != 0;
+            if (op == 'c') {
+                // One line stays to type on.
+                to = TextPos{to.line == bottom ? bottom : to.line - 1, 0};
+                to.offset = GetDisplayLineLengthNoEol(to.line);
+            } else if (op == 'd' && toTextEnd && top > 0) {
+                // The last line goes with the line break before it.
+                from = TextPos{top - 1, GetDisplayLineLengthNoEol(top - 1)};
+            }
+            start = from;
+            end = to;
+            if (!(start < end) && op != 'c' && !(op == 'd' && toTextEnd)) break;
+        }
+        if (op == 'c') {
+            if ((ViOptions() & kViOptionSelectChange) && !st.m_replaying) {
+                SelectRange(&start, &end, true);
+                m_bChangeSelected = 1;
+            } else if (start < end) {
+                DeleteRange(start, end, 0, 1);
+            }
+            if (start.line == end.line && !m_bChangeSelected) {
+                std::string shown;
+                MakeCaretNotation(shown, m_lastDeleted);
+                ViStatusText() = "deleted: " + shown;
+            }
+            if (lineWise && !m_bChangeSelected) CurrentRegister().push_back('\n');
+            StartViInsert(1, true);
+        } else if (op == 'd') {
+            DeleteRange(start, end, 0, 1);
+            if (lineWise) {
+                // A line-wise register holds whole lines: the line break taken from before the last
+                // line belongs behind it.
+                std::string& reg = CurrentRegister();
+                if (!reg.empty() && reg.front() == '\n' && start.line < end.line && end.offset != 0) reg.erase(0, 1);
+                if (reg.empty() || reg.back() != '\n') reg.push_back('\n');
+            }
+            ViFormatRangeMessage(&ViStatusText(), "deleted", &start, &end);
+            const int length = GetDisplayLineLengthNoEol(m_cursor.line);
+            if (lineWise) {
+                m_cursor.line = std::min(m_cursor.line, LineCount(this) - 1);
+                // Not onto the empty row after the final line end while a line stands above it.
+                if (m_cursor.line > 0 && m_cursor.line == LineCount(this) - 1 && GetDisplayLineLength(m_cursor.line) == 0)
+                    --m_cursor.line;
+                MoveToFirstNonBlank(false);
+            } else if (length > 0 && m_cursor.offset >= length) {
+                MoveLeft(1, true);
+            }
+        } else if (op == 'v') {
+            SelectRange(&start, &end, reversed);
+            if (reversed) m_state |= kViewCursorAtStart;
+        } else {
+            std::string text;
+            GetRangeText(start, end, text, 0);
+            if (lineWise && (text.empty() || text.back() != '\n')) text.push_back('\n');
+            CurrentRegister() = text;
+            ViFormatRangeMessage(&ViStatusText(), "yanked", &start, &end);
+            m_cursor = reversed || !lineWise ? start : TextPos{std::min(st.m_viOpStartLine, end.line), 0};
+            if (lineWise) {
+                m_cursor = TextPos{std::min(st.m_viOpStartLine, start.line), st.m_viOpStartOffset};
+                if (m_cursor.line != st.m_viOpStartLine) m_cursor.offset = 0;
+                if (start.line < st.m_viOpStartLine) m_cursor = TextPos{start.line, 0};
+            }
+            m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
+            UpdateDesiredColumn();
+            UpdateCaret(false);
+            EnsureCursorVisible(false);
+        }
+        if (append && op != 'v') CurrentRegister() = kept + CurrentRegister();
+        break;
+    }
+    default: break;
+    }
+    // The reset.
+    if (op) st.m_viLastChangeCount = static_cast<int>(firstCount);
+    st.m_curRegisterNumber = 0;
+    MotionKey() = 0;
+    PendingOp() = 0;
+    theApp.m_state &= ~kViStateAppendRegister;
+    theApp.ResetYankRegister();
+    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+    theApp.m_viTypedDigits = 0;
+    theApp.m_cmdLineText.clear();
+    if (!ViStatusText().empty()) {
+        Show();
+        ViStatusText().clear();
+    } else if (!st.m_searchWrapped) {
+        Show();
+    }
+    st.m_searchWrapped = false;
+    theApp.m_viKeyMap.pendingKeys.clear();
+}
+
+// ---- "." -----------------------------------------------------------------------------------------------
+
+bool CZukaView::ViRepeatLastChange() {
+    CViState& st = State();
+    if (st.m_viChangeKeys.empty()) return false;
+    ClearSelection();
+    st.m_moveLeftAfterReplay = false;
+    st.m_replaying = true;
+    if (!theApp.m_viTypedCount) theApp.m_viFirstCount = static_cast<unsigned>(std::max(st.m_viLastChangeCount, 0));
+    theApp.m_viCount = theApp.m_viFirstCount;
+    const std::string keys = st.m_viChangeKeys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto key = static_cast<unsigned char>(keys[i]);
+        if ((key == 'p' || key == 'P') && PendingOp() == 0 && st.m_lastPutRegisterKey)
+            theApp.SelectYankRegister(st.m_lastPutRegisterKey);
+        int fail = 0;
+        ViProcessKey(key, 1, 0, &fail);
+        if (st.m_closedView == this || st.m_mappingAborted) break;
+        if (key == 'r' && PendingOp() == 'r' && i + 1 < keys.size()) {
+            ++i;
+            ViProcessKey(static_cast<unsigned char>(keys[i]), 1, 0, &fail);
+            // A double-byte replacement has its trail byte too.
+            if (st.m_pendingLead && i + 1 < keys.size()) ViProcessKey(static_cast<unsigned char>(keys[++i]), 1, 0, &fail);
+        } else if (key == 'r' && fail) {
+            break;
+        }
+    }
+    st.m_replaying = false;
+    if (st.m_closedView == this) return true;
+    if (st.m_moveLeftAfterReplay && m_cursor.offset > 0) MoveLeft(1, true);
+    theApp.m_viCount = 1;
+    if (m_hIMC) {
+        if (!(theApp.m_state & kViStateCommandMode)) RecordAndCloseIme(this);
+        if (ImmGetOpenStatus(m_hIMC)) ImmSetOpenStatus(m_hIMC, FALSE);
+    }
+    CloseUndoGroup();
+    return true;
+}
+
+// ---- Ranges, words, indentation ------------------------------------------------------------------------
+
+void CZukaView::SelectRange(const TextPos* a, const TextPos* b, bool cursorAtStart) {
+    ClearSelection();
+    if (!(*a < *b)) return;
+    m_selStartLine = a->line;
+    m_selStartOffset = a->offset;
+    m_selStartColumn = OffsetToColumn(a->line, a->offset);
+    m_selEndLine = b->line;
+    m_selEndOffset = b->offset;
+    m_selEndColumn = OffsetToColumn(b->line, b->offset);
+    theApp.m_state &= ~kAppStateBoxSelect;
+    m_bBoxSelection = 0;
+    m_cursor = cursorAtStart ? *a : *b;
+    m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
+    UpdateDesiredColumn();
+    m_state |= kViewSelection;
+    m_state &= ~kViewCursorAtStart;
+    EnsureCursorVisible(false);
+    UpdateCaret(false);
+    InvalidateLineRange(a->line, b->line);
+    UpdateWindow(m_hWnd);
+}
+
+bool CZukaView::SelectWordAtCursor() {
+    ClearSelection();
+    theApp.m_state &= ~kAppStateBoxSelect;
+    int line = m_cursor.line, offset = m_cursor.offset, column = m_cursorColumn;
+    if (ViCursorAtLineEnd()) {
+        if (offset == 0 || FindPrevWord(line, offset, column, true) != 0) return false;
+    } else if (offset != 0) {
+        FindWordStart(line, offset, column);
+    }
+    const TextPos start{line, offset};
+    if (FindNextWord(line, offset, column, false, false, true) != 0) return false;
+    TextPos end{line, offset};
+    const bool otherLine = IsLayoutMode() ? LayoutToLogicalLine(end.line) != LayoutToLogicalLine(start.line)
+                                          : end.line != start.line;
+    if (otherLine || !(start < end)) return false;
+    SelectRange(&start, &end, false);
+    return true;
+}
+
+void CZukaView::ViGetLineIndent(std::string* out) {
+    *out = "\n";
+    if (!m_pTypeProp || !(m_pTypeProp->option & kTypeOptAutoIndent)) return;
+    const CursorRow row = RowOf(*this, m_cursor.line);
+    int at = 0;
+    while (at < row.textLength && (row.At(at) == ' ' || row.At(at) == '\t')) ++at;
+    out->append(row.text, static_cast<std::size_t>(at));
+}
+
+void RepeatString(std::string* s, std::uint32_t n) {
+    if (n < 2 || s->empty()) return;
+    const std::string one = *s;
+    s->reserve(one.size() * n);
+    for (std::uint32_t i = 1; i < n; ++i) s->append(one);
+}
+
+// ---- Undo grouping and undo --------------------------------------------------------------------------
+
+void CZukaView::OpenUndoGroup() {
+    CZukaDoc* doc = GetDocument();
+    if (!doc) return;
+    g_currentUndo = &doc->m_undo;
+    doc->m_undo.BeginUndoGroup(0);
+}
+
+void CZukaView::CloseUndoGroup() {
+    CZukaDoc* doc = GetDocument();
+    if (doc && doc->m_undo.GetOpenGroup()) doc->m_undo.EndUndoGroup();
+}
+
+bool CZukaView::Undo() { return UndoStep(false); }
+bool CZukaView::Redo() { return UndoStep(true); }
+
+bool CZukaView::UndoStep(bool redo) {
+    CZukaDoc* doc = GetDocument();
+    if (!doc || !CanEdit()) return false;
+    CloseUndoGroup();
+    CUndoManager& undo = doc->m_undo;
+    if (redo ? !undo.CanRedo() : !undo.CanUndo()) return false;
+    ClearSelection();
+    InvalidateCursor();
+    TextPos caret, rangeStart, rangeEnd;
+    std::uint32_t fullRedraw = 0, selfUpdating = 0, insertOrReplace = 0;
+    const bool modified = redo ? undo.Redo(&doc->m_lines, &caret, &rangeStart, &rangeEnd, &fullRedraw, &selfUpdating,
+                                           &insertOrReplace)
+                               : undo.Undo(&doc->m_lines, &caret, &rangeStart, &rangeEnd, &fullRedraw, &selfUpdating);
+    if (!selfUpdating) {
+        m_logicalLineCount = doc->m_lines.GetLineCount();
+        if (IsLayoutMode() && GetLayout()) {
+            RelayoutNow();
+            m_cursor = caret.line >= 0 ? caret : TextPos{0, 0};
+            LogicalToLayoutPos(m_cursor);
+        } else {
+            m_displayLineCount = m_logicalLineCount;
+            if (caret.line >= 0) m_cursor = caret;
+        }
+        m_cursor.line = std::clamp(m_cursor.line, 0, LineCount(this) - 1);
+        m_cursor.offset = std::clamp(m_cursor.offset, 0, GetDisplayLineLengthNoEol(m_cursor.line));
+        m_layoutGeneration = doc->m_generation;
+        m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
+        UpdateDesiredColumn();
+        if (theApp.m_state & kViStateCommandMode) {
+            const int length = GetDisplayLineLengthNoEol(m_cursor.line);
+            if (length > 0 && m_cursor.offset >= length) MoveLeft(1, true);
+        }
+        UpdateScrollBars();
+        ClampTopLine();
+        EnsureCursorVisible(false);
+        UpdateCaret(false);
+        InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
+    SetModified(modified);
+    return true;
+}

@@ -1,0 +1,66 @@
+// What the view asks of the vi interpreter through its services, answered by the application object.
+#include <string>
+
+#include "zuka/view/view.h"
+#include "zuka/vi/vi.h"
+#include "zuka/vi/vi_internal.h"
+
+using namespace vi;
+
+void ViBeep() {
+    CViState& st = State();
+    if (st.m_quiet) return;
+    ++st.m_beepCount;
+    theApp.Beep();
+}
+
+std::string& ViStatusText() {
+    static std::string text;
+    return text;
+}
+
+bool CZukaApp::ViProcessKey(CZukaView* view, UINT key, unsigned count, bool flag1, bool /*flag2*/) {
+    if (!view) return false;
+    view->ViProcessKey(key, count, flag1 ? 1 : 0, nullptr);
+    return true;
+}
+
+void CZukaApp::ExecuteViKeys(CZukaView* view, const std::string& keys, bool recordHistory) {
+    if (!view) return;
+    m_vi.m_recordHistory = recordHistory;
+    view->ExecuteViKeys(keys.c_str());
+    m_vi.m_recordHistory = true;
+}
+
+void CZukaApp::EndViInsert(CZukaView* view) {
+    if (view) view->EndViInsert();
+}
+
+void CZukaApp::ViBeep() { ::ViBeep(); }
+
+void CZukaApp::SetViStatusMessage(const std::string& text) { ViStatusText() = text; }
+
+bool CZukaApp::ViWaitsForCharacter() {
+    const BYTE motion = MotionKey();
+    return PendingOp() == 'r' || motion == 'f' || motion == 'F' || motion == 't' || motion == 'T';
+}
+
+bool CZukaApp::TakeViImeSwitchFlag() {
+    const bool taken = m_vi.m_imeReopened;
+    m_vi.m_imeReopened = false;
+    return taken;
+}
+
+void CZukaApp::StartViInsertForIme(CZukaView* view) {
+    if (!view || !view->CanEdit()) return;
+    BeginRepeatRecord('i');
+    m_vi.m_viLastChangeCount = 0;
+    view->StartViInsert(1, true);
+    FullReset();
+}
+
+std::string* CZukaApp::GetViInsertText() { return m_vi.m_viInsertStarted ? &m_vi.m_viLastInsertText : nullptr; }
+
+char CZukaApp::GetPendingViCommand() { return static_cast<char>(PendingOp()); }
+
+std::string* CZukaApp::GetCurrentYankRegister() { return &CurrentRegister(); }

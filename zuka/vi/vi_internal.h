@@ -1,0 +1,104 @@
+// What the files of the interpreter share among themselves: the command being dispatched, the
+// handler numbers of the key index, and small accessors over the application's vi fields.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/base/types.h"
+#include "zuka/app/app.h"
+#include "zuka/text/text_pos.h"
+
+class CZukaView;
+
+namespace vi {
+
+// The handlers of the key index, in table order; kFail, the last, refuses the key.
+enum Handler : BYTE {
+    kCtrlB, kCtrlD, kCtrlE, kCtrlF, kLeft, kTab, kEnter, kCtrlU, kCtrlY, kEscape,
+    kRight, kFilter, kRegister, kToShortText, kDollar, kPercent, kAmpersand, kMarkLine, kSentenceBack,
+    kSentenceForward, kPlus, kFindReverse, kMinus, kSearch, kZero, kColon, kFindRepeat, kShift,
+    kAt, kAppendEnd, kBigWordBack, kChangeToEnd, kDeleteToEnd, kBigWordEnd, kFindChar, kGoto, kTop,
+    kInsertFirst, kJoin, kBottom, kMiddle, kSearchNext, kOpenAbove, kPutBefore, kOutlineToggle,
+    kReplaceInsert, kSubstituteLine, kBigWordRight, kDeleteBack, kYankLine, kZ, kSection, kFirstNonBlank,
+    kAppend, kWordBack, kOperator, kWordEnd, kDown, kUp, kInsert, kMark, kOpenBelow, kPut, kOutline,
+    kReplaceChar, kSubstitute, kUndo, kRedo, kSelectLines, kWordRight, kDeleteChar, kParagraphBack,
+    kColumn, kParagraphForward, kToggleCase, kSearchPrev, kFail,
+    kHandlerCount
+};
+
+// The handler of a key 2-126; kFail outside.
+Handler HandlerOf(unsigned key);
+
+// How a key ends.
+enum class Ending { kReturn, kWait, kDone, kMotionDone, kFail };
+
+// The command being dispatched.
+struct Command {
+    CZukaView* view;
+    BYTE key;
+    UINT repeatCount;
+    UINT noAutoIndent;
+    int* failFlag;
+    DWORD count;       // the count, 1 when none
+    DWORD firstCount;  // the first count, 1 when none
+};
+
+// The application's vi fields.
+inline BYTE& PendingOp() { return reinterpret_cast<BYTE&>(theApp.m_viPendingOperator[0]); }
+inline BYTE& MotionKey() { return reinterpret_cast<BYTE&>(theApp.m_viPendingOperator[1]); }
+inline CViState& State() { return theApp.m_vi; }
+inline DWORD ViOptions() { return theApp.m_pOptions ? theApp.m_pOptions->viOptions : 0; }
+inline DWORD EditOptions() { return theApp.m_pOptions ? theApp.m_pOptions->editOptions : 0; }
+inline bool IsOperator(BYTE op) {
+    return op == 'c' || op == 'd' || op == 'y' || op == '<' || op == '>' || op == '!' || op == 'v';
+}
+
+// The register the next yank, delete or put uses: the chosen one, else the unnamed register.
+std::string& CurrentRegister();
+// The kind of the current register becomes `lineWise`; a short text has no kind.
+void SetRegisterKind(bool lineWise);
+
+// The endings (normal.cpp).
+void FullReset();
+void Fail(CZukaView* view, const char* message);
+void Show();
+
+// Positions and text (operators.cpp).
+int LineCount(const CZukaView* view);  // display lines
+// The position just after display line `line`: the start of the next line, or the end of the last.
+TextPos AfterLine(const CZukaView* view, int line);
+// The input method of the view: open state recorded in state bit 0x40, then closed.
+void RecordAndCloseIme(CZukaView* view);
+void ReopenIme(CZukaView* view);
+
+// One indentation step left or right for the logical lines first..last (display line firstDisplay);
+// the lines shifted.
+int ViShift(CZukaView* view, bool left, int first, int last, int firstDisplay);
+// Deletes count whole display lines from the cursor into the current register; the lines deleted.
+int DeleteLines(CZukaView* view, DWORD count);
+
+// Runs `keys` through the interpreter one byte at a time, stopping when an ex command closed the view
+// or a mapping chain unwinds; false when the run stopped early.
+bool FeedKeys(CZukaView* view, const std::string& keys, int* failFlag = nullptr);
+
+// The steps of the interpreter (normal.cpp, arguments.cpp, handlers.cpp).
+void FinishKey(Command& cmd, Ending ending);
+void InsertSelectionRange(CZukaView* view);
+void RunCommandLine(CZukaView* view);
+// An ex line on the view; notes when it closed the view's document.
+void RunExLine(CZukaView* view, const std::string& command);
+bool ViewAlive(const CZukaView* view);
+Ending MotionArgument(Command& cmd);     // step 7
+Ending ReplaceArgument(Command& cmd);    // step 8
+Ending ShortTextArgument(Command& cmd);  // step 11
+Ending ScrollArgument(Command& cmd);     // step 14
+Ending ShiftLineForm(Command& cmd);      // step 12
+bool SelectionCommand(Command& cmd);     // step 23: true when the selection took the key
+Ending Dispatch(Command& cmd);           // step 25
+
+// The last counts were taken by a motion; the command's own are these.
+inline DWORD CmdCount() { return State().m_viCmdCount; }
+inline DWORD CmdFirstCount() { return State().m_viCmdFirstCount; }
+
+}  // namespace vi
