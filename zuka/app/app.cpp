@@ -22,6 +22,7 @@
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/statusbar.h"
 #include "zuka/app/doc_info_dialog.h"
+#include "zuka/app/doc_manager.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/view_commands.h"
 #include "zuka/document/doc.h"
@@ -219,6 +220,7 @@ ON_COMMAND(kIdDocumentInfo, &CZukaApp::OnDocumentInfo)
 ON_UPDATE_COMMAND_UI(kIdDocumentInfo, &CZukaApp::OnUpdateDocumentInfo)
 // instance.cpp
 // doc_manager.cpp
+ON_COMMAND(CZukaApp::kIdExitAllInstances, &CZukaApp::ExitAllInstances)
 // zuka/vi, interpreter area
 // zuka/vi, editing area
 // zuka/search, search area
@@ -386,7 +388,8 @@ BOOL CZukaApp::InitInstance() {
     frame->m_pDeletedFlag = nullptr;
     m_pMainWnd = frame;
     ZukaApp().mainWindow = frame->GetSafeHwnd();
-    // 21. The frame's window joins the document manager with the instances' messages.
+    // 21. The frame's window joins the document manager.
+    g_docManager.DocMgrRegister(frame->GetSafeHwnd());
     // 22. The frame's own menu, shown while no document is open. Made here, handed to the frame once
     // the documents are open: a start with a document then never builds the bar of this menu.
     m_frameMenu.DestroyMenu();

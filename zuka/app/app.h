@@ -306,6 +306,14 @@ public:
     // ---- Single instance and hand-over (instance.cpp) ----
 
     // ---- Document manager (doc_manager.cpp) ----
+    // DocMgrFindOwner (above) asks the document manager. The documents' notifications reach it with
+    // this instance's main window.
+    void DocMgrAddDocument(const std::string& path) override;
+    void DocMgrRemoveDocument(const std::string& path) override;
+    // Command 33098: the exit command posted to every running instance's main window, this one's
+    // included; each asks about its own modified documents.
+    static constexpr UINT kIdExitAllInstances = 33098;
+    void ExitAllInstances();
 
     // ---- vi emulation: the interpreter, repeat records, insert mode (zuka/vi, interpreter area) ----
     // The repeat record: a new record of one key (the last one becomes the previous), keys and text added.

@@ -13,6 +13,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/placement.h"
 #include "zuka/app/app.h"
+#include "zuka/app/doc_manager.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/view/view.h"
@@ -152,8 +153,8 @@ void CMainFrame::RestartBlinkTimer() {
 }
 
 BOOL CMainFrame::DestroyWindow() {
-    // The document manager's registration comes with the instances' messages.
     if (m_hWnd) {
+        g_docManager.DocMgrUnregister(GetSafeHwnd());
         SaveBarLayout();
         SaveBarState("ControlBarState");
     }

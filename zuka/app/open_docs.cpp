@@ -150,8 +150,6 @@ BOOL CZukaApp::OpenInNewInstance(const char* /*path*/, int /*line*/) { return FA
 
 BOOL CZukaApp::HandOverFile(HWND /*owner*/, const char* /*path*/, int /*line*/) { return FALSE; }
 
-HWND CZukaApp::DocMgrFindOwner(const char* /*path*/) { return nullptr; }
-
 // ---- Start-up documents -----------------------------------------------------------------------------
 
 BOOL CZukaApp::OpenStartupDocuments() {

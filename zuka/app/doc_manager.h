@@ -1,0 +1,53 @@
+// The document manager: the list of the main windows of the user's running instances, one empty subkey
+// per window under "Software\ZukaWorks\zuka12\DocumentManager", named by the handle in eight lower-case
+// hexadecimal digits, and the named mutex "zukaDocMgr_mutex" that is held while the key is read or
+// changed. It finds the instance that has a file open (asking each with UM_QUERYFILEOPEN), and gives
+// the list to the settings broadcast, the next and previous instance and the end of all instances.
+//
+// The lock is waited for with a bound, and while an instance waits it serves the sends addressed to
+// it, so that the holder's question reaches it and two instances asking at once both finish. Every
+// send has the instance reply time-out; a window that does not answer is not taken for dead.
+// User-interface thread only.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/base/types.h"
+
+class CDocumentManagerDb {
+public:
+    static constexpr const char* kMutexName = "zukaDocMgr_mutex";
+    static constexpr const char* kKeyName = "Software\\ZukaWorks\\zuka12\\DocumentManager";
+    // The mapping of the query: the full path of one file and its NUL.
+    static constexpr const char* kQueryMappingName = "zukaMemMappedFile";
+    static constexpr DWORD kLockWaitMs = 10000;
+
+    // Takes the mutex; the held handle, or null after the lock message when it was not had in time.
+    HANDLE DocMgrLock();
+    void DocMgrUnlock(HANDLE mutex);
+    // The key opened (created when absent) with the lock held in *mutex; null with no lock held.
+    HKEY DocMgrOpenKey(HANDLE* mutex);
+    void DocMgrRegister(HWND window);
+    // With no key given it locks and opens the key itself, and closes and unlocks afterwards.
+    void DocMgrUnregister(HWND window, HKEY key = nullptr);
+    // The live registered windows in key order; the subkeys of windows that are gone are deleted.
+    // A window that does not answer in time is left out and keeps its subkey.
+    void DocMgrListWindows(std::vector<DWORD>& windows);
+    // The main window of the instance that has the file open (this instance's own too); null when none.
+    HWND DocMgrFindOwner(const char* path);
+    // Told when a document opens or takes a new name, and when it closes or leaves a name; nothing is
+    // kept of them.
+    void DocMgrAddDocument(HWND /*window*/, const std::string& /*path*/) {}
+    void DocMgrRemoveDocument(HWND /*window*/, const std::string& /*path*/) {}
+
+    // How long DocMgrLock waits for another instance (tests set it short).
+    std::atomic<DWORD> m_lockWaitMs{kLockWaitMs};
+};
+
+// The one document manager of the program.
+extern CDocumentManagerDb g_docManager;
+
+// The subkey name of a window: "%08x".
+std::string DocMgrSubkeyName(HWND window);
