@@ -12,6 +12,7 @@
 #include "zuka/view/cursor_row.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/search/search.h"
 #include "zuka/vi/vi.h"
 #include "zuka/vi/vi_internal.h"
 #include "zuka/vi/vi_messages.h"
@@ -346,10 +347,10 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     if (!ViStatusText().empty()) {
         Show();
         ViStatusText().clear();
-    } else if (!st.m_searchWrapped) {
+    } else if (!g_searchWrapped) {
         Show();
     }
-    st.m_searchWrapped = false;
+    g_searchWrapped = false;
     theApp.m_viKeyMap.pendingKeys.clear();
 }
 

@@ -60,8 +60,8 @@ struct CViState {
 
     // ---- Flags of the interpreter ----
     bool m_replaying = false;         // "." replays the record
-    bool m_recordStarted = false;
-    bool m_countRefused = false;      // a count of the pending command did not fit     // the key being dispatched started the repeat record
+    bool m_recordStarted = false;     // the key being dispatched started the repeat record
+    bool m_countRefused = false;      // a count of the pending command did not fit
     bool m_moveLeftAfterReplay = false;
     bool m_quiet = false;             // an ex global command runs: no beeps
     bool m_recordHistory = true;      // ":" and "/" lines go to their histories
@@ -73,7 +73,6 @@ struct CViState {
     bool m_mappingAborted = false;    // a mapping chain ran too deep: every run unwinds
     unsigned long m_beepCount = 0;    // beeps so far (tests count them)
     std::string m_lastSubstPattern;   // the pattern the substitute command reuses
-    bool m_searchWrapped = false;     // the last search wrapped and said so in the status bar
     std::string m_selectionSearch;    // a one-line selection taken as the start of a "/" or "?" line
 
     // ---- Search ----
