@@ -223,6 +223,8 @@ ON_UPDATE_COMMAND_UI(kIdDocumentInfo, &CZukaApp::OnUpdateDocumentInfo)
 ON_COMMAND(CZukaApp::kIdExitAllInstances, &CZukaApp::ExitAllInstances)
 // zuka/vi, interpreter area
 // zuka/vi, editing area
+// zuka/vi, ex area
+// zuka/search, dialogs area
 // zuka/search, search area
 // zuka/search, output area
 ON_COMMAND(CZukaApp::kIdViewOutput, &CZukaApp::OnViewOutput)

@@ -342,6 +342,10 @@ public:
     // Back to the unnamed register (after every command).
     void ResetYankRegister();
 
+    // ---- ex commands (zuka/vi, ex area) ----
+
+    // ---- Find and replace dialogs (zuka/search, dialogs area) ----
+
     // ---- Search front end (zuka/search, search area) ----
     // The flags of CZkFind::setup for a search of the pattern with these mode bits.
     DWORD GetFindFlags(DWORD mode, const char* pattern) const;

@@ -31,6 +31,7 @@ ON_COMMAND(CZukaView::kIdImeReadingForward, &CSearchViewCommands::OnImeReadingFo
 ON_COMMAND(CZukaView::kIdReplace, &CSearchViewCommands::OnEditReplace)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdReplace, &CSearchViewCommands::OnUpdateEditReplace)
 // output area
+// dialogs area
 END_MESSAGE_MAP()
 
 }  // namespace

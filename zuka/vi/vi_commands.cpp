@@ -24,6 +24,7 @@ ON_COMMAND(kIdCancelMode, &CViViewCommands::OnCancelMode)
 ON_COMMAND(CZukaView::kIdViRedo2, &CViViewCommands::OnViRedo2)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdViRedo2, &CViViewCommands::OnUpdateViRedo2)
 // editing area
+// ex area
 END_MESSAGE_MAP()
 
 }  // namespace

@@ -661,6 +661,8 @@ public:
     // One indentation step for the logical lines firstLine..lastLine; the lines shifted.
     int ShiftLines(bool left, int firstLine, int lastLine, int firstDisplayLine, bool keepSelection);
 
+    // ---- ex commands: the interpreter, ranges, line commands, :set, substitute, files (zuka/vi, ex area) ----
+
     // ---- Search front end: searching, the find commands, substitution (zuka/search) ----
     // -1 the pattern did not compile, 0 not found, 1 the user declined to wrap, 2 found.
     int SearchText(const char* pattern, bool backward, int origin, DWORD mode, TextPos* from, TextPos* matchStart,
