@@ -96,6 +96,30 @@ void CZukaView::OnFind() {
     }
 }
 
+namespace {
+
+// The last search repeated count times in one direction; at the first failure it says so (in the
+// status bar for a vi-style search) unless the pattern's error was reported already. The number of
+// matches found.
+UINT RepeatLastSearch(CZukaView* view, const std::string& pattern, UINT count, DWORD mode, bool backward) {
+    UINT found = 0;
+    for (; found < count; ++found) {
+        const int result = view->SearchText(pattern.c_str(), backward, kOriginCursor, mode, nullptr, nullptr, nullptr);
+        if (result == kSearchFound) continue;
+        // A declined wrap is the user's own choice, and a bad pattern has been reported already.
+        if (result == kSearchNotFound && !g_bPatternError) {
+            if (mode & kSearchViStyle)
+                ViewServices().SetStatusText(kMsgNotFoundStatus);
+            else
+                AfxMessageBox(kMsgNotFoundStatus);
+        }
+        break;
+    }
+    return found;
+}
+
+}  // namespace
+
 bool CZukaView::FindNext(UINT count, UINT modeBits) {
     SetMark(0);
     DropBoxSelection(this);
@@ -105,46 +129,21 @@ bool CZukaView::FindNext(UINT count, UINT modeBits) {
         services.ResetRepeatCount();
         return false;
     }
-    const DWORD mode = modeBits | WrapModeBit();
     if (count == 0) count = services.TakeRepeatCount();
-    UINT found = 0;
-    for (; found < count; ++found) {
-        const int result = SearchText(pattern.c_str(), false, kOriginCursor, mode, nullptr, nullptr, nullptr);
-        if (result == kSearchFound) continue;
-        // A declined wrap is the user's own choice, and a bad pattern has been reported already.
-        if (result == kSearchNotFound && !g_bPatternError) {
-            if (mode & kSearchViStyle)
-                services.SetStatusText(kMsgNotFoundStatus);
-            else
-                AfxMessageBox(kMsgNotFoundStatus);
-        }
-        break;
-    }
+    const bool all = RepeatLastSearch(this, pattern, count, modeBits | WrapModeBit(), false) == count;
     services.ResetRepeatCount();
-    return found == count;
+    return all;
 }
 
+// As FindNext, except that an empty pattern leaves the repeat count alone and that taking the typed
+// count is the only reset.
 bool CZukaView::FindPrevious(UINT count, UINT modeBits) {
     SetMark(0);
     DropBoxSelection(this);
-    CViewServices& services = ViewServices();
     const std::string pattern = theApp.m_vi.m_lastSearchPattern;
     if (pattern.empty()) return false;
-    const DWORD mode = modeBits | WrapModeBit();
-    if (count == 0) count = services.TakeRepeatCount();
-    UINT found = 0;
-    for (; found < count; ++found) {
-        const int result = SearchText(pattern.c_str(), true, kOriginCursor, mode, nullptr, nullptr, nullptr);
-        if (result == kSearchFound) continue;
-        if (result == kSearchNotFound && !g_bPatternError) {
-            if (mode & kSearchViStyle)
-                services.SetStatusText(kMsgNotFoundStatus);
-            else
-                AfxMessageBox(kMsgNotFoundStatus);
-        }
-        break;
-    }
-    return found == count;
+    if (count == 0) count = ViewServices().TakeRepeatCount();
+    return RepeatLastSearch(this, pattern, count, modeBits | WrapModeBit(), true) == count;
 }
 
 void CZukaView::FindWordAtCursor(bool backward) {

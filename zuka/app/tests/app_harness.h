@@ -8,10 +8,12 @@
 #include <QString>
 #include <Qt>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "platform/base/hooks.h"
 #include "platform/base/types.h"
 
 class CMainFrame;
@@ -20,6 +22,30 @@ class CZukaDoc;
 class CWnd;
 
 namespace apptest {
+
+// ---- Message boxes ----------------------------------------------------------------------------------
+
+// Message boxes answered as a test says while it lives, their texts kept; the other hooks stay as they
+// were.
+class MessageBoxScript {
+public:
+    explicit MessageBoxScript(std::function<int(const std::string&, UINT)> answer) {
+        UiHooks hooks = InstallUiHooks(UiHooks{});
+        m_saved = hooks;
+        hooks.messageBox = [this, answer](HWND, const std::string& text, const std::string&, UINT type) {
+            texts.push_back(text);
+            return answer(text, type);
+        };
+        InstallUiHooks(hooks);
+    }
+    ~MessageBoxScript() { InstallUiHooks(m_saved); }
+    MessageBoxScript(const MessageBoxScript&) = delete;
+    MessageBoxScript& operator=(const MessageBoxScript&) = delete;
+    std::vector<std::string> texts;
+
+private:
+    UiHooks m_saved;
+};
 
 // ---- Processes and files ---------------------------------------------------------------------------
 

@@ -47,25 +47,6 @@ using namespace apptest;
 
 namespace {
 
-// Message boxes answered as a test says, their texts kept; the other hooks stay as they were.
-class MessageBoxScript {
-public:
-    explicit MessageBoxScript(std::function<int(const std::string&, UINT)> answer) {
-        UiHooks hooks = InstallUiHooks(UiHooks{});
-        m_saved = hooks;
-        hooks.messageBox = [this, answer](HWND, const std::string& text, const std::string&, UINT type) {
-            texts.push_back(text);
-            return answer(text, type);
-        };
-        InstallUiHooks(hooks);
-    }
-    ~MessageBoxScript() { InstallUiHooks(m_saved); }
-    std::vector<std::string> texts;
-
-private:
-    UiHooks m_saved;
-};
-
 bool PeekCloseUnused(CZukaDoc** doc) {
     MSG msg{};
     if (!PeekMessage(&msg, Frame()->GetSafeHwnd(), UM_CLOSEUNUSEDDOCS, UM_CLOSEUNUSEDDOCS, PM_REMOVE)) return false;

@@ -28,25 +28,6 @@ using namespace apptest;
 
 namespace {
 
-// Message boxes answered as the test says; their texts kept.
-class MessageBoxScript {
-public:
-    explicit MessageBoxScript(std::function<int(const std::string&, UINT)> answer) {
-        UiHooks hooks = InstallUiHooks(UiHooks{});
-        m_saved = hooks;
-        hooks.messageBox = [this, answer](HWND, const std::string& text, const std::string&, UINT type) {
-            texts.push_back(text);
-            return answer(text, type);
-        };
-        InstallUiHooks(hooks);
-    }
-    ~MessageBoxScript() { InstallUiHooks(m_saved); }
-    std::vector<std::string> texts;
-
-private:
-    UiHooks m_saved;
-};
-
 ProcessResult RunTool(const std::vector<std::string>& argv, const char* locale, const std::string& input = {}) {
     std::vector<std::string> env = EnvironmentWithout({"LC_ALL", "LANG", "LC_CTYPE"});
     env.push_back(std::string("LC_ALL=") + locale);
