@@ -70,12 +70,24 @@ bool fillAddress(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-bool peerIsThisUser(int fd) {
+bool peerIsThisUser(int fd, pid_t* pid = nullptr) {
     ucred cred{};
     socklen_t len = sizeof cred;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && len == sizeof cred &&
-           cred.uid == geteuid();
+    if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred || cred.uid != geteuid())
+        return false;
+    if (pid) *pid = cred.pid;
+    return true;
 }
+
+// Connections one peer process may hold open while it has not finished writing its request: a
+// process sends one message at a time from each thread, and a peer that opens more only ties up
+// descriptors.
+constexpr size_t kPendingPerPeer = 16;
+
+// A descriptor kept free for the moment the process has no other: with none left, a waiting
+// connection can neither be accepted nor refused, the listener stays readable and poll would return
+// at once for ever. With this one given back, the connection is accepted and closed at once.
+int openSpare() { return open("/dev/null", O_RDONLY | O_CLOEXEC); }
 
 void answer(int fd, bool ok, LRESULT result) {
     base_wire::Answer a{base_wire::kAnswerMagic, ok ? 1u : 0u, static_cast<std::int64_t>(result)};
@@ -112,6 +124,7 @@ void handleRequest(int fd, const base_wire::Request& req, unsigned slot) {
 
 struct PendingPeer {
     int fd;
+    pid_t pid;
     size_t got;
     base_wire::Request req;
     Clock::time_point deadline;
@@ -121,10 +134,19 @@ struct PendingPeer {
 // for the owner, who writes the answer when it has run it.
 void listenLoop(int listenFd, int stopFd, unsigned slot) {
     std::vector<PendingPeer> peers;
+    int spare = openSpare();
+    // Without even the spare, the listener is left out of the poll until a peer's descriptor is
+    // closed, or for a short while (another thread may close one of its own).
+    bool paused = false;
+    Clock::time_point pausedUntil;
     for (;;) {
-        std::vector<pollfd> fds{{stopFd, POLLIN, 0}, {listenFd, POLLIN, 0}};
-        int timeout = -1;
         Clock::time_point now = Clock::now();
+        if (paused && now >= pausedUntil) paused = false;
+        std::vector<pollfd> fds{{stopFd, POLLIN, 0}, {paused ? -1 : listenFd, POLLIN, 0}};
+        int timeout = -1;
+        if (paused)
+            timeout = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(pausedUntil - now).count() + 1);
         for (const PendingPeer& p : peers) {
             fds.push_back({p.fd, POLLIN, 0});
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(p.deadline - now).count() + 1;
@@ -155,21 +177,40 @@ void listenLoop(int listenFd, int stopFd, unsigned slot) {
             }
             next.push_back(p);
         }
+        if (next.size() < peers.size()) paused = false;
         peers.swap(next);
         if (fds[1].revents) {
             for (;;) {
                 int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-                if (fd < 0) break;
-                if (!peerIsThisUser(fd)) {
+                if (fd < 0) {
+                    if ((errno == EMFILE || errno == ENFILE) && spare >= 0) {
+                        // Out of descriptors: the spare makes room to take the connection and drop it.
+                        close(spare);
+                        fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                        if (fd >= 0) close(fd);
+                        spare = openSpare();
+                        if (fd >= 0) continue;
+                    }
+                    if (errno == EMFILE || errno == ENFILE) {
+                        paused = true;
+                        pausedUntil = Clock::now() + std::chrono::milliseconds(50);
+                    }
+                    break;
+                }
+                pid_t pid = 0;
+                if (!peerIsThisUser(fd, &pid) ||
+                    std::count_if(peers.begin(), peers.end(), [pid](const PendingPeer& p) { return p.pid == pid; }) >=
+                        static_cast<std::ptrdiff_t>(kPendingPerPeer)) {
                     close(fd);
                     continue;
                 }
                 DWORD ms = Timeouts().instanceRequestMs.load();
-                peers.push_back({fd, 0, {}, Clock::now() + std::chrono::milliseconds(ms)});
+                peers.push_back({fd, pid, 0, {}, Clock::now() + std::chrono::milliseconds(ms)});
             }
         }
     }
     for (const PendingPeer& p : peers) close(p.fd);
+    if (spare >= 0) close(spare);
 }
 
 bool startLocked(Instance& inst, std::string* error) {

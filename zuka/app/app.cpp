@@ -23,6 +23,7 @@
 #include "platform/ui/statusbar.h"
 #include "zuka/app/doc_info_dialog.h"
 #include "zuka/app/doc_manager.h"
+#include "zuka/app/instance.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/view_commands.h"
 #include "zuka/document/doc.h"
@@ -219,6 +220,8 @@ ON_COMMAND(CZukaApp::kIdToggleRepeatCount, &CZukaApp::OnToggleRepeatCount)
 ON_COMMAND(kIdDocumentInfo, &CZukaApp::OnDocumentInfo)
 ON_UPDATE_COMMAND_UI(kIdDocumentInfo, &CZukaApp::OnUpdateDocumentInfo)
 // instance.cpp
+ON_COMMAND(kIdSingleInstance, &CZukaApp::OnSingleInstance)
+ON_UPDATE_COMMAND_UI(kIdSingleInstance, &CZukaApp::OnUpdateSingleInstance)
 // doc_manager.cpp
 ON_COMMAND(CZukaApp::kIdExitAllInstances, &CZukaApp::ExitAllInstances)
 // zuka/vi, interpreter area
@@ -339,7 +342,8 @@ BOOL CZukaApp::InitInstance() {
     m_pOptions->BuildKinsokuTables();
     m_bBeep = m_settings.beep ? 1 : 0;
     m_settings.LoadDirAliases();
-    // 15. Single instance: the hand-over to a running instance comes with the instances' messages.
+    // 15. Single instance: the command line may go to the running primary instance instead.
+    if (!CheckSingleInstance()) return FALSE;
     if (flags & kCmdLinePrint) m_state |= kAppStatePrintAndEnd;
     // 17. The notification-area icon: one instance of the user's shows it. Creating the mutex tells in
     // one step whether another instance has it already.
@@ -390,7 +394,9 @@ BOOL CZukaApp::InitInstance() {
     frame->m_pDeletedFlag = nullptr;
     m_pMainWnd = frame;
     ZukaApp().mainWindow = frame->GetSafeHwnd();
-    // 21. The frame's window joins the document manager.
+    // 21. The primary publishes its window for later copies, and the frame's window joins the
+    // document manager.
+    if (m_hInstanceMutex) WriteMainFrameHandle(frame->GetSafeHwnd());
     g_docManager.DocMgrRegister(frame->GetSafeHwnd());
     // 22. The frame's own menu, shown while no document is open. Made here, handed to the frame once
     // the documents are open: a start with a document then never builds the bar of this menu.

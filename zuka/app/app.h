@@ -304,6 +304,22 @@ public:
     void OnUpdateDocumentInfo(CCmdUI* pCmdUI);
 
     // ---- Single instance and hand-over (instance.cpp) ----
+    // Start-up step 15: FALSE when the command line went to the running primary instance and this
+    // copy ends; TRUE otherwise (primary now, an ordinary instance, or the primary did not answer).
+    BOOL CheckSingleInstance();
+    // After the single-instance setting changed: the primary role given up, or taken (the handle
+    // published) even when another copy held it.
+    void UpdateInstanceMutex();
+    // Command 33013: appOptions 0x40 toggled and saved; the mutex changes only at the next start or
+    // through the settings sheet.
+    void OnSingleInstance();
+    void OnUpdateSingleInstance(CCmdUI* cmdUI);
+    // The primary did not answer: the status bar says so once the start-up has finished.
+    void NotePrimaryNoAnswer();
+    // The program OpenInNewInstance starts; empty for this program's own file.
+    std::string m_newInstanceProgram;
+    int m_handleReads = 0;          // "mainFrameWndHandle" reads the start-up step made
+    BYTE m_bPrimaryNoAnswer = 0;    // a primary ran but did not answer this copy
 
     // ---- Document manager (doc_manager.cpp) ----
     // DocMgrFindOwner (above) asks the document manager. The documents' notifications reach it with

@@ -15,6 +15,7 @@
 #include "platform/base/registry.h"
 #include "platform/base/window.h"
 #include "zuka/app/app.h"
+#include "zuka/app/handover_record.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/file_path.h"
 
@@ -209,12 +210,13 @@ HWND CDocumentManagerDb::DocMgrFindOwner(const char* path) {
     if (!key) return nullptr;
     // The query's mapping is made only under the lock; a name that exists all the same belongs to
     // someone else, whose record is never written over: then nobody is asked.
-    const DWORD size = static_cast<DWORD>(full.size() + 1);
+    const std::string record = WriteFileOpenQuery(full);
+    const DWORD size = static_cast<DWORD>(record.size());
     HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, kQueryMappingName);
     bool written = false;
     if (mapping) {
         if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) {
-            std::memcpy(view, full.c_str(), size);
+            std::memcpy(view, record.data(), size);
             UnmapViewOfFile(view);
             written = true;
         }

@@ -11,6 +11,7 @@
 #include "platform/base/profile.h"
 #include "platform/ui/doctemplate.h"
 #include "zuka/app/app.h"
+#include "zuka/app/instance.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/zk_file_dialog.h"
 #include "zuka/document/doc.h"
@@ -56,7 +57,7 @@ bool IsFolder(const std::string& sjis) {
 
 // ---- The open-file dialog -----------------------------------------------------------------------------
 
-CZukaDoc* CZukaApp::OpenFilesByDialog(BOOL /*inNewInstance*/, const char* initialName, BOOL readOnly) {
+CZukaDoc* CZukaApp::OpenFilesByDialog(BOOL inNewInstance, const char* initialName, BOOL readOnly) {
     // No fixed buffer for the folder, the names or the titles: any length and any number of them.
     const std::string folder = CurrentFolder();
     const std::string name = initialName ? std::string(initialName) : m_pOptions->openExt;
@@ -79,9 +80,14 @@ CZukaDoc* CZukaApp::OpenFilesByDialog(BOOL /*inNewInstance*/, const char* initia
     for (POSITION pos = dialog.GetStartPosition(); pos;) {
         const std::string path = dialog.GetNextPathName(pos);
         if (path.empty() || IsFolder(path)) continue;
-        // A file for another instance (asked for, or this one busy with documents under option 0x200)
-        // opens here until the instances' hand-over exists, so that nothing the user chose is dropped.
+        // A file for another instance: asked for, or this one busy with documents under option 0x200.
+        // When no other instance can take it, it opens here, so that nothing the user chose is dropped.
+        const bool elsewhere = inNewInstance || (IsOption(kAppOptionOtherInstance) && !AreAllDocumentsUntouched());
+        if (elsewhere && OpenInNewInstance(path.c_str(), 0)) continue;
+        const BYTE noNewInstance = m_bNoNewInstance;
+        if (elsewhere) m_bNoNewInstance = 1;
         if (CZukaDoc* doc = OpenDocumentFile(path.c_str())) last = doc;
+        m_bNoNewInstance = noNewInstance;
     }
     // Only the files of this dialog open read-only.
     if (openReadOnly) m_state &= ~kAppStateOpenReadOnly;

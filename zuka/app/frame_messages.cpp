@@ -162,10 +162,10 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         OnDelayedReadDone();
         return 0;
     case UM_HANDOVERFILES:
+        OpenHandedOverFiles(static_cast<LONG_PTR>(wParam));
+        return 0;
     case UM_QUERYFILEOPEN:
-        // The hand-over between instances comes with the single-instance handling; until then the
-        // class library answers 0.
-        break;
+        return IsQueriedFileOpen();
     case UM_OPENDOCUMENT: {
         const char* path = PointerOf<const char>(wParam);
         return ResultOf(path ? theApp.OpenDocumentFile(path) : theApp.OpenFilesByDialog());

@@ -7,11 +7,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/ui/frame.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/tray.h"
+#include "zuka/app/handover_record.h"
 #include "zuka/app/status_bar.h"
 
 class CZukaDoc;
@@ -165,6 +167,16 @@ private:
 public:
     // Shows a status text on the user-interface thread (SetStatusMessage's own step).
     void ShowStatusText(const char* text);
+
+
+    // ---- Hand-over and queries (instance.cpp) ----
+    // UM_HANDOVERFILES: the record of mapping n (-1 the one without number) copied and answered at
+    // once; its files open when the frame's own kOpenReceivedHandOvers arrives.
+    void OpenHandedOverFiles(LONG_PTR n);
+    void OpenReceivedHandOvers();
+    // UM_QUERYFILEOPEN: 1 when the path of the query's mapping names a document open here.
+    LRESULT IsQueriedFileOpen();
+    std::vector<HandOverRecord> m_handedOver;  // received, not opened yet
 
 private:
 

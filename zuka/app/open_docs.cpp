@@ -17,6 +17,7 @@
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/view.h"
 #include "zuka/app/app.h"
+#include "zuka/app/instance.h"
 #include "zuka/app/browse_folder.h"
 #include "zuka/app/delete_list_dialog.h"
 #include "zuka/app/main_frame.h"
@@ -50,7 +51,6 @@ constexpr const char* kRecentSection = "Recent File List";
 constexpr const char* kRecentFormat = "File%d";
 constexpr int kRecentDisplayLength = 30;
 
-constexpr DWORD kAppOptionOtherInstance = 0x200;       // files open in another instance
 constexpr DWORD kAppOptionCloseUnused = 0x40000;       // opening closes the untouched documents
 constexpr DWORD kAppOptionReopen = 0x800000;           // start-up reopens the last exit's documents
 constexpr DWORD kAppOptionNoOpenedList = 0x2000000;    // exit does not save the list of documents
@@ -144,11 +144,7 @@ CZukaDoc* CZukaApp::OpenDocumentAtLine(const std::string& path, int line) {
     return doc;
 }
 
-// ---- Other instances: none is reached yet, so every file stays with this one ----------------------
-
-BOOL CZukaApp::OpenInNewInstance(const char* /*path*/, int /*line*/) { return FALSE; }
-
-BOOL CZukaApp::HandOverFile(HWND /*owner*/, const char* /*path*/, int /*line*/) { return FALSE; }
+// ---- The instance that has a file open: none is known yet, so every file stays with this one --------
 
 // ---- Start-up documents -----------------------------------------------------------------------------
 

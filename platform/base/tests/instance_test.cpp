@@ -1,10 +1,13 @@
 // Messages between instances: a second process started from a helper program.
+#include <dirent.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,7 +45,10 @@ struct Peer {
 
 class Instances : public ::testing::Test {
 protected:
-    void TearDown() override { Timeouts().instanceReplyMs = 5000; }
+    void TearDown() override {
+        Timeouts().instanceReplyMs = 5000;
+        Timeouts().instanceRequestMs = 5000;
+    }
 };
 
 struct Received {
@@ -147,6 +153,69 @@ TEST_F(Instances, MalformedAndPointerRequestsAreIgnored) {
     // After all that the window still answers.
     Helper after(PEER_HELPER, {"send", hex(window.hwnd()), std::to_string(UM_CURSORDOWN), "1", "2"});
     EXPECT_EQ(after.ReadLine(), "ok 3");
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    if (DIR* dir = opendir("/proc/self/fd")) {
+        while (readdir(dir)) ++count;
+        closedir(dir);
+        count -= 3;  // ".", ".." and the listing's own
+    }
+    return count;
+}
+
+double ProcessSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double WallSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// A peer holds far more connections open, writing nothing, than the receiver has descriptors for:
+// with room left above what one peer may hold, another process's send is answered meanwhile; with
+// less room than that the listener runs out, and takes and drops the rest. Either way it waits idle
+// (a listener that stays readable with nothing to accept would burn the processor) and answers once
+// the held connections have timed out.
+TEST_F(Instances, ConnectionsHeldPastTheDescriptorLimitNeitherSpinNorStopTheAnswers) {
+    Timeouts().instanceRequestMs = 1500;
+    WindowThread window([](HWND, UINT, WPARAM w, LPARAM l) -> LRESULT { return static_cast<LRESULT>(w + l); });
+    const std::string path = InstanceSocketPath(SlotOfWindow(window.hwnd()));
+    ASSERT_FALSE(path.empty());
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Case {
+        int room;             // descriptors left free in this process
+        bool answeredWhileHeld;
+    };
+    for (const Case c : {Case{48, true}, Case{6, false}}) {
+        SCOPED_TRACE(c.room);
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(OpenDescriptors() + c.room);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+        Helper holder(PEER_HELPER, {"hold", path, "300"});
+        const std::vector<std::string> held = Words(holder.ReadLine());
+        ASSERT_EQ(held.size(), 2u);
+        EXPECT_GT(std::stoi(held[1]), c.room) << "more connections than the receiver has descriptors";
+        const double cpu = ProcessSeconds();
+        const double wall = WallSeconds();
+        if (c.answeredWhileHeld) {
+            Helper sender(PEER_HELPER, {"send", hex(window.hwnd()), std::to_string(UM_CURSORDOWN), "1", "2"});
+            EXPECT_EQ(sender.ReadLine(), "ok 3");
+        }
+        EXPECT_EQ(holder.ReadLine(), "dropped");
+        const double busy = ProcessSeconds() - cpu;
+        const double span = WallSeconds() - wall;
+        EXPECT_LT(busy, 0.25 * span + 0.05) << busy << " s of processor time in " << span << " s";
+        Helper after(PEER_HELPER, {"send", hex(window.hwnd()), std::to_string(UM_CURSORDOWN), "1", "2"});
+        EXPECT_EQ(after.ReadLine(), "ok 3");
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    }
 }
 
 TEST_F(Instances, AProcessOfAnotherUserIsRefusedByThePeerCheck) {

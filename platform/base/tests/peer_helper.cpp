@@ -7,16 +7,20 @@
 //   peer_helper raw PATH H M [drop]  writes one request straight to the socket PATH, after dropping
 //                                 to the user nobody with "drop"; prints "answer <ok> <result>" or
 //                                 "refused" when the socket was closed without an answer
+//   peer_helper hold PATH N       opens N connections to the socket PATH and writes nothing; prints
+//                                 "held <connected>", then "dropped" once the receiver has closed all
 #include <grp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/base/hooks.h"
 #include "platform/base/instance_wire.h"
@@ -87,6 +91,40 @@ int raw(const char* path, HWND hwnd, UINT message, bool drop) {
     return 0;
 }
 
+int hold(const char* path, int count) {
+    std::vector<int> fds;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path, sizeof addr.sun_path - 1);
+    for (int i = 0; i < count; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) break;
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            close(fd);
+            break;
+        }
+        fds.push_back(fd);
+    }
+    std::printf("held %zu\n", fds.size());
+    std::fflush(stdout);
+    while (!fds.empty()) {
+        std::vector<pollfd> polled;
+        for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+        if (poll(polled.data(), polled.size(), -1) < 0 && errno != EINTR) break;
+        std::vector<int> open;
+        for (const pollfd& p : polled) {
+            char c;
+            if (p.revents && read(p.fd, &c, 1) <= 0)
+                close(p.fd);
+            else
+                open.push_back(p.fd);
+        }
+        fds.swap(open);
+    }
+    std::printf("dropped\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +148,7 @@ int main(int argc, char** argv) {
     if (argc >= 5 && !std::strcmp(argv[1], "raw"))
         return raw(argv[2], ULongToHandle(static_cast<DWORD>(number(argv[3]))), static_cast<UINT>(number(argv[4])),
                    argc >= 6 && !std::strcmp(argv[5], "drop"));
+    if (argc >= 4 && !std::strcmp(argv[1], "hold")) return hold(argv[2], std::atoi(argv[3]));
     std::fprintf(stderr, "peer_helper: unknown mode\n");
     return 2;
 }
