@@ -347,7 +347,6 @@ public:
     void StartViInsertForIme(CZukaView* view) override;
     std::string* GetViInsertText() override;
     char GetPendingViCommand() override;
-    std::string* GetCurrentYankRegister() override;
     // Escape: a command line given up, insert mode left, the pending vi state cleared.
     void CancelMode(CZukaView* view) override;
 
@@ -357,6 +356,12 @@ public:
     bool SelectYankRegister(BYTE key);
     // Back to the unnamed register (after every command).
     void ResetYankRegister();
+    // The register m_vi.m_curRegisterNumber names made current again (the "." replay of a put):
+    // 0 the unnamed register, 1-26 a-z, kShortTextRegister + digit a short text.
+    bool SelectYankRegisterNumber(BYTE number);
+    static constexpr BYTE kShortTextRegister = 100;
+    // The current register for the view's deletions and replacements (CViewServices).
+    std::string* GetCurrentYankRegister() override;
 
     // ---- ex commands (zuka/vi, ex area) ----
 

@@ -1,6 +1,8 @@
 // Replaying the concrete undo records on the line list.
 #include "zuka/document/undo_records.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr TextPos kNoCaret{-1, 0};
@@ -83,9 +85,43 @@ void CUndoShift::Report(TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) 
     *rangeEnd = {m_last, 0};
 }
 
+std::vector<std::uint32_t> CUndoShift::AddedBytes(const CLineList& lines, int first,
+                                                   const std::vector<std::uint32_t>& lengthsBefore)
+{
+    std::vector<std::uint32_t> added(lengthsBefore.size(), 0);
+    for (std::size_t i = 0; i < lengthsBefore.size(); ++i) {
+        const std::size_t now = lines.GetLineText(first + static_cast<int>(i)).size();
+        if (now > lengthsBefore[i])
+            added[i] = static_cast<std::uint32_t>(now - lengthsBefore[i]);
+    }
+    return added;
+}
+
+void CUndoShift::ApplyAdded(CLineList* lines, bool add) const
+{
+    const char fill = m_width == kShiftWidthTab ? '\t' : ' ';
+    std::string text;
+    for (std::size_t i = 0; i < m_added.size(); ++i) {
+        const std::uint32_t n = m_added[i];
+        const int line = m_first + static_cast<int>(i);
+        if (n == 0 || line >= lines->GetLineCount())
+            continue;
+        const std::string_view now = lines->GetLineText(line);
+        if (add) {
+            text.assign(n, fill);
+            text.append(now);
+        } else {
+            text.assign(now.substr(std::min<std::size_t>(n, now.size())));
+        }
+        lines->SetLineText(line, text);
+    }
+}
+
 void CUndoShift::Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
 {
-    if (HasFlags(kUndoShiftLeft))
+    if (m_exact)
+        ApplyAdded(lines, false);
+    else if (HasFlags(kUndoShiftLeft))
         lines->ShiftRight(m_first, m_last, m_width, &m_record);
     else
         ShiftLeftPlain(lines);
@@ -95,7 +131,9 @@ void CUndoShift::Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, Tex
 void CUndoShift::Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
 {
     // The stored record is replayed, never recorded again.
-    if (HasFlags(kUndoShiftLeft))
+    if (m_exact)
+        ApplyAdded(lines, true);
+    else if (HasFlags(kUndoShiftLeft))
         ShiftLeftPlain(lines);
     else
         lines->ShiftRight(m_first, m_last, m_width, &m_record);

@@ -83,7 +83,9 @@ private:
 };
 
 // An indentation shift of lines first..last. A left shift keeps what its recording removed from the
-// lines an undo cannot infer; a right shift keeps the record it was made with (normally empty).
+// lines an undo cannot infer; a right shift keeps the record it was made with (normally empty), or,
+// made with the bytes it added to each line, exactly those: with the tab positions (width 255) a line
+// whose blanks stood between two positions gets fewer blanks than a left step would take away again.
 class CUndoShift final : public CUndoItem {
 public:
     CUndoShift(bool left, int first, int last, std::uint8_t width, ShiftRecord record)
@@ -94,17 +96,31 @@ public:
           m_record(std::move(record))
     {
     }
+    // A right shift of lines first..last that added added[i] bytes (a tab for width 0, else blanks)
+    // to line first + i.
+    CUndoShift(int first, int last, std::uint8_t width, std::vector<std::uint32_t> added)
+        : CUndoItem(0), m_first(first), m_last(last), m_width(width), m_added(std::move(added)), m_exact(true)
+    {
+    }
+    // The bytes a right shift added, line by line from `first`: the difference of the line lengths
+    // before (lengthsBefore[i] for line first + i) and now.
+    static std::vector<std::uint32_t> AddedBytes(const CLineList& lines, int first,
+                                                 const std::vector<std::uint32_t>& lengthsBefore);
     void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
     void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
 
 private:
     void ShiftLeftPlain(CLineList* lines) const;
     void Report(TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) const;
+    // The exact right shift's bytes taken away again (undo) or put back (redo).
+    void ApplyAdded(CLineList* lines, bool add) const;
 
     int m_first;
     int m_last;
     std::uint8_t m_width;
     ShiftRecord m_record;
+    std::vector<std::uint32_t> m_added;
+    bool m_exact = false;
 };
 
 // Lines first..last reversed; its own inverse.

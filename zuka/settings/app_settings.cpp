@@ -133,19 +133,61 @@ int CAppSettings::DeleteRegistrySettings() {
     return AfxMessageBox(message, MB_OK);
 }
 
+// A register is stored as its kind ('c' or 'l') and its text. A profile string ends at its first NUL,
+// so a text holding one is stored with the kind in upper case ('C', 'L'), which the plain form never
+// writes, and with NUL as "%00" and '%' as "%25" (neither byte is ever a Shift-JIS trail byte).
+std::string EncodeYankRegister(const std::string& text, bool lineWise) {
+    if (text.find('\0') == std::string::npos) return (lineWise ? "l" : "c") + text;
+    std::string value = lineWise ? "L" : "C";
+    for (char c : text) {
+        if (c == '\0')
+            value += "%00";
+        else if (c == '%')
+            value += "%25";
+        else
+            value += c;
+    }
+    return value;
+}
+
+void DecodeYankRegister(const std::string& value, std::string& text, BYTE& lineWise) {
+    if (value.empty()) {
+        text.clear();
+        lineWise = 0;
+        return;
+    }
+    const char kind = value[0];
+    if (kind != 'C' && kind != 'L') {
+        lineWise = kind == 'l';
+        text = value.substr(1);
+        return;
+    }
+    lineWise = kind == 'L';
+    text.clear();
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        if (value[i] == '%' && value.compare(i, 3, "%00") == 0) {
+            text += '\0';
+            i += 2;
+        } else if (value[i] == '%' && value.compare(i, 3, "%25") == 0) {
+            text += '%';
+            i += 2;
+        } else {
+            text += value[i];
+        }
+    }
+}
+
 void CAppSettings::SaveYankRegisters() const {
     for (int i = 0; i < kYankRegisterCount; ++i) {
-        const std::string value = (yankLineWise[i] ? "l" : "c") + yankText[i];
+        const std::string value = EncodeYankRegister(yankText[i], yankLineWise[i] != 0);
         WriteProfileString("yankedText", YankRegisterName(i).c_str(), value.c_str());
     }
 }
 
 void CAppSettings::LoadYankRegisters() {
-    for (int i = 0; i < kYankRegisterCount; ++i) {
-        const std::string value = GetProfileString("yankedText", YankRegisterName(i).c_str(), "");
-        yankLineWise[i] = !value.empty() && value[0] == 'l';
-        yankText[i] = value.empty() ? std::string() : value.substr(1);
-    }
+    for (int i = 0; i < kYankRegisterCount; ++i)
+        DecodeYankRegister(GetProfileString("yankedText", YankRegisterName(i).c_str(), ""), yankText[i],
+                           yankLineWise[i]);
 }
 
 void CAppSettings::SetDirAlias(const char* name, const char* dir) {

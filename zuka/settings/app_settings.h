@@ -18,6 +18,10 @@ class CViKeyMap;
 
 inline constexpr int kYankRegisterCount = 27;  // 0 the unnamed register, 1..26 the registers a..z
 
+// The stored form of a yank register and its reading back (see SaveYankRegisters).
+std::string EncodeYankRegister(const std::string& text, bool lineWise);
+void DecodeYankRegister(const std::string& value, std::string& text, BYTE& lineWise);
+
 // Opens the Settings key of the program's registry key, creating it on a first start; null, after
 // telling the user, when the registry refuses.
 HKEY OpenSettingsKey();
@@ -44,6 +48,7 @@ public:
     // Asks, then deletes the Settings key with its subkeys; returns the answer or the final message's.
     static int DeleteRegistrySettings();
 
+    // Every byte of a register comes back, NUL bytes included; values of the plain form read as ever.
     void SaveYankRegisters() const;
     void LoadYankRegisters();
 

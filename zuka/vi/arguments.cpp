@@ -233,7 +233,7 @@ Ending vi::ShiftLineForm(Command& cmd) {
             last = row >= v.m_displayLineCount ? logicalLast : v.LayoutToLogicalLine(static_cast<int>(row));
         }
     }
-    const int shifted = ViShift(&v, cmd.key == '<', first, last, cursorLine);
+    const int shifted = v.ShiftLines(cmd.key == '<', first, last, cursorLine, false);
     v.m_cursor.line = std::min(cursorLine, LineCount(&v) - 1);
     v.MoveToFirstNonBlank(false);
     char text[64];

@@ -9,7 +9,6 @@ target_sources(zuka_vi PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/insert_mode.cpp
     ${CMAKE_CURRENT_LIST_DIR}/motions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mappings.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/services.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/shift_standin.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/services.cpp)
 zuka_add_test(zuka_vi_core_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/core_test.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp LIBS zuka_app_harness)

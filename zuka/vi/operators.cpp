@@ -194,7 +194,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
             first = LayoutToLogicalLine(first);
             last = LayoutToLogicalLine(last);
         }
-        const int shifted = ViShift(this, op == '<', first, last, firstDisplay);
+        const int shifted = ShiftLines(op == '<', first, last, firstDisplay, false);
         InvalidateCursor();
         m_cursor = TextPos{std::min(firstDisplay, LineCount(this) - 1), 0};
         MoveToFirstNonBlank(false);

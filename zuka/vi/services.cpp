@@ -63,4 +63,3 @@ std::string* CZukaApp::GetViInsertText() { return m_vi.m_viInsertStarted ? &m_vi
 
 char CZukaApp::GetPendingViCommand() { return static_cast<char>(PendingOp()); }
 
-std::string* CZukaApp::GetCurrentYankRegister() { return &CurrentRegister(); }

@@ -15,6 +15,11 @@ public:
     void OnCancelMode() { theApp.CancelMode(m_view); }
     void OnViRedo2() { m_view->OnViRedo2(); }
     void OnUpdateViRedo2(CCmdUI* cmdUI) { m_view->OnUpdateViRedo2(cmdUI); }
+
+    // editing area
+    void OnMarkCursor() { m_view->OnMarkCursor(); }
+    void OnJumpToMark() { m_view->OnJumpToMark(); }
+
     DECLARE_MESSAGE_MAP()
 };
 
@@ -24,6 +29,8 @@ ON_COMMAND(kIdCancelMode, &CViViewCommands::OnCancelMode)
 ON_COMMAND(CZukaView::kIdViRedo2, &CViViewCommands::OnViRedo2)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdViRedo2, &CViViewCommands::OnUpdateViRedo2)
 // editing area
+ON_COMMAND(CZukaView::kIdMarkCursor, &CViViewCommands::OnMarkCursor)
+ON_COMMAND(CZukaView::kIdJumpToMark, &CViViewCommands::OnJumpToMark)
 // ex area
 END_MESSAGE_MAP()
 

@@ -72,9 +72,6 @@ TextPos AfterLine(const CZukaView* view, int line);
 void RecordAndCloseIme(CZukaView* view);
 void ReopenIme(CZukaView* view);
 
-// One indentation step left or right for the logical lines first..last (display line firstDisplay);
-// the lines shifted.
-int ViShift(CZukaView* view, bool left, int first, int last, int firstDisplay);
 // Deletes count whole display lines from the cursor into the current register; the lines deleted.
 int DeleteLines(CZukaView* view, DWORD count);
 

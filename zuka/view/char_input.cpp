@@ -140,7 +140,7 @@ void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
     }
     if (c == '\t' && CanEdit() && !m_bViSuppressChar) {
         if (HasSelection() && !m_bBoxSelection && m_selEndLine > m_selStartLine && !(app.state & kAppStateCmdLine)) {
-            services.ShiftSelectedLines(this, GetKeyState(VK_SHIFT) < 0, true);
+            ShiftSelectedLines(GetKeyState(VK_SHIFT) < 0, true);
             return;
         }
         if (!HasSelection() && (app.state & (kAppStateViCommand | kAppStateOverwrite)) &&

@@ -181,6 +181,8 @@ ON_COMMAND(CZukaView::kIdSelectPrevPage, &CZukaView::OnSelectPrevPage)
 ON_COMMAND(CZukaView::kIdJumpToMatch, &CZukaView::OnJumpToMatch)
 
 // Insertion and deletion
+ON_COMMAND(CZukaView::kIdShiftRight, &CZukaView::OnShiftRight)
+ON_COMMAND(CZukaView::kIdShiftLeft, &CZukaView::OnShiftLeft)
 
 // Pages and jumps
 ON_COMMAND(CZukaView::kIdJump, &CZukaView::OnJump)

@@ -658,8 +658,21 @@ public:
     void ToggleCase(UINT count);
     // The cursor stored in mark index (0 the previous context, 1-26 a-z), in logical coordinates.
     void SetMark(UINT index);
-    // One indentation step for the logical lines firstLine..lastLine; the lines shifted.
+    // Commands 33152 and 33153: the mark dialog, then the cursor marked or the mark jumped to.
+    static constexpr UINT kIdMarkCursor = 33152;  // 現在位置をマーク
+    static constexpr UINT kIdJumpToMark = 33153;  // マーク位置へジャンプ
+    void OnMarkCursor();
+    void OnJumpToMark();
+    // Commands 32781 and 32782: the selected lines (or the cursor line) shifted by one indent step.
+    static constexpr UINT kIdShiftRight = 32781;  // 右シフト
+    static constexpr UINT kIdShiftLeft = 32782;   // 左シフト
+    // The logical lines firstLine..lastLine shifted by one indent step (a tab, or tabStop blanks with
+    // soft tabs) with one undo record; the number of lines, 0 when nothing changed.
     int ShiftLines(bool left, int firstLine, int lastLine, int firstDisplayLine, bool keepSelection);
+    // The stream selection's lines, or the cursor line; 0 in a box selection (refused with a message).
+    int ShiftSelectedLines(bool left, bool toFirstNonBlank);
+    void OnShiftRight();
+    void OnShiftLeft();
 
     // ---- ex commands: the interpreter, ranges, line commands, :set, substitute, files (zuka/vi, ex area) ----
 

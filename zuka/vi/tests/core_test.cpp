@@ -458,14 +458,14 @@ TEST_F(ViCoreTest, RightSideMayUnmapItself) {
     EXPECT_EQ(Text(), "bc\n");
 }
 
+// ---- Rows over the neighbouring areas (marks and registers of the editing area, the search) ----------
 
-// ---- Rows that need the neighbouring areas (marks and registers of the editing area, the search) -------
-
-TEST_F(ViCoreTest, DISABLED_MarksAndSearchMotionsAfterTheMerge) {
+TEST_F(ViCoreTest, MarksRegistersShiftsAndSearchMotions) {
     const std::vector<KeyRow> rows = {
         {"abc\ndef\n", 0, 1, "majmb'a", "abc\ndef\n", 0, 0, nullptr},
         {"abc\ndef\n", 0, 2, "maj`a", "abc\ndef\n", 0, 2, nullptr},
-        {"abc\ndef\n", 0, 2, "majd'a", "\n", 0, 0, "abc\ndef\n"},
+        // Both lines gone: the document is empty, as Vim writes it after deleting every line.
+        {"abc\ndef\n", 0, 2, "majd'a", "", 0, 0, "abc\ndef\n"},
         {"a foo b foo c\n", 0, 0, "d/foo\n", "foo b foo c\n", 0, 0, nullptr},
         {"a foo b foo c\n", 0, 0, "d/foo\nw.", "foo foo c\n", 0, 4, nullptr},
         {"a\nb\n", 0, 0, "\"ayyj\"ap", "a\nb\na\n", 2, 0, nullptr},

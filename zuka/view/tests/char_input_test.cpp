@@ -345,9 +345,12 @@ TEST_F(CharInputTest, TabOverSeveralLinesShiftsThem) {
     view->SelectDown();
     ASSERT_TRUE(view->HasSelection());
     Press(view, Qt::Key_Tab, Qt::NoModifier, "\t");
+    // The selection ends at the start of line 3, which it does not take; it stays over the shifted lines.
+    EXPECT_EQ(Text(doc->m_lines), "\ta\r\n\tb\r\nc\r\nd");
+    ASSERT_TRUE(view->HasSelection());
     Press(view, Qt::Key_Backtab, Qt::ShiftModifier, "\t");
-    EXPECT_EQ(shell.shifts, (std::vector<std::string>{"right, first non-blank", "left, first non-blank"}));
-    EXPECT_EQ(Text(doc->m_lines), "a\r\nb\r\nc\r\nd") << "the shifter does the editing";
+    EXPECT_EQ(Text(doc->m_lines), "a\r\nb\r\nc\r\nd");
+    EXPECT_TRUE(shell.shifts.empty()) << "the view shifts the lines itself";
 
     // A selection inside one line is replaced by the tab.
     view = Show("|abc");

@@ -1,0 +1,273 @@
+// vi's put ("p", "P"), join ("J") and case toggle ("~") on the view: registers repeated by their count,
+// whole lines joined from the bottom pair up with the insSpace rule, full-width Latin letters through
+// zkutil's trail-byte tables.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "zkutil/zkutil.h"
+#include "zuka/app/app.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/text/sjis.h"
+#include "zuka/view/view.h"
+
+namespace {
+
+// MemAvailable of /proc/meminfo in bytes; 0 when the system does not say.
+std::uint64_t SystemAvailableMemory() {
+    const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[8192];
+    std::size_t used = 0;
+    while (used < sizeof text - 1) {
+        const ssize_t n = read(fd, text + used, sizeof text - 1 - used);
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    text[used] = '\0';
+    const char* p = std::strstr(text, "MemAvailable:");
+    if (!p) return 0;
+    p += std::strlen("MemAvailable:");
+    while (*p == ' ' || *p == '\t') ++p;
+    std::uint64_t kib = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) kib = kib * 10 + static_cast<unsigned>(*p - '0');
+    return kib * 1024;
+}
+
+// Whether count copies of a register of `length` bytes may be built: the limit set for reading files
+// (tests set it) or else the memory the system reports; with neither known the put goes ahead.
+bool PutFitsInMemory(UINT count, std::size_t length) {
+    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : SystemAvailableMemory();
+    const std::uint64_t need = static_cast<std::uint64_t>(count) * length;
+    return limit == 0 || need <= limit;
+}
+
+std::string Repeated(const std::string& text, UINT count) {
+    std::string out;
+    out.reserve(text.size() * count);
+    for (UINT i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+bool EndsWithLineBreak(const std::string& text) {
+    return !text.empty() && (text.back() == '\n' || text.back() == '\r');
+}
+
+// Clears vi command mode for the lifetime of the object: edits made meanwhile are not yanks of the
+// replaced text (the view's replacement yanks it in command mode).
+class CommandModeOff {
+public:
+    CommandModeOff() : m_was(theApp.m_state & kViStateCommandMode) { theApp.m_state &= ~kViStateCommandMode; }
+    ~CommandModeOff() { theApp.m_state |= m_was; }
+
+private:
+    DWORD m_was;
+};
+
+int LengthNoEol(std::string_view text) { return LengthWithoutNewline(text.data(), static_cast<int>(text.size())); }
+
+// The size of the last character of text[0, length).
+int LastCharSize(std::string_view text, int length) {
+    int at = 0, size = 0;
+    while (at < length) {
+        size = std::min<int>(g_sjisCharSize[static_cast<unsigned char>(text[static_cast<std::size_t>(at)])],
+                             length - at);
+        at += size;
+    }
+    return size;
+}
+
+// The blank the join of two non-empty lines takes, by insSpace: 0 always, 1 unless both sides are
+// double-byte, 2 only when both are single-byte, 3 never.
+bool JoinTakesBlank(int insSpace, bool upperDouble, bool lowerDouble) {
+    switch (insSpace) {
+    case 0: return true;
+    case 1: return !(upperDouble && lowerDouble);
+    case 2: return !upperDouble && !lowerDouble;
+    default: return false;
+    }
+}
+
+bool PutRegister(CZukaView& view, UINT count, bool after) {
+    const std::string* reg = theApp.m_vi.m_curRegister ? theApp.m_vi.m_curRegister : &theApp.m_settings.yankText[0];
+    const BYTE* kind = theApp.m_vi.m_curRegister ? theApp.m_vi.m_curRegisterKind : &theApp.m_settings.yankLineWise[0];
+    CZukaDoc* doc = view.GetDocument();
+    if (!doc || reg->empty()) return true;
+    if (count == 0) count = 1;
+    std::string unit = *reg;
+    const bool lineWise = kind && *kind;
+    // A line-wise register always ends its last line (one restored from elsewhere may not).
+    if (lineWise && !EndsWithLineBreak(unit)) unit += '\n';
+    if (!PutFitsInMemory(count, unit.size())) return false;
+    const std::string text = Repeated(unit, count);
+    const int length = static_cast<int>(text.size());
+    view.ClearSelection();
+
+    if (!lineWise) {
+        if (after && view.m_cursor.offset < view.GetDisplayLineLengthNoEol(view.m_cursor.line)) view.MoveRight(1, 1);
+        const TextPos start = view.m_cursor;
+        {
+            CommandModeOff off;
+            view.InsertKeepingRules(text.data(), length, 1, 0);
+        }
+        if (text.find_first_of("\r\n") == std::string::npos) {
+            // Onto the last character put.
+            view.MoveLeft(1, true, false);
+        } else {
+            // A put over several lines leaves the cursor at its start, as vi does.
+            view.m_cursor = start;
+        }
+        view.m_cursorColumn = view.OffsetToColumn(view.m_cursor.line, view.m_cursor.offset);
+        view.UpdateDesiredColumn();
+        view.UpdateCaret(false);
+        view.EnsureCursorVisible(false);
+        return true;
+    }
+
+    // Line-wise: whole logical lines, so that a put never splits a wrapped line in layout mode.
+    CLineList& lines = doc->m_lines;
+    TextPos logical = view.m_cursor;
+    if (view.IsLayoutMode()) view.LayoutToLogicalPos(view.m_cursor, logical);
+    int target = after ? logical.line + 1 : logical.line;
+    std::string inserted = text;
+    TextPos at{target, 0};
+    const int last = lines.GetLineCount() - 1;
+    if (target > last) {
+        // Below the last line: it gets a line end first when it holds text.
+        target = last;
+        const int lastLength = LengthNoEol(lines.GetLineText(last));
+        at = TextPos{last, lastLength};
+        if (lastLength > 0) {
+            inserted.insert(0, "\n");
+            target = last + 1;
+        }
+    }
+    TextPos display = at;
+    if (view.IsLayoutMode()) view.LogicalToLayoutPos(display);
+    view.m_cursor = display;
+    {
+        CommandModeOff off;
+        view.InsertAtCursor(inserted.data(), static_cast<int>(inserted.size()), 1, 1);
+    }
+    TextPos first{target, 0};
+    if (view.IsLayoutMode()) view.LogicalToLayoutPos(first);
+    view.m_cursor = first;
+    view.m_cursorColumn = 0;
+    view.UpdateDesiredColumn();
+    view.UpdateCaret(false);
+    view.EnsureCursorVisible(false);
+    return true;
+}
+
+}  // namespace
+
+// ---- Put -----------------------------------------------------------------------------------------------
+
+bool CZukaView::PutAfter(UINT count) { return PutRegister(*this, count, true); }
+
+bool CZukaView::PutBefore(UINT count) { return PutRegister(*this, count, false); }
+
+// ---- Join ----------------------------------------------------------------------------------------------
+
+void CZukaView::JoinLines(UINT count) {
+    CZukaDoc* doc = GetDocument();
+    if (!doc) return;
+    if (count < 2) count = 2;
+    CLineList& lines = doc->m_lines;
+    TextPos logical = m_cursor;
+    if (IsLayoutMode()) LayoutToLogicalPos(m_cursor, logical);
+    const int first = logical.line;
+    const int last =
+        static_cast<int>(std::min<std::int64_t>(std::int64_t{first} + count - 1, lines.GetLineCount() - 1));
+    if (last <= first) return;
+    const int insSpace = theApp.m_pOptions ? theApp.m_pOptions->insSpace : 0;
+    CommandModeOff off;
+    ClearSelection();
+    OpenUndoGroup();
+    // Where the lowest join lands, counted from the end of the joined line (earlier joins lie before it).
+    int lowestFromEnd = 0;
+    for (int line = last; line > first; --line) {
+        const std::string_view upper = lines.GetLineText(line - 1);
+        const int upperLength = LengthNoEol(upper);
+        const std::string_view lower = lines.GetLineText(line);
+        const int lowerLength = LengthNoEol(lower);
+        int skip = 0;
+        while (skip < lowerLength && (lower[static_cast<std::size_t>(skip)] == ' ' || lower[static_cast<std::size_t>(skip)] == '\t'))
+            ++skip;
+        // A lower line of blanks only counts as empty: no blank would stand before nothing.
+        bool blank = upperLength > 0 && skip < lowerLength;
+        if (blank) {
+            const bool upperDouble = LastCharSize(upper, upperLength) == 2;
+            const bool lowerDouble = IsSjisLeadByte(static_cast<unsigned char>(lower[static_cast<std::size_t>(skip)])) &&
+                                     skip + 1 < lowerLength;
+            blank = JoinTakesBlank(insSpace, upperDouble, lowerDouble);
+        }
+        if (line == last) lowestFromEnd = (lowerLength - skip) + (blank ? 1 : 0);
+        ReplaceLogicalText(blank ? " " : "", blank ? 1 : 0, TextPos{line - 1, upperLength}, TextPos{line, skip}, 1, 1,
+                           0);
+    }
+    CloseUndoGroup();
+    TextPos cursor{first, std::max(LengthNoEol(lines.GetLineText(first)) - lowestFromEnd, 0)};
+    if (IsLayoutMode()) LogicalToLayoutPos(cursor);
+    m_cursor = cursor;
+    m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
+    UpdateDesiredColumn();
+    UpdateCaret(false);
+    EnsureCursorVisible(false);
+    InvalidateCursor();
+}
+
+// ---- Case ----------------------------------------------------------------------------------------------
+
+void CZukaView::ToggleCase(UINT count) {
+    if (count == 0) count = 1;
+    int length = 0;
+    const char* row = GetDisplayLineTextLen(m_cursor.line, length);
+    length = LengthWithoutNewline(row, length);
+    const int start = std::min(m_cursor.offset, length);
+    std::string changed;
+    bool any = false;
+    int at = start;
+    for (UINT i = 0; i < count && at < length; ++i) {
+        const unsigned char c = static_cast<unsigned char>(row[at]);
+        if (IsSjisLeadByte(c) && at + 1 < length) {
+            const unsigned char trail = static_cast<unsigned char>(row[at + 1]);
+            unsigned char to = trail;
+            if (c == 0x82) {
+                to = DBCStoUpperTable[trail];
+                if (to == trail) to = DBCStoLowerTable[trail];
+            }
+            any = any || to != trail;
+            changed += static_cast<char>(c);
+            changed += static_cast<char>(to);
+            at += 2;
+            continue;
+        }
+        unsigned char to = c;
+        if (c >= 'a' && c <= 'z') to = static_cast<unsigned char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z') to = static_cast<unsigned char>(c - 'A' + 'a');
+        any = any || to != c;
+        changed += static_cast<char>(to);
+        ++at;
+    }
+    if (!any) {
+        MoveRight(count, 2);
+        return;
+    }
+    {
+        CommandModeOff off;
+        ReplaceText(changed.data(), static_cast<int>(changed.size()), TextPos{m_cursor.line, start},
+                    TextPos{m_cursor.line, at}, 1, 0, 0);
+    }
+    // The cursor stays on the line's last character rather than behind it, as vi leaves it.
+    if (m_cursor.offset > 0 && m_cursor.offset >= GetDisplayLineLengthNoEol(m_cursor.line)) MoveLeft(1, true, false);
+    m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
+    UpdateDesiredColumn();
+    UpdateCaret(false);
+}
