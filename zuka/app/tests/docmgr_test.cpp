@@ -349,6 +349,13 @@ TEST_F(DocMgrTest, TheOwnerIsFoundHereOrPastAStoppedInstanceWhichKeepsItsSubkey)
     ASSERT_LT(HandleToULong(stopped->window), HandleToULong(owner->window));
 
     EXPECT_EQ(g_docManager.DocMgrFindOwner(here.c_str()), mine);
+    // The frame itself answers for what this application has open.
+    const std::string opened = folder + "/opened here.txt";
+    WriteFile(opened, "x\r\n");
+    CZukaDoc* doc = theApp.OpenDocumentFile(opened.c_str());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(g_docManager.DocMgrFindOwner(opened.c_str()), FrameWindow());
+    doc->OnCloseDocument();
     EXPECT_EQ(theApp.DocMgrFindOwner(there.c_str()), owner->window);
     EXPECT_EQ(g_docManager.DocMgrFindOwner((folder + "/nobody.txt").c_str()), nullptr);
     // A relative name is asked for by its full path.
