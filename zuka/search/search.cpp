@@ -8,6 +8,7 @@
 
 #include "platform/ui/dc.h"
 #include "zkfind/zkfind.h"
+#include "zkscript/zkscript.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/search/search.h"
@@ -20,9 +21,6 @@ bool g_searchDollarAnchored = false;
 CZkFind* g_pActiveFind = nullptr;
 
 namespace {
-
-// Read by the script thread after its own request has returned.
-std::atomic<int> g_isMatchedValue{0};
 
 int TextLength(std::string_view line) { return static_cast<int>(EndWithoutNewline(line) - line.data()); }
 
@@ -49,9 +47,6 @@ private:
 
 }  // namespace
 
-void SetSearchMatched(int matched) { g_isMatchedValue.store(matched); }
-int GetSearchMatched() { return g_isMatchedValue.load(); }
-
 int CZukaView::SearchText(const char* pattern, bool backward, int origin, DWORD mode, TextPos* from,
                           TextPos* matchStart, TextPos* matchEnd) {
     return RunSearch(theApp.GetFindFlags(mode, pattern), pattern, backward, origin, mode, from, matchStart,
@@ -64,7 +59,7 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
     g_bPatternError = false;
     CViewServices& services = ViewServices();
     if (!(ZukaApp().state & kAppStateIncrementalSearch)) services.SetStatusText("");
-    SetSearchMatched(0);
+    g_isMatched.store(false);  // the script engine's: a script reads it after its request returned
     CZukaDoc* doc = GetDocument();
     if (!doc) return kSearchNotFound;
 
@@ -281,7 +276,7 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
         InvalidateCursor();
         if (m_hWnd) ::UpdateWindow(m_hWnd);
     }
-    SetSearchMatched(1);
+    g_isMatched.store(true);
     return kSearchFound;
 }
 

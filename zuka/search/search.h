@@ -30,11 +30,6 @@ extern bool g_searchDollarAnchored;
 // itself on its worker and never stores it here, so no CZkFind is ever shared between threads.
 extern CZkFind* g_pActiveFind;
 
-// The script engine's g_isMatched: 1 after a search that found its pattern, 0 otherwise. Until the
-// script library is there the value lives here; a script reads it after its own request returned.
-void SetSearchMatched(int matched);
-int GetSearchMatched();
-
 // ---- Mode bits of a search call ----
 inline constexpr DWORD kSearchWrapMask = 0x07;      // 1 wrap silently, 4 never wrap, else ask first
 inline constexpr DWORD kSearchWrapSilently = 0x01;

@@ -1,0 +1,509 @@
+// The evaluator: walks the node tree, writes each node's value into a result value the caller owns,
+// and returns the completion code that tells enclosing statements how to go on.
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "zkscript/internal.h"
+
+namespace {
+
+inline constexpr int32_t kGlobalBit = INT32_MIN;
+inline constexpr int32_t kDivisionByZero = 2147483647;
+
+const ScriptNode& nodeAt(uint16_t index) { return lib().nodeData[index]; }
+
+// Where an assignment stores: a variable or the receiver, and the members and items below it. The
+// path is kept rather than the slot's address, because evaluating the value to store (or a for-in
+// body) may grow or copy the arrays on the way, and the store must still reach its target.
+struct Target {
+    enum Base : uint8_t { kNone, kGlobal, kLocal, kReceiver };
+    struct Step {
+        bool byName;
+        bool throughDot;  // a member by name, which is written in place when it is the receiver's
+        int32_t index;
+        std::string name;
+    };
+
+    Base base = kNone;
+    int32_t index = 0;
+    std::vector<Step> steps;
+
+    ScriptValue* walk();
+};
+
+ScriptValue* Target::walk() {
+    ScriptLibrary& l = lib();
+    ScriptValue* slot = nullptr;
+    switch (base) {
+    case kNone:
+        return nullptr;
+    case kGlobal:
+        slot = l.globalScope.items().at(index);
+        break;
+    case kLocal:
+        if (!l.localScope) return nullptr;
+        slot = l.localScope->items().at(index);
+        if (!slot) slot = l.localScope->items().set(index, ScriptValue::Integer(0));
+        break;
+    case kReceiver:
+        slot = &l.receiver;
+        break;
+    }
+    for (const Step& step : steps) {
+        if (!slot) return nullptr;
+        const bool inPlace = step.throughDot && slot == &l.receiver;
+        if (!inPlace) slot->separate();
+        if (step.byName) {
+            ScriptValue* member = slot->findMember(step.name.c_str());
+            if (!member) {
+                if (inPlace) {
+                    if (!slot->isObject()) slot->makeObject();
+                    member = slot->object()->set(step.name, ScriptValue::Integer(0));
+                } else {
+                    member = slot->setMember(step.name, ScriptValue::Integer(0));
+                }
+            }
+            slot = member;
+        } else {
+            ScriptValue* item = slot->itemAt(step.index);
+            slot = item ? item : slot->setItem(step.index, ScriptValue::Integer(0));
+        }
+    }
+    return slot;
+}
+
+bool buildTarget(uint16_t node, Target& target) {
+    if (node == 0) return false;
+    const ScriptNode& n = nodeAt(node);
+    switch (n.op) {
+    case 6: {
+        const int32_t index = n.value();
+        if (index & kGlobalBit) {
+            target.base = Target::kGlobal;
+            target.index = index & ~kGlobalBit;
+            return target.index < lib().globalScope.items().count();
+        }
+        target.base = Target::kLocal;
+        target.index = index;
+        return true;
+    }
+    case 209:
+        target.base = Target::kReceiver;
+        return true;
+    case 5:
+        if (!buildTarget(n.a, target)) return false;
+        target.steps.push_back({false, false, n.value(), {}});
+        return true;
+    case 149:
+        if (!buildTarget(n.a, target)) return false;
+        target.steps.push_back({true, true, 0, reinterpret_cast<const char*>(&lib().nodeData[n.b])});
+        return true;
+    case 104: {
+        if (!buildTarget(n.a, target)) return false;
+        ScriptValue index;
+        if (evaluate(n.b, index) == CC_STOP) return false;
+        if (index.isInteger())
+            target.steps.push_back({false, false, index.intValue(), {}});
+        else if (index.isString())
+            target.steps.push_back({true, false, 0, index.string()});
+        else
+            return false;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// The slot an assignment writes, made ready as the first store would make it; null when the node is
+// not assignable.
+ScriptValue* resolveTarget(uint16_t node, Target& target) {
+    if (!buildTarget(node, target)) {
+        target.base = Target::kNone;
+        return nullptr;
+    }
+    return target.walk();
+}
+
+bool collectArguments(uint16_t node, ScriptObject& arguments) {
+    if (node == 0) return true;
+    const ScriptNode& n = nodeAt(node);
+    uint16_t single = node;
+    if (n.op == 147) {
+        if (!collectArguments(n.a, arguments)) return false;
+        single = n.b;
+    }
+    ScriptValue value;
+    if (evaluate(single, value) == CC_STOP) return false;
+    return arguments.items().append(std::move(value)) != nullptr;
+}
+
+bool checkTextLength(size_t length) {
+    if (length <= kMaxTextLength) return true;
+    reportRunError(kMessageTextTooLong);
+    return false;
+}
+
+// `+` and `+=` of texts: the left text grows in place when it is a string already.
+void appendTexts(ScriptValue& left, const ScriptValue& right) {
+    std::string rightText;
+    right.toText(rightText);
+    if (left.isString()) {
+        if (checkTextLength(left.string().size() + rightText.size())) left.appendText(rightText);
+        return;
+    }
+    std::string text;
+    left.toText(text);
+    if (!checkTextLength(text.size() + rightText.size())) return;
+    text += rightText;
+    left.setText(text);
+}
+
+int32_t integerOperation(uint16_t op, int32_t left, int32_t right) {
+    const uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
+    switch (op) {
+    case 113: case 137: return static_cast<int32_t>(l - r);
+    case 115: case 136: return static_cast<int32_t>(l + r);
+    case 116: case 138: return static_cast<int32_t>(l * r);
+    case 117: case 139:
+        if (right == 0) return kDivisionByZero;
+        if (left == INT32_MIN && right == -1) return INT32_MIN;
+        return left / right;
+    case 118: case 140:
+        if (right == 0) return kDivisionByZero;
+        if (right == -1) return 0;
+        return left % right;
+    case 119: case 141: return static_cast<int32_t>(l << (r & 31));
+    case 120: case 142: return left >> (r & 31);
+    case 121: case 143: return static_cast<int32_t>(l >> (r & 31));
+    case 122: return left < right;
+    case 123: return left <= right;
+    case 124: return left > right;
+    case 125: return left >= right;
+    case 128: case 144: return static_cast<int32_t>(l & r);
+    case 129: case 145: return static_cast<int32_t>(l ^ r);
+    case 130: case 146: return static_cast<int32_t>(l | r);
+    default: return 0;
+    }
+}
+
+bool textsEqual(const ScriptValue& left, const ScriptValue& right) {
+    std::string a, b;
+    left.toText(a);
+    right.toText(b);
+    return std::strcmp(a.c_str(), b.c_str()) == 0;
+}
+
+// A loop body's code: true when the loop goes on; `code` is what the loop then returns.
+bool loopContinues(uint8_t& code) {
+    if (code == CC_BREAK) {
+        code = CC_NORMAL;
+        return false;
+    }
+    if (code == CC_RETURN || code == CC_STOP) return false;
+    if (stopRequested()) {
+        code = CC_STOP;
+        return false;
+    }
+    code = CC_NORMAL;
+    return true;
+}
+
+uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
+    // A chain {previous, new} leans left one level per statement: walk it with a loop.
+    uint16_t inlineStack[64];
+    std::vector<uint16_t> more;
+    size_t depth = 0;
+    uint16_t first = node;
+    while (first != 0 && nodeAt(first).op == 8) {
+        const uint16_t second = nodeAt(first).b;
+        if (depth < std::size(inlineStack))
+            inlineStack[depth] = second;
+        else
+            more.push_back(second);
+        ++depth;
+        first = nodeAt(first).a;
+    }
+    uint8_t code = evaluate(first, result);
+    while (code == CC_NORMAL && depth > 0) {
+        --depth;
+        const uint16_t next = depth < std::size(inlineStack) ? inlineStack[depth] : more[depth - std::size(inlineStack)];
+        code = evaluate(next, result);
+    }
+    return code;
+}
+
+uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
+    ScriptLibrary& l = lib();
+    l.lastMemberName.clear();
+    ScriptValue callee;
+    if (evaluate(n.a, callee) == CC_STOP) return CC_STOP;
+    if (callee.kind() != VK_FUNCTION && callee.kind() != VK_BUILTIN) {
+        if (l.lastMemberName.empty()) {
+            reportRunError(kMessageNotAFunction);
+        } else {
+            std::string message = kMessageNotAMethod;
+            message.replace(message.find("%s"), 2, l.lastMemberName);
+            reportRunError(message.c_str());
+        }
+        return CC_STOP;
+    }
+    ScriptValue saved = std::move(l.receiver);
+    l.receiver = l.pendingReceiver;
+    ScriptObject* arguments = new ScriptObject;
+    bool collected = collectArguments(n.b, *arguments);
+    if (collected) {
+        if (callee.kind() == VK_FUNCTION)
+            callUserFunction(callee.function(), result, arguments);
+        else
+            callee.builtin()(result, arguments->items());
+    }
+    l.receiver = std::move(saved);
+    ScriptObject::releaseRef(arguments);
+    if (!collected) return CC_STOP;
+    return stopRequested() ? CC_STOP : CC_NORMAL;
+}
+
+uint8_t evaluateForIn(const ScriptNode& n, ScriptValue& result) {
+    Target target;
+    if (!resolveTarget(n.a, target)) return CC_NORMAL;
+    ScriptValue collection;
+    if (evaluate(n.b, collection) == CC_STOP) return CC_STOP;
+    if (!collection.isObject()) return CC_NORMAL;
+    const int32_t count = collection.object()->items().count();
+    std::string name;
+    for (int32_t i = 0; i < count; ++i) {
+        collection.object()->nameOfIndex(i, name);
+        ScriptValue* slot = target.walk();
+        if (!slot) break;
+        slot->setText(name);
+        uint8_t code = evaluate(n.c, result);
+        if (!loopContinues(code)) return code;
+    }
+    return CC_NORMAL;
+}
+
+uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
+    Target target;
+    if (!resolveTarget(n.a, target)) {
+        result.setInt(0);
+        return CC_NORMAL;
+    }
+    ScriptValue value;
+    const uint8_t code = evaluate(n.b, value);
+    if (n.op == 135 && code != CC_NORMAL) return code;
+    if (code == CC_STOP) return code;
+    // The value's evaluation may have moved the slot: find it again by its path.
+    ScriptValue* slot = target.walk();
+    if (!slot) {
+        result.setInt(0);
+        return CC_NORMAL;
+    }
+    // The result is written below anyway; dropping it first lets `+=` append to an unshared text.
+    result.release();
+    if (n.op == 135)
+        *slot = std::move(value);
+    else if (n.op == 136 && (slot->isString() || value.isString()))
+        appendTexts(*slot, value);
+    else
+        slot->setInt(integerOperation(n.op, slot->toInt(), value.toInt()));
+    result = *slot;
+    return CC_NORMAL;
+}
+
+uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
+    Target target;
+    ScriptValue* slot = resolveTarget(n.a, target);
+    if (!slot) {
+        result.setInt(0);
+        return CC_NORMAL;
+    }
+    const int32_t delta = (n.op == 108 || n.op == 109) ? 1 : -1;
+    const int32_t stepped = static_cast<int32_t>(static_cast<uint32_t>(slot->toInt()) + static_cast<uint32_t>(delta));
+    if (n.op == 108 || n.op == 110) {
+        slot->setInt(stepped);
+        result = *slot;
+    } else {
+        result = std::move(*slot);
+        slot->setInt(stepped);
+    }
+    return CC_NORMAL;
+}
+
+}  // namespace
+
+uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
+    ScriptLibrary& l = lib();
+    if (!stackHasRoom()) {
+        reportRunError(kMessageCallsTooDeep);
+        return CC_STOP;
+    }
+    ScriptObject* previousScope = l.localScope;
+    const ScriptNode* previousNodes = l.nodeData;
+    l.localScope = arguments;
+    l.nodeData = fn->m_nodes.data();
+    const uint8_t code = evaluate(fn->m_body, result);
+    l.localScope = previousScope;
+    l.nodeData = previousNodes;
+    return code;
+}
+
+uint8_t evaluate(uint16_t node, ScriptValue& result) {
+    if (node == 0) return CC_NORMAL;
+    if (stopRequested()) return CC_STOP;
+    ScriptLibrary& l = lib();
+    const ScriptNode& n = nodeAt(node);
+    switch (n.op) {
+    case 1:
+        result.setInt(n.value());
+        return CC_NORMAL;
+    case 2:
+        result.setText(reinterpret_cast<const char*>(&l.nodeData[n.a]));
+        return CC_NORMAL;
+    case 6: {
+        const int32_t index = n.value();
+        const ScriptValue* item = (index & kGlobalBit) ? l.globalScope.items().at(index & ~kGlobalBit)
+                                                       : (l.localScope ? l.localScope->items().at(index) : nullptr);
+        if (item)
+            result = *item;
+        else
+            result.release();
+        return CC_NORMAL;
+    }
+    case 5: {
+        ScriptValue object;
+        if (evaluate(n.a, object) == CC_STOP) return CC_STOP;
+        object.getItem(n.value(), result);
+        return CC_NORMAL;
+    }
+    case 149: {
+        ScriptValue object;
+        if (evaluate(n.a, object) == CC_STOP) return CC_STOP;
+        const char* name = reinterpret_cast<const char*>(&l.nodeData[n.b]);
+        l.lastMemberName = name;
+        object.getMember(name, result);
+        l.pendingReceiver = std::move(object);
+        return CC_NORMAL;
+    }
+    case 104: {
+        ScriptValue object, index;
+        if (evaluate(n.a, object) == CC_STOP || evaluate(n.b, index) == CC_STOP) return CC_STOP;
+        if (index.isInteger())
+            object.getItem(index.intValue(), result);
+        else if (index.isString())
+            object.getMember(index.string().c_str(), result);
+        else
+            result.setInt(0);
+        return CC_NORMAL;
+    }
+    case 106:
+    case 107:
+    case 112: {
+        ScriptValue operand;
+        if (evaluate(n.a, operand) == CC_STOP) return CC_STOP;
+        const int32_t v = operand.toInt();
+        result.setInt(n.op == 106 ? (v == 0) : n.op == 107 ? ~v : static_cast<int32_t>(0u - static_cast<uint32_t>(v)));
+        return CC_NORMAL;
+    }
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+        return evaluateStep(n, result);
+    case 131:
+    case 132: {
+        evaluate(n.a, result);
+        if ((result.toInt() != 0) == (n.op == 131)) evaluate(n.b, result);
+        return CC_NORMAL;
+    }
+    case 133: {
+        ScriptValue condition;
+        evaluate(n.a, condition);
+        evaluate(condition.toInt() != 0 ? n.b : n.c, result);
+        return CC_NORMAL;
+    }
+    case 147:
+        evaluate(n.a, result);
+        evaluate(n.b, result);
+        return CC_NORMAL;
+    case 200:
+    case 201:
+        result.setInt(0);
+        return static_cast<uint8_t>(n.op);
+    case 208:
+        if (n.a != 0) {
+            if (evaluate(n.a, result) == CC_STOP) return CC_STOP;
+        } else {
+            result.setInt(0);
+        }
+        return CC_RETURN;
+    case 209:
+        result = l.receiver;
+        return CC_NORMAL;
+    case 8:
+        return evaluateSequence(node, result);
+    case 205: {
+        ScriptValue condition;
+        evaluate(n.a, condition);
+        if (stopRequested()) return CC_STOP;
+        return evaluate(condition.toInt() != 0 ? n.b : n.c, result);
+    }
+    case 211:
+        for (;;) {
+            ScriptValue condition;
+            evaluate(n.a, condition);
+            if (stopRequested()) return CC_STOP;
+            if (condition.toInt() == 0) return CC_NORMAL;
+            uint8_t code = evaluate(n.b, result);
+            if (!loopContinues(code)) return code;
+        }
+    case 203: {
+        {
+            ScriptValue initialiser;
+            evaluate(n.a, initialiser);
+        }
+        const ScriptNode& loop = nodeAt(n.b);
+        for (;;) {
+            if (loop.a != 0) {
+                ScriptValue condition;
+                evaluate(loop.a, condition);
+                if (stopRequested()) return CC_STOP;
+                if (condition.toInt() == 0) return CC_NORMAL;
+            }
+            uint8_t code = evaluate(loop.c, result);
+            if (!loopContinues(code)) return code;
+            evaluate(loop.b, result);
+        }
+    }
+    case 9:
+        return evaluateForIn(n, result);
+    case 204:
+        return evaluateCall(n, result);
+    default:
+        break;
+    }
+    if (n.op >= 135 && n.op <= 146) return evaluateAssignment(n, result);
+    if (n.op >= 113 && n.op <= 130) {
+        ScriptValue left, right;
+        if (evaluate(n.a, left) == CC_STOP || evaluate(n.b, right) == CC_STOP) return CC_STOP;
+        if (n.op == 115 && (left.isString() || right.isString())) {
+            appendTexts(left, right);
+            result = std::move(left);
+        } else if (n.op == 126 || n.op == 127) {
+            const bool equal = (left.isString() || right.isString()) ? textsEqual(left, right)
+                                                                     : left.toInt() == right.toInt();
+            result.setInt(equal == (n.op == 126));
+        } else if (n.op == 128 && left.isString() && right.isString()) {
+            appendTexts(left, right);
+            result = std::move(left);
+        } else {
+            result.setInt(integerOperation(n.op, left.toInt(), right.toInt()));
+        }
+        return CC_NORMAL;
+    }
+    // 0, 3 and anything else.
+    result.setInt(0);
+    return CC_NORMAL;
+}

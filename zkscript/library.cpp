@@ -1,0 +1,138 @@
+// The library's entry points and its global state.
+#include <pthread.h>
+
+#include <new>
+
+#include "platform/base/messages.h"
+#include "platform/base/named.h"
+#include "platform/base/window.h"
+#include "zkscript/internal.h"
+#include "zkscript/lexer.h"
+#include "zkscript/zkscript.h"
+
+std::vector<std::string> g_args;
+std::atomic<bool> g_isMatched{false};
+ScriptLibrary g_library;
+
+namespace {
+
+// What a call leaves below itself: the deepest expression one function may hold, the built-ins it
+// calls and the sanitizers' larger frames.
+constexpr size_t kStackReserve = 1536 * 1024;
+
+const char* stackLimitOfThisThread() {
+    pthread_attr_t attributes;
+    void* low = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+        pthread_attr_getstack(&attributes, &low, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    if (!low || size == 0) return here - 4 * 1024 * 1024 + kStackReserve;
+    const char* bottom = static_cast<const char*>(low);
+    // A small stack keeps at least a quarter for the deepest function, whatever the reserve says.
+    const size_t reserve = std::min(kStackReserve, size / 4);
+    return bottom + reserve;
+}
+
+void runScript() {
+    ScriptLibrary& l = lib();
+    // The top level and main share the result and the scope, as one run.
+    ScriptValue result;
+    ScriptObject* scope = new ScriptObject;
+    l.receiver.release();
+    l.pendingReceiver.release();
+    uint8_t code = callUserFunction(l.topLevel, result, scope);
+    if (code == CC_NORMAL) {
+        int32_t index = 0;
+        if (l.globalScope.indexOf("main", &index)) {
+            const ScriptValue* main = l.globalScope.items().at(index);
+            if (main && main->kind() == VK_FUNCTION) {
+                const ScriptValue function = *main;
+                code = callUserFunction(function.function(), result, scope);
+            }
+        }
+    }
+    if (stopRequested()) code = CC_STOP;
+    consoleWrite("\n");
+    consoleWrite(code == CC_BREAK ? kOutcomeBreak : code == CC_STOP ? kOutcomeStopped : kOutcomeNormal);
+    result.release();
+    ScriptObject::releaseRef(scope);
+    l.pendingReceiver.release();
+}
+
+}  // namespace
+
+ScriptLibrary::~ScriptLibrary() {
+    globalScope.clear();
+    methodTable.clear();
+    receiver.release();
+    pendingReceiver.release();
+    if (topLevel) UserFunction::releaseRef(topLevel);
+    topLevel = nullptr;
+}
+
+void consoleWrite(const char* text) {
+    SendMessage(lib().console, UM_APPENDOUTPUT, reinterpret_cast<WPARAM>(text), 0);
+}
+
+void consoleWrite(const std::string& text) { consoleWrite(text.c_str()); }
+
+void reportRunError(const char* message) {
+    ScriptLibrary& l = lib();
+    if (l.runFailed) return;
+    l.runFailed = true;
+    AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool stackHasRoom() {
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return !lib().stackLimit || here > lib().stackLimit;
+}
+
+void zks_init(CAtomicFlag* abortFlag, HWND mainFrame, HWND console) {
+    ScriptLibrary& l = lib();
+    l.abortFlag = abortFlag;
+    l.mainFrame = mainFrame;
+    l.console = console;
+}
+
+void zks_compile(HANDLE mapping, const char* name, int length, HWND view, HWND outlineBar, CZukaDoc* document) {
+    ScriptLibrary& l = lib();
+    SourceReader reader;
+    try {
+        if (!reader.open(mapping, length, name)) return;
+        l.reader = &reader;
+        l.stackLimit = stackLimitOfThisThread();
+        consoleWrite(name ? name : "");
+        consoleWrite(":\n");
+        l.view = view;
+        l.outlineBar = outlineBar;
+        l.document = document;
+        if (!l.topLevel) l.topLevel = new UserFunction;
+        l.topLevel->m_nodes.empty();
+        l.topLevel->m_body = 0;
+        l.errorCount = 0;
+        l.runFailed = false;
+        compileProgram();
+        if (l.errorCount == 0) {
+            if (view) SendMessage(view, UM_ACTIVATEVIEW, 0, 0);
+            resetSearchCache();
+            if (l.abortFlag) l.abortFlag->store(0);
+            runScript();
+        }
+    } catch (const std::bad_alloc&) {
+        // Nothing leaves the library: the run ends as a failed one.
+        AfxMessageBox(kMessageOutOfMemory, MB_OK | MB_ICONEXCLAMATION);
+        consoleWrite("\n");
+        consoleWrite(kOutcomeStopped);
+    }
+    l.localScope = nullptr;
+    l.nodes = nullptr;
+    l.nodeData = nullptr;
+    l.reader = nullptr;
+    reader.close();
+}
+
+void zksrc_deleteAll() { deleteSearchCache(); }

@@ -1,0 +1,228 @@
+// The script's values: a small tagged ScriptValue whose payload is an integer, an owned string, a
+// shared reference-counted object or user function, a built-in, an editor handle, a time or a double.
+// Objects are records and arrays at once and have value semantics by copy-on-write: a copy shares the
+// object, and a write through a shared one first makes a private copy (ScriptValue::separate).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/types.h"
+
+class CZukaDoc;
+class ScriptObject;
+class ScriptValue;
+class UserFunction;
+class ValueArray;
+
+// The bytes of a string value, shared by its copies until one of them is written: copying a long
+// text (an assignment's value, a variable read) costs nothing, and appending in place stays linear.
+struct SharedText {
+    int32_t references = 1;
+    std::string text;
+};
+
+enum ValueKind : uint8_t {
+    VK_NULL = 0,
+    VK_INTEGER = 1,
+    VK_STRING = 2,
+    VK_OBJECT = 3,
+    VK_FUNCTION = 4,
+    VK_BUILTIN = 5,
+    VK_VIEW = 6,
+    VK_DOCUMENT = 7,
+    VK_TIME = 8,
+    VK_OUTLINE = 9,
+    VK_DOUBLE = 10,
+};
+
+// A built-in receives the call's result value and the evaluated arguments; its receiver is the
+// library's receiver value.
+using BuiltinCallback = void (*)(ScriptValue& result, const ValueArray& args);
+
+inline constexpr uint8_t VALUE_STATIC = 0x01;  // the payload is not reference-counted
+
+// The largest item index a script may store; beyond it the store ends the run with an error instead
+// of asking for gigabytes.
+inline constexpr int32_t kMaxItemIndex = (1 << 24) - 1;
+// The longest string a script may build.
+inline constexpr size_t kMaxTextLength = size_t(1) << 28;
+
+class ScriptValue {
+public:
+    ScriptValue() { m_u.i = 0; }
+    ScriptValue(const ScriptValue& other) { m_u.i = 0; assign(other); }
+    ScriptValue(ScriptValue&& other) noexcept : m_kind(other.m_kind), m_flags(other.m_flags), m_u(other.m_u) {
+        other.m_kind = VK_NULL;
+        other.m_flags = 0;
+    }
+    ScriptValue& operator=(const ScriptValue& other) { return assign(other); }
+    ScriptValue& operator=(ScriptValue&& other) noexcept;
+    ~ScriptValue() { if (m_kind >= VK_STRING) release(); }
+
+    static ScriptValue Integer(int32_t v) { ScriptValue r; r.m_kind = VK_INTEGER; r.m_u.i = v; return r; }
+    static ScriptValue Text(std::string_view text) { ScriptValue r; r.setText(text); return r; }
+    static ScriptValue Builtin(BuiltinCallback fn);
+    static ScriptValue Handle(ValueKind kind, HWND hwnd);
+    static ScriptValue Document(CZukaDoc* doc);
+    static ScriptValue Time(int64_t t);
+    static ScriptValue Double(double d);
+    static ScriptValue Function(UserFunction* fn);  // takes over one reference
+
+    ValueKind kind() const { return static_cast<ValueKind>(m_kind); }
+    uint8_t flags() const { return m_flags; }
+    bool isNull() const { return m_kind == VK_NULL; }
+    bool isInteger() const { return m_kind == VK_INTEGER; }
+    bool isString() const { return m_kind == VK_STRING; }
+    bool isObject() const { return m_kind == VK_OBJECT; }
+
+    ScriptValue& assign(const ScriptValue& source);
+    void release();
+    // Appends the text form (nothing for the kinds without one).
+    void toText(std::string& out) const;
+    std::string text() const { std::string t; toText(t); return t; }
+    int32_t toInt() const;
+
+    void setInt(int32_t v) { if (m_kind >= VK_STRING) release(); m_kind = VK_INTEGER; m_flags = 0; m_u.i = v; }
+    void setText(std::string_view text);
+    void makeObject();
+    void separate();
+
+    bool hasMember(const char* name, int* index = nullptr) const;
+    ScriptValue* findMember(const char* name);
+    void getMember(const char* name, ScriptValue& out) const;
+    ScriptValue* itemAt(int32_t i);
+    void getItem(int32_t i, ScriptValue& out) const;
+    // Both turn a non-object into a new empty object first and separate a shared one; null when the
+    // store was refused (the run then ends with its error).
+    ScriptValue* setMember(const std::string& name, const ScriptValue& v);
+    ScriptValue* setItem(int32_t i, const ScriptValue& v);
+
+    // Payload access; the caller has checked the kind.
+    int32_t intValue() const { return m_u.i; }
+    const std::string& string() const { return m_u.s->text; }
+    // Appends to a string value, copying its bytes first when another value shares them.
+    void appendText(std::string_view text);
+    ScriptObject* object() const { return m_u.o; }
+    UserFunction* function() const { return m_u.f; }
+    BuiltinCallback builtin() const { return m_u.b; }
+    HWND handle() const { return m_u.h; }
+    CZukaDoc* document() const { return m_u.d; }
+    int64_t time() const { return *m_u.t; }
+    double doubleValue() const { return m_u.dbl; }
+
+private:
+    uint8_t m_kind = VK_NULL;
+    uint8_t m_flags = 0;
+    union {
+        int32_t i;
+        SharedText* s;
+        ScriptObject* o;
+        UserFunction* f;
+        BuiltinCallback b;
+        HWND h;
+        CZukaDoc* d;
+        int64_t* t;
+        double dbl;
+    } m_u;
+};
+
+class ValueArray {
+public:
+    ValueArray() { m_items.reserve(8); }
+    int32_t count() const { return static_cast<int32_t>(m_items.size()); }
+    void get(int32_t i, ScriptValue& out) const;
+    ScriptValue* at(int32_t i) { return i >= 0 && i < count() ? &m_items[i] : nullptr; }
+    const ScriptValue* at(int32_t i) const { return i >= 0 && i < count() ? &m_items[i] : nullptr; }
+    // Null for a negative index, and for one above kMaxItemIndex (reported as a run error).
+    ScriptValue* set(int32_t i, const ScriptValue& v);
+    ScriptValue* append(ScriptValue&& v);
+    void copyFrom(const ValueArray& other);
+    void reset();
+    // Moves the items out, so that a dying object's members are released one level at a time.
+    std::vector<ScriptValue> takeItems() { std::vector<ScriptValue> items; items.swap(m_items); return items; }
+
+private:
+    std::vector<ScriptValue> m_items;
+};
+
+// Member names of an object: name to index, and back. Kept only for objects that have names.
+class NameIndexMap {
+public:
+    bool find(const std::string& name, int32_t* index) const;
+    void add(const std::string& name, int32_t index);
+    const std::string* nameOf(int32_t index) const;
+    size_t size() const { return m_byName.size(); }
+
+private:
+    std::unordered_map<std::string, int32_t> m_byName;
+    std::unordered_map<int32_t, std::string> m_byIndex;
+};
+
+class ScriptObject {
+public:
+    ScriptObject() = default;
+    ScriptObject(const ScriptObject&) = delete;
+    ScriptObject& operator=(const ScriptObject&) = delete;
+
+    int32_t m_references = 1;
+
+    ScriptValue* set(const std::string& name, const ScriptValue& v);
+    bool nameOfIndex(int32_t i, std::string& out) const;
+    bool indexOf(const std::string& name, int32_t* index) const { return m_names && m_names->find(name, index); }
+    // Becomes a copy of `shared`, which loses one reference.
+    void copyFrom(ScriptObject* shared);
+    void clear();
+
+    ValueArray& items() { return m_items; }
+    const ValueArray& items() const { return m_items; }
+
+    // Drops one reference; the last one frees the object. Nested objects are freed by a loop, not by
+    // recursion, so a chain of a million objects cannot exhaust the stack.
+    static void releaseRef(ScriptObject* object);
+
+private:
+    std::unique_ptr<NameIndexMap> m_names;
+    ValueArray m_items;
+};
+
+// A node buffer: 8-byte nodes, index = byte offset / 8, index 0 meaning "no node".
+struct ScriptNode {
+    uint16_t op;
+    uint16_t a;
+    uint16_t b;
+    uint16_t c;
+    int32_t value() const { return static_cast<int32_t>(uint32_t(b) | (uint32_t(c) << 16)); }
+};
+static_assert(sizeof(ScriptNode) == 8);
+
+inline constexpr uint32_t kMaxNodeUnits = 65535;
+
+class NodeBuffer {
+public:
+    NodeBuffer() { m_data.reserve(4096 / sizeof(ScriptNode)); m_data.resize(1); }
+    // The place at `used`, `units` nodes long; 0 when the buffer would pass 65,535 units.
+    uint16_t allocate(uint32_t units);
+    uint16_t addString(const char* text, size_t length);
+    void empty() { m_data.resize(1); }
+    uint32_t used() const { return static_cast<uint32_t>(m_data.size()); }
+    ScriptNode& node(uint16_t index) { return m_data[index]; }
+    const ScriptNode* data() const { return m_data.data(); }
+    const char* stringAt(uint16_t index) const { return reinterpret_cast<const char*>(&m_data[index]); }
+
+private:
+    std::vector<ScriptNode> m_data;
+};
+
+class UserFunction {
+public:
+    int32_t m_references = 1;
+    uint16_t m_body = 0;
+    NodeBuffer m_nodes;
+
+    static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) delete fn; }
+};
