@@ -227,6 +227,8 @@ ON_COMMAND(CZukaApp::kIdExitAllInstances, &CZukaApp::ExitAllInstances)
 // zuka/vi, interpreter area
 // zuka/vi, editing area
 // zuka/vi, ex area
+// script area
+// zuka/outline
 // zuka/search, dialogs area
 // zuka/search, search area
 // zuka/search, output area

@@ -365,6 +365,10 @@ public:
 
     // ---- ex commands (zuka/vi, ex area) ----
 
+    // ---- Script runner and registration (zuka/app, script area) ----
+
+    // ---- Outline pane host (zuka/outline) ----
+
     // ---- Find and replace dialogs (zuka/search, dialogs area) ----
 
     // ---- Search front end (zuka/search, search area) ----

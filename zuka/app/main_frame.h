@@ -169,6 +169,8 @@ public:
     void ShowStatusText(const char* text);
 
 
+    // ---- The outline pane host (zuka/outline) ----
+
     // ---- Hand-over and queries (instance.cpp) ----
     // UM_HANDOVERFILES: the record of mapping n (-1 the one without number) copied and answered at
     // once; its files open when the frame's own kOpenReceivedHandOvers arrives.

@@ -676,6 +676,12 @@ public:
 
     // ---- ex commands: the interpreter, ranges, line commands, :set, substitute, files (zuka/vi, ex area) ----
 
+    // ---- Outline: classifying lines, analysis, section editing (zuka/outline) ----
+
+    // ---- Document commands, conversions, printing (zuka/view, document area) ----
+
+    // ---- Scripts run from the view (zuka/app, script area) ----
+
     // ---- Search front end: searching, the find commands, substitution (zuka/search) ----
     // -1 the pattern did not compile, 0 not found, 1 the user declined to wrap, 2 found.
     int SearchText(const char* pattern, bool backward, int origin, DWORD mode, TextPos* from, TextPos* matchStart,
