@@ -49,6 +49,7 @@ struct Hive {
     int lockFd = -1;  // shared flock while this process has the hive open
     int depth = 0;    // CRegTransaction scopes open on the holding thread
     bool txnOpen = false;
+    bool readOpen = false;  // a CRegReadScope's read transaction; the first write ends it
     bool toldInUse = false;  // the damaged hive another instance has open was reported
     std::unordered_map<const char*, sqlite3_stmt*> statements;
     std::unordered_map<ULONG_PTR, std::int64_t> keys;  // open key handles
@@ -139,6 +140,7 @@ void forgetConnection(Hive& h) {
     if (h.lockFd >= 0) close(h.lockFd);
     h.lockFd = -1;
     h.txnOpen = false;
+    h.readOpen = false;
 }
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
@@ -338,10 +340,22 @@ std::string columnBlob(sqlite3_stmt* st, int index) {
     return p ? std::string(static_cast<const char*>(p), static_cast<size_t>(n)) : std::string();
 }
 
+// A write never runs inside a read scope's transaction, whose snapshot may be older than another
+// instance's last commit: the read transaction ends first, and later reads go one by one again.
+void endReadScope(Hive& h) {
+    if (!h.readOpen) return;
+
+    h.readOpen = false;
+    exec(h.db, "COMMIT");
+}
+
 // One write: its own BEGIN IMMEDIATE transaction, unless a CRegTransaction scope is open.
 class WriteScope {
 public:
-    explicit WriteScope(Hive& h) : m_hive(h) { m_own = !h.txnOpen && exec(h.db, "BEGIN IMMEDIATE"); }
+    explicit WriteScope(Hive& h) : m_hive(h) {
+        endReadScope(h);
+        m_own = !h.txnOpen && exec(h.db, "BEGIN IMMEDIATE");
+    }
     bool ok() const { return m_own || m_hive.txnOpen; }
     bool commit() {
         if (!m_own) return true;
@@ -466,10 +480,30 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, v
     *result = nullptr;
     Hive& h = hive();
     HiveLock lock(h);
-    std::int64_t id;
-    if (LONG rc = resolve(h, key, id)) return rc;
     std::vector<std::string> parts;
     if (!splitPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+    std::int64_t id;
+    // Inside a read scope a key that is there already opens as it would with RegOpenKeyEx, and the
+    // scope goes on; a key to make ends the scope, and the path is walked again outside its snapshot.
+    if (h.readOpen) {
+        if (LONG rc = resolve(h, key, id)) return rc;
+        bool all = true;
+        for (const std::string& part : parts) {
+            const int found = findChild(h, id, part, id);
+            if (found < 0) return ERROR_REGISTRY_IO_FAILED;
+            if (found == 0) {
+                all = false;
+                break;
+            }
+        }
+        if (all) {
+            if (disposition) *disposition = REG_OPENED_EXISTING_KEY;
+            *result = newHandle(h, id);
+            return ERROR_SUCCESS;
+        }
+        endReadScope(h);
+    }
+    if (LONG rc = resolve(h, key, id)) return rc;
     WriteScope write(h);
     if (!write.ok()) return ERROR_REGISTRY_IO_FAILED;
     bool created = false;
@@ -533,6 +567,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     }
     Hive& h = hive();
     HiveLock lock(h);
+    endReadScope(h);  // a write reads what it changes outside any read scope's snapshot
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     WriteScope write(h);
@@ -554,6 +589,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
 LONG RegDeleteValue(HKEY key, const char* name) {
     Hive& h = hive();
     HiveLock lock(h);
+    endReadScope(h);  // a write reads what it changes outside any read scope's snapshot
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     WriteScope write(h);
@@ -571,6 +607,7 @@ LONG RegDeleteValue(HKEY key, const char* name) {
 LONG RegDeleteKey(HKEY key, const char* subKey) {
     Hive& h = hive();
     HiveLock lock(h);
+    endReadScope(h);  // a write reads what it changes outside any read scope's snapshot
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
     std::vector<std::string> parts;
@@ -651,7 +688,10 @@ BOOL RegPostAfterCommit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 CRegTransaction::CRegTransaction() : m_open(true) {
     Hive& h = hive();
     holdHive(h);
-    if (h.depth++ == 0 && ensureOpen(h)) h.txnOpen = exec(h.db, "BEGIN IMMEDIATE");
+    if (h.depth++ == 0 && ensureOpen(h)) {
+        endReadScope(h);
+        h.txnOpen = exec(h.db, "BEGIN IMMEDIATE");
+    }
 }
 
 CRegTransaction::~CRegTransaction() { Commit(); }
@@ -668,6 +708,20 @@ bool CRegTransaction::Commit() {
     }
     releaseHive(h);
     return ok;
+}
+
+CRegReadScope::CRegReadScope() : m_own(false) {
+    Hive& h = hive();
+    HiveLock lock(h);
+    if (h.readOpen || h.depth > 0 || !ensureOpen(h)) return;
+    m_own = h.readOpen = exec(h.db, "BEGIN");
+}
+
+CRegReadScope::~CRegReadScope() {
+    if (!m_own) return;
+    Hive& h = hive();
+    HiveLock lock(h);
+    if (h.db) endReadScope(h);
 }
 
 void RegCloseHive() {

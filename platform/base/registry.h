@@ -70,6 +70,22 @@ private:
     bool m_open;
 };
 
+// Makes the registry reads from construction to destruction share one read transaction, so that a
+// run of reads (a start-up's settings) takes the hive's file lock once rather than once per read. The
+// first write, on any thread, ends it; reads after that go one by one. Reads inside it may miss what
+// another instance commits meanwhile, as if they had been made a moment earlier. Nothing inside a
+// CRegTransaction; scopes do not nest (an inner one does nothing).
+class CRegReadScope {
+public:
+    CRegReadScope();
+    ~CRegReadScope();
+    CRegReadScope(const CRegReadScope&) = delete;
+    CRegReadScope& operator=(const CRegReadScope&) = delete;
+
+private:
+    bool m_own;
+};
+
 // Posts the message once the calling thread's outermost CRegTransaction has ended, so that whoever
 // it tells (another instance reloading its settings, say) reads what was written; at once when no
 // scope is open. Posted whether or not the commit succeeded: reading again what is there is harmless.

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/base/window.h"
 #include "platform/base/hooks.h"
@@ -338,12 +339,15 @@ BOOL CZukaApp::InitInstance() {
         ZukaViewApp().grepAtStart = true;
     }
     if (flags & kCmdLineNoReopen) m_bNoReopen = 1;
-    // 14. Keys, settings, directory aliases.
-    CreateAccelerators();
-    m_settings.LoadSettings();
-    m_pOptions->BuildKinsokuTables();
-    m_bBeep = m_settings.beep ? 1 : 0;
-    m_settings.LoadDirAliases();
+    // 14. Keys, settings, directory aliases: many reads, under one look at the hive.
+    {
+        CRegReadScope reads;
+        CreateAccelerators();
+        m_settings.LoadSettings();
+        m_pOptions->BuildKinsokuTables();
+        m_bBeep = m_settings.beep ? 1 : 0;
+        m_settings.LoadDirAliases();
+    }
     // 15. Single instance: the command line may go to the running primary instance instead.
     if (!CheckSingleInstance()) return FALSE;
     if (flags & kCmdLinePrint) m_state |= kAppStatePrintAndEnd;
@@ -373,7 +377,9 @@ BOOL CZukaApp::InitInstance() {
             std::free(cwd);
         }
     }
-    // 19. The document template and its menu.
+    // 19. The document template and its menu. The reads of the menus and of the frame's bars share one
+    // look at the hive, up to the first write.
+    std::optional<CRegReadScope> frameReads(std::in_place);
     m_docTemplate = std::make_unique<CMultiDocTemplate>(
         kDocString, [] { return new CZukaDoc; }, [] { return new CChildFrame; }, [] { return new CZukaView; });
     m_docTemplate->SetCommandsFactory(
@@ -396,6 +402,7 @@ BOOL CZukaApp::InitInstance() {
     frame->m_pDeletedFlag = nullptr;
     m_pMainWnd = frame;
     ZukaApp().mainWindow = frame->GetSafeHwnd();
+    frameReads.reset();
     // 21. The primary publishes its window for later copies, and the frame's window joins the
     // document manager.
     if (m_hInstanceMutex) WriteMainFrameHandle(frame->GetSafeHwnd());

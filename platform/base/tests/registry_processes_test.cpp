@@ -42,3 +42,45 @@ TEST(RegistryProcesses, EightWritersLoseNothingTearNothingAndSeeNoLockError) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadValue(const char* keyName, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS) return "(no key)";
+    char data[128] = {};
+    DWORD size = sizeof data;
+    const LONG rc = RegQueryValueEx(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(data), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::string(data) : "(missing)";
+}
+
+}  // namespace
+
+// The reads of a read scope share one snapshot; a write inside it still succeeds when another
+// instance committed meanwhile, and from the write on every read sees the hive as it is.
+TEST(RegistryProcesses, AReadScopeSharesOneSnapshotUntilItsFirstWrite) {
+    const char* keyName = "Software\\ZukaWorks\\zuka12\\Shared\\k0";
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, keyName, &key), ERROR_SUCCESS);
+    const std::string mine = "mine";
+    ASSERT_EQ(RegSetValueEx(key, "mine", 0, REG_SZ, reinterpret_cast<const BYTE*>(mine.c_str()), 5), ERROR_SUCCESS);
+    {
+        CRegReadScope reads;
+        EXPECT_EQ(ReadValue(keyName, "mine"), "mine");
+        // An existing key opens through RegCreateKey without ending the scope.
+        HKEY again = nullptr;
+        ASSERT_EQ(RegCreateKey(HKEY_CURRENT_USER, keyName, &again), ERROR_SUCCESS);
+        RegCloseKey(again);
+        testsupport::Helper other(REGISTRY_HELPER, {"write", "77", "1"});
+        other.WriteLine("go");
+        ASSERT_EQ(other.ReadLine(), "done 0");
+        EXPECT_EQ(ReadValue(keyName, "p77v0"), "(missing)") << "the scope's snapshot";
+        const std::string later = "later";
+        EXPECT_EQ(RegSetValueEx(key, "later", 0, REG_SZ, reinterpret_cast<const BYTE*>(later.c_str()), 6),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(ReadValue(keyName, "p77v0").substr(0, 5), "77-0-") << "the write ended the scope";
+    }
+    EXPECT_EQ(ReadValue(keyName, "later"), "later");
+    RegCloseKey(key);
+}
