@@ -364,6 +364,8 @@ public:
     std::string* GetCurrentYankRegister() override;
 
     // ---- ex commands (zuka/vi, ex area) ----
+    // CViewServices: an ex line run in the view (the vi ":" lines, the start-up command).
+    void ExecuteExCommand(CZukaView* view, const std::string& command, int& result) override;
 
     // ---- Script runner and registration (zuka/app, script area) ----
 

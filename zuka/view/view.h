@@ -29,6 +29,7 @@ class CLayoutList;
 class CTypeProp;
 class CZkFind;
 class CZukaDoc;
+enum class ExExit;
 struct ColourScanState;
 struct LayoutLine;
 
@@ -675,6 +676,35 @@ public:
     void OnShiftLeft();
 
     // ---- ex commands: the interpreter, ranges, line commands, :set, substitute, files (zuka/vi, ex area) ----
+    // Runs one ex line (without its ":"); TRUE when it ended without a message. *result is set to 0
+    // first; the quit family sets 1 (the document closed) or 2 (the program exits: the view is gone).
+    // exit, when given, tells which of the three exits ended the command.
+    bool ExecuteExCommand(const char* line, int* result, ExExit* exit = nullptr);
+    // The numbers ex addresses count in: display rows in layout mode without logical numbering, else
+    // logical lines; the last line leaves out the empty row after a final line end.
+    int ExLastLine() const;
+    int ExCurrentLine() const;
+    // The range of an ex line: TRUE when an address was given; *error on a bad address.
+    bool ParseExRange(bool* error, const char** cursor, int* first, int* last, int current, int lastLine);
+    // One address with its offsets, one term. Status 0 parsed, 1 error, 2 nothing there.
+    void ParseExAddress(BYTE* status, int count, const char** cursor, int* line, int current, int lastLine);
+    void ParseExAddressTerm(BYTE* status, const char** cursor, int* line, int dflt, int current, int lastLine);
+    // The 1-based line of the next match of the pattern (an empty one: the last ex pattern).
+    void FindPatternLine(BYTE* status, int* line, std::string* pattern, int current, bool forward);
+    // 1-based range numbers to 0-based display rows; false when they fall outside the text.
+    bool NormalizeExLineRange(int* first, int* last);
+    // The position just after the line of display row `row`, never past the end of the text.
+    void GetLineRangeEnd(TextPos* end, int row);
+    // The file (a shell command's output) in place of the rows first..last (1-based), or with last 0
+    // inserted after line first; one undo group.
+    void PutCommandOutput(int first, int last, const char* fileName);
+    // ":set" (privateType false) and ":lset".
+    ExExit SetOption(const char* argument, bool privateType);
+    void ListSetOptions();
+    // The type record saved and re-applied; the window-fit line length from the client width.
+    void FitLineLengthToWindow();
+    // "script" (perType false) and "xscr".
+    ExExit SetRegisteredScript(const char* argument, bool perType);
 
     // ---- Outline: classifying lines, analysis, section editing (zuka/outline) ----
 

@@ -1,0 +1,233 @@
+// The ex interpreter: one command line run against a view in its eleven steps, the three exits every
+// handler ends through, the handler table and the module state.
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "platform/base/types.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/view/view.h"
+#include "zuka/vi/ex.h"
+#include "zuka/vi/ex_internal.h"
+#include "zuka/vi/vi.h"
+#include "zuka/vi/vi_internal.h"
+
+namespace {
+
+void ShowStatus(const char* message) {
+    if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(message);
+}
+
+void ResetPartialRange(CZukaView* view) {
+    if (CZukaDoc* doc = view ? view->GetDocument() : nullptr) doc->m_file.m_partialFrom = -1;
+}
+
+}  // namespace
+
+bool ex::ConsentToShell(const std::string& command) {
+    if (!ExState().directiveRunning) return true;
+    std::string text = exmsg::kAskRunCommand;
+    text.replace(text.find("%s"), 2, command);
+    if (ViewServices().ShowMessage(text, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES) return true;
+    vi::State().m_mappingAborted = true;  // the directive's key run unwinds
+    return false;
+}
+
+namespace {
+
+// The shell form of "!": the rest of the line expanded as a file-name argument, every document
+// saved, the command alone or as a filter over the range, then the documents checked for changes.
+ExExit RunBang(CZukaView* view, const char* rest, bool hasAddress, int first, int last) {
+    ExSeams& seams = ExServices();
+    if (!seams.runShell) return ExError(view, exmsg::kNotBuilt);
+    std::string command = rest;
+    if (seams.expandFileMacros) {
+        std::string error;
+        if (!seams.expandFileMacros(view, rest, true, &command, &error)) return ExError(view, error.c_str());
+    }
+    if (hasAddress && !view->CanEdit()) return ExError(view, exmsg::kNoEdit);
+    if (!ex::ConsentToShell(command)) return ExError(view, "");
+    theApp.OnFileSaveAll();
+    seams.runShell(view, command, hasAddress, first, last);
+    theApp.CheckModifiedDocuments();
+    return ExExit::kSuccess;
+}
+
+}  // namespace
+
+ExModuleState& ExState() {
+    static ExModuleState state;
+    return state;
+}
+
+std::string& LastExPattern() { return theApp.m_vi.m_lastSearchPattern; }
+
+std::array<ExHandler, kExCommandIds>& ExHandlers() {
+    static std::array<ExHandler, kExCommandIds> table = [] {
+        std::array<ExHandler, kExCommandIds> t{};
+        t[2] = ex::Copy;
+        t[3] = ex::Delete;
+        t[8] = ex::Move;
+        t[14] = ex::Read;
+        t[19] = ex::Join;
+        t[21] = ex::ShiftRight;
+        t[22] = ex::ShiftLeft;
+        t[23] = ex::Set;
+        t[24] = ex::Yank;
+        t[28] = ex::Script;
+        t[39] = ex::Print;
+        t[47] = ex::Print;
+        t[50] = ex::Sort;
+        t[51] = ex::Sort;
+        t[54] = ex::Mark;
+        t[55] = ex::Reverse;
+        t[57] = ex::TypeScript;
+        t[58] = ex::Type;
+        t[60] = ex::BlockSort;
+        t[61] = ex::BlockSort;
+        t[63] = ex::Put;
+        t[67] = ex::Fill;
+        t[68] = ex::GoToLine;
+        t[69] = ex::SetType;
+        t[78] = ex::LocalSet;
+        t[80] = ex::Map;
+        t[81] = ex::Unmap;
+        return t;
+    }();
+    return table;
+}
+
+ExSeams& ExServices() {
+    static ExSeams seams;
+    return seams;
+}
+
+ExExit ExError(CZukaView* view, const char* message) {
+    ViBeep();
+    theApp.m_cmdLineText.clear();
+    ShowStatus(message);
+    ResetPartialRange(view);
+    return ExExit::kError;
+}
+
+ExExit ExReport(CZukaView* view, const char* message) {
+    theApp.m_cmdLineText.clear();
+    ShowStatus(message);
+    ResetPartialRange(view);
+    return ExExit::kReport;
+}
+
+ExExit ExSuccess(CZukaView* view, bool resetPartialRange) {
+    if (resetPartialRange) ResetPartialRange(view);
+    return ExExit::kSuccess;
+}
+
+bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut) {
+    int ignored = 0;
+    if (!result) result = &ignored;
+    *result = 0;
+    ExExit exit = ExExit::kSuccess;
+    auto finish = [&](ExExit e) {
+        if (exitOut) *exitOut = e;
+        return e == ExExit::kSuccess;
+    };
+    if (!line) return finish(exit);
+    // Step 1.
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0') return finish(exit);
+    if (std::string(line) == "0") {
+        GotoLine(0, 1, 0, false);
+        return finish(exit);
+    }
+    // Step 2.
+    const int current = ExCurrentLine();
+    const int lastLine = ExLastLine();
+    const bool logical = IsLogicalNumbering();
+    // Step 3.
+    int first = current, last = current;
+    bool hasAddress = false;
+    if (*p == '%') {
+        ++p;
+        first = 1;
+        last = lastLine;
+        hasAddress = true;
+    } else {
+        bool error = false;
+        hasAddress = ParseExRange(&error, &p, &first, &last, current, lastLine);
+        if (error) {
+            const std::string text = ExState().addressError.empty() ? exmsg::kBadAddress : ExState().addressError;
+            return finish(ExError(this, text.c_str()));
+        }
+    }
+    // Step 4.
+    bool bang = false;
+    std::string word;
+    const ExCommandDef* def = LookUpExCommand(&p, &bang, &word);
+    // Step 5.
+    if (!def) {
+        if (!word.empty()) return finish(ExError(this, exmsg::kBadCommand));
+        if (bang) return finish(RunBang(this, p, hasAddress, first, last));
+        if (hasAddress) {
+            SetMark(0);
+            const int target = std::clamp(first, 1, lastLine) - 1;
+            GotoLine(target, logical ? 0 : 2, 0, false);
+        }
+        return finish(exit);
+    }
+    // Step 6.
+    const std::uint32_t range = def->flags & kExRangeMask;
+    if (!hasAddress) {
+        if (range == kExCurrentLine) {
+            first = last = current;
+        } else if (range == kExWholeText) {
+            first = 1;
+            last = lastLine;
+        } else {
+            first = last = 0;
+        }
+    } else if (range == kExNoAddress) {
+        return finish(ExError(this, exmsg::kNoAddressAllowed));
+    }
+    // Step 7.
+    if (first > last) return finish(exit);
+    // Step 8.
+    ExState().globalSense = 1;
+    if ((def->flags & kExEdits) && !CanEdit()) return finish(ExError(this, exmsg::kDocNoEdit));
+    // Step 9: the bound is the count of the lines being numbered (logical lines with logical numbers).
+    const bool noRange = first == 0 && last == 0;
+    const int bound = logical ? std::max(GetDocument() ? GetDocument()->m_lines.GetLineCount() : 1, 1)
+                              : vi::LineCount(this);
+    const bool rangeNeeded = range != kExNoAddress || hasAddress;
+    if (rangeNeeded && !(noRange && def->id == kExRead) && (first <= 0 || last <= 0 || last > bound))
+        return finish(ExError(this, exmsg::kBadLineRange));
+    // Step 10.
+    ExCommandArgs args;
+    args.view = this;
+    args.def = def;
+    args.line = line;
+    args.argument = p;
+    args.bang = bang;
+    args.hasAddress = hasAddress;
+    args.first = first;
+    args.last = last;
+    args.result = result;
+    if (first > 0 && IsLayoutMode() && !logical) {
+        args.firstLogical = LayoutToLogicalLine(first - 1);
+        args.lastLogical = LayoutToLogicalLine(last - 1);
+    } else {
+        args.firstLogical = first - 1;
+        args.lastLogical = last - 1;
+    }
+    // Step 11.
+    const ExHandler handler = def->id < kExCommandIds ? ExHandlers()[def->id] : nullptr;
+    if (!handler) return finish(ExError(this, exmsg::kNotBuilt));
+    return finish(handler(args));
+}
+
+void CZukaApp::ExecuteExCommand(CZukaView* view, const std::string& command, int& result) {
+    result = 0;
+    if (view) view->ExecuteExCommand(command.c_str(), &result);
+}
