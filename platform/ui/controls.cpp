@@ -514,6 +514,16 @@ QWidget* CDlgCtrl::GetInputWidget() const {
     return m_control->input ? m_control->input : (m_control->host ? m_control->host->GetWidget() : nullptr);
 }
 
+void CDlgCtrl::SetFont(CFont* font, BOOL /*redraw*/) {
+    QWidget* w = GetInputWidget();
+    if (!w) return;
+    LOGFONT record{};
+    if (font && font->IsValid() && font->GetLogFont(&record))
+        w->setFont(ui_internal::FontFromLogFont(record));
+    else
+        w->setFont(QFont());
+}
+
 // ---- Edits and buttons -------------------------------------------------------------------------------
 
 void CEdit::LimitText(int chars) {

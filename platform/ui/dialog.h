@@ -15,6 +15,7 @@
 #include "platform/ui/wnd.h"
 
 class CDC;
+class CFont;
 struct HDC__;
 class QBoxLayout;
 class QWidget;
@@ -163,6 +164,9 @@ public:
     std::string GetWindowText() const;
     // The Qt widget inside the control window that takes input (for tests that click it).
     QWidget* GetInputWidget() const;
+    // The control's text in the font (its face name mapped to an installed font as drawing maps it);
+    // null gives the dialog's font back. The font need not outlive the call.
+    void SetFont(CFont* font, BOOL redraw = TRUE);
 
     ui_internal::DialogControl* m_control = nullptr;  // owned by the dialog
 

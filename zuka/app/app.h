@@ -385,26 +385,6 @@ public:
     // CViewServices: the view's own searches (the incremental search) through the search front end.
     bool SearchText(CZukaView* view, const std::string& pattern, bool forward, int startMode,
                     int modeBits) override;
-    // The dialogs the find and replace commands open, until they are built: each returns the dialog's
-    // result (IDOK, IDCANCEL, 8 for the settings-save button); null, or nothing set, answers IDCANCEL.
-    struct FindDialogValues {
-        std::string pattern;
-        int caseMode = 0;
-        DWORD fuzzyBits = 0;
-        int startPos = 1;   // 0 document start, 1 cursor, 2 document end
-        int direction = 0;  // 0 forward, 1 backward
-        BOOL foldWidth = FALSE, regex = FALSE, fuzzy = FALSE, wholeWord = FALSE;
-        int wrapMode = 0;   // findLoop
-    };
-    std::function<int(CZukaView* view, FindDialogValues& values)> m_runFindDialog;
-    struct ReplaceDialogValues {
-        std::string pattern;
-        bool inSelection = false;
-        DWORD findOptions = 0;  // the bits 0x20, 0x8, 0x40, 0x200 and 0x400
-        DWORD fuzzyBits = 0;
-        int caseMode = 0;
-    };
-    std::function<int(CZukaView* view, ReplaceDialogValues& values)> m_runReplaceDialog;
     // The find dialog's previous start choice and direction (the process's, not saved).
     int m_findStartPos = 1;
     int m_findDirection = 0;

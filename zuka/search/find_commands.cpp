@@ -1,5 +1,6 @@
 // The view's find commands: the find dialog, find next and previous, the word at the cursor, the
-// recall of the input method's earlier readings, and the replace command's dialog set-up.
+// recall of the input method's earlier readings, and the replace command with its dialog.
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,9 @@
 #include "platform/ui/ime.h"
 #include "zkfind/zkfind.h"
 #include "zuka/app/app.h"
+#include "zuka/search/find_dialog.h"
+#include "zuka/search/fuzzy_dialog.h"
+#include "zuka/search/replace_dialog.h"
 #include "zuka/search/search.h"
 #include "zuka/view/view.h"
 
@@ -16,12 +20,6 @@ namespace {
 DWORD WrapModeBit() {
     const int loop = theApp.m_pOptions ? theApp.m_pOptions->findLoop : 0;
     return loop >= 0 && loop <= 2 ? (DWORD{1} << loop) : 2;
-}
-
-// The case mode the dialogs start with, from the find options.
-int CaseModeOf(DWORD findOptions) {
-    if (findOptions & kFindOptionLowerCaseRule) return 1;
-    return (findOptions & kFindOptionIgnoreCase) ? 2 : 0;
 }
 
 std::string NotFoundText(const std::string& pattern) {
@@ -42,55 +40,55 @@ void CZukaView::OnFind() {
     DropBoxSelection(this);
     CAppOptions* options = theApp.m_pOptions;
     if (!options) return;
-    CZukaApp::FindDialogValues values;
-    values.startPos = theApp.m_findStartPos;
-    values.direction = theApp.m_findDirection;
-    values.wrapMode = options->findLoop;
-    values.foldWidth = (options->findOptions & kFindOptionFoldWidth) != 0;
-    values.regex = (options->findOptions & kFindOptionRegex) != 0;
-    values.wholeWord = (options->findOptions & kFindOptionWholeWord) != 0;
-    values.fuzzy = (options->findOptions & kFindOptionFuzzy) != 0;
-    values.fuzzyBits = options->fazyOptions;
-    values.caseMode = CaseModeOf(options->findOptions);
+    CFindDlg dlg(this);
+    dlg.m_startPos = theApp.m_findStartPos;
+    dlg.m_direction = theApp.m_findDirection;
+    dlg.m_wrapMode = options->findLoop;
+    dlg.m_foldWidth = (options->findOptions & kFindOptionFoldWidth) != 0;
+    dlg.m_regex = (options->findOptions & kFindOptionRegex) != 0;
+    dlg.m_wholeWord = (options->findOptions & kFindOptionWholeWord) != 0;
+    dlg.m_fuzzy = (options->findOptions & kFindOptionFuzzy) != 0;
+    dlg.m_fuzzyBits = options->fazyOptions;
     CHistoryList& history = theApp.m_settings.findHistory;
     if (HasSelection() && m_selStartLine == m_selEndLine) {
         // A pattern that found the selection is offered again rather than the text it found.
         auto finder = std::make_unique<CZkFind>();
         if (history.GetCount() > 0 && IsSelectionMatch(history.GetAt(0).c_str(), finder.get()))
-            values.pattern = history.GetAt(0);
+            dlg.m_pattern = history.GetAt(0);
         else
-            GetSelectedText(values.pattern);
+            GetSelectedText(dlg.m_pattern);
     }
-    const int result = theApp.m_runFindDialog ? theApp.m_runFindDialog(this, values) : IDCANCEL;
+    const INT_PTR result = dlg.DoModal();
     const auto storeOptions = [&] {
-        theApp.SetCaseMode(values.caseMode);
+        theApp.SetCaseMode(dlg.m_caseMode);
         DWORD& find = options->findOptions;
         find &= ~(kFindOptionFoldWidth | kFindOptionRegex | kFindOptionWholeWord | kFindOptionFuzzy);
-        if (values.foldWidth) find |= kFindOptionFoldWidth;
-        if (values.regex) find |= kFindOptionRegex;
-        if (values.wholeWord) find |= kFindOptionWholeWord;
-        if (values.fuzzy) find |= kFindOptionFuzzy;
-        options->fazyOptions = values.fuzzyBits;
+        if (dlg.m_foldWidth) find |= kFindOptionFoldWidth;
+        if (dlg.m_regex) find |= kFindOptionRegex;
+        if (dlg.m_wholeWord) find |= kFindOptionWholeWord;
+        if (dlg.m_fuzzy) find |= kFindOptionFuzzy;
+        options->fazyOptions = dlg.m_fuzzyBits;
     };
     if (result == IDOK) {
         theApp.m_state &= ~kAppStatePlainSearch;
-        if (values.pattern.empty()) return;
+        const std::string pattern = dlg.m_pattern;
+        if (pattern.empty()) return;
         SetMark(0);
-        history.Add(values.pattern);
-        theApp.m_vi.m_lastSearchPattern = values.pattern;
+        history.Add(pattern);
+        theApp.m_vi.m_lastSearchPattern = pattern;
         if (options->findOptions & kFindOptionShareHistory) theApp.m_settings.SaveFindHistory();
-        theApp.m_findStartPos = values.startPos;
-        theApp.m_findDirection = values.direction;
-        options->findLoop = static_cast<BYTE>(values.wrapMode);
+        theApp.m_findStartPos = std::clamp(dlg.m_startPos, 0, 2);
+        theApp.m_findDirection = dlg.m_direction == 1 ? 1 : 0;
+        options->findLoop = static_cast<BYTE>(std::clamp(dlg.m_wrapMode, 0, 2));
         storeOptions();
         g_bPatternError = false;
-        const int found = SearchText(values.pattern.c_str(), values.direction == 1, values.startPos, WrapModeBit(),
-                                     nullptr, nullptr, nullptr);
+        const int found = SearchText(pattern.c_str(), theApp.m_findDirection == 1, theApp.m_findStartPos,
+                                     WrapModeBit(), nullptr, nullptr, nullptr);
         if (found == kSearchNotFound && !g_bPatternError)
-            AfxMessageBox(NotFoundText(values.pattern).c_str());
+            AfxMessageBox(NotFoundText(pattern).c_str());
         else if (found > 0)
             theApp.m_settings.SaveSettings();
-    } else if (result == 8) {
+    } else if (result == kFindResultSaveSettings) {
         storeOptions();
         theApp.m_settings.SaveSettings();
     }
@@ -220,26 +218,41 @@ void CZukaView::RecallImeReading(bool older) {
 
 void CZukaView::OnEditReplace() {
     CAppOptions* options = theApp.m_pOptions;
-    if (!options || !theApp.m_runReplaceDialog) return;
-    CZukaApp::ReplaceDialogValues values;
+    if (!options) return;
+    CReplaceDlg dlg(this);
+    dlg.m_range = 0;
     if (HasSelection() && !m_bBoxSelection) {
         if (m_selStartLine == m_selEndLine)
-            GetSelectedText(values.pattern);
+            GetSelectedText(dlg.m_pattern);
         else
-            values.inSelection = true;
+            dlg.m_range = 1;
     }
+    const DWORD find = options->findOptions;
+    dlg.m_foldWidth = (find & kFindOptionFoldWidth) != 0;
+    dlg.m_fuzzy = (find & kFindOptionFuzzy) != 0;
+    dlg.m_regex = (find & kFindOptionRegex) != 0;
+    dlg.m_updateScreen = (find & kFindOptionVerboseSubst) != 0;
+    dlg.m_escapes = (find & kFindOptionReplaceEscapes) != 0;
+    dlg.m_wholeWord = (find & kFindOptionWholeWord) != 0;
+    dlg.m_fuzzyBits = options->fazyOptions;
+    dlg.m_caseMode = CaseModeOf(find);
+    m_state |= kViewReplaceDialog;
+    dlg.DoModal();
+    m_state &= ~kViewReplaceDialog;
+    // The open-documents search may have moved the dialog to another view; the options are the
+    // program's, whichever view it ended on.
+    theApp.SetCaseMode(dlg.m_caseMode);
     constexpr DWORD kReplaceOptions = kFindOptionFoldWidth | kFindOptionFuzzy | kFindOptionRegex |
                                       kFindOptionVerboseSubst | kFindOptionReplaceEscapes;
-    values.findOptions = options->findOptions & kReplaceOptions;
-    values.fuzzyBits = options->fazyOptions;
-    values.caseMode = CaseModeOf(options->findOptions);
-    m_state |= kViewReplaceDialog;
-    theApp.m_runReplaceDialog(this, values);
-    m_state &= ~kViewReplaceDialog;
-    theApp.SetCaseMode(values.caseMode);
-    options->findOptions = (options->findOptions & ~kReplaceOptions) | (values.findOptions & kReplaceOptions);
-    options->fazyOptions = values.fuzzyBits;
-    theApp.m_vi.m_lastSearchPattern = values.pattern;
+    DWORD bits = 0;
+    if (dlg.m_foldWidth) bits |= kFindOptionFoldWidth;
+    if (dlg.m_fuzzy) bits |= kFindOptionFuzzy;
+    if (dlg.m_regex) bits |= kFindOptionRegex;
+    if (dlg.m_updateScreen) bits |= kFindOptionVerboseSubst;
+    if (dlg.m_escapes) bits |= kFindOptionReplaceEscapes;
+    options->findOptions = (options->findOptions & ~kReplaceOptions) | bits;
+    options->fazyOptions = dlg.m_fuzzyBits;
+    theApp.m_vi.m_lastSearchPattern = dlg.m_pattern;
     theApp.m_settings.SaveSettings();
 }
 

@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QInputMethodEvent>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <cerrno>
@@ -22,7 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/dialog.h"
 #include "platform/ui/doctemplate.h"
+#include "platform/ui/ui_internal.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
@@ -196,6 +200,36 @@ void Press(CWnd* wnd, int key, Qt::KeyboardModifiers mods, const QString& text) 
     sendKey(wnd->GetWidget(), QEvent::KeyPress, key, mods, text);
     sendKey(wnd->GetWidget(), QEvent::KeyRelease, key, mods, QString());
     Pump();
+}
+
+void Press(CWnd* wnd, WORD virtualKey, Qt::KeyboardModifiers mods) {
+    // The keys a test may name, found through the window layer's own translation.
+    static const int kCandidates[] = {
+        Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Backspace, Qt::Key_Space,
+        Qt::Key_Insert, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown,
+        Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down,
+    };
+    int key = 0;
+    if (virtualKey >= VK_F1 && virtualKey < VK_F1 + 24) key = Qt::Key_F1 + (virtualKey - VK_F1);
+    else if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9')) key = virtualKey;
+    for (int candidate : kCandidates)
+        if (!key && ui_internal::VirtualKeyFromQt(candidate, Qt::NoModifier, 0) == virtualKey) key = candidate;
+    ASSERT_NE(key, 0) << "no key gives the virtual-key code " << virtualKey;
+    Press(wnd, key, mods);
+}
+
+CDialog* ModalDialog() {
+    auto* host = dynamic_cast<ui_internal::WndWidget*>(QApplication::activeModalWidget());
+    return host ? dynamic_cast<CDialog*>(host->m_wnd) : nullptr;
+}
+
+void WhenModal(std::function<void(CDialog*)> step) {
+    QTimer::singleShot(0, [step = std::move(step)]() mutable {
+        if (CDialog* dialog = ModalDialog())
+            step(dialog);
+        else
+            WhenModal(std::move(step));
+    });
 }
 
 void Type(CWnd* wnd, const std::string& ascii) {

@@ -16,6 +16,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/types.h"
 
+class CDialog;
 class CMainFrame;
 class CZukaView;
 class CZukaDoc;
@@ -96,14 +97,23 @@ CZukaView* ActiveView();
 // The active view, its window activated and focused.
 CZukaView* FocusView();
 // A key pressed and released on a window (a view's, or any other), through the frame's accelerators
-// as a user's key would go.
+// as a user's key would go. `key` is Qt's key code (Qt::Key_F3).
 void Press(CWnd* wnd, int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString());
+// The same for a Windows virtual-key code (VK_F3, 'A', VK_RETURN): the key whose press the window layer
+// reports with that code. The VK_ constants are WORDs, so they come here rather than being taken for
+// Qt key codes, which they are not; a code no key gives fails the test.
+void Press(CWnd* wnd, WORD virtualKey, Qt::KeyboardModifiers mods = Qt::NoModifier);
 // Each character typed as its own key.
 void Type(CWnd* wnd, const std::string& ascii);
 // Input-method text committed in one piece (UTF-8).
 void Commit(CWnd* wnd, const std::string& utf8);
 // A left click at a point of a window's client area.
 void Click(CWnd* wnd, int x, int y);
+// The dialog whose modal loop runs now (the innermost); null when none.
+CDialog* ModalDialog();
+// Runs `step` with the modal dialog once one runs: a step queued before a command that opens a
+// dialog acts on that dialog while its loop runs.
+void WhenModal(std::function<void(CDialog*)> step);
 // WM_COMMAND with the id sent to the main frame, as a menu item or toolbar button sends it.
 LRESULT Command(UINT id);
 // The frame's picture saved as <build folder>/screenshots/<name>.png; false when it could not be.
