@@ -28,6 +28,7 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/app/view_commands.h"
 #include "zuka/document/doc.h"
+#include "zuka/outline/outline_commands.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
@@ -239,7 +240,8 @@ END_MESSAGE_MAP()
 BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,
                                  AFX_CMDHANDLERINFO* pHandlerInfo) {
     return ViViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo) ||
-           SearchViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo);
+           SearchViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo) ||
+           OutlineViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo);
 }
 
 // ---- Construction and destruction ---------------------------------------------------------------

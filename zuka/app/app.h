@@ -370,6 +370,9 @@ public:
     // ---- Script runner and registration (zuka/app, script area) ----
 
     // ---- Outline pane host (zuka/outline) ----
+    // The pane is there while one has registered itself; the analysis is the view's own.
+    bool HasOutlineBar() override;
+    void AnalyzeOutline(CZukaView* view) override;
 
     // ---- Find and replace dialogs (zuka/search, dialogs area) ----
 

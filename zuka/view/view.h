@@ -707,6 +707,20 @@ public:
     ExExit SetRegisteredScript(const char* argument, bool perType);
 
     // ---- Outline: classifying lines, analysis, section editing (zuka/outline) ----
+    // Commands: analyse the document, show or hide the pane, the focus between the text and the pane.
+    static constexpr UINT kIdAnalyzeOutline = 33115;  // アウトライン解析
+    static constexpr UINT kIdToggleOutline = 33147;   // アウトライン
+    static constexpr UINT kIdOutlineFocus = 33209;
+    // The head symbol at p with this view's type record (prefixes and suffixes of its numbering).
+    // (The outline's types are named with their class keys: they are declared in zuka/outline.)
+    int ParseHeadSymbolAt(const char* p, const char* end, struct HeadSymbolInfo& info) const;
+    // The stored line (with its line end) classified by the type's outline rules; TRUE for a heading.
+    bool ClassifyOutlineLine(const std::string& line, struct HeadingInfo& info, std::string& label,
+                             std::string& className) const;
+    // The records of the document's headings (the list emptied first).
+    void BuildOutlineRecords(struct OutlineRecordList& list) const;
+    // Builds or refreshes the document's branch in the outline pane; nothing without a pane.
+    void AnalyzeOutline();
 
     // ---- Document commands, conversions, printing (zuka/view, document area) ----
 

@@ -1,0 +1,95 @@
+// The outline analysis of a large text against `grep -c` of its heading pattern over the same file.
+// The text is the corpus with a numbered heading ("12.3 ...") every 40 lines and a bullet line ("・...")
+// between them, analysed with olOption 0x3 (bullets and numbered headings) into a plain tree: the
+// records and the branch built from scratch, then again after a one-character edit (the quick
+// update), and the up-to-date test of an unchanged document.
+//
+// usage: zuka_outline_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt)
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "bench_util.h"
+#include "zuka/outline/outline_analysis.h"
+#include "zuka/outline/outline_tree.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/text/line_list.h"
+
+int main(int argc, char** argv) {
+    const char* corpus = argc > 1 ? argv[1] : "bench/out/corpus-sjis-100.txt";
+    const std::string source = bench::ReadFile(corpus);
+    // The headings take the place of every 40th line, the bullets of every 40th line after 20.
+    std::string text;
+    text.reserve(source.size() + source.size() / 40);
+    std::size_t start = 0;
+    int line = 0, section = 0;
+    while (start < source.size()) {
+        std::size_t end = source.find('\n', start);
+        end = end == std::string::npos ? source.size() : end + 1;
+        if (line % 40 == 0) {
+            ++section;
+            text += std::to_string(section / 10 + 1) + "." + std::to_string(section % 10) + " Section heading\r\n";
+        } else if (line % 40 == 20) {
+            text += "\x81\x45 bullet point\r\n";  // ・
+        } else {
+            text.append(source, start, end - start);
+        }
+        start = end;
+        ++line;
+    }
+    char path[] = "/tmp/zuka-outline-bench-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        std::fprintf(stderr, "cannot write %s\n", path);
+        return 1;
+    }
+    close(fd);
+
+    CLineList lines;
+    lines.RemoveAll();
+    start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.AppendLine(std::string_view(text).substr(start, end - start));
+        start = end;
+    }
+    CTypeProp type("Text");
+    type.SetDefaults();
+    type.olOption = kOlBullet | kOlNumbered;
+
+    COutlineMemoryTree tree;
+    const OutlineNode doc = tree.InsertChild(tree.Root(), "doc", 0, 0, 0);
+    auto t0 = std::chrono::steady_clock::now();
+    OutlineRecordList records;
+    BuildOutlineRecords(&type, lines, records);
+    UpdateOutlineBranch(tree, doc, records, &type);
+    const double full = bench::Seconds(t0);
+    const std::size_t headings = records.size();
+
+    // One character typed into a heading's text after its first blank.
+    std::string edited(lines.GetLineText(0));
+    edited.insert(4, "x");
+    lines.SetLineText(0, edited);
+    t0 = std::chrono::steady_clock::now();
+    BuildOutlineRecords(&type, lines, records);
+    const bool quick = UpdateOutlineBranch(tree, doc, records, &type);
+    const double again = bench::Seconds(t0);
+
+    // The up-to-date test: the frame's generation against the document's counter.
+    volatile std::uint32_t generation = 7, counter = 7;
+    t0 = std::chrono::steady_clock::now();
+    const bool upToDate = generation == counter;
+    const double test = bench::Seconds(t0);
+
+    const bench::RunResult grep =
+        bench::BestOf(3, {"grep", "-c", "-E", "^([0-9]+\\.)+[0-9]* |^\x81\x45", path}, "/dev/null", 1);
+    unlink(path);
+    std::printf("lines %d, headings %zu, %.1f MiB\n", lines.GetLineCount(), headings, text.size() / 1048576.0);
+    bench::PrintRatio("full analysis vs grep -c", full, grep.seconds, "grep", "s");
+    std::printf("re-analysis after a one-character edit: %.3f s (%s)\n", again, quick ? "quick update" : "rebuilt");
+    std::printf("up-to-date test: %.9f s (%s)\n", test, upToDate ? "up to date" : "stale");
+    return 0;
+}

@@ -1,0 +1,609 @@
+#include "zuka/outline/outline_analysis.h"
+
+#include <algorithm>
+#include <array>
+
+#include "zkfind/zkfind.h"
+#include "zuka/settings/keyword_rule.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/text/line_list.h"
+#include "zuka/view/head_symbol.h"
+
+namespace {
+
+bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9'); }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A small cursor over one text; reading past its end gives a zero byte.
+struct Text {
+    std::string_view s;
+    char At(std::size_t i) const { return i < s.size() ? s[i] : '\0'; }
+    std::size_t SkipBlanks(std::size_t i) const {
+        while (i < s.size() && IsBlank(s[i])) ++i;
+        return i;
+    }
+    std::size_t SkipIdent(std::size_t i) const {
+        while (i < s.size() && IsIdentChar(s[i])) ++i;
+        return i;
+    }
+    // s begins at i with the word w, not followed by an identifier character.
+    bool WordAt(std::size_t i, std::string_view w) const {
+        return s.substr(i, w.size()) == w && !IsIdentChar(At(i + w.size()));
+    }
+    bool StartsWithNoCase(std::size_t i, std::string_view w) const {
+        if (s.size() < i + w.size()) return false;
+        for (std::size_t k = 0; k < w.size(); ++k) {
+            char c = s[i + k];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+            if (c != w[k]) return false;
+        }
+        return true;
+    }
+};
+
+// The line without its block comments, each with the blanks and tabs after it; an unclosed "/*"
+// keeps the rest of the line.
+std::string RemoveBlockComments(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const std::size_t open = s.find("/*", i);
+        if (open == std::string_view::npos) break;
+        const std::size_t close = s.find("*/", open + 2);
+        if (close == std::string_view::npos) break;
+        out.append(s.substr(i, open - i));
+        i = close + 2;
+        while (i < s.size() && IsBlank(s[i])) ++i;
+    }
+    out.append(s.substr(i));
+    return out;
+}
+
+// Rule 3: class, struct or typedef.
+bool MatchCppClass(Text t, std::string& label) {
+    if (t.WordAt(0, "typedef")) {
+        std::size_t i = 0;
+        while (i < t.s.size() && t.s[i] != '\r' && t.s[i] != '\n' && t.s[i] != '\0' && t.s[i] != '{' &&
+               t.s[i] != ';')
+            ++i;
+        label.assign(t.s.substr(0, i));
+        return true;
+    }
+    std::size_t i = 0;
+    if (t.WordAt(0, "template")) {
+        i = t.SkipBlanks(8);
+        if (t.At(i) == '<') {
+            const std::size_t close = t.s.find('>', i);
+            if (close == std::string_view::npos) return false;
+            i = t.SkipBlanks(close + 1);
+        }
+    }
+    const std::size_t keyword = i;
+    if (t.WordAt(i, "class"))
+        i += 5;
+    else if (t.WordAt(i, "struct"))
+        i += 6;
+    else
+        return false;
+    i = t.SkipBlanks(i);
+    const std::size_t nameEnd = t.SkipIdent(i);
+    i = t.SkipBlanks(nameEnd);
+    if (t.At(i) == ';') return false;
+    std::size_t labelEnd = nameEnd;
+    while (labelEnd > keyword && IsBlank(t.s[labelEnd - 1])) --labelEnd;
+    label.assign(t.s.substr(keyword, labelEnd - keyword));
+    return true;
+}
+
+constexpr std::array<std::string_view, 7> kControlWords = {"while", "for", "if", "else", "switch", "throw", "catch"};
+
+// Rule 4: a C function or C++ member-function definition. Gives the kind, 0 for none.
+std::uint32_t MatchCFunction(Text t, std::string& label, std::string& className) {
+    if (t.s.empty() || !IsIdentStart(t.s[0]) || t.s.substr(0, 6) == "extern") return 0;
+    std::size_t i = 0;
+    if (t.s.substr(0, 10) == "__declspec") {
+        i = 10;
+        if (t.At(i) == '(') {
+            const std::size_t close = t.s.find(')', i);
+            i = close == std::string_view::npos ? t.s.size() : close + 1;
+        }
+        i = t.SkipBlanks(i);
+    }
+    const std::size_t labelStart = i;
+    std::string_view word;
+    while (i < t.s.size()) {
+        if (IsIdentStart(t.s[i])) {
+            const std::size_t end = t.SkipIdent(i);
+            word = t.s.substr(i, end - i);
+            if (std::find(kControlWords.begin(), kControlWords.end(), word) != kControlWords.end()) return 0;
+            i = end;
+            while (i < t.s.size() && (IsBlank(t.s[i]) || t.s[i] == '*' || t.s[i] == '&')) ++i;
+        } else if (t.s[i] == '"') {
+            const std::size_t close = t.s.find('"', i + 1);
+            if (close == std::string_view::npos) return 0;
+            word = {};
+            i = t.SkipBlanks(close + 1);
+        } else {
+            break;
+        }
+    }
+    i = t.SkipBlanks(i);
+    std::string_view cls;
+    if (t.s.substr(i, 2) == "::") {
+        cls = word;
+        i = t.SkipBlanks(i + 2);
+        if (t.At(i) == '~') ++i;
+        if (!IsIdentStart(t.At(i))) return 0;
+        const std::size_t end = t.SkipIdent(i);
+        word = t.s.substr(i, end - i);
+        i = t.SkipBlanks(end);
+    }
+    if (t.At(i) != '(' && !(word == "operator" && t.s.find('(', i) != std::string_view::npos)) return 0;
+    const std::size_t close = t.s.find(')', i);
+    if (close == std::string_view::npos) {
+        label.assign(t.s.substr(labelStart));
+    } else {
+        const char next = t.At(close + 1);
+        if (next == ';' || next == ',') return 0;
+        label.assign(t.s.substr(labelStart, close + 1 - labelStart));
+    }
+    className.assign(cls);
+    return cls.empty() ? kHeadingCFunction : kHeadingCppMember;
+}
+
+// Rule 5: "name:" followed by white space or the end.
+bool MatchLabel(Text t, std::string& label) {
+    if (t.s.empty() || !IsIdentStart(t.s[0])) return false;
+    const std::size_t end = t.SkipIdent(0);
+    if (t.At(end) != ':') return false;
+    const char after = t.At(end + 1);
+    if (end + 1 < t.s.size() && !(after == ' ' || after == '\t' || after == '\r' || after == '\n' ||
+                                  after == '\f' || after == '\v'))
+        return false;
+    label.assign(t.s.substr(0, end + 1));
+    return true;
+}
+
+// Rule 6: a Java method, on the line from its first non-blank byte p.
+bool MatchJavaMethod(Text line, std::size_t p, bool nameOnly, std::string& label) {
+    const std::size_t firstClose = line.s.find(')');
+    if (firstClose != std::string_view::npos && line.At(firstClose + 1) == ';') return false;
+    if (!IsIdentStart(line.At(p))) return false;
+    std::size_t i = p;
+    int words = 0;
+    std::size_t lastWord = p;
+    while (IsIdentStart(line.At(i))) {
+        const std::size_t end = line.SkipIdent(i);
+        const std::string_view w = line.s.substr(i, end - i);
+        if (w == "return" || w == "throw" || w == "else") return false;
+        ++words;
+        lastWord = i;
+        i = line.SkipBlanks(end);
+        while (line.s.substr(i, 2) == "[]") i += 2;
+        i = line.SkipBlanks(i);
+    }
+    if (words < 2 || line.At(i) == '[' || line.At(i) != '(') return false;
+    if (nameOnly) {
+        label.assign(line.s.substr(lastWord, i - lastWord));
+    } else if (firstClose != std::string_view::npos && firstClose >= p) {
+        label.assign(line.s.substr(p, firstClose + 1 - p));
+    } else {
+        std::size_t end = p;
+        while (end < line.s.size() && static_cast<unsigned char>(line.s[end]) >= 0x20) ++end;
+        label.assign(line.s.substr(p, end - p));
+    }
+    return true;
+}
+
+// Rule 7: a Java class or interface.
+bool MatchJavaClass(Text line, std::size_t p, std::string& label) {
+    if (!IsIdentStart(line.At(p))) return false;
+    std::size_t i = p;
+    bool keyword = false;
+    while (IsIdentStart(line.At(i))) {
+        const std::size_t end = line.SkipIdent(i);
+        const std::string_view w = line.s.substr(i, end - i);
+        if (w == "class" || w == "interface") keyword = true;
+        i = line.SkipBlanks(end);
+    }
+    if (!keyword || line.At(i) == ';') return false;
+    label.assign(line.s.substr(p, i - p));
+    return true;
+}
+
+// The element text of the tag at p (rules 9 to 11); false when there is none. `text` is the stored
+// line with its line end.
+bool ElementText(std::string_view text, std::size_t p, std::string& out) {
+    std::size_t gt = text.find('>', p);
+    if (gt == std::string_view::npos) return false;
+    while (gt + 1 < text.size() && text[gt + 1] == '<') {
+        const std::size_t next = text.find('>', gt + 1);
+        if (next == std::string_view::npos) break;
+        gt = next;
+    }
+    const std::size_t from = gt + 1;
+    if (from >= text.size() || text[from] == '\r' || text[from] == '\n') return false;
+    std::size_t to = text.find('<', from);
+    if (to == std::string_view::npos) {
+        to = text.size();
+        while (to > from && (text[to - 1] == '\r' || text[to - 1] == '\n')) --to;
+    }
+    out.assign(text.substr(from, to - from));
+    return true;
+}
+
+}  // namespace
+
+int ParseOutlineHeadSymbol(const CTypeProp* type, const char* p, const char* end, HeadSymbolInfo& info) {
+    return ParseHeadSymbol(p, end, info, type);
+}
+
+bool ClassifyOutlineLine(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string& label,
+                         std::string& className) {
+    info = HeadingInfo{};
+    label.clear();
+    className.clear();
+    if (!type) return false;
+    const DWORD options = type->olOption;
+    std::size_t endIndex = line.size();
+    while (endIndex > 0 && (line[endIndex - 1] == '\r' || line[endIndex - 1] == '\n')) --endIndex;
+    const std::string_view body = line.substr(0, endIndex);
+    const Text whole{line};
+    std::size_t p = Text{body}.SkipBlanks(0);
+
+    // 1. Bullet.
+    if (options & kOlBullet) {
+        int length = 0, index = 0, level = 0;
+        if (type->FindBullet(line.data() + p, length, index, level)) {
+            info.kind = kHeadingBullet;
+            info.symbol.assign(line.substr(p, static_cast<std::size_t>(length)));
+            info.level = static_cast<std::uint8_t>(level);
+            std::size_t q = p;
+            if (!(options & kOlKeepBullet)) {
+                q += static_cast<std::size_t>(length);
+                while (q < body.size() && body[q] == ' ') ++q;
+            }
+            if (q < body.size()) label.assign(body.substr(q));
+            return true;
+        }
+    }
+
+    // 2. The C rules read the line without block comments, from its first column.
+    std::string stripped;
+    std::string_view code = body;
+    if (body.find("/*") != std::string_view::npos) {
+        stripped = RemoveBlockComments(body);
+        code = stripped;
+    }
+    if ((options & kOlCppClass) && MatchCppClass(Text{code}, label)) {
+        info.kind = kHeadingCppClass;
+        return true;
+    }
+    label.clear();
+    if (options & kOlCFunction) {
+        if (const std::uint32_t kind = MatchCFunction(Text{code}, label, className)) {
+            info.kind = kind;
+            return true;
+        }
+        label.clear();
+        className.clear();
+    }
+    if ((options & kOlLabel) && MatchLabel(Text{code}, label)) {
+        info.kind = kHeadingLabel;
+        return true;
+    }
+    label.clear();
+    if ((options & kOlJavaMethod) && MatchJavaMethod(Text{body}, p, (options & kOlJavaNameOnly) != 0, label)) {
+        info.kind = kHeadingJavaMethod;
+        return true;
+    }
+    label.clear();
+    if ((options & kOlJavaClass) && MatchJavaClass(Text{body}, p, label)) {
+        info.kind = kHeadingJavaClass;
+        return true;
+    }
+    label.clear();
+
+    // 8. Numbered heading, parsed to the end of the stored line.
+    if ((options & kOlNumbered) && p < body.size()) {
+        const char* const symbol = line.data() + p;
+        HeadSymbolInfo head;
+        const int style = ParseOutlineHeadSymbol(type, symbol, line.data() + line.size(), head);
+        const bool dashWithoutBlank =
+            head.separatorLength == 1 && head.separatorPos && *head.separatorPos == '-' && head.blanksAfter == 0;
+        const bool bareLetter = style >= kHeadNumberSmallRoman && head.suffix.empty();
+        if (style != 0 && !dashWithoutBlank && !bareLetter) {
+            info.kind = kHeadingNumbered;
+            info.style = head.style;
+            info.open = head.prefix;
+            info.close = head.suffix;
+            // The prefix as it stands in the line (the list's escapes make it longer in the list).
+            int prefixLength = 0, index = 0, level = 0;
+            if (!head.prefix.empty())
+                FindListItem(type->numPrefix, std::string_view(symbol, line.size() - p), prefixLength, index, level);
+            const char* const first = symbol + prefixLength;
+            if (head.numberStart && head.numberStart > first) info.lead.assign(first, head.numberStart);
+            label.assign(body.substr(p));
+            return true;
+        }
+    }
+
+    // 9-12. HTML.
+    if ((options & kOlHtmlHeading) && whole.At(p) == '<' && (whole.At(p + 1) == 'h' || whole.At(p + 1) == 'H')) {
+        const char digit = whole.At(p + 2);
+        const char after = whole.At(p + 3);
+        if (digit >= '0' && digit <= '9' && !(after >= '0' && after <= '9') && ElementText(line, p, label)) {
+            info.kind = kHeadingHtmlH;
+            info.level = static_cast<std::uint8_t>(digit - '0');
+            return true;
+        }
+        label.clear();
+    }
+    if (options & kOlHtmlList) {
+        if (whole.StartsWithNoCase(p, "<li>") && ElementText(line, p, label)) {
+            info.kind = kHeadingHtmlLi;
+            return true;
+        }
+        label.clear();
+        if (whole.StartsWithNoCase(p, "<ul>") || whole.StartsWithNoCase(p, "<ol>")) {
+            info.kind = kHeadingHtmlListStart;
+            return true;
+        }
+        if (whole.StartsWithNoCase(p, "</ul>") || whole.StartsWithNoCase(p, "</ol>")) {
+            info.kind = kHeadingHtmlListEnd;
+            return true;
+        }
+    }
+    if ((options & kOlHtmlDt) && whole.StartsWithNoCase(p, "<dt>")) {
+        if (ElementText(line, p, label)) {
+            info.kind = kHeadingHtmlDt;
+            return true;
+        }
+        label.clear();
+    }
+    if ((options & kOlHtmlAnchor) && whole.StartsWithNoCase(p, "<a name=\"")) {
+        const std::size_t open = p + 8;
+        const std::size_t close = line.find('"', open + 1);
+        if (close != std::string_view::npos && whole.At(close + 1) == '>') {
+            info.kind = kHeadingHtmlAnchor;
+            label.assign(line.substr(open, close + 1 - open));
+            return true;
+        }
+    }
+
+    // 13. The type's outline pattern, anywhere in the line.
+    if (options & kOlRegexp) {
+        if (CZkFind* pattern = type->GetOutlinePattern()) {
+            const char* const begin = line.data();
+            if (pattern->doSearch(begin, begin + line.size(), begin) && pattern->m_matchBegin &&
+                pattern->m_matchEnd >= pattern->m_matchBegin) {
+                info.kind = kHeadingBullet;
+                info.level = 1;
+                label.assign(pattern->m_matchBegin, pattern->m_matchEnd);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A C function's label from its name on: at "operator" when it stands before the first '(', else at
+// the identifier in front of the '('.
+void CutToFunctionName(std::string& label) {
+    const std::size_t paren = label.find('(');
+    if (paren == std::string::npos) return;
+    const std::size_t op = label.find("operator");
+    if (op != std::string::npos && op < paren) {
+        label.erase(0, op);
+        return;
+    }
+    std::size_t i = paren;
+    while (i > 0 && IsBlank(label[i - 1])) --i;
+    while (i > 0 && IsIdentChar(label[i - 1])) --i;
+    label.erase(0, i);
+}
+
+template <typename LineAt>
+void BuildRecords(const CTypeProp* type, std::size_t count, LineAt lineAt, OutlineRecordList& list) {
+    list.clear();
+    HeadingInfo info;
+    std::string label, className, remembered;
+    for (std::size_t n = 0; n < count; ++n) {
+        const std::string_view text = lineAt(n);
+        if (!ClassifyOutlineLine(type, text, info, label, className)) continue;
+        std::replace(label.begin(), label.end(), '\t', ' ');
+        const auto line = static_cast<std::uint32_t>(n);
+        if (className.empty()) {
+            if (info.kind == kHeadingCFunction) CutToFunctionName(label);
+            if (info.kind != kHeadingLabel) remembered.clear();
+        } else {
+            if (remembered.empty() || remembered != className) {
+                remembered = className;
+                list.push_back(std::make_unique<OutlineRecord>(
+                    OutlineRecord{kHeadingClassGroup, line, className, std::string(text)}));
+            }
+            const std::size_t colons = label.find("::");
+            if (colons != std::string::npos) {
+                std::size_t i = colons + 2;
+                while (i < label.size() && IsBlank(label[i])) ++i;
+                label.erase(0, i);
+            }
+        }
+        list.push_back(std::make_unique<OutlineRecord>(OutlineRecord{info.kind, line, label, std::string(text)}));
+    }
+}
+
+}  // namespace
+
+void BuildOutlineRecords(const CTypeProp* type, const CLineList& lines, OutlineRecordList& list) {
+    BuildRecords(type, static_cast<std::size_t>(lines.GetLineCount()),
+                 [&](std::size_t n) { return lines.GetLineText(static_cast<int>(n)); }, list);
+}
+
+void BuildOutlineRecords(const CTypeProp* type, const std::vector<std::string>& lines, OutlineRecordList& list) {
+    BuildRecords(type, lines.size(), [&](std::size_t n) { return std::string_view(lines[n]); }, list);
+}
+
+bool IsSameHeadingClass(const HeadingInfo& a, const HeadingInfo& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+    case kHeadingBullet:
+    case kHeadingHtmlLi: return (a.level > 1 && a.level == b.level) || a.symbol == b.symbol;
+    case kHeadingNumbered: return a.style == b.style && a.open == b.open && a.close == b.close && a.lead == b.lead;
+    case kHeadingHtmlH: return a.level == b.level;
+    case kHeadingHtmlDt:
+    case kHeadingHtmlAnchor:
+    case kHeadingLabel:
+    case kHeadingJavaClass:
+    case kHeadingJavaMethod: return true;
+    default: return false;
+    }
+}
+
+std::vector<OutlineNode> CollectDescendants(const COutlineTreeOps& tree, OutlineNode node) {
+    std::vector<OutlineNode> out;
+    std::vector<OutlineNode> pending;  // next siblings still to visit, innermost last
+    OutlineNode at = tree.GetFirstChild(node);
+    while (at || !pending.empty()) {
+        if (!at) {
+            at = pending.back();
+            pending.pop_back();
+            continue;
+        }
+        out.push_back(at);
+        if (const OutlineNode next = tree.GetNextSibling(at)) pending.push_back(next);
+        at = tree.GetFirstChild(at);
+    }
+    return out;
+}
+
+namespace {
+
+// The text up to the first blank.
+std::string_view FirstWord(std::string_view text) { return text.substr(0, text.find(' ')); }
+
+bool MakesNode(std::uint32_t kind) { return kind != kHeadingHtmlListStart && kind != kHeadingHtmlListEnd; }
+
+bool QuickUpdate(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList& records) {
+    const std::vector<OutlineNode> nodes = CollectDescendants(tree, docNode);
+    // List starts and ends make no nodes, so they take no part in the comparison.
+    std::vector<const OutlineRecord*> placed;
+    placed.reserve(records.size());
+    for (const auto& record : records)
+        if (MakesNode(record->kind)) placed.push_back(record.get());
+    if (nodes.size() != placed.size()) return false;
+    std::vector<std::string> texts(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        texts[i] = tree.GetText(nodes[i]);
+        if (FirstWord(texts[i]) != FirstWord(placed[i]->label)) return false;
+    }
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        tree.SetData(nodes[i], placed[i]->line);
+        if (texts[i] != placed[i]->label) tree.SetText(nodes[i], placed[i]->label);
+    }
+    return true;
+}
+
+void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList& records, const CTypeProp* type) {
+    tree.DeleteChildren(docNode);
+    std::array<HeadingInfo, kOutlineStackSize> stack{};
+    constexpr int kTop = kOutlineStackSize - 1;
+    stack[0].node = docNode;
+    int depth = 0;
+    bool bulletsAtTop = false;
+    HeadingInfo fresh;
+    std::string label, className;
+    for (const auto& record : records) {
+        const std::uint32_t kind = record->kind;
+        OutlineNode parent = 0;
+        bool leaf = false;
+        if (kind == kHeadingHtmlListStart) {
+            if (depth < kTop) {
+                ++depth;
+                stack[depth] = HeadingInfo{};
+                stack[depth].kind = kHeadingHtmlListStart;
+                stack[depth].node = stack[depth - 1].node;
+            }
+            continue;
+        }
+        if (kind == kHeadingHtmlListEnd) {
+            for (int i = depth; i >= 1; --i)
+                if (stack[i].kind == kHeadingHtmlListStart) {
+                    depth = i - 1;
+                    break;
+                }
+            continue;
+        }
+        if (kind == kHeadingClassGroup) {
+            int found = -1;
+            for (int i = depth; i >= 0; --i)
+                if (stack[i].kind == kHeadingClassGroup && tree.GetText(stack[i].node) == record->label) {
+                    found = i;
+                    break;
+                }
+            if (found >= 0) {
+                depth = found;
+                continue;
+            }
+        }
+        if (kind == kHeadingClassGroup || kind == kHeadingCppClass || kind == kHeadingCFunction) {
+            depth = bulletsAtTop && depth > 0 ? 2 : 1;
+            parent = stack[depth - 1].node;
+            stack[depth] = HeadingInfo{};
+        } else if (kind == kHeadingCppMember) {
+            depth = bulletsAtTop && depth > 1 ? 3 : 2;
+            parent = stack[depth - 1].node;
+            stack[depth] = HeadingInfo{};
+        } else {
+            if (kind == kHeadingBullet && depth == 0) bulletsAtTop = true;
+            ClassifyOutlineLine(type, record->text, fresh, label, className);
+            if (fresh.kind == kHeadingBullet && fresh.level == 0) {
+                parent = stack[depth].node;
+                leaf = true;
+            } else {
+                int found = -1;
+                for (int i = depth; i >= 1; --i) {
+                    if (stack[i].kind == kHeadingHtmlListStart) break;
+                    if (IsSameHeadingClass(fresh, stack[i])) {
+                        found = i;
+                        break;
+                    }
+                }
+                if (found >= 0) {
+                    depth = found;
+                    parent = stack[found - 1].node;
+                } else {
+                    parent = stack[depth].node;
+                    if (depth < kTop) {
+                        ++depth;
+                        stack[depth] = fresh;
+                    }
+                }
+            }
+        }
+        const bool classImage =
+            kind == kHeadingClassGroup || kind == kHeadingCppClass || kind == kHeadingJavaClass;
+        const OutlineNode node = tree.InsertChild(parent, record->label,
+                                                  classImage ? kOutlineImageClass : kOutlineImageHeading,
+                                                  classImage ? kOutlineImageClassSelected : kOutlineImageHeadingSelected,
+                                                  record->line);
+        // A level-0 bullet is a leaf: the level it stands in stays open for what follows.
+        if (leaf) continue;
+        stack[depth].node = node;
+        stack[depth].kind = kind;
+    }
+    tree.Expand(docNode);
+}
+
+}  // namespace
+
+bool UpdateOutlineBranch(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList& records,
+                         const CTypeProp* type) {
+    if (QuickUpdate(tree, docNode, records)) return true;
+    Rebuild(tree, docNode, records, type);
+    return false;
+}

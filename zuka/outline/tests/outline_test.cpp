@@ -1,0 +1,443 @@
+// The outline analysis: lines classified by a file type's rules, and documents' heading trees built
+// and refreshed in a plain tree, written here as indented text.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "zuka/app/main_frame.h"
+#include "zuka/app/tests/app_harness.h"
+#include "zuka/document/doc.h"
+#include "zuka/outline/outline_analysis.h"
+#include "zuka/outline/outline_pane.h"
+#include "zuka/outline/outline_tree.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view.h"
+
+namespace {
+
+#define J_NAKAGURO "\x81\x45"     // ・
+#define J_SQUARE "\x81\xa1"       // ■
+#define J_ONE "\x82\x50"          // １
+#define J_PERIOD "\x81\x44"       // ．
+#define J_ZENKAKU "\x91\x53\x8a\x70"  // 全角
+
+std::unique_ptr<CTypeProp> MakeType(DWORD olOption, const char* pattern = nullptr) {
+    auto type = std::make_unique<CTypeProp>("Outline");
+    type->SetDefaults();
+    // "-" a level-0 bullet (a leaf), "・" level 1, "■" level 2.
+    type->blsString = "0:-," J_NAKAGURO ",1:" J_SQUARE;
+    type->olOption = olOption;
+    if (pattern) {
+        type->olRegexpPat = pattern;
+        type->CompileOutlinePattern();
+    }
+    return type;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+struct ClassifyCase {
+    DWORD options;
+    const char* line;
+    std::uint32_t kind;  // 0 no heading
+    const char* label;
+    const char* className = "";
+};
+
+TEST(ClassifyOutlineLine, EveryRuleAndBit) {
+    const ClassifyCase cases[] = {
+        // 1. Bullets: the label after the bullet and its blanks, or with the bullet under 0x400.
+        {0x1, J_NAKAGURO "  item\r\n", 1, "item"},
+        {0x401, J_NAKAGURO "item\r\n", 1, J_NAKAGURO "item"},
+        {0x1, "\t" J_SQUARE "deep\n", 1, "deep"},
+        {0x0, J_NAKAGURO "item\n", 0, ""},
+        {0x3, J_NAKAGURO "1. x\n", 1, "1. x"},  // the bullet rule comes first
+        // 3. Classes, structs and typedefs.
+        {0x8, "typedef struct tag {\n", 11, "typedef struct tag "},
+        {0x8, "class Foo;\n", 0, ""},
+        {0x8, "class Foo : public Bar {\n", 11, "class Foo"},
+        {0x8, "template <class T> class Foo {\n", 11, "class Foo"},
+        {0x8, "typedefs x;\n", 0, ""},
+        {0x8, "/* old */ struct S {\n", 11, "struct S"},
+        // 4. Functions and member functions (labels as classified; the record builder cuts them).
+        {0x4, "int main(int argc, char** argv)\n", 13, "int main(int argc, char** argv)"},
+        {0x4, "void Foo::bar(int x) const\n", 12, "void Foo::bar(int x)", "Foo"},
+        {0x4, "Foo::~Foo()\n", 12, "Foo::~Foo()", "Foo"},
+        {0x4, "bool Foo::operator==(const Foo& o) const\n", 12, "bool Foo::operator==(const Foo& o)", "Foo"},
+        {0x4, "__declspec(dllexport) int h(int)\n", 13, "int h(int)"},
+        {0x4, "int f(int a,\n", 13, "int f(int a,"},
+        {0x4, "extern int f(void);\n", 0, ""},
+        {0x4, "externals(x)\n", 0, ""},
+        {0x4, "if (x) {\n", 0, ""},
+        {0x4, "f(a, b);\n", 0, ""},
+        {0x4, " int indented(void)\n", 0, ""},
+        {0x4, "std::string\n", 0, ""},
+        {0x4, "char* s = \"unterminated(\n", 0, ""},
+        {0x4, "/* c */ int g(void) /* d */\n", 13, "int g(void)"},
+        // 5. Labels.
+        {0x10, "error:\n", 9, "error:"},
+        {0x10, "error:\tcleanup\n", 9, "error:"},
+        {0x10, "std::string\n", 0, ""},
+        {0x14, "std::string\n", 0, ""},
+        // 6. Java methods, with and without the name-only bit.
+        {0x40, "    public static void main(String[] args) {\n", 15, "public static void main(String[] args)"},
+        {0x08000040, "    public static void main(String[] args) {\n", 15, "main"},
+        {0x08000040, "int[] values ()\n", 15, "values "},
+        {0x40, "    return foo(x) + 1;\n", 0, ""},
+        {0x40, "    foo(x);\n", 0, ""},
+        {0x40, "    else if(x)\n", 0, ""},
+        {0x40, "  String name(int a,\tint b\n", 15, "String name(int a,"},
+        // 7. Java classes and interfaces.
+        {0x20, "public class Foo extends Bar {\n", 14, "public class Foo extends Bar "},
+        {0x20, "interface Shape\n", 14, "interface Shape"},
+        {0x20, "class Foo;\n", 0, ""},
+        {0x20, "public static int x;\n", 0, ""},
+        // 8. Numbered headings.
+        {0x2, "1. Intro\r\n", 2, "1. Intro"},
+        {0x2, "  1.2 Sub\n", 2, "1.2 Sub"},
+        {0x2, "3- x\n", 2, "3- x"},
+        {0x2, "3-x\n", 0, ""},
+        {0x2, "ii) roman\n", 2, "ii) roman"},
+        {0x2, "ii roman\n", 0, ""},
+        {0x2, "A letter\n", 0, ""},
+        {0x2, J_ONE J_PERIOD J_ZENKAKU "\n", 2, J_ONE J_PERIOD J_ZENKAKU},
+        {0x2, "1st\n", 0, ""},
+        {0x2, "plain text\n", 0, ""},
+        // 9-12. HTML.
+        {0x80, "<h2><a name=\"s1\">Intro</a></h2>\n", 3, "Intro"},
+        {0x80, "<H1>Top</H1>\r\n", 3, "Top"},
+        {0x80, "<h2>\r\n", 0, ""},
+        {0x80, "<h10>x</h10>\n", 0, ""},
+        {0x80, "<h3>no end", 3, "no end"},
+        {0x100, "<LI>Item\r\n", 6, "Item"},
+        {0x100, "<ul>\n", 7, ""},
+        {0x100, "</OL>\n", 8, ""},
+        {0x200, "<dt>Term</dt>\n", 4, "Term"},
+        {0x800, "<a name=\"top\">\n", 5, "\"top\""},
+        {0x800, "<a name=\"top\" id=x>\n", 0, ""},
+        // 13. The outline pattern, anywhere in the line.
+        {0x1000, "x = 1; // TODO:fix it\n", 1, "TODO:fix"},
+        {0x1000, "nothing here\n", 0, ""},
+    };
+    for (const ClassifyCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        auto type = MakeType(c.options, (c.options & 0x1000) ? "TODO:[a-z]+" : nullptr);
+        HeadingInfo info;
+        std::string label = "stale", className = "stale";
+        const bool heading = ClassifyOutlineLine(type.get(), c.line, info, label, className);
+        EXPECT_EQ(heading, c.kind != 0);
+        EXPECT_EQ(info.kind, c.kind);
+        if (c.kind == 0) continue;
+        EXPECT_EQ(label, c.label);
+        EXPECT_EQ(className, c.className);
+    }
+}
+
+TEST(ClassifyOutlineLine, HeadingFields) {
+    auto type = MakeType(0x83);
+    HeadingInfo info;
+    std::string label, cls;
+    ASSERT_TRUE(ClassifyOutlineLine(type.get(), "1.2.3 x\n", info, label, cls));
+    EXPECT_EQ(info.style, 1);
+    EXPECT_EQ(info.lead, "1.2.");
+    ASSERT_TRUE(ClassifyOutlineLine(type.get(), "\x91\xe6" "3\x8f\xcd x\n", info, label, cls));  // 第3章
+    EXPECT_EQ(info.open, "\x91\xe6");
+    EXPECT_EQ(info.close, "\x8f\xcd");
+    EXPECT_EQ(info.lead, "");
+    ASSERT_TRUE(ClassifyOutlineLine(type.get(), J_SQUARE "x\n", info, label, cls));
+    EXPECT_EQ(info.symbol, J_SQUARE);
+    EXPECT_EQ(info.level, 2);
+    ASSERT_TRUE(ClassifyOutlineLine(type.get(), "<h4>x</h4>\n", info, label, cls));
+    EXPECT_EQ(info.level, 4);
+    // No type, no rules.
+    EXPECT_FALSE(ClassifyOutlineLine(nullptr, "1. x\n", info, label, cls));
+}
+
+TEST(BuildOutlineRecords, ClassGroupsAndFunctionNames) {
+    auto type = MakeType(0x1C);
+    OutlineRecordList records;
+    BuildOutlineRecords(type.get(),
+                        SplitLines("void Foo::bar(int x) const\n"
+                                   "void Foo::baz()\n"
+                                   "done:\n"
+                                   "void Foo::qux()\n"
+                                   "int main(int argc,\tchar** argv)\n"
+                                   "void Foo::again()\n"
+                                   "bool operator <(const A&, const A&)\n"),
+                        records);
+    std::string got;
+    for (const auto& r : records) got += std::to_string(r->kind) + " " + std::to_string(r->line) + " " + r->label + "\n";
+    EXPECT_EQ(got,
+              "10 0 Foo\n"
+              "12 0 bar(int x)\n"
+              "12 1 baz()\n"
+              "9 2 done:\n"
+              "12 3 qux()\n"
+              "13 4 main(int argc, char** argv)\n"
+              "10 5 Foo\n"
+              "12 5 again()\n"
+              "13 6 operator <(const A&, const A&)\n");
+    EXPECT_EQ(records[1]->text, "void Foo::bar(int x) const\n");
+}
+
+// Analyses `text` into a fresh document node and returns its branch as indented text.
+class HeadingTree : public ::testing::Test {
+protected:
+    std::string Analyse(DWORD options, const std::string& text) {
+        m_type = MakeType(options);
+        m_lines = SplitLines(text);
+        m_doc = m_tree.InsertChild(m_tree.Root(), "doc", 0, 0, 0);
+        return Refresh();
+    }
+    std::string Refresh(bool* quick = nullptr) {
+        OutlineRecordList records;
+        BuildOutlineRecords(m_type.get(), m_lines, records);
+        const bool q = UpdateOutlineBranch(m_tree, m_doc, records, m_type.get());
+        if (quick) *quick = q;
+        return m_tree.Format(m_doc);
+    }
+    std::unique_ptr<CTypeProp> m_type;
+    std::vector<std::string> m_lines;
+    COutlineMemoryTree m_tree;
+    OutlineNode m_doc = 0;
+};
+
+TEST_F(HeadingTree, CppClassesMembersTypedefsAndLabels) {
+    EXPECT_EQ(Analyse(0x1C,
+                      "class Foo {\n"
+                      "};\n"
+                      "typedef struct tag {\n"
+                      "} Tag;\n"
+                      "int main(int argc, char** argv)\n"
+                      "{\n"
+                      "error:\n"
+                      "}\n"
+                      "void Foo::bar(int x) const\n"
+                      "{\n"
+                      "}\n"
+                      "void Foo::baz()\n"),
+              "class Foo\n"
+              "typedef struct tag \n"
+              "main(int argc, char** argv)\n"
+              "  error:\n"
+              "Foo\n"
+              "  bar(int x)\n"
+              "  baz()\n");
+    const auto* foo = COutlineMemoryTree::NodeOf(m_tree.GetFirstChild(m_doc));
+    EXPECT_EQ(foo->image, kOutlineImageClass);
+    EXPECT_EQ(foo->selectedImage, kOutlineImageClassSelected);
+    const OutlineNode main = m_tree.GetNextSibling(m_tree.GetNextSibling(m_tree.GetFirstChild(m_doc)));
+    EXPECT_EQ(COutlineMemoryTree::NodeOf(main)->image, kOutlineImageHeading);
+    EXPECT_TRUE(COutlineMemoryTree::NodeOf(m_doc)->expanded);
+}
+
+TEST_F(HeadingTree, NumberedSectionsBulletsAndFullWidthNumbers) {
+    Analyse(0x3,
+            "1. Intro\n"
+            "text\n"
+            "1.1 Detail\n"
+            "1.1.1 Deep\n"
+            J_NAKAGURO "point\n"
+            "- leaf\n"
+            "- leaf2\n"
+            "1.2 More\n"
+            "2. Next\n"
+            J_ONE J_PERIOD J_ZENKAKU "\n");
+    EXPECT_EQ(m_tree.Format(m_doc, true),
+              "1. Intro @0\n"
+              "  1.1 Detail @2\n"
+              "    1.1.1 Deep @3\n"
+              "      point @4\n"
+              "        leaf @5\n"
+              "        leaf2 @6\n"
+              "  1.2 More @7\n"
+              "2. Next @8\n"
+              "  " J_ONE J_PERIOD J_ZENKAKU " @9\n");
+}
+
+TEST_F(HeadingTree, HtmlHeadingsListsTermsAndAnchors) {
+    EXPECT_EQ(Analyse(0xB80,
+                      "<h1>Top</h1>\n"
+                      "<h2>Sub</h2>\n"
+                      "<ul>\n"
+                      "<li>One\n"
+                      "<ul>\n"
+                      "<li>Inner\n"
+                      "</ul>\n"
+                      "<li>Two\n"
+                      "</ul>\n"
+                      "<dt>Term\n"
+                      "<h2>Sub2</h2>\n"
+                      "<h3>Leaf</h3>\n"
+                      "<ul>\n"
+                      "</ul>\n"
+                      "<h3>Leaf2</h3>\n"
+                      "<h1>End</h1>\n"
+                      "<a name=\"a1\">\n"),
+              "Top\n"
+              "  Sub\n"
+              "    One\n"
+              "      Inner\n"
+              "    Two\n"
+              "    Term\n"
+              "  Sub2\n"
+              "    Leaf\n"
+              "    Leaf2\n"
+              "End\n"
+              "  \"a1\"\n");
+}
+
+TEST_F(HeadingTree, EdgeCases) {
+    // No rules: a document node without children.
+    EXPECT_EQ(Analyse(0, "1. x\nint f(void)\n"), "");
+    // A bullet at the top of a C source: the functions go under it.
+    EXPECT_EQ(Analyse(0x5, J_NAKAGURO "Section\nint f(void)\nint g(void)\n"), "Section\n  f(void)\n  g(void)\n");
+    EXPECT_EQ(Analyse(0x5, "int f(void)\nint g(void)\n"), "f(void)\ng(void)\n");
+    // Past 31 levels every new heading goes under the one placed last at depth 31.
+    std::string deep, expected;
+    std::string number = "1";
+    for (int level = 0; level < 40; ++level) {
+        deep += number + " x\n";
+        expected += std::string(static_cast<std::size_t>(level) * 2, ' ') + number + " x\n";
+        number += ".1";
+    }
+    deep += "2 y\n";
+    expected += "2 y\n";
+    EXPECT_EQ(Analyse(0x2, deep), expected);
+}
+
+TEST_F(HeadingTree, QuickUpdateKeepsFoldingAFirstWordChangeRebuilds) {
+    Analyse(0x2, "1. Intro\n1.1 Detail\n2. Next\n");
+    const OutlineNode intro = m_tree.GetFirstChild(m_doc);
+    COutlineMemoryTree::NodeOf(intro)->expanded = true;  // the user's folding
+    // A line inserted above and a heading's text changed after its first blank.
+    m_lines.insert(m_lines.begin(), "preface\n");
+    m_lines[1] = "1. Introduction\n";
+    bool quick = false;
+    EXPECT_EQ(Refresh(&quick), "1. Introduction\n  1.1 Detail\n2. Next\n");
+    EXPECT_TRUE(quick);
+    EXPECT_EQ(m_tree.GetFirstChild(m_doc), intro);
+    EXPECT_TRUE(COutlineMemoryTree::NodeOf(intro)->expanded);
+    EXPECT_EQ(m_tree.Format(m_doc, true), "1. Introduction @1\n  1.1 Detail @2\n2. Next @3\n");
+    // The first word changed: the branch is built anew, expanded one level.
+    m_lines[3] = "3. Next\n";
+    COutlineMemoryTree::NodeOf(m_doc)->expanded = false;
+    EXPECT_EQ(Refresh(&quick), "1. Introduction\n  1.1 Detail\n3. Next\n");
+    EXPECT_FALSE(quick);
+    EXPECT_FALSE(COutlineMemoryTree::NodeOf(m_tree.GetFirstChild(m_doc))->expanded);
+    EXPECT_TRUE(COutlineMemoryTree::NodeOf(m_doc)->expanded);
+}
+
+TEST_F(HeadingTree, QuickUpdateComparesOnlyItsOwnDocument) {
+    Analyse(0x2, "1. a\n");
+    const OutlineNode other = m_tree.InsertChild(m_tree.Root(), "other", 0, 0, 0);
+    m_tree.InsertChild(other, "1. b", 0, 0, 7);
+    m_tree.InsertChild(other, "2. c", 0, 0, 8);
+    bool quick = false;
+    m_lines[0] = "1. a changed\n";
+    EXPECT_EQ(Refresh(&quick), "1. a changed\n");
+    EXPECT_TRUE(quick);
+    EXPECT_EQ(m_tree.Format(other), "1. b\n2. c\n");
+    // Lists that make no nodes do not stop the quick update.
+    m_type = MakeType(0x180);
+    m_lines = SplitLines("<h1>A</h1>\n<ul>\n<li>x\n</ul>\n");
+    Refresh();
+    m_lines[2] = "<li>x more\n";
+    EXPECT_EQ(Refresh(&quick), "A\n  x more\n");
+    EXPECT_TRUE(quick);
+}
+
+// A pane that keeps one document node per frame in a plain tree, and counts what the analysis asks.
+class CFakePane : public COutlinePaneOps {
+public:
+    COutlineTreeOps& Tree() override { return tree; }
+    OutlineNode FindDocumentNode(CChildFrame* frame) override {
+        for (const auto& [f, node] : docs)
+            if (f == frame) return node;
+        return 0;
+    }
+    OutlineNode AddDocumentNode(CChildFrame* frame, const std::string& title, const std::string&, bool) override {
+        ++added;
+        const OutlineNode node = tree.InsertChild(tree.Root(), title, 0, 0, 0);
+        docs.emplace_back(frame, node);
+        return node;
+    }
+    OutlineNode GetSelectedNode() override { return selected; }
+    OutlineNode GetDocumentNodeOf(OutlineNode node) override {
+        for (auto* n = COutlineMemoryTree::NodeOf(node); n; n = n->parent)
+            for (const auto& doc : docs)
+                if (COutlineMemoryTree::Handle(n) == doc.second) return doc.second;
+        return 0;
+    }
+    void SelectNode(OutlineNode node) override { selected = node; }
+    void SetUpdating(bool) override {}
+    void SetAnalysed(bool) override { ++analysed; }
+
+    COutlineMemoryTree tree;
+    std::vector<std::pair<CChildFrame*, OutlineNode>> docs;
+    OutlineNode selected = 0;
+    int added = 0;
+    int analysed = 0;
+};
+
+class ViewAnalysis : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string folder = apptest::TestFolder("outline-view");
+        apptest::WriteFile(folder + "/doc.txt", "1. Intro\r\ntext\r\n1.1 Detail\r\n2. Next\r\n");
+        s_started = apptest::StartApp({folder + "/doc.txt"});
+    }
+    static void TearDownTestSuite() {
+        OutlinePane() = nullptr;
+        apptest::StopApp();
+    }
+    static inline bool s_started = false;
+};
+
+TEST_F(ViewAnalysis, CommandBuildsTheBranchOnceUntilTheDocumentChanges) {
+    ASSERT_TRUE(s_started);
+    CZukaView* view = apptest::ActiveView();
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    ASSERT_NE(doc->GetTypeProp(), nullptr);
+    doc->GetTypeProp()->olOption |= kOlBullet | kOlNumbered;
+    // Without a pane the command does nothing.
+    apptest::Command(CZukaView::kIdAnalyzeOutline);
+    CFakePane pane;
+    OutlinePane() = &pane;
+    apptest::Command(CZukaView::kIdAnalyzeOutline);
+    ASSERT_EQ(pane.added, 1);
+    const OutlineNode docNode = pane.docs[0].second;
+    EXPECT_EQ(pane.tree.Format(docNode, true), "1. Intro @0\n  1.1 Detail @2\n2. Next @3\n");
+    EXPECT_EQ(view->GetChildFrame()->m_outlineChangeCount, doc->m_changeCount);
+    // Up to date: nothing rebuilt; the document's node selected when another document's was.
+    const OutlineNode first = pane.tree.GetFirstChild(docNode);
+    pane.selected = 0;
+    view->AnalyzeOutline();
+    EXPECT_EQ(pane.tree.GetFirstChild(docNode), first);
+    EXPECT_EQ(pane.selected, docNode);
+    EXPECT_EQ(pane.added, 1);
+    EXPECT_EQ(pane.analysed, 2);
+    // An edit: the quick update takes the new text.
+    doc->m_lines.SetLineText(0, "1. Introduction\r\n");
+    ++doc->m_changeCount;
+    view->AnalyzeOutline();
+    EXPECT_EQ(pane.tree.GetFirstChild(docNode), first);
+    EXPECT_EQ(pane.tree.Format(docNode), "1. Introduction\n  1.1 Detail\n2. Next\n");
+    OutlinePane() = nullptr;
+}
+
+}  // namespace
