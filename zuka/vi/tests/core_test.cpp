@@ -472,6 +472,18 @@ TEST_F(ViCoreTest, MarksRegistersShiftsAndSearchMotions) {
         {"a\nb\n", 0, 0, "\"ayyj\"Ayy\"aP", "a\na\nb\nb\n", 1, 0, nullptr},
         {"a\nb\n", 0, 0, "yyjp.", "a\nb\na\na\n", 3, 0, nullptr},
         {"a b\n", 0, 0, ">>", "\ta b\n", 0, 1, nullptr},
+        // "/", "?", "n" and "N" through the search front end, wrapping round as vi does.
+        {"a foo b foo c\nfoo\n", 0, 0, "/foo\n", "a foo b foo c\nfoo\n", 0, 2, nullptr},
+        {"a foo b foo c\nfoo\n", 0, 0, "/foo\nn", "a foo b foo c\nfoo\n", 0, 8, nullptr},
+        {"a foo b foo c\nfoo\n", 0, 0, "/foo\nnn", "a foo b foo c\nfoo\n", 1, 0, nullptr},
+        {"a foo b foo c\nfoo\n", 0, 0, "/foo\nnnN", "a foo b foo c\nfoo\n", 0, 8, nullptr},
+        {"a foo b foo c\nfoo\n", 1, 0, "?foo\n", "a foo b foo c\nfoo\n", 0, 8, nullptr},
+        {"a foo b foo c\nfoo\n", 1, 0, "?foo\nn", "a foo b foo c\nfoo\n", 0, 2, nullptr},
+        {"a foo b foo c\nfoo\n", 1, 0, "?foo\nN", "a foo b foo c\nfoo\n", 1, 0, nullptr},
+        // The search line runs once: a count typed before "/" is not a repeat count (unlike Vim's).
+        {"a foo b foo c\nfoo\n", 0, 0, "2/foo\n", "a foo b foo c\nfoo\n", 0, 2, nullptr},
+        {"x foo\nfoo y\n", 0, 0, "d/foo\n", "foo\nfoo y\n", 0, 0, "x "},
+        {"x foo\nfoo y\n", 1, 4, "d?foo\n", "x foo\ny\n", 1, 0, "foo "},
     };
     RunRows(rows);
 }
