@@ -5,7 +5,7 @@ set -eu
 
 packages="g++ cmake ninja-build ccache make pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev
-libsqlite3-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
+libsqlite3-dev libsodium-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-noto-cjk vim libc-bin diffutils"
 
 missing=""

@@ -59,6 +59,9 @@ extern UINT g_wheelMessage;
 inline constexpr int kViCtrlAccelCount = 7;
 extern const ACCEL g_viCtrlAccelTable[kViCtrlAccelCount];
 
+// The selection conversion of a view by code 0-21 (zuka/view/doc_commands.cpp); nothing without a view.
+void ConvertViewSelection(CZukaView* view, int code);
+
 class CZukaApp : public CWinApp, public CViewServices {
 public:
     CZukaApp();
@@ -127,6 +130,8 @@ public:
     bool IsMiddleButtonPasteOn() override { return m_settings.mmcp; }
     BOOL RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,
                           AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // UM_CONVERTSELECTION: the view's own selection conversion (zuka/view, document area).
+    void ConvertSelection(CZukaView* view, int code) override { ConvertViewSelection(view, code); }
 
     // ---- Crash guard and backup (crash_guard.cpp) ----
     // The menu item "backup" of the file menu, also posted by the frame's backup timer.
@@ -263,7 +268,11 @@ public:
     // Reloads the documents changed on disk (after asking) and brings their views up to date.
     void CheckModifiedDocuments();
     // Saves every document that needs it, all of them tried; TRUE when every save succeeded.
+    // Every document saved; with the interactive-save flag clear (the automatic-save timer) documents
+    // without a path are left alone, so that no file dialog opens by itself, and so are deciphered
+    // ones, whose plaintext reaches the disk only when the user saves it.
     BOOL OnFileSaveAll();
+    BYTE m_bInteractiveSave = 1;
     void OnFileSaveAllCommand() { OnFileSaveAll(); }
     void OnUpdateFileSaveAll(CCmdUI* cmdUI);
     void OnFileSaveAllExit();

@@ -285,6 +285,8 @@ void CZukaApp::OnBackupAll() {
     for (CDocument* base : m_pDocTemplate->GetDocuments()) {
         auto* doc = dynamic_cast<CZukaDoc*>(base);
         if (!doc || !doc->IsModified() || (doc->m_file.m_protect & kProtectSpecial)) continue;
+        // A deciphered text is never copied to the disk behind the user's back.
+        if (doc->m_bDeciphered) continue;
         // The document's own backup: none for an untitled one, or while it is still being read (a cut
         // backup would replace a whole older one).
         doc->WriteBackup();

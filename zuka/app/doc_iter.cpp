@@ -165,8 +165,11 @@ void CZukaApp::CheckModifiedDocuments() {
 BOOL CZukaApp::OnFileSaveAll() {
     BOOL all = TRUE;
     // Every document is tried, also after one failed.
-    for (CZukaDoc* doc : Documents())
-        if (m_pDocTemplate->HasDocument(doc) && !doc->DoFileSave()) all = FALSE;
+    for (CZukaDoc* doc : Documents()) {
+        if (!m_pDocTemplate->HasDocument(doc)) continue;
+        if (!m_bInteractiveSave && (doc->GetPathName().empty() || doc->m_bDeciphered)) continue;
+        if (!doc->DoFileSave()) all = FALSE;
+    }
     return all;
 }
 

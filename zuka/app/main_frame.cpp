@@ -210,8 +210,11 @@ BOOL CMainFrame::OnFrameTimer(UINT_PTR id) {
         return TRUE;
     }
     if (id == kAutoSaveTimer) {
-        // Saving by the timer never asks for a file name; Save All skips unnamed documents then.
+        // Saving by the timer never asks for a file name: with the interactive-save flag clear Save
+        // All skips unnamed (and deciphered) documents.
+        theApp.m_bInteractiveSave = 0;
         SendMessage(WM_COMMAND, kIdSaveAll, 0);
+        theApp.m_bInteractiveSave = 1;
         return TRUE;
     }
     if (id == kBackupTimer) {

@@ -20,6 +20,7 @@
 #include "zuka/document/doc_file_state.h"
 #include "zuka/document/save.h"
 #include "zuka/document/undo.h"
+#include "zuka/document/undo_records.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/text/line_list.h"
 #include "zuka/text/line_list_owner.h"
@@ -113,9 +114,12 @@ public:
     virtual void RedrawNow() {}
     // Lays the window out anew from the document's lines, when the window's layout reads them.
     virtual void RelayoutNow() {}
+    // The whole text was converted to another code (or given back its old bytes): the selection is
+    // dropped and the cursor goes to the start of its line.
+    virtual void OnWholeTextConverted() {}
 };
 
-class CZukaDoc : public CDocument, public CLineListOwner, public CCompareHost {
+class CZukaDoc : public CDocument, public CLineListOwner, public CCompareHost, public CCharCodeConversion {
 public:
     CZukaDoc();
     ~CZukaDoc() override;
@@ -276,6 +280,39 @@ public:
     // Appends the partial-save range (the whole text when it starts at -1) to the file at `path`,
     // which keeps its old bytes; a write-protected target is refused with a message.
     bool WriteTo(const char* path);
+
+    // ---- Document commands, counts, conversions, reload, tofa (doc_commands.cpp) ----
+    int GetLineCount() const;
+    // Characters of all lines without their line ends, a double-byte character counting one.
+    int GetCharCount() const;
+    // Bytes of all lines with their line ends.
+    std::uint32_t GetByteCount() const;
+    // The type shows in a browser, or the path ends in an HTML-like extension.
+    bool IsHtmlDocument() const;
+    // Codes 18-21 over every line in place (CCharCodeConversion); the views follow.
+    void ConvertCharCode(std::uint32_t code) override;
+    void OnConvertedLinesRestored() override;
+    // Commands 33043, 33044, 33046, 33047: the conversion as one undo step that keeps the old bytes of
+    // the lines it changed. False, and nothing done, when the document may not be edited (a delayed
+    // read running included).
+    bool ConvertWholeText(std::uint32_t code);
+    bool CanConvertWholeText() const;
+    // Reads the file again in the code (255 detects); the document stays as it was when the read
+    // fails. False when nothing was reloaded.
+    bool ReloadWithCode(BYTE code);
+    // The file's folder becomes the current directory and is shown on the status line.
+    void EnterFileFolder();
+    // Command 33206: the file handed to the sibling program as {program, "-b", path}.
+    void OnBindTofa();
+    bool CanBindTofa() const;
+    // The program registered as "tofaBinary"; false when none is.
+    static bool ReadTofaBinary(std::string* program);
+    // Command 57604: the save dialog with the code choices, the question when another open document
+    // has the chosen path, then the save (a copy for the Output document). False when nothing was saved.
+    bool OnFileSaveAs();
+    // Command 32873: saved, then shown by the desktop's opener as {"xdg-open", path}.
+    void OnShowInBrowser();
+    bool CanShowInBrowser() const;
 
 private:
     CDocServices& Services() const;

@@ -186,10 +186,16 @@ void CUndoBlockSort::Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart,
     ReportLines(m_first, m_last, caret, rangeStart, rangeEnd);
 }
 
-void CUndoConvert::Undo(CLineList* /*lines*/, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
+void CUndoConvert::Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
 {
-    if (m_target != nullptr)
+    if (m_keepsOldLines) {
+        for (const auto& [line, bytes] : m_oldLines)
+            lines->SetLineText(line, bytes);
+        if (m_target != nullptr)
+            m_target->OnConvertedLinesRestored();
+    } else if (m_target != nullptr) {
         m_target->ConvertCharCode(m_code ^ 1u);
+    }
     ReportAll(kNoCaret, caret, rangeStart, rangeEnd);
 }
 

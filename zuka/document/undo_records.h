@@ -172,12 +172,17 @@ class CCharCodeConversion {
 public:
     // Converts every line in place; codes 18-21, each even code's reverse is the code XOR 1.
     virtual void ConvertCharCode(std::uint32_t code) = 0;
+    // The lines a conversion changed were given back their old bytes: the views follow.
+    virtual void OnConvertedLinesRestored() {}
 
 protected:
     ~CCharCodeConversion() = default;
 };
 
 // A whole-document code conversion; it updates the views itself. `target` is not owned.
+// Converting back loses what the forward conversion could not carry (pairs outside the code's range,
+// bytes not of the source code, JIS's one-byte katakana), so a record that kept the old bytes of the
+// lines it changed (KeepOldLine) puts those back on undo; one without them converts back.
 class CUndoConvert final : public CUndoItem {
 public:
     CUndoConvert(std::uint16_t code, CCharCodeConversion* target)
@@ -186,10 +191,16 @@ public:
     }
     void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
     void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    // The bytes (line end included) line `line` held before the conversion changed it.
+    void KeepOldLine(int line, std::string bytes) { m_oldLines.emplace_back(line, std::move(bytes)); }
+    // The conversion ran; the old lines are complete (also when no line changed).
+    void SetOldLinesKept() { m_keepsOldLines = true; }
 
 private:
     std::uint16_t m_code;
     CCharCodeConversion* m_target;
+    bool m_keepsOldLines = false;
+    std::vector<std::pair<int, std::string>> m_oldLines;
 };
 
 // A vi mark unset by a deletion: replaying toggles the mark between unset and its position.

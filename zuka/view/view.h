@@ -723,6 +723,58 @@ public:
     void AnalyzeOutline();
 
     // ---- Document commands, conversions, printing (zuka/view, document area) ----
+    // Selection conversions 32820-32841 (code = id - 32820, also UM_CONVERTSELECTION): each selected
+    // part of a line converted by the code, one undo step; nothing changed keeps the selection.
+    static constexpr UINT kIdConvertFirst = 32820;
+    static constexpr UINT kIdConvertLast = 32841;
+    static constexpr UINT kIdDeleteBlankLines = 33011;   // 空行削除
+    static constexpr UINT kIdSqueezeBlankLines = 33012;  // 連続空行をひとつに
+    static constexpr UINT kIdWholeSjisToJis = 33043;     // 全文 SJIS → JIS
+    static constexpr UINT kIdWholeJisToSjis = 33044;
+    static constexpr UINT kIdWholeSjisToEuc = 33046;
+    static constexpr UINT kIdWholeEucToSjis = 33047;
+    static constexpr UINT kIdEncryptText = 33214;        // 暗号化
+    static constexpr UINT kIdDecryptText = 33215;        // 復号化
+    static constexpr UINT kIdInsertFileAtCursor = 32852; // カーソル位置に挿入
+    static constexpr UINT kIdReloadFirst = 33104;        // 再ロード, (SJIS), (EUC), (JIS): 33104-33107
+    static constexpr UINT kIdReloadLast = 33107;
+    static constexpr UINT kIdReloadUtf16 = 33220;
+    static constexpr UINT kIdReloadUtf8 = 33226;
+    static constexpr UINT kIdBindTofa = 33206;
+    static constexpr UINT kIdSmtpSend = 33249;           // SMTP 送信: nothing
+    void ConvertSelection(std::uint32_t code);
+    // Tabs of [from, to) as blanks to the same columns of the whole line; true when a tab was met.
+    bool ExpandTabs(const char* lineStart, const char* from, const char* to, int startColumn, std::string* out) const;
+    // A typed text's tabs as blanks from `column`, stops every `width` columns (a vi insert replayed
+    // into a type that types tabs as blanks; members calling ExpandTabs with these arguments get this).
+    static std::string ExpandTabs(const std::string& text, int column, int width);
+    // Runs of blanks that reach a tab stop as tabs; true when a tab was written.
+    bool CompressBlanks(const char* lineStart, const char* from, const char* to, int startColumn,
+                        std::string* out) const;
+    void OnConvertSelection(UINT id);
+    void OnUpdateConvertSelection(CCmdUI* cmdUI);
+    void OnDeleteBlankLines();
+    void OnSqueezeBlankLines();
+    void OnConvertWholeText(UINT id);
+    void OnUpdateConvertWholeText(CCmdUI* cmdUI);
+    void OnEncryptText();
+    void OnDecryptText();
+    void OnUpdateCipherCommand(CCmdUI* cmdUI);
+    // The file (none: the user chooses one) inserted at the display position; the document's code stays.
+    void InsertFile(const char* path, int line, int offset);
+    void OnInsertFileAtCursor() { InsertFile(nullptr, m_cursor.line, m_cursor.offset); }
+    void OnUpdateInsertFileAtCursor(CCmdUI* cmdUI);
+    void OnReload(UINT id);
+    void OnUpdateDocumentActive(CCmdUI* cmdUI);
+    void OnBindTofa();
+    void OnUpdateBindTofa(CCmdUI* cmdUI);
+    void OnSmtpSend() {}
+    static constexpr UINT kIdSaveAsCommand = 57604;   // 名前を付けて保存
+    static constexpr UINT kIdShowInBrowser = 32873;   // HTML文書をﾌﾞﾗｳｻﾞで表示
+    void OnFileSaveAs();
+    void OnShowInBrowser();
+    void OnUpdateShowInBrowser(CCmdUI* cmdUI);
+    void OnWholeTextConverted() override;
 
     // ---- Scripts run from the view (zuka/app, script area) ----
 

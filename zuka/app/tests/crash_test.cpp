@@ -284,4 +284,46 @@ TEST_F(BackupAllTest, WritesTheModifiedDocumentsWithAFileOnlyWhileTheOptionIsOn)
     for (CDocument* doc : std::vector<CDocument*>(theApp.m_pDocTemplate->GetDocuments())) doc->SetModifiedFlag(FALSE);
 }
 
+// A deciphered text reaches the disk only when the user saves it: backup and the automatic Save All
+// leave it alone, and the automatic Save All leaves untitled documents alone (it never asks a name).
+TEST_F(BackupAllTest, BackupAndTheTimersSaveAllLeaveDecipheredAndUntitledDocumentsAlone) {
+    const std::string folder = TestFolder("backup-deciphered");
+    const std::string secret = folder + "/secret.txt", plain = folder + "/plain.txt";
+    WriteFile(secret, "cipher text\r\n");
+    WriteFile(plain, "plain\r\n");
+    CZukaDoc* secretDoc = theApp.OpenDocumentFile(secret.c_str());
+    CZukaDoc* plainDoc = theApp.OpenDocumentFile(plain.c_str());
+    CZukaDoc* untitled = theApp.CreateNewDocument();
+    ASSERT_TRUE(secretDoc && plainDoc && untitled);
+    for (CZukaDoc* doc : {secretDoc, plainDoc}) {
+        TextPos at{0, 0};
+        ASSERT_TRUE(doc->m_lines.InsertText(&at, "X"));
+        doc->SetModifiedFlag(TRUE);
+    }
+    untitled->SetModifiedFlag(TRUE);
+    secretDoc->m_bDeciphered = 1;
+
+    const BYTE before = theApp.m_pOptions->backup;
+    theApp.m_pOptions->backup = 1;
+    std::string secretBackup, plainBackup;
+    GetBackupPath(secretBackup, secret.c_str(), *theApp.m_pOptions);
+    GetBackupPath(plainBackup, plain.c_str(), *theApp.m_pOptions);
+    Command(CZukaApp::kIdBackupAll);
+    EXPECT_FALSE(std::filesystem::exists(secretBackup));
+    EXPECT_TRUE(std::filesystem::exists(plainBackup));
+    theApp.m_pOptions->backup = before;
+
+    // As the automatic-save timer saves: no file dialog (any box would fail the hooks' script).
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDCANCEL; });
+    theApp.m_bInteractiveSave = 0;
+    theApp.OnFileSaveAll();
+    theApp.m_bInteractiveSave = 1;
+    EXPECT_EQ(ReadFile(secret), "cipher text\r\n");
+    EXPECT_EQ(ReadFile(plain), "Xplain\r\n");
+    EXPECT_TRUE(secretDoc->IsModified());
+    EXPECT_TRUE(untitled->IsModified());
+    EXPECT_TRUE(boxes.texts.empty());
+    for (CDocument* doc : std::vector<CDocument*>(theApp.m_pDocTemplate->GetDocuments())) doc->SetModifiedFlag(FALSE);
+}
+
 }  // namespace

@@ -1,0 +1,48 @@
+// The enciphered-text form of a document: the whole text turned into printable ASCII lines inside the
+// document itself, and back. The form keeps the two header lines and the rulers of the earlier form,
+// so it still reads as text, but its body is an authenticated cipher: a key made from the password by
+// a memory-hard function with a random salt, XChaCha20-Poly1305 over the text, the header lines and the
+// key parameters as additional data, and a hash over everything before it that tells a damaged form
+// from a wrong password.
+//
+// Body bytes: algorithm (1 byte), opslimit and memlimit (u64 little-endian each), salt (16), nonce (24),
+// ciphertext with its tag (n + 16), hash (16): n + 89 bytes, plus one zero byte when that is odd. They
+// are written three digits to two bytes, 72 digits a line.
+//
+// No Qt; the password and the key stay in memory the caller and this module wipe.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum class CipherResult {
+    kOk,
+    kNotEnciphered,  // no header of the form, or a version this program does not read
+    kDamaged,        // structure, length, digit count, parameters or hash do not fit
+    kWrongPassword,  // the tag does not verify
+    kNoMemory,       // the key could not be made (or memory for it was refused)
+};
+
+// The cost of making the key from the password.
+struct CipherLimits {
+    std::uint64_t opsLimit = 0;
+    std::uint64_t memLimit = 0;
+};
+
+// The cost written into new forms: the moderate one, unless a test has set another.
+CipherLimits GetCipherLimits();
+void SetCipherLimitsForTesting(const CipherLimits* limits);  // null: back to the moderate one
+
+// The first line of an enciphered form begins with this (any version).
+inline constexpr std::string_view kCipherHeaderPrefix = "Zuka encrypted text ver ";
+
+// out = the enciphered form of text (LF line ends). The password is read, not kept.
+CipherResult EncipherText(std::string* out, std::string_view text, std::string_view password,
+                          const CipherLimits& limits);
+// out = the plain text of an enciphered form; out is left empty unless the result is kOk. The form may
+// have CR LF line ends and a body wrapped at other widths.
+CipherResult DecipherText(std::string* out, std::string_view form, std::string_view password);
+
+// Overwrites a string's bytes with zeros (the compiler may not drop it) and empties it.
+void WipeString(std::string& text);
