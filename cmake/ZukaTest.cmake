@@ -21,8 +21,15 @@ function(zuka_add_test name)
     if(ZUKA_SANITIZE STREQUAL "thread" AND NOT T_THREADS)
         return()
     endif()
-    add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    # The windows' test environment comes compiled once, from its own object library.
+    set(sources ${T_SOURCES})
+    set(libs ${T_LIBS})
+    list(FILTER sources EXCLUDE REGEX "platform/ui/tests/ui_test_env\\.cpp$")
+    if(NOT sources STREQUAL T_SOURCES)
+        list(APPEND libs ui_test_env)
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
     # The tests' own code builds without optimisation: it compiles in little more than half the time,
     # and the libraries it tests keep their flags.
     if(ZUKA_SANITIZE)
