@@ -285,6 +285,7 @@ void CZukaApp::ReleaseResources() {
     m_settings.favoriteDirs.reset();
     m_settings.favoriteInsertFiles.reset();
     m_settings.recentDirs.reset();
+    m_viKeyMap.RemoveAll();
     m_docTemplate.reset();
     m_pDocTemplate = nullptr;
     CZukaAppState& shared = ZukaApp();

@@ -63,7 +63,7 @@ bool LoadAppMessageString(UINT id, std::string& text) {
         text = "\x83\x8c\x83\x66\x83\x42" /* レディ */;
         return true;
     }
-    // A command's prompt and tooltip: its catalogue name, until the Parts' own prompts are in.
+    // A command's prompt and tooltip: its catalogue name, until the commands' own prompts are in.
     if (const char* name = GetCommandName(id); name && *name) {
         text = std::string(name) + "\n" + name;
         return true;

@@ -73,7 +73,7 @@ Ending MarkMotion(Command& cmd, BYTE prefix) {
         v.m_cursor = target;
         v.m_cursor.offset = std::min(v.m_cursor.offset, v.GetDisplayLineLengthNoEol(v.m_cursor.line));
     }
-    if (IsOperator(PendingOp()) && !State().m_replaying) theApp.AppendRepeatKey(cmd.key);
+    if (RecordsChange(PendingOp()) && !State().m_replaying) theApp.AppendRepeatKey(cmd.key);
     v.ApplyViOperator(true);
     return Ending::kReturn;
 }
@@ -83,7 +83,7 @@ Ending FindMotion(Command& cmd, BYTE prefix) {
     CViState& st = State();
     const std::string target = TakeTarget(cmd.key);
     if (target.empty()) return Ending::kReturn;
-    if (IsOperator(PendingOp()) && !st.m_replaying) {
+    if (RecordsChange(PendingOp()) && !st.m_replaying) {
         theApp.AppendRepeatText(target);
         st.m_viLastChangeCount = static_cast<int>(theApp.m_viCount);
     }

@@ -57,6 +57,40 @@ TextPos EndOfLines(const CZukaView& v, int line, DWORD n) {
     return TextPos{last, v.GetDisplayLineLengthNoEol(last)};
 }
 
+// The empty row behind a final line end is no line of vi's: a downward motion stops on the line above
+// it, and fails when it cannot go down at all (on the last line).
+bool OnEmptyLastRow(const CZukaView& v, int line) {
+    return line > 0 && line == LineCount(&v) - 1 && v.GetDisplayLineLength(line) == 0;
+}
+Ending StopAboveEmptyLastRow(CZukaView& v, const TextPos& from, bool firstNonBlank) {
+    if (OnEmptyLastRow(v, v.m_cursor.line) && v.m_cursor.line > from.line) {
+        v.InvalidateCursor();
+        v.MoveUp(1);
+    }
+    if (v.m_cursor.line == from.line && !OnEmptyLastRow(v, from.line)) {
+        // Nowhere to go: the cursor stays where it was.
+        v.InvalidateCursor();
+        v.m_cursor = from;
+        return Ending::kFail;
+    }
+    if (firstNonBlank) v.MoveToFirstNonBlank(false);
+    return Ending::kMotionDone;
+}
+
+// A word motion without an operator that ran onto the empty row behind a final line end stops on the
+// last character of the text instead; false when that is where it started (no word left).
+bool StopBeforeEmptyLastRow(CZukaView& v, const TextPos& from) {
+    if (!OnEmptyLastRow(v, v.m_cursor.line)) return true;
+    const int line = v.m_cursor.line - 1;
+    int end = std::max(v.GetDisplayLineLengthNoEol(line) - 1, 0);
+    if (end > 0 && GetByteKind(RowOf(v, line).text, end) == kByteTrail) --end;
+    v.InvalidateCursor();
+    v.m_cursor = TextPos{line, end};
+    v.m_cursorColumn = v.OffsetToColumn(line, end);
+    v.UpdateDesiredColumn();
+    return !(v.m_cursor == from);
+}
+
 // ---- Scrolling ----
 
 Ending CtrlB(Command& c) { c.view->OnPrevPage(); return Ending::kReturn; }
@@ -107,6 +141,7 @@ Ending Right(Command& c) {
 
 Ending Down(Command& c) {
     CZukaView& v = *c.view;
+    const TextPos from = v.m_cursor;
     if (Browsing()) v.OnExposeBottom();
     if (KeepSelection(v)) {
         v.SelectDown();
@@ -115,6 +150,7 @@ Ending Down(Command& c) {
         theApp.m_state |= kViStateVerticalMotion;
         v.MoveDown(c.count, v.IsLogicalNumbering());
         theApp.m_state &= ~kViStateVerticalMotion;
+        if (!Browsing() && !v.IsLayoutMode()) return StopAboveEmptyLastRow(v, from, false);
     }
     return Ending::kMotionDone;
 }
@@ -125,6 +161,8 @@ Ending Up(Command& c) {
         v.OnExposeTop();
         return Ending::kMotionDone;
     }
+    // On the first line there is nowhere to go.
+    if (v.m_cursor.line == 0 && !v.IsLayoutMode() && !KeepSelection(v)) return Ending::kFail;
     if (KeepSelection(v)) {
         v.SelectUp();
     } else {
@@ -137,16 +175,26 @@ Ending Up(Command& c) {
 }
 
 Ending Enter(Command& c) {
+    const TextPos from = c.view->m_cursor;
     c.view->MoveDown(c.firstCount);
-    c.view->MoveToFirstNonBlank(false);
-    return Ending::kMotionDone;
+    if (c.view->IsLayoutMode()) {
+        c.view->MoveToFirstNonBlank(false);
+        return Ending::kMotionDone;
+    }
+    return StopAboveEmptyLastRow(*c.view, from, true);
 }
 Ending Plus(Command& c) {
+    const TextPos from = c.view->m_cursor;
     c.view->MoveDown(c.count);
-    c.view->MoveToFirstNonBlank(false);
-    return Ending::kMotionDone;
+    if (c.view->IsLayoutMode()) {
+        c.view->MoveToFirstNonBlank(false);
+        return Ending::kMotionDone;
+    }
+    return StopAboveEmptyLastRow(*c.view, from, true);
 }
 Ending Minus(Command& c) {
+    // On the first line there is nowhere to go.
+    if (c.view->m_cursor.line == 0 && !c.view->IsLayoutMode()) return Ending::kFail;
     c.view->MoveUp(c.count);
     c.view->MoveToFirstNonBlank(false);
     return Ending::kMotionDone;
@@ -210,7 +258,9 @@ Ending WordRight(Command& c) {
             v.MoveWordRight(1, false);
         }
     } else {
+        const TextPos from = v.m_cursor;
         v.MoveWordRight(c.count, true);
+        if (!StopBeforeEmptyLastRow(v, from)) return Ending::kFail;
     }
     MotionKey() = 'w';
     return Ending::kMotionDone;
@@ -224,7 +274,9 @@ Ending BigWordRight(Command& c) {
             v.MoveBigWordRight(1, false);
         }
     } else {
+        const TextPos from = v.m_cursor;
         v.MoveBigWordRight(c.count, true);
+        if (!StopBeforeEmptyLastRow(v, from)) return Ending::kFail;
     }
     MotionKey() = 'W';
     return Ending::kMotionDone;
@@ -250,6 +302,11 @@ Ending Goto(Command& c) {
     const bool layoutRows = v.IsLayoutMode() && !v.IsLogicalNumbering();
     if (typed) {
         if (!v.GotoLine(static_cast<int>(typed) - 1, layoutRows ? 1 : 0, 0, false)) return Ending::kDone;
+        // The number of the empty row behind a final line end names the line above it, as "G" does.
+        if (!layoutRows && !IsOperator(PendingOp()) && OnEmptyLastRow(v, v.m_cursor.line)) {
+            v.InvalidateCursor();
+            v.m_cursor = TextPos{v.m_cursor.line - 1, 0};
+        }
     } else {
         int last = LineCount(&v) - 1;
         // The empty row after a final line end is no line of its own, except as the end of an
@@ -323,7 +380,10 @@ Ending FindAgain(Command& c, bool reverse) {
         static constexpr char kFrom[] = "fFtT", kTo[] = "FfTt";
         command = static_cast<BYTE>(kTo[std::string_view(kFrom).find(static_cast<char>(command))]);
     }
-    if (!v.ViFindChar(st.m_viLastFindTarget.c_str(), command, c.count)) return Ending::kFail;
+    st.m_findRepeat = true;
+    const bool found = v.ViFindChar(st.m_viLastFindTarget.c_str(), command, c.count);
+    st.m_findRepeat = false;
+    if (!found) return Ending::kFail;
     MotionKey() = command;
     v.ApplyViOperator(true);
     return Ending::kReturn;
@@ -411,6 +471,35 @@ Ending DeleteLineForm(Command& c) {
     return Ending::kDone;
 }
 
+// The text of count lines from the cursor is replaced by the indentation; their line breaks but the
+// last go with it, so the line below (and the final line end) stay as they were. The register gets the
+// lines whole.
+void ChangeLinesText(CZukaView& v, DWORD count, const std::string& indent) {
+    const int first = v.m_cursor.line;
+    const TextPos from{first, 0};
+    TextPos to = EndOfLines(v, first, count);
+    // Not on into the empty row behind a final line end: that line end stays.
+    if (to.line > first && OnEmptyLastRow(v, to.line)) to = TextPos{to.line - 1, v.GetDisplayLineLengthNoEol(to.line - 1)};
+    std::string text;
+    v.GetRangeText(from, to, text, 0);
+    text.push_back('\n');
+    if (from < to) v.DeleteRange(from, to, 0, 0);
+    std::string& reg = CurrentRegister();
+    if (theApp.m_state & kViStateAppendRegister)
+        reg += text;
+    else
+        reg = text;
+    v.m_lastDeleted = text;
+    v.InvalidateCursor();
+    v.m_cursor = from;
+    std::string blanks = indent;
+    blanks.erase(std::remove(blanks.begin(), blanks.end(), '\n'), blanks.end());
+    blanks.erase(std::remove(blanks.begin(), blanks.end(), '\r'), blanks.end());
+    if (!blanks.empty()) v.InsertAtCursor(blanks.data(), static_cast<int>(blanks.size()), 1, 0);
+    v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, v.m_cursor.offset);
+    v.UpdateDesiredColumn();
+}
+
 // "cc" and "S": the lines' text goes, one line with the indentation stays for the insert.
 Ending ChangeLines(Command& c, DWORD count) {
     CZukaView& v = *c.view;
@@ -426,8 +515,7 @@ Ending ChangeLines(Command& c, DWORD count) {
         v.SelectRange(&from, &to, true);
         v.m_bChangeSelected = 1;
     } else {
-        DeleteLines(&v, count);
-        v.OpenLineAbove(indent);
+        ChangeLinesText(v, count, indent);
     }
     v.StartViInsert(1, true);
     std::string shown;

@@ -8,6 +8,7 @@
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
+#include "zuka/document/doc.h"
 #include "zuka/view/cursor_row.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/vi.h"
@@ -114,6 +115,16 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
             st.m_moveLeftAfterReplay = true;
         }
         RemoveUnusedAutoIndent(false);
+        if (PendingOp() == 'R') PendingOp() = 0;
+        return;
+    }
+    // 4. The document's on-save directive, whose keys run as a key string: its insert takes the text as
+    // an "@" register does (once, up to an Escape that does not follow Ctrl+V), before case 2 would
+    // read the same keys as a key string's.
+    const CZukaDoc* doc = GetDocument();
+    if ((appState & kViStateRunningKeys) && st.m_viKeyStringCursor && doc && doc->m_saveNotes.m_bOnSaveRunning) {
+        put(TakeUntilEscape(st.m_viKeyStringCursor));
+        if (m_cursor.offset > 0) MoveLeft(1, true);
         if (PendingOp() == 'R') PendingOp() = 0;
         return;
     }

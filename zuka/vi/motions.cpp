@@ -108,8 +108,9 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
                     if (++found == count) {
                         const TextPos hit{line, at};
                         const TextPos stop = command == 'f' ? hit : before;
-                        if (command == 't' && stop == m_cursor && count == 1) {
-                            // "t" right before its target moves nowhere; look on for the next one.
+                        if (command == 't' && stop == m_cursor && count == 1 && theApp.m_vi.m_findRepeat) {
+                            // ";" after "t" right before its target would move nowhere; it looks on for
+                            // the next one. A typed "t" there stays where it is.
                             --found;
                         } else {
                             InvalidateCursor();
@@ -139,7 +140,7 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
             if (Matches(row.text + back, size))
                 if (++found == count) {
                     const TextPos stop = command == 'F' ? TextPos{line, back} : after;
-                    if (command == 'T' && stop == m_cursor && count == 1) {
+                    if (command == 'T' && stop == m_cursor && count == 1 && theApp.m_vi.m_findRepeat) {
                         --found;
                     } else {
                         InvalidateCursor();
@@ -200,7 +201,16 @@ bool CZukaView::ViSectionForward() {
 }
 
 bool CZukaView::ViParagraphBackward(UINT count) {
-    if (m_cursor.line == 0) return false;
+    if (m_cursor.line == 0) {
+        // On the first line only its start is left to go to.
+        if (m_cursor.offset == 0) return false;
+        ClearSelection();
+        InvalidateCursor();
+        m_cursor.offset = 0;
+        m_cursorColumn = 0;
+        UpdateDesiredColumn();
+        return true;
+    }
     ClearSelection();
     int line = m_cursor.line;
     const int from = m_cursor.line;
@@ -225,8 +235,27 @@ bool CZukaView::ViParagraphBackward(UINT count) {
 }
 
 bool CZukaView::ViParagraphForward(UINT count) {
-    const int last = LineCount(this) - 1;
-    if (m_cursor.line >= last) return false;
+    // The empty row behind a final line end holds no paragraph: the last one ends with the text of the
+    // line before it, so that an operator up to there keeps the final line end.
+    int last = LineCount(this) - 1;
+    if (last > 0 && GetDisplayLineLength(last) == 0) --last;
+    if (m_cursor.line > last) return false;
+    // On the last line only its end is left to go to.
+    if (m_cursor.line == last) {
+        const int length = GetDisplayLineLengthNoEol(last);
+        int end = length;
+        if (!vi::IsOperator(vi::PendingOp()) && end > 0) {
+            end = length - 1;
+            if (end > 0 && GetByteKind(RowOf(*this, last).text, end) == kByteTrail) --end;
+        }
+        if (length == 0 || m_cursor.offset >= end) return false;
+        ClearSelection();
+        InvalidateCursor();
+        m_cursor.offset = end;
+        m_cursorColumn = OffsetToColumn(last, end);
+        UpdateDesiredColumn();
+        return true;
+    }
     ClearSelection();
     const int from = m_cursor.line;
     int line = m_cursor.line + 1;
@@ -248,7 +277,8 @@ bool CZukaView::ViParagraphForward(UINT count) {
     if (line == last && RowOf(*this, line).textLength != 0) {
         m_cursor.offset = GetDisplayLineLengthNoEol(line);
         const CursorRow row = RowOf(*this, line);
-        if (m_cursor.offset > 0) {
+        // An operator takes the last character too; the cursor alone stands on it.
+        if (m_cursor.offset > 0 && !vi::IsOperator(vi::PendingOp())) {
             int back = m_cursor.offset - 1;
             if (back > 0 && GetByteKind(row.text, back) == kByteTrail) --back;
             m_cursor.offset = back;

@@ -203,7 +203,7 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
             theApp.m_viCount = theApp.m_viFirstCount = theApp.m_viTypedCount;
         } else {
             theApp.m_viCount = static_cast<unsigned>(product);
-            if (!st.m_replaying) theApp.AppendRepeatKey(static_cast<BYTE>(key));
+            if (!st.m_replaying && RecordsChange(op)) theApp.AppendRepeatKey(static_cast<BYTE>(key));
         }
         Wait();
         return;
@@ -239,7 +239,7 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
     st.m_recordStarted = false;
     if (!st.m_replaying) {
         if (IsOperator(op)) {
-            theApp.AppendRepeatKey(static_cast<BYTE>(key));
+            if (RecordsChange(op)) theApp.AppendRepeatKey(static_cast<BYTE>(key));
         } else if (ViKeyClass(key) & kViClassChange) {
             theApp.BeginRepeatRecord(static_cast<BYTE>(key));
             st.m_viLastChangeCount = static_cast<int>(theApp.m_viFirstCount);
@@ -340,7 +340,7 @@ void vi::RunCommandLine(CZukaView* view) {
     if (result == 2) {
         if (IsOperator(PendingOp())) {
             // The record holds the pattern once and the Enter that ran it, so "." searches again.
-            if (!st.m_replaying) theApp.AppendRepeatText(typed + "\n");
+            if (!st.m_replaying && RecordsChange(PendingOp())) theApp.AppendRepeatText(typed + "\n");
             st.m_lastSubstPattern = pattern;
             v.ApplyViOperator(false);
         } else {

@@ -247,6 +247,13 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
                 std::swap(start, end);
                 reversed = true;
             }
+            // An exclusive motion that ends at the start of a later line ends with the line before:
+            // its line break stays (as "d}" leaves the empty line it stopped at, "d4b" the line it
+            // started on).
+            const bool inclusive = motion == 'f' || motion == 't' || motion == '|' || motion == 'e' || motion == 'E' ||
+                                   motion == '$' || motion == '%';
+            if (op != 'v' && !inclusive && end.offset == 0 && end.line > start.line)
+                end = TextPos{end.line - 1, GetDisplayLineLengthNoEol(end.line - 1)};
         } else {
             lineWise = true;
             if (op != 'v') SetRegisterKind(true);
@@ -256,16 +263,23 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
             TextPos from{top, 0};
             TextPos to = AfterLine(this, bottom);
             // "}" stops before the empty line it found.
+            bool bottomOut = false;
             if (motion == '}' && !reversed && end.line > start.line && end.offset == 0 &&
-                GetDisplayLineLengthNoEol(end.line) == 0)
+                GetDisplayLineLengthNoEol(end.line) == 0) {
                 to = TextPos{end.line, 0};
+                bottomOut = true;
+            }
             // The empty row after a final line end ends the text without being a line of its own:
             // a range down to it takes the lines above it and their line breaks.
             if (bottom > top && bottom == LineCount(this) - 1 && GetDisplayLineLength(bottom) == 0) to = TextPos{bottom, 0};
             const bool toTextEnd = to.line == bottom && to.line == LineCount(this) - 1 && to.offset != 0;
             if (op == 'c') {
-                // One line stays to type on.
-                to = TextPos{to.line == bottom ? bottom : to.line - 1, 0};
+                // One line stays to type on: the last line of the range, not the empty line "}"
+                // stopped before nor the empty row behind a final line end.
+                int keep = to.line == bottom ? bottom : to.line - 1;
+                if (keep > top && (bottomOut || (keep == LineCount(this) - 1 && GetDisplayLineLength(keep) == 0)))
+                    --keep;
+                to = TextPos{keep, 0};
                 to.offset = GetDisplayLineLengthNoEol(to.line);
             } else if (op == 'd' && toTextEnd && top > 0) {
                 // The last line goes with the line break before it.
@@ -335,7 +349,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     default: break;
     }
     // The reset.
-    if (op) st.m_viLastChangeCount = static_cast<int>(firstCount);
+    if (RecordsChange(op)) st.m_viLastChangeCount = static_cast<int>(firstCount);
     st.m_curRegisterNumber = 0;
     MotionKey() = 0;
     PendingOp() = 0;
@@ -362,9 +376,19 @@ bool CZukaView::ViRepeatLastChange() {
     ClearSelection();
     st.m_moveLeftAfterReplay = false;
     st.m_replaying = true;
-    if (!theApp.m_viTypedCount) theApp.m_viFirstCount = static_cast<unsigned>(std::max(st.m_viLastChangeCount, 0));
+    // The replay is one undo step, never merged with the insert before it (closed at the end).
+    OpenUndoGroup();
+    const bool newCount = theApp.m_viTypedCount != 0;
+    if (!newCount) theApp.m_viFirstCount = static_cast<unsigned>(std::max(st.m_viLastChangeCount, 0));
     theApp.m_viCount = theApp.m_viFirstCount;
-    const std::string keys = st.m_viChangeKeys;
+    std::string keys = st.m_viChangeKeys;
+    // A new count replaces the whole count of the change, also the digits typed after its operator
+    // ("c4l" repeated by "2." changes two characters, not eight).
+    if (newCount && keys.size() > 2 && RecordsChange(static_cast<BYTE>(keys[0])) && keys[1] >= '1' && keys[1] <= '9') {
+        std::size_t digits = 1;
+        while (digits < keys.size() && keys[digits] >= '0' && keys[digits] <= '9') ++digits;
+        keys.erase(1, digits - 1);
+    }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto key = static_cast<unsigned char>(keys[i]);
         if ((key == 'p' || key == 'P') && PendingOp() == 0 && st.m_lastPutRegisterKey)

@@ -169,9 +169,20 @@ bool PutRegister(CZukaView& view, UINT count, bool after) {
 
 // ---- Put -----------------------------------------------------------------------------------------------
 
-bool CZukaView::PutAfter(UINT count) { return PutRegister(*this, count, true); }
+// Each put is one undo step of its own: typing merged into the insert before it must not take it in.
+bool CZukaView::PutAfter(UINT count) {
+    OpenUndoGroup();
+    const bool put = PutRegister(*this, count, true);
+    CloseUndoGroup();
+    return put;
+}
 
-bool CZukaView::PutBefore(UINT count) { return PutRegister(*this, count, false); }
+bool CZukaView::PutBefore(UINT count) {
+    OpenUndoGroup();
+    const bool put = PutRegister(*this, count, false);
+    CloseUndoGroup();
+    return put;
+}
 
 // ---- Join ----------------------------------------------------------------------------------------------
 
@@ -216,6 +227,18 @@ void CZukaView::JoinLines(UINT count) {
     TextPos cursor{first, std::max(LengthNoEol(lines.GetLineText(first)) - lowestFromEnd, 0)};
     if (IsLayoutMode()) LogicalToLayoutPos(cursor);
     m_cursor = cursor;
+    // An empty line joined on leaves the join point at the line end: the cursor stands on the last
+    // character, as everywhere in command mode.
+    {
+        int length = 0;
+        const char* row = GetDisplayLineTextLen(m_cursor.line, length);
+        const int noEol = GetDisplayLineLengthNoEol(m_cursor.line);
+        if (row && noEol > 0 && m_cursor.offset >= noEol) {
+            int back = noEol - 1;
+            if (back > 0 && GetByteKind(row, back) == kByteTrail) --back;
+            m_cursor.offset = back;
+        }
+    }
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     UpdateCaret(false);

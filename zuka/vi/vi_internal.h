@@ -54,6 +54,10 @@ inline bool IsOperator(BYTE op) {
     return op == 'c' || op == 'd' || op == 'y' || op == '<' || op == '>' || op == '!' || op == 'v';
 }
 
+// The pending operator changes the text, so its keys belong to the repeat record ("y", "v" and "!"
+// start no record: their keys must not run on into the record of the last change).
+inline bool RecordsChange(BYTE op) { return op == 'c' || op == 'd' || op == '<' || op == '>'; }
+
 // The register the next yank, delete or put uses: the chosen one, else the unnamed register.
 std::string& CurrentRegister();
 // The kind of the current register becomes `lineWise`; a short text has no kind.

@@ -69,6 +69,7 @@ struct CViState {
     BYTE m_pendingLead = 0;           // lead byte of a double-byte f/t/r target waiting for its trail byte
     int m_zLine = 0;                  // the line remembered by "z"
     const void* m_closedView = nullptr;  // the view whose document an ex command closed during a key run
+    bool m_findRepeat = false;        // ";" or "," repeats the last f/t: a "t" right before its target looks on
     int m_mappingDepth = 0;           // mapping expansions running inside each other
     bool m_mappingAborted = false;    // a mapping chain ran too deep: every run unwinds
     unsigned long m_beepCount = 0;    // beeps so far (tests count them)

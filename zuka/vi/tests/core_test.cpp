@@ -3,7 +3,10 @@
 // register and the status line read back. One table per concern.
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "zuka/view/view.h"
 #include "zuka/text/sjis.h"
 #include "zuka/vi/vi.h"
+#include "zuka/vi/tests/vim_oracle.h"
 
 using namespace apptest;
 
@@ -30,17 +34,78 @@ struct KeyRow {
     const char* expected;
     int expectLine, expectOffset;
     const char* unnamed;  // null: not checked
+    // Why Vim does otherwise (zuka's own rule), or null: an ASCII row is then judged by Vim too.
+    const char* ownRule = nullptr;
 };
+
+// The key string split into commands as vi reads them: a register, a count, an operator with its count
+// and motion, a command with its argument, an insert up to its Escape, a command line up to its Enter.
+std::vector<std::string> SplitCommands(const std::string& keys) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    const auto has = [](const char* set, char c) { return c != 0 && std::strchr(set, c) != nullptr; };
+    const auto digits = [&] {
+        if (i < keys.size() && keys[i] >= '1' && keys[i] <= '9')
+            while (i < keys.size() && keys[i] >= '0' && keys[i] <= '9') ++i;
+    };
+    const auto toEnd = [&](char end) {
+        while (i < keys.size() && keys[i] != end) ++i;
+        if (i < keys.size()) ++i;
+    };
+    while (i < keys.size()) {
+        const std::size_t start = i;
+        if (keys[i] == '"') i = std::min(keys.size(), i + 2);
+        digits();
+        const char c = i < keys.size() ? keys[i++] : 0;
+        if (has("dcy<>!", c)) {
+            digits();
+            const char m = i < keys.size() ? keys[i++] : 0;
+            if (m != c) {
+                if (has("fFtT'`[]", m)) ++i;
+                if (has("/?", m)) toEnd('\n');
+            }
+            if (c == 'c') toEnd(27);
+        } else if (has("fFtTrm'`\"@zZ[]", c)) {
+            ++i;
+        } else if (has("iaAIoOsSCR", c)) {
+            toEnd(27);
+        } else if (has("/?:", c)) {
+            toEnd('\n');
+        }
+        i = std::min(i, keys.size());
+        out.push_back(keys.substr(start, i - start));
+    }
+    return out;
+}
+
+bool IsAscii(const std::string& s) {
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
 
 class ViCoreTest : public ::testing::Test {
 protected:
+    // The application starts once for both suites of this program and stops when the program ends.
     static void SetUpTestSuite() {
+        if (s_started) return;
+        static ::testing::Environment* const stop = ::testing::AddGlobalTestEnvironment(new StopAtEnd);
+        (void)stop;
         const std::string folder = TestFolder("vi-core");
         s_path = folder + "/start.txt";
         WriteFile(s_path, "start\n");
         s_started = StartApp({s_path});
+        s_folder = folder;
+        s_vim = vioracle::VimAvailable();
     }
-    static void TearDownTestSuite() { StopApp(); }
+    // At exit the key map is emptied.
+    struct StopAtEnd : ::testing::Environment {
+        void TearDown() override {
+            theApp.m_viKeyMap.Add("Q", "dd");
+            StopApp();
+            EXPECT_TRUE(theApp.m_viKeyMap.Lookup("Q", nullptr) == false) << "the key map is emptied at exit";
+        }
+    };
 
     void SetUp() override {
         ASSERT_TRUE(s_started);
@@ -74,22 +139,54 @@ protected:
         theApp.m_state |= kViStateCommandMode;
         m_view->m_cursor = TextPos{line, offset};
         m_view->m_cursorColumn = m_view->OffsetToColumn(line, offset);
+        m_view->UpdateDesiredColumn();
         theApp.m_vi.m_beepCount = 0;
-        theApp.m_settings.yankText[0].clear();
+        // A fresh start, as Vim's: no last change, find or search.
+        theApp.m_vi.m_viChangeKeys.clear();
+        theApp.m_vi.m_viPrevChangeKeys.clear();
+        theApp.m_vi.m_viLastInsertText.clear();
+        theApp.m_vi.m_viLastFindCmd = 0;
+        theApp.m_vi.m_viLastFindTarget.clear();
+        for (std::string& reg : theApp.m_settings.yankText) reg.clear();
+        theApp.m_settings.yankLineWise.fill(0);
     }
 
-    // Keys as a user types them: Enter and Escape are keys; other control characters reach the
-    // interpreter as the view passes them.
+    // Keys as a user types them: Enter, Escape and Tab are keys; the other control characters reach
+    // the interpreter as the view passes them (Ctrl with a letter goes to the frame's accelerators
+    // first).
     void Keys(const std::string& keys) {
         for (const char c : keys) {
+            const auto u = static_cast<unsigned char>(c);
             if (c == '\n')
                 Press(m_view, Qt::Key_Return);
             else if (c == 27)
                 Press(m_view, Qt::Key_Escape);
-            else if (static_cast<unsigned char>(c) < 0x20)
-                m_view->ViProcessKey(static_cast<unsigned char>(c), 1, 0, nullptr);
+            else if (c == '\t')
+                Press(m_view, Qt::Key_Tab);
+            else if (u < 0x20)
+                m_view->ViProcessKey(u, 1, 0, nullptr);
             else
                 Type(m_view, std::string(1, c));
+        }
+    }
+
+    // What Vim makes of the same commands over the same text; the buffer, the cursor and the
+    // registers must be zuka's. `checkUnnamed` false: a named register was written last (Vim's
+    // unnamed register then names it; zuka's keeps its own text).
+    void ExpectVimAgrees(const std::string& text, int line, int offset, const std::vector<std::string>& commands,
+                         const std::string& what, bool checkUnnamed = true) {
+        if (!s_vim) return;
+        const vioracle::VimResult vim = vioracle::RunVim(s_folder, text, line, offset, commands);
+        ASSERT_TRUE(vim.ran) << vim.error;
+        EXPECT_EQ(Text(), vim.text) << what;
+        EXPECT_EQ(m_view->m_cursor.line, vim.line) << what;
+        EXPECT_EQ(m_view->m_cursor.offset, vim.offset) << what;
+        for (std::size_t r = checkUnnamed ? 0 : 1; r < vim.registers.size(); ++r) {
+            const std::string& ours = theApp.m_settings.yankText[r];
+            EXPECT_EQ(ours, vim.registers[r]) << what << " register " << r;
+            if (!ours.empty() && ours == vim.registers[r]) {
+                EXPECT_EQ(theApp.m_settings.yankLineWise[r] != 0, vim.lineWise[r]) << what << " kind of " << r;
+            }
         }
     }
 
@@ -117,12 +214,19 @@ protected:
             EXPECT_EQ(Text(), row.expected) << keys << " on " << row.text;
             EXPECT_EQ(m_view->m_cursor.line, row.expectLine) << keys << " on " << row.text;
             EXPECT_EQ(m_view->m_cursor.offset, row.expectOffset) << keys << " on " << row.text;
-            if (row.unnamed) EXPECT_EQ(theApp.m_settings.yankText[0], row.unnamed) << keys << " on " << row.text;
+            if (row.unnamed) {
+                EXPECT_EQ(theApp.m_settings.yankText[0], row.unnamed) << keys << " on " << row.text;
+            }
             EXPECT_TRUE(theApp.m_state & kViStateCommandMode) << keys;
+            if (!row.ownRule && IsAscii(row.text) && IsAscii(row.keys))
+                ExpectVimAgrees(row.text, row.line, row.offset, SplitCommands(row.keys), "vim: " + keys + " on " + row.text,
+                                std::string(row.keys).find('"') == std::string::npos);
         }
     }
 
     CZukaView* m_view = nullptr;
+    static inline std::string s_folder;
+    static inline bool s_vim = false;
     static inline std::string s_path;
     static inline bool s_started = false;
 };
@@ -206,7 +310,7 @@ TEST_F(ViCoreTest, OperatorsApplyOverMotionsWithCountsInEveryPosition) {
         {"one two three four five six seven eight\n", 0, 0, "2d3w", "seven eight\n", 0, 0, nullptr},
         {"abc def\n", 0, 0, "dw", "def\n", 0, 0, "abc "},
         {"abc def\n", 0, 4, "dw", "abc \n", 0, 3, "def"},
-        {"abc def\nghi\n", 0, 4, "5dw", "abc \nghi\n", 0, 3, nullptr},
+        {"abc def\nghi\n", 0, 4, "5dw", "abc \nghi\n", 0, 3, nullptr, "a word motion with a count stops at the line end"},
         {"abc def\n", 0, 0, "cwxy\x1b", "xy def\n", 0, 1, "abc"},
         {"abc   def\n", 0, 3, "cwx\x1b", "abcxdef\n", 0, 3, nullptr},
         {"abc def\n", 0, 0, "de", " def\n", 0, 0, "abc"},
@@ -481,9 +585,542 @@ TEST_F(ViCoreTest, MarksRegistersShiftsAndSearchMotions) {
         {"a foo b foo c\nfoo\n", 1, 0, "?foo\nn", "a foo b foo c\nfoo\n", 0, 2, nullptr},
         {"a foo b foo c\nfoo\n", 1, 0, "?foo\nN", "a foo b foo c\nfoo\n", 1, 0, nullptr},
         // The search line runs once: a count typed before "/" is not a repeat count (unlike Vim's).
-        {"a foo b foo c\nfoo\n", 0, 0, "2/foo\n", "a foo b foo c\nfoo\n", 0, 2, nullptr},
+        {"a foo b foo c\nfoo\n", 0, 0, "2/foo\n", "a foo b foo c\nfoo\n", 0, 2, nullptr, "a search line runs once"},
         {"x foo\nfoo y\n", 0, 0, "d/foo\n", "foo\nfoo y\n", 0, 0, "x "},
         {"x foo\nfoo y\n", 1, 4, "d?foo\n", "x foo\ny\n", 1, 0, "foo "},
     };
     RunRows(rows);
+}
+
+// ---- Vim as the judge of generated command sequences -------------------------------------------------
+
+namespace {
+
+// The texts the generated sequences start from: words, punctuation and brackets, empty lines. Each ends
+// with a line end: the empty row behind it is then no line of Vim's (without one, Vim's buffer may end
+// in an empty line of its own, which zuka's rows cannot tell from that row).
+constexpr const char* kOracleTexts[] = {
+    "one two three\nfour five six\n\nseven (eight) nine.\nten, eleven twelve\n",
+    "a b c\nd e f\ng h i\nj k l\n",
+    "int main(void) {\n\treturn f(a, b);\n}\n\nx = y + z; w\n",
+    "alpha beta. Gamma delta! Epsilon\nzeta\n\neta theta\niota\n",
+};
+
+class Generator {
+public:
+    explicit Generator(unsigned seed) : m_rng(seed) {}
+    int Pick(int n) { return static_cast<int>(m_rng() % static_cast<unsigned>(n)); }
+    bool Chance(int percent) { return Pick(100) < percent; }
+    std::string Count() {
+        if (!Chance(30)) return {};
+        return std::string(1, static_cast<char>('2' + Pick(3)));
+    }
+    std::string Word() {
+        // No text that the view's automatic indent continues as a numbered item ("(m)" gives "(n)").
+        static constexpr const char* kWords[] = {"xy", "q", "z z", "k.", "m(n)", "ab\ncd"};
+        return kWords[Pick(6)];
+    }
+    char Target() {
+        static constexpr const char kTargets[] = "aeoi ,.()t";
+        return kTargets[Pick(10)];
+    }
+    // A motion that an operator may take, with its count.
+    std::string Motion() {
+        static constexpr const char* kMotions[] = {"h", "l", "j", "k", "w", "b", "e", "W", "B", "E", "0", "$",
+                                                   "^", "+", "-", "}", "{", "%", "G", ";", ","};
+        // "(" and ")" are left out: zuka's sentence scan (Japanese ends, the end of the text as the
+        // row behind the last line end) is its own.
+        const std::string m = kMotions[Pick(21)];
+        // "{" and "}" take no count: with more than the paragraphs left zuka stops at the end of
+        // the text, Vim fails.
+        if (m == "0" || m == "$" || m == "%" || m == "G" || m == "{" || m == "}") return m;
+        // Word motions stop on no empty line (the view's word motions); Vim's do.
+        if (Chance(25)) return std::string(1, "fFtT"[Pick(4)]) + Target();
+        return m;
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+}  // namespace
+
+class ViOracleTest : public ViCoreTest {
+protected:
+    std::string LineText(int line) const {
+        CZukaDoc* doc = m_view->GetDocument();
+        if (line < 0 || line >= doc->m_lines.GetLineCount()) return {};
+        std::string text(doc->m_lines.GetLineText(line));
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        return text;
+    }
+    int Lines() const { return m_view->GetDocument()->m_lines.GetLineCount(); }
+    std::string m_probe;  // the motion of the command just chosen, with its whole count
+    bool m_probeOperator = false;  // an operator takes it
+    char m_probeOp = 0;
+
+    // Whether Vim's motion goes where zuka's does, by the rules zuka has of its own: an operator
+    // over a motion that does not move fails in Vim (zuka's motions stop where they are, h at the
+    // line start, b at the start of the text, and "c" inserts over the empty range); Vim's word motions
+    // stop on empty lines, the view's do not; "}" from offset 0 is line-wise in zuka, also where it
+    // ends on the last character of the text.
+    bool ProbeAgrees(const TextPos& at, const TextPos& to, bool beeped) const {
+        if (m_probeOperator && at == to && !beeped) return false;
+        const char m = m_probe.back();
+        if (std::strchr("wWbB", m)) {
+            const int from = std::min(at.line, to.line), till = std::max(at.line, to.line);
+            for (int l = from; l <= till; ++l)
+                if (l != at.line && LineText(l).empty()) return false;
+            if (at.line != to.line && LineText(at.line).empty()) return false;
+        }
+        if (m == '}' && at.offset == 0 && !LineText(to.line).empty()) return false;
+        // Vim's "{" on a text of one line goes to its end.
+        if (m == '{' && Lines() <= 2) return false;
+        if (m_probeOperator && at.line != to.line && !std::strchr("jk+-\nGH'LM", m) &&
+            !(std::strchr("{}", m) && at.offset == 0)) {
+            // A character-wise range over several lines. Vim makes it line-wise where zuka does
+            // not: an exclusive motion ending at offset 0 that starts at or before the first
+            // non-blank, and a "d" with only blanks before its start and after its end.
+            const TextPos a = std::min(at, to), b = std::max(at, to);
+            const std::string first = LineText(a.line), last = LineText(b.line);
+            const bool blanksBefore = first.find_first_not_of(" \t") >= static_cast<std::size_t>(a.offset);
+            const bool inclusive = std::strchr("fteE$%", m) != nullptr;
+            if (!inclusive && b.offset == 0 && blanksBefore) return false;
+            const std::size_t after = static_cast<std::size_t>(b.offset) + (inclusive ? 1 : 0);
+            const bool blanksAfter = after >= last.size() || last.find_first_not_of(" \t", after) == std::string::npos;
+            if (m_probeOp == 'd' && blanksBefore && blanksAfter) return false;
+        }
+        return true;
+    }
+    bool m_lastChanged = false;  // the last command changed the text
+    bool m_afterUndo = false;    // the last command was "u"
+    bool m_recordRegister = false;  // the change "." repeats was typed with a register
+    bool m_unnamedOurs = true;   // the unnamed register was the last one written
+
+    // A count for a line form ("3dd", "2>>"): only as many lines as there are from the cursor (with
+    // more, zuka takes the lines there are, Vim fails).
+    std::string LineCount(Generator& g) {
+        std::string count = g.Count();
+        int left = Lines() - m_view->m_cursor.line;
+        if (!Text().empty() && Text().back() == '\n') --left;  // the empty row behind the last line end
+        if (left <= 1) count.clear();
+        return count;
+    }
+
+    // The next command of a run, chosen from the state zuka is in, leaving out only what zuka does
+    // otherwise than Vim (each exception named where it is left out).
+    std::string NextCommand(Generator& g) {
+        m_probe.clear();
+        // After "u" the cursor stands where the view's undo puts it (where the command started; Vim:
+        // at the start of the change): both go to the first line before going on.
+        if (m_afterUndo) return "1G";
+        const int kind = g.Pick(100);
+        const int line = m_view->m_cursor.line;
+        if (kind < 30) {
+            // A motion alone. "$" takes no count here (the count is not used); "G" with a number only
+            // inside the text (past the end it fails).
+            std::string m = g.Motion();
+            if (m == "G" && g.Chance(50)) return std::to_string(1 + g.Pick(Lines())) + "G";
+            if (m == "$" || m == "0" || m == "G" || m == "%" || m == "{" || m == "}") return m_probe = m;
+            m_probe = g.Count() + m;
+            m_probeOperator = false;
+            return m_probe;
+        }
+        if (kind < 55) {
+            // An operator over a motion, the counts in each position, a register now and then.
+            const char op = "dcy"[g.Pick(3)];
+            std::string reg;
+            if (g.Chance(20)) reg = std::string("\"") + static_cast<char>("abAB"[g.Pick(4)]);
+            std::string m = g.Motion();
+            std::string before = g.Count(), after = g.Count();
+            if (m == "0" || m == "$" || m == "%" || m == "G" || m == "{" || m == "}") before.clear(), after.clear();
+            // A count on "w" that runs past the line end: zuka stops at the line end.
+            if (m == "w" || m == "W") before.clear(), after.clear();
+            std::string cmd = reg + before + op + after + m;
+            if (op == 'c') cmd += g.Word() + "\x1b";
+            const int count = (before.empty() ? 1 : before[0] - '0') * (after.empty() ? 1 : after[0] - '0');
+            m_probe = (count > 1 ? std::to_string(count) : std::string()) + m;
+            m_probeOperator = true;
+            m_probeOp = op;
+            return cmd;
+        }
+        if (kind < 62) {
+            const char op = "dcy"[g.Pick(3)];
+            std::string cmd = LineCount(g) + std::string(2, op);
+            if (op == 'c') cmd += g.Word() + "\x1b";
+            return cmd;
+        }
+        if (kind < 72) {
+            static constexpr const char* kInserts[] = {"i", "a", "A", "I", "o", "O", "R", "s", "S", "C"};
+            const std::string ins = kInserts[g.Pick(10)];
+            std::string count = g.Count();
+            // "C" and "S" take no count here: "C" as "D"; a counted "s" only inside its line (the
+            // Part's "s" runs on over the line end).
+            // "o" and "O" with a count repeat the text on the one new line.
+            // "R" with a count repeats its text over the line break it typed.
+            if (ins == "C" || ins == "S" || ins == "o" || ins == "O" || ins == "R") count.clear();
+            if (ins == "C" && m_view->m_cursor.offset >= static_cast<int>(LineText(line).size())) return "l";
+            if (ins == "s" && !count.empty() &&
+                static_cast<int>(LineText(line).size()) - m_view->m_cursor.offset < count[0] - '0')
+                count.clear();
+            return count + ins + g.Word() + "\x1b";
+        }
+        // "x" and "~" with nothing under the cursor, "X" at the line start: Vim fails, zuka does
+        // nothing and starts the record "." repeats.
+        const std::string here = LineText(line);
+        const bool onChar = m_view->m_cursor.offset < static_cast<int>(here.size());
+        switch (g.Pick(10)) {
+            case 0: return onChar ? g.Count() + "x" : "l";
+            case 1: return m_view->m_cursor.offset > 0 ? g.Count() + "X" : "l";
+            // "D" ignores its count; with nothing to delete it empties the register (Vim keeps it).
+            case 2: return onChar ? "D" : "l";
+            case 3: return g.Count() + "r" + std::string(1, "xyz"[g.Pick(3)]);
+            case 4: return onChar ? g.Count() + "~" : "l";
+            case 5: {
+                // The join blank: zuka adds one blank after trailing blanks and before ")".
+                const std::string upper = LineText(line), lower = LineText(line + 1);
+                if (line + 1 >= Lines() || upper.empty() || lower.empty() || upper.back() == ' ' ||
+                    upper.back() == '\t' || lower.find_first_not_of(" \t") == std::string::npos ||
+                    lower[lower.find_first_not_of(" \t")] == ')')
+                    return "l";
+                return "J";
+            }
+            case 6: {
+                const int reg = g.Chance(30) ? 1 + g.Pick(2) : 0;
+                const std::string& text = theApp.m_settings.yankText[static_cast<std::size_t>(reg)];
+                // A line-wise put leaves the cursor at offset 0 of the first put line (Vim: on its
+                // first non-blank), and puts into an empty text without an empty line before.
+                if (theApp.m_settings.yankLineWise[static_cast<std::size_t>(reg)] && !text.empty() &&
+                    (text[0] == ' ' || text[0] == '\t' || Text().empty()))
+                    return "l";
+                // A named register written last: Vim's unnamed register names it.
+                if (reg == 0 && !m_unnamedOurs) return "l";
+                return (reg ? std::string("\"") + static_cast<char>('a' + reg - 1) : std::string()) + g.Count() +
+                       (g.Chance(50) ? "p" : "P");
+            }
+            // After a command that changed nothing: zuka makes no undo step of it, Vim does.
+            case 7: return m_lastChanged ? "u" : "l";
+            case 8: {
+                // "." over an insert re-inserts its recorded text once whatever count comes with it.
+                const std::string& record = theApp.m_vi.m_viChangeKeys;
+                // "D" and "C" ignore their count.
+                if (!record.empty() && std::strchr("DC", record[0]) && !onChar) return "l";
+                if (!record.empty() && std::strchr("iaAIoORDC", record[0])) return ".";
+                // The replay takes the register again only for "p" and "P" (Vim: for every change).
+                if (m_recordRegister) return "l";
+                return g.Count() + ".";
+            }
+            default: return LineCount(g) + (g.Chance(50) ? ">>" : "<<");
+        }
+    }
+
+    // Runs `runs` sequences of `length` commands from `seed`; each compared with Vim, each command undone
+    // once to show that "u" restores the text from before it.
+    void RunSequences(unsigned seed, int runs, int length) {
+        Generator g(seed);
+        for (int run = 0; run < runs; ++run) {
+            const std::string text = kOracleTexts[g.Pick(4)];
+            Load(text, 0, 0);
+            std::vector<std::string> commands;
+            m_unnamedOurs = true;
+            m_lastChanged = false;
+            m_afterUndo = false;
+            m_recordRegister = false;
+            for (int i = 0; i < length; ++i) {
+                // A command that fails before its last key is left out: Vim drops the rest of its
+                // line at the beep, zuka takes the keys that follow as new commands.
+                std::string cmd;
+                const std::string before = Text();
+                const auto registers = theApp.m_settings.yankText;
+                const std::string record = theApp.m_vi.m_viChangeKeys;
+                for (int attempt = 0;; ++attempt) {
+                    cmd = NextCommand(g);
+                    const auto replay = [&] {
+                        Load(text, 0, 0);
+                        for (const std::string& c : commands) Keys(c);
+                    };
+                    if (!m_probe.empty() && attempt < 20) {
+                        const TextPos at = m_view->m_cursor;
+                        const unsigned long beeps = theApp.m_vi.m_beepCount;
+                        Keys(m_probe);
+                        const bool agrees = ProbeAgrees(at, m_view->m_cursor, theApp.m_vi.m_beepCount != beeps);
+                        replay();
+                        if (!agrees) continue;
+                    }
+                    const unsigned long beeps = theApp.m_vi.m_beepCount;
+                    Keys(cmd);
+                    if (theApp.m_vi.m_beepCount == beeps || cmd.size() == 1 || attempt == 20) break;
+                    replay();
+                }
+                commands.push_back(cmd);
+                m_afterUndo = cmd == "u";
+                if (theApp.m_vi.m_viChangeKeys != record) m_recordRegister = cmd[0] == '"';
+                m_lastChanged = Text() != before;
+                // An emptied text keeps no line end (Vim's keeps its last one for the next line typed):
+                // the run ends there.
+                if (Text().empty()) break;
+                if (theApp.m_settings.yankText != registers) {
+                    bool named = false;
+                    for (std::size_t r = 1; r < registers.size(); ++r) named |= theApp.m_settings.yankText[r] != registers[r];
+                    m_unnamedOurs = !named;
+                }
+            }
+            if (m_afterUndo) {
+                commands.push_back("1G");
+                Keys("1G");
+            }
+            std::string shown;
+            for (const std::string& c : commands) {
+                std::string caret;
+                MakeCaretNotation(caret, c);
+                shown += caret + " | ";
+            }
+            const std::string what = "seed " + std::to_string(seed) + " run " + std::to_string(run) + ": " + shown;
+            ExpectVimAgrees(text, 0, 0, commands, what, m_unnamedOurs);
+            if (HasFailure()) {
+                // The first command after which the two differ, for the report.
+                for (std::size_t n = 1; n <= commands.size(); ++n) {
+                    Load(text, 0, 0);
+                    for (std::size_t k = 0; k + 1 < n; ++k) Keys(commands[k]);
+                    const std::string textBefore = Text();
+                    const TextPos cursorBefore = m_view->m_cursor;
+                    Keys(commands[n - 1]);
+                    const std::vector<std::string> prefix(commands.begin(), commands.begin() + static_cast<long>(n));
+                    const vioracle::VimResult vim = vioracle::RunVim(s_folder, text, 0, 0, prefix);
+                    if (vim.text != Text() || vim.line != m_view->m_cursor.line || vim.offset != m_view->m_cursor.offset) {
+                        std::string caret;
+                        MakeCaretNotation(caret, commands[n - 1]);
+                        std::string before;
+                        for (std::size_t k = 0; k + 1 < n; ++k) {
+                            std::string c;
+                            MakeCaretNotation(c, commands[k]);
+                            before += c + " | ";
+                        }
+                        ADD_FAILURE() << "after " << before << "\nat (" << cursorBefore.line << "," << cursorBefore.offset
+                                      << ") [" << textBefore << "]\nfirst difference at command " << n << " '" << caret << "': zuka ("
+                                      << m_view->m_cursor.line << "," << m_view->m_cursor.offset << ") [" << Text()
+                                      << "] vim (" << vim.line << "," << vim.offset << ") [" << vim.text << "]";
+                        break;
+                    }
+                }
+                return;
+            }
+            // "u" after each command gives back the text from before it.
+            for (std::size_t n = 0; n < commands.size(); ++n) {
+                if (commands[n] == "u") continue;
+                Load(text, 0, 0);
+                for (std::size_t k = 0; k < n; ++k) Keys(commands[k]);
+                const std::string before = Text();
+                Keys(commands[n]);
+                if (Text() == before) continue;
+                Keys("u");
+                EXPECT_EQ(Text(), before) << what << " undo of command " << n + 1;
+            }
+            if (HasFailure()) return;
+        }
+    }
+};
+
+TEST_F(ViOracleTest, GeneratedSequencesAgreeWithVimAndUndoRestores) {
+    if (!s_vim) GTEST_SKIP() << "vim is not installed";
+    RunSequences(19, 60, 12);
+}
+
+TEST_F(ViOracleTest, GeneratedSequencesFromTheEnvironmentsSeed) {
+    if (!s_vim) GTEST_SKIP() << "vim is not installed";
+    // The seed comes from the environment (a run explores new sequences); without it the test has
+    // nothing to add to the fixed seed's.
+    const char* env = std::getenv("ZUKA_VI_ORACLE_SEED");
+    if (!env) GTEST_SKIP() << "set ZUKA_VI_ORACLE_SEED to run sequences from another seed";
+    const unsigned seed = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
+    std::printf("vi oracle seed %u (ZUKA_VI_ORACLE_SEED repeats it)\n", seed);
+    RunSequences(seed, 60, 12);
+}
+
+// ---- Rows of the options, the arguments and the empty last row -----------------------------------------
+
+// viOptions 0x10000: h, j, k, l and Space extend a selection, other keys leave it; without it the
+// selection goes.
+TEST_F(ViCoreTest, VimSelectionOptionExtendsAndKeepsTheSelection) {
+    for (const bool vim : {true, false}) {
+        theApp.m_pOptions->viOptions = vim ? (kViOptionAvailable | 0x10000) : kViOptionAvailable;
+        Load("abcdef ghi\n", 0, 0);
+        const TextPos a{0, 0}, b{0, 2};
+        m_view->SelectRange(&a, &b, false);
+        Keys("l");
+        EXPECT_EQ(m_view->HasSelection(), vim) << vim;
+        if (vim) {
+            EXPECT_EQ(m_view->m_selEndOffset, 3);
+        }
+        Keys("j");
+        EXPECT_EQ(m_view->HasSelection(), vim) << "j with " << vim;
+        EXPECT_EQ(Text(), "abcdef ghi\n");
+    }
+}
+
+// viOptions 0x20000: c, C, s, S and cc select the text they change; the first typed character replaces
+// it. "." deletes as without the option.
+TEST_F(ViCoreTest, SelectChangeOptionSelectsWhatChangeWouldDelete) {
+    theApp.m_pOptions->viOptions = kViOptionAvailable | 0x20000;
+    struct {
+        const char* keys;
+        int selStart, selEnd;
+    } const rows[] = {{"cw", 0, 3}, {"C", 0, 11}, {"2s", 0, 2}, {"cc", 0, 11}, {"S", 0, 11}};
+    for (const auto& row : rows) {
+        Load("abc def ghi\n", 0, 0);
+        Keys(row.keys);
+        EXPECT_EQ(Text(), "abc def ghi\n") << row.keys << ": nothing deleted yet";
+        ASSERT_TRUE(m_view->HasSelection()) << row.keys;
+        EXPECT_EQ(m_view->m_selStartOffset, row.selStart) << row.keys;
+        EXPECT_EQ(m_view->m_selEndOffset, row.selEnd) << row.keys;
+        EXPECT_TRUE(m_view->m_bChangeSelected) << row.keys;
+        Keys("X\x1b");
+        EXPECT_EQ(Text().substr(0, 1), "X") << row.keys;
+    }
+    Load("abc def ghi\n", 0, 0);
+    Keys("cwX\x1bw.");
+    EXPECT_EQ(Text(), "X X ghi\n") << "the replay deletes";
+}
+
+// r with Tab (as a tab, or blanks to the next tab stop where Tab types blanks), with Enter and the
+// indentation, and with Enter and noAutoIndent; r with a committed double-byte character.
+TEST_F(ViCoreTest, ReplaceTakesTabEnterNoAutoIndentAndDoubleByteCharacters) {
+    const std::vector<KeyRow> rows = {
+        {"abcd\n", 0, 1, "r\t", "a\tcd\n", 0, 1, nullptr},
+        {"abcd\n", 0, 1, "2r\t", "a\t\td\n", 0, 2, nullptr},
+    };
+    RunRows(rows);
+    CTypeProp* type = m_view->m_pTypeProp;
+    ASSERT_NE(type, nullptr);
+    type->option |= kTypeOptSoftTabs;
+    Load("abcd\n", 0, 1);
+    Keys("r\t");
+    EXPECT_EQ(Text(), "a       cd\n") << "blanks up to the tab stop from column 1";
+    Load("abcd\n", 0, 1);
+    Keys("2r\t");
+    EXPECT_EQ(Text(), "a               d\n") << "and one more tab width per count";
+    type->option &= ~kTypeOptSoftTabs;
+    type->option |= kTypeOptAutoIndent;
+    Load("  abcd\n", 0, 3);
+    Keys("r\n");
+    EXPECT_EQ(Text(), "  a\n  cd\n") << "the new line's indentation";
+    Load("  abcd\n", 0, 3);
+    m_view->ViProcessKey('r', 1, 0, nullptr);
+    m_view->ViProcessKey(10, 1, 1, nullptr);
+    EXPECT_EQ(Text(), "  a\ncd\n") << "noAutoIndent: none";
+    type->option &= ~kTypeOptAutoIndent;
+    // あ typed through the input method as the replacement (reopened for the argument: viOptions 0x4000,
+    // the method was open).
+    theApp.m_pOptions->viOptions |= 0x4000;
+    theApp.m_state |= kViStateImeWasOpen;
+    Load("abcd\n", 0, 1);
+    Keys("r");
+    Commit(m_view, "あ");
+    theApp.m_pOptions->viOptions &= ~0x4000u;
+    EXPECT_EQ(Text(), "a\x82\xa0" "cd\n");
+    EXPECT_TRUE(theApp.m_state & kViStateCommandMode);
+}
+
+// The empty row behind a final line end: no command there changes another line's text, and the line
+// list keeps a line.
+TEST_F(ViCoreTest, CommandsOnTheEmptyLastRowLeaveTheOtherLines) {
+    const char* rule = "Vim has no such row";
+    const std::vector<KeyRow> rows = {
+        // The row goes with the line break before it; "b" keeps its text.
+        {"a\nb\n", 2, 0, "dd", "a\nb", 1, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, "ccx\x1b", "a\nb\nx", 2, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, "yy", "a\nb\n", 2, 0, "\n", rule},
+        {"a\nb\n", 2, 0, "D", "a\nb\n", 2, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, "x", "a\nb\n", 2, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, "J", "a\nb\n", 2, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, "~", "a\nb\n", 2, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, ">>", "a\nb\n", 2, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, "dj", "a\nb\n", 2, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, "dG", "a\nb\n", 2, 0, nullptr, rule},
+        {"a\nb\n", 2, 0, "d}", "a\nb\n", 2, 0, nullptr, rule},
+        // Up to the line above: that line is changed, its line end stays.
+        {"a\nb\n", 2, 0, "ckx\x1b", "a\nx\n", 1, 0, nullptr, rule},
+        {"", 0, 0, "dd", "", 0, 0, nullptr, rule},
+        {"", 0, 0, "x", "", 0, 0, nullptr, rule},
+        {"", 0, 0, "J", "", 0, 0, nullptr, rule},
+    };
+    RunRows(rows);
+    // p there: the line goes in at the row, the lines above keep their text.
+    Load("a\nb\n", 0, 0);
+    Keys("yyG");
+    m_view->m_cursor = TextPos{2, 0};
+    Keys("p");
+    EXPECT_EQ(Text().substr(0, 4), "a\nb\n");
+    EXPECT_NE(Text().find("a\n", 4), std::string::npos);
+    EXPECT_GE(m_view->GetDocument()->m_lines.GetLineCount(), 1);
+}
+
+// "1p puts the type's first short text, "0P the tenth.
+TEST_F(ViCoreTest, ShortTextsAsRegistersOneToZero) {
+    CTypeProp* type = m_view->m_pTypeProp;
+    ASSERT_NE(type, nullptr);
+    const auto saved = type->shortText;
+    type->shortText[0] = "SHORT";
+    type->shortText[9] = "TENTH";
+    Load("ab\n", 0, 0);
+    Keys("\"1p");
+    EXPECT_EQ(Text(), "aSHORTb\n");
+    Keys("\"0P");
+    EXPECT_EQ(Text(), "aSHORTENTHTb\n") << "0 is the tenth";
+    type->shortText = saved;
+}
+
+// The second ":" over a stream selection puts its line range behind the first.
+TEST_F(ViCoreTest, SecondColonOverASelectionGivesItsLineRange) {
+    struct {
+        TextPos a, b;
+        const char* line;
+    } const rows[] = {{{2, 0}, {4, 1}, ":3,5"}, {{2, 0}, {5, 0}, ":3,5"}, {{1, 1}, {1, 2}, ":2"}};
+    for (const auto& row : rows) {
+        Load("1\n2\n3\n4\n5\n6\n7\n", 0, 0);
+        m_view->SelectRange(&row.a, &row.b, false);
+        Keys("::");
+        std::string line;
+        theApp.GetCmdLine(line);
+        EXPECT_EQ(line, row.line);
+        Keys("\x1b");
+        theApp.m_state &= ~kViStateCmdLineOpen;
+        theApp.m_viPendingOperator[0] = theApp.m_viPendingOperator[1] = 0;
+    }
+}
+
+// ZZ with viOptions 0x40 saves everything and exits; a save that fails keeps the program running and
+// the document modified.
+TEST_F(ViCoreTest, ZZWithAFailingSaveKeepsRunning) {
+    theApp.m_pOptions->viOptions |= 0x40;
+    Load("abc\n", 0, 0);
+    Keys("x");
+    CZukaDoc* doc = m_view->GetDocument();
+    ASSERT_TRUE(doc->IsModified());
+    const std::string path = doc->GetPathName();
+    doc->SetPathName((TestFolder("vi-core") + "/no-such-folder/zz.txt").c_str(), FALSE);
+    {
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+        Keys("ZZ");
+        Pump();
+        EXPECT_FALSE(boxes.texts.empty()) << "the failed save is reported";
+    }
+    ASSERT_NE(Frame(), nullptr);
+    EXPECT_NE(ActiveView(), nullptr);
+    EXPECT_TRUE(doc->IsModified());
+    doc->SetPathName(path.c_str(), FALSE);
+    theApp.m_pOptions->viOptions &= ~0x40u;
+}
+
+// StartViInsert's fourth case: the document's on-save directive inserts as an "@" register does, once
+// and up to an Escape that does not follow Ctrl+V.
+TEST_F(ViCoreTest, OnSaveDirectiveInsertsOnceUpToItsEscape) {
+    Load("abc\n", 0, 0);
+    CZukaDoc* doc = m_view->GetDocument();
+    doc->m_saveNotes.m_bOnSaveRunning = true;
+    m_view->ExecuteViKeys("3ix\x16\x1by\x1bl");
+    doc->m_saveNotes.m_bOnSaveRunning = false;
+    EXPECT_EQ(Text(), "x\x16\x1by" "abc\n");
+    EXPECT_EQ(m_view->m_cursor.offset, 4) << "behind the Escape, one left, then l";
+    EXPECT_TRUE(theApp.m_state & kViStateCommandMode);
 }

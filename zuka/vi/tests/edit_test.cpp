@@ -208,7 +208,7 @@ TEST_F(ViEditTest, JoinTakesTheBlankByInsSpaceAndTheKindsOfTheTwoCharacters) {
         {"half-width katakana count as single-byte", "|ｶﾅ\nab\n", {"ｶﾅ| ab\n", "ｶﾅ| ab\n", "ｶﾅ| ab\n", "ｶﾅ|ab\n"}},
         {"the lower line's blanks go", "|ab\n  \tcd\n", {"ab| cd\n", "ab| cd\n", "ab| cd\n", "ab|cd\n"}},
         {"an empty upper line takes no blank", "|\ncd\n", {"|cd\n", "|cd\n", "|cd\n", "|cd\n"}},
-        {"a lower line of blanks takes none", "|ab\n   \nx\n", {"ab|\nx\n", "ab|\nx\n", "ab|\nx\n", "ab|\nx\n"}},
+        {"a lower line of blanks takes none", "|ab\n   \nx\n", {"a|b\nx\n", "a|b\nx\n", "a|b\nx\n", "a|b\nx\n"}},
         {"the upper line's own blanks stay", "|ab \ncd\n", {"ab | cd\n", "ab | cd\n", "ab | cd\n", "ab |cd\n"}},
     };
     for (const Row& row : rows) {
@@ -233,7 +233,7 @@ TEST_F(ViEditTest, JoinWithACountJoinsThatManyLinesAndStopsAtTheLastOne) {
         {"a\n|b\nc", 9, "a\nb| c"},              // clamped to the last line
         {"a\n|b", 1, "a\n|b"},                   // the last line: nothing to join
         {"a\nb\n|", 2, "a\nb\n|"},               // the empty row after a final line end
-        {"x\n|a\n\n", 2, "x\na|\n"},             // onto the empty last line: its line end goes
+        {"x\n|a\n\n", 2, "x\n|a\n"},             // onto the empty last line: its line end goes, the cursor on the last character
     };
     for (const Row& row : rows) {
         CZukaView* view = Show(row.before);

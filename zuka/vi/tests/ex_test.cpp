@@ -246,7 +246,7 @@ TEST_F(ExTest, BareAddressesMoveTheCursorAsVimDoes) {
     }
 }
 
-// Where Vim goes to the last address of a bare range, the cursor goes to the first (the Part's rule).
+// Where Vim goes to the last address of a bare range, the cursor goes to the first (zuka's rule).
 TEST_F(ExTest, BareRangesGoToTheirFirstLine) {
     const std::vector<std::pair<std::string, int>> rows = {{"5,10", 4}, {".;+3", 4}, {"10,3", 2}, {"0", 0}, {"99", 11}};
     for (const auto& [range, line] : rows) {
