@@ -78,13 +78,14 @@ inline constexpr UINT UM_GETSELECTION = 0x8037;           // view: w = Selection
 inline constexpr UINT UM_ISLAYOUTMODE = 0x8038;           // view
 inline constexpr UINT UM_ISBOXSELECTED = 0x8039;          // view
 inline constexpr UINT UM_OUTLINEKEYS = 0x803A;            // outline: w = const char* keys
-inline constexpr UINT UM_GETOUTLINETREE = 0x803B;         // outline; result: the tree control object
+inline constexpr UINT UM_GETOUTLINETREE = 0x803B;         // outline; result: the tree's window handle or 0
 inline constexpr UINT UM_GETOUTLINENODE = 0x803C;         // view; result: the tree item of its document
 inline constexpr UINT UM_GETOUTLINEITEMKIND = 0x803D;     // outline: w = tree item
 inline constexpr UINT UM_STOPDRAW = 0x803E;               // view
 inline constexpr UINT UM_STARTDRAW = 0x803F;              // view
 inline constexpr UINT UM_ACTIVATEVIEW = 0x8040;           // view
 inline constexpr UINT UM_QUERYFILEOPEN = 0x8041;          // frame of another instance; result 1 or 0
+inline constexpr UINT UM_SCRIPTENDED = 0x8042;            // frame, posted by the script thread as its last act
 // The window system's own, kept clear of the numbers above: a top-level window asked by another
 // instance to show, restore or raise itself. w = request (platform/ui/placement.cpp), l = its value.
 inline constexpr UINT UM_PLACEWINDOW = 0xBF00;
@@ -158,7 +159,27 @@ inline constexpr UserMessageDef kUserMessages[] = {
     {UM_STARTDRAW, "UM_STARTDRAW", um_detail::P::Zero, um_detail::P::Zero},
     {UM_ACTIVATEVIEW, "UM_ACTIVATEVIEW", um_detail::P::Zero, um_detail::P::Zero},
     {UM_QUERYFILEOPEN, "UM_QUERYFILEOPEN", um_detail::P::Zero, um_detail::P::Zero},
+    {UM_SCRIPTENDED, "UM_SCRIPTENDED", um_detail::P::Zero, um_detail::P::Zero},
     {UM_PLACEWINDOW, "UM_PLACEWINDOW", um_detail::P::Value, um_detail::P::Value},
+};
+
+// The tree queries a script sends to the outline pane's tree window (UM_GETOUTLINETREE). Items are
+// the pane's 32-bit ids, never addresses; an id the pane does not know answers 0 (and an empty text).
+inline constexpr UINT TVM_GETNEXTITEM = 0x110A;  // w = relation (TVGN_*), l = item; result: the item or 0
+inline constexpr UINT TVM_GETITEMA = 0x110C;     // l = TVITEM* of the sender; result 1 when the item is known
+inline constexpr WPARAM TVGN_ROOT = 0;
+inline constexpr WPARAM TVGN_NEXT = 1;
+inline constexpr WPARAM TVGN_PREVIOUS = 2;
+inline constexpr WPARAM TVGN_PARENT = 3;
+inline constexpr WPARAM TVGN_CHILD = 4;
+inline constexpr UINT TVIF_TEXT = 0x0001;
+// TVM_GETITEMA: with TVIF_TEXT the pane copies the item's text, cut to cchTextMax - 1 bytes and
+// ended by a zero, into the sender's buffer.
+struct TVITEM {
+    UINT mask = 0;
+    unsigned hItem = 0;
+    char* pszText = nullptr;
+    int cchTextMax = 0;
 };
 
 // The row of a UM_ message, or null for a number the table does not hold.

@@ -540,6 +540,23 @@ void CEdit::SetSel(int start, int end) {
     else e->setSelection(start, std::max(0, (end < 0 ? static_cast<int>(e->text().size()) : end) - start));
 }
 
+void CEdit::ReplaceSel(const char* text) {
+    if (!m_control || !text) return;
+    const QString inserted = QtText(text);
+    if (m_control->line) {
+        QLineEdit* e = m_control->line;
+        // QLineEdit::insert keeps every character; the text is set whole so nothing filters it.
+        QString all = e->text();
+        int start = e->hasSelectedText() ? e->selectionStart() : e->cursorPosition();
+        int length = e->hasSelectedText() ? static_cast<int>(e->selectedText().size()) : 0;
+        all.replace(start, length, inserted);
+        e->setText(all);
+        e->setCursorPosition(start + static_cast<int>(inserted.size()));
+    } else if (m_control->multi) {
+        m_control->multi->textCursor().insertText(inserted);
+    }
+}
+
 int CButton::GetCheck() const {
     return m_control && m_control->button && m_control->button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }

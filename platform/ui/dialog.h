@@ -184,6 +184,9 @@ public:
     using CDlgCtrl::CDlgCtrl;
     void LimitText(int chars);
     void SetSel(int start, int end);
+    // The selection (or, without one, the caret) replaced by the text, as EM_REPLACESEL does; control
+    // characters (a line feed, an escape) are kept.
+    void ReplaceSel(const char* text);
 };
 
 class CButton : public CDlgCtrl {

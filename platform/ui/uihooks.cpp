@@ -9,9 +9,13 @@
 #include <QScreen>
 #include <QStyle>
 #include <QStyleHints>
+#include <QThread>
+
+#include <atomic>
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
+#include "platform/base/window.h"
 #include "platform/ui/ui_internal.h"
 #include "zkutil/zkutil.h"
 
@@ -52,7 +56,36 @@ const std::vector<BoxButton>& buttonsOf(UINT type) {
     return kRows[kind < std::size(kRows) ? kind : 0];
 }
 
+// A box asked on another thread is shown by the user-interface thread: the asker sends it to this
+// window of that thread and waits, serving the sends addressed to itself meanwhile.
+constexpr UINT kShowMessageBox = 0xBE40;
+struct BoxRequest {
+    HWND owner;
+    const std::string* text;
+    const std::string* caption;
+    UINT type;
+};
+std::atomic<HWND> g_boxWindow{nullptr};
+
+int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type);
+
+void makeBoxWindow() {
+    if (g_boxWindow.load()) return;
+    g_boxWindow = CreateWindowHandle([](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message != kShowMessageBox || !wParam) return 0;
+        const auto* request = reinterpret_cast<const BoxRequest*>(wParam);
+        return messageBox(request->owner, *request->text, *request->caption, request->type);
+    });
+}
+
 int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
+    if (qApp && QThread::currentThread() != qApp->thread()) {
+        const HWND window = g_boxWindow.load();
+        if (!window || !IsWindow(window)) return DefaultMessageBoxAnswer(type);
+        BoxRequest request{owner, &text, &caption, type};
+        const LRESULT answer = SendMessage(window, kShowMessageBox, reinterpret_cast<WPARAM>(&request), 0);
+        return answer ? static_cast<int>(answer) : DefaultMessageBoxAnswer(type);
+    }
     QMessageBox box(ownerWidget(owner));
     box.setText(fromSjis(text));
     box.setWindowTitle(fromSjis(caption));
@@ -185,6 +218,9 @@ COLORREF sysColor(int index) {
 }  // namespace
 
 void InstallQtHooks() {
+    // Made once the loop runs: a window made before the instance has started would take the handle
+    // numbers of an instance that has none yet.
+    if (qApp) QMetaObject::invokeMethod(qApp, [] { makeBoxWindow(); }, Qt::QueuedConnection);
     UiHooks hooks;
     hooks.messageBox = messageBox;
     hooks.fileNamePrompt = fileNamePrompt;

@@ -230,6 +230,7 @@ ON_COMMAND(CZukaApp::kIdExitAllInstances, &CZukaApp::ExitAllInstances)
 // zuka/vi, editing area
 // zuka/vi, ex area
 // script area
+ON_COMMAND(CZukaApp::kIdRegisterScripts, &CZukaApp::OnRegisterScripts)
 // zuka/outline
 // zuka/search, dialogs area
 // zuka/search, search area
@@ -241,7 +242,8 @@ BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExt
                                  AFX_CMDHANDLERINFO* pHandlerInfo) {
     return ViViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo) ||
            SearchViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo) ||
-           OutlineViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo);
+           OutlineViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo) ||
+           ScriptViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo);
 }
 
 // ---- Construction and destruction ---------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -377,6 +378,32 @@ public:
     void ExecuteExCommand(CZukaView* view, const std::string& command, int& result) override;
 
     // ---- Script runner and registration (zuka/app, script area) ----
+    static constexpr UINT kIdCompileScript = 33074;
+    static constexpr UINT kIdRegisterScripts = 33093;
+    // Guards the running count and the repaint after a run.
+    std::mutex m_scriptLock;
+    // Command 33074 on a document: with a script running it asks that script to stop; else the
+    // document's text runs as a script (not the Output document) and is waited for.
+    void CompileScript(CZukaDoc* doc);
+    // Asks the running script to stop at its next step.
+    void RequestScriptStop();
+    // Handles messages until no script runs; false when the program is quitting meanwhile (the stop
+    // is then asked for and the wait ends).
+    bool WaitForScriptEnd();
+    // UM_SCRIPTENDED, the script thread's last act: the thread joined, the count lowered, a launching
+    // view whose drawing the script stopped redrawn, the indicator refreshed.
+    void OnScriptEnded();
+    // Starts the script thread; the count was raised and the run's state set by the caller.
+    void StartScriptThread(HANDLE mapping);
+    // Command 33093: the application's ten registered scripts edited; saved and broadcast on OK.
+    void OnRegisterScripts();
+    // The other running instances told to reload their options (or file types).
+    void BroadcastSettingsChanged(bool types);
+    // CViewServices and CDocServices seams.
+    void RunScriptFile(CZukaView* view, const std::string& file) override;
+    void RunScriptCommand(CZukaView* view, const std::string& command) override;
+    bool RunScriptFileInFirstView(const std::string& file) override;
+    void WaitForRunningScripts() override;
 
     // ---- Outline pane host (zuka/outline) ----
     // The pane is there while one has registered itself; the analysis is the view's own.

@@ -166,6 +166,9 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case UM_QUERYFILEOPEN:
         return IsQueriedFileOpen();
+    case UM_SCRIPTENDED:
+        theApp.OnScriptEnded();
+        return 0;
     case UM_OPENDOCUMENT: {
         const char* path = PointerOf<const char>(wParam);
         return ResultOf(path ? theApp.OpenDocumentFile(path) : theApp.OpenFilesByDialog());

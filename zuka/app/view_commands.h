@@ -25,3 +25,4 @@ protected:
 // The tables, in the order they are asked.
 CViewCommandTarget& ViViewCommands();      // zuka/vi/vi_commands.cpp
 CViewCommandTarget& SearchViewCommands();  // zuka/search/search_commands.cpp
+CViewCommandTarget& ScriptViewCommands();  // zuka/app/script_run.cpp

@@ -777,6 +777,19 @@ public:
     void OnWholeTextConverted() override;
 
     // ---- Scripts run from the view (zuka/app, script area) ----
+    // Runs the script file named by the first word of the text with the other words as its arguments,
+    // and returns at once (the message loop serves the script). With a script running it asks that
+    // script to stop instead; `force` (the run-by-name command) skips the stop request, never starting
+    // a second run.
+    void RunScriptFile(const std::string& command, BOOL force);
+    // A registered or file-type script: "#" and vi keys, else a script file, waited for.
+    void RunScriptCommand(const std::string& command);
+    // Command 33227: a script file chosen by name; with a script running it stops that script.
+    void OnRunScriptFile();
+    // Commands 33081-33090 (the application's registered scripts) and 33156-33165 (the file type's).
+    void OnRunRegisteredScript(UINT id);
+    // Command 33166: the file type's ten registered scripts edited; saved and broadcast on OK.
+    void OnRegisterTypeScripts();
 
     // ---- Search front end: searching, the find commands, substitution (zuka/search) ----
     // -1 the pattern did not compile, 0 not found, 1 the user declined to wrap, 2 found.

@@ -274,6 +274,11 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case UM_PASTE:
         if (CanEdit()) services.Paste(this);
         return true;
+    case UM_CLOSEDOCUMENT:
+        // A script closing a view closes the view's document. The frame closes it after this call has
+        // returned (and looks the pointer up first), so the view is not destroyed inside its own message.
+        if (doc) services.PostToMainFrame(UM_CLOSEDOCUMENT, reinterpret_cast<WPARAM>(doc), 0);
+        return true;
     case UM_RUNTYPESCRIPT: {
         // The document posted a heap copy of its type's script, which is the view's now.
         std::unique_ptr<char[]> owned(reinterpret_cast<char*>(wParam));
