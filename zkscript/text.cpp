@@ -19,11 +19,11 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // One directive with its one argument, through the C library's formatter.
 template <typename T>
-bool formatOne(const std::string& spec, T value, std::string& piece) {
-    const int size = std::snprintf(nullptr, 0, spec.c_str(), value);
+bool formatOne(const std::string& directive, T value, std::string& piece) {
+    const int size = std::snprintf(nullptr, 0, directive.c_str(), value);
     if (size < 0 || static_cast<size_t>(size) > kMaxTextLength) return false;
     piece.assign(static_cast<size_t>(size) + 1, '\0');
-    std::snprintf(piece.data(), piece.size(), spec.c_str(), value);
+    std::snprintf(piece.data(), piece.size(), directive.c_str(), value);
     piece.resize(static_cast<size_t>(size));
     return true;
 }
@@ -53,8 +53,8 @@ bool formatText(const std::string& format, const ValueArray& args, int first, st
             ++p;
             continue;
         }
-        std::string spec = "%";
-        while (isFlag(*p)) spec += *p++;
+        std::string directive = "%";
+        while (isFlag(*p)) directive += *p++;
         auto field = [&](bool& ok) {
             if (*p == '*') {
                 ++p;
@@ -73,16 +73,16 @@ bool formatText(const std::string& format, const ValueArray& args, int first, st
             return digits;
         };
         bool ok = true;
-        spec += field(ok);
+        directive += field(ok);
         if (ok && *p == '.') {
             ++p;
-            spec += '.';
-            spec += field(ok);
+            directive += '.';
+            directive += field(ok);
         }
         // Length letters: every argument is one 32-bit word.
         if (ok && *p == 'h') {
-            spec += *p++;
-            if (*p == 'h') spec += *p++;
+            directive += *p++;
+            if (*p == 'h') directive += *p++;
         } else if (ok && *p == 'l' && p[1] != 'l') {
             ++p;
         }
@@ -93,13 +93,13 @@ bool formatText(const std::string& format, const ValueArray& args, int first, st
         switch (conversion) {
         case 'd': case 'i': case 'u': case 'o': case 'x': case 'X': case 'c':
             if (!take(v) || !v->isInteger()) return false;
-            spec += conversion;
-            if (!formatOne(spec, v->intValue(), piece)) return false;
+            directive += conversion;
+            if (!formatOne(directive, v->intValue(), piece)) return false;
             break;
         case 's':
             if (!take(v) || v->isInteger()) return false;
-            spec += 's';
-            if (!formatOne(spec, v->isString() ? v->string().c_str() : "", piece)) return false;
+            directive += 's';
+            if (!formatOne(directive, v->isString() ? v->string().c_str() : "", piece)) return false;
             break;
         default:
             return false;

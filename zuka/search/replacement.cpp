@@ -26,12 +26,12 @@ std::string FormatTimeSafely(const std::string& format, const std::tm& when) {
             out += c;
             continue;
         }
-        const char spec[3] = {'%', format[i + 1], 0};
+        const char conversion[3] = {'%', format[i + 1], 0};
         ++i;
         // One code at a time: its output is short, but the room grows until it fits, so nothing is cut.
         for (std::size_t room = 64; room <= 4096; room *= 4) {
             std::string buffer(room, '\0');
-            const std::size_t n = std::strftime(buffer.data(), room, spec, &when);
+            const std::size_t n = std::strftime(buffer.data(), room, conversion, &when);
             if (n > 0 || room >= 4096) {
                 out.append(buffer.data(), n);
                 break;
