@@ -31,25 +31,6 @@ using namespace apptest;
 
 namespace {
 
-// Message boxes answered with OK, their texts kept; the other hooks stay as they were.
-class MessageBoxLog {
-public:
-    MessageBoxLog() {
-        m_saved = InstallUiHooks(UiHooks{});
-        UiHooks hooks = m_saved;
-        hooks.messageBox = [this](HWND, const std::string& text, const std::string&, UINT) {
-            texts.push_back(text);
-            return IDOK;
-        };
-        InstallUiHooks(hooks);
-    }
-    ~MessageBoxLog() { InstallUiHooks(m_saved); }
-    std::vector<std::string> texts;
-
-private:
-    UiHooks m_saved;
-};
-
 void WhileRunning(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
 
 // The mark dialog a command runs, reached through its widgets: the combo's text replaced by `letter`
@@ -485,7 +466,7 @@ TEST_F(ViEditTest, TheMarkDialogOffersTheSetMarksAsCapitalsInBothModes) {
         dlg.m_lineList = &lines;
         std::vector<std::string> offered;
         std::string shown;
-        MessageBoxLog boxes;
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
         WhileRunning([&] {
             auto* combo = static_cast<CComboBox*>(dlg.GetDlgItem(kMarkJumpCombo));
             for (int i = 0; i < combo->GetCount(); ++i) {
@@ -530,7 +511,7 @@ TEST_F(ViEditTest, TheMarkCommandsStoreTheCursorAndJumpBackToIt) {
     EXPECT_EQ(offered, "k");
     EXPECT_EQ(Marked(view), "abc\nde|f\nghi\n");
     // An unset mark: its message box, and the cursor stays.
-    MessageBoxLog boxes;
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
     WhileRunning([] { AnswerRunningMarkDialog("x"); });
     view->OnJumpToMark();
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{Sjis("マーク 'x' は設定されていません。")}));
@@ -657,7 +638,7 @@ TEST_F(ViEditTest, TheShiftCommandsTakeTheSelectedLinesAndKeepThemSelected) {
     // A box selection is refused with its message.
     view->m_bBoxSelection = 1;
     view->SelectDown();
-    MessageBoxLog boxes;
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
     EXPECT_EQ(view->ShiftSelectedLines(false, false), 0);
     EXPECT_EQ(boxes.texts, (std::vector<std::string>{Sjis("ＢＯＸ選択モードでのシフトは実装されていません。")}));
     view->m_bBoxSelection = 0;
