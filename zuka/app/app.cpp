@@ -236,6 +236,10 @@ ON_COMMAND(CZukaApp::kIdRegisterScripts, &CZukaApp::OnRegisterScripts)
 // zuka/search, search area
 // zuka/search, output area
 ON_COMMAND(CZukaApp::kIdViewOutput, &CZukaApp::OnViewOutput)
+// zuka/search, grep area
+// zuka/search, tags area
+// shell area
+// zuka/vi, ex files area
 END_MESSAGE_MAP()
 
 BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,

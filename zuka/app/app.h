@@ -459,6 +459,14 @@ public:
     // whenever it makes the Output window; a closed window's handle fails the send, so the text drops.
     std::atomic<HWND> m_outputWindow{nullptr};
 
+    // ---- Grep: the dialog, the run and its worker (zuka/search, grep area) ----
+
+    // ---- Tag jump and telnet (zuka/search, tags area) ----
+
+    // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app, shell area) ----
+
+    // ---- ex substitute and global, file and window commands, file-name macros (zuka/vi, ex files area) ----
+
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;
     HANDLE m_hTrayMutex = nullptr;

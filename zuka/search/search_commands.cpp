@@ -32,6 +32,8 @@ ON_COMMAND(CZukaView::kIdReplace, &CSearchViewCommands::OnEditReplace)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdReplace, &CSearchViewCommands::OnUpdateEditReplace)
 // output area
 // dialogs area
+// grep area
+// tags area
 END_MESSAGE_MAP()
 
 }  // namespace

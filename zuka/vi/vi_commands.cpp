@@ -32,6 +32,7 @@ ON_UPDATE_COMMAND_UI(CZukaView::kIdViRedo2, &CViViewCommands::OnUpdateViRedo2)
 ON_COMMAND(CZukaView::kIdMarkCursor, &CViViewCommands::OnMarkCursor)
 ON_COMMAND(CZukaView::kIdJumpToMark, &CViViewCommands::OnJumpToMark)
 // ex area
+// ex files area
 END_MESSAGE_MAP()
 
 }  // namespace

@@ -258,6 +258,12 @@ ON_COMMAND(CZukaView::kIdSmtpSend, &CZukaView::OnSmtpSend)
 ON_COMMAND(CZukaView::kIdSaveAsCommand, &CZukaView::OnFileSaveAs)
 ON_COMMAND(CZukaView::kIdShowInBrowser, &CZukaView::OnShowInBrowser)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdShowInBrowser, &CZukaView::OnUpdateShowInBrowser)
+
+// editing commands area
+
+// mouse area
+
+// sort area
 END_MESSAGE_MAP()
 
 BOOL CZukaView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

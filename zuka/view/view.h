@@ -829,6 +829,20 @@ public:
 
     // ---- Output window contents (zuka/search, output area) ----
 
+    // ---- Clipboard, editing commands, insert commands and tools, editing keys and toggles (zuka/view, editing commands area) ----
+
+    // ---- Drop target, mouse handling, view activation and reconversion (zuka/view, mouse area) ----
+
+    // ---- Line sorting, reversing and block sort (zuka/view, sort area) ----
+
+    // ---- Grep from the view (zuka/search, grep area) ----
+
+    // ---- Tag jump and telnet input (zuka/search, tags area) ----
+
+    // ---- Shell commands and filters from the view (zuka/app, shell area) ----
+
+    // ---- ex substitute and global, file and window commands, file-name macros (zuka/vi, ex files area) ----
+
     // ---- Process-wide state ----
     static int LiveViewCount();
     // The document the next view is constructed for (set by the frame and the splitter).
