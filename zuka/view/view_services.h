@@ -199,6 +199,15 @@ public:
     // The input method asks for the text at the cursor to convert again (the view offers it through
     // ImmSetCompositionString); nothing offered when there is no reconversion.
     virtual void SupplyReconvertString(CZukaView* /*view*/) {}
+    // Tag jump from the text of a line (the cursor's, or one double-clicked): false when nothing was
+    // found to jump to, or when there is no tag jump.
+    virtual bool TagJumpAtLine(CZukaView* /*view*/, int /*line*/) { return false; }
+    // The grep dialog, its pattern taken from the view; nothing when there is no grep.
+    virtual void RunGrepDialog(CZukaView* /*view*/) {}
+    // The external-command dialog for the command (33071, 33097, 33227) with *text as its start:
+    // IDOK with *text the command line, IDCANCEL, or -1 when there is no such dialog (the caller asks
+    // in a plain prompt).
+    virtual int ExternalCommandDialog(CZukaView* /*view*/, UINT /*command*/, std::string* /*text*/) { return -1; }
 };
 
 // The application state that views share. The application object owns the one record; tests fill it
