@@ -161,7 +161,7 @@ void appendTexts(ScriptValue& left, const ScriptValue& right) {
     left.setText(text);
 }
 
-int32_t integerOperation(uint16_t op, int32_t left, int32_t right) {
+inline int32_t integerOperation(uint16_t op, int32_t left, int32_t right) {
     const uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
     switch (op) {
     case 113: case 137: return static_cast<int32_t>(l - r);
@@ -285,9 +285,22 @@ uint8_t evaluateForIn(const ScriptNode& n, ScriptValue& result) {
     return CC_NORMAL;
 }
 
+// A plain variable's slot, made (as 0) when a local has none yet; null for a global past the scope.
+// The common target of assignments and steps, found without building a path.
+ScriptValue* variableSlot(int32_t index) {
+    ScriptLibrary& l = lib();
+    if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
+    if (!l.localScope) return nullptr;
+    ScriptValue* slot = l.localScope->items().at(index);
+    return slot ? slot : l.localScope->items().set(index, ScriptValue::Integer(0));
+}
+
+bool isVariable(uint16_t node) { return node != 0 && nodeAt(node).op == 6; }
+
 uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
     Target target;
-    if (!resolveTarget(n.a, target)) {
+    const bool variable = isVariable(n.a);
+    if (variable ? !variableSlot(nodeAt(n.a).value()) : !resolveTarget(n.a, target)) {
         result.setInt(0);
         return CC_NORMAL;
     }
@@ -296,7 +309,7 @@ uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
     if (n.op == 135 && code != CC_NORMAL) return code;
     if (code == CC_STOP) return code;
     // The value's evaluation may have moved the slot: find it again by its path.
-    ScriptValue* slot = target.walk();
+    ScriptValue* slot = variable ? variableSlot(nodeAt(n.a).value()) : target.walk();
     if (!slot) {
         result.setInt(0);
         return CC_NORMAL;
@@ -315,7 +328,7 @@ uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
 
 uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
     Target target;
-    ScriptValue* slot = resolveTarget(n.a, target);
+    ScriptValue* slot = isVariable(n.a) ? variableSlot(nodeAt(n.a).value()) : resolveTarget(n.a, target);
     if (!slot) {
         result.setInt(0);
         return CC_NORMAL;

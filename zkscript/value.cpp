@@ -159,8 +159,7 @@ int32_t parseScriptInt(const char* p, const char* end) {
     return static_cast<int32_t>(v);
 }
 
-int32_t ScriptValue::toInt() const {
-    if (m_kind == VK_INTEGER) return m_u.i;
+int32_t ScriptValue::textToInt() const {
     if (m_kind == VK_STRING) return parseScriptInt(m_u.s->text.data(), m_u.s->text.data() + m_u.s->text.size());
     return 0;
 }

@@ -60,7 +60,16 @@ public:
         other.m_kind = VK_NULL;
         other.m_flags = 0;
     }
-    ScriptValue& operator=(const ScriptValue& other) { return assign(other); }
+    // Null and integer values copy as they stand; the others count their payload's references.
+    ScriptValue& operator=(const ScriptValue& other) {
+        if (other.m_kind < VK_STRING && m_kind < VK_STRING) {
+            m_kind = other.m_kind;
+            m_flags = other.m_flags;
+            m_u = other.m_u;
+            return *this;
+        }
+        return assign(other);
+    }
     ScriptValue& operator=(ScriptValue&& other) noexcept;
     ~ScriptValue() { if (m_kind >= VK_STRING) release(); }
 
@@ -85,7 +94,7 @@ public:
     // Appends the text form (nothing for the kinds without one).
     void toText(std::string& out) const;
     std::string text() const { std::string t; toText(t); return t; }
-    int32_t toInt() const;
+    int32_t toInt() const { return m_kind == VK_INTEGER ? m_u.i : textToInt(); }
 
     void setInt(int32_t v) { if (m_kind >= VK_STRING) release(); m_kind = VK_INTEGER; m_flags = 0; m_u.i = v; }
     void setText(std::string_view text);
@@ -116,6 +125,7 @@ public:
     double doubleValue() const { return m_u.dbl; }
 
 private:
+    int32_t textToInt() const;
     uint8_t m_kind = VK_NULL;
     uint8_t m_flags = 0;
     union {

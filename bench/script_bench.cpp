@@ -1,0 +1,158 @@
+// The script engine against python3 and Lua on three small programs: a doubly recursive fib(30), a
+// string grown by 200,000 appends, and a 10,000,000-step arithmetic loop. The editor's engine runs in
+// this process as the editor runs it (on a thread of its own, its console a window of this thread);
+// its figure is the compile and run. Each peer is timed as a whole process, less the same process
+// given an empty program, so that neither side counts its start. Every program prints its result, and
+// the results must agree. Best of three.
+//   zuka_script_bench [CORPUS]   (bench/run.sh passes its corpus; this benchmark does not use it)
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_util.h"
+#include "platform/base/messages.h"
+#include "platform/base/window.h"
+#include "zkscript/zkscript.h"
+
+namespace {
+
+constexpr UINT kRunEnded = 0xBF00;
+
+struct Program {
+    const char* what;
+    const char* zuka;
+    const char* python;
+    const char* lua;
+};
+
+const Program kPrograms[] = {
+    {"fib(30)",
+     "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } console.write(fib(30));",
+     "import sys\nsys.setrecursionlimit(10000)\ndef fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
+     "print(fib(30), end='')\n",
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end io.write(fib(30))\n"},
+    {"200,000 appends of \"ab\"",
+     "var s = ''; for (var i = 0; i < 200000; i++) s += 'ab'; console.write(s.length());",
+     // In a function, as a program would be written: python3 appends to a local in place.
+     "def main():\n    s = ''\n    for i in range(200000):\n        s += 'ab'\n    print(len(s), end='')\nmain()\n",
+     // Lua strings are immutable: its idiom for growing one is a table joined at the end.
+     "local t = {} for i = 1, 200000 do t[#t + 1] = 'ab' end io.write(#table.concat(t))\n"},
+    {"10,000,000 arithmetic steps",
+     "var x = 0; for (var i = 0; i < 10000000; i++) x = (x + i * 3) % 1000003; console.write(x);",
+     "def main():\n    x = 0\n    for i in range(10000000):\n        x = (x + i * 3) % 1000003\n    print(x, end='')\nmain()\n",
+     "local x = 0 for i = 0, 9999999 do x = (x + i * 3) % 1000003 end io.write(x)\n"},
+};
+
+std::string WriteTemp(const std::string& text, const char* suffix) {
+    std::string path = std::string("/tmp/zuka-script-bench-XXXXXX") + suffix;
+    const int fd = mkstemps(path.data(), static_cast<int>(std::string(suffix).size()));
+    if (fd < 0 || write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        std::fprintf(stderr, "zuka_script_bench: cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    close(fd);
+    return path;
+}
+
+// The engine's run of the file: seconds, and its console text after the "name:\n" header.
+double RunZuka(const std::string& path, std::string* output) {
+    std::string console;
+    HWND consoleWnd = CreateWindowHandle([&](HWND, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == UM_APPENDOUTPUT) console += reinterpret_cast<const char*>(wParam);
+        return 0;
+    });
+    HWND frame = CreateWindowHandle([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    CAtomicFlag abort{0};
+    std::atomic<bool> done{false};
+    double seconds = 0;
+    std::thread script([&] {
+        zks_init(&abort, frame, consoleWnd);
+        const auto begin = std::chrono::steady_clock::now();
+        zks_compile(nullptr, path.c_str(), 0, nullptr, nullptr, nullptr);
+        seconds = bench::Seconds(begin);
+        done = true;
+        PostMessage(frame, kRunEnded, 0, 0);
+    });
+    while (!done) {
+        WaitMessageTimeout(60000);
+        PumpMessages();
+    }
+    script.join();
+    PumpMessages();
+    DestroyWindowHandle(consoleWnd);
+    DestroyWindowHandle(frame);
+    const std::string header = path + ":\n";
+    *output = console.compare(0, header.size(), header) == 0 ? console.substr(header.size()) : console;
+    // The outcome line follows the program's own output.
+    output->erase(output->find('\n') == std::string::npos ? output->size() : output->find('\n'));
+    return seconds;
+}
+
+// A peer's time for the program less its time for an empty one; its output in *output.
+double RunPeer(const char* program, const std::string& path, const std::string& empty, std::string* output) {
+    const std::string out = "/tmp/zuka-script-bench-peer.out";
+    const bench::RunResult run = bench::BestOf(3, {program, path}, out.c_str());
+    const bench::RunResult idle = bench::BestOf(3, {program, empty});
+    if (run.status != 0) {
+        std::fprintf(stderr, "zuka_script_bench: %s failed on %s\n", program, path.c_str());
+        std::exit(1);
+    }
+    *output = bench::ReadFile(out.c_str());
+    unlink(out.c_str());
+    return std::max(run.seconds - idle.seconds, 1e-6);
+}
+
+// The system's python3 where there is one: a version manager's shim in front of it adds a start of its
+// own that varies more than the programs take.
+const char* Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+bool Have(const char* program) {
+    const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+}  // namespace
+
+int main() {
+    const bool haveLua = Have("lua5.4");
+    if (!haveLua) std::printf("lua5.4 is not installed: its column is left out (bench/run.sh installs it)\n");
+    const std::string emptyPy = WriteTemp("", ".py"), emptyLua = WriteTemp("", ".lua");
+    bool agree = true;
+    for (const Program& p : kPrograms) {
+        const std::string zks = WriteTemp(p.zuka, ".zks"), py = WriteTemp(p.python, ".py"),
+                          lua = WriteTemp(p.lua, ".lua");
+        std::string zukaOut, pyOut, luaOut;
+        double zuka = 0;
+        for (int i = 0; i < 3; ++i) {
+            const double t = RunZuka(zks, &zukaOut);
+            if (i == 0 || t < zuka) zuka = t;
+        }
+        const double python = RunPeer(Python(), py, emptyPy, &pyOut);
+        bench::PrintRatio(p.what, zuka * 1e3, python * 1e3, "python3", "ms");
+        std::printf("%-34s %.2f (target at most 1.00)\n", "  ratio to python3", zuka / python);
+        if (zukaOut != pyOut) {
+            std::printf("  results differ: zuka \"%s\", python3 \"%s\"\n", zukaOut.c_str(), pyOut.c_str());
+            agree = false;
+        }
+        if (haveLua) {
+            const double l = RunPeer("lua5.4", lua, emptyLua, &luaOut);
+            bench::PrintRatio(p.what, zuka * 1e3, l * 1e3, "lua5.4", "ms");
+            if (luaOut != pyOut) {
+                std::printf("  results differ: lua5.4 \"%s\", python3 \"%s\"\n", luaOut.c_str(), pyOut.c_str());
+                agree = false;
+            }
+        }
+        unlink(zks.c_str());
+        unlink(py.c_str());
+        unlink(lua.c_str());
+    }
+    unlink(emptyPy.c_str());
+    unlink(emptyLua.c_str());
+    return agree ? 0 : 1;
+}
