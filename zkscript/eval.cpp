@@ -211,6 +211,24 @@ bool loopContinues(uint8_t& code) {
     return true;
 }
 
+// A constant, or a variable holding an integer: its value, read in place. Either evaluates to exactly
+// that value with nothing else happening, so the caller may skip evaluating the node.
+inline bool quickInteger(uint16_t node, int32_t& value) {
+    const ScriptNode& n = nodeAt(node);
+    if (n.op == 1) {
+        value = n.value();
+        return true;
+    }
+    if (n.op != 6) return false;
+    const int32_t index = n.value();
+    ScriptLibrary& l = lib();
+    const ScriptValue* item = (index & kGlobalBit) ? l.globalScope.items().at(index & ~kGlobalBit)
+                                                   : (l.localScope ? l.localScope->items().at(index) : nullptr);
+    if (!item || !item->isInteger()) return false;
+    value = item->intValue();
+    return true;
+}
+
 uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
     // A chain {previous, new} leans left one level per statement: walk it with a loop.
     uint16_t inlineStack[64];
@@ -252,7 +270,7 @@ uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
     }
     ScriptValue saved = std::move(l.receiver);
     l.receiver = l.pendingReceiver;
-    ScriptObject* arguments = new ScriptObject;
+    ScriptObject* arguments = ScriptObject::make();
     bool collected = collectArguments(n.b, *arguments);
     if (collected) {
         if (callee.kind() == VK_FUNCTION)
@@ -499,6 +517,12 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
     }
     if (n.op >= 135 && n.op <= 146) return evaluateAssignment(n, result);
     if (n.op >= 113 && n.op <= 130) {
+        // Integer constants and integer variables as both operands: the value without a copy of either.
+        int32_t a, b;
+        if (n.op != 126 && n.op != 127 && quickInteger(n.a, a) && quickInteger(n.b, b)) {
+            result.setInt(integerOperation(n.op, a, b));
+            return CC_NORMAL;
+        }
         ScriptValue left, right;
         if (evaluate(n.a, left) == CC_STOP || evaluate(n.b, right) == CC_STOP) return CC_STOP;
         if (n.op == 115 && (left.isString() || right.isString())) {

@@ -128,6 +128,7 @@ void zks_compile(HANDLE mapping, const char* name, int length, HWND view, HWND o
         consoleWrite("\n");
         consoleWrite(kOutcomeStopped);
     }
+    ScriptObject::freeRecycled();
     l.localScope = nullptr;
     l.nodes = nullptr;
     l.nodeData = nullptr;

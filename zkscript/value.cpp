@@ -15,6 +15,15 @@ std::vector<ScriptObject*>& dyingObjects() {
 }
 bool g_freeingObjects = false;
 
+// Dead objects kept for ScriptObject::make, with the room of their items; few and small, so that
+// the run's memory does not stay up after a large object dies.
+constexpr size_t kMaxRecycled = 64;
+constexpr size_t kMaxRecycledRoom = 16;
+std::vector<ScriptObject*>& recycledObjects() {
+    static auto* list = new std::vector<ScriptObject*>;
+    return *list;
+}
+
 }  // namespace
 
 ScriptValue& ScriptValue::operator=(ScriptValue&& other) noexcept {
@@ -357,10 +366,33 @@ void ScriptObject::releaseRef(ScriptObject* object) {
         ScriptObject* next = dying.back();
         dying.pop_back();
         // Releasing the items may queue further objects; they wait for this loop.
-        { std::vector<ScriptValue> items = next->m_items.takeItems(); }
-        delete next;
+        std::vector<ScriptValue> items = next->m_items.takeItems();
+        items.clear();
+        std::vector<ScriptObject*>& kept = recycledObjects();
+        if (kept.size() < kMaxRecycled && items.capacity() <= kMaxRecycledRoom) {
+            next->m_names.reset();
+            next->m_items.giveBack(std::move(items));
+            next->m_references = 1;
+            kept.push_back(next);
+        } else {
+            delete next;
+        }
     }
     g_freeingObjects = false;
+}
+
+ScriptObject* ScriptObject::make() {
+    std::vector<ScriptObject*>& kept = recycledObjects();
+    if (kept.empty()) return new ScriptObject;
+    ScriptObject* object = kept.back();
+    kept.pop_back();
+    return object;
+}
+
+void ScriptObject::freeRecycled() {
+    std::vector<ScriptObject*>& kept = recycledObjects();
+    for (ScriptObject* object : kept) delete object;
+    kept.clear();
 }
 
 // ---- NodeBuffer -----------------------------------------------------------------------------------

@@ -155,6 +155,8 @@ public:
     void reset();
     // Moves the items out, so that a dying object's members are released one level at a time.
     std::vector<ScriptValue> takeItems() { std::vector<ScriptValue> items; items.swap(m_items); return items; }
+    // Takes back an emptied vector for its room (a recycled object's).
+    void giveBack(std::vector<ScriptValue>&& room) { m_items.swap(room); }
 
 private:
     std::vector<ScriptValue> m_items;
@@ -194,6 +196,11 @@ public:
     // Drops one reference; the last one frees the object. Nested objects are freed by a loop, not by
     // recursion, so a chain of a million objects cannot exhaust the stack.
     static void releaseRef(ScriptObject* object);
+    // A new empty object with one reference, from the objects that died lately where there are any:
+    // a call's arguments object is made and freed on every call.
+    static ScriptObject* make();
+    // Frees the objects kept for make (at the end of a run).
+    static void freeRecycled();
 
 private:
     std::unique_ptr<NameIndexMap> m_names;
