@@ -33,6 +33,7 @@
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
+#include "zuka/vi/ex_files.h"
 
 CZukaApp theApp;
 
@@ -240,6 +241,11 @@ ON_COMMAND(CZukaApp::kIdViewOutput, &CZukaApp::OnViewOutput)
 // zuka/search, tags area
 // shell area
 // zuka/vi, ex files area
+ON_COMMAND(kIdPreviousFile, &CZukaApp::EditPreviousFile)
+ON_UPDATE_COMMAND_UI(kIdPreviousFile, &CZukaApp::OnUpdatePreviousFile)
+ON_COMMAND(CZukaApp::kIdSwitchHeaderSource, &CZukaApp::OnSwitchHeaderSource)
+ON_COMMAND(CZukaApp::kIdExCommandLine, &CZukaApp::OnExCommandLine)
+ON_COMMAND(CZukaApp::kIdShellCommandLine, &CZukaApp::OnShellCommandLine)
 END_MESSAGE_MAP()
 
 BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,
@@ -269,6 +275,7 @@ CZukaApp::CZukaApp() : CWinApp("zuka12"), m_state(ZukaApp().state) {
     m_settings.types = &m_settingArray;
     m_settings.viKeyMap = &m_viKeyMap;
     SetCharCodeOptions(m_pOptions);
+    InstallExFileSeams();
 }
 
 CZukaApp::~CZukaApp() { ReleaseResources(); }

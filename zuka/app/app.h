@@ -451,7 +451,7 @@ public:
     void SendOutputText(const char* text, int length);
     // The Output view; null when there is none.
     CZukaView* GetOutputView() const;
-    // Command 33122, the previous file, comes with the ex file commands; until then it does nothing.
+    // Command 33122, the previous file, as the ex file commands open it.
     void OnPreviousFile();
     CZukaDoc*& m_pOutputDoc = ZukaApp().outputDoc;
     bool& m_bCreatingOutput = ZukaApp().creatingOutput;
@@ -466,6 +466,27 @@ public:
     // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app, shell area) ----
 
     // ---- ex substitute and global, file and window commands, file-name macros (zuka/vi, ex files area) ----
+    // The alternate file of vi: set by the file commands, opened by the previous-file command.
+    std::string m_previousFile;
+    // Opens the files the text names (wildcards expanded); the previous file becomes currentFile.
+    // Nothing matching: a text with '*' or '?' is reported, any other text opens as a new document.
+    void EditFiles(const char* text, const std::string& currentFile);
+    // Command 33122 as the ex file commands answer it: the previous file opened; enabled while one is set.
+    void EditPreviousFile();
+    void OnUpdatePreviousFile(CCmdUI* cmdUI);
+    // Command 33229: x.h to x.cpp and back (case-sensitive), other names left alone.
+    static constexpr UINT kIdSwitchHeaderSource = 33229;
+    void OnSwitchHeaderSource();
+    // Commands 33150 and 33193: the status-bar command line opened with ":" or ":!".
+    static constexpr UINT kIdExCommandLine = 33150;
+    static constexpr UINT kIdShellCommandLine = 33193;
+    void BeginExCommandLine(const char* prefix);
+    void OnExCommandLine();
+    void OnShellCommandLine();
+    // The recent files and the open documents listed in the Output window.
+    void ListRecentFiles();
+    void ListOpenFiles();
+
 
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;

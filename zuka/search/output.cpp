@@ -43,7 +43,7 @@ CZukaView* CZukaApp::GetOutputView() const {
 
 void CZukaApp::OnViewOutput() { ShowOutput(true); }
 
-void CZukaApp::OnPreviousFile() {}
+void CZukaApp::OnPreviousFile() { EditPreviousFile(); }
 
 void CZukaApp::ShowOutput(bool toggle) {
     if (CZukaView* output = GetOutputView()) {

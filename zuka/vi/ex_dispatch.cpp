@@ -10,6 +10,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex.h"
+#include "zuka/vi/ex_files.h"
 #include "zuka/vi/ex_internal.h"
 #include "zuka/vi/vi.h"
 #include "zuka/vi/vi_internal.h"
@@ -94,6 +95,38 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[78] = ex::LocalSet;
         t[80] = ex::Map;
         t[81] = ex::Unmap;
+        // ex files area
+        t[1] = ex::ChangeDirectory;
+        t[4] = ex::Edit;
+        t[6] = ex::EditReadOnly;
+        t[7] = ex::File;
+        t[9] = ex::Next;
+        t[10] = ex::PrintDirectory;
+        t[11] = ex::Quit;
+        t[13] = ex::QuitAll;
+        t[15] = ex::Substitute;
+        t[16] = ex::Write;
+        t[17] = ex::Exit;
+        t[18] = ex::WriteAll;
+        t[26] = ex::Previous;
+        t[29] = ex::EditElsewhere;
+        t[31] = ex::Open;
+        t[33] = ex::Substitute;
+        t[34] = ex::Substitute;
+        t[35] = ex::WriteAppend;
+        t[36] = ex::Global;
+        t[37] = ex::Global;
+        t[38] = ex::Split;
+        t[42] = ex::Diff;
+        t[48] = ex::RecentFiles;
+        t[49] = ex::OpenFiles;
+        t[52] = ex::Help;
+        t[53] = ex::ClearOutput;
+        t[59] = ex::Maximize;
+        t[62] = ex::Exit;
+        t[64] = ex::GlobalSubstitute;
+        t[65] = ex::RepeatSubstitute;
+        t[72] = ex::HelpViewer;
         return t;
     }();
     return table;

@@ -842,6 +842,28 @@ public:
     // ---- Shell commands and filters from the view (zuka/app, shell area) ----
 
     // ---- ex substitute and global, file and window commands, file-name macros (zuka/vi, ex files area) ----
+    // ":s" over the 1-based lines first..last; globalPattern is an enclosing global command's pattern
+    // (null for none), whose lines alone are tried. False with a message on a bad argument or range.
+    bool Substitute(const char* globalPattern, const char* text, int first, int last);
+    // The substitution match by match over the logical lines firstLine..endLine-1, asking before each
+    // replacement with "c" (flag 0x20), else showing each line as it changes; false when the pattern
+    // does not compile.
+    bool ConfirmSubstitute(int firstLine, int endLine, bool markedOnly, const char* pattern,
+                           const char* replacement, DWORD findFlags, DWORD flags);
+    // Waits for Y or Enter (6), N or Space (7), or Esc (2) pressed in the view.
+    int AskReplace();
+    // Deletes the logical lines firstLine..lastLine whose match bit is set, as one undo group.
+    void GlobalDeleteMarkedLines(int firstLine, int lastLine);
+    // The file-name macros and directory aliases of an argument; with forShell each expansion is one
+    // single-quoted word for /bin/sh. False with the message in *error.
+    bool ExpandFileMacros(std::string* out, const char* text, std::string* error, bool forShell = false);
+    // "help": the ex help text beside the program appended to the Output window.
+    void ShowExHelp();
+    // "hh": no outside help viewer is reached on this system; the caller is told so.
+    void LookUpWordInHelpViewer();
+    // "diff": the document compared with a file (">" first: the other one first).
+    bool CompareWithFile(const char* argument, std::string* error);
+
 
     // ---- Process-wide state ----
     static int LiveViewCount();

@@ -1,0 +1,573 @@
+// The ex commands that change text by pattern: substitute with its short forms and "&", substitute
+// in every open document, and global/vglobal with their fast paths for "s" and "delete".
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/ui/input_hold.h"
+#include "platform/ui/uitypes.h"
+#include "zkfind/zkfind.h"
+#include "zkutil/zkutil.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/document/undo_records.h"
+#include "zuka/search/output.h"
+#include "zuka/search/search.h"
+#include "zuka/view/view.h"
+#include "zuka/vi/ex.h"
+#include "zuka/vi/ex_files.h"
+#include "zuka/vi/vi.h"
+#include "zuka/vi/vi_internal.h"
+#include "zuka/vi/vi_messages.h"
+
+namespace {
+
+// 構文に誤りがあります。 :[x,y]s/<pat>/<rep>/[2-9][g][c]
+constexpr const char* kSubstSyntax = "\x8d\x5c\x95\xb6\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42 :[x,y]s/<pat>/<rep>/[2-9][g][c]";
+// 構文に誤りがあります。 :gsubst/<pat>/<rep>/[2-9][g][c]
+constexpr const char* kGsubstSyntax = "\x8d\x5c\x95\xb6\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42 :gsubst/<pat>/<rep>/[2-9][g][c]";
+// 置換しますか？ [y/n/Esc]
+constexpr const char* kAskReplace = "\x92\x75\x8a\xb7\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48 [y/n/Esc]";
+// (g|v) コマンドで gsubst コマンドは指定できません。
+constexpr const char* kGsubstInGlobal = "(g|v) \x83\x52\x83\x7d\x83\x93\x83\x68\x82\xc5 gsubst \x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcd\x8e\x77\x92\xe8\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+// (g|v) コマンドで (g|v) コマンドは指定できません。
+constexpr const char* kGlobalInGlobal = "(g|v) \x83\x52\x83\x7d\x83\x93\x83\x68\x82\xc5 (g|v) \x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcd\x8e\x77\x92\xe8\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+// 構文に誤りがあります。:(g|v)/regexp/ex-command
+constexpr const char* kGlobalSyntax = "\x8d\x5c\x95\xb6\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42:(g|v)/regexp/ex-command";
+// 正規表現が不正です。
+constexpr const char* kBadRegex = "\x90\xb3\x8b\x4b\x95\x5c\x8c\xbb\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7\x81\x42";
+// '%s': このドキュメントは編集禁止です。\n
+constexpr const char* kSkippedNoEdit = "'%s': \x82\xb1\x82\xcc\x83\x68\x83\x4c\x83\x85\x83\x81\x83\x93\x83\x67\x82\xcd\x95\xd2\x8f\x57\x8b\xd6\x8e\x7e\x82\xc5\x82\xb7\x81\x42\n";
+
+constexpr DWORD kSubstCountMask = 0x0F;
+constexpr DWORD kSubstEvery = 0x10;
+constexpr DWORD kSubstConfirm = 0x20;
+constexpr UINT kCommandDelete = 3;
+constexpr UINT kCommandPrintNumbered = 47;
+constexpr UINT kCommandSubstitute = 15;
+constexpr UINT kCommandJoin = 19;
+
+DWORD FindOptions() { return theApp.m_pOptions ? theApp.m_pOptions->findOptions : 0; }
+
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+int TextLength(std::string_view line) { return static_cast<int>(EndWithoutNewline(line) - line.data()); }
+
+// One character on from offset, a double-byte character as a whole.
+int StepOneChar(std::string_view line, int offset) {
+    const int length = TextLength(line);
+    if (offset >= length) return offset + 1;
+    const unsigned char c = static_cast<unsigned char>(line[static_cast<std::size_t>(offset)]);
+    return offset + ((isDBCSLeadByte(c) && offset + 1 < length) ? 2 : 1);
+}
+
+// The command ended with its message shown already: the rest of the error exit without a second one.
+ExExit EndedWithMessage(CZukaView* view) {
+    theApp.m_cmdLineText.clear();
+    if (CZukaDoc* doc = view ? view->GetDocument() : nullptr) doc->m_file.m_partialFrom = -1;
+    return ExExit::kError;
+}
+
+void ShowStatus(const std::string& text) { ViewServices().SetStatusText(text); }
+
+// A 1-based range line as a logical position at the start of its line (display rows converted).
+TextPos RangeStart(CZukaView& v, int line) {
+    const int rows = vi::LineCount(&v);
+    CZukaDoc* doc = v.GetDocument();
+    if (line >= rows) return TextPos{doc->m_lines.GetLineCount(), 0};
+    TextPos pos{line, 0};
+    if (v.IsLayoutMode() && !v.IsLogicalNumbering()) v.LayoutToLogicalPos(TextPos{line, 0}, pos);
+    return pos;
+}
+
+// The view catches up with lines its document's line list changed under it: counts, layout, cursor.
+void CatchUp(CZukaView& v, TextPos cursorLogical, int linesBefore) {
+    CZukaDoc* doc = v.GetDocument();
+    CLineList& lines = doc->m_lines;
+    v.ClearSelection();
+    v.m_logicalLineCount = lines.GetLineCount();
+    cursorLogical.line = std::clamp(cursorLogical.line, 0, std::max(lines.GetLineCount() - 1, 0));
+    if (v.IsLayoutMode()) {
+        v.RelayoutNow();
+        v.LogicalToLayoutPos(cursorLogical);
+    } else {
+        v.m_displayLineCount = std::max(v.m_logicalLineCount, 1);
+        v.m_layoutGeneration = doc->m_generation;
+    }
+    if (linesBefore != lines.GetLineCount()) v.UpdateScrollBars();
+    v.m_cursor = cursorLogical;
+    v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, v.m_cursor.offset);
+    v.UpdateDesiredColumn();
+    v.EnsureCursorVisible(false);
+    v.UpdateCaret(false);
+}
+
+DWORD SubstituteFindFlags(bool viGrouping) {
+    DWORD flags = FIND_REGEX | FIND_SUBMATCH;
+    if (FindOptions() & kFindOptionIgnoreCase) flags |= FIND_IGNORE_CASE;
+    if (viGrouping && (FindOptions() & kFindOptionViGroups)) flags |= FIND_VI_GROUPING;
+    return flags;
+}
+
+bool InsideGlobal() { return theApp.m_vi.m_quiet; }
+
+// A key-down message queued for the window, taken out; 0 when none.
+WPARAM TakeKeyDown(HWND window) {
+    MSG msg;
+    if (!window || !CInputHold::Peek(&msg, window, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) return 0;
+    return msg.wParam;
+}
+
+}  // namespace
+
+bool ParseSubstituteArgs(const char* text, std::string* pattern, std::string* replacement, DWORD* flags) {
+    *flags = 0;
+    const char* p = text ? text : "";
+    std::string pat, rep;
+    if (*p != '\0' && !IsAsciiLetter(*p)) {
+        const char delimiter = *p++;
+        if (!ScanDelimitedText(&p, delimiter, &pat)) return false;
+        if (!ScanDelimitedText(&p, delimiter, &rep)) p = "";  // the text ended in the replacement
+    } else {
+        if (LastExPattern().empty()) return false;
+        pat = LastExPattern();
+        rep = ExState().lastReplacement;
+    }
+    for (; *p; ++p) {
+        if (*p == 'g') {
+            *flags |= kSubstEvery;
+        } else if (*p == 'c') {
+            *flags |= kSubstConfirm;
+        } else if (*p >= '0' && *p <= '9') {
+            const DWORD digit = static_cast<DWORD>(*p - '0');
+            if ((*flags & kSubstCountMask) == 0) *flags |= digit;
+            else if (digit != 0) return false;
+        } else {
+            return false;
+        }
+    }
+    if (pat.empty()) pat = LastExPattern();
+    else LastExPattern() = pat;
+    *pattern = pat;
+    *replacement = rep;
+    ExState().lastReplacement = rep;
+    return true;
+}
+
+bool MarkMatchingLines(CZukaDoc* doc, bool wanted, const char* pattern, int first, int last, std::string* error) {
+    if (!doc) return false;
+    int flags = FIND_REGEX;
+    if (FindOptions() & kFindOptionIgnoreCase) flags |= FIND_IGNORE_CASE;
+    CZkFind finder;
+    if (!finder.setup(pattern, flags)) {
+        if (error) *error = finder.m_errorMessage.empty() ? kMsgBadPattern : finder.m_errorMessage;
+        return false;
+    }
+    CLineList& lines = doc->m_lines;
+    const int end = std::min(last, lines.GetLineCount() - 1);
+    for (int i = std::max(first, 0); i <= end; ++i) {
+        CLineRecord* node = lines.GetLineNode(i);
+        const std::string_view text = lines.GetLineText(i);
+        const bool hit = finder.doSearch(text.data(), text.data() + text.size(), text.data());
+        const std::uint16_t bits = node->GetMarkBits();
+        node->SetMarkBits(hit == wanted ? (bits | kMarkBitSearchMatch) : (bits & ~kMarkBitSearchMatch));
+    }
+    return true;
+}
+
+int CZukaView::AskReplace() {
+    ShowStatus(kAskReplace);
+    // Keys reach the loop as queued messages; nothing else is dispatched while it waits.
+    CInputHold hold;
+    for (;;) {
+        switch (TakeKeyDown(GetSafeHwnd())) {
+        case 0: WaitMessageTimeout(100); break;
+        case VK_RETURN:
+        case 'Y': return IDYES;
+        case 'N':
+        case VK_SPACE: return IDNO;
+        case VK_ESCAPE: return IDCANCEL;
+        default: break;  // any other key is taken out and ignored
+        }
+    }
+}
+
+bool CZukaView::ConfirmSubstitute(int firstLine, int endLine, bool markedOnly, const char* pattern,
+                                  const char* replacement, DWORD findFlags, DWORD flags) {
+    CZukaDoc* doc = GetDocument();
+    if (!doc) return false;
+    // The same refusal as the fast path: nothing changes in a document that may not be edited.
+    if (!CanEdit()) {
+        ShowStatus(kMsgNoEdit);
+        return false;
+    }
+    g_bPatternError = false;
+    CZkFind finder;
+    if (!finder.setup(pattern, static_cast<int>(findFlags))) {
+        ShowStatus(finder.m_errorMessage.empty() ? kMsgBadPattern : finder.m_errorMessage);
+        g_bPatternError = true;
+        return false;
+    }
+    const DWORD startTick = GetTickCount();
+    CUndoManager& undo = doc->m_undo;
+    const bool ownGroup = undo.GetOpenGroup() == nullptr;
+    if (ownGroup) undo.BeginUndoGroup(0);
+    const bool ask = (flags & kSubstConfirm) != 0;
+    const bool expand = (FindOptions() & kFindOptionReplaceEscapes) != 0;
+    const int nth = static_cast<int>(flags & kSubstCountMask);
+    const bool every = (flags & kSubstEvery) != 0;
+    const bool anchored = finder.m_beginLine || finder.m_endLine;
+    CLineList& lines = doc->m_lines;
+    const int linesAtStart = lines.GetLineCount();
+    int count = 0;
+    bool cancelled = false;
+    TextPos lastEnd{-1, 0};
+    std::string expanded, matched, removed;
+    CInputHold hold;  // the verbose form stops at a key pressed in the view
+    for (int line = std::max(firstLine, 0); !cancelled && line < endLine && line < lines.GetLineCount(); ++line) {
+        if (line > 0 && line == lines.GetLineCount() - 1 && lines.GetLineText(line).empty()) break;
+        if (markedOnly) {
+            const CLineRecord* node = lines.GetLineNode(line);
+            if (!node || !(node->GetMarkBits() & kMarkBitSearchMatch)) continue;
+        }
+        int n = nth;
+        int offset = 0;
+        bool changedLine = false;
+        TextPos previousEnd{-1, 0};
+        for (;;) {
+            const std::string_view text = lines.GetLineText(line);
+            if (offset > static_cast<int>(text.size())) break;
+            if (!finder.doSearch(text.data(), text.data() + text.size(), text.data() + offset)) break;
+            const int textLength = TextLength(text);
+            const int matchStart = std::min(static_cast<int>(finder.m_matchBegin - text.data()), textLength);
+            const int matchEnd = std::max(static_cast<int>(finder.m_matchEnd - text.data()), matchStart);
+            const bool empty = matchEnd == matchStart;
+            const bool tookLineEnd = matchEnd > textLength && line + 1 < lines.GetLineCount();
+            if (empty && previousEnd == TextPos{line, matchStart}) {
+                if (matchStart >= textLength) break;
+                offset = StepOneChar(text, matchStart);
+                continue;
+            }
+            if (--n >= 1) {
+                offset = empty ? StepOneChar(text, matchStart) : matchEnd;
+                if (anchored || tookLineEnd || (empty && matchStart >= textLength)) break;
+                continue;
+            }
+            const TextPos from{line, matchStart};
+            const TextPos to = tookLineEnd ? TextPos{line + 1, 0} : TextPos{line, std::min(matchEnd, textLength)};
+            if (ask) {
+                TextPos a = from, b = to;
+                if (IsLayoutMode()) {
+                    LogicalToLayoutPos(a);
+                    LogicalToLayoutPos(b);
+                }
+                SelectRange(&a, &b, false);
+                EnsureCursorVisible(false);
+                RedrawNow();
+                const int answer = AskReplace();
+                ClearSelection();
+                if (answer == IDCANCEL) {
+                    cancelled = true;
+                    break;
+                }
+                if (answer == IDNO) {
+                    offset = empty ? StepOneChar(text, matchStart) : matchEnd;
+                    if (anchored || tookLineEnd || (empty && matchStart >= textLength)) break;
+                    if (n < 1 && !every) break;
+                    continue;
+                }
+            }
+            const std::string plain = replacement ? replacement : "";
+            const std::string* newText = &plain;
+            if (expand) {
+                matched.assign(text.data() + matchStart, static_cast<std::size_t>(matchEnd - matchStart));
+                ExpandReplacement(&expanded, plain.c_str(), matched.c_str(), this, &finder);
+                newText = &expanded;
+            }
+            if (empty && newText->empty()) {
+                if (matchStart >= textLength) break;
+                offset = StepOneChar(text, matchStart);  // one character on, never onto a trail byte
+                continue;
+            }
+            const int before = lines.GetLineCount();
+            TextPos newEnd;
+            if (!lines.ReplaceText(from, to, &newEnd, *newText, &removed)) {
+                cancelled = true;
+                break;
+            }
+            undo.AddUndo(std::make_unique<CUndoReplace>(0, from, to, newEnd, std::move(removed)));
+            removed.clear();
+            ++count;
+            changedLine = true;
+            lastEnd = previousEnd = newEnd;
+            endLine += lines.GetLineCount() - before;
+            if (ask) {
+                CatchUp(*this, newEnd, before);
+                RedrawNow();
+            }
+            line = newEnd.line;
+            offset = empty ? StepOneChar(lines.GetLineText(line), newEnd.offset) : newEnd.offset;
+            if ((n < 1 && !every) || anchored || tookLineEnd) break;
+            if (empty && newEnd.offset >= TextLength(lines.GetLineText(line))) break;
+        }
+        if (!ask && changedLine) {
+            CatchUp(*this, lastEnd, linesAtStart);
+            RedrawNow();
+            MSG msg;
+            if (CInputHold::Peek(&msg, GetSafeHwnd(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) cancelled = true;
+        }
+    }
+    if (ownGroup) undo.EndUndoGroup();
+    if (count > 0) {
+        CatchUp(*this, lastEnd, linesAtStart);
+        RedrawNow();
+        RedrawOtherPanes();
+        doc->RedrawOtherFrames(this);
+        SetModified(true);
+    }
+    char report[160];
+    std::snprintf(report, sizeof report, kMsgReplacedFormat, count, (GetTickCount() - startTick) * 0.001);
+    ShowStatus(report);
+    return true;
+}
+
+bool CZukaView::Substitute(const char* globalPattern, const char* text, int first, int last) {
+    if (first > last) return false;
+    std::string pattern, replacement;
+    DWORD flags = 0;
+    if (!ParseSubstituteArgs(text, &pattern, &replacement, &flags)) {
+        ExError(this, kSubstSyntax);
+        return false;
+    }
+    CZukaDoc* doc = GetDocument();
+    if (globalPattern && pattern == globalPattern) globalPattern = nullptr;
+    TextPos start = RangeStart(*this, first - 1);
+    TextPos end = RangeStart(*this, last);
+    const int logicalLines = doc->m_lines.GetLineCount();
+    if (start.line < 0 || start.line > logicalLines - 1 || end.line < 0 || end.line > logicalLines) {
+        ExError(this, exmsg::kBadLine);
+        return false;
+    }
+    if (globalPattern) {
+        std::string error;
+        const int lastLogical = end.line - 1;
+        doc->m_lines.AndMarkBits(static_cast<std::uint16_t>(~kMarkBitSearchMatch));
+        if (!MarkMatchingLines(doc, ExState().globalSense != 0, globalPattern, start.line, lastLogical, &error)) {
+            ExError(this, error.c_str());
+            return false;
+        }
+    }
+    const DWORD options = FindOptions();
+    if (!globalPattern && (options & kFindOptionRegex) && !(options & kFindOptionReplaceEscapes) &&
+        (pattern == "^" || pattern == "$")) {
+        // Text put at the start or the end of every line: one insertion a line, whatever the count says.
+        FastSubstitute(&start, &end, pattern.c_str(), replacement.c_str(), FIND_REGEX, 0, false);
+        return !g_bPatternError;
+    }
+    const DWORD findFlags = SubstituteFindFlags(true);
+    if (!(flags & kSubstConfirm) && !(options & kFindOptionVerboseSubst)) {
+        FastSubstitute(&start, &end, pattern.c_str(), replacement.c_str(), findFlags, flags, globalPattern != nullptr);
+        return !g_bPatternError && CanEdit();
+    }
+    return ConfirmSubstitute(start.line, end.line, globalPattern != nullptr, pattern.c_str(), replacement.c_str(),
+                             findFlags, flags);
+}
+
+void CZukaView::GlobalDeleteMarkedLines(int firstLine, int lastLine) {
+    CZukaDoc* doc = GetDocument();
+    if (!doc) return;
+    CLineList& lines = doc->m_lines;
+    const int count = lines.GetLineCount();
+    lastLine = std::min(lastLine, count - 1);
+    // The lines that stay are gathered once and put in place of the span from the first marked line to
+    // the last: one replacement instead of one removal a line, which would move the whole list each time.
+    int firstMarked = -1, lastMarked = -1, deleted = 0;
+    for (int i = std::max(firstLine, 0); i <= lastLine; ++i) {
+        if (lines.GetLineNode(i)->GetMarkBits() & kMarkBitSearchMatch) {
+            if (firstMarked < 0) firstMarked = i;
+            lastMarked = i;
+            ++deleted;
+        }
+    }
+    if (deleted == 0) {
+        ShowStatus("no matched.");
+        return;
+    }
+    std::string kept;
+    for (int i = firstMarked; i <= lastMarked; ++i) {
+        CLineRecord* node = lines.GetLineNode(i);
+        if (node->GetMarkBits() & kMarkBitSearchMatch) {
+            node->SetMarkBits(node->GetMarkBits() & ~kMarkBitSearchMatch);
+        } else {
+            kept += lines.GetLineText(i);
+        }
+    }
+    const TextPos from{firstMarked, 0};
+    // The document's last line has no line end to take: its text is emptied instead of the line removed.
+    const TextPos to = lastMarked + 1 < count ? TextPos{lastMarked + 1, 0}
+                                              : TextPos{lastMarked, TextLength(lines.GetLineText(lastMarked))};
+    OpenUndoGroup();
+    TextPos newEnd;
+    std::string removed;
+    const bool done = lines.ReplaceText(from, to, &newEnd, kept, &removed);
+    if (done) doc->m_undo.AddUndo(std::make_unique<CUndoReplace>(0, from, to, newEnd, std::move(removed)));
+    CloseUndoGroup();
+    if (!done) return;
+    lines.ResetCache();
+    doc->BumpEditGeneration();
+    // The cursor goes to the line that followed the last deleted one (the last line when none did).
+    int at = std::min(lastMarked - deleted + 1, lines.GetLineCount() - 1);
+    if (at > 0 && lines.GetLineText(at).empty() && at == lines.GetLineCount() - 1) --at;  // not the empty row after the end
+    CatchUp(*this, TextPos{at, 0}, count);
+    SetModified(true);
+    doc->UpdateAllViews(nullptr);
+    RedrawNow();
+    char report[64];
+    std::snprintf(report, sizeof report, "%d line%s deleted.", deleted, deleted > 1 ? "s" : "");
+    ShowStatus(report);
+}
+
+ExExit ex::Substitute(ExCommandArgs& a) {
+    CZukaView& v = *a.view;
+    std::string text = a.argument;
+    if (a.def->id == 33) text.insert(0, "g");
+    else if (a.def->id == 34) text.insert(0, "gc");
+    if (!v.Substitute(nullptr, text.c_str(), a.first, a.last)) return EndedWithMessage(&v);
+    theApp.m_vi.m_viLastSubstCmd = a.line;
+    return ExSuccess(&v);
+}
+
+ExExit ex::RepeatSubstitute(ExCommandArgs& a) {
+    const std::string line = theApp.m_vi.m_viLastSubstCmd;
+    if (line.empty()) return ExError(a.view, vi::kNoSubst);
+    ExExit exit = ExExit::kSuccess;
+    a.view->ExecuteExCommand(line.c_str(), a.result, &exit);
+    return exit;
+}
+
+ExExit ex::GlobalSubstitute(ExCommandArgs& a) {
+    CZukaView& v = *a.view;
+    if (InsideGlobal()) return ExError(&v, kGsubstInGlobal);
+    std::string pattern, replacement;
+    DWORD flags = 0;
+    if (!ParseSubstituteArgs(a.argument, &pattern, &replacement, &flags)) return ExError(&v, kGsubstSyntax);
+    if ((flags & kSubstConfirm) || (FindOptions() & kFindOptionVerboseSubst)) return ExError(&v, exmsg::kNotBuilt);
+    const DWORD findFlags = SubstituteFindFlags(false);
+    std::vector<CZukaView*> views;
+    theApp.CollectViews(views);
+    for (CZukaView* each : views) {
+        CZukaDoc* doc = each ? each->GetDocument() : nullptr;
+        if (!doc) continue;
+        if (!each->CanEdit()) {
+            // Said in the Output window, which lists every document it passed over.
+            std::string name = doc->GetPathName();
+            if (name.empty()) doc->GetPlainTitle(&name);
+            char line[600];
+            std::snprintf(line, sizeof line, kSkippedNoEdit, name.c_str());
+            ShowOutput(false);
+            AppendOutput(line, 0);
+            continue;
+        }
+        TextPos start{0, 0}, end{doc->m_lines.GetLineCount(), 0};
+        each->FastSubstitute(&start, &end, pattern.c_str(), replacement.c_str(), findFlags, flags, false);
+        if (g_bPatternError) return EndedWithMessage(&v);
+    }
+    return ExSuccess(&v);
+}
+
+ExExit ex::Global(ExCommandArgs& a) {
+    CZukaView& v = *a.view;
+    if (InsideGlobal()) return ExError(&v, kGlobalInGlobal);
+    const char* p = a.argument;
+    if (*p == '\0') return ExError(&v, kGlobalSyntax);
+    const BYTE sense = (a.def->id == 37 || a.bang) ? 0 : 1;
+    const char delimiter = *p++;
+    std::string pattern;
+    if (!ScanDelimitedText(&p, delimiter, &pattern)) return ExError(&v, kBadRegex);
+    if (*p == '\0') return ExError(&v, kGlobalSyntax);
+    const char* command = p;
+    bool bang = false;
+    std::string word;
+    const char* q = command;
+    const ExCommandDef* def = LookUpExCommand(&q, &bang, &word);
+    if (def && (def->flags & kExEdits) && !v.CanEdit()) return ExError(&v, exmsg::kDocNoEdit);
+    // An empty pattern is the last one, as in every other place that takes a pattern.
+    if (pattern.empty()) pattern = LastExPattern();
+    if (pattern.empty()) return ExError(&v, exmsg::kNoPattern);
+    LastExPattern() = pattern;
+    ExState().globalSense = sense;
+
+    if (def && def->id == kCommandSubstitute && command[0] == 's' && !IsAsciiLetter(command[1])) {
+        if (!v.Substitute(pattern.c_str(), command + 1, a.first, a.last)) return EndedWithMessage(&v);
+        return ExSuccess(&v);
+    }
+    CZukaDoc* doc = v.GetDocument();
+    CLineList& lines = doc->m_lines;
+    // Bits left by an earlier global command that ended early would let this one act outside its range.
+    lines.AndMarkBits(static_cast<std::uint16_t>(~kMarkBitSearchMatch));
+    std::string error;
+    if (!MarkMatchingLines(doc, sense != 0, pattern.c_str(), a.firstLogical, a.lastLogical, &error))
+        return ExError(&v, error.c_str());
+    const char* rest = q;
+    while (*rest == ' ' || *rest == '\t') ++rest;
+    if (def && def->id == kCommandDelete && *rest == '\0' && !bang) {
+        v.GlobalDeleteMarkedLines(a.firstLogical, a.lastLogical);
+        return ExSuccess(&v);
+    }
+    if (def && def->id == kCommandPrintNumbered && !doc->GetPathName().empty()) {
+        ShowOutput(false);
+        const std::string head = doc->GetPathName() + ":\n\n";
+        AppendOutput(head.c_str(), static_cast<int>(head.size()));
+    }
+
+    const HWND viewWindow = v.GetSafeHwnd();
+    const bool joins = def && def->id == kCommandJoin;
+    v.OpenUndoGroup();
+    theApp.m_vi.m_quiet = true;
+    theApp.BeginWaitCursor();
+    bool alive = true;
+    {
+        CInputHold hold;
+        for (int i = 0; i < lines.GetLineCount();) {
+            CLineRecord* node = lines.GetLineNode(i);
+            if (!(node->GetMarkBits() & kMarkBitSearchMatch)) {
+                ++i;
+                continue;
+            }
+            node->SetMarkBits(node->GetMarkBits() & ~kMarkBitSearchMatch);
+            v.ClearSelection();
+            v.m_cursor = TextPos{v.IsLayoutMode() ? v.LogicalToLayoutLine(i) : i, 0};
+            ExExit exit = ExExit::kSuccess;
+            int result = 0;
+            v.ExecuteExCommand(command, &result, &exit);
+            if (!vi::ViewAlive(&v)) {
+                alive = false;
+                break;
+            }
+            // A join keeps the record of the line it took in, and with it that line's bit: the joined
+            // line is the one just run on, so it is not run on again.
+            if (joins && i < lines.GetLineCount()) {
+                CLineRecord* joined = lines.GetLineNode(i);
+                joined->SetMarkBits(joined->GetMarkBits() & ~kMarkBitSearchMatch);
+            }
+            // Only an error ends the loop: a report ("3 lines shifted.") is no failure.
+            if (exit == ExExit::kError) break;
+            const WPARAM key = TakeKeyDown(viewWindow);
+            if (key == VK_ESCAPE || key == VK_SPACE) break;
+            if (CZukaView* output = theApp.GetOutputView()) {
+                const WPARAM outKey = TakeKeyDown(output->GetSafeHwnd());
+                if (outKey == VK_ESCAPE || (outKey == 'C' && (GetKeyState(VK_CONTROL) & 0x8000))) break;
+            }
+        }
+    }
+    theApp.m_vi.m_quiet = false;
+    if (!alive) return ExExit::kSuccess;  // the command closed the view: nothing of it is touched
+    v.CloseUndoGroup();
+    v.UpdateDesiredColumn();
+    v.UpdateCaret(false);
+    v.EnsureCursorVisible(false);
+    theApp.EndWaitCursor();
+    return ExSuccess(&v);
+}

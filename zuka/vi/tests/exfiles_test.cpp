@@ -1,0 +1,741 @@
+// Substitute and global, the file commands and the file-name macros through the real view of the
+// running application. Vim judges what both editors do (:s, :g, :v on ASCII texts); real files in a
+// folder of the test's own show the file commands; /bin/sh judges the macros' shell form.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/osboundary.h"
+#include "platform/base/window.h"
+#include "platform/ui/uitypes.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/app/tests/app_harness.h"
+#include "zuka/document/doc.h"
+#include "zuka/search/search.h"
+#include "zuka/settings/option_bits.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/view/view.h"
+#include "zuka/vi/ex.h"
+#include "zuka/vi/ex_files.h"
+#include "zuka/vi/vi.h"
+
+using namespace apptest;
+
+namespace {
+
+class ExFilesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = TestFolder("vi-exfiles");
+        s_startPath = s_folder + "/start.txt";
+        WriteFile(s_startPath, "start\n");
+        s_started = StartApp({s_startPath});
+    }
+    static void TearDownTestSuite() { StopApp(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(s_started);
+        ASSERT_EQ(chdir(s_folder.c_str()), 0);
+        m_view = FocusView();
+        ASSERT_NE(m_view, nullptr);
+        theApp.m_pOptions->viOptions = kViOptionAvailable;
+        theApp.m_pOptions->editOptions = 0x2;
+        theApp.m_pOptions->findOptions = kFindOptionRegex;
+        theApp.m_pOptions->rwxDirectory = s_folder;
+        if (CTypeProp* type = m_view->m_pTypeProp) {
+            type->option &= ~(kTypeOptAutoIndent | kTypeOptSoftTabs | kTypeOptLayout);
+            type->tabStop = 8;
+        }
+        theApp.m_state |= kViStateCommandMode;
+        m_view->GetDocument()->m_file.m_protect = 0;
+        for (std::string& reg : theApp.m_settings.yankText) reg.clear();
+        theApp.m_vi.m_viLastSubstCmd.clear();
+        LastExPattern().clear();
+        ExState().lastReplacement.clear();
+        theApp.m_previousFile.clear();
+    }
+    void TearDown() override {
+        // Documents a test opened go; the start document stays, unmodified.
+        for (CZukaDoc* doc : theApp.Documents()) {
+            if (doc == theApp.m_pOutputDoc) continue;
+            doc->SetModifiedFlag(FALSE);
+            if (doc->GetPathName() != s_startPath) doc->OnCloseDocument();
+        }
+        Pump();
+    }
+
+    void Load(const std::string& text, int line = 0) {
+        CZukaDoc* doc = m_view->GetDocument();
+        doc->m_file.m_lineEnd = 1;
+        m_view->ClearSelection();
+        m_view->m_cursor = TextPos{0, 0};
+        const int last = m_view->m_displayLineCount - 1;
+        m_view->DeleteRange(TextPos{0, 0}, TextPos{last, m_view->GetDisplayLineLengthNoEol(last)}, 0, 0);
+        m_view->InsertAtCursor(text.data(), static_cast<int>(text.size()), 1, 0);
+        doc->m_undo.TruncateAt(0);
+        m_view->m_cursor = TextPos{line, 0};
+        doc->m_lines.AndMarkBits(0);
+    }
+    static std::string TextOf(CZukaDoc* doc) {
+        std::string out;
+        for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) out += doc->m_lines.GetLineText(i);
+        std::erase(out, '\r');
+        return out;
+    }
+    std::string Text() const { return TextOf(m_view->GetDocument()); }
+    ExExit Run(const std::string& line, int* result = nullptr) {
+        ExExit exit = ExExit::kSuccess;
+        int ignored = 0;
+        Frame()->m_lastStatusText.clear();
+        m_view->ExecuteExCommand(line.c_str(), result ? result : &ignored, &exit);
+        return exit;
+    }
+    std::string Status() const { return Frame()->m_lastStatusText; }
+    static std::string OutputText() {
+        CZukaView* output = theApp.GetOutputView();
+        return output ? TextOf(output->GetDocument()) : std::string();
+    }
+    void BackToStart() {
+        if (CZukaDoc* doc = theApp.FindDocument(s_startPath.c_str())) {
+            for (CViewObserver* observer : doc->GetViews())
+                if (auto* view = dynamic_cast<CZukaView*>(observer)) view->GetParentFrame()->ActivateFrame();
+        }
+        Pump();
+        m_view = FocusView();
+    }
+
+    // Vim over the same text with the cursor on line 1: the buffer, the cursor line and register a.
+    struct VimResult {
+        std::string text;
+        int cursorLine = 0;
+        std::string registerA;
+    };
+    static VimResult RunVim(const std::string& text, const std::vector<std::string>& commands) {
+        const std::string file = s_folder + "/vim.txt", info = s_folder + "/vim.info";
+        WriteFile(file, text);
+        std::remove(info.c_str());
+        std::vector<std::string> argv = {"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es"};
+        auto add = [&](const std::string& c) {
+            argv.push_back("-c");
+            argv.push_back(c);
+        };
+        add("set shiftwidth=8 tabstop=8 noexpandtab noautoindent nojoinspaces");
+        add("1");
+        for (const std::string& c : commands) add("silent! " + c);
+        add("call writefile([line('.')] + split(getreg('a'), \"\\n\", 1), '" + info + "')");
+        add("wq");
+        argv.push_back(file);
+        RunProcess(argv, EnvironmentWithout({}));
+        VimResult r;
+        r.text = ReadFile(file);
+        const std::string lines = ReadFile(info);
+        r.cursorLine = std::atoi(lines.c_str());
+        const std::size_t nl = lines.find('\n');
+        if (nl != std::string::npos && lines.size() > nl + 1) r.registerA = lines.substr(nl + 1, lines.size() - nl - 2);
+        return r;
+    }
+
+    CZukaView* m_view = nullptr;
+    static inline std::string s_folder, s_startPath;
+    static inline bool s_started = false;
+};
+
+// Texts of words, some lines with the pattern's words twice, an empty line and a last line without x.
+const std::vector<std::string> kTexts = {
+    "ax foo\nbar a\nxx a a x\n\nfoo bar\nlast\n",
+    "a\nx\nx\nb\nx\nc\n",
+    "one two one\nab ab ab\nx ab\nnone\n",
+};
+
+struct OracleCase {
+    std::string zuka;  // the command lines, separated by ';' (no command here holds one)
+    std::string vim;   // Vim's lines for the same work; empty: the same lines
+    DWORD findOptions = kFindOptionRegex;
+    bool sameCursor = true;  // false where the cursor follows a rule of zuka's own (named in the row)
+};
+
+std::vector<std::string> Lines(const std::string& joined) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t semi = joined.find(';', start);
+        out.push_back(joined.substr(start, semi - start));
+        if (semi == std::string::npos) return out;
+        start = semi + 1;
+    }
+}
+
+constexpr DWORD kEscapes = kFindOptionRegex | kFindOptionReplaceEscapes | kFindOptionViGroups;
+
+}  // namespace
+
+// ---- Substitute and global against Vim -----------------------------------------------------------------
+
+TEST_F(ExFilesTest, SubstituteAndGlobalAgreeWithVim) {
+    const std::vector<OracleCase> cases = {
+        {"%s/a/b/", ""},
+        {"%s/a/b/g", ""},
+        {"2,3s/a/-/g", ""},
+        {"%s/a//g", ""},
+        {"%s/ab/[&]/g", "", kEscapes},
+        {"%s/\\(a\\)\\(b\\)/\\2\\1/g", "", kEscapes},
+        {"3;s/a/X/g", ""},
+        {"%s/a/b/;&", "%s/a/b/;%&"},              // "&" runs the stored line, range included
+        {"1s/a/b/;2;sg", "1s/a/b/;2;&g"},         // sg: the last substitution again with g
+        {"%s/a/x/;%s//y/g", ""},                  // an empty pattern is the last one
+        {"g/x/d", ""},
+        {"v/x/d", ""},
+        {"g!/x/d", ""},
+        {"g/x/s/a/b/", "", kFindOptionRegex, false},  // the one substitution leaves the cursor at its last replacement, or where it was
+        {"g/x/s/a/b/g", "", kFindOptionRegex, false},
+        {"v/x/s/a/-/g", "", kFindOptionRegex, false},
+        {"g/x/m0", "", kFindOptionRegex, false},  // move and copy leave the cursor after the text they put
+        {"g/x/t$", "", kFindOptionRegex, false},
+        {"g/x/>", ""},
+        {"g/x/>;g/x/<", ""},
+        {"g/x/j", ""},
+        {"g/x/y A", ""},
+        {"2,4g/a/d", ""},
+    };
+    for (const std::string& text : kTexts) {
+        for (const OracleCase& c : cases) {
+            theApp.m_pOptions->findOptions = c.findOptions;
+            Load(text, 0);
+            for (std::string& reg : theApp.m_settings.yankText) reg.clear();
+            const std::vector<std::string> zukaLines = Lines(c.zuka);
+            const std::vector<std::string> vimLines = Lines(c.vim.empty() ? c.zuka : c.vim);
+            for (const std::string& line : zukaLines) Run(line);
+            const VimResult vim = RunVim(text, vimLines);
+            EXPECT_EQ(Text(), vim.text) << "text: " << text << " command: " << c.zuka;
+            EXPECT_EQ(theApp.m_settings.yankText[1], vim.registerA) << "text: " << text << " command: " << c.zuka;
+            if (c.sameCursor)
+                EXPECT_EQ(m_view->ExCurrentLine(), vim.cursorLine) << "text: " << text << " command: " << c.zuka;
+        }
+    }
+    theApp.m_pOptions->findOptions = kFindOptionRegex;
+}
+
+// The printed lines of g/x/p are the lines GNU grep finds.
+TEST_F(ExFilesTest, GlobalPrintListsTheLinesGrepFinds) {
+    const std::string text = "ax foo\nbar a\nxx a a x\n\nfoo bar\nlast x\n";
+    WriteFile(s_folder + "/grep.txt", text);
+    Load(text, 0);
+    CZukaView* source = m_view;
+    const std::string before = OutputText();
+    EXPECT_EQ(Run("g/x/p"), ExExit::kSuccess);
+    const ProcessResult grep = RunProcess({"grep", "x", s_folder + "/grep.txt"}, EnvironmentWithout({}));
+    ASSERT_EQ(grep.status, 0);
+    const std::string shown = OutputText();
+    ASSERT_GE(shown.size(), before.size());
+    EXPECT_EQ(shown.substr(before.size()), grep.output);
+    source->GetParentFrame()->ActivateFrame();
+    m_view = FocusView();
+}
+
+// ---- What Vim does not share ---------------------------------------------------------------------------
+
+TEST_F(ExFilesTest, SubstituteFlagsCountsAndSpecialPatterns) {
+    struct Case {
+        std::string text, command, expected;
+        DWORD findOptions = kFindOptionRegex;
+    };
+    const std::vector<Case> cases = {
+        {"aaa\n", "s/a/b/", "baa\n"},
+        {"aaa\n", "s/a/b/g", "bbb\n"},
+        {"aaa\n", "s/a/b/2", "aba\n"},
+        {"aaa\n", "s/a/b/2g", "abb\n"},
+        {"aaa\n", "s/a/b/12", "aaa\n"},  // two count digits: a syntax error
+        {"aaa\n", "s/a/b", "baa\n"},     // the closing delimiter may be left out
+        {"a\nb\n", "%s/^/> /", "> a\n> b\n"},
+        {"a\nb\n", "%s/$/;/", "a;\nb;\n"},
+        {"a,b\n", "s/,/\\n/", "a\nb\n", kFindOptionRegex | kFindOptionReplaceEscapes},
+        {"x\n", "s/x/a\\nb\\nc/", "a\nb\nc\n", kFindOptionRegex | kFindOptionReplaceEscapes},
+        // Empty matches step over a double-byte character whole: あ stays one character.
+        {"\x82\xa0\x82\xa2\n", "s/x*/-/g", "-\x82\xa0-\x82\xa2-\n"},
+        {"\x82\xa0\x82\xa2\n", "s/x*/-/g", "-\x82\xa0-\x82\xa2-\n", kFindOptionRegex | kFindOptionVerboseSubst},
+        {"aaa\n", "s/a/b/2g", "abb\n", kFindOptionRegex | kFindOptionVerboseSubst},
+    };
+    for (const Case& c : cases) {
+        theApp.m_pOptions->findOptions = c.findOptions;
+        Load(c.text, 0);
+        Run(c.command);
+        EXPECT_EQ(Text(), c.expected) << c.command;
+    }
+    theApp.m_pOptions->findOptions = kFindOptionRegex;
+    Load("aaa\n", 0);
+    EXPECT_EQ(Run("s/a/b/12"), ExExit::kError);
+    EXPECT_NE(Status().find(":[x,y]s/<pat>/<rep>/[2-9][g][c]"), std::string::npos);
+    LastExPattern().clear();
+    theApp.m_vi.m_viLastSubstCmd.clear();
+    EXPECT_EQ(Run("s"), ExExit::kError);  // nothing to repeat yet
+    EXPECT_EQ(Status(), "\x8d\x5c\x95\xb6\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42 :[x,y]s/<pat>/<rep>/[2-9][g][c]");
+    EXPECT_EQ(Run("&"), ExExit::kError);
+    EXPECT_EQ(Status(), "\x88\xc8\x91O\x82\xc9 :s \x83R\x83}\x83\x93\x83h\x82\xaa\x8e\xc0\x8ds\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81\x42");
+}
+
+TEST_F(ExFilesTest, ConfirmedSubstitutionFollowsTheKeysQueuedInTheView) {
+    struct Case {
+        std::vector<WPARAM> keys;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {{'Y', 'Y', 'Y', 'Y'}, "b b\nb b\n"},
+        {{'N', VK_RETURN, VK_SPACE, 'Y'}, "a b\na b\n"},
+        {{'Y', VK_ESCAPE}, "b a\na a\n"},                 // Esc ends it, what was replaced stays
+        {{'Q', 'Y', 'X', 'N', 'N', 'N'}, "b a\na a\n"},   // other keys are taken and ignored
+    };
+    for (const Case& c : cases) {
+        Load("a a\na a\n", 0);
+        for (const WPARAM key : c.keys) PostMessage(m_view->GetSafeHwnd(), WM_KEYDOWN, key, 0);
+        Run("%s/a/b/gc");
+        EXPECT_EQ(Text(), c.expected);
+        MSG msg;
+        while (PeekMessage(&msg, m_view->GetSafeHwnd(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {}
+        // The replacements undo as one step.
+        m_view->Undo();
+        EXPECT_EQ(Text(), "a a\na a\n");
+    }
+}
+
+TEST_F(ExFilesTest, GlobalRulesMessagesAndUndo) {
+    Load("a x\nb\nc x\nd x\n", 0);
+    EXPECT_EQ(Run("g/x/d"), ExExit::kSuccess);
+    EXPECT_EQ(Status(), "3 lines deleted.");
+    EXPECT_EQ(Text(), "b\n");
+    m_view->Undo();
+    EXPECT_EQ(Text(), "a x\nb\nc x\nd x\n");
+    EXPECT_EQ(Run("g/zzz/d"), ExExit::kSuccess);
+    EXPECT_EQ(Status(), "no matched.");
+
+    // A report does not end the loop: every matching line is shifted, and undo takes all back at once.
+    Load("x1\ny\nx2\nx3\n", 0);
+    Run("g/x/>");
+    EXPECT_EQ(Text(), "\tx1\ny\n\tx2\n\tx3\n");
+    m_view->Undo();
+    EXPECT_EQ(Text(), "x1\ny\nx2\nx3\n");
+
+    // Bits left from a loop that ended early do not let the next one act outside its range.
+    Load("x1\nx2\nx3\nx4\n", 0);
+    PostMessage(m_view->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
+    Run("g/x/>");
+    EXPECT_EQ(Text(), "\tx1\nx2\nx3\nx4\n");  // Esc stopped it after the first line
+    Run("3,4g/x/<");
+    Run("3,4g/x/>");
+    EXPECT_EQ(Text(), "\tx1\nx2\n\tx3\n\tx4\n");  // line 2's stale bit is not acted on
+
+    struct Case {
+        std::string command, message;
+    };
+    const std::vector<Case> errors = {
+        {"g", "\x8d\x5c\x95\xb6\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42:(g|v)/regexp/ex-command"},
+        {"g/x", "\x90\xb3\x8b\x4b\x95\x5c\x8c\xbb\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7\x81\x42"},
+        {"g/x/", "\x8d\x5c\x95\xb6\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42:(g|v)/regexp/ex-command"},
+    };
+    for (const Case& c : errors) {
+        Load("x\n", 0);
+        EXPECT_EQ(Run(c.command), ExExit::kError) << c.command;
+        EXPECT_EQ(Status(), c.message) << c.command;
+    }
+    Load("x\n", 0);
+    Run("g/x/g/x/d");
+    EXPECT_EQ(Text(), "x\n");
+    EXPECT_EQ(Status(), "(g|v) \x83\x52\x83\x7d\x83\x93\x83\x68\x82\xc5 (g|v) \x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcd\x8e\x77\x92\xe8\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42");
+    Run("g/x/gsubst/x/y/");
+    EXPECT_EQ(Text(), "x\n");
+    Run("g/x/q");
+    EXPECT_EQ(Text(), "x\n");
+    EXPECT_EQ(theApp.FindDocument(s_startPath.c_str()), m_view->GetDocument());
+}
+
+TEST_F(ExFilesTest, SubstituteRefusesADocumentThatMayNotBeEdited) {
+    Load("a\n", 0);
+    theApp.m_pOptions->editOptions |= kEditOptionReadOnlyNoEdit;
+    Run("s/a/a/");  // a substitution to repeat, made before the protection
+    m_view->GetDocument()->m_file.m_protect = kProtectReadOnlyRequest;
+    for (const char* command : {"s/a/b/", "sg", "sgc", "&", "g/a/s/a/b/", "gsubst/a/b/"}) {
+        PostMessage(m_view->GetSafeHwnd(), WM_KEYDOWN, 'Y', 0);
+        Run(command);
+        EXPECT_EQ(Text(), "a\n") << command;
+    }
+    MSG msg;
+    while (PeekMessage(&msg, m_view->GetSafeHwnd(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {}
+    // From another document, gsubst passes over the protected one and says so in the Output window.
+    CZukaDoc* guarded = m_view->GetDocument();
+    const std::string other = s_folder + "/other.txt";
+    WriteFile(other, "a a\n");
+    ASSERT_NE(theApp.OpenDocumentFile(other.c_str()), nullptr);
+    m_view = FocusView();
+    ASSERT_EQ(m_view->GetDocument()->GetPathName(), other);
+    EXPECT_EQ(Run("gsubst/a/b/g"), ExExit::kSuccess);
+    EXPECT_EQ(Text(), "b b\n");
+    EXPECT_EQ(TextOf(guarded), "a\n");
+    EXPECT_NE(OutputText().find("'" + s_startPath + "': \x82\xb1\x82\xcc\x83\x68\x83\x4c\x83\x85\x83\x81\x83\x93\x83\x67\x82\xcd\x95\xd2\x8f\x57\x8b\xd6\x8e\x7e\x82\xc5\x82\xb7\x81\x42\n"), std::string::npos);
+    guarded->m_file.m_protect = 0;
+    theApp.m_pOptions->editOptions = 0x2;
+    BackToStart();
+}
+
+// ---- File-name macros ----------------------------------------------------------------------------------
+
+TEST_F(ExFilesTest, FileMacrosExpandAsTheTableSays) {
+    CZukaDoc* doc = m_view->GetDocument();
+    const std::string saved = doc->GetPathName();
+    theApp.m_pOptions->homeDir = "/h/me";
+    theApp.m_pOptions->scriptDir = "/s/zs";
+    theApp.m_previousFile = "/p/prev.h";
+    struct Case {
+        std::string path, text, expected;
+    };
+    const std::vector<Case> cases = {
+        {"/home/u/src/a b.c", "%", "/home/u/src/a b.c"},
+        {"/home/u/src/a b.c", "x%%y", "x%y"},
+        {"/home/u/src/a b.c", "#", "/p/prev.h"},
+        {"/home/u/src/a b.c", "##", "#"},
+        {"/home/u/src/a b.c", "&f", "a b.c"},
+        {"/home/u/src/a b.c", "&n", "a b"},
+        {"/home/u/src/a b.c", "&e", "c"},
+        {"/home/u/src/a b.c", "&d", "/home/u/src"},
+        {"/r.c", "&d", "/"},
+        {"/home/u/src/a b.c", "[&v]", "[]"},
+        {"/home/u/src/a b.c", "&p", "/home/u/src/a b.c"},
+        {"/home/u/src/a b.c", "&.", "/home/u/src/a b."},
+        {"/home/u/src/a b.c", "&c", "/home/u/src/a b.cpp"},
+        {"/home/u/src/a b.c", "&h", "/home/u/src/a b.h"},
+        {"/home/u/src/a b.c", "a&", "a&"},
+        {"/home/u/src/a b.c", "&z", "z"},
+        {"/home/u/src/a b.c", "~/x", "/h/me/x"},
+        {"/home/u/src/a b.c", "~", "/h/me"},
+        {"/home/u/src/a b.c", "~zs/y", "/s/zs/y"},
+        {"/home/u/src/a b.c", "~noalias/z", "noalias/z"},
+        {"/home/u/src/a b.c", "a~b ~/c", "a~b /h/me/c"},
+        {"/home/u/src/a b.c", "~x.y", "~x.y"},
+        {"/home/u/src/a b.c", "\"%\"", "/home/u/src/a b.c"},
+        {"/home/u/$x'y\".c", "%", "/home/u/$x'y\".c"},
+    };
+    for (const Case& c : cases) {
+        doc->SetPathName(c.path.c_str(), FALSE);
+        std::string out, error;
+        EXPECT_TRUE(m_view->ExpandFileMacros(&out, c.text.c_str(), &error)) << c.text;
+        EXPECT_EQ(out, c.expected) << c.path << " " << c.text;
+    }
+    struct Failure {
+        std::string path, text;
+        const char* message;
+    };
+    doc->SetPathName("", FALSE);
+    std::string out, error;
+    EXPECT_FALSE(m_view->ExpandFileMacros(&out, "%", &error));
+    EXPECT_EQ(error, "\x8c\xbb\x83\x68\x83\x4c\x83\x85\x83\x81\x83\x93\x83\x67\x82\xcd\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xf0\x8e\x9d\x82\xc1\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81\x42");
+    theApp.m_previousFile.clear();
+    EXPECT_FALSE(m_view->ExpandFileMacros(&out, "#", &error));
+    theApp.m_pOptions->homeDir.clear();
+    EXPECT_FALSE(m_view->ExpandFileMacros(&out, "~/a", &error));
+    EXPECT_EQ(error, "\x83\x7a\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xaa\x90\xdd\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81\x42");
+    doc->SetPathName(saved.c_str(), FALSE);
+    theApp.m_pOptions->scriptDir.clear();
+}
+
+// Each expansion reaches /bin/sh as one literal argument, whatever the name holds.
+TEST_F(ExFilesTest, ShellFormGivesEachExpansionAsOneArgument) {
+    CZukaDoc* doc = m_view->GetDocument();
+    const std::string saved = doc->GetPathName();
+    const std::vector<std::string> names = {
+        "/t/a b.txt", "/t/it's.txt", "/t/$HOME.txt", "/t/`id`.txt", "/t/;rm -rf x", "/t/-n.txt",
+        "/t/\"q\".txt", "/t/\x93\xfa\x96\x7b\x8c\xea.txt" /* 日本語 */, "/t/a\\b.txt",
+    };
+    for (const std::string& name : names) {
+        doc->SetPathName(name.c_str(), FALSE);
+        for (const char* text : {"printf '<%%s>\\n' % &f", "printf '<%%s>\\n' \"%\" \"&f\""}) {
+            std::string line, error;
+            ASSERT_TRUE(m_view->ExpandFileMacros(&line, text, &error, true));
+            std::string osLine, osName, osFile;
+            ASSERT_TRUE(SjisToOs(line, osLine));
+            ASSERT_TRUE(SjisToOs(name, osName));
+            ASSERT_TRUE(SjisToOs(name.substr(3), osFile));
+            const ProcessResult r = RunProcess({"/bin/sh", "-c", osLine}, EnvironmentWithout({}));
+            EXPECT_EQ(r.output, "<" + osName + ">\n<" + osFile + ">\n") << line;
+        }
+    }
+    doc->SetPathName(saved.c_str(), FALSE);
+}
+
+// ---- Files in a folder of the test's own ----------------------------------------------------------------
+
+TEST_F(ExFilesTest, WriteRangesAppendAndTheOverwriteQuestion) {
+    const std::string dir = s_folder + "/w";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    Load("one\ntwo\nthree\nfour\n", 0);
+    m_view->SetModified(true);
+    struct Case {
+        std::string command, file, expected, report;
+    };
+    const std::vector<Case> cases = {
+        {"w " + dir + "/all.txt", dir + "/all.txt", "one\ntwo\nthree\nfour\n", "written 4 lines."},
+        {"2,3w " + dir + "/part.txt", dir + "/part.txt", "two\nthree\n", "written 2 lines."},
+        {"3w " + dir + "/one.txt", dir + "/one.txt", "three\n", "written 1 line."},
+        {"1,2w >> " + dir + "/part.txt", dir + "/part.txt", "two\nthree\none\ntwo\n", "append 2 lines."},
+        {"4w>>" + dir + "/part.txt", dir + "/part.txt", "two\nthree\none\ntwo\nfour\n", "append 1 lines."},
+        {"$write >> " + dir + "/new.txt", dir + "/new.txt", "four\n", "append 1 lines."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run(c.command), ExExit::kReport) << c.command;
+        EXPECT_EQ(Status(), c.report) << c.command;
+        EXPECT_EQ(ReadFile(c.file), c.expected) << c.command;
+    }
+    // Without a name the document's own file is written; a part of the text leaves the document
+    // modified, since its file no longer holds all of it.
+    EXPECT_EQ(Run("2,3w"), ExExit::kReport);
+    EXPECT_EQ(ReadFile(s_startPath), "two\nthree\n");
+    EXPECT_TRUE(m_view->GetDocument()->IsModified());
+    EXPECT_EQ(Run("w"), ExExit::kReport);
+    EXPECT_EQ(Status(), "written 4 lines.");
+    EXPECT_EQ(ReadFile(s_startPath), "one\ntwo\nthree\nfour\n");
+    EXPECT_FALSE(m_view->GetDocument()->IsModified());
+    m_view->SetModified(true);
+    // A copy leaves the document's own file and state alone.
+    EXPECT_EQ(m_view->GetDocument()->GetPathName(), s_startPath);
+    EXPECT_TRUE(m_view->GetDocument()->IsModified());
+    EXPECT_EQ(theApp.m_previousFile, dir + "/new.txt");
+
+    // An existing file is overwritten only after Yes, or with "!".
+    for (const int answer : {IDNO, IDCANCEL, IDYES}) {
+        WriteFile(dir + "/old.txt", "old\n");
+        MessageBoxScript boxes([answer](const std::string&, UINT) { return answer; });
+        Run("1w " + dir + "/old.txt");
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0], "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x8a\xf9\x82\xc9\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb7\x81\x42\n\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48");
+        EXPECT_EQ(ReadFile(dir + "/old.txt"), answer == IDYES ? "one\n" : "old\n");
+    }
+    {
+        WriteFile(dir + "/old.txt", "old\n");
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDNO; });
+        Run("2w! " + dir + "/old.txt");
+        EXPECT_TRUE(boxes.texts.empty());
+        EXPECT_EQ(ReadFile(dir + "/old.txt"), "two\n");
+    }
+    // A read-only file is refused with the writer's message and keeps its bytes.
+    {
+        WriteFile(dir + "/ro.txt", "ro\n");
+        chmod((dir + "/ro.txt").c_str(), 0444);
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+        EXPECT_EQ(Run("w! " + dir + "/ro.txt"), ExExit::kError);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_NE(boxes.texts[0].find(dir + "/ro.txt"), std::string::npos) << boxes.texts[0];
+        EXPECT_EQ(ReadFile(dir + "/ro.txt"), "ro\n");
+    }
+    EXPECT_EQ(Run("w >>"), ExExit::kError);
+    EXPECT_EQ(Status(), "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xc4\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42");
+    EXPECT_EQ(Run(">>"), ExExit::kError);  // a doubled shift is no command
+}
+
+// Names with blanks, quotes, '$', ';', a leading '-' and Japanese characters reach the file system as
+// they are, never through a shell.
+TEST_F(ExFilesTest, NamesReachTheFileSystemByteForByte) {
+    const std::string dir = s_folder + "/names";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    Load("text\n", 0);
+    struct Case {
+        std::string typed, sjisName;
+    };
+    const std::vector<Case> cases = {
+        {"\"a b.txt\"", "a b.txt"},
+        {"it's.txt", "it's.txt"},
+        {"q\"x\".txt", "q\"x\".txt"},
+        {"$HOME.txt", "$HOME.txt"},
+        {"`id`.txt", "`id`.txt"},
+        {"a;rm -rf b", "a;rm -rf b"},
+        {"-n.txt", "-n.txt"},
+        {"\x93\xfa\x96\x7b.txt", "\x93\xfa\x96\x7b.txt"},  // 日本.txt
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Run("w " + c.typed), ExExit::kReport) << c.typed << ": " << Status();
+        std::string os;
+        ASSERT_TRUE(SjisToOs(c.sjisName, os));
+        EXPECT_EQ(ReadFile(dir + "/" + os), "text\n") << c.typed;
+    }
+    // Nothing else was made (no shell ran a part of a name).
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        (void)entry;
+        ++count;
+    }
+    EXPECT_EQ(count, static_cast<int>(cases.size()));
+    // :r and :cd take the names as they are, too.
+    Load("x\n", 0);
+    Run("r a;rm -rf b");
+    EXPECT_EQ(Text(), "x\ntext\n");
+    std::filesystem::create_directories(dir + "/$d ir");
+    EXPECT_EQ(Run("cd \"$d ir\""), ExExit::kSuccess);
+    EXPECT_EQ(CurrentDirectorySjis(), dir + "/$d ir");
+    EXPECT_EQ(Run("cd /nonexistent/dir"), ExExit::kError);
+    EXPECT_EQ(Status(), "\x96\xb3\x8c\xf8\x82\xc8\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xb7\x81\x42");
+    EXPECT_EQ(CurrentDirectorySjis(), dir + "/$d ir");
+    std::vector<std::string> files;
+    std::string error;
+    EXPECT_FALSE(ExpandFileArguments(&files, std::string(5000, 'n').c_str(), &error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(ExFilesTest, EditOpensWildcardsAndNewFiles) {
+    const std::string dir = s_folder + "/e";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    WriteFile(dir + "/a1.txt", "a1\n");
+    WriteFile(dir + "/a2.txt", "a2\n");
+    WriteFile(dir + "/b.log", "b\n");
+    EXPECT_EQ(Run("e a*.txt"), ExExit::kSuccess);
+    EXPECT_NE(theApp.FindDocument((dir + "/a1.txt").c_str()), nullptr);
+    EXPECT_NE(theApp.FindDocument((dir + "/a2.txt").c_str()), nullptr);
+    EXPECT_EQ(theApp.FindDocument((dir + "/b.log").c_str()), nullptr);
+    EXPECT_EQ(theApp.m_previousFile, s_startPath);
+    BackToStart();
+    Run("e *.none");
+    EXPECT_EQ(Status(), "'*.none': no such file.");
+    BackToStart();
+    {
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDNO; });
+        Run("e fresh.txt");
+        EXPECT_TRUE(boxes.texts.empty());  // created without a question
+    }
+    EXPECT_EQ(Status(), "'fresh.txt': new file.");
+    EXPECT_NE(theApp.FindDocument((dir + "/fresh.txt").c_str()), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/fresh.txt"));
+    BackToStart();
+    // file: the report, then a new name that makes the document modified.
+    Run("file");
+    EXPECT_EQ(Status(), "fileName = '" + s_startPath + "',  docType = '" + m_view->GetDocument()->m_typeName + "'");
+    EXPECT_EQ(Run("2,3file x"), ExExit::kError);
+}
+
+TEST_F(ExFilesTest, ReloadReadsInTheCodeAskedAndKeepsTheDocumentWhenTheReadFails) {
+    const std::string dir = s_folder + "/reload";
+    std::filesystem::create_directories(dir);
+    const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xa7\xe3\x81\x99\n";  // 日本語です
+    const std::string sjis = Iconv(utf8, "SHIFT_JIS");
+    struct Case {
+        const char* code;
+        const char* iconvCode;
+    };
+    const std::vector<Case> cases = {{"e", "EUC-JP"}, {"j", "ISO-2022-JP"}, {"s", "SHIFT_JIS"}, {"m", "SHIFT_JIS"}};
+    for (const Case& c : cases) {
+        const std::string path = dir + "/" + (std::string(c.code) + "code.txt");
+        WriteFile(path, Iconv(utf8, c.iconvCode));
+        ASSERT_NE(theApp.OpenDocumentFile(path.c_str()), nullptr);
+        m_view = FocusView();
+        ASSERT_EQ(m_view->GetDocument()->GetPathName(), path);
+        Load("edited\n", 0);
+        m_view->SetModified(true);
+        EXPECT_EQ(Run(std::string("e! ") + c.code), ExExit::kSuccess) << c.code;
+        EXPECT_EQ(Text(), sjis) << c.code;
+        EXPECT_FALSE(m_view->GetDocument()->IsModified());
+        EXPECT_EQ(Run("e! x"), ExExit::kError);
+        EXPECT_EQ(Status(), exmsg::kBadCommand);
+    }
+    // A vanished file: the document stays, with its text and its modified state.
+    const std::string path = dir + "/gone.txt";
+    WriteFile(path, "old\n");
+    ASSERT_NE(theApp.OpenDocumentFile(path.c_str()), nullptr);
+    m_view = FocusView();
+    Load("kept\n", 0);
+    m_view->SetModified(true);
+    std::filesystem::remove(path);
+    {
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+        EXPECT_NE(Run("e!"), ExExit::kSuccess);
+    }
+    EXPECT_EQ(theApp.FindDocument(path.c_str()), m_view->GetDocument());
+    EXPECT_EQ(Text(), "kept\n");
+    EXPECT_TRUE(m_view->GetDocument()->IsModified());
+}
+
+TEST_F(ExFilesTest, QuitFamilyResultsWithTheQuitOption) {
+    const std::string dir = s_folder + "/quit";
+    std::filesystem::create_directories(dir);
+    theApp.m_pOptions->viOptions = kViOptionAvailable | 0x80;
+    struct Case {
+        const char* command;
+        bool modify;
+        std::string saved;  // what the file holds afterwards
+    };
+    const std::vector<Case> cases = {
+        {"q", false, "q\n"}, {"q!", true, "q!\n"}, {"wq", true, "changed\n"}, {"x", true, "changed\n"},
+        {"xit", false, "xit\n"}, {"exit", true, "changed\n"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string path = dir + "/f" + std::to_string(n++) + ".txt";
+        WriteFile(path, std::string(c.command) + "\n");
+        ASSERT_NE(theApp.OpenDocumentFile(path.c_str()), nullptr);
+        m_view = FocusView();
+        if (c.modify) {
+            Load("changed\n", 0);
+            m_view->SetModified(true);
+        }
+        int result = -1;
+        EXPECT_EQ(Run(c.command, &result), ExExit::kSuccess) << c.command;
+        // Another document remains: the document closed, the program goes on.
+        EXPECT_EQ(result, 1) << c.command;
+        EXPECT_EQ(theApp.FindDocument(path.c_str()), nullptr) << c.command;
+        EXPECT_EQ(ReadFile(path), c.saved) << c.command;
+        BackToStart();
+    }
+    // A save that fails keeps the document open with its text.
+    const std::string path = dir + "/ro.txt";
+    WriteFile(path, "ro\n");
+    ASSERT_NE(theApp.OpenDocumentFile(path.c_str()), nullptr);
+    m_view = FocusView();
+    Load("changed\n", 0);
+    m_view->SetModified(true);
+    chmod(path.c_str(), 0444);
+    {
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDCANCEL; });
+        int result = -1;
+        EXPECT_NE(Run("wq", &result), ExExit::kSuccess);
+        EXPECT_EQ(result, 0);
+    }
+    EXPECT_EQ(theApp.FindDocument(path.c_str()), m_view->GetDocument());
+    EXPECT_EQ(Text(), "changed\n");
+    m_view->GetDocument()->SetModifiedFlag(FALSE);
+    // Without the option the result stays 0.
+    theApp.m_pOptions->viOptions = kViOptionAvailable;
+    int result = -1;
+    Run("q", &result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(theApp.FindDocument(path.c_str()), nullptr);
+}
+
+TEST_F(ExFilesTest, ListsHelpAndClearingTheOutputWindow) {
+    CZukaView* source = m_view;
+    Run("ofiles");
+    EXPECT_NE(OutputText().find("\x81\xa1 \x83\x49\x81\x5b\x83\x76\x83\x93\x82\xb5\x82\xc4\x82\xa2\x82\xe9\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x46\n\n"), std::string::npos);
+    EXPECT_NE(OutputText().find(s_startPath + "\n"), std::string::npos);
+    source->GetParentFrame()->ActivateFrame();
+    m_view = FocusView();
+    Run("help");
+    // The help text beside the program, in Shift-JIS, as the Output window shows it.
+    std::string help = ReadFile(theApp.m_programDir + "vihelp.txt");
+    ASSERT_FALSE(help.empty());
+    EXPECT_NE(OutputText().find(help), std::string::npos);
+    EXPECT_EQ(Iconv(ReadFile(theApp.m_programDir + "vihelp.txt").substr(0, 4), "SHIFT_JIS").size() > 0, true);
+    source->GetParentFrame()->ActivateFrame();
+    m_view = FocusView();
+    Run("cls");
+    EXPECT_EQ(OutputText(), "");
+    source->GetParentFrame()->ActivateFrame();
+    m_view = FocusView();
+    EXPECT_EQ(Run("hh"), ExExit::kError);
+    EXPECT_EQ(Status(), "\x83\x77\x83\x8b\x83\x76\x82\xaa\x8b\x4e\x93\xae\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x82\xe6\x82\xa4\x82\xc5\x82\xb7\x81\x44");
+    EXPECT_EQ(Run("pwd"), ExExit::kReport);
+    EXPECT_EQ(Status(), s_folder);
+}
