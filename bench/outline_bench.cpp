@@ -12,12 +12,18 @@
 #include <string>
 
 #include "bench_util.h"
+#include "platform/ui/treewnd.h"
+#include "platform/ui/winapp.h"
+#include "zuka/outline/outline_bar.h"
 #include "zuka/outline/outline_analysis.h"
 #include "zuka/outline/outline_tree.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/line_list.h"
 
 int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    AfxInitUi(argc, argv);
+    CWinApp app;
     const char* corpus = argc > 1 ? argv[1] : "bench/out/corpus-sjis-100.txt";
     const std::string source = bench::ReadFile(corpus);
     // The headings take the place of every 40th line, the bullets of every 40th line after 20.
@@ -84,6 +90,24 @@ int main(int argc, char** argv) {
     const bool upToDate = generation == counter;
     const double test = bench::Seconds(t0);
 
+    // The same into the pane's tree control: a full analysis, then the quick update after the edit.
+    CWnd host;
+    host.Create("outline", RECT{0, 0, 300, 600});
+    CTreeWnd control;
+    control.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 600}, &host, kOutlineTreeId);
+    CTreeWndOps paneTree(control);
+    const OutlineNode paneDoc = paneTree.InsertChild(0, "doc", 2, 3, 0);
+    lines.SetLineText(0, std::string(lines.GetLineText(0)).erase(4, 1));
+    t0 = std::chrono::steady_clock::now();
+    BuildOutlineRecords(&type, lines, records);
+    UpdateOutlineBranch(paneTree, paneDoc, records, &type);
+    const double paneFull = bench::Seconds(t0);
+    lines.SetLineText(0, edited);
+    t0 = std::chrono::steady_clock::now();
+    BuildOutlineRecords(&type, lines, records);
+    const bool paneQuick = UpdateOutlineBranch(paneTree, paneDoc, records, &type);
+    const double paneAgain = bench::Seconds(t0);
+
     const bench::RunResult grep =
         bench::BestOf(3, {"grep", "-c", "-E", "^([0-9]+\\.)+[0-9]* |^\x81\x45", path}, "/dev/null", 1);
     unlink(path);
@@ -91,5 +115,8 @@ int main(int argc, char** argv) {
     bench::PrintRatio("full analysis vs grep -c", full, grep.seconds, "grep", "s");
     std::printf("re-analysis after a one-character edit: %.3f s (%s)\n", again, quick ? "quick update" : "rebuilt");
     std::printf("up-to-date test: %.9f s (%s)\n", test, upToDate ? "up to date" : "stale");
+    bench::PrintRatio("full analysis into the pane vs grep", paneFull, grep.seconds, "grep", "s");
+    std::printf("pane re-analysis after a one-character edit: %.3f s (%s)\n", paneAgain,
+                paneQuick ? "quick update" : "rebuilt");
     return 0;
 }

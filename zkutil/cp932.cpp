@@ -231,13 +231,16 @@ namespace {
 
 inline bool isTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
 
-// Converts into o, which has room for three bytes per input byte; returns the end of the output.
-char* sjisToUtf8Into(const unsigned char* p, const unsigned char* end, char* o, unsigned& status) {
+// Converts the characters that start before `stop` into o, which has room for three bytes per input
+// byte up to stop and one more; a pair that starts before stop is read whole, its trail byte lying up
+// to `end`. p moves past what was read; returns the end of the output.
+char* sjisToUtf8Into(const unsigned char*& p, const unsigned char* stop, const unsigned char* end, char* o,
+                     unsigned& status) {
     const Utf8Table& table = utf8Table();
     static constexpr Utf8Table::Entry kNone{};
-    while (p < end) {
+    while (p < stop) {
         // Runs of ASCII go eight bytes at a time.
-        while (end - p >= 8) {
+        while (stop - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
             if (word & 0x8080808080808080ull) break;
@@ -245,7 +248,7 @@ char* sjisToUtf8Into(const unsigned char* p, const unsigned char* end, char* o, 
             o += 8;
             p += 8;
         }
-        if (p == end) break;
+        if (p >= stop) break;
         const unsigned b = *p;
         if (b < 0x80) {
             *o++ = static_cast<char>(b);
@@ -278,18 +281,26 @@ char* sjisToUtf8Into(const unsigned char* p, const unsigned char* end, char* o, 
 unsigned sjisToUtf8(const char* text, std::size_t length, std::string& out) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     unsigned status = ZK_CONV_EXACT;
-    // Pieces of a file are converted through a buffer kept by the thread, so the output string is
-    // written once, at its final size, instead of being cleared to three times the input first.
+    // The text goes through a buffer kept by the thread, a piece at a time, and each piece is appended
+    // to the output: the output is never cleared to three times the input first (for a whole text of
+    // many megabytes that clearing cost more than the conversion). A pair is never cut between pieces.
     constexpr std::size_t kScratchLimit = std::size_t{4} << 20;
-    if (length * 3 <= kScratchLimit) {
-        thread_local std::unique_ptr<char[]> scratch(new char[kScratchLimit]);
-        char* end = sjisToUtf8Into(p, p + length, scratch.get(), status);
-        out.assign(scratch.get(), static_cast<std::size_t>(end - scratch.get()));
+    constexpr std::size_t kPiece = kScratchLimit / 3 - 1;
+    thread_local std::unique_ptr<char[]> scratch(new char[kScratchLimit]);
+    const unsigned char* const end = p + length;
+    if (length <= kPiece) {
+        char* o = sjisToUtf8Into(p, end, end, scratch.get(), status);
+        out.assign(scratch.get(), static_cast<std::size_t>(o - scratch.get()));
         return status;
     }
-    std::string converted(length * 3, '\0');  // `out` may hold the text itself
-    char* end = sjisToUtf8Into(p, p + length, converted.data(), status);
-    converted.resize(static_cast<std::size_t>(end - converted.data()));
+    std::string converted;  // `out` may hold the text itself
+    // Japanese text takes about one and a half times its bytes; the string grows on from there.
+    converted.reserve(length + length / 2);
+    while (p < end) {
+        const unsigned char* stop = end - p > static_cast<std::ptrdiff_t>(kPiece) ? p + kPiece : end;
+        char* o = sjisToUtf8Into(p, stop, end, scratch.get(), status);
+        converted.append(scratch.get(), static_cast<std::size_t>(o - scratch.get()));
+    }
     out.swap(converted);
     return status;
 }

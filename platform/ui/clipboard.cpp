@@ -92,7 +92,11 @@ constexpr char kUriList[] = "text/uri-list";
 std::mutex g_formatLock;
 std::vector<std::string> g_formatMimes;  // by number - kFirstRegistered
 
-std::string textUpToNul(const std::string& bytes) { return bytes.substr(0, std::min(bytes.find('\0'), bytes.size())); }
+// A block's text: its bytes less the final NUL. A NUL inside the text is part of it (the blocks
+// carry their length).
+std::string blockTextBytes(const std::string& bytes) {
+    return !bytes.empty() && bytes.back() == '\0' ? bytes.substr(0, bytes.size() - 1) : bytes;
+}
 
 }  // namespace
 
@@ -149,8 +153,7 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
             bits = zk::utf16ToSjis(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()),
                                    bytes);
         }
-        // The text ends at its first NUL, as the block's reader takes it.
-        bytes = textUpToNul(bytes);
+        // The block holds the whole text, NUL bytes included, and a final NUL.
         bytes.push_back('\0');
         if (status) *status = bits;
         return true;
@@ -179,7 +182,7 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
 bool MimeSetFormat(QMimeData* data, UINT format, const std::string& bytes, unsigned* status) {
     if (format == CF_TEXT) {
         std::string utf8;
-        const std::string text = textUpToNul(bytes);
+        const std::string text = blockTextBytes(bytes);
         const unsigned bits = zk::sjisToUtf8(text.data(), text.size(), utf8);
         if (status) *status = bits;
         data->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
@@ -310,6 +313,7 @@ BOOL ReadBoxDragBlock(HGLOBAL block, BoxDragHeader& header, std::string& text) {
         for (int b = 0; b < 4; ++b) v[i] |= static_cast<DWORD>(static_cast<unsigned char>(bytes[i * 4 + b])) << (8 * b);
     }
     header = BoxDragHeader{v[0], v[1], v[2], v[3]};
-    text = textUpToNul(bytes.substr(kBoxDragHeaderSize));
+    // Read up to the block's size, never past it; the final NUL is not text.
+    text = blockTextBytes(bytes.substr(kBoxDragHeaderSize));
     return TRUE;
 }

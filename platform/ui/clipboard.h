@@ -69,13 +69,13 @@ inline constexpr size_t kBoxDragHeaderSize = 16;
 
 // The "CF_BOX_TEXT" block of a drag: the header as four little-endian 32-bit numbers, the text, a NUL.
 HGLOBAL MakeBoxDragBlock(const BoxDragHeader& header, const std::string& text);
-// Reads such a block; FALSE for one too short to hold the header. The text ends at its first NUL or at
-// the block's end.
+// Reads such a block; FALSE for one too short to hold the header. The text runs to the block's end,
+// less a final NUL: NUL bytes inside it are kept.
 BOOL ReadBoxDragBlock(HGLOBAL block, BoxDragHeader& header, std::string& text);
 
 // ---- Shared with drag and drop -----------------------------------------------------------------------
 // Whether Qt data offers a format, and the format's bytes from it as a clipboard block would hold them
-// (CF_TEXT NUL-terminated Shift-JIS, CF_HDROP the file list). `status` takes the ZK_CONV_* bits of a
+// (CF_TEXT Shift-JIS, NUL bytes inside kept, and a final NUL; CF_HDROP the file list). `status` takes the ZK_CONV_* bits of a
 // text conversion; `refused` the messages (Shift-JIS) for files whose names Shift-JIS cannot carry,
 // which are left out of the list.
 bool MimeHasFormat(const QMimeData* data, UINT format);

@@ -528,6 +528,23 @@ void CDC::InvertRect(const RECT* rect) {
     if (rect) PatBlt(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
 }
 
+void CDC::DrawDragRect(const RECT* rect, SIZE size, const RECT* lastRect, SIZE lastSize) {
+    const auto frame = [this](const RECT& r, SIZE border) {
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        if (width <= 0 || height <= 0) return;
+        const int cx = std::min<int>(std::max<int>(border.cx, 0), width), cy = std::min<int>(std::max<int>(border.cy, 0), height);
+        PatBlt(r.left, r.top, width, cy, DSTINVERT);
+        if (height > cy) PatBlt(r.left, r.bottom - std::min(cy, height - cy), width, std::min(cy, height - cy), DSTINVERT);
+        const int inner = height - 2 * cy;
+        if (inner > 0) {
+            PatBlt(r.left, r.top + cy, cx, inner, DSTINVERT);
+            if (width > cx) PatBlt(r.right - std::min(cx, width - cx), r.top + cy, std::min(cx, width - cx), inner, DSTINVERT);
+        }
+    };
+    if (lastRect) frame(*lastRect, lastSize);
+    if (rect) frame(*rect, size);
+}
+
 POINT CDC::MoveTo(int x, int y) { return std::exchange(m_pos, POINT{x, y}); }
 
 BOOL CDC::LineTo(int x, int y) {

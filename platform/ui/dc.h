@@ -144,6 +144,10 @@ public:
     void FillSolidRect(const RECT* rect, COLORREF color);
     void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void InvertRect(const RECT* rect);
+    // The frame of a rectangle dragged about: its border (size.cx wide at the sides, size.cy at top and
+    // bottom) inverted inside the rectangle, after the frame of lastRect (when given) was inverted back
+    // away. Drawing the same frame twice leaves the picture as it was.
+    void DrawDragRect(const RECT* rect, SIZE size, const RECT* lastRect, SIZE lastSize);
     BOOL PatBlt(int x, int y, int width, int height, DWORD rop);
     BOOL BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop);
 

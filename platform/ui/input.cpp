@@ -65,7 +65,8 @@ const CursorShape* shapeOf(ULONG_PTR id) {
 constexpr ULONG_PTR kResourceCursorBit = 0x10000;
 
 constexpr Qt::CursorShape kLookShapes[] = {Qt::ArrowCursor, Qt::IBeamCursor, Qt::PointingHandCursor,
-                                           Qt::DragMoveCursor, Qt::DragCopyCursor};
+                                           Qt::DragMoveCursor, Qt::DragCopyCursor, Qt::SplitHCursor,
+                                           Qt::SplitVCursor, Qt::ForbiddenCursor};
 
 // The looks the program gave its cursor resources (user-interface thread).
 std::vector<std::pair<UINT, CursorLook>>& cursorResources() {

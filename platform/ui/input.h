@@ -10,7 +10,7 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name);
 // The program's own cursor resources, by resource number. The program gives each number its look once
 // (a later definition replaces it); loading a number never defined gives null. Their handles differ
 // from every standard shape's, so GetCursor tells a resource from the standard shape it looks like.
-enum class CursorLook { Arrow, IBeam, Hand, DragMove, DragCopy };
+enum class CursorLook { Arrow, IBeam, Hand, DragMove, DragCopy, SplitLeftRight, SplitUpDown, Forbidden };
 void DefineCursorResource(UINT resourceId, CursorLook look);
 HCURSOR LoadCursorResource(UINT resourceId);
 // Gives the window under the pointer (or the window that has the capture) this shape now, as a

@@ -251,6 +251,24 @@ TEST_F(Cp932Oracle, SjisToUtf8MatchesIconvOnMixedText) {
     EXPECT_TRUE(zk::sjisRoundTrips(text));
 }
 
+// A text of many megabytes is converted piece by piece: a double-byte character that straddles the
+// end of a piece, a lone lead byte at the very end and NUL bytes must come out as iconv gives them.
+TEST_F(Cp932Oracle, SjisToUtf8OfAWholeLargeTextMatchesIconvAcrossPieces) {
+    std::string text;
+    const std::string unit = "a\x82\xa0" /* aあ */ "\x93\xfa" /* 日 */ "bc\r\n";  // 9 bytes: pairs at every phase
+    while (text.size() < (std::size_t{6} << 20)) text += unit;
+    text += std::string("\0\x83\x41", 3);  // NUL, ア
+    auto iconv = runOnInput({"iconv", "-f", "CP932", "-t", "UTF-8"}, text);
+    ASSERT_TRUE(iconv.ok()) << iconv.err;
+    std::string ours = "left over";
+    EXPECT_EQ(zk::sjisToUtf8(text.data(), text.size(), ours), ZK_CONV_EXACT);
+    EXPECT_TRUE(ours == iconv.out) << ours.size() << " bytes, iconv " << iconv.out.size();
+
+    text += '\x82';  // a lead byte without its trail byte
+    EXPECT_EQ(zk::sjisToUtf8(text.data(), text.size(), ours), unsigned{ZK_CONV_LOST});
+    EXPECT_TRUE(ours == iconv.out + "?");
+}
+
 struct LossCase {
     const char* name;
     std::string input;

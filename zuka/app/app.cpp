@@ -34,6 +34,7 @@
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex_files.h"
+#include "zuka/vi/ex.h"
 
 CZukaApp theApp;
 
@@ -233,12 +234,31 @@ ON_COMMAND(CZukaApp::kIdExitAllInstances, &CZukaApp::ExitAllInstances)
 // script area
 ON_COMMAND(CZukaApp::kIdRegisterScripts, &CZukaApp::OnRegisterScripts)
 // zuka/outline
+ON_COMMAND_RANGE(33198, 33198, &CZukaApp::OnOutlineCommand)
+ON_COMMAND_RANGE(33202, 33205, &CZukaApp::OnOutlineCommand)
+ON_COMMAND_RANGE(33210, 33210, &CZukaApp::OnOutlineCommand)
+ON_COMMAND_RANGE(33216, 33218, &CZukaApp::OnOutlineCommand)
+ON_COMMAND_RANGE(33250, 33250, &CZukaApp::OnOutlineCommand)
+ON_COMMAND_RANGE(33116, 33117, &CZukaApp::OnOutlineCommand)
+ON_COMMAND_RANGE(33187, 33187, &CZukaApp::OnOutlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(33198, 33198, &CZukaApp::OnUpdateOutlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(33210, 33210, &CZukaApp::OnUpdateOutlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(33218, 33218, &CZukaApp::OnUpdateOutlineCommand)
+ON_UPDATE_COMMAND_UI_RANGE(33117, 33117, &CZukaApp::OnUpdateOutlineCommand)
 // zuka/search, dialogs area
 // zuka/search, search area
 // zuka/search, output area
 ON_COMMAND(CZukaApp::kIdViewOutput, &CZukaApp::OnViewOutput)
 // zuka/search, grep area
+ON_COMMAND(CZukaApp::kIdGrep, &CZukaApp::OnGrep)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdGrep, &CZukaApp::OnUpdateGrep)
 // zuka/search, tags area
+ON_COMMAND(CZukaApp::kIdNextDefinition, &CZukaApp::OnNextDefinition)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdNextDefinition, &CZukaApp::OnUpdateNextDefinition)
+ON_COMMAND(CZukaApp::kIdPrevDefinition, &CZukaApp::OnPrevDefinition)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdPrevDefinition, &CZukaApp::OnUpdatePrevDefinition)
+ON_COMMAND(CZukaApp::kIdTagJumpBack, &CZukaApp::OnTagJumpBack)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdTagJumpBack, &CZukaApp::OnUpdateTagJumpBack)
 // shell area
 // zuka/vi, ex files area
 ON_COMMAND(kIdPreviousFile, &CZukaApp::EditPreviousFile)
@@ -276,6 +296,7 @@ CZukaApp::CZukaApp() : CWinApp("zuka12"), m_state(ZukaApp().state) {
     m_settings.viKeyMap = &m_viKeyMap;
     SetCharCodeOptions(m_pOptions);
     InstallExFileSeams();
+    InstallSortExSeams();
 }
 
 CZukaApp::~CZukaApp() { ReleaseResources(); }
@@ -514,7 +535,30 @@ void CZukaApp::ResetKeyAssignments() {
     m_pKeyAssign->Assign(g_defaultAccelTable, count);
 }
 
+namespace {
+
+// viOptions: in vi command mode the fixed Ctrl-key table comes before the frame's key table.
+constexpr DWORD kViOptionCtrlAccel = 0x200;
+
+// The view a key message is for: its own window or a window inside it.
+CZukaView* KeyTargetView(HWND hwnd) {
+    for (CWnd* w = CWnd::FromHandle(hwnd); w; w = w->GetParent())
+        if (auto* view = dynamic_cast<CZukaView*>(w)) return view;
+    return nullptr;
+}
+
+}  // namespace
+
 BOOL CZukaApp::PreTranslateMessage(MSG* pMsg) {
+    // The view sees a key before the frame does: in vi command mode its Ctrl keys (page, half page,
+    // scroll and file information) go through the fixed table to the view, which the frame's table
+    // would otherwise take for its own commands.
+    if (pMsg->message == WM_KEYDOWN && (m_state & kViStateCommandMode) && !(m_state & kAppStateNextCharAsIs) &&
+        m_hViCtrlAccel && m_pOptions && (m_pOptions->viOptions & kViOptionCtrlAccel)) {
+        if (CZukaView* view = KeyTargetView(pMsg->hwnd);
+            view && view->GetSafeHwnd() && TranslateAccelerator(view->GetSafeHwnd(), m_hViCtrlAccel, pMsg))
+            return TRUE;
+    }
     auto* frame = GetMainFrame();
     if (frame && frame->GetSafeHwnd()) {
         if (HACCEL table = frame->GetDefaultAccelerator();

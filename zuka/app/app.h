@@ -8,6 +8,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -409,6 +410,32 @@ public:
     // The pane is there while one has registered itself; the analysis is the view's own.
     bool HasOutlineBar() override;
     void AnalyzeOutline(CZukaView* view) override;
+    bool IsOutlineBarVisible() override;
+    void ShowOutlineBar() override;
+    void HideOutlineBar() override;
+    void AddDocumentNode(CChildFrame* frame) override;
+    void UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const std::string& title,
+                            const std::string& path) override;
+    void RemoveDocumentNode(CChildFrame* frame) override;
+    void SelectDocumentNode(CChildFrame* frame) override;
+    void SyncOutlineSelection(CZukaView* view, bool collapseOthers) override;
+    CZukaView* GetOutlineSelectedView() override;
+    bool IsOutlinePane(CWnd* wnd) override;
+    void OutlineCursorLeft() override;
+    void OutlineCursorRight() override;
+    void OutlineCursorUp() override;
+    void OutlineCursorDown() override;
+    void ScrollOutlineTree(int position) override;
+    void NoteLineInserted(CZukaView* view, int line, int offset) override;
+    bool OutlineHasFocus() override;
+    void OutlineOnNewline() override;
+    void CycleDocuments(bool next) override;
+    HWND GetOutlineBarWindow() override;
+    std::uintptr_t FindOutlineDocumentNode(CChildFrame* frame) override;
+    // The pane's commands of the main menu (33198, 33202-33205, 33210, 33216-33218, 33250, 33116,
+    // 33117, 33187), carried out on the pane whichever window has the focus.
+    BOOL OnOutlineCommand(UINT id);
+    void OnUpdateOutlineCommand(CCmdUI* cmdUI);
 
     // ---- Find and replace dialogs (zuka/search, dialogs area) ----
 
@@ -460,8 +487,81 @@ public:
     std::atomic<HWND> m_outputWindow{nullptr};
 
     // ---- Grep: the dialog, the run and its worker (zuka/search, grep area) ----
+    // Command 32810 "grep(&G)..." without a view: the grep dialog, always enabled.
+    static constexpr UINT kIdGrep = 32810;
+    void OnGrep();
+    void OnUpdateGrep(CCmdUI* cmdUI);
+    // The view seam: the view's one-line selection becomes the pattern, then the dialog.
+    void RunGrepDialog(CZukaView* view) override;
+    // The dialog started on a folder (null: the last grep folder or the current one); with
+    // hideMainWindow, a main window hidden in the notification area stays hidden.
+    void RunGrepDialog(const char* directory, bool hideMainWindow);
+    // One grep with the pattern compiled by SetUpGrepSearch: the header, the progress dialog and its
+    // worker, the summary. directory null: the open documents; masks null: m_grepMasks.
+    void RunGrep(const std::string& pattern, const char* directory, const char* masks);
+    // Worker: the open documents (but the Output window), each searched on the user-interface thread
+    // at the worker's request.
+    int GrepOpenDocuments();
+    std::string m_grepMasks;  // the masks of the last grep dialog
 
     // ---- Tag jump and telnet (zuka/search, tags area) ----
+    // A position a jump left: the document's path, its logical line and byte offset.
+    struct TagStackEntry {
+        std::string path;
+        int line = 0;
+        int offset = 0;
+    };
+    static constexpr std::size_t kTagStackMax = 32;
+    static constexpr UINT kIdNextDefinition = 33119;
+    static constexpr UINT kIdTagJumpBack = 33120;
+    static constexpr UINT kIdPrevDefinition = 33121;
+    // CViewServices: a double click on a line of the Output window or a file list.
+    bool TagJumpAtLine(CZukaView* view, int line) override;
+    // Definition jump: the tag looked up in the tagsFiles list (or the comma-separated files), the
+    // matches kept and the first opened; false, after a message box, when none could be.
+    bool JumpToTag(const std::string& tag);
+    bool JumpToTagIn(const std::string& tag, const char* files);
+    // Opens the file at the line the tags search command names; the position left is pushed.
+    bool JumpToTagLocation(const char* file, const char* command);
+    // The matches of every readable tags file of the list: {file, command} pairs, or {tag, file,
+    // command} with the names; false after a message box when there is none.
+    bool FindTagInFiles(std::vector<std::string>* out, int* count, const std::string& tag, const char* files,
+                        bool withNames);
+    bool ReadTagsFile(std::vector<std::string>* out, int* count, const std::string& tag, const char* path,
+                      bool withNames);
+    // At the tail; the 33rd entry drops the oldest.
+    void PushTagStack(const std::string& path, int line, int offset);
+    void OnNextDefinition();
+    void OnPrevDefinition();
+    void OnTagJumpBack();
+    void OnUpdateNextDefinition(CCmdUI* cmdUI);
+    void OnUpdatePrevDefinition(CCmdUI* cmdUI);
+    void OnUpdateTagJumpBack(CCmdUI* cmdUI);
+    // ":taglist": the matches written into the emptied Output window as "tag: %s\t%s\t%s" lines;
+    // files null takes the tagsFiles list.
+    void ListTags(const std::string& tag, const char* files);
+    std::deque<TagStackEntry> m_tagStack;  // newest at the tail
+    std::string m_lastTag;
+    WORD m_tagMatchCount = 0;
+    WORD m_tagMatchIndex = 0;
+    std::vector<std::string> m_tagMatches;  // match i at 2i (file) and 2i + 1 (search command)
+
+    // ":telnet [-e] host[ port|:port]": the Output window connected to the host; without a host the
+    // connection ends.
+    void Telnet(const char* arguments);
+    // vi mode and the Output window's access state as they were when the connection started.
+    void RestoreTelnetModes();
+    // CViewServices: the Output view sends typed keys while connected.
+    bool IsTelnetConnected() override;
+    void SendToTelnet(const std::string& bytes) override;
+    class CTelnetSocket* m_telnetSocket = nullptr;  // owned: it deletes itself when the connection ends
+    BYTE m_telnetConnected = 0;
+    BYTE m_socketsInitialised = 0;
+    BYTE m_telnetEuc = 0;           // received text is EUC-JP
+    BYTE m_telnetSavedViMode = 0;   // vi command mode when the connection started
+    BYTE m_telnetSavedAccess = 0;   // 0 editable, 1 read-only document, 2 browse mode
+    std::uint8_t m_telnetSavedProtect = 0;  // the read-only bits the Output document had then
+
 
     // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app, shell area) ----
 

@@ -1,4 +1,5 @@
 #include "zuka/app/main_frame.h"
+#include "zuka/outline/outline_bar.h"
 
 #include <QColor>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include "zuka/app/doc_manager.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/view/mouse.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 
@@ -69,8 +71,8 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
         bar->EnableDocking(CBRS_ALIGN_ANY);
     }
     EnableDocking(CBRS_ALIGN_ANY);
-    // The outline pane is made by the outline's own code, through the view's seams. Then the bars go
-    // where the user left them.
+    // The outline pane is made by the outline's own code. Then the bars go where the user left them.
+    if (!CreateOutlineBar()) return -1;
     RestoreBarLayout();
     // The input method open from the start, unless vi starts in command mode.
     if (const CAppOptions* options = theApp.m_pOptions) {
@@ -225,6 +227,20 @@ BOOL CMainFrame::OnFrameTimer(UINT_PTR id) {
 }
 
 void CMainFrame::OnDropFiles(HDROP drop) {
+    // A preview shows a page, not a document to open into.
+    CMDIChildWnd* active = MDIGetActive();
+    auto* view = active ? dynamic_cast<CZukaView*>(active->GetActiveView()) : nullptr;
+    if (view && view->m_bPrinting) {
+        DragFinish(drop);
+        return;
+    }
+    // The files open (the class library brings the frame to the top first); a read-only open asked
+    // for before does not carry over, and the keyboard goes to the last document opened.
     CMDIFrameWnd::OnDropFiles(drop);
-    theApp.m_state &= ~kAppStateOpenReadOnly;
+    theApp.m_state &= ~(kAppStateOpenReadOnly | kAppStateRightDrag);
+    active = MDIGetActive();
+    if (auto* opened = active ? dynamic_cast<CZukaView*>(active->GetActiveView()) : nullptr) {
+        active->MDIActivate();
+        opened->SetFocus();
+    }
 }

@@ -4,6 +4,7 @@
 // to the main window. User-interface thread only; other threads reach it through messages.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,8 @@
 
 class CZukaDoc;
 class CZukaView;
+class COutlineBar;
+class CImageList;
 
 // The window numbers of the two toolbars and their default resources.
 inline constexpr UINT kToolBar1Id = 0xE800;
@@ -170,6 +173,19 @@ public:
 
 
     // ---- The outline pane host (zuka/outline) ----
+    // The pane (made at creation, docked at the left) and the icons of its caption buttons.
+    std::unique_ptr<COutlineBar> m_wndOutlineBar;
+    std::unique_ptr<CImageList> m_outlineImages;
+    // Makes the pane: FALSE when it cannot be made, which fails the frame's creation.
+    BOOL CreateOutlineBar();
+    void ShowOutlineBar();
+    // Gives the keyboard focus back to the active view first when the pane has it.
+    void HideOutlineBar();
+    BOOL IsOutlineBarVisible() const;
+    // 20 pixels a count, wider or narrower.
+    void ResizeOutlineBar(bool widen, int count);
+    // The next (or previous) document in the order of the pane's document nodes, wrapping round.
+    void CycleDocuments(bool next);
 
     // ---- Hand-over and queries (instance.cpp) ----
     // UM_HANDOVERFILES: the record of mapping n (-1 the one without number) copied and answered at

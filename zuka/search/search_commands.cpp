@@ -1,9 +1,35 @@
 // The view's search commands: their rows, each handler acting on the view the command came to.
 #include "zuka/app/view_commands.h"
 
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "zuka/app/app.h"
+#include "zuka/search/search.h"
+#include "zuka/settings/app_options.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_services.h"
 
 namespace {
+
+// "grep(&G)..." of the search menu, also the application's (CZukaApp::kIdGrep) when no view is open.
+constexpr UINT kIdGrep = 32810;
+// editing commands area: the date commands format through the replacement's date formatter.
+// The fixed formats of 32845-32847.
+constexpr const char* kFixedDateFormats[] = {"%y/%m/%d", "%m/%d", "%d-%b-%Y"};
+
+std::string DateText(UINT id) {
+    const std::time_t now = static_cast<std::time_t>(CZukaView::DateClock()());
+    std::tm local{};
+    localtime_r(&now, &local);
+    const CAppOptions* options = theApp.m_pOptions;
+    std::string format;
+    if (id == CZukaView::kIdDate) format = options ? options->dateFormat : "%y/%m/%d";
+    else if (id == CZukaView::kIdTime) format = options ? options->timeFormat : "%H:%M:%S";
+    else format = kFixedDateFormats[id - CZukaView::kIdDateFormat1];
+    return FormatTimeSafely(format, local);
+}
 
 class CSearchViewCommands : public CViewCommandTarget {
 public:
@@ -16,6 +42,20 @@ public:
     void OnImeReadingForward() { m_view->RecallImeReading(false); }
     void OnEditReplace() { m_view->OnEditReplace(); }
     void OnUpdateEditReplace(CCmdUI* cmdUI) { m_view->OnUpdateEditReplace(cmdUI); }
+    // Tag jump (tags area).
+    void OnTagJump() { m_view->OnTagJump(); }
+    void OnJumpToDefinition() { m_view->OnJumpToDefinition(); }
+    void OnGrep() { ViewServices().RunGrepDialog(m_view); }
+    void OnUpdateGrep(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
+    // editing commands area
+    void OnDate(UINT id) { m_view->InsertDateText(DateText(id)); }
+    void OnUpdateFixedDate(CCmdUI* cmdUI) {
+        const UINT id = cmdUI->m_nID;
+        char text[256];
+        std::snprintf(text, sizeof text, "  \"%s\" (&%u)", DateText(id).c_str(), id - CZukaView::kIdDateFormat1 + 1);
+        cmdUI->SetText(text);
+        cmdUI->Enable(m_view->CanEdit() ? TRUE : FALSE);
+    }
     DECLARE_MESSAGE_MAP()
 };
 
@@ -32,8 +72,15 @@ ON_COMMAND(CZukaView::kIdReplace, &CSearchViewCommands::OnEditReplace)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdReplace, &CSearchViewCommands::OnUpdateEditReplace)
 // output area
 // dialogs area
+// editing commands area
+ON_COMMAND_RANGE(CZukaView::kIdDate, CZukaView::kIdDateFormat1 + 2, &CSearchViewCommands::OnDate)
+ON_UPDATE_COMMAND_UI_RANGE(CZukaView::kIdDateFormat1, CZukaView::kIdDateFormat1 + 2, &CSearchViewCommands::OnUpdateFixedDate)
 // grep area
+ON_COMMAND(kIdGrep, &CSearchViewCommands::OnGrep)
+ON_UPDATE_COMMAND_UI(kIdGrep, &CSearchViewCommands::OnUpdateGrep)
 // tags area
+ON_COMMAND(CZukaView::kIdTagJump, &CSearchViewCommands::OnTagJump)
+ON_COMMAND(CZukaView::kIdJumpToDefinition, &CSearchViewCommands::OnJumpToDefinition)
 END_MESSAGE_MAP()
 
 }  // namespace

@@ -189,9 +189,11 @@ Ending vi::ReplaceArgument(Command& cmd) {
 Ending vi::ShortTextArgument(Command& cmd) {
     CZukaView& v = *cmd.view;
     std::string text;
-    if (cmd.key < '0' || cmd.key > '9' || !v.HasSelection() || v.GetSelectedText(text) <= 0 || text.empty() ||
-        !v.m_pTypeProp)
-        return Ending::kFail;
+    // GetSelectedText counts the line breaks it copied: a selection inside one line gives 0 with its
+    // text, so only the text tells whether there is something to store.
+    if (cmd.key < '0' || cmd.key > '9' || !v.HasSelection() || !v.m_pTypeProp) return Ending::kFail;
+    v.GetSelectedText(text);
+    if (text.empty()) return Ending::kFail;
     const int index = cmd.key == '0' ? 9 : cmd.key - '1';
     v.m_pTypeProp->shortText[static_cast<std::size_t>(index)] = text;
     char message[48];

@@ -114,6 +114,8 @@ struct ExSeams {
     // The script runner's registered-script slots are saved by the settings; nothing more here.
 };
 ExSeams& ExServices();
+// Fills the seams of the sorts and the reverse with the view's line reordering.
+void InstallSortExSeams();
 
 // Messages the ex commands share.
 namespace exmsg {

@@ -8,7 +8,11 @@
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
+#include "zuka/search/tags.h"
+#include "zuka/search/telnet.h"
+#include "zuka/search/grep.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_services.h"
 #include "zuka/vi/ex.h"
 #include "zuka/vi/ex_files.h"
 #include "zuka/vi/ex_internal.h"
@@ -79,6 +83,8 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[24] = ex::Yank;
         t[28] = ex::Script;
         t[39] = ex::Print;
+        t[40] = ex::Tag;
+        t[41] = ex::TagList;
         t[47] = ex::Print;
         t[50] = ex::Sort;
         t[51] = ex::Sort;
@@ -92,6 +98,8 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[67] = ex::Fill;
         t[68] = ex::GoToLine;
         t[69] = ex::SetType;
+        t[71] = ex::Telnet;
+        t[74] = ExGrepCommand;
         t[78] = ex::LocalSet;
         t[80] = ex::Map;
         t[81] = ex::Unmap;
@@ -127,6 +135,30 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[64] = ex::GlobalSubstitute;
         t[65] = ex::RepeatSubstitute;
         t[72] = ex::HelpViewer;
+        // ":ls": the argument's file-name macros expanded here (the view lies below the ex layer),
+        // then the folder listed by the view; a macro that cannot be expanded says so in the Output
+        // window.
+        t[32] = [](ExCommandArgs& a) {
+            const char* argument = a.argument;
+            while (*argument == ' ' || *argument == '\t') ++argument;
+            std::string path = argument, error;
+            if (ExServices().expandFileMacros && !ExServices().expandFileMacros(a.view, argument, false, &path, &error)) {
+                ViewServices().ShowOutput(false);
+                ViewServices().AppendOutput(error + "\n");
+                return ExSuccess(a.view);
+            }
+            a.view->ListDirectory(path.c_str());
+            return ExSuccess(a.view);
+        };
+        // editing commands area: the clipboard
+        t[79] = [](ExCommandArgs& a) {
+            a.view->CopyToClipboard(false, false);
+            return ExSuccess(a.view);
+        };
+        t[73] = [](ExCommandArgs& a) {
+            a.view->Paste(false, false);
+            return ExSuccess(a.view);
+        };
         return t;
     }();
     return table;

@@ -314,6 +314,17 @@ ExExit ex::Reverse(ExCommandArgs& a) {
     return ExSuccess(&v);
 }
 
+void InstallSortExSeams() {
+    ExSeams& seams = ExServices();
+    seams.sortLines = [](CZukaView* v, int first, int last, int column, bool descending) {
+        v->SortLines(descending, first, last, column);
+    };
+    seams.blockSort = [](CZukaView* v, const char* pattern, int flags, bool descending, int first, int last) {
+        v->BlockSort(pattern, flags, descending, first, last);
+    };
+    seams.reverseLines = [](CZukaView* v, int firstRow, int lastRow) { v->ReverseLines(firstRow, lastRow); };
+}
+
 ExExit ex::Read(ExCommandArgs& a) {
     CZukaView& v = *a.view;
     ExSeams& seams = ExServices();

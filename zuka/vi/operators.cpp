@@ -332,11 +332,22 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
             if (lineWise && (text.empty() || text.back() != '\n')) text.push_back('\n');
             CurrentRegister() = text;
             ViFormatRangeMessage(&ViStatusText(), "yanked", &start, &end);
-            m_cursor = reversed || !lineWise ? start : TextPos{std::min(st.m_viOpStartLine, end.line), 0};
+            m_cursor = start;
             if (lineWise) {
-                m_cursor = TextPos{std::min(st.m_viOpStartLine, start.line), st.m_viOpStartOffset};
-                if (m_cursor.line != st.m_viOpStartLine) m_cursor.offset = 0;
-                if (start.line < st.m_viOpStartLine) m_cursor = TextPos{start.line, 0};
+                // A line-wise yank leaves the cursor at the earlier of where it started and where the
+                // motion went, columns included: "yk" keeps the column on the line above, "yG" on a
+                // single line goes to where "G" went on it.
+                const TextPos from{st.m_viOpStartLine, st.m_viOpStartOffset};
+                TextPos to = motionEnd;
+                // "G" under an operator reaches the empty row behind a final line end, which is no
+                // line of its own: the motion stands for the first non-blank of the line above.
+                if (to.line > 0 && to.line == LineCount(this) - 1 && GetDisplayLineLength(to.line) == 0) {
+                    const CursorRow row = RowOf(*this, to.line - 1);
+                    int blanks = 0;
+                    while (blanks < row.textLength && (row.At(blanks) == ' ' || row.At(blanks) == '\t')) ++blanks;
+                    to = TextPos{to.line - 1, blanks};
+                }
+                m_cursor = to < from ? to : from;
             }
             m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
             UpdateDesiredColumn();

@@ -8,6 +8,9 @@ namespace {
 
 // 選択キャンセル（Escape）
 constexpr UINT kIdCancelMode = 32863;
+// Undo -  元に戻す, Redo -  やり直し
+constexpr UINT kIdUndo = 57643;
+constexpr UINT kIdRedo = 57644;
 
 class CViViewCommands : public CViewCommandTarget {
 public:
@@ -15,6 +18,10 @@ public:
     void OnCancelMode() { theApp.CancelMode(m_view); }
     void OnViRedo2() { m_view->OnViRedo2(); }
     void OnUpdateViRedo2(CCmdUI* cmdUI) { m_view->OnUpdateViRedo2(cmdUI); }
+
+    // editing commands area (zuka/view)
+    void OnUndo() { m_view->Undo(); }
+    void OnRedo() { m_view->Redo(); }
 
     // editing area
     void OnMarkCursor() { m_view->OnMarkCursor(); }
@@ -28,6 +35,9 @@ BEGIN_MESSAGE_MAP(CViViewCommands, CViewCommandTarget)
 ON_COMMAND(kIdCancelMode, &CViViewCommands::OnCancelMode)
 ON_COMMAND(CZukaView::kIdViRedo2, &CViViewCommands::OnViRedo2)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdViRedo2, &CViViewCommands::OnUpdateViRedo2)
+// editing commands area (zuka/view)
+ON_COMMAND(kIdUndo, &CViViewCommands::OnUndo)
+ON_COMMAND(kIdRedo, &CViViewCommands::OnRedo)
 // editing area
 ON_COMMAND(CZukaView::kIdMarkCursor, &CViViewCommands::OnMarkCursor)
 ON_COMMAND(CZukaView::kIdJumpToMark, &CViViewCommands::OnJumpToMark)

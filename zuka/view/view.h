@@ -52,7 +52,7 @@ inline constexpr std::uint32_t kWantedColumnEnd = 0x7fffffff;  // vertical moves
 // The view's status-bar pane for the cursor position.
 inline constexpr UINT kIndicatorPosition = 61450;
 
-class CZukaView : public CView, public CEditorView {
+class CZukaView : public CView, public CEditorView, public CDropTargetHandler {
 public:
     CZukaView();
     ~CZukaView() override;
@@ -830,14 +830,274 @@ public:
     // ---- Output window contents (zuka/search, output area) ----
 
     // ---- Clipboard, editing commands, insert commands and tools, editing keys and toggles (zuka/view, editing commands area) ----
+    // Clipboard (clipboard.cpp). The text on the clipboard is Shift-JIS with CR LF line ends; a box
+    // also goes under "CF_BOX_TEXT", a layout-mode stream with editOptions 0x1000 under
+    // "CF_LOGICAL_TEXT" with its logical line ends, CF_TEXT then holding the rows as shown.
+    static constexpr UINT kIdCopy = 57634;        // コピー
+    static constexpr UINT kIdAppendCopy = 32881;  // 追加コピー
+    static constexpr UINT kIdQuoteCopy = 33144;   // 引用コピー
+    static constexpr UINT kIdCut = 57635;         // カット
+    static constexpr UINT kIdAppendCut = 32901;   // 追加カット
+    static constexpr UINT kIdPaste = 57637;       // ペースト
+    static constexpr UINT kIdQuotePaste = 33145;  // 引用ペースト
+    static constexpr UINT kIdBoxPaste = 33222;    // BOXペースト
+    // The numbers of the two private formats (the same name always gives the same number).
+    static UINT LogicalTextFormat();
+    static UINT BoxTextFormat();
+    // A new block of the selection in the clipboard's text form, previous (when given) in front; its
+    // size is the text's length and the NUL, so NUL bytes inside the text come back whole.
+    HANDLE MakeClipboardBlock(const std::string* previous, bool quote, bool layoutText) const;
+    // False when the clipboard could not be opened or emptied, or a format could not be set.
+    bool CopyToClipboard(bool append, bool quote);
+    void CutToClipboard(bool append);
+    void Paste(bool quote, bool box);
+    // One line of a box written over display line `line` from `column` (past the last line: new lines).
+    void OverwriteLineAt(const char* text, int length, int line, int column);
+    void OnCopy() { CopyToClipboard(false, false); }
+    void OnAppendCopy() { CopyToClipboard(true, false); }
+    void OnQuoteCopy() { CopyToClipboard(false, true); }
+    void OnCut() { CutToClipboard(false); }
+    void OnAppendCut() { CutToClipboard(true); }
+    void OnPaste() { Paste(false, false); }
+    void OnQuotePaste() { Paste(true, false); }
+    void OnBoxPaste() { Paste(false, true); }
+    void OnUpdateCopy(CCmdUI* cmdUI);
+    void OnUpdateCut(CCmdUI* cmdUI);
+    void OnUpdatePaste(CCmdUI* cmdUI);
+
+    // Editing commands (edit_commands.cpp).
+    static constexpr UINT kIdSelectAll = 32790;         // すべて選択
+    static constexpr UINT kIdBoxSelectMode = 32797;     // BOX選択モード
+    static constexpr UINT kIdRuledLineMode = 33007;     // 罫線モード
+    static constexpr UINT kIdAlignLeft = 32798;         // 左揃え
+    static constexpr UINT kIdAlignCentre = 32800;       // 中央揃え
+    static constexpr UINT kIdAlignRight = 32799;        // 右揃え
+    static constexpr UINT kIdUnderline = 32806;         // アンダーライン
+    static constexpr UINT kIdBold = 32805;              // ボールド
+    static constexpr UINT kIdLineHeadString = 32818;    // 行頭に文字入力...
+    static constexpr UINT kIdLineEndString = 32819;     // 行末に文字入力...
+    static constexpr UINT kIdWideBlank = 32817;         // 全角空白
+    static constexpr UINT kIdBlank = 32872;             // 半角空白
+    static constexpr UINT kIdTab = 33057;               // タブ
+    static constexpr UINT kIdCancelMode = 32863;        // 選択キャンセル（Escape）
+    static constexpr UINT kIdWordRightOrDraw = 32864;   // 単語右／罫線右描画
+    static constexpr UINT kIdWordLeftOrDraw = 32868;    // 単語左／罫線左描画
+    static constexpr UINT kIdScrollDownOrDraw = 32934;  // 下スクロール／罫線下描画
+    static constexpr UINT kIdScrollUpOrDraw = 32933;    // 上スクロール／罫線上描画
+    static constexpr UINT kIdSelectLeftOrErase = 33092;
+    static constexpr UINT kIdSelectRightOrErase = 33223;
+    static constexpr UINT kIdSelectUpOrErase = 33224;
+    static constexpr UINT kIdSelectDownOrErase = 32842;
+    static constexpr UINT kIdSelectWordLeftOrErase = 33061;
+    static constexpr UINT kIdSelectWordRightOrErase = 33062;
+    void SelectAll();
+    void OnToggleBoxSelectMode();
+    void OnToggleRuledLineMode();
+    void OnUpdateBoxSelectMode(CCmdUI* cmdUI);
+    void OnUpdateRuledLineMode(CCmdUI* cmdUI);
+    // mode 0 left, 1 centre, 2 right.
+    void AlignLines(int mode);
+    void OnAlign(UINT id);
+    void OnUpdateAlign(CCmdUI* cmdUI);
+    // underline true: '_' BS before each character; false: bold as c BS c. Toggles either.
+    void ToggleOverstrike(bool underline);
+    void OnUnderline() { ToggleOverstrike(true); }
+    void OnBold() { ToggleOverstrike(false); }
+    void OnUpdateUnderline(CCmdUI* cmdUI);
+    void OnUpdateBold(CCmdUI* cmdUI);
+    void OnLineString(UINT id);
+    // The text at the start (atEnd: before the line end) of the logical lines [first, end), one undo
+    // step; showTime puts the count and the seconds taken on the status line.
+    void ReplaceAll(int first, int end, const std::string& text, bool atEnd, bool showTime);
+    void OnWideBlank();
+    void OnBlank();
+    void OnTab();
+    // Escape: capture, command line, Output window, vi, the two modes, the selection.
+    void OnCancelMode();
+    void OnMoveOrDraw(UINT id);
+    void OnSelectOrErase(UINT id);
+    void OnUpdateShift(CCmdUI* cmdUI);
+    void OnUpdateRunsWhenRead(CCmdUI* cmdUI);
+    // The steady clock of ReplaceAll's timing, in seconds; tests put their own.
+    using SecondsFn = double (*)();
+    static SecondsFn& ReplaceAllClock();
+
+    // Insert commands (insert_commands.cpp).
+    static constexpr UINT kIdDeleteLines = 33091;       // １行削除
+    static constexpr UINT kIdDate = 32843;              // 今日の日付
+    static constexpr UINT kIdTime = 32844;              // 現在の時刻
+    static constexpr UINT kIdDateFormat1 = 32845;       // 今日の日付 書式１ (..32847)
+    static constexpr UINT kIdShortTextFirst = 32853;    // 短文１ .. 短文１０ (32862)
+    static constexpr UINT kIdShortTextLast = 32862;
+    static constexpr UINT kIdInsertDocPath = 32903;     // ドキュメントのファイル名
+    // count 0: the repeat count. The number of lines deleted.
+    int DeleteLines(unsigned count, int toRegister, bool keepRow);
+    void OnDeleteLines() { DeleteLines(0, 0, false); }
+    // A formatted date or time typed at the cursor (also into a running vi insert's text).
+    void InsertDateText(const std::string& text);
+    // The clock of the date commands; tests put their own.
+    using ClockFn = std::int64_t (*)();
+    static ClockFn& DateClock();
+    void OnShortText(UINT id);
+    void OnUpdateShortText(CCmdUI* cmdUI);
+    void OnInsertDocPath();
+    void OnUpdateInsertDocPath(CCmdUI* cmdUI);
+    // The menu texts of the registered tools 33081-33090 and the file type's 33156-33165.
+    void OnUpdateRegisteredTool(CCmdUI* cmdUI);
+    // HasMultiLineSelection (the sort area's) tells whether a selection spans more than one line.
+
+    // Editing keys and toggles (view_toggles.cpp).
+    static constexpr UINT kIdSelectWordRight = 32931;   // 次の単語まで選択
+    static constexpr UINT kIdSelectWordLeft = 32932;    // 前の単語まで選択
+    static constexpr UINT kIdDuplicateLine = 32950;     // 現在行を複製
+    static constexpr UINT kIdBreaksToLineEnds = 32954;  // レイアウト改行 → 改行
+    static constexpr UINT kIdPageBreak = 32978;         // 改ページ
+    static constexpr UINT kIdRuledProtect = 32979;      // 罫線保護モード
+    static constexpr UINT kIdRepeatCount = 32998;       // 繰り返し回数
+    static constexpr UINT kIdHalfPageDown = 33016;      // 半ページダウン
+    static constexpr UINT kIdHalfPageUp = 33017;        // 半ページアップ
+    static constexpr UINT kIdImeToggle = 33018;         // IMEをON･OFF
+    static constexpr UINT kIdImeOn = 33019;
+    static constexpr UINT kIdImeOff = 33020;
+    static constexpr UINT kIdFontBigger = 32960;        // フォントを大きく
+    static constexpr UINT kIdFontSmaller = 32961;       // フォントを小さく
+    void OnSelectWordRight() { SelectRight(true); }
+    void OnSelectWordLeft() { SelectLeft(true); }
+    void DuplicateLine();
+    void OnUpdateNoSelectionEdit(CCmdUI* cmdUI);
+    void LayoutBreaksToLineEnds();
+    void OnUpdateBreaksToLineEnds(CCmdUI* cmdUI);
+    void InsertPageBreak();
+    void OnToggleRuledProtect();
+    void OnUpdateRuledProtect(CCmdUI* cmdUI);
+    void OnRepeatCount();
+    void OnHalfPageDown();
+    void OnHalfPageUp();
+    void OnIme(UINT id);
+    void OnFontBigger() { ChangeFontHeight(1, true); }
+    void OnFontSmaller() { ChangeFontHeight(-1, true); }
+    void OnUpdateFontBigger(CCmdUI* cmdUI);
+    void OnUpdateFontSmaller(CCmdUI* cmdUI);
+
 
     // ---- Drop target, mouse handling, view activation and reconversion (zuka/view, mouse area) ----
+    // Commands: the next key as a control code, the character above, the file line, the vi command.
+    static constexpr UINT kIdControlCodeInput = 33068;  // コントロールコード入力
+    static constexpr UINT kIdPrevLineChar = 33060;      // 前行文字入力
+    static constexpr UINT kIdFileInfo = 33080;          // ^G
+    static constexpr UINT kIdViCommand = 33097;         // vi コマンド...
+    static constexpr UINT kIdReconvert = 33252;         // 再変換
+    // The mouse's auto-scroll timer, one for the whole program (on the window of g_autoScrollView).
+    static constexpr UINT_PTR kAutoScrollTimer = 4096;
+    // m_state bits of the mouse: the auto-scroll timer runs, a drag extends by words, the left button
+    // is down with the mouse captured, this view is the source of the running drag.
+    static constexpr std::uint32_t kViewAutoScroll = 0x8;
+    static constexpr std::uint32_t kViewWordDrag = 0x2000;
+    static constexpr std::uint32_t kViewButtonDown = 0x8000;
+    static constexpr std::uint32_t kViewDragSourceBit = 0x10000000;
+
+    // A client point as a display position; the column is moved to a character start.
+    void PointToTextPos(POINT point, int& line, int& offset, int& column);
+    // One line scrolled when the point is near the top or bottom edge; true when it scrolled.
+    bool DragAutoScroll(POINT point);
+    void MoveCursorToPoint(int x, int y);
+    DROPEFFECT OnDragEnter(COleDataObject* data, DWORD keyState, POINT point) override;
+    DROPEFFECT OnDragOver(COleDataObject* data, DWORD keyState, POINT point) override;
+    void OnDragLeave() override;
+    BOOL OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point) override;
+    // The frame of a dragged box drawn (inverted, 3 pixels wide) at rect, the one at last erased.
+    void DrawDragRect(const RECT* rect, const RECT* last);
+    void OnControlCodeInput();
+    void OnPrevLineChar();
+    void OnFileInfo();
+    void OnViCommand();
+
+    void GetCursorClientPos(POINT* point) const;
+    void DragTo(int col, int row);
+    void WordDragTo(int line, int offset, int column);
+    void AutoScrollUp();
+    void AutoScrollDown();
+    static void AutoScrollTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    bool GetWordAtPoint(std::string& word, int x, int y);
+    // Lists a folder (empty: the current one) into the Output window, folders first.
+    void ListDirectory(const char* argument);
+    // The two drag sources: the stream selection as text, the box with its header.
+    void StartStreamDrag();
+    void StartBoxDrag(int col, int row);
+    // The box of the drag source or a dropped payload, blanked or written line by line.
+    void BlankBox(int top, int bottom, int left, int right);
+    void WriteBoxLines(const std::string& payload, int line, int column, int& height, int& width);
+    // A stop of the auto-scroll that names this view (its timer and the program's record of it).
+    void StopAutoScroll();
+
+    void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
+    void GetLineEndPos(TextPos* pos, int line) const;
+    // The reconversion block of a text: the header, the text as composition and target, a NUL.
+    static std::string MakeReconvertBlock(const std::string& text);
+    void OnReconvert();
+    void ActivateDocumentWindow();
+
+    // The mouse selection's anchors: the line-wise start and last line, the double-clicked word.
+    int m_lineAnchor = 0, m_lineDragLast = 0;
+    int m_wordStartLine = 0, m_wordEndLine = 0;
+    int m_wordStartOffset = 0, m_wordEndOffset = 0;
+    int m_wordStartColumn = 0, m_wordEndColumn = 0;
+    // The drag over this view: text or box, where a dragged box would land, whether its frame shows.
+    std::uint8_t m_bTextDragOver = 0, m_bBoxDragOver = 0, m_bDragFrameShown = 0;
+    int m_dragBoxLine = 0, m_dragBoxColumn = 0;
+
+protected:
+    void OnLButtonDown(UINT nFlags, POINT point) override;
+    void OnLButtonUp(UINT nFlags, POINT point) override;
+    void OnMouseMove(UINT nFlags, POINT point) override;
+    void OnLButtonDblClk(UINT nFlags, POINT point) override;
+    void OnRButtonDblClk(UINT nFlags, POINT point) override;
+    void OnDestroy() override;
+
+public:
 
     // ---- Line sorting, reversing and block sort (zuka/view, sort area) ----
+    static constexpr UINT kIdSortAscending = 32848;   // 昇順にソート
+    static constexpr UINT kIdSortDescending = 32849;  // 降順にソート
+    static constexpr UINT kIdReverseLines = 32850;    // 行順序反転
+    static constexpr UINT kIdBlockSort = 33055;       // ブロックソート
+    // Sorts logical lines first..last by their text from byte keyOffset to the line end (without it),
+    // as unsigned bytes, equal keys keeping their order; one undo step.
+    void SortLines(bool descending, int first, int last, int keyOffset);
+    // Reverses the order of display lines first..last (logical lines outside layout mode).
+    void ReverseLines(int first, int last);
+    // Sorts the blocks of logical lines first..last, each starting at a line that matches the pattern
+    // (FIND_ flags); lines above the first match stay. False when the pattern does not compile.
+    bool BlockSort(const char* pattern, int flags, bool descending, int first, int last);
+    // A selection that spans more than one (logical) line.
+    bool HasMultiLineSelection() const;
+    void OnSortAscending();
+    void OnSortDescending();
+    void OnReverseLines();
+    void OnBlockSort();
+    void OnUpdateLineOrderCommand(CCmdUI* cmdUI);
+
 
     // ---- Grep from the view (zuka/search, grep area) ----
+    // A one-line selection becomes the last search pattern.
+    void SetPatternFromSelection();
+    // The ex command "grep": pattern [directory [masks]]; none: the grep dialog.
+    void ExGrep(const char* arguments);
 
     // ---- Tag jump and telnet input (zuka/search, tags area) ----
+    static constexpr UINT kIdTagJump = 32867;
+    static constexpr UINT kIdJumpToDefinition = 33118;
+    // F9: the cursor's line, the cursor moving down first so that F9 walks a list.
+    void OnTagJump();
+    // Parses the display line's logical line and jumps to the file, line or anchor it names; with
+    // moveDown the cursor first goes one line down. False when the line names nothing reachable.
+    bool TagJumpAtLine(int line, bool moveDown);
+    // The file of a line-number-only grep line: the nearest header line above the logical line
+    // ("path:" or an unsaved document's ":Zuka<digit>...:"); 3 when found, else 0.
+    std::uint32_t FindGrepFileHeader(int line, std::string* file);
+    // The selected word, or the word under the cursor, looked up in the tags files.
+    void OnJumpToDefinition();
+
 
     // ---- Shell commands and filters from the view (zuka/app, shell area) ----
 

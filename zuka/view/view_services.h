@@ -169,13 +169,14 @@ public:
     // The selection conversions (code 0-21, the conversion commands 32820-32841 less 32820).
     virtual void ConvertSelection(CZukaView* /*view*/, int /*code*/) {}
     // Command 32790: the whole text selected.
-    virtual void SelectAll(CZukaView* /*view*/) {}
+    // These five are the view's own operations (defined with them); an override stands in for them.
+    virtual void SelectAll(CZukaView* view);
     // Command 32954: in layout mode the wrap points of the selected rows become line ends.
-    virtual void LayoutBreaksToLineEnds(CZukaView* /*view*/) {}
+    virtual void LayoutBreaksToLineEnds(CZukaView* view);
     // The clipboard: cut and copy of the selection, and the paste command (57637).
-    virtual void CutToClipboard(CZukaView* /*view*/) {}
-    virtual void CopyToClipboard(CZukaView* /*view*/) {}
-    virtual void Paste(CZukaView* /*view*/) {}
+    virtual void CutToClipboard(CZukaView* view);
+    virtual void CopyToClipboard(CZukaView* view);
+    virtual void Paste(CZukaView* view);
     // The application setting "mmcp": the middle button pastes.
     virtual bool IsMiddleButtonPasteOn() { return false; }
     // A file type's script or, after "#", its vi keys.

@@ -81,7 +81,7 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_IME_REQUEST:
         if (wParam == IMR_RECONVERTSTRING) {
-            ViewServices().SupplyReconvertString(this);
+            OnReconvert();
             return 0;
         }
         break;

@@ -138,6 +138,31 @@ TEST(BoxDragPayload, HeaderAndTextReadBack) {
     EXPECT_EQ(readText, "xy");
     EXPECT_EQ(GlobalFree(noNul), nullptr);
     EXPECT_EQ(GlobalFree(noNul), noNul);  // freed already
+
+    // NUL bytes inside the text stay; only the final one is no text.
+    const std::string withNul("a\0b\n", 4);
+    HGLOBAL nul = MakeBoxDragBlock(header, withNul);
+    ASSERT_TRUE(ReadBoxDragBlock(nul, read, readText));
+    EXPECT_EQ(readText, withNul);
+    GlobalFree(nul);
+}
+
+TEST(Clipboard, TextWithNulBytesCrossesWhole) {
+    const std::string text("a\0\x82\xa0" /* あ */ "\r\nb", 7);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_NE(SetClipboardData(CF_TEXT, blockOf(text)), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray("a\0\xe3\x81\x82\r\nb", 8));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE back = GetClipboardData(CF_TEXT);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(GlobalSize(back), text.size() + 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(back)), text.size()), text);
+    EXPECT_TRUE(EmptyClipboard());  // the blocks given are let go
+    ASSERT_TRUE(CloseClipboard());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,13 @@ TEST_F(ViCoreTest, OperatorsApplyOverMotionsWithCountsInEveryPosition) {
         {"a\nb\nc\n", 0, 0, "2Y", "a\nb\nc\n", 0, 0, "a\nb\n"},
         {"abc def\n", 0, 0, "yw", "abc def\n", 0, 0, "abc "},
         {"abc def\n", 0, 4, "yb", "abc def\n", 0, 0, "abc "},
+        // A line-wise yank leaves the cursor at the earlier of its start and the motion's end.
+        {"m(n)\n", 0, 3, "yG", "m(n)\n", 0, 0, "m(n)\n"},
+        {"  ab\n", 0, 3, "yG", "  ab\n", 0, 2, "  ab\n"},
+        {"abcd\nefgh\nijkl\n", 1, 3, "yG", "abcd\nefgh\nijkl\n", 1, 3, "efgh\nijkl\n"},
+        {"abcd\nefgh\nijkl\n", 1, 3, "yk", "abcd\nefgh\nijkl\n", 0, 3, "abcd\nefgh\n"},
+        {"abcd\nefgh\nijkl\n", 1, 3, "yj", "abcd\nefgh\nijkl\n", 1, 3, "efgh\nijkl\n"},
+        {"abcd\nefgh\nijkl\n", 2, 2, "y1G", "abcd\nefgh\nijkl\n", 0, 0, "abcd\nefgh\nijkl\n"},
         {"  abc\n", 0, 3, "ccxy\x1b", "xy\n", 0, 1, "  abc\n"},
         {"abc\n", 0, 0, "3x", "\n", 0, 0, "abc"},
         {"abcd\n", 0, 1, "x", "acd\n", 0, 1, "b"},
@@ -562,6 +570,113 @@ TEST_F(ViCoreTest, RightSideMayUnmapItself) {
     EXPECT_EQ(Text(), "bc\n");
 }
 
+// "#" and a digit store the stream selection as one of the type's short texts, which the registers 1-9
+// and 0 put back without a kind.
+TEST_F(ViCoreTest, HashStoresTheSelectionAsAShortText) {
+    CTypeProp* type = m_view->m_pTypeProp;
+    ASSERT_NE(type, nullptr);
+    const auto saved = type->shortText;
+    struct Row {
+        const char* text;
+        int offset;
+        const char* keys;       // a selection, "#" and the digit, then a put of that register
+        std::size_t slot;       // the short text written: '1' the first, '0' the tenth
+        const char* stored;
+        const char* status;     // after "#" and the digit
+        const char* expected;   // the text after the put
+    };
+    const Row rows[] = {
+        // The selection a "v" motion makes: up to the motion's end, not including it.
+        {"abc def\n", 0, "v2l#1", 0, "ab", "yanked to '1' buffer.", "abc def\n"},
+        {"abc def\n", 0, "vw#9", 8, "abc ", "yanked to '9' buffer.", "abc def\n"},
+        {"ab\ncd\n", 1, "vj#0", 9, "b\nc", "yanked to '0' buffer.", "ab\ncd\n"},
+    };
+    for (const Row& row : rows) {
+        Load(row.text, 0, row.offset);
+        type->shortText.fill(std::string());
+        Keys(row.keys);
+        EXPECT_EQ(type->shortText[row.slot], row.stored) << row.keys;
+        EXPECT_EQ(Status(), row.status) << row.keys;
+        EXPECT_EQ(Text(), row.expected) << row.keys;
+        EXPECT_EQ(theApp.m_vi.m_beepCount, 0u) << row.keys;
+        EXPECT_EQ(theApp.m_viPendingOperator[0], 0) << row.keys;
+    }
+    // The stored text comes back through its register, before the cursor.
+    Load("xy\n", 0, 1);
+    type->shortText[0] = "abc";
+    Keys("\"1P");
+    EXPECT_EQ(Text(), "xabcy\n");
+    // A key other than a digit fails and stores nothing; so does "#" over a box selection.
+    Load("abc def\n", 0, 0);
+    type->shortText.fill(std::string());
+    Keys("v2l#x");
+    EXPECT_EQ(theApp.m_vi.m_beepCount, 1u);
+    EXPECT_EQ(type->shortText, decltype(type->shortText){});
+    Load("abc\ndef\n", 0, 0);
+    m_view->ClearSelection();
+    m_view->m_bBoxSelection = 1;
+    m_view->m_selStartLine = 0, m_view->m_selStartOffset = 0, m_view->m_selStartColumn = 0;
+    m_view->m_selEndLine = 1, m_view->m_selEndOffset = 2, m_view->m_selEndColumn = 2;
+    m_view->m_state |= kViewSelection;
+    Keys("#1");
+    EXPECT_EQ(Status(), Iconv("先に範囲指定してから # を入力してください。"));
+    EXPECT_EQ(type->shortText, decltype(type->shortText){});
+    m_view->m_bBoxSelection = 0;
+    m_view->ClearSelection();
+    type->shortText = saved;
+}
+
+// Ctrl keys pressed as a user presses them: in command mode, with the option of the fixed Ctrl-key
+// table, they reach the view's page and scroll commands before the frame's key table takes them.
+TEST_F(ViCoreTest, CtrlKeysPressedGoThroughTheViTableFirst) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "line " + std::to_string(i) + "\n";
+    Load(text);
+    m_view->SetTopLine(0);
+    theApp.m_pOptions->viOptions = kViOptionAvailable | 0x200;
+    struct Step {
+        WORD key;
+        const char* what;
+        std::function<bool(int before, int after)> moved;
+    };
+    const Step steps[] = {
+        {'F', "a page forward", [](int b, int a) { return a > b + 5; }},
+        {'E', "one line down", [](int b, int a) { return a == b + 1; }},
+        {'Y', "one line up", [](int b, int a) { return a == b - 1; }},
+        {'B', "a page back", [](int b, int a) { return a < b - 5; }},
+    };
+    for (const Step& step : steps) {
+        const int before = m_view->m_topLine;
+        Press(m_view, step.key, Qt::ControlModifier);
+        Pump();
+        EXPECT_TRUE(step.moved(before, m_view->m_topLine)) << step.what << ": " << before << " -> " << m_view->m_topLine;
+        EXPECT_EQ(Text(), text) << step.what;
+        EXPECT_TRUE(theApp.m_state & kViStateCommandMode) << step.what;
+    }
+}
+
+TEST_F(ViCoreTest, RightSideUnmapsOrRemapsItselfThroughEx) {
+    // ":unmap" of its own left side while the right side runs: the rest of the right side still runs,
+    // and the key is its own again afterwards.
+    ASSERT_TRUE(theApp.m_viKeyMap.Add("W", ":unmap W\nx"));
+    Load("abc def\n");
+    CScriptedHooks hooks;
+    Keys("W");
+    EXPECT_EQ(Text(), "bc def\n");
+    EXPECT_FALSE(theApp.m_viKeyMap.Lookup("W", nullptr));
+    Keys("W");
+    EXPECT_EQ(Text(), "bc def\n");
+    EXPECT_EQ(m_view->m_cursor.offset, 3) << "W is the motion again";
+    // ":map" of its own left side to another right side: the running one ends as it was read.
+    ASSERT_TRUE(theApp.m_viKeyMap.Add("W", ":map W xx\nx"));
+    Load("abcdef\n");
+    Keys("W");
+    EXPECT_EQ(Text(), "bcdef\n");
+    Keys("W");
+    EXPECT_EQ(Text(), "def\n");
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+}
+
 // ---- Rows over the neighbouring areas (marks and registers of the editing area, the search) ----------
 
 TEST_F(ViCoreTest, MarksRegistersShiftsAndSearchMotions) {
@@ -732,6 +847,16 @@ protected:
             std::string reg;
             if (g.Chance(20)) reg = std::string("\"") + static_cast<char>("abAB"[g.Pick(4)]);
             std::string m = g.Motion();
+            // Appending keeps the register's old text and adds the new one as it is (Vim gives a
+            // character-wise text a line end when a line-wise one is appended, and the reverse): an
+            // upper-case register only where both are of one kind.
+            if (!reg.empty() && reg[1] >= 'A' && reg[1] <= 'Z') {
+                const std::size_t r = static_cast<std::size_t>(reg[1] - 'A' + 1);
+                const bool lineWise = std::strchr("jk+-G", m.back()) != nullptr;
+                if (std::strchr("{}", m.back()) ||
+                    (!theApp.m_settings.yankText[r].empty() && (theApp.m_settings.yankLineWise[r] != 0) != lineWise))
+                    reg[1] = static_cast<char>(reg[1] | 0x20);
+            }
             std::string before = g.Count(), after = g.Count();
             if (m == "0" || m == "$" || m == "%" || m == "G" || m == "{" || m == "}") before.clear(), after.clear();
             // A count on "w" that runs past the line end: zuka stops at the line end.
@@ -805,6 +930,17 @@ protected:
                 const std::string& record = theApp.m_vi.m_viChangeKeys;
                 // "D" and "C" ignore their count.
                 if (!record.empty() && std::strchr("DC", record[0]) && !onChar) return "l";
+                // The rules of "x", "~" and "X" above hold for their repeats: nothing under the
+                // cursor, or the line start for "X", empties the register where Vim fails.
+                if (!record.empty() && std::strchr("x~", record[0]) && !onChar) return "l";
+                if (!record.empty() && record[0] == 'X' && m_view->m_cursor.offset == 0) return "l";
+                // A counted "s" runs on over the line end (the rule of the inserts above).
+                if (!record.empty() && record[0] == 's' &&
+                    static_cast<int>(here.size()) - m_view->m_cursor.offset < std::max(theApp.m_vi.m_viLastChangeCount, 1))
+                    return "l";
+                // A line form repeated with a new count takes only the lines there are (LineCount).
+                if (record.size() >= 2 && record[0] == record[1] && std::strchr("cdy<>", record[0]))
+                    return LineCount(g) + ".";
                 if (!record.empty() && std::strchr("iaAIoORDC", record[0])) return ".";
                 // The replay takes the register again only for "p" and "P" (Vim: for every change).
                 if (m_recordRegister) return "l";
@@ -856,14 +992,14 @@ protected:
                 m_afterUndo = cmd == "u";
                 if (theApp.m_vi.m_viChangeKeys != record) m_recordRegister = cmd[0] == '"';
                 m_lastChanged = Text() != before;
-                // An emptied text keeps no line end (Vim's keeps its last one for the next line typed):
-                // the run ends there.
-                if (Text().empty()) break;
                 if (theApp.m_settings.yankText != registers) {
                     bool named = false;
                     for (std::size_t r = 1; r < registers.size(); ++r) named |= theApp.m_settings.yankText[r] != registers[r];
                     m_unnamedOurs = !named;
                 }
+                // An emptied text keeps no line end (Vim's keeps its last one for the next line typed):
+                // the run ends there.
+                if (Text().empty()) break;
             }
             if (m_afterUndo) {
                 commands.push_back("1G");

@@ -301,7 +301,7 @@ TEST_F(ExTest, MessagesAndExits) {
         {"2,3file x", ExExit::kError, exmsg::kNoAddressAllowed},
         {">>", ExExit::kError, exmsg::kBadCommand},
         {"zz", ExExit::kError, exmsg::kBadCommand},
-        {"tag main", ExExit::kError, exmsg::kNotBuilt},
+        {"build", ExExit::kError, exmsg::kNotBuilt},
         {"2y", ExExit::kReport, "1 line yanked."},
         {"1,2y", ExExit::kReport, "2 lines yanked."},
         {"2y A", ExExit::kReport, "appended 1 line to the yank buffer."},

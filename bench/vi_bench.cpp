@@ -1,0 +1,133 @@
+// vi keys replayed over the corpus by the real application's view against Vim in its silent mode. The
+// 100,000 keys are recorded once from a fixed seed: motions (hjkl, words, line starts and ends,
+// paragraphs, counts) and small edits (x, r, ~, J, a short insert, dd with p, and u). zuka opens the
+// corpus in vi command mode and takes the keys as the interpreter takes typed keys, with painting
+// stopped (UM_STOPDRAW, as Vim -es draws nothing) and, beside it, with painting on; Vim gets the same
+// commands, each through its own `:normal`. Neither figure counts the open: Vim's is less its time for the open
+// and quit alone.
+//   zuka_vi_bench CORPUS
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "bench_util.h"
+#include "platform/base/messages.h"
+#include "platform/ui/doctemplate.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/view/view.h"
+
+namespace {
+
+constexpr int kKeys = 100000;
+
+// The recorded keys, command by command; the last is cut so that there are exactly kKeys.
+std::vector<std::string> RecordCommands() {
+    std::mt19937 rng(19);
+    static constexpr const char* kCommands[] = {
+        "j", "k", "h", "l", "w", "b", "e", "0", "$", "^", "}", "{", "3j", "2k", "5l", "4w", "+", "-",
+        "x", "rq", "~", "J", "ixy\x1b", "ddp", "u", "aZ\x1b", "2x", "W", "B", "E",
+    };
+    std::vector<std::string> commands;
+    std::size_t count = 0;
+    while (count < static_cast<std::size_t>(kKeys)) {
+        std::string c = kCommands[rng() % (sizeof kCommands / sizeof *kCommands)];
+        if (count + c.size() > static_cast<std::size_t>(kKeys)) c = std::string(kKeys - count, 'l');
+        count += c.size();
+        commands.push_back(c);
+    }
+    return commands;
+}
+
+void Pump() {
+    for (int i = 0; i < 2; ++i) QCoreApplication::processEvents();
+}
+
+// The commands as the interpreter runs key strings (an insert ends at its Escape), the window's
+// events handled between them as they come.
+double Replay(CZukaView* view, const std::vector<std::string>& commands) {
+    view->m_cursor = TextPos{999, 0};  // line 1,000, where Vim starts too
+    const auto start = std::chrono::steady_clock::now();
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        view->ExecuteViKeys(commands[i].c_str());
+        if (i % 64 == 63) Pump();
+    }
+    Pump();
+    return bench::Seconds(start);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zuka_vi_bench CORPUS\n");
+        return 2;
+    }
+    const std::string corpus = argv[1];
+    char home[] = "/tmp/zuka-vi-bench-XXXXXX";
+    if (!mkdtemp(home)) return 1;
+    setenv("ZUKA_HOME", home, 1);
+    const std::vector<std::string> commands = RecordCommands();
+
+    // Vim: each command through its own :normal, so that one that fails (a motion at the end of its
+    // line) does not drop the keys after it; less the open and quit.
+    const std::string keyFile = std::string(home) + "/keys.vim";
+    {
+        std::string script;
+        for (const std::string& command : commands) {
+            script += "exe \"normal! ";
+            for (const char c : command) script += c == '\x1b' ? std::string("\\<Esc>") : std::string(1, c);
+            script += "\"\n";
+        }
+        FILE* f = std::fopen(keyFile.c_str(), "wb");
+        if (!f) return 1;
+        std::fwrite(script.data(), 1, script.size(), f);
+        std::fclose(f);
+    }
+    const std::vector<std::string> vimBase = {"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "+1000"};
+    std::vector<std::string> vimOpen = vimBase, vimRun = vimBase;
+    vimOpen.insert(vimOpen.end(), {"-c", "q!", corpus});
+    vimRun.insert(vimRun.end(), {"-c", "source " + keyFile, "-c", "q!", corpus});
+    const bench::RunResult open = bench::Run(vimOpen);
+    const bench::RunResult run = bench::Run(vimRun);
+    const double vim = run.seconds - open.seconds;
+
+    AfxInitUi(argc, argv);
+    theApp.SetStartArguments({corpus});
+    ZukaApp().noDelayedRead = true;
+    if (!theApp.InitInstance()) {
+        std::fprintf(stderr, "zuka_vi_bench: the application did not start\n");
+        return 1;
+    }
+    Pump();
+    CMDIChildWnd* child = theApp.GetMainFrame() ? theApp.GetMainFrame()->MDIGetActive() : nullptr;
+    CZukaView* view = child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
+    if (!view) {
+        std::fprintf(stderr, "zuka_vi_bench: no view\n");
+        return 1;
+    }
+    theApp.m_pOptions->viOptions |= kViOptionAvailable;
+    theApp.m_state |= kViStateCommandMode;
+    view->SendMessage(UM_STOPDRAW, 0, 0);
+    const double stopped = Replay(view, commands);
+    view->SendMessage(UM_STARTDRAW, 0, 0);
+    const double painted = Replay(view, commands);
+
+    bench::PrintRatio("vi keys, 100,000, painting stopped", stopped, vim, "vim -es", "s");
+    bench::PrintRatio("vi keys, 100,000, painted", painted, vim, "vim -es", "s");
+    if (theApp.m_pDocTemplate)
+        for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) doc->SetModifiedFlag(FALSE);
+    if (CWnd* main = theApp.m_pMainWnd) main->DestroyWindow();
+    Pump();
+    theApp.ReleaseResources();
+    std::system((std::string("rm -rf ") + home).c_str());
+    return run.status == 0 ? 0 : 1;
+}

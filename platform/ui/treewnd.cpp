@@ -1,0 +1,613 @@
+// The tree window: nodes kept by id, drawn row by row into the window's image.
+#include "platform/ui/treewnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/base/hooks.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/toolbar.h"
+
+namespace {
+constexpr int kIndent = 19;      // pixels a level
+constexpr int kImageWidth = 16;
+constexpr int kDragDistance = 4;  // pixels the pointer moves with the button down before a drag starts
+}  // namespace
+
+CTreeWnd::CTreeWnd() { m_nodes[0]; }
+CTreeWnd::~CTreeWnd() = default;
+
+BOOL CTreeWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+    m_id = id;
+    if (!CreateEx(style & ~(WS_VSCROLL | WS_HSCROLL), "", rect, parent)) return FALSE;
+    if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
+    return TRUE;
+}
+
+void CTreeWnd::Invalidate() {
+    if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+const CTreeWnd::Node* CTreeWnd::NodeOf(HTREEITEM item) const {
+    const std::uint32_t id = IdOf(item);
+    if (id == 0) return nullptr;
+    auto it = m_nodes.find(id);
+    return it == m_nodes.end() ? nullptr : &it->second;
+}
+CTreeWnd::Node* CTreeWnd::NodeOf(HTREEITEM item) {
+    return const_cast<Node*>(static_cast<const CTreeWnd*>(this)->NodeOf(item));
+}
+std::uint32_t CTreeWnd::IdOfChecked(HTREEITEM item) const { return NodeOf(item) ? IdOf(item) : 0; }
+bool CTreeWnd::ItemExists(HTREEITEM item) const { return NodeOf(item) != nullptr; }
+HTREEITEM CTreeWnd::FromId(std::uint32_t id) const { return ItemExists(Handle(id)) ? Handle(id) : nullptr; }
+
+HTREEITEM CTreeWnd::InsertItem(const std::string& text, int image, int selectedImage, HTREEITEM parent,
+                               HTREEITEM after) {
+    std::uint32_t parentId = 0;
+    if (parent && parent != TVI_ROOT) {
+        parentId = IdOfChecked(parent);
+        if (!parentId) return nullptr;
+    }
+    const std::uint32_t id = m_nextId++;
+    Node node;
+    node.text = text;
+    node.image = image;
+    node.selectedImage = selectedImage;
+    node.parent = parentId;
+    m_nodes[id] = std::move(node);
+    std::vector<std::uint32_t>& siblings = m_nodes[parentId].children;
+    if (after == TVI_FIRST) {
+        siblings.insert(siblings.begin(), id);
+    } else if (after == TVI_LAST || !after) {
+        siblings.push_back(id);
+    } else {
+        auto it = std::find(siblings.begin(), siblings.end(), IdOf(after));
+        siblings.insert(it == siblings.end() ? siblings.end() : it + 1, id);
+    }
+    Invalidate();
+    return Handle(id);
+}
+
+void CTreeWnd::DeleteBranch(std::uint32_t id) {
+    auto it = m_nodes.find(id);
+    if (it == m_nodes.end()) return;
+    const std::vector<std::uint32_t> children = it->second.children;
+    for (std::uint32_t child : children) DeleteBranch(child);
+    if (m_dropHilite == id) m_dropHilite = 0;
+    if (m_dragItem == id) m_dragItem = 0;
+    m_nodes.erase(id);
+}
+
+BOOL CTreeWnd::DeleteItem(HTREEITEM item) {
+    if (item == TVI_ROOT) return DeleteAllItems();
+    const std::uint32_t id = IdOfChecked(item);
+    if (!id) return FALSE;
+    // The selection goes to the next sibling, else the previous one, else the parent, when it lies in
+    // the deleted branch.
+    bool selectionInside = false;
+    for (std::uint32_t s = m_selected; s; s = m_nodes[s].parent)
+        if (s == id) selectionInside = true;
+    HTREEITEM next = nullptr;
+    if (selectionInside) {
+        next = GetNextSiblingItem(item);
+        if (!next) next = GetPrevSiblingItem(item);
+        if (!next) next = GetParentItem(item);
+    }
+    const std::uint32_t parent = m_nodes[id].parent;
+    std::vector<std::uint32_t>& siblings = m_nodes[parent].children;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), id), siblings.end());
+    DeleteBranch(id);
+    if (selectionInside) {
+        const std::uint32_t old = m_selected;
+        m_selected = 0;
+        if (next) {
+            SelectItem(next);
+        } else if (old) {
+            Notify(TVN_SELCHANGED, nullptr, nullptr);
+        }
+    }
+    Invalidate();
+    return TRUE;
+}
+
+BOOL CTreeWnd::DeleteChildren(HTREEITEM item) {
+    if (item == TVI_ROOT || !item) return DeleteAllItems();
+    const std::uint32_t id = IdOfChecked(item);
+    if (!id) return FALSE;
+    // The selection below the item goes to the item itself.
+    bool selectionInside = false;
+    for (std::uint32_t s = m_selected ? m_nodes[m_selected].parent : 0; s; s = m_nodes[s].parent)
+        if (s == id) selectionInside = true;
+    const std::vector<std::uint32_t> children = std::move(m_nodes[id].children);
+    m_nodes[id].children.clear();
+    for (std::uint32_t child : children) DeleteBranch(child);
+    if (selectionInside) {
+        m_selected = 0;
+        SelectItem(item);
+    }
+    ClampScroll();
+    Invalidate();
+    return TRUE;
+}
+
+BOOL CTreeWnd::DeleteAllItems() {
+    const bool hadSelection = m_selected != 0;
+    m_nodes.clear();
+    m_nodes[0];
+    m_selected = m_dropHilite = m_dragItem = 0;
+    m_topRow = 0;
+    if (hadSelection) Notify(TVN_SELCHANGED, nullptr, nullptr);
+    Invalidate();
+    return TRUE;
+}
+
+std::string CTreeWnd::GetItemText(HTREEITEM item) const {
+    const Node* node = NodeOf(item);
+    return node ? node->text : std::string();
+}
+BOOL CTreeWnd::SetItemText(HTREEITEM item, const std::string& text) {
+    Node* node = NodeOf(item);
+    if (!node) return FALSE;
+    node->text = text;
+    Invalidate();
+    return TRUE;
+}
+BOOL CTreeWnd::GetItemImage(HTREEITEM item, int& image, int& selectedImage) const {
+    const Node* node = NodeOf(item);
+    if (!node) return FALSE;
+    image = node->image;
+    selectedImage = node->selectedImage;
+    return TRUE;
+}
+BOOL CTreeWnd::SetItemImage(HTREEITEM item, int image, int selectedImage) {
+    Node* node = NodeOf(item);
+    if (!node) return FALSE;
+    node->image = image;
+    node->selectedImage = selectedImage;
+    Invalidate();
+    return TRUE;
+}
+DWORD_PTR CTreeWnd::GetItemData(HTREEITEM item) const {
+    const Node* node = NodeOf(item);
+    return node ? node->data : 0;
+}
+BOOL CTreeWnd::SetItemData(HTREEITEM item, DWORD_PTR data) {
+    Node* node = NodeOf(item);
+    if (!node) return FALSE;
+    node->data = data;
+    return TRUE;
+}
+
+HTREEITEM CTreeWnd::GetRootItem() const {
+    const Node& root = m_nodes.at(0);
+    return root.children.empty() ? nullptr : Handle(root.children.front());
+}
+HTREEITEM CTreeWnd::GetChildItem(HTREEITEM item) const {
+    const Node* node = (item == TVI_ROOT || !item) ? &m_nodes.at(0) : NodeOf(item);
+    return node && !node->children.empty() ? Handle(node->children.front()) : nullptr;
+}
+std::size_t CTreeWnd::Position(std::uint32_t id, const Node& node) const {
+    const std::vector<std::uint32_t>& siblings = m_nodes.at(node.parent).children;
+    if (node.pos < siblings.size() && siblings[node.pos] == id) return node.pos;
+    // The places of all siblings at once: walking a row of siblings stays linear.
+    for (std::size_t i = 0; i < siblings.size(); ++i) m_nodes.at(siblings[i]).pos = i;
+    return node.pos;
+}
+HTREEITEM CTreeWnd::GetNextSiblingItem(HTREEITEM item) const {
+    const Node* node = NodeOf(item);
+    if (!node) return nullptr;
+    const std::vector<std::uint32_t>& siblings = m_nodes.at(node->parent).children;
+    const std::size_t at = Position(IdOf(item), *node);
+    return at + 1 < siblings.size() ? Handle(siblings[at + 1]) : nullptr;
+}
+HTREEITEM CTreeWnd::GetPrevSiblingItem(HTREEITEM item) const {
+    const Node* node = NodeOf(item);
+    if (!node) return nullptr;
+    const std::vector<std::uint32_t>& siblings = m_nodes.at(node->parent).children;
+    const std::size_t at = Position(IdOf(item), *node);
+    return at > 0 && at < siblings.size() ? Handle(siblings[at - 1]) : nullptr;
+}
+HTREEITEM CTreeWnd::GetParentItem(HTREEITEM item) const {
+    const Node* node = NodeOf(item);
+    return node && node->parent ? Handle(node->parent) : nullptr;
+}
+
+std::vector<HTREEITEM> CTreeWnd::VisibleItems() const {
+    std::vector<HTREEITEM> rows;
+    std::vector<std::uint32_t> stack(m_nodes.at(0).children.rbegin(), m_nodes.at(0).children.rend());
+    while (!stack.empty()) {
+        const std::uint32_t id = stack.back();
+        stack.pop_back();
+        rows.push_back(Handle(id));
+        const Node& node = m_nodes.at(id);
+        if (node.expanded) stack.insert(stack.end(), node.children.rbegin(), node.children.rend());
+    }
+    return rows;
+}
+
+HTREEITEM CTreeWnd::GetNextItem(HTREEITEM item, UINT code) const {
+    switch (code) {
+    case TVGN_ROOT: return GetRootItem();
+    case TVGN_NEXT: return GetNextSiblingItem(item);
+    case TVGN_PREVIOUS: return GetPrevSiblingItem(item);
+    case TVGN_PARENT: return GetParentItem(item);
+    case TVGN_CHILD: return GetChildItem(item);
+    case TVGN_CARET: return GetSelectedItem();
+    case TVGN_DROPHILITE: return GetDropHilightItem();
+    case TVGN_FIRSTVISIBLE: {
+        const std::vector<HTREEITEM> rows = VisibleItems();
+        return m_topRow < static_cast<int>(rows.size()) ? rows[m_topRow] : nullptr;
+    }
+    case TVGN_NEXTVISIBLE:
+    case TVGN_PREVIOUSVISIBLE: {
+        const std::vector<HTREEITEM> rows = VisibleItems();
+        auto it = std::find(rows.begin(), rows.end(), item);
+        if (it == rows.end()) return nullptr;
+        if (code == TVGN_NEXTVISIBLE) return it + 1 == rows.end() ? nullptr : *(it + 1);
+        return it == rows.begin() ? nullptr : *(it - 1);
+    }
+    default: return nullptr;
+    }
+}
+
+BOOL CTreeWnd::SelectItem(HTREEITEM item) {
+    const std::uint32_t id = item ? IdOfChecked(item) : 0;
+    if (item && !id) return FALSE;
+    if (id == m_selected) return TRUE;
+    const std::uint32_t old = m_selected;
+    m_selected = id;
+    if (id) EnsureVisible(item);
+    Invalidate();
+    Notify(TVN_SELCHANGED, Handle(old), Handle(id));
+    return TRUE;
+}
+
+BOOL CTreeWnd::SelectDropTarget(HTREEITEM item) {
+    const std::uint32_t id = item ? IdOfChecked(item) : 0;
+    if (item && !id) return FALSE;
+    if (m_dropHilite != id) {
+        m_dropHilite = id;
+        Invalidate();
+    }
+    return TRUE;
+}
+
+BOOL CTreeWnd::Expand(HTREEITEM item, UINT code) {
+    Node* node = NodeOf(item);
+    if (!node) return FALSE;
+    const bool was = node->expanded;
+    if (code == TVE_EXPAND) node->expanded = true;
+    else if (code == TVE_COLLAPSE) node->expanded = false;
+    else if (code == TVE_TOGGLE) node->expanded = !node->expanded;
+    if (was != node->expanded) {
+        // A selection hidden by the folding moves to the folded node.
+        if (!node->expanded) {
+            for (std::uint32_t s = m_selected ? m_nodes[m_selected].parent : 0; s; s = m_nodes[s].parent)
+                if (s == IdOf(item)) {
+                    SelectItem(item);
+                    break;
+                }
+        }
+        ClampScroll();
+        Invalidate();
+        Notify(TVN_ITEMEXPANDED, nullptr, item);
+    }
+    return TRUE;
+}
+
+BOOL CTreeWnd::IsExpanded(HTREEITEM item) const {
+    const Node* node = NodeOf(item);
+    return node && node->expanded ? TRUE : FALSE;
+}
+
+int CTreeWnd::Depth(std::uint32_t id) const {
+    int depth = 0;
+    for (std::uint32_t p = m_nodes.at(id).parent; p; p = m_nodes.at(p).parent) ++depth;
+    return depth;
+}
+
+int CTreeWnd::GetItemHeight() const { return 18; }
+
+UINT CTreeWnd::GetVisibleCount() const {
+    RECT rc{};
+    GetClientRect(&rc);
+    return static_cast<UINT>(std::max(0, static_cast<int>((rc.bottom - rc.top) / GetItemHeight())));
+}
+
+BOOL CTreeWnd::EnsureVisible(HTREEITEM item) {
+    Node* node = NodeOf(item);
+    if (!node) return FALSE;
+    for (std::uint32_t p = node->parent; p; p = m_nodes[p].parent) m_nodes[p].expanded = true;
+    const std::vector<HTREEITEM> rows = VisibleItems();
+    const int row = static_cast<int>(std::find(rows.begin(), rows.end(), item) - rows.begin());
+    const int fit = std::max(1, static_cast<int>(GetVisibleCount()));
+    if (row < m_topRow) m_topRow = row;
+    else if (row >= m_topRow + fit) m_topRow = row - fit + 1;
+    Invalidate();
+    return TRUE;
+}
+
+void CTreeWnd::ClampScroll() {
+    const int rows = static_cast<int>(VisibleItems().size());
+    const int fit = std::max(1, static_cast<int>(GetVisibleCount()));
+    m_topRow = std::max(0, std::min(m_topRow, rows - fit));
+}
+
+BOOL CTreeWnd::SortChildrenCB(HTREEITEM parent, PFNTVCOMPARE compare, LPARAM context) {
+    Node* node = (parent == TVI_ROOT || !parent) ? &m_nodes[0] : NodeOf(parent);
+    if (!node || !compare) return FALSE;
+    // A stable sort with a comparison that is a strict weak order by contract of the caller.
+    std::stable_sort(node->children.begin(), node->children.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return compare(static_cast<LPARAM>(m_nodes[a].data), static_cast<LPARAM>(m_nodes[b].data), context) < 0;
+    });
+    Invalidate();
+    return TRUE;
+}
+
+BOOL CTreeWnd::SortChildrenByText(HTREEITEM parent) {
+    Node* node = (parent == TVI_ROOT || !parent) ? &m_nodes[0] : NodeOf(parent);
+    if (!node) return FALSE;
+    std::stable_sort(node->children.begin(), node->children.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return m_nodes[a].text < m_nodes[b].text; });
+    Invalidate();
+    return TRUE;
+}
+
+HTREEITEM CTreeWnd::HitTest(POINT pt, UINT* flags) const {
+    UINT f = TVHT_NOWHERE;
+    HTREEITEM found = nullptr;
+    const int row = pt.y < 0 ? -1 : pt.y / GetItemHeight() + m_topRow;
+    const std::vector<HTREEITEM> rows = VisibleItems();
+    if (row >= 0 && row < static_cast<int>(rows.size())) {
+        found = rows[row];
+        const int x = pt.x + m_xScroll;
+        const int left = Depth(IdOf(found)) * kIndent + kIndent;
+        if (x < left - kIndent) f = TVHT_ONITEMINDENT;
+        else if (x < left) f = ItemHasChildren(found) ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
+        else if (x < left + kImageWidth + 2) f = TVHT_ONITEMICON;
+        else {
+            RECT text{};
+            GetItemRect(found, &text, TRUE);
+            f = pt.x < text.right ? TVHT_ONITEMLABEL : TVHT_ONITEMRIGHT;
+        }
+    }
+    if (flags) *flags = f;
+    return found;
+}
+
+BOOL CTreeWnd::GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const {
+    if (!rect || !ItemExists(item)) return FALSE;
+    const std::vector<HTREEITEM> rows = VisibleItems();
+    auto it = std::find(rows.begin(), rows.end(), item);
+    if (it == rows.end()) return FALSE;
+    const int row = static_cast<int>(it - rows.begin()) - m_topRow;
+    RECT client{};
+    GetClientRect(&client);
+    rect->top = row * GetItemHeight();
+    rect->bottom = rect->top + GetItemHeight();
+    if (!textOnly) {
+        rect->left = 0;
+        rect->right = client.right;
+        return TRUE;
+    }
+    const int left = Depth(IdOf(item)) * kIndent + kIndent + kImageWidth + 3 - m_xScroll;
+    CClientDC dc(const_cast<CTreeWnd*>(this));
+    const std::string text = GetItemText(item);
+    const SIZE size = dc.GetTextExtent(text.data(), static_cast<int>(text.size()));
+    rect->left = left;
+    rect->right = left + size.cx + 4;
+    return TRUE;
+}
+
+void CTreeWnd::SetHScroll(int position) {
+    int widest = 0;
+    {
+        CClientDC dc(this);
+        for (HTREEITEM item : VisibleItems()) {
+            const std::string text = GetItemText(item);
+            const int right = Depth(IdOf(item)) * kIndent + kIndent + kImageWidth + 7 +
+                              dc.GetTextExtent(text.data(), static_cast<int>(text.size())).cx;
+            widest = std::max(widest, right);
+        }
+    }
+    RECT client{};
+    GetClientRect(&client);
+    const int limit = std::max(0, widest - static_cast<int>(client.right));
+    m_xScroll = std::max(0, std::min(position, limit));
+    Invalidate();
+}
+
+void CTreeWnd::Paint() {
+    CPaintDC dc(this);
+    RECT client{};
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, m_bkColor);
+    const std::vector<HTREEITEM> rows = VisibleItems();
+    const int h = GetItemHeight();
+    const COLORREF lineColor = RGB(128, 128, 128);
+    CPen linePen(0, 1, lineColor);
+    CPen* oldPen = dc.SelectObject(&linePen);
+    dc.SetBkMode(1 /* transparent */);
+    for (int row = m_topRow; row < static_cast<int>(rows.size()); ++row) {
+        const int y = (row - m_topRow) * h;
+        if (y > client.bottom) break;
+        const HTREEITEM item = rows[row];
+        const Node& node = m_nodes.at(IdOf(item));
+        const int depth = Depth(IdOf(item));
+        const int x0 = depth * kIndent - m_xScroll;
+        const int mid = y + h / 2;
+        // The lines: from the parent's column to the node, and down to the next sibling.
+        dc.MoveTo(x0 + kIndent / 2, mid);
+        dc.LineTo(x0 + kIndent, mid);
+        dc.MoveTo(x0 + kIndent / 2, y);
+        dc.LineTo(x0 + kIndent / 2, GetNextSiblingItem(item) ? y + h : mid);
+        for (std::uint32_t p = node.parent, d = depth - 1; p; p = m_nodes.at(p).parent, --d)
+            if (GetNextSiblingItem(Handle(p))) {
+                dc.MoveTo(static_cast<int>(d) * kIndent + kIndent / 2 - m_xScroll, y);
+                dc.LineTo(static_cast<int>(d) * kIndent + kIndent / 2 - m_xScroll, y + h);
+            }
+        if (!node.children.empty()) {
+            const int bx = x0 + kIndent / 2 - 4, by = mid - 4;
+            dc.FillSolidRect(bx, by, 9, 9, m_bkColor);
+            dc.MoveTo(bx, by);
+            dc.LineTo(bx + 8, by);
+            dc.LineTo(bx + 8, by + 8);
+            dc.LineTo(bx, by + 8);
+            dc.LineTo(bx, by);
+            dc.MoveTo(bx + 2, mid);
+            dc.LineTo(bx + 7, mid);
+            if (!node.expanded) {
+                dc.MoveTo(bx + 4, by + 2);
+                dc.LineTo(bx + 4, by + 7);
+            }
+        }
+        const bool selected = IdOf(item) == m_selected;
+        if (m_images)
+            m_images->Draw(&dc, selected ? node.selectedImage : node.image, POINT{x0 + kIndent + 1, y + 1},
+                           ILD_TRANSPARENT);
+        const int tx = x0 + kIndent + kImageWidth + 3;
+        const SIZE size = dc.GetTextExtent(node.text.data(), static_cast<int>(node.text.size()));
+        const bool hilite = IdOf(item) == m_dropHilite || selected;
+        if (hilite) dc.FillSolidRect(tx, y + 1, size.cx + 4, h - 2, GetSysColor(COLOR_HIGHLIGHT));
+        dc.SetTextColor(hilite ? GetSysColor(COLOR_HIGHLIGHTTEXT) : m_textColor);
+        dc.TextOut(tx + 2, y + (h - size.cy) / 2, node.text.data(), static_cast<int>(node.text.size()));
+    }
+    dc.SelectObject(oldPen);
+}
+
+LRESULT CTreeWnd::Notify(UINT code, HTREEITEM oldItem, HTREEITEM newItem) {
+    CWnd* parent = GetParent();
+    if (!parent || !m_hWnd) return 0;
+    NMTREEVIEW nm{};
+    nm.hdr.hwndFrom = m_hWnd;
+    nm.hdr.idFrom = m_id;
+    nm.hdr.code = code;
+    nm.itemOld = oldItem;
+    nm.itemNew = newItem;
+    return parent->SendMessage(WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&nm));
+}
+
+void CTreeWnd::MoveSelection(int rows) {
+    const std::vector<HTREEITEM> items = VisibleItems();
+    if (items.empty()) return;
+    auto it = std::find(items.begin(), items.end(), GetSelectedItem());
+    int at = it == items.end() ? 0 : static_cast<int>(it - items.begin()) + rows;
+    at = std::max(0, std::min(at, static_cast<int>(items.size()) - 1));
+    SelectItem(items[at]);
+}
+
+void CTreeWnd::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) {
+    const HTREEITEM sel = GetSelectedItem();
+    switch (nChar) {
+    case VK_UP: MoveSelection(-1); break;
+    case VK_DOWN: MoveSelection(1); break;
+    case VK_PRIOR: MoveSelection(-std::max(1, static_cast<int>(GetVisibleCount()) - 1)); break;
+    case VK_NEXT: MoveSelection(std::max(1, static_cast<int>(GetVisibleCount()) - 1)); break;
+    case VK_HOME: if (GetRootItem()) SelectItem(GetRootItem()); break;
+    case VK_END: MoveSelection(1 << 30); break;
+    case VK_LEFT:
+        // Folds an unfolded node, else goes to the parent.
+        if (sel && IsExpanded(sel) && ItemHasChildren(sel)) Expand(sel, TVE_COLLAPSE);
+        else if (HTREEITEM parent = GetParentItem(sel)) SelectItem(parent);
+        break;
+    case VK_RIGHT:
+        // Unfolds a folded node, else goes to its first child.
+        if (sel && ItemHasChildren(sel)) {
+            if (!IsExpanded(sel)) Expand(sel, TVE_EXPAND);
+            else SelectItem(GetChildItem(sel));
+        }
+        break;
+    default: Default(); break;
+    }
+}
+
+void CTreeWnd::OnLButtonDown(UINT nFlags, POINT point) {
+    // The node under the pointer is found before the focus moves: the parent may scroll the tree
+    // when it gets the focus.
+    UINT flags = 0;
+    HTREEITEM item = HitTest(point, &flags);
+    SetFocus();
+    if (!item || !ItemExists(item)) return;
+    if (flags & TVHT_ONITEMBUTTON) {
+        Expand(item, TVE_TOGGLE);
+        return;
+    }
+    if (flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT | TVHT_ONITEMINDENT)) SelectItem(item);
+    if (flags & TVHT_ONITEM) {
+        m_bDragArmed = true;
+        m_dragStart = point;
+        m_dragItem = IdOf(item);
+    }
+}
+
+void CTreeWnd::OnLButtonUp(UINT nFlags, POINT point) { m_bDragArmed = false; }
+
+void CTreeWnd::OnMouseMove(UINT nFlags, POINT point) {
+    if (!m_bDragArmed || !(nFlags & MK_LBUTTON)) {
+        m_bDragArmed = false;
+        return;
+    }
+    if (std::abs(point.x - m_dragStart.x) < kDragDistance && std::abs(point.y - m_dragStart.y) < kDragDistance)
+        return;
+    m_bDragArmed = false;
+    if (!ItemExists(Handle(m_dragItem)) || !GetParent()) return;
+    // The drag starts where the button went down, wherever the tree has scrolled since.
+    NMTVDRAG nm{};
+    nm.hdr.hwndFrom = m_hWnd;
+    nm.hdr.idFrom = m_id;
+    nm.hdr.code = TVN_BEGINDRAG;
+    nm.item = Handle(m_dragItem);
+    nm.pt = m_dragStart;
+    GetParent()->SendMessage(WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&nm));
+}
+
+void CTreeWnd::OnLButtonDblClk(UINT nFlags, POINT point) {
+    UINT flags = 0;
+    HTREEITEM item = HitTest(point, &flags);
+    if (item && (flags & TVHT_ONITEMBUTTON)) {
+        Expand(item, TVE_TOGGLE);
+        return;
+    }
+    if (item && (flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) SelectItem(item);
+    // The parent's answer 0 lets the tree fold or unfold the node as well.
+    if (Notify(NM_DBLCLK, nullptr, item) == 0 && item && ItemExists(item)) Expand(item, TVE_TOGGLE);
+}
+
+void CTreeWnd::OnRButtonDown(UINT nFlags, POINT point) {
+    UINT flags = 0;
+    HTREEITEM item = HitTest(point, &flags);
+    SetFocus();
+    if (item && ItemExists(item) && (flags & (TVHT_ONITEM | TVHT_ONITEMRIGHT))) SelectItem(item);
+    Notify(NM_RCLICK, nullptr, GetSelectedItem());
+}
+
+void CTreeWnd::OnSetFocus(CWnd* oldWnd) { Notify(NM_SETFOCUS); }
+
+LRESULT CTreeWnd::ScriptQuery(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == TVM_GETNEXTITEM) {
+        const HTREEITEM from = FromId(static_cast<std::uint32_t>(lParam));
+        // Every relation but the root needs a node of the tree to start from.
+        if (wParam != TVGN_ROOT && !from) return 0;
+        if (wParam > TVGN_CHILD) return 0;
+        return static_cast<LRESULT>(IdOf(GetNextItem(from, static_cast<UINT>(wParam))));
+    }
+    auto* item = reinterpret_cast<TVITEM*>(lParam);
+    if (!item) return 0;
+    const HTREEITEM node = FromId(item->hItem);
+    if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0) {
+        const std::string text = node ? GetItemText(node) : std::string();
+        const std::size_t n = std::min(text.size(), static_cast<std::size_t>(item->cchTextMax - 1));
+        std::memcpy(item->pszText, text.data(), n);
+        item->pszText[n] = '\0';
+    }
+    return node ? 1 : 0;
+}
+
+LRESULT CTreeWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT: Paint(); return 0;
+    case TVM_GETNEXTITEM:
+    case TVM_GETITEMA: return ScriptQuery(message, wParam, lParam);
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}

@@ -1,0 +1,196 @@
+// The frame's outline host and the application's seams of the pane: how the views, the child frames
+// and the frame reach the pane.
+#include <algorithm>
+
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/outline/outline_bar.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view.h"
+
+namespace {
+constexpr DWORD kTypeOptionSpecialIcon = 0x4000;
+}
+
+// ---- The frame's host ----------------------------------------------------------------------------------
+
+BOOL CMainFrame::CreateOutlineBar() {
+    m_outlineImages = std::make_unique<CImageList>();
+    CBitmap strip;
+    if (LoadOutlineButtonImages(strip) && m_outlineImages->Create(13, 13, ILC_MASK | ILC_COLOR24, 6, 1))
+        m_outlineImages->Add(&strip, RGB(0, 255, 0));
+    m_wndOutlineBar = std::make_unique<COutlineBar>();
+    m_wndOutlineBar->SetButtonImageList(m_outlineImages.get());
+    RECT client{};
+    GetClientRect(&client);
+    int percent = theApp.m_pOptions ? theApp.m_pOptions->obwdPercent : 25;
+    if (percent <= 0 || percent > 70) percent = 25;
+    const SIZE size{std::max<LONG>(32, (client.right - client.left) * percent / 100), 200};
+    if (!m_wndOutlineBar->Create(this, kOutlineBarId, "Outline Bar", size, WS_CHILD | WS_VISIBLE | CBRS_TOP)) {
+        m_wndOutlineBar.reset();
+        return FALSE;
+    }
+    m_wndOutlineBar->SetBarStyle(m_wndOutlineBar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
+    m_wndOutlineBar->EnableDocking(CBRS_ALIGN_ANY);
+    DockControlBar(m_wndOutlineBar.get(), AFX_IDW_DOCKBAR_LEFT);
+    return TRUE;
+}
+
+void CMainFrame::ShowOutlineBar() {
+    if (m_wndOutlineBar && m_wndOutlineBar->GetSafeHwnd()) ShowControlBar(m_wndOutlineBar.get(), TRUE, FALSE);
+}
+
+void CMainFrame::HideOutlineBar() {
+    if (!m_wndOutlineBar || !m_wndOutlineBar->GetSafeHwnd()) return;
+    // The focus goes back to the text before the pane disappears with it.
+    if (theApp.OutlineHasFocus())
+        if (CZukaView* view = ZukaViewApp().activeView) view->SetFocus();
+    ShowControlBar(m_wndOutlineBar.get(), FALSE, FALSE);
+}
+
+BOOL CMainFrame::IsOutlineBarVisible() const {
+    return m_wndOutlineBar && m_wndOutlineBar->GetSafeHwnd() && m_wndOutlineBar->IsVisible();
+}
+
+void CMainFrame::ResizeOutlineBar(bool widen, int count) {
+    if (m_wndOutlineBar) m_wndOutlineBar->ChangeWidth(widen, count);
+}
+
+void CMainFrame::CycleDocuments(bool next) {
+    COutlineBar* bar = m_wndOutlineBar.get();
+    if (!bar) return;
+    std::vector<CChildFrame*> frames;
+    const CTreeWnd& tree = bar->m_tree;
+    for (HTREEITEM root = tree.GetRootItem(); root; root = tree.GetNextSiblingItem(root)) {
+        if (bar->m_tree.GetNodeKind(root) == kNodeDocument) {
+            if (CChildFrame* f = bar->FrameOfNode(root)) frames.push_back(f);
+            continue;
+        }
+        for (HTREEITEM doc = tree.GetChildItem(root); doc; doc = tree.GetNextSiblingItem(doc))
+            if (CChildFrame* f = bar->FrameOfNode(doc)) frames.push_back(f);
+    }
+    if (frames.empty()) return;
+    CWnd* active = MDIGetActive();
+    auto it = std::find(frames.begin(), frames.end(), active);
+    std::size_t at = it == frames.end() ? 0 : static_cast<std::size_t>(it - frames.begin());
+    at = next ? (at + 1) % frames.size() : (at + frames.size() - 1) % frames.size();
+    MDIActivate(frames[at]);
+    if (CView* view = frames[at]->GetActiveView()) view->SetFocus();
+}
+
+// ---- The application's seams ---------------------------------------------------------------------------
+
+namespace {
+COutlineBar* Bar() {
+    COutlineBar* bar = TheOutlineBar();
+    return bar && bar->GetSafeHwnd() ? bar : nullptr;
+}
+}  // namespace
+
+bool CZukaApp::IsOutlineBarVisible() {
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->IsOutlineBarVisible();
+}
+void CZukaApp::ShowOutlineBar() {
+    if (CMainFrame* frame = GetMainFrame()) frame->ShowOutlineBar();
+}
+void CZukaApp::HideOutlineBar() {
+    if (CMainFrame* frame = GetMainFrame()) frame->HideOutlineBar();
+}
+
+void CZukaApp::AddDocumentNode(CChildFrame* frame) {
+    COutlineBar* bar = Bar();
+    if (!bar || !frame) return;
+    CZukaDoc* doc = frame->GetZukaDocument();
+    std::string title, path;
+    if (doc) {
+        doc->GetPlainTitle(&title);
+        path = doc->GetPathName();
+    }
+    const bool special = doc && doc->GetTypeProp() && (doc->GetTypeProp()->option & kTypeOptionSpecialIcon);
+    bar->AddDocumentNode(frame, title, path, special);
+}
+
+void CZukaApp::UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const std::string& title,
+                                  const std::string& path) {
+    if (COutlineBar* bar = Bar()) bar->UpdateDocumentNode(frame, doc, title, path);
+}
+void CZukaApp::RemoveDocumentNode(CChildFrame* frame) {
+    if (COutlineBar* bar = Bar()) bar->RemoveDocumentNode(frame);
+}
+void CZukaApp::SelectDocumentNode(CChildFrame* frame) {
+    if (COutlineBar* bar = Bar()) bar->SelectDocumentNode(frame);
+}
+void CZukaApp::SyncOutlineSelection(CZukaView* view, bool collapseOthers) {
+    if (COutlineBar* bar = Bar()) bar->SyncSelection(view, collapseOthers);
+}
+CZukaView* CZukaApp::GetOutlineSelectedView() {
+    COutlineBar* bar = Bar();
+    return bar ? bar->GetSelectedView() : nullptr;
+}
+bool CZukaApp::IsOutlinePane(CWnd* wnd) {
+    COutlineBar* bar = Bar();
+    return bar && wnd && (wnd == bar || wnd == &bar->m_tree);
+}
+void CZukaApp::OutlineCursorLeft() {
+    if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32910, 0);
+}
+void CZukaApp::OutlineCursorRight() {
+    if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32911, 0);
+}
+void CZukaApp::OutlineCursorUp() {
+    if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32912, 0);
+}
+void CZukaApp::OutlineCursorDown() {
+    if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32913, 0);
+}
+void CZukaApp::ScrollOutlineTree(int position) {
+    if (COutlineBar* bar = Bar()) bar->m_tree.SetHScroll(position);
+}
+void CZukaApp::NoteLineInserted(CZukaView* view, int line, int) {
+    if (COutlineBar* bar = Bar()) bar->NoteLineInserted(view, line);
+}
+bool CZukaApp::OutlineHasFocus() {
+    COutlineBar* bar = Bar();
+    CWnd* focus = CWnd::GetFocus();
+    return bar && focus && (focus == bar || focus == &bar->m_tree);
+}
+void CZukaApp::OutlineOnNewline() {
+    if (COutlineBar* bar = Bar()) bar->OnNewline();
+}
+void CZukaApp::CycleDocuments(bool next) {
+    if (CMainFrame* frame = GetMainFrame()) frame->CycleDocuments(next);
+}
+HWND CZukaApp::GetOutlineBarWindow() {
+    COutlineBar* bar = Bar();
+    return bar ? bar->GetSafeHwnd() : nullptr;
+}
+std::uintptr_t CZukaApp::FindOutlineDocumentNode(CChildFrame* frame) {
+    COutlineBar* bar = Bar();
+    return bar ? CTreeWnd::IdOf(bar->FindDocumentItem(frame)) : 0;
+}
+
+BOOL CZukaApp::OnOutlineCommand(UINT id) {
+    COutlineBar* bar = Bar();
+    if (!bar) return FALSE;
+    bar->SendMessage(WM_COMMAND, id, 0);
+    return TRUE;
+}
+
+void CZukaApp::OnUpdateOutlineCommand(CCmdUI* cmdUI) {
+    COutlineBar* bar = Bar();
+    bool enable = false;
+    if (bar) {
+        switch (cmdUI->m_nID) {
+        case 33198: enable = bar->IsDocumentSelected(); break;
+        case 33210:
+        case 33218: enable = bar->IsDirectorySelected(); break;
+        case 33117: enable = bar->m_tree.GetSelectedItem() != nullptr; break;
+        default: enable = true; break;
+        }
+    }
+    cmdUI->Enable(enable ? TRUE : FALSE);
+}

@@ -1,0 +1,469 @@
+// The grep engine: the walk over a folder mask by mask and then its subfolders, the block reader of one
+// file, the conversion of each block of complete lines to Shift-JIS and the search line by line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "platform/base/hooks.h"
+#include "platform/base/osboundary.h"
+#include "zkfind/zkfind.h"
+#include "zuka/document/file_reader.h"
+#include "zuka/search/grep.h"
+#include "zuka/text/charcode.h"
+
+std::string g_grepDir;
+bool g_grepHasDir = true;
+std::string g_grepMasks;
+bool g_grepRecurse = false;
+std::string g_grepPattern;
+BYTE g_grepCharCode = kGrepSjis;
+bool g_grepHideErrors = false;
+GrepMatchCallback g_grepMatchCallback = nullptr;
+GrepFolderCallback g_grepFolderCallback = nullptr;
+std::string g_patternErrorText;
+std::unique_ptr<CZkFind> g_grepFind;
+std::atomic<bool> g_grepCancel{false};
+std::atomic<bool> g_grepRunning{false};
+std::atomic<bool> g_grepAborted{false};
+std::atomic<int> g_grepMatchCount{0};
+std::atomic<HWND> g_hGrepProgressDlg{nullptr};
+
+namespace {
+
+// can't open '%s'.
+constexpr const char* kCannotOpenFormat = "can't open '%s'.";
+
+// The folders the walk is inside, by device and inode: a folder met again below itself (a link back up
+// the tree) is not entered, so a loop of links ends.
+std::vector<std::pair<dev_t, ino_t>> g_walkAncestors;
+
+void ReportCannotOpen(const std::string& path) {
+    if (g_grepHideErrors) return;
+    std::string text = kCannotOpenFormat;
+    text.replace(text.find("%s"), 2, path);
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool StatSjis(const std::string& sjisPath, struct stat* st) {
+    std::string os;
+    return SjisToOs(sjisPath, os) && ::stat(os.c_str(), st) == 0;
+}
+
+bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// One character of a name: two bytes for a lead byte followed by a byte, else one.
+size_t CharLength(const char* p) {
+    return IsLeadByte(static_cast<unsigned char>(p[0])) && p[1] != '\0' ? 2 : 1;
+}
+
+// A bracket set at mask (just after '['); the length of the set through its ']' in *setLength, 0 when
+// it is not closed (then '[' is an ordinary character).
+bool MatchSet(const char* mask, const char* name, size_t nameChar, size_t* setLength) {
+    const char* p = mask;
+    const bool negate = *p == '!' || *p == '^';
+    if (negate) ++p;
+    bool matched = false;
+    bool first = true;
+    while (*p && (first || *p != ']')) {
+        first = false;
+        const size_t n = CharLength(p);
+        const char* lo = p;
+        p += n;
+        if (p[0] == '-' && p[1] && p[1] != ']') {
+            const char* hi = p + 1;
+            const size_t m = CharLength(hi);
+            p = hi + m;
+            if (n == 1 && m == 1 && nameChar == 1) {
+                const unsigned char c = static_cast<unsigned char>(*name);
+                if (c >= static_cast<unsigned char>(*lo) && c <= static_cast<unsigned char>(*hi)) matched = true;
+            }
+        } else if (n == nameChar && std::memcmp(lo, name, n) == 0) {
+            matched = true;
+        }
+    }
+    if (*p != ']') {
+        *setLength = 0;
+        return false;
+    }
+    *setLength = static_cast<size_t>(p + 1 - mask);
+    return matched != negate;
+}
+
+}  // namespace
+
+// A double-byte character is one unit. "*.*" matches every name, as it does on the file system the
+// masks come from.
+bool GrepMaskMatches(const char* mask, const char* name) {
+    if (std::strcmp(mask, "*.*") == 0) return true;
+    // Backtracking over the last '*' only: linear enough for file names.
+    const char* starMask = nullptr;
+    const char* starName = nullptr;
+    while (*name) {
+        const size_t n = CharLength(name);
+        if (*mask == '*') {
+            while (*mask == '*') ++mask;
+            starMask = mask;
+            starName = name;
+            continue;
+        }
+        bool step = false;
+        size_t maskLength = 0;
+        if (*mask == '?') {
+            step = true;
+            maskLength = 1;
+        } else if (*mask == '[') {
+            size_t setLength = 0;
+            const bool in = MatchSet(mask + 1, name, n, &setLength);
+            if (setLength) {
+                step = in;
+                maskLength = setLength + 1;
+            } else {
+                step = name[0] == '[';
+                maskLength = 1;
+            }
+        } else if (*mask) {
+            const char* literal = mask[0] == '\\' && mask[1] ? mask + 1 : mask;
+            const size_t m = CharLength(literal);
+            step = m == n && std::memcmp(literal, name, n) == 0;
+            maskLength = static_cast<size_t>(literal - mask) + m;
+        }
+        if (step) {
+            mask += maskLength;
+            name += n;
+        } else if (starMask) {
+            mask = starMask;
+            starName += CharLength(starName);
+            name = starName;
+        } else {
+            return false;
+        }
+    }
+    while (*mask == '*') ++mask;
+    return *mask == '\0';
+}
+
+BOOL SetUpGrepSearch(const char* pattern, int flags, GrepMatchCallback matchCallback,
+                     GrepFolderCallback folderCallback) {
+    g_grepMatchCallback = matchCallback;
+    g_grepFolderCallback = folderCallback;
+    g_patternErrorText.clear();
+    g_grepFind = std::make_unique<CZkFind>();
+    if (!g_grepFind->setup(pattern ? pattern : "", flags)) {
+        g_patternErrorText = g_grepFind->m_errorMessage;
+        g_grepFind.reset();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void ReportGrepMatch(const char* path, int line, const char* lineStart, const char* lineEnd) {
+    if (g_grepCancel.load() || !g_grepMatchCallback) return;
+    g_grepMatchCallback(path, line, lineStart, lineEnd);
+}
+
+void ResetGrepWalk() { g_walkAncestors.clear(); }
+
+// ---- Line helpers -------------------------------------------------------------------------------
+
+namespace {
+
+bool IsLineEndUnit(const char* p, bool wide) {
+    return (p[0] == '\r' || p[0] == '\n') && (!wide || p[1] == '\0');
+}
+
+// The first run of CR and LF: its last unit in *last, and whether it reaches the end of the block (then
+// the next block may continue it). False when there is no CR or LF.
+bool FindSeparatorRun(const char* block, size_t length, bool wide, char* last, bool* reachesEnd) {
+    const size_t unit = wide ? 2 : 1;
+    const size_t usable = length - length % unit;
+    size_t i = 0;
+    while (i < usable && !IsLineEndUnit(block + i, wide)) i += unit;
+    if (i >= usable) return false;
+    while (i + unit < usable && IsLineEndUnit(block + i + unit, wide)) i += unit;
+    *last = block[i];
+    *reachesEnd = i + unit >= usable;
+    return true;
+}
+
+}  // namespace
+
+char DetectLineSeparator(const char* block, size_t length, bool wide) {
+    char last = 0;
+    bool reachesEnd = false;
+    return FindSeparatorRun(block, length, wide, &last, &reachesEnd) ? last : 0;
+}
+
+const char* FindLastLineStart(const char* begin, const char* end, char separator, bool wide) {
+    if (!wide) {
+        for (const char* p = end; p > begin; --p)
+            if (p[-1] == separator) return p;
+        return begin;
+    }
+    const size_t units = static_cast<size_t>(end - begin) / 2;
+    for (size_t i = units; i > 0; --i) {
+        const char* u = begin + (i - 1) * 2;
+        if (u[0] == separator && u[1] == '\0') return u + 2;
+    }
+    return begin;
+}
+
+const char* FindByte(const char* p, const char* end, char c) {
+    const void* hit = p < end ? std::memchr(p, static_cast<unsigned char>(c), static_cast<size_t>(end - p)) : nullptr;
+    return hit ? static_cast<const char*>(hit) : end;
+}
+
+// ---- The block reader ---------------------------------------------------------------------------
+
+namespace {
+
+class GrepReadBuffer {
+public:
+    GrepReadBuffer(int fd, off_t size) : m_fd(fd), m_size(size) {}
+
+    // The last `keep` bytes moved to the start and a block read after them (or, at the end, one line
+    // separator appended). False when a read fails or the buffer cannot grow.
+    bool Refill(size_t keep, char separator, bool wide) {
+        if (m_capacity - keep <= m_readSize) {
+            while (m_capacity - keep <= m_readSize) {
+                m_capacity *= 2;
+                m_readSize *= 2;
+            }
+        }
+        try {
+            if (m_buffer.size() < m_capacity) m_buffer.resize(m_capacity);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (keep) std::memmove(m_buffer.data(), m_buffer.data() + m_length - keep, keep);
+        m_length = keep;
+        m_droppedCtrlZ = false;
+        if (m_atEnd) return true;
+        ssize_t n;
+        do n = ::read(m_fd, m_buffer.data() + keep, m_readSize);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) return false;
+        if (n == 0) {
+            m_atEnd = true;
+            m_buffer[m_length++] = separator ? separator : '\n';
+            if (wide) m_buffer[m_length++] = '\0';
+            return true;
+        }
+        m_offset += n;
+        // The file's last byte, a Ctrl+Z, ends the text in the byte codes (never half a UTF-16 unit).
+        if (!wide && (static_cast<size_t>(n) < m_readSize || m_offset >= m_size) && m_buffer[keep + n - 1] == 0x1A) {
+            --n;
+            m_droppedCtrlZ = true;
+        }
+        m_length += static_cast<size_t>(n);
+        return true;
+    }
+
+    // The first block turned out to be UTF-16: a Ctrl+Z dropped from it is taken back.
+    void UndoCtrlZ() {
+        if (m_droppedCtrlZ) ++m_length;
+        m_droppedCtrlZ = false;
+    }
+    // The first bytes (a byte-order mark) taken out of the block.
+    void DropFront(size_t n) {
+        std::memmove(m_buffer.data(), m_buffer.data() + n, m_length - n);
+        m_length -= n;
+    }
+
+    char* data() { return m_buffer.data(); }
+    size_t length() const { return m_length; }
+    bool atEnd() const { return m_atEnd; }
+
+private:
+    int m_fd;
+    off_t m_size;
+    off_t m_offset = 0;
+    std::vector<char> m_buffer;
+    size_t m_capacity = 12288;
+    size_t m_readSize = 8192;
+    size_t m_length = 0;
+    bool m_atEnd = false;
+    bool m_droppedCtrlZ = false;
+};
+
+// Complete lines of the file's code made Shift-JIS, in place of the bytes.
+void ConvertLines(BYTE code, std::string& text) {
+    switch (code) {
+        case kGrepEuc: EucToSjis(text); break;
+        case kGrepJis: JisToSjis(text); break;
+        case kGrepUtf16: Utf16ToSjis(text); break;
+        case kGrepUtf8: Utf8ToSjis(text); break;
+        default: break;
+    }
+}
+
+// The matching lines of [begin, end), complete lines in Shift-JIS with a readable byte at end.
+int SearchLines(CZkFind& find, const char* path, const char* begin, const char* end) {
+    const char separator = find.m_lineSeparator;
+    int count = 0;
+    const char* p = begin;
+    while (p < end) {
+        if (!find.doSearch(begin, end, p)) break;
+        const char* lineStart = FindLastLineStart(p, find.m_matchBegin, separator, false);
+        const char* lineEnd = FindByte(find.m_matchBegin, end, separator);
+        ReportGrepMatch(path, find.m_lineCount, lineStart, lineEnd);
+        ++count;
+        p = lineEnd + 1;
+        ++find.m_lineCount;
+    }
+    return count;
+}
+
+int ScanFileLines(int fd, off_t size, const std::string& path) {
+    CZkFind& find = *g_grepFind;
+    GrepReadBuffer reader(fd, size);
+    BYTE code = g_grepCharCode;
+    bool wide = code == kGrepUtf16;
+    bool detected = code != kGrepDetect;
+    bool first = true;
+    find.m_lineCount = 1;
+    find.m_lineSeparator = 0;
+    int count = 0;
+    std::string converted;
+    if (!reader.Refill(0, 0, wide)) return 0;
+    while (reader.length() > 0) {
+        char* block = reader.data();
+        if (first) {
+            first = false;
+            const auto* u = reinterpret_cast<const unsigned char*>(block);
+            const size_t n = reader.length();
+            if ((code == kGrepDetect && n >= 2 && IsUtf16LeBom(u)) || code == kGrepUtf16) {
+                if (!wide) reader.UndoCtrlZ();
+                code = kGrepUtf16;
+                wide = detected = true;
+                if (n >= 2 && IsUtf16LeBom(u)) reader.DropFront(2);
+            } else if ((code == kGrepDetect && n >= 3 && IsUtf8Bom(u)) || code == kGrepUtf8) {
+                code = kGrepUtf8;
+                detected = true;
+                if (n >= 3 && IsUtf8Bom(u)) reader.DropFront(3);
+            }
+            if (reader.length() == 0) {
+                if (!reader.Refill(0, find.m_lineSeparator, wide)) break;
+                continue;
+            }
+        }
+        const size_t length = reader.length();
+        if (find.m_lineSeparator == 0) {
+            char last = 0;
+            bool reachesEnd = false;
+            // A run of line-end characters cut by the block's end is decided with the next block.
+            if (FindSeparatorRun(block, length, wide, &last, &reachesEnd) && (!reachesEnd || reader.atEnd()))
+                find.m_lineSeparator = last;
+        }
+        const char separator = find.m_lineSeparator;
+        const char* completeEnd = separator ? FindLastLineStart(block, block + length, separator, wide) : block;
+        if (completeEnd == block && reader.atEnd()) completeEnd = block + length;  // a malformed last unit
+        if (completeEnd == block) {
+            if (!reader.Refill(length, separator, wide)) break;
+            continue;
+        }
+        const size_t complete = static_cast<size_t>(completeEnd - block);
+        if (!detected) {
+            const auto* u = reinterpret_cast<const unsigned char*>(block);
+            code = DetectCharset(u, u + complete);
+            if (code == kGrepUtf16) code = kGrepSjis;  // no mark: lines were cut as bytes
+            detected = true;
+        }
+        if (code == kGrepSjis) {
+            // The reader's block always has room after its data: the end byte the search reads.
+            const char saved = block[complete];
+            block[complete] = '\0';
+            count += SearchLines(find, path.c_str(), block, block + complete);
+            block[complete] = saved;
+        } else {
+            converted.assign(block, complete);
+            ConvertLines(code, converted);
+            if (!find.m_lineSeparator) break;
+            count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size());
+        }
+        if (!reader.Refill(length - complete, separator, wide)) break;
+    }
+    return count;
+}
+
+}  // namespace
+
+int GrepFile(const std::string& path) {
+    if (!g_grepFind) return 0;
+    // Only regular files: a named pipe would hold the walk, a device is not text (and opening one may act
+    // on it). The check comes before the open and again on what was opened.
+    struct stat st;
+    if (StatSjis(path, &st) && !S_ISREG(st.st_mode)) return 0;
+    const int fd = OpenFile(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) {
+        ReportCannotOpen(path);
+        return 0;
+    }
+    int count = 0;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) count = ScanFileLines(fd, st.st_size, path);
+    ::close(fd);
+    return count;
+}
+
+namespace {
+
+// One pass over the folder: the files matching the mask, or (no mask) the subfolders.
+int GrepDirectoryPass(const char* mask, const std::string& dir) {
+    if (g_grepCancel.load()) return 0;
+    if (g_grepFolderCallback) g_grepFolderCallback(dir.c_str());
+    std::string base = dir;
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    std::vector<DirEntry> entries;
+    std::vector<std::string> refused;
+    if (!ListDirectory(base.empty() ? "/" : base, entries, &refused)) return 0;
+    int count = 0;
+    // A name that cannot become Shift-JIS cannot be opened by its name here: said like a file that
+    // cannot be opened.
+    if (mask)
+        for (const std::string& name : refused) {
+            if (g_grepCancel.load()) return count;
+            ReportCannotOpen(base + "/" + name);
+        }
+    for (const DirEntry& entry : entries) {
+        if (g_grepCancel.load()) break;
+        const std::string path = base + "/" + entry.name;
+        if (!mask) {
+            if (entry.isDirectory && entry.name[0] != '.' && g_grepRecurse) count += GrepDirectory(path);
+        } else if (!entry.isDirectory && GrepMaskMatches(mask, entry.name.c_str())) {
+            count += GrepFile(path);
+        }
+    }
+    return count;
+}
+
+}  // namespace
+
+int GrepDirectory(const std::string& dir) {
+    struct stat st;
+    const bool known = StatSjis(dir, &st);
+    if (known) {
+        const auto id = std::make_pair(st.st_dev, st.st_ino);
+        if (std::find(g_walkAncestors.begin(), g_walkAncestors.end(), id) != g_walkAncestors.end()) return 0;
+        g_walkAncestors.push_back(id);
+    }
+    int count = 0;
+    const std::string& masks = g_grepMasks;
+    size_t start = 0;
+    for (size_t semi; (semi = masks.find(';', start)) != std::string::npos; start = semi + 1) {
+        if (g_grepCancel.load()) {
+            if (known) g_walkAncestors.pop_back();
+            return count;
+        }
+        count += GrepDirectoryPass(masks.substr(start, semi - start).c_str(), dir);
+    }
+    count += GrepDirectoryPass(masks.substr(start).c_str(), dir);
+    if (g_grepRecurse) count += GrepDirectoryPass(nullptr, dir);
+    if (known) g_walkAncestors.pop_back();
+    return count;
+}

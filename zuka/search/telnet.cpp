@@ -1,0 +1,322 @@
+// The telnet connection: the ex command that starts and ends it, the socket's handlers, the receive
+// parser and the text shown in the Output window.
+#include "zuka/search/telnet.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/base/hooks.h"
+#include "platform/ui/cmdtarget.h"
+#include "zkutil/zkutil.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/text/sjis.h"
+#include "zuka/view/view.h"
+
+namespace {
+
+constexpr unsigned char kIac = 0xFF;
+constexpr unsigned char kWill = 0xFB;
+constexpr unsigned char kWont = 0xFC;
+constexpr unsigned char kDo = 0xFD;
+constexpr unsigned char kBackspace = 0x08;
+constexpr unsigned char kEscape = 0x1B;
+constexpr DWORD kViOptionTelmon = 0x80000000;
+constexpr int kReceiveSize = 1024;
+
+template <class... Args>
+std::string Format(const char* format, Args... args) {
+    const int n = std::snprintf(nullptr, 0, format, args...);
+    if (n <= 0) return {};
+    std::string out(static_cast<size_t>(n), '\0');
+    std::snprintf(out.data(), out.size() + 1, format, args...);
+    return out;
+}
+
+void ShowStatus(const std::string& text) {
+    if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(text.c_str());
+}
+
+bool IsTrailByte(unsigned char c, bool euc) {
+    return euc ? (c >= 0xA1 && c <= 0xFE) : (c >= 0x40 && c <= 0xFC && c != 0x7F);
+}
+
+// The bytes after a lead byte that complete its character; 0 for a one-byte character.
+int TrailBytesOf(unsigned char c, bool euc) {
+    if (euc) {
+        if (c == 0x8F) return 2;  // JIS X 0212
+        return (c == 0x8E || (c >= 0xA1 && c <= 0xFE)) ? 1 : 0;
+    }
+    return IsSjisLeadByte(c) ? 1 : 0;
+}
+
+// The Output view as the received text acts on it.
+class COutputSink : public CTelnetStream::Sink {
+public:
+    void Text(const std::string& text) override { AppendTelnetText(text); }
+    void DeleteBackward() override {
+        if (CZukaView* view = theApp.GetOutputView()) view->DeleteBackward(1, 0, 1);
+    }
+    void Cursor(char final, int count) override {
+        CZukaView* view = theApp.GetOutputView();
+        if (!view) return;
+        const auto n = static_cast<unsigned>(count);
+        switch (final) {
+        case 'A': view->MoveUp(n); break;
+        case 'B': view->MoveDown(n); break;
+        case 'C': view->MoveRight(n); break;
+        case 'D': view->MoveLeft(n); break;
+        case 'K': view->DeleteToLineEnd(0); break;
+        default: break;
+        }
+    }
+};
+
+}  // namespace
+
+// ---- The receive parser ---------------------------------------------------------------------------
+
+void CTelnetStream::Flush(Sink& sink) {
+    // A character still waiting for its trail bytes stays for the next read.
+    const std::size_t whole = m_state == State::kTrail ? m_charStart : m_text.size();
+    if (whole == 0) return;
+    const std::string text = m_text.substr(0, whole);
+    m_text.erase(0, whole);
+    m_charStart = 0;
+    sink.Text(text);
+}
+
+void CTelnetStream::Feed(const unsigned char* data, std::size_t length, bool telmon, bool euc, std::string& reply,
+                         Sink& sink) {
+    for (std::size_t i = 0; i < length; ++i) Byte(data[i], telmon, euc, reply, sink);
+    // A character after a Backspace is shown now rather than held for a pair that may never come; a
+    // Backspace that completes the pair later erases it again, with the same result.
+    if (m_state == State::kBackspaceChar) {
+        m_state = State::kText;
+        Byte(m_held, telmon, euc, reply, sink);
+    }
+    Flush(sink);
+}
+
+void CTelnetStream::Byte(unsigned char c, bool telmon, bool euc, std::string& reply, Sink& sink) {
+    switch (m_state) {
+    case State::kIac:
+        m_iac[0] = c;
+        m_state = State::kIacOption;
+        return;
+    case State::kIacOption:
+        // Every IAC sequence takes three bytes: WILL is accepted, DO refused, the rest left unanswered.
+        m_state = State::kText;
+        if (telmon) m_text += Format("(%02x %02x %02x)", kIac, m_iac[0], c);
+        if (m_iac[0] == kWill) reply += {static_cast<char>(kIac), static_cast<char>(kDo), static_cast<char>(c)};
+        else if (m_iac[0] == kDo) reply += {static_cast<char>(kIac), static_cast<char>(kWont), static_cast<char>(c)};
+        return;
+    case State::kBackspace:
+        m_held = c;
+        m_state = State::kBackspaceChar;
+        return;
+    case State::kBackspaceChar:
+        m_state = State::kText;
+        // Backspace, a character, Backspace: the host erasing one character; the deletion was made.
+        if (c == kBackspace) return;
+        Byte(m_held, telmon, euc, reply, sink);
+        Byte(c, telmon, euc, reply, sink);
+        return;
+    case State::kEscape:
+        m_state = State::kText;
+        if (c == '[') {
+            Flush(sink);
+            m_number = 0;
+            m_state = State::kCsi;
+            return;
+        }
+        break;  // the escape is dropped; the byte is read as it stands
+    case State::kCsi:
+        if (c >= '0' && c <= '9') {
+            if (m_number < 100000) m_number = m_number * 10 + (c - '0');
+            return;
+        }
+        m_state = State::kText;
+        if (c == 'A' || c == 'B' || c == 'C' || c == 'D' || c == 'K') sink.Cursor(static_cast<char>(c), m_number ? m_number : 1);
+        return;
+    case State::kTrail:
+        if (IsTrailByte(c, euc)) {
+            m_text += static_cast<char>(c);
+            if (--m_trailBytes == 0) m_state = State::kText;
+            return;
+        }
+        // A broken character: what came of it stays as it is and the byte is read anew.
+        m_state = State::kText;
+        break;
+    case State::kText: break;
+    }
+
+    if (c == kIac) {
+        m_state = State::kIac;
+        return;
+    }
+    if (c < 0x20 && c != '\n' && c != '\t') {
+        if (telmon) {
+            m_text += Format("(%02x)", c);
+            return;
+        }
+        if (c == kBackspace) {
+            Flush(sink);
+            sink.DeleteBackward();
+            m_state = State::kBackspace;
+        } else if (c == kEscape) {
+            m_state = State::kEscape;
+        }
+        return;  // any other control byte, the carriage return among them, is dropped
+    }
+    m_text += static_cast<char>(c);
+    if (const int trail = TrailBytesOf(c, euc)) {
+        m_charStart = m_text.size() - 1;
+        m_trailBytes = trail;
+        m_state = State::kTrail;
+    }
+}
+
+// ---- The text in the Output window --------------------------------------------------------------
+
+void AppendTelnetText(const std::string& text) {
+    if (text.empty()) return;
+    if (!theApp.GetOutputView()) theApp.ShowOutput(false);
+    CZukaView* view = theApp.GetOutputView();
+    if (!view) return;
+    std::string shown = text;
+    if (theApp.m_telnetEuc == 1) trans_EUC_SJIS(shown);
+    view->InsertAtCursor(shown.data(), static_cast<int>(shown.size()), 1, 0);
+}
+
+// ---- The socket -----------------------------------------------------------------------------------
+
+void CTelnetSocket::OnConnect(int error) {
+    if (error == 0) {
+        theApp.m_telnetConnected = 1;
+        ShowStatus(Format("%s connected.", m_host.c_str()));
+        if (!theApp.m_pOutputDoc || !theApp.GetOutputView()) theApp.ShowOutput(false);
+        theApp.ActivateOutputWindow();
+        return;
+    }
+    if (theApp.m_telnetSocket == this) theApp.m_telnetSocket = nullptr;
+    // %s と接続できませんでした．(%d)
+    const std::string text = Format("%s \x82\xc6\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5"
+                                    "\x82\xbd\x81\x44(%d)",
+                                    m_host.c_str(), error);
+    DeleteLater();
+    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CTelnetSocket::OnReceive(int /*error*/) {
+    unsigned char buffer[kReceiveSize];
+    const int n = Receive(buffer, kReceiveSize);
+    if (n <= 0) return;
+    const bool telmon = theApp.m_pOptions && (theApp.m_pOptions->viOptions & kViOptionTelmon);
+    std::string reply;
+    COutputSink sink;
+    m_stream.Feed(buffer, static_cast<std::size_t>(n), telmon, theApp.m_telnetEuc == 1, reply, sink);
+    // The bytes are shown even when the reply cannot be sent.
+    if (!reply.empty()) Send(reply.data(), static_cast<int>(reply.size()));
+}
+
+void CTelnetSocket::OnClose(int /*error*/) {
+    if (theApp.m_telnetSocket == this) theApp.m_telnetSocket = nullptr;
+    theApp.m_telnetConnected = 0;
+    ShowStatus(Format("%s closed.", m_host.c_str()));
+    if (CZukaView* view = theApp.GetOutputView()) {
+        theApp.m_state &= ~kAppStateCmdLine;
+        theApp.UpdateModeIndicator();
+        theApp.RestoreTelnetModes();
+        view->InvalidateCursor();
+    }
+    DeleteLater();
+}
+
+// ---- The application's side ---------------------------------------------------------------------
+
+void CZukaApp::Telnet(const char* arguments) {
+    m_telnetSavedViMode = (m_state & kAppStateViCommand) ? 1 : 0;
+    EnsureOutputWindow();
+    m_telnetEuc = (m_pOutputDoc && m_pOutputDoc->m_file.m_charCode == kCharCodeEuc) ? 1 : 0;
+    std::string args = arguments ? arguments : "";
+    std::size_t p = args.find_first_not_of(" \t");
+    args.erase(0, p == std::string::npos ? args.size() : p);
+    if (args.size() >= 2 && args[0] == '-' && (args[1] == 'E' || args[1] == 'e')) {
+        m_telnetEuc = 1;
+        p = args.find_first_of(" \t");
+        p = p == std::string::npos ? args.size() : args.find_first_not_of(" \t", p);
+        args.erase(0, p == std::string::npos ? args.size() : p);
+    }
+    while (!args.empty() && (args.back() == ' ' || args.back() == '\t')) args.pop_back();
+
+    CWaitCursor wait;
+    if (!m_socketsInitialised) {
+        if (!AfxSocketInit()) {
+            // WinSock の初期化に失敗しました．
+            AfxMessageBox("WinSock \x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5"
+                          "\x82\xbd\x81\x44",
+                          MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+        m_socketsInitialised = 1;
+    }
+    const bool existed = m_telnetSocket != nullptr;
+    std::string oldHost;
+    if (CTelnetSocket* old = m_telnetSocket) {
+        oldHost = old->Host();
+        m_telnetSocket = nullptr;
+        old->DeleteLater();
+    }
+    if (args.empty()) {
+        m_telnetConnected = 0;
+        if (existed) ShowStatus(Format("%s closed.", oldHost.c_str()));
+        return;
+    }
+    // A blank or a colon after the first character separates the port.
+    std::string host = args;
+    int port = 23;
+    if (const std::size_t sep = args.find_first_of(" :", 1); sep != std::string::npos) {
+        host = args.substr(0, sep);
+        port = std::atoi(args.c_str() + sep + 1);
+    }
+    m_telnetConnected = 0;
+    auto* socket = new CTelnetSocket(host);
+    m_telnetSocket = socket;
+    socket->Create();
+    ShowStatus(Format("%s %d connecting...", host.c_str(), port));
+    // The Output window takes the received text whatever its access state was; it comes back at the end.
+    if (CZukaView* output = GetOutputView()) {
+        if (!existed) {
+            m_telnetSavedAccess = static_cast<BYTE>(output->GetReadOnlyState());
+            m_telnetSavedProtect = m_pOutputDoc->m_file.m_protect & (kProtectReadOnlyRequest | kProtectNotWritable);
+        }
+        m_pOutputDoc->m_file.m_protect &= static_cast<std::uint8_t>(~(kProtectReadOnlyRequest | kProtectNotWritable));
+        m_state &= ~kAppStateBrowse;
+        UpdateAccessIndicator(output->GetReadOnlyState());
+    }
+    if (!socket->Connect(host.c_str(), static_cast<UINT>(port))) socket->OnConnect(socket->GetLastError());
+}
+
+void CZukaApp::RestoreTelnetModes() {
+    if (m_telnetSavedViMode) m_state |= kAppStateViCommand;
+    else m_state &= ~kAppStateViCommand;
+    CZukaView* output = GetOutputView();
+    if (m_telnetSavedAccess == 1 && m_pOutputDoc)
+        m_pOutputDoc->m_file.m_protect |= m_telnetSavedProtect ? m_telnetSavedProtect : kProtectReadOnlyRequest;
+    else if (m_telnetSavedAccess == 2)
+        m_state |= kAppStateBrowse;
+    UpdateAccessIndicator(output ? output->GetReadOnlyState() : 0);
+}
+
+bool CZukaApp::IsTelnetConnected() { return m_telnetConnected != 0 && m_telnetSocket != nullptr; }
+
+void CZukaApp::SendToTelnet(const std::string& bytes) {
+    if (m_telnetSocket && !bytes.empty()) m_telnetSocket->Send(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+ExExit ex::Telnet(ExCommandArgs& args) {
+    theApp.Telnet(args.argument);
+    return ExSuccess(args.view);
+}

@@ -1,0 +1,759 @@
+// Tag jump and telnet in the real application started offscreen: the line forms against real gcc and
+// grep output and the Output window's grep lines, definition jumps over tags files that
+// ctags-universal makes for a generated C tree (every tag landing where `ctags-universal -x` says),
+// the walk over several matches, the return stack and :taglist; and the telnet connection against a
+// loopback server of the test's own.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/base/hooks.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/app/tests/app_harness.h"
+#include "zuka/document/doc.h"
+#include "zuka/search/output.h"
+#include "zuka/search/tags.h"
+#include "zuka/search/telnet.h"
+#include "zuka/text/sjis.h"
+#include "zuka/view/view.h"
+
+using namespace apptest;
+
+namespace {
+
+std::string Folder() { return TestFolder("tags"); }
+
+std::string Sh(const std::string& script, int* status = nullptr) {
+    const ProcessResult r = RunProcess({"/bin/sh", "-c", script}, EnvironmentWithout({"LC_ALL", "LANG"}));
+    if (status) *status = r.status;
+    return r.output;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string LineOf(CZukaDoc* doc, int line) {
+    return std::string(doc->m_lines.GetLineNode(line)->TextWithoutNewline());
+}
+
+std::vector<std::string> DocLines(CZukaDoc* doc) {
+    std::vector<std::string> out;
+    for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) out.push_back(LineOf(doc, i));
+    return out;
+}
+
+// Where the active view stands: its document's path and its logical line (1-based).
+std::pair<std::string, int> Where() {
+    CZukaView* view = ActiveView();
+    if (!view || !view->GetDocument()) return {"", 0};
+    TextPos pos = view->m_cursor;
+    if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, pos);
+    return {view->GetDocument()->GetPathName(), pos.line + 1};
+}
+
+std::string Status() { return Frame() ? Frame()->m_lastStatusText : std::string(); }
+
+class TagsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_started = StartApp({}); }
+    static void TearDownTestSuite() { StopApp(); }
+    void SetUp() override { ASSERT_TRUE(s_started); }
+    static inline bool s_started = false;
+};
+
+// ---- Line forms ----------------------------------------------------------------------------------
+
+struct LineCase {
+    std::string text;
+    bool listMode;
+    std::uint32_t flags;
+    std::string file;
+    int line;
+    std::string anchor;
+};
+
+TEST_F(TagsTest, ParseTagLineRecognisesEachFormInItsOrder) {
+    const std::string dir = Folder() + "/forms";
+    Sh("mkdir -p '" + dir + "/site/doc' && : > '" + dir + "/main.c' && : > '" + dir + "/a'");
+    const std::string main = dir + "/main.c";
+    CZukaDoc page;
+    page.SetPathName((dir + "/site/index.htm").c_str(), false);
+    const std::string listing = "26/12/16  04:08" + std::string(24, ' ') + main;
+    const LineCase cases[] = {
+        {"\"" + main + "\"(12): warning C4101", false, 3, main, 12, ""},
+        {"\"" + main + "\", line 7: syntax error", false, 3, main, 7, ""},
+        {main + "::5", false, 3, main, 5, ""},
+        {"*  " + main, true, 1, main, 0, ""},
+        {"* " + main + ":", false, 1, main, 0, ""},
+        {"tag: main\t" + main + "\t/^int main$/", false, 9, main, 0, ""},
+        {"Error " + main + " 12: bad thing", false, 3, main, 12, ""},
+        // エラー E2001 main.c 31
+        {"\x83\x47\x83\x89\x81\x5b E2001 " + main + " 31", false, 3, main, 31, ""},
+        {"nowhere.c 44: missing ;", false, 3, "nowhere.c", 44, ""},
+        {listing, false, 1, main, 0, ""},
+        {" 12: int x;", false, 2, "", 12, ""},
+        {dir + "/site/", false, 1, dir + "/site", 0, ""},
+        {main + ":", false, 1, main, 0, ""},
+        {"(12):", false, 2, "", 12, ""},
+        {main + ":33:5: error: expected", false, 3, main, 33, ""},
+        {main + "(8): error", false, 3, main, 8, ""},
+        // Linux has no drives: "a:12:" names the file "a" (here a missing one) and nothing else.
+        {"nofile:12: text", false, 0, "", 0, ""},
+        {"<p><A HREF=\"doc/intro.HTML#top\">x</a>", false, 5, dir + "/site/doc/intro.HTML", 0, "top"},
+        {"<a href=\"#here\">", false, 4, "", 0, "here"},
+        {"<frame src=\"/abs/page.htm\">", false, 1, "/abs/page.htm", 0, ""},
+        {"<a href=\"picture.png\">", false, 0, "", 0, ""},
+        {"plain words", false, 0, "", 0, ""},
+        {"", true, 0, "", 0, ""},
+        {main, true, 1, main, 0, ""},
+        {main, false, 0, "", 0, ""},
+    };
+    for (const LineCase& c : cases) {
+        std::string file, anchor, command;
+        int line = 0;
+        EXPECT_EQ(ParseTagLine(c.text.c_str(), &file, &line, &anchor, &command, &page, c.listMode), c.flags) << c.text;
+        if (c.flags & kTagFile) EXPECT_EQ(file, c.file) << c.text;
+        if (c.flags & kTagLine) EXPECT_EQ(line, c.line) << c.text;
+        if (c.flags & kTagAnchor) EXPECT_EQ(anchor, c.anchor) << c.text;
+    }
+    // A relative name is readable from the current folder: "a:12:" then names the file "a".
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string file;
+    int line = 0;
+    EXPECT_EQ(ParseTagLine("a:12: text", &file, &line, nullptr, nullptr, nullptr, false), 3u);
+    EXPECT_EQ(file, "a");
+    EXPECT_EQ(line, 12);
+    ASSERT_EQ(chdir(saved), 0);
+}
+
+TEST_F(TagsTest, ParseTagLineReadsRealGccAndGrepOutput) {
+    const std::string dir = Folder() + "/gcc";
+    Sh("mkdir -p '" + dir + "'");
+    // Errors planted on known lines.
+    const std::string source = dir + "/broken.c";
+    WriteFile(source, "int ok(void) { return 0; }\n"
+                      "int bad1(void) { return x1; }\n"
+                      "\n"
+                      "int bad2(void) { return x2; }\n"
+                      "int fine = 1;\n"
+                      "int bad3(void) { return x3; }\n");
+    const std::string errors = Sh("gcc -fsyntax-only '" + source + "' 2>&1");
+    std::vector<int> found;
+    for (const std::string& text : Lines(errors)) {
+        if (text.find(": error: ") == std::string::npos) continue;
+        std::string file;
+        int line = 0;
+        EXPECT_EQ(ParseTagLine(text.c_str(), &file, &line, nullptr, nullptr, nullptr, false), 3u) << text;
+        EXPECT_EQ(file, source) << text;
+        found.push_back(line);
+    }
+    EXPECT_EQ(found, (std::vector<int>{2, 4, 6})) << errors;
+
+    // grep -n over several files: each line names its file and the line grep numbered.
+    WriteFile(dir + "/one.txt", "alpha\nneedle one\nbeta\n");
+    WriteFile(dir + "/two.txt", "needle two\n\n\nneedle again\n");
+    const std::string hits = Sh("grep -n needle '" + dir + "/one.txt' '" + dir + "/two.txt'");
+    std::vector<std::pair<std::string, int>> got;
+    for (const std::string& text : Lines(hits)) {
+        std::string file;
+        int line = 0;
+        EXPECT_EQ(ParseTagLine(text.c_str(), &file, &line, nullptr, nullptr, nullptr, false), 3u) << text;
+        got.emplace_back(file, line);
+    }
+    const std::vector<std::pair<std::string, int>> want = {
+        {dir + "/one.txt", 2}, {dir + "/two.txt", 1}, {dir + "/two.txt", 4}};
+    EXPECT_EQ(got, want) << hits;
+}
+
+TEST_F(TagsTest, TagJumpFollowsTheOutputWindowsGrepLinesInBothLayouts) {
+    const std::string dir = Folder() + "/grep";
+    Sh("mkdir -p '" + dir + "'");
+    const std::string target = dir + "/target.txt";
+    WriteFile(target, "one\ntwo\nthree\nfour\nfive\n");
+    for (bool grouped : {false, true}) {
+        if (theApp.m_pOutputDoc) theApp.m_pOutputDoc->OnCloseDocument();
+        Pump();
+        std::string lastFile;
+        std::string text = GrepDirectoryHeader("f", dir, false, "*.*", grouped);
+        const char* four = "four";
+        const char* two = "two";
+        text += GrepMatchText(target, 4, four, four + 4, grouped, lastFile);
+        text += GrepMatchText(target, 2, two, two + 3, grouped, lastFile);
+        text += GrepSummaryText(2, 0.5);
+        theApp.AppendOutput(text);
+        CZukaView* output = theApp.GetOutputView();
+        ASSERT_NE(output, nullptr);
+        const std::vector<std::string> lines = DocLines(theApp.m_pOutputDoc);
+        for (int want : {4, 2}) {
+            int row = -1;
+            const std::string needle = want == 4 ? "four" : "two";
+            for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+                if (lines[i].size() >= needle.size() && lines[i].compare(lines[i].size() - needle.size(), needle.size(), needle) == 0)
+                    row = i;
+            ASSERT_GE(row, 0);
+            // The double click's seam: the clicked line, the cursor not moved down.
+            EXPECT_TRUE(theApp.TagJumpAtLine(output, row)) << lines[row];
+            EXPECT_EQ(Where(), std::make_pair(target, want)) << lines[row] << (grouped ? " grouped" : "");
+        }
+    }
+    // An unsaved document's header (":title") opens that document.
+    CZukaDoc* unsaved = theApp.CreateNewDocument();
+    ASSERT_NE(unsaved, nullptr);
+    CZukaView* unsavedView = dynamic_cast<CZukaView*>(unsaved->GetFirstView());
+    unsavedView->InsertAtCursor("a\nb\nc\n", 6, 1, 0);
+    std::string title;
+    unsaved->GetPlainTitle(&title);
+    std::string lastFile;
+    const char* b = "b";
+    theApp.AppendOutput(GrepMatchText(":" + title, 2, b, b + 1, true, lastFile));
+    CZukaView* output = theApp.GetOutputView();
+    const int last = theApp.m_pOutputDoc->m_lines.GetLineCount() - 2;
+    ASSERT_EQ(LineOf(theApp.m_pOutputDoc, last), " 2: b");
+    ASSERT_EQ(ParseTagLine((":" + title + ":").c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, false), 0u);
+    ASSERT_EQ(title.rfind("Zuka", 0), 0u) << title;
+    EXPECT_TRUE(theApp.TagJumpAtLine(output, last));
+    EXPECT_EQ(ActiveView(), unsavedView);
+    EXPECT_EQ(unsavedView->m_cursor.line, 1);
+    unsaved->SetModifiedFlag(FALSE);
+}
+
+TEST_F(TagsTest, HtmlLinksOpenTheFileAndSearchTheAnchor) {
+    const std::string dir = Folder() + "/site";
+    Sh("mkdir -p '" + dir + "/doc'");
+    WriteFile(dir + "/index.htm", "<html>\n<a href=\"doc/intro.html#top\">intro</a>\n<a href=\"#here\">down</a>\n"
+                                  "text\n<a name=\"here\">here</a>\n");
+    WriteFile(dir + "/doc/intro.html", "<html>\n<p>first</p>\n<a name=\"top\">top</a>\n");
+    CZukaDoc* index = theApp.OpenDocumentFile((dir + "/index.htm").c_str());
+    ASSERT_NE(index, nullptr);
+    CZukaView* view = dynamic_cast<CZukaView*>(index->GetFirstView());
+    ASSERT_NE(view, nullptr);
+    view->GotoLine(1, 0, 0, false);
+    view->OnTagJump();
+    EXPECT_EQ(Where(), std::make_pair(dir + "/doc/intro.html", 3));
+    // A link to an anchor alone searches the same document.
+    ASSERT_TRUE(view->TagJumpAtLine(2, false));
+    EXPECT_EQ(Where(), std::make_pair(dir + "/index.htm", 5));
+}
+
+TEST_F(TagsTest, UserMessageFormTakesItsGroupsAndABadPatternSaysSo) {
+    const std::string main = Folder() + "/forms/main.c";
+    Sh("mkdir -p '" + Folder() + "/forms' && : > '" + main + "'");
+    std::string& format = theApp.m_pOptions->tagjumpErrFmt;
+    const std::string saved = format;
+    format = "^At ([^ ]+) line ([0-9]+)";
+    std::string file;
+    int line = 0;
+    EXPECT_EQ(ParseTagLine(("At " + main + " line 42").c_str(), &file, &line, nullptr, nullptr, nullptr, false), 3u);
+    EXPECT_EQ(file, main);
+    EXPECT_EQ(line, 42);
+    EXPECT_EQ(ParseTagLine("At /no/such/file line x", &file, &line, nullptr, nullptr, nullptr, false), 0u);
+    {
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+        format = "(unclosed";
+        EXPECT_EQ(ParseTagLine("At x line 1", nullptr, nullptr, nullptr, nullptr, nullptr, false), 0u);
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        // タグジャンプエラー書式の正規表現に誤りがあります。
+        EXPECT_EQ(boxes.texts[0], Iconv("タグジャンプエラー書式の正規表現に誤りがあります。"));
+    }
+    format = saved;
+}
+
+TEST_F(TagsTest, TagPatternsAreUnescapedAndEndAtTheFirstUnescapedSlash) {
+    const struct {
+        const char* command;
+        const char* text;
+    } cases[] = {
+        {"/^int main(void)$/;\"\tf", "int main(void)"},
+        {"/^int a = 1; \\/* a\\/b *\\/$/", "int a = 1; /* a/b */"},
+        {"/^#define Q \"\\\\\"$/", "#define Q \"\\\""},
+        {"/^char *s = \"x$\";$/", "char *s = \"x$\";"},
+        {"/^no end anchor", "no end anchor"},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_TRUE(TagPatternText(c.command, &text)) << c.command;
+        EXPECT_EQ(text, c.text) << c.command;
+    }
+    std::string text;
+    EXPECT_FALSE(TagPatternText("12;\"\tv", &text));
+}
+
+// ---- Definition jumps over ctags-universal's tags files -------------------------------------------
+
+struct CtagsTree {
+    std::string root;
+    struct Tag {
+        std::string name, file;
+        int line;
+    };
+    std::vector<Tag> tags;  // as `ctags-universal -x` lists them
+};
+
+const CtagsTree& Tree() {
+    static CtagsTree tree = [] {
+        CtagsTree t;
+        t.root = Folder() + "/ctree";
+        const char* files[] = {"src/core/mod0.c", "src/core/deep/mod1.c", "src/util/mod2.c", "include/mod3.h"};
+        for (int n = 0; n < 4; ++n) {
+            const std::string path = t.root + "/" + files[n];
+            Sh("mkdir -p \"$(dirname '" + path + "')\"");
+            std::string text = "/* module " + std::to_string(n) + " */\n#include <stdio.h>\n";
+            const std::string id = std::to_string(n);
+            text += "#define LIMIT_" + id + " 10\n";
+            text += "struct rec_" + id + " { int field_" + id + "; };\n";
+            text += "typedef int type_" + id + ";\n";
+            text += "int ratio_" + id + " = 6 / 3; /* a/b and a \\ too */\n";
+            for (int k = 0; k < 4; ++k)
+                text += "static int get_" + id + "_" + std::to_string(k) + "(int x) { return x + " + std::to_string(k) + "; }\n";
+            // A definition line longer than the patterns ctags keeps whole.
+            text += "int long_" + id + " = 1" + std::string(0, ' ');
+            for (int k = 0; k < 30; ++k) text += " + 1";
+            text += ";\n";
+            text += "int calc_" + id + "(int a, int b)\n{\n    return a * b;\n}\n";
+            WriteFile(path, text);
+        }
+        const std::string x = Sh("cd '" + t.root + "' && ctags-universal -x -R --kinds-C=+p-m .");
+        for (const std::string& line : Lines(x)) {
+            std::istringstream in(line);
+            CtagsTree::Tag tag;
+            std::string kind;
+            in >> tag.name >> kind >> tag.line >> tag.file;
+            if (tag.file.rfind("./", 0) == 0) tag.file.erase(0, 2);
+            tag.file = t.root + "/" + tag.file;
+            t.tags.push_back(tag);
+        }
+        return t;
+    }();
+    return tree;
+}
+
+TEST_F(TagsTest, EveryTagLandsOnTheLineCtagsListsInEachFormat) {
+    const CtagsTree& tree = Tree();
+    ASSERT_GE(tree.tags.size(), 40u);
+    const struct {
+        const char* name;
+        const char* options;
+    } formats[] = {{"default", ""}, {"format1", "--format=1"}, {"number", "--excmd=number"}};
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    for (const auto& format : formats) {
+        const std::string tags = tree.root + "/tags." + format.name;
+        int status = -1;
+        Sh("cd '" + tree.root + "' && ctags-universal -R --kinds-C=+p-m " + format.options + " -f '" + tags + "' src include",
+           &status);
+        ASSERT_EQ(status, 0);
+        for (const CtagsTree::Tag& tag : tree.tags) {
+            ASSERT_TRUE(theApp.JumpToTagIn(tag.name, tags.c_str())) << tag.name << " " << format.name;
+            EXPECT_EQ(Where(), std::make_pair(tag.file, tag.line)) << tag.name << " " << format.name;
+        }
+    }
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+}
+
+TEST_F(TagsTest, GetStarWalksEveryMatchForwardAndBackWithItsCount) {
+    const CtagsTree& tree = Tree();
+    const std::string tags = tree.root + "/tags.walk";
+    Sh("cd '" + tree.root + "' && ctags-universal -R -f '" + tags + "' src include");
+    // The matches in the tags file's order, read back from it with grep as the oracle.
+    std::map<std::string, std::pair<std::string, int>> where;
+    for (const CtagsTree::Tag& tag : tree.tags) where[tag.name] = {tag.file, tag.line};
+    std::vector<std::string> names;
+    for (const std::string& line : Lines(Sh("grep '^get' '" + tags + "'"))) names.push_back(line.substr(0, line.find('\t')));
+    ASSERT_EQ(names.size(), 16u);
+
+    ASSERT_TRUE(theApp.JumpToTagIn("get*", tags.c_str()));
+    EXPECT_EQ(theApp.m_tagMatchCount, 16);
+    EXPECT_EQ(Status(), "#1/16 get*");
+    EXPECT_EQ(Where(), where[names[0]]);
+    for (int i = 1; i < 16; ++i) {
+        Command(CZukaApp::kIdNextDefinition);
+        EXPECT_EQ(Status(), "#" + std::to_string(i + 1) + "/16 get*");
+        EXPECT_EQ(Where(), where[names[i]]) << names[i];
+    }
+    Command(CZukaApp::kIdNextDefinition);  // at the last match: nothing moves
+    EXPECT_EQ(theApp.m_tagMatchIndex, 15);
+    for (int i = 14; i >= 0; --i) {
+        Command(CZukaApp::kIdPrevDefinition);
+        EXPECT_EQ(Status(), "#" + std::to_string(i + 1) + "/16 get*");
+        EXPECT_EQ(Where(), where[names[i]]) << names[i];
+    }
+    Command(CZukaApp::kIdPrevDefinition);
+    EXPECT_EQ(theApp.m_tagMatchIndex, 0);
+
+    // A tag no file has keeps the earlier matches.
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    EXPECT_FALSE(theApp.JumpToTagIn("nothing_like_it", tags.c_str()));
+    EXPECT_FALSE(theApp.JumpToTagIn("9bad", tags.c_str()));
+    EXPECT_FALSE(theApp.JumpToTagIn("get*", (tree.root + "/no-such-tags").c_str()));
+    ASSERT_EQ(boxes.texts.size(), 3u);
+    EXPECT_EQ(boxes.texts[0], Iconv("'nothing_like_it' は tags ファイルに登録されていません。"));
+    EXPECT_EQ(boxes.texts[1], Iconv("英字で始まる英数字列、または日本語を指定してください。"));
+    EXPECT_EQ(boxes.texts[2], Iconv("tags ファイルが存在しません。"));
+    EXPECT_EQ(theApp.m_tagMatchCount, 16);
+}
+
+TEST_F(TagsTest, ReturnStackKeepsThirtyTwoAndPopsTheNewest) {
+    const CtagsTree& tree = Tree();
+    const std::string tags = tree.root + "/tags.stack";
+    Sh("cd '" + tree.root + "' && ctags-universal -R -f '" + tags + "' src include");
+    theApp.m_tagStack.clear();
+    std::vector<std::pair<std::string, int>> left;
+    for (int i = 0; i < 33; ++i) {
+        const CtagsTree::Tag& tag = tree.tags[static_cast<size_t>(i) % tree.tags.size()];
+        left.push_back(Where());
+        ASSERT_TRUE(theApp.JumpToTagIn(tag.name, tags.c_str()));
+    }
+    ASSERT_EQ(theApp.m_tagStack.size(), 32u);
+    // The oldest went: the head is what the second jump left.
+    EXPECT_EQ(theApp.m_tagStack.front().path, left[1].first);
+    EXPECT_EQ(theApp.m_tagStack.front().line + 1, left[1].second);
+    for (int i = 32; i >= 30; --i) {
+        Command(CZukaApp::kIdTagJumpBack);
+        EXPECT_EQ(Where(), left[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_EQ(theApp.m_tagStack.size(), 29u);
+}
+
+TEST_F(TagsTest, TaglistWritesTheMatchesAndItsLinesJumpBack) {
+    const CtagsTree& tree = Tree();
+    const std::string tags = tree.root + "/tags.list";
+    Sh("cd '" + tree.root + "' && ctags-universal -R -f '" + tags + "' src include");
+    CZukaView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    int result = 0;
+    view->ExecuteExCommand(("taglist calc_* " + tags).c_str(), &result);
+    ASSERT_NE(theApp.m_pOutputDoc, nullptr);
+    std::vector<std::string> want;
+    for (const std::string& line : Lines(Sh("grep '^calc_' '" + tags + "'"))) {
+        const size_t t1 = line.find('\t'), t2 = line.find('\t', t1 + 1);
+        want.push_back("tag: " + line.substr(0, t1) + "\t" + tree.root + "/" + line.substr(t1 + 1, t2 - t1 - 1) + "\t" +
+                       line.substr(t2 + 1));
+    }
+    std::vector<std::string> got = DocLines(theApp.m_pOutputDoc);
+    while (!got.empty() && got.back().empty()) got.pop_back();
+    EXPECT_EQ(got, want);
+    // F9 on the second entry jumps there and walks on.
+    CZukaView* output = theApp.GetOutputView();
+    ASSERT_NE(output, nullptr);
+    theApp.ActivateOutputWindow();
+    output->GotoLine(1, 0, 0, false);
+    output->OnTagJump();
+    std::map<std::string, std::pair<std::string, int>> where;
+    for (const CtagsTree::Tag& tag : tree.tags) where[tag.name] = {tag.file, tag.line};
+    EXPECT_EQ(Where(), where["calc_" + want[1].substr(10, 1)]);
+    EXPECT_EQ(output->m_cursor.line, 2);
+    // ":tag" does the same as the definition jump.
+    view->ExecuteExCommand(("tag type_2 " + tags).c_str(), &result);
+    EXPECT_EQ(Where(), where["type_2"]);
+}
+
+TEST_F(TagsTest, TagsLinesOfAnyLengthAndChangedDefinitionsStillFound) {
+    const std::string dir = Folder() + "/long";
+    Sh("mkdir -p '" + dir + "'");
+    const std::string body = "int huge = " + std::string(5000, '1') + ";";
+    WriteFile(dir + "/huge.c", "/* top */\n" + body + "\nint main(int argc, char **argv) /* new */\n{\n}\n");
+    // A 5,000-byte pattern, and a pattern for a line that has changed since.
+    WriteFile(dir + "/tags", "huge\thuge.c\t/^" + body + "$/;\"\tv\n" +
+                                 "main\thuge.c\t/^int main(int argc)$/;\"\tf\n" + "twelve\thuge.c\t3;\"\tf\n" +
+                                 "broken\thuge.c\n");
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    ASSERT_TRUE(theApp.JumpToTagIn("huge", (dir + "/tags").c_str()));
+    EXPECT_EQ(Where(), std::make_pair(dir + "/huge.c", 2));
+    ASSERT_TRUE(theApp.JumpToTagIn("main", (dir + "/tags").c_str()));
+    EXPECT_EQ(Where(), std::make_pair(dir + "/huge.c", 3));
+    ASSERT_TRUE(theApp.JumpToTagIn("twelve", (dir + "/tags").c_str()));
+    EXPECT_EQ(Where(), std::make_pair(dir + "/huge.c", 3));
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(theApp.JumpToTagIn("broken", (dir + "/tags").c_str()));
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "'" + dir + "/tags' " + Iconv("の内容が不正です。"));
+}
+
+// ---- Telnet: the receive parser -----------------------------------------------------------------
+
+// A one-screen terminal the parser's actions are played on: what a split of the bytes must not change.
+struct ScreenSink : CTelnetStream::Sink {
+    std::vector<std::string> rows{""};
+    size_t row = 0, column = 0;
+    std::vector<std::string> texts;
+    void Text(const std::string& text) override {
+        texts.push_back(text);
+        for (char c : text) {
+            if (c == '\n') {
+                rows.insert(rows.begin() + static_cast<long>(row) + 1, rows[row].substr(column));
+                rows[row].resize(column);
+                ++row;
+                column = 0;
+            } else {
+                rows[row].insert(column++, 1, c);
+            }
+        }
+    }
+    void DeleteBackward() override {
+        if (column > 0) rows[row].erase(--column, 1);
+    }
+    void Cursor(char final, int count) override {
+        const auto n = static_cast<size_t>(count);
+        if (final == 'D') column = column > n ? column - n : 0;
+        if (final == 'C') column = std::min(rows[row].size(), column + n);
+        if (final == 'A') row = row > n ? row - n : 0;
+        if (final == 'B') row = std::min(rows.size() - 1, row + n);
+        if (final == 'K') rows[row].resize(std::min(column, rows[row].size()));
+        column = std::min(column, rows[row].size());
+    }
+    std::string Screen() const {
+        std::string out;
+        for (size_t i = 0; i < rows.size(); ++i) out += (i ? "|" : "") + rows[i];
+        return out;
+    }
+};
+
+TEST_F(TagsTest, TelnetParserGivesTheSameResultWhereverTheBytesAreSplit) {
+    const std::string sjis = Iconv("日本語の文字");
+    const std::string euc = Iconv("日本語の文字", "EUC-JP");
+    const struct {
+        std::string bytes;
+        bool euc;
+        bool telmon;
+        std::string screen;  // rows joined with "|"
+        std::string reply;
+    } cases[] = {
+        {"\xff\xfb\x01" "ok\r\n", false, false, "ok|", "\xff\xfd\x01"},
+        {"\xff\xfd\x18\xff\xfa\x18" "z", false, false, "z", "\xff\xfc\x18"},
+        {"ab" + sjis + "\r\n\tc", false, false, "ab" + sjis + "|\tc", ""},
+        {euc + "\n", true, false, euc + "|", ""},
+        {"abc\x08 \x08" "d", false, false, "abd", ""},
+        {"abc\x08x", false, false, "abx", ""},
+        {"abcdef\x1b[3D\x1b[K" "z", false, false, "abcz", ""},
+        {"one\r\ntwo\x1b[A\x1b[0D!\x1b[B?", false, false, "on!e|two?", ""},
+        {"a\x1bZb\x07" "c", false, false, "aZbc", ""},
+        {"\xff\xfb\x01\r\x08", false, true, "(ff fb 01)(0d)(08)", "\xff\xfd\x01"},
+    };
+    for (const auto& c : cases) {
+        const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        for (size_t split = 0; split <= c.bytes.size(); ++split) {
+            CTelnetStream stream;
+            ScreenSink sink;
+            std::string reply;
+            stream.Feed(data, split, c.telmon, c.euc, reply, sink);
+            stream.Feed(data + split, c.bytes.size() - split, c.telmon, c.euc, reply, sink);
+            EXPECT_EQ(sink.Screen(), c.screen) << "split " << split << " of " << c.bytes;
+            EXPECT_EQ(reply, c.reply) << "split " << split;
+            // Nothing shown ends inside a double-byte character: every piece is whole on its own.
+            for (const std::string& text : sink.texts) {
+                size_t i = 0;
+                while (i < text.size()) {
+                    const auto b = static_cast<unsigned char>(text[i]);
+                    i += c.euc ? ((b >= 0xa1 && b <= 0xfe) || b == 0x8e ? 2 : 1) : (IsSjisLeadByte(b) ? 2 : 1);
+                }
+                EXPECT_EQ(i, text.size()) << "split " << split;
+            }
+        }
+    }
+}
+
+// ---- Telnet: against a loopback server ----------------------------------------------------------
+
+class TelnetServer {
+public:
+    TelnetServer() { EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0)); }
+    quint16 Port() const { return m_server.serverPort(); }
+    // The connection the client made; waits for it.
+    QTcpSocket* Peer() {
+        if (!m_peer) {
+            EXPECT_TRUE(PumpUntil([this] { return m_server.hasPendingConnections(); }));
+            m_peer = m_server.nextPendingConnection();
+        }
+        return m_peer;
+    }
+    void Write(const std::string& bytes) {
+        Peer()->write(bytes.data(), static_cast<qint64>(bytes.size()));
+        Peer()->flush();
+    }
+    // Waits until `count` bytes from the client have come, and takes them.
+    std::string Read(size_t count) {
+        EXPECT_TRUE(PumpUntil([&] { return m_received.size() + static_cast<size_t>(Peer()->bytesAvailable()) >= count; }))
+            << m_received.size();
+        const QByteArray bytes = Peer()->readAll();
+        m_received.append(bytes.constData(), static_cast<size_t>(bytes.size()));
+        std::string out = m_received.substr(0, count);
+        m_received.erase(0, count);
+        return out;
+    }
+    void Reset() {
+        // A linger time of 0 makes the close a reset.
+        const linger l{1, 0};
+        ::setsockopt(static_cast<int>(Peer()->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(static_cast<int>(Peer()->socketDescriptor()));
+        Peer()->abort();
+    }
+
+private:
+    QTcpServer m_server;
+    QTcpSocket* m_peer = nullptr;
+    std::string m_received;
+};
+
+std::string OutputJoined() {
+    std::string text;
+    if (!theApp.m_pOutputDoc) return text;
+    const std::vector<std::string> lines = DocLines(theApp.m_pOutputDoc);
+    for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
+void CloseOutputWindow() {
+    if (theApp.m_pOutputDoc) theApp.m_pOutputDoc->OnCloseDocument();
+    Pump();
+}
+
+// An ex line run in the active view, as typed after ":".
+void Ex(const std::string& command) {
+    CZukaView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    int result = 0;
+    view->ExecuteExCommand(command.c_str(), &result);
+}
+
+void Connect(TelnetServer& server, const std::string& form) {
+    Ex(form);
+    server.Peer();
+    ASSERT_TRUE(PumpUntil([] { return theApp.m_telnetConnected != 0; }));
+}
+
+void Disconnect() {
+    Ex("telnet");
+    Pump();
+}
+
+TEST_F(TagsTest, TelnetNegotiatesShowsTextAndSendsTypedKeys) {
+    CloseOutputWindow();
+    TelnetServer server;
+    const std::string host = "127.0.0.1";
+    Connect(server, "telnet " + host + " " + std::to_string(server.Port()));
+    EXPECT_EQ(Status(), host + " connected.");
+    CZukaView* output = theApp.GetOutputView();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(ActiveView(), output);
+    EXPECT_TRUE(theApp.IsTelnetConnected());
+
+    server.Write("\xff\xfb\x01");
+    EXPECT_EQ(server.Read(3), "\xff\xfd\x01");
+    server.Write("\xff\xfd\x18");
+    EXPECT_EQ(server.Read(3), "\xff\xfc\x18");
+
+    // Shift-JIS text, CR LF as one break, a line of 5,000 bytes, erase and cursor controls.
+    const std::string sjis = Iconv("こんにちは");
+    const std::string longLine(5000, 'x');
+    server.Write("login: " + sjis + "\r\n" + longLine + "\r\nabc\x08 \x08" "d\r\nwxyz\x1b[2D\x1b[K!\r\n");
+    const std::string want = "login: " + sjis + "\n" + longLine + "\nabd\nwx!\n";
+    EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << OutputJoined().size();
+
+    // Typed keys go to the host instead of into the text.
+    FocusView();
+    Type(output, "ls");
+    Press(output, VK_RETURN);
+    Press(output, VK_BACK);
+    Press(output, VK_DELETE);
+    EXPECT_EQ(server.Read(6), "ls\r\n\x08\x7f");
+    EXPECT_EQ(OutputJoined(), want);
+    Disconnect();
+    EXPECT_FALSE(theApp.IsTelnetConnected());
+    EXPECT_EQ(Status(), host + " closed.");
+}
+
+TEST_F(TagsTest, TelnetEucTextWithDashEAndTelmonAndTheColonPortForm) {
+    CloseOutputWindow();
+    TelnetServer server;
+    Connect(server, "telnet -e 127.0.0.1:" + std::to_string(server.Port()));
+    EXPECT_EQ(theApp.m_telnetEuc, 1);
+    const std::string euc = Iconv("日本語のテキスト", "EUC-JP");
+    // Each byte its own packet: the client reads it before the next is sent.
+    const std::string bytes = euc + "\r\n";
+    for (char c : bytes) {
+        server.Write(std::string(1, c));
+        Pump();
+    }
+    const std::string want = Iconv("日本語のテキスト") + "\n";
+    EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << OutputJoined();
+    Disconnect();
+
+    // telmon shows the commands and control bytes.
+    theApp.m_pOptions->viOptions |= 0x80000000;
+    if (theApp.m_pOutputDoc) theApp.m_pOutputDoc->OnCloseDocument();
+    TelnetServer second;
+    Connect(second, "telnet 127.0.0.1 " + std::to_string(second.Port()));
+    second.Write("\xff\xfb\x01\r\n");
+    EXPECT_EQ(second.Read(3), "\xff\xfd\x01");
+    EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == "(ff fb 01)(0d)\n"; })) << OutputJoined();
+    theApp.m_pOptions->viOptions &= ~0x80000000u;
+    Disconnect();
+}
+
+TEST_F(TagsTest, TelnetARefusedConnectSaysSoWithTheSystemsNumber) {
+    CloseOutputWindow();
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    Ex("telnet 127.0.0.1 " + std::to_string(port));
+    EXPECT_EQ(Status(), "127.0.0.1 " + std::to_string(port) + " connecting...");
+    ASSERT_TRUE(PumpUntil([&] { return !boxes.texts.empty(); }));
+    EXPECT_EQ(boxes.texts[0], "127.0.0.1 " + Iconv("と接続できませんでした．") + "(" + std::to_string(ECONNREFUSED) + ")");
+    EXPECT_EQ(theApp.m_telnetSocket, nullptr);
+    EXPECT_FALSE(theApp.IsTelnetConnected());
+}
+
+TEST_F(TagsTest, TelnetADroppedConnectionRestoresTheModesAndANewOneWorks) {
+    CloseOutputWindow();
+    for (bool reset : {false, true}) {
+        theApp.EnsureOutputWindow();
+        CZukaDoc* doc = theApp.m_pOutputDoc;
+        ASSERT_NE(doc, nullptr);
+        const std::uint8_t protect = doc->m_file.m_protect;
+        const DWORD viBefore = theApp.m_state & kAppStateViCommand;
+        TelnetServer server;
+        Connect(server, "telnet 127.0.0.1 " + std::to_string(server.Port()));
+        // Received text can be added while connected.
+        EXPECT_EQ(theApp.GetOutputView()->GetReadOnlyState(), 0);
+        server.Write("bye\r\n");
+        ASSERT_TRUE(PumpUntil([] { return OutputJoined().find("bye") != std::string::npos; }));
+        if (reset) server.Reset();
+        else server.Peer()->disconnectFromHost();
+        ASSERT_TRUE(PumpUntil([] { return theApp.m_telnetConnected == 0; })) << reset;
+        EXPECT_EQ(Status(), "127.0.0.1 closed.");
+        EXPECT_EQ(theApp.m_telnetSocket, nullptr);
+        EXPECT_EQ(doc->m_file.m_protect, protect);
+        EXPECT_EQ(theApp.m_state & kAppStateViCommand, viBefore);
+    }
+    TelnetServer again;
+    Connect(again, "telnet 127.0.0.1 " + std::to_string(again.Port()));
+    again.Write("hello\r\n");
+    EXPECT_TRUE(PumpUntil([] { return OutputJoined().find("hello") != std::string::npos; }));
+    Disconnect();
+}
+
+}  // namespace
