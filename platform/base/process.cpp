@@ -93,6 +93,13 @@ public:
         return true;
     }
 
+    // The signal that ended it, 0 while it runs or when it exited.
+    int endSignal() {
+        if (!reap()) return 0;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_signal;
+    }
+
     bool terminate(UINT code) {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_done) return false;
@@ -121,6 +128,7 @@ private:
             m_exitCode = static_cast<DWORD>(WEXITSTATUS(status));
         else
             m_exitCode = 128 + static_cast<DWORD>(WTERMSIG(status));
+        if (r > 0 && WIFSIGNALED(status)) m_signal = WTERMSIG(status);
         return true;
     }
 
@@ -131,6 +139,7 @@ private:
     bool m_terminated = false;
     UINT m_terminateCode = 0;
     DWORD m_exitCode = 0;
+    int m_signal = 0;
 };
 
 std::shared_ptr<ProcessObject> processOf(HANDLE h) {
@@ -208,16 +217,6 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-// Removes a temporary file when the run ends, however it ends.
-struct TempFile {
-    std::string path;
-    int fd = -1;
-    ~TempFile() {
-        if (fd >= 0) close(fd);
-        if (!path.empty()) unlink(path.c_str());
-    }
-};
-
 }  // namespace
 
 HANDLE StartProcess(const std::vector<std::string>& args, const ProcessOptions& options, std::string* error) {
@@ -258,13 +257,34 @@ DWORD GetProcessId(HANDLE process) {
     return p ? static_cast<DWORD>(p->pid()) : 0;
 }
 
-bool RunShellCommand(const ShellCommand& command, DWORD timeoutMs, ShellResult& result, std::string* error) {
-    result = ShellResult{};
+CShellRun::~CShellRun() { Release(); }
+
+void CShellRun::Release() {
+    if (m_process) {
+        DWORD code = 0;
+        if (GetExitCodeProcess(m_process, &code) && code == STILL_ACTIVE) {
+            TerminateProcess(m_process, 1);
+            WaitForSingleObject(m_process, INFINITE);
+        }
+        CloseHandle(m_process);
+        m_process = nullptr;
+    }
+    if (m_outputFd >= 0) close(m_outputFd);
+    m_outputFd = -1;
+    for (std::string* path : {&m_inputPath, &m_outputPath}) {
+        if (!path->empty()) unlink(path->c_str());
+        path->clear();
+    }
+}
+
+bool CShellRun::Start(const ShellCommand& command, std::string* error) {
+    Release();
+    m_stopped = false;
+    m_command = command;
     std::string osCommand;
     if (!SjisToOs(command.command, osCommand, error)) return false;
 
     // The command reads and writes UTF-8; the system's files are Shift-JIS.
-    TempFile input;
     if (!command.inputPath.empty()) {
         int fd = OpenFile(command.inputPath, O_RDONLY, 0, error);
         if (fd < 0) return false;
@@ -273,31 +293,59 @@ bool RunShellCommand(const ShellCommand& command, DWORD timeoutMs, ShellResult& 
         close(fd);
         std::string utf8;
         zk::sjisToUtf8(sjis.data(), sjis.size(), utf8);
-        input.fd = CreateUniqueTempFile("shell-input-", input.path, error);
-        if (!read || input.fd < 0 || !writeAll(input.fd, utf8)) {
-            if (error && read && input.fd >= 0) *error = SjisText("一時ファイルに書き込めません。");
+        int in = CreateUniqueTempFile("shell-input-", m_inputPath, error);
+        if (!read || in < 0) {
+            if (in >= 0) close(in);
+            if (error && !read) *error = SjisText("一時ファイルを読めません。");
+            Release();
+            return false;
+        }
+        const bool written = writeAll(in, utf8);
+        if (close(in) != 0 || !written) {
+            if (error) *error = SjisText("一時ファイルに書き込めません。");
+            Release();
             return false;
         }
     }
-    TempFile output;
-    output.fd = CreateUniqueTempFile("shell-output-", output.path, error);
-    if (output.fd < 0) return false;
-
-    HANDLE process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input.path, output.path, true, error);
-    if (!process) return false;
-    DWORD waited = WaitForSingleObject(process, timeoutMs);
-    if (waited != WAIT_OBJECT_0) {
-        TerminateProcess(process, 1);
-        WaitForSingleObject(process, INFINITE);
-        CloseHandle(process);
-        if (error) *error = SjisText("コマンドが時間内に終わらなかったため、止めました。");
+    m_outputFd = CreateUniqueTempFile("shell-output-", m_outputPath, error);
+    if (m_outputFd < 0) {
+        Release();
         return false;
     }
-    GetExitCodeProcess(process, &result.exitCode);
-    CloseHandle(process);
+    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), m_inputPath, m_outputPath, true, error);
+    if (!m_process) {
+        Release();
+        return false;
+    }
+    return true;
+}
+
+void CShellRun::Stop() {
+    m_stopped = true;
+    if (m_process) TerminateProcess(m_process, 1);
+}
+
+bool CShellRun::Finish(ShellResult& result, std::string* error) {
+    result = ShellResult{};
+    if (!m_process) {
+        if (error) *error = SjisText("コマンドは起動されていません。");
+        return false;
+    }
+    WaitForSingleObject(m_process, INFINITE);
+    GetExitCodeProcess(m_process, &result.exitCode);
+    if (auto p = processOf(m_process)) result.signal = p->endSignal();
+    result.stopped = m_stopped;
+    CloseHandle(m_process);
+    m_process = nullptr;
+    if (result.stopped) {
+        Release();
+        return true;
+    }
 
     std::string utf8;
-    if (lseek(output.fd, 0, SEEK_SET) != 0 || !readAll(output.fd, utf8)) {
+    const bool read = lseek(m_outputFd, 0, SEEK_SET) == 0 && readAll(m_outputFd, utf8);
+    Release();
+    if (!read) {
         if (error) *error = SjisText("コマンドの出力を読めません。");
         return false;
     }
@@ -305,10 +353,23 @@ bool RunShellCommand(const ShellCommand& command, DWORD timeoutMs, ShellResult& 
     std::string sjis = decoder.Feed(utf8.data(), utf8.size());
     sjis += decoder.Finish();
     result.outputStatus = decoder.Status();
-    int fd = OpenFile(command.outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600, error);
+    int fd = OpenFile(m_command.outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600, error);
     if (fd < 0) return false;
     bool written = writeAll(fd, sjis);
     if (close(fd) != 0) written = false;
-    if (!written && error) *error = SjisText("コマンドの出力を書き込めません: ") + command.outputPath;
+    if (!written && error) *error = SjisText("コマンドの出力を書き込めません: ") + m_command.outputPath;
     return written;
+}
+
+bool RunShellCommand(const ShellCommand& command, DWORD timeoutMs, ShellResult& result, std::string* error) {
+    result = ShellResult{};
+    CShellRun run;
+    if (!run.Start(command, error)) return false;
+    if (WaitForSingleObject(run.Process(), timeoutMs) != WAIT_OBJECT_0) {
+        run.Stop();
+        run.Finish(result);
+        if (error) *error = SjisText("コマンドが時間内に終わらなかったため、止めました。");
+        return false;
+    }
+    return run.Finish(result, error);
 }

@@ -4,6 +4,7 @@
 // Shift-JIS and cross to UTF-8 at this boundary; one that cannot cross is refused with a message.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,43 @@ struct ShellCommand {
 };
 struct ShellResult {
     DWORD exitCode = 0;
+    int signal = 0;             // the signal that ended the command (0: it exited), ours or another's
+    bool stopped = false;       // ended by CShellRun::Stop or by running out of time
     unsigned outputStatus = 0;  // ZK_CONV_* bits of converting the output
+};
+
+// One shell command split into its start and its finish, so that the caller waits its own way (a loop
+// that keeps the windows painted and looks for a stop) and can stop it. The command's own files (its
+// UTF-8 input and output) are unique 0600 files made exclusively in the private temporary folder and
+// removed when the run ends, however it ends. Not copyable; one thread drives it, any thread may wait
+// on Process().
+class CShellRun {
+public:
+    CShellRun() = default;
+    // A command still running is killed with its group; the files go.
+    ~CShellRun();
+    CShellRun(const CShellRun&) = delete;
+    CShellRun& operator=(const CShellRun&) = delete;
+
+    // Starts /bin/sh -c with the command; false with a message when the command or its input cannot
+    // cross into UTF-8, a file cannot be made or the shell cannot be started.
+    bool Start(const ShellCommand& command, std::string* error = nullptr);
+    // The running command (WaitForSingleObject); null before a start and after the finish.
+    HANDLE Process() const { return m_process; }
+    // Kills the command and every process of its group; any thread.
+    void Stop();
+    // After the process has ended (it is waited for here otherwise): the status, and the output
+    // converted into the command's outputPath. False with a message when the output cannot be read or
+    // written; a stopped command reports stopped and writes nothing.
+    bool Finish(ShellResult& result, std::string* error = nullptr);
+
+private:
+    void Release();
+    ShellCommand m_command;
+    HANDLE m_process = nullptr;
+    std::string m_inputPath, m_outputPath;  // OS form; removed by Release
+    int m_outputFd = -1;
+    std::atomic<bool> m_stopped{false};
 };
 // Runs the command through /bin/sh -c and waits for it, at most the time given (INFINITE: without
 // bound; a command still running then is killed and the call fails). False with a message when it

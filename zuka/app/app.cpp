@@ -260,6 +260,7 @@ ON_UPDATE_COMMAND_UI(CZukaApp::kIdPrevDefinition, &CZukaApp::OnUpdatePrevDefinit
 ON_COMMAND(CZukaApp::kIdTagJumpBack, &CZukaApp::OnTagJumpBack)
 ON_UPDATE_COMMAND_UI(CZukaApp::kIdTagJumpBack, &CZukaApp::OnUpdateTagJumpBack)
 // shell area
+ON_COMMAND(CZukaApp::kIdExternalCommand, &CZukaApp::OnExternalCommand)
 // zuka/vi, ex files area
 ON_COMMAND(kIdPreviousFile, &CZukaApp::EditPreviousFile)
 ON_UPDATE_COMMAND_UI(kIdPreviousFile, &CZukaApp::OnUpdatePreviousFile)
@@ -297,6 +298,7 @@ CZukaApp::CZukaApp() : CWinApp("zuka12"), m_state(ZukaApp().state) {
     SetCharCodeOptions(m_pOptions);
     InstallExFileSeams();
     InstallSortExSeams();
+    InstallShellExSeams();
 }
 
 CZukaApp::~CZukaApp() { ReleaseResources(); }

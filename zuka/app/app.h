@@ -34,6 +34,7 @@ class CMultiDocTemplate;
 class CZukaDoc;
 class CZukaView;
 class CCmdUI;
+class CDialog;
 
 // Set by the ex file-editing command while it opens a file: a missing file is created without asking.
 extern BOOL g_quietCreate;
@@ -564,6 +565,26 @@ public:
 
 
     // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app, shell area) ----
+    static constexpr UINT kIdExternalCommand = 33071;
+    // Runs the command (already expanded) through the shell: without a view as a shell command whose
+    // output goes to the Output window; with line2 != 0 as a filter of the view's 1-based lines
+    // line1..line2 (in the view's numbering), replaced by its output in one undo step; with line2 0 as
+    // a read whose output goes in after line line1. Ignored while an earlier one runs or is read.
+    void RunShellCommand(const std::string& command, CZukaView* view, int line1, int line2);
+    // The output of a shell command is being read into the Output window (its typed keys go there).
+    bool IsShellCommandRunning() override;
+    // The external-command dialog of 33071, 33097 and 33227.
+    int ExternalCommandDialog(CZukaView* view, UINT command, std::string* text) override;
+    // 33071: a command line asked for, expanded with the active view's file-name macros and run.
+    void OnExternalCommand();
+    // The ex seams of "!" and "read !".
+    void InstallShellExSeams();
+    // How long a command runs before the wait dialog shows, in ms (tests make it 0).
+    static DWORD& ShellWaitDelay();
+    // Called with the wait dialog when it shows, while the command runs (tests drive it from here).
+    std::function<void(CDialog*)> m_onShellWaitShown;
+    std::atomic<bool> m_bShellBusy{false};  // the output reader runs
+    bool m_bShellWaiting = false;           // a command is being waited for (user-interface thread)
 
     // ---- ex substitute and global, file and window commands, file-name macros (zuka/vi, ex files area) ----
     // The alternate file of vi: set by the file commands, opened by the previous-file command.

@@ -19,7 +19,7 @@ namespace {
 
 // "タイプ別 スクリプト登録"
 constexpr const char* kPerTypeCaption =
-    "\x83^\x83C\x83v\x95\xca \x83X\x83N\x83\x8a\x83v\x83g\x93\x6f\x98\x5e";
+    "\x83^\x83\x43\x83v\x95\xca \x83X\x83N\x83\x8a\x83v\x83g\x93\x6f\x98\x5e";
 
 bool IsScriptEdit(int id) { return std::find(std::begin(kScriptBodyEdits), std::end(kScriptBodyEdits), id) != std::end(kScriptBodyEdits); }
 

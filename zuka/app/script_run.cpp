@@ -325,6 +325,14 @@ void CZukaView::OnRunScriptFile() {
         theApp.RequestScriptStop();
         return;
     }
+    // The script's file and its arguments on one line, in the external-command dialog.
+    std::string line;
+    const int answer = ViewServices().ExternalCommandDialog(this, kIdRunScriptFile, &line);
+    if (answer == IDOK) {
+        if (!line.empty()) RunScriptFile(line, TRUE);
+        return;
+    }
+    if (answer != -1) return;
     FileNamePrompt prompt;
     prompt.open = true;
     prompt.title = kRunByNameTitle;

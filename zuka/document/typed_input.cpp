@@ -5,6 +5,7 @@
 void CTypedInput::Append(std::string_view text) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_text.append(text);
+    if (m_arrived) m_arrived();
 }
 
 void CTypedInput::AppendRepeated(std::string_view text, int count) {
@@ -12,6 +13,12 @@ void CTypedInput::AppendRepeated(std::string_view text, int count) {
     std::lock_guard<std::mutex> hold(m_lock);
     m_text.reserve(m_text.size() + text.size() * static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) m_text.append(text);
+    if (m_arrived) m_arrived();
+}
+
+void CTypedInput::SetArrivalSignal(std::function<void()> signal) {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_arrived = std::move(signal);
 }
 
 bool CTypedInput::ReadLine(std::string* line) {

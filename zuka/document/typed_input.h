@@ -4,6 +4,7 @@
 // mutex for its whole duration and takes no other lock inside it. Lines end with LF; text is Shift-JIS.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,8 +23,13 @@ public:
     void Clear();
     // Removes the last character, both bytes of a double-byte one; false when the buffer was empty.
     bool RemoveLastChar();
+    // Called after every append, with the text already in (any thread, under the buffer's lock: it must
+    // take no lock that is held while calling into this buffer). A reader paused for the user's next
+    // key waits on its own condition that this signals instead of polling. Empty: none.
+    void SetArrivalSignal(std::function<void()> signal);
 
 private:
     mutable std::mutex m_lock;
     std::string m_text;
+    std::function<void()> m_arrived;
 };

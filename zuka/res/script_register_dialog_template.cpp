@@ -4,8 +4,8 @@
 namespace {
 
 constexpr DlgControl kScriptRegisterControls[] = {
-    {-1, CtlKind::Static, "\x83^\x83C\x83g\x83\x8b\x81\x46" /* タイトル： */, 0, 0},
-    {-1, CtlKind::Static, "{\x83t\x83@\x83C\x83\x8b\x96\xbc | #<vi command>}\x81\x46" /* {ファイル名 | #<vi command>}： */, 0, 0},
+    {-1, CtlKind::Static, "\x83^\x83\x43\x83g\x83\x8b\x81\x46" /* タイトル： */, 0, 0},
+    {-1, CtlKind::Static, "{\x83t\x83@\x83\x43\x83\x8b\x96\xbc | #<vi command>}\x81\x46" /* {ファイル名 | #<vi command>}： */, 0, 0},
     {-1, CtlKind::Static, "Script&1:", 0, 0},
     {1175, CtlKind::Edit, nullptr, 0, 0},
     {1176, CtlKind::Edit, nullptr, 0, 0},

@@ -6,6 +6,7 @@
 
 #include "platform/base/types.h"
 #include "zuka/app/app.h"
+#include "zuka/app/shell_ex.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/tags.h"
@@ -82,6 +83,7 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[23] = ex::Set;
         t[24] = ex::Yank;
         t[28] = ex::Script;
+        t[30] = ex::Profile;
         t[39] = ex::Print;
         t[40] = ex::Tag;
         t[41] = ex::TagList;

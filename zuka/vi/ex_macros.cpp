@@ -113,15 +113,30 @@ bool CZukaView::ExpandFileMacros(std::string* out, const char* text, std::string
     const std::string path = doc ? doc->GetPathName() : std::string();
     const PathParts parts = Split(path);
     bool inWord = false;
+    // The quotes of the user's own line that are open where a macro stands: a name put there must
+    // stay inside them, or its characters would reach the shell as syntax.
+    char quote = 0;
     const char* p = text ? text : "";
-    // Appends an expansion: as it is, or as one quoted word for the shell.
+    // Appends an expansion: as it is, or for the shell as one quoted word, or escaped for the quotes
+    // it stands in.
     auto expansion = [&](const std::string& value) {
-        *out += forShell ? ShellWord(value) : value;
+        if (!forShell) {
+            *out += value;
+        } else if (quote == '\'') {
+            for (const char v : value) *out += v == '\'' ? std::string("'\\''") : std::string(1, v);
+        } else if (quote == '"') {
+            for (const char v : value) {
+                if (v == '$' || v == '`' || v == '"' || v == '\\') out->push_back('\\');
+                out->push_back(v);
+            }
+        } else {
+            *out += ShellWord(value);
+        }
         inWord = true;
     };
     while (*p) {
         // A lone macro in the user's double quotes: the quotes go, the quoted word stands for them.
-        if (forShell && p[0] == '"') {
+        if (forShell && quote == 0 && p[0] == '"') {
             const char* m = p + 1;
             std::size_t length = 0;
             if ((*m == '%' && m[1] != '%') || (*m == '#' && m[1] != '#')) length = 1;
@@ -219,6 +234,16 @@ bool CZukaView::ExpandFileMacros(std::string* out, const char* text, std::string
             p = q;
         } else {
             inWord = !(c == ' ' || c == '\t' || c == '"');
+            if (forShell) {
+                if (c == '\\' && quote != '\'' && p[1]) {
+                    // An escaped character is the user's, quote or not.
+                    out->push_back(c);
+                    out->push_back(p[1]);
+                    p += 2;
+                    continue;
+                }
+                if ((c == '\'' || c == '"') && (quote == 0 || quote == c)) quote = quote ? 0 : c;
+            }
             out->push_back(c);
             ++p;
         }

@@ -157,7 +157,11 @@ void CZukaView::OnChar(UINT nChar, UINT nRepCnt, UINT nFlags) {
         return;
     }
     if (c == 27) {
-        services.CancelMode(this);
+        // The host gets the Escape of a connection typed into the Output window.
+        if (IsOutputView() && services.IsTelnetConnected())
+            services.SendToTelnet("\x1b");
+        else
+            services.CancelMode(this);
         return;
     }
     if (!CanEdit()) return;

@@ -223,9 +223,16 @@ void CZukaView::Paste(bool quote, bool box) {
     const DWORD state = ZukaApp().state;
     CZukaDoc* doc = GetDocument();
     if (!doc) return;
-    if (!CanEdit() && !(state & kAppStateCmdLine)) return;
+    const bool toHost = IsOutputView() && shell.IsTelnetConnected() && !(state & kAppStateCmdLine);
+    if (!toHost && !CanEdit() && !(state & kAppStateCmdLine)) return;
     if (!OpenClipboard(m_hWnd)) {
         shell.ShowMessage(kPasteOpenFailed, MB_OK);
+        return;
+    }
+    // A paste into the Output window of a connection goes to the host, as typed text does.
+    if (toHost) {
+        if (HANDLE h = GetClipboardData(CF_TEXT)) shell.SendToTelnet(BlockText(h));
+        CloseClipboard();
         return;
     }
     if (state & kAppStateCmdLine) {

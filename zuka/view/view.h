@@ -1100,6 +1100,8 @@ public:
 
 
     // ---- Shell commands and filters from the view (zuka/app, shell area) ----
+    // The Output window's typed input signals each arrival to a waiting shell-output reader (empty: none).
+    void SetPendingInputSignal(std::function<void()> signal) { m_typedInput.SetArrivalSignal(std::move(signal)); }
 
     // ---- ex substitute and global, file and window commands, file-name macros (zuka/vi, ex files area) ----
     // ":s" over the 1-based lines first..last; globalPattern is an enclosing global command's pattern

@@ -23,6 +23,7 @@
 #include "platform/ui/uitypes.h"
 #include "zkscript/zkscript.h"
 #include "zuka/app/app.h"
+#include "zuka/app/external_command_dialog.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/script_register_dialog.h"
 #include "zuka/app/status_bar.h"
@@ -102,6 +103,14 @@ private:
     UiHooks m_saved;
 };
 
+// The run-by-name dialog, once it runs: its browse button (which asks the file prompt), then OK.
+void BrowseInRunByName() {
+    WhenModal([](CDialog* dialog) {
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(kExtCmdBrowse, BN_CLICKED), 0);
+        dialog->OnOK();
+    });
+}
+
 class ScriptRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -130,6 +139,7 @@ protected:
     // The script file run from the active view by the run-by-name command; waits for its end.
     static std::string RunByName(const std::string& path) {
         PromptAnswer answer(path);
+        BrowseInRunByName();
         Command(kIdRunScriptFile);
         EXPECT_EQ(answer.asked, 1);
         EXPECT_TRUE(ScriptsEnded());
@@ -201,6 +211,7 @@ TEST_F(ScriptRunTest, ConsoleInputGetsALineTypedIntoTheOutputWindow) {
     FocusView();
     const std::string path = Script("input.zks", "var s = console.input();\nconsole.writeln(\"got:\" + s);\n");
     PromptAnswer answer(path);
+    BrowseInRunByName();
     Command(kIdRunScriptFile);
     // The script runs while the normal loop serves it: the prompt shows, then a line is typed.
     ASSERT_TRUE(PumpUntil([] { return OutputText().find("\n> ") != std::string::npos || OutputText().find("\r\n> ") != std::string::npos; }));

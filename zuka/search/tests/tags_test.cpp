@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -35,6 +37,8 @@
 using namespace apptest;
 
 namespace {
+
+constexpr UINT kIdEditPaste = 57637;
 
 std::string Folder() { return TestFolder("tags"); }
 
@@ -676,6 +680,12 @@ TEST_F(TagsTest, TelnetNegotiatesShowsTextAndSendsTypedKeys) {
     Press(output, VK_BACK);
     Press(output, VK_DELETE);
     EXPECT_EQ(server.Read(6), "ls\r\n\x08\x7f");
+    // Escape and a paste reach the host too, the paste as the clipboard's text.
+    Press(output, VK_ESCAPE);
+    EXPECT_EQ(server.Read(1), "\x1b");
+    QGuiApplication::clipboard()->setText(QStringLiteral("echo hi"));
+    Command(kIdEditPaste);
+    EXPECT_EQ(server.Read(7), "echo hi");
     EXPECT_EQ(OutputJoined(), want);
     Disconnect();
     EXPECT_FALSE(theApp.IsTelnetConnected());

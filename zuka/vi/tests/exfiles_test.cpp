@@ -452,7 +452,9 @@ TEST_F(ExFilesTest, ShellFormGivesEachExpansionAsOneArgument) {
     };
     for (const std::string& name : names) {
         doc->SetPathName(name.c_str(), FALSE);
-        for (const char* text : {"printf '<%%s>\\n' % &f", "printf '<%%s>\\n' \"%\" \"&f\""}) {
+        // Bare, in double quotes of their own, and inside the user's single and double quotes.
+        for (const char* text : {"printf '<%%s>\\n' % &f", "printf '<%%s>\\n' \"%\" \"&f\"",
+                                 "printf '<%%s>\\n' '%' 'x'&f", "printf '<%%s>\\n' \"%\"\"\" \"x&f\""}) {
             std::string line, error;
             ASSERT_TRUE(m_view->ExpandFileMacros(&line, text, &error, true));
             std::string osLine, osName, osFile;
@@ -460,7 +462,8 @@ TEST_F(ExFilesTest, ShellFormGivesEachExpansionAsOneArgument) {
             ASSERT_TRUE(SjisToOs(name, osName));
             ASSERT_TRUE(SjisToOs(name.substr(3), osFile));
             const ProcessResult r = RunProcess({"/bin/sh", "-c", osLine}, EnvironmentWithout({}));
-            EXPECT_EQ(r.output, "<" + osName + ">\n<" + osFile + ">\n") << line;
+            const std::string x = std::string(text).find('x') != std::string::npos ? "x" : "";
+            EXPECT_EQ(r.output, "<" + osName + ">\n<" + x + osFile + ">\n") << line;
         }
     }
     doc->SetPathName(saved.c_str(), FALSE);

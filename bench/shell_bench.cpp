@@ -1,0 +1,86 @@
+// ":%!LC_ALL=C sort" over the large corpus in the real application (offscreen): the lines written for
+// the command, the command, its output converted and put in place of the text in one undo step,
+// against `LC_ALL=C sort` of the corpus's UTF-8 form into a file. Then the same command as a shell
+// command whose output goes to the Output window, to the end of its reader.
+//
+// usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; its UTF-8 form CORPUS.utf8
+// when there, else made in /tmp)
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bench_util.h"
+#include "platform/base/instance.h"
+#include "platform/ui/winapp.h"
+#include "zuka/app/app.h"
+#include "zuka/app/tests/app_harness.h"
+#include "zuka/document/doc.h"
+#include "zuka/view/view.h"
+
+int main(int argc, char** argv) {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    std::string corpus = argc > 1 ? argv[1] : "bench/out/corpus-sjis-100.txt";
+    corpus = std::filesystem::absolute(corpus).string();
+    char root[] = "/tmp/zuka-shell-bench-XXXXXX";
+    if (!mkdtemp(root)) return 1;
+    const std::string home = std::string(root) + "/home", run = std::string(root) + "/run";
+    mkdir(home.c_str(), 0700);
+    mkdir(run.c_str(), 0700);
+    setenv("ZUKA_HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+    // The peer: the UTF-8 form (the one made beside the corpus, else made here) sorted into a file.
+    std::string utf8 = corpus + ".utf8";
+    const std::string sorted = std::string(root) + "/sorted";
+    if (!std::filesystem::exists(utf8)) {
+        utf8 = std::string(root) + "/corpus.utf8";
+        bench::Run({"/bin/sh", "-c", "iconv -f CP932 -t UTF-8 '" + corpus + "' > " + utf8});
+    }
+    const bench::RunResult peer = bench::Run({"/bin/sh", "-c", "LC_ALL=C sort " + utf8 + " > " + sorted});
+
+    static char name[] = "zuka_shell_bench";
+    static char* args[] = {name, nullptr};
+    static int count = 1;
+    AfxInitUi(count, args);
+    CZukaApp::ShellWaitDelay() = 600000;
+    if (!apptest::StartApp({corpus})) {
+        std::fprintf(stderr, "the application did not start\n");
+        return 1;
+    }
+    CZukaView* view = apptest::ActiveView();
+    CZukaDoc* doc = view ? view->GetDocument() : nullptr;
+    // The corpus is read in the background; a read over the harness's safety net is waited for again.
+    // Idle work starts the delayed read, as the program's own loop does between messages.
+    for (LONG idle = 0; doc && doc->m_delayState.load() != kDelayNone; ++idle) {
+        apptest::Pump();
+        theApp.OnIdle(idle);
+    }
+    if (!doc) {
+        std::fprintf(stderr, "no document\n");
+        return 1;
+    }
+    const int lines = doc->m_lines.GetLineCount();
+
+    auto start = std::chrono::steady_clock::now();
+    view->ExecuteExCommand("%!LC_ALL=C sort", nullptr);
+    const double filter = bench::Seconds(start);
+    std::printf("lines %d -> %d\n", lines, doc->m_lines.GetLineCount());
+    bench::PrintRatio(":%!sort (100 MiB)", filter, peer.seconds, "sort", "s");
+
+    start = std::chrono::steady_clock::now();
+    theApp.RunShellCommand("LC_ALL=C sort '" + utf8 + "'", nullptr, 0, 0);
+    apptest::PumpUntil([] { return !theApp.IsShellCommandRunning(); });
+    const double command = bench::Seconds(start);
+    bench::PrintRatio("!sort into Output (100 MiB)", command, peer.seconds, "sort", "s");
+
+    apptest::StopApp();
+    InstanceShutdown();
+    std::filesystem::remove_all(root);
+    return 0;
+}
