@@ -328,6 +328,11 @@ TEST_F(ShellTest, TheExternalCommandDialogRunsItsLineWithEachNameAsOneWord) {
             return true;
         };
     const char* names[] = {"a b.txt", "$(touch X).txt", "q';touch Y;'.txt", "-n.txt"};
+    // What a run that went wrong may have left there would hide a later one's fault.
+    for (const std::string& folder : {s_folder, std::filesystem::current_path().string()}) {
+        std::filesystem::remove(folder + "/X");
+        std::filesystem::remove(folder + "/Y");
+    }
     bool shot = false;
     for (const char* name : names) {
         CZukaView* view = Open(name, "text\n");
