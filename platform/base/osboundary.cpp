@@ -96,6 +96,19 @@ bool OsToSjis(const std::string& os, std::string& sjis, std::string* error) {
     return true;
 }
 
+std::string CurrentDirectorySjis() {
+    char* cwd = getcwd(nullptr, 0);
+    std::string sjis;
+    if (!cwd || !OsToSjis(cwd, sjis)) sjis.clear();
+    std::free(cwd);
+    return sjis;
+}
+
+bool ChangeDirectorySjis(const std::string& path) {
+    std::string os;
+    return !path.empty() && SjisToOs(path, os) && chdir(os.c_str()) == 0;
+}
+
 bool ArgumentsToSjis(int argc, const char* const* argv, std::vector<std::string>& out, std::string* error) {
     std::vector<std::string> result;
     for (int i = 0; i < argc; ++i) {

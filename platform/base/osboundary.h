@@ -43,6 +43,10 @@ private:
 };
 
 // ---- Files --------------------------------------------------------------------------------------
+// The current folder in Shift-JIS, of any length; empty when it cannot be read or carried.
+std::string CurrentDirectorySjis();
+// chdir(2) of a Shift-JIS path; false for an empty path, one that cannot be carried, or a failure.
+bool ChangeDirectorySjis(const std::string& path);
 // open(2) of a Shift-JIS path with O_CLOEXEC always added; -1 with a message on failure.
 int OpenFile(const std::string& sjisPath, int flags, unsigned mode = 0666, std::string* error = nullptr);
 

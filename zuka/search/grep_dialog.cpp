@@ -31,22 +31,6 @@ constexpr const char* kDefaultExtList = "*.cpp;*.c;*.h,*.txt,*.htm,*.h;*.inl,*.j
 // The fuzzy bits that are not search flags of the grep.
 constexpr DWORD kFuzzyNotFlags = 0x2 | 0x4;
 
-std::string CurrentDirectorySjis() {
-    std::string os(4096, '\0');
-    while (!::getcwd(os.data(), os.size())) {
-        if (errno != ERANGE) return {};
-        os.resize(os.size() * 2);
-    }
-    os.resize(std::strlen(os.c_str()));
-    std::string sjis;
-    return OsToSjis(os, sjis) ? sjis : std::string();
-}
-
-bool ChangeDirectorySjis(const std::string& dir) {
-    std::string os;
-    return SjisToOs(dir, os) && ::chdir(os.c_str()) == 0;
-}
-
 }  // namespace
 
 int GrepRadioOfCode(BYTE code) {

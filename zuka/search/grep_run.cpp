@@ -45,22 +45,6 @@ bool IsGreppableDirectory(const std::string& dir) {
     return true;
 }
 
-std::string CurrentDirectory() {
-    std::string os(4096, '\0');
-    while (!::getcwd(os.data(), os.size())) {
-        if (errno != ERANGE) return {};
-        os.resize(os.size() * 2);
-    }
-    os.resize(std::strlen(os.c_str()));
-    std::string sjis;
-    return OsToSjis(os, sjis) ? sjis : std::string();
-}
-
-bool ChangeDirectory(const std::string& dir) {
-    std::string os;
-    return SjisToOs(dir, os) && ::chdir(os.c_str()) == 0;
-}
-
 void GrepThreadProc() {
     const int count = g_grepHasDir ? GrepDirectory(g_grepDir) : theApp.GrepOpenDocuments();
     const bool cancelled = g_grepCancel.load();
@@ -324,8 +308,8 @@ void CZukaView::ExGrep(const char* arguments) {
     std::string dir = a.directory.empty() ? options.grepDir : a.directory;
     if (a.blankAfterPattern) ExpandDirAlias(dir, theApp.m_settings);
     if (!dir.empty() && dir != ".") {
-        if (ChangeDirectory(dir)) {
-            const std::string now = CurrentDirectory();
+        if (ChangeDirectorySjis(dir)) {
+            const std::string now = CurrentDirectorySjis();
             if (!now.empty()) dir = now;
         }
     } else {

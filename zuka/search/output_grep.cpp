@@ -6,6 +6,7 @@
 
 #include "zuka/app/app.h"
 #include "zuka/search/output.h"
+#include "zuka/search/format_text.h"
 
 std::string g_lastGrepFile;
 
@@ -14,22 +15,12 @@ namespace {
 // Whether the running grep groups its matches by file; set before the worker starts.
 std::atomic<bool> g_grepGrouped{false};
 
-// printf into a string of any length: a path or pattern of any size never cuts the text.
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-    const int n = std::snprintf(nullptr, 0, format, args...);
-    if (n <= 0) return {};
-    std::string out(static_cast<size_t>(n), '\0');
-    std::snprintf(out.data(), out.size() + 1, format, args...);
-    return out;
-}
-
 }  // namespace
 
 std::string GrepDirectoryHeader(const std::string& pattern, const std::string& directory, bool subdirectories,
                                 const std::string& masks, bool grouped) {
     // ■ '%s' を '%s' %sの '%s' から検索中...
-    std::string text = Format("\x81\xa1 '%s' \x82\xf0 '%s' %s\x82\xcc '%s' \x82\xa9\x82\xe7\x8c\x9f\x8d\xf5\x92\x86...\n",
+    std::string text = FormatText("\x81\xa1 '%s' \x82\xf0 '%s' %s\x82\xcc '%s' \x82\xa9\x82\xe7\x8c\x9f\x8d\xf5\x92\x86...\n",
                               pattern.c_str(), directory.c_str(), subdirectories ? "\x88\xc8\x89\xba" /* 以下 */ : "",
                               masks.c_str());
     if (!grouped) text += "\n";
@@ -38,14 +29,14 @@ std::string GrepDirectoryHeader(const std::string& pattern, const std::string& d
 
 std::string GrepDocumentsHeader(const std::string& pattern, bool grouped) {
     // ■ '%s' を検索中...
-    std::string text = Format("\x81\xa1 '%s' \x82\xf0\x8c\x9f\x8d\xf5\x92\x86...\n", pattern.c_str());
+    std::string text = FormatText("\x81\xa1 '%s' \x82\xf0\x8c\x9f\x8d\xf5\x92\x86...\n", pattern.c_str());
     if (!grouped) text += "\n";
     return text;
 }
 
 std::string GrepNotDirectoryText(const std::string& directory) {
     // '%s' はディレクトリではありません。
-    return Format("\n'%s' \x82\xcd\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc"
+    return FormatText("\n'%s' \x82\xcd\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc"
                   "\x82\xb9\x82\xf1\x81\x42\n",
                   directory.c_str());
 }
@@ -58,9 +49,9 @@ std::string GrepMatchText(const std::string& path, int line, const char* lineSta
             text += "\n" + path + ":\n";
             lastFile = path;
         }
-        text += Format(" %d: ", line);
+        text += FormatText(" %d: ", line);
     } else {
-        text += "\"" + path + "\"" + Format("(%d):", line);
+        text += "\"" + path + "\"" + FormatText("(%d):", line);
     }
     // The line's bytes as they are, a NUL among them too.
     if (lineStart && lineEnd > lineStart) text.append(lineStart, static_cast<size_t>(lineEnd - lineStart));
@@ -76,12 +67,12 @@ std::string GrepInterruptedText() {
 std::string GrepSummaryText(int matchedLines, double seconds) {
     std::string text = matchedLines != 0
                            // %d 行がマッチしました。
-                           ? Format("\n%d \x8d\x73\x82\xaa\x83\x7d\x83\x62\x83\x60\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42",
+                           ? FormatText("\n%d \x8d\x73\x82\xaa\x83\x7d\x83\x62\x83\x60\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42",
                                     matchedLines)
                            // パターンは検索されませんでした。
                            : std::string("\n\x83\x70\x83\x5e\x81\x5b\x83\x93\x82\xcd\x8c\x9f\x8d\xf5\x82\xb3\x82\xea\x82"
                                          "\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42");
-    return text + Format(" (%5.2f sec.)\n\n", seconds);
+    return text + FormatText(" (%5.2f sec.)\n\n", seconds);
 }
 
 void BeginGrepOutput(bool grouped) {

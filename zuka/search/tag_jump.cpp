@@ -18,6 +18,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/search/search.h"
 #include "zuka/search/tags.h"
+#include "zuka/search/format_text.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
@@ -26,16 +27,6 @@
 #include "zuka/view/view.h"
 
 namespace {
-
-// printf into a string of any length.
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-    const int n = std::snprintf(nullptr, 0, format, args...);
-    if (n <= 0) return {};
-    std::string out(static_cast<size_t>(n), '\0');
-    std::snprintf(out.data(), out.size() + 1, format, args...);
-    return out;
-}
 
 void ShowStatus(const std::string& text) {
     if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(text.c_str());
@@ -51,7 +42,7 @@ void Box(const std::string& text) { AfxMessageBox(text.c_str(), MB_OK | MB_ICONE
 
 // 指定されたファイル（'%s'）はオープン出来ませんでした。
 void ReportCannotOpen(const std::string& path) {
-    Box(Format("\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x69'%s'\x81\x6a\x82\xcd"
+    Box(FormatText("\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x69'%s'\x81\x6a\x82\xcd"
                "\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42",
                path.c_str()));
 }
@@ -298,7 +289,7 @@ bool CZukaApp::JumpToTagIn(const std::string& tag, const char* files) {
     m_lastTag = tag;
     m_tagMatchCount = static_cast<WORD>(std::min<std::size_t>(m_tagMatches.size() / 2, 0xFFFF));
     m_tagMatchIndex = 0;
-    ShowKeptStatus(Format("#1/%d %s", static_cast<int>(m_tagMatchCount), tag.c_str()));
+    ShowKeptStatus(FormatText("#1/%d %s", static_cast<int>(m_tagMatchCount), tag.c_str()));
     return true;
 }
 
@@ -355,7 +346,7 @@ bool CZukaApp::ReadTagsFile(std::vector<std::string>* out, int* count, const std
         const std::size_t tab2 = line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos) {
             // '%s' の内容が不正です。
-            Box(Format("'%s' \x82\xcc\x93\xe0\x97\x65\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7\x81\x42", path));
+            Box(FormatText("'%s' \x82\xcc\x93\xe0\x97\x65\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7\x81\x42", path));
             return false;
         }
         std::string full;
@@ -390,7 +381,7 @@ bool CZukaApp::FindTagInFiles(std::vector<std::string>* out, int* count, const s
     }
     if (out->empty()) {
         // '%s' は tags ファイルに登録されていません。
-        Box(Format("'%s' \x82\xcd tags \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x93\x6f\x98\x5e\x82\xb3\x82\xea\x82\xc4"
+        Box(FormatText("'%s' \x82\xcd tags \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x93\x6f\x98\x5e\x82\xb3\x82\xea\x82\xc4"
                    "\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81\x42",
                    tag.c_str()));
         return false;
@@ -403,7 +394,7 @@ void CZukaApp::OnNextDefinition() {
     ++m_tagMatchIndex;
     const std::size_t i = 2u * m_tagMatchIndex;
     if (i + 1 < m_tagMatches.size()) JumpToTagLocation(m_tagMatches[i].c_str(), m_tagMatches[i + 1].c_str());
-    ShowKeptStatus(Format("#%d/%d %s", m_tagMatchIndex + 1, static_cast<int>(m_tagMatchCount), m_lastTag.c_str()));
+    ShowKeptStatus(FormatText("#%d/%d %s", m_tagMatchIndex + 1, static_cast<int>(m_tagMatchCount), m_lastTag.c_str()));
 }
 
 void CZukaApp::OnPrevDefinition() {
@@ -411,7 +402,7 @@ void CZukaApp::OnPrevDefinition() {
     --m_tagMatchIndex;
     const std::size_t i = 2u * m_tagMatchIndex;
     if (i + 1 < m_tagMatches.size()) JumpToTagLocation(m_tagMatches[i].c_str(), m_tagMatches[i + 1].c_str());
-    ShowKeptStatus(Format("#%d/%d %s", m_tagMatchIndex + 1, static_cast<int>(m_tagMatchCount), m_lastTag.c_str()));
+    ShowKeptStatus(FormatText("#%d/%d %s", m_tagMatchIndex + 1, static_cast<int>(m_tagMatchCount), m_lastTag.c_str()));
 }
 
 void CZukaApp::OnUpdateNextDefinition(CCmdUI* cmdUI) { cmdUI->Enable(m_tagMatchIndex + 1 < m_tagMatchCount); }

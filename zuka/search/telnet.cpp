@@ -1,6 +1,7 @@
 // The telnet connection: the ex command that starts and ends it, the socket's handlers, the receive
 // parser and the text shown in the Output window.
 #include "zuka/search/telnet.h"
+#include "zuka/search/format_text.h"
 
 #include <cstdio>
 #include <string>
@@ -24,15 +25,6 @@ constexpr unsigned char kBackspace = 0x08;
 constexpr unsigned char kEscape = 0x1B;
 constexpr DWORD kViOptionTelmon = 0x80000000;
 constexpr int kReceiveSize = 1024;
-
-template <class... Args>
-std::string Format(const char* format, Args... args) {
-    const int n = std::snprintf(nullptr, 0, format, args...);
-    if (n <= 0) return {};
-    std::string out(static_cast<size_t>(n), '\0');
-    std::snprintf(out.data(), out.size() + 1, format, args...);
-    return out;
-}
 
 void ShowStatus(const std::string& text) {
     if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(text.c_str());
@@ -108,7 +100,7 @@ void CTelnetStream::Byte(unsigned char c, bool telmon, bool euc, std::string& re
     case State::kIacOption:
         // Every IAC sequence takes three bytes: WILL is accepted, DO refused, the rest left unanswered.
         m_state = State::kText;
-        if (telmon) m_text += Format("(%02x %02x %02x)", kIac, m_iac[0], c);
+        if (telmon) m_text += FormatText("(%02x %02x %02x)", kIac, m_iac[0], c);
         if (m_iac[0] == kWill) reply += {static_cast<char>(kIac), static_cast<char>(kDo), static_cast<char>(c)};
         else if (m_iac[0] == kDo) reply += {static_cast<char>(kIac), static_cast<char>(kWont), static_cast<char>(c)};
         return;
@@ -158,7 +150,7 @@ void CTelnetStream::Byte(unsigned char c, bool telmon, bool euc, std::string& re
     }
     if (c < 0x20 && c != '\n' && c != '\t') {
         if (telmon) {
-            m_text += Format("(%02x)", c);
+            m_text += FormatText("(%02x)", c);
             return;
         }
         if (c == kBackspace) {
@@ -195,14 +187,14 @@ void AppendTelnetText(const std::string& text) {
 void CTelnetSocket::OnConnect(int error) {
     if (error == 0) {
         theApp.m_telnetConnected = 1;
-        ShowStatus(Format("%s connected.", m_host.c_str()));
+        ShowStatus(FormatText("%s connected.", m_host.c_str()));
         if (!theApp.m_pOutputDoc || !theApp.GetOutputView()) theApp.ShowOutput(false);
         theApp.ActivateOutputWindow();
         return;
     }
     if (theApp.m_telnetSocket == this) theApp.m_telnetSocket = nullptr;
     // %s と接続できませんでした．(%d)
-    const std::string text = Format("%s \x82\xc6\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5"
+    const std::string text = FormatText("%s \x82\xc6\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5"
                                     "\x82\xbd\x81\x44(%d)",
                                     m_host.c_str(), error);
     DeleteLater();
@@ -224,7 +216,7 @@ void CTelnetSocket::OnReceive(int /*error*/) {
 void CTelnetSocket::OnClose(int /*error*/) {
     if (theApp.m_telnetSocket == this) theApp.m_telnetSocket = nullptr;
     theApp.m_telnetConnected = 0;
-    ShowStatus(Format("%s closed.", m_host.c_str()));
+    ShowStatus(FormatText("%s closed.", m_host.c_str()));
     if (CZukaView* view = theApp.GetOutputView()) {
         theApp.m_state &= ~kAppStateCmdLine;
         theApp.UpdateModeIndicator();
@@ -271,7 +263,7 @@ void CZukaApp::Telnet(const char* arguments) {
     }
     if (args.empty()) {
         m_telnetConnected = 0;
-        if (existed) ShowStatus(Format("%s closed.", oldHost.c_str()));
+        if (existed) ShowStatus(FormatText("%s closed.", oldHost.c_str()));
         return;
     }
     // A blank or a colon after the first character separates the port.
@@ -285,7 +277,7 @@ void CZukaApp::Telnet(const char* arguments) {
     auto* socket = new CTelnetSocket(host);
     m_telnetSocket = socket;
     socket->Create();
-    ShowStatus(Format("%s %d connecting...", host.c_str(), port));
+    ShowStatus(FormatText("%s %d connecting...", host.c_str(), port));
     // The Output window takes the received text whatever its access state was; it comes back at the end.
     if (CZukaView* output = GetOutputView()) {
         if (!existed) {

@@ -2,6 +2,8 @@
 // handler table lists them; the seam that gives the other commands the macros.
 #pragma once
 
+#include "platform/base/osboundary.h"
+
 #include <string>
 #include <vector>
 
@@ -55,10 +57,8 @@ bool MarkMatchingLines(CZukaDoc* doc, bool wanted, const char* pattern, int firs
 // pattern into the paths of the files it matches. False with a message for a name longer than the
 // system takes.
 bool ExpandFileArguments(std::vector<std::string>* out, const char* text, std::string* error);
-// The file system seen with Shift-JIS names (the OS form is UTF-8): the current directory (empty when
-// it cannot be named), changing it, and whether a name is there (a directory, when asked).
-std::string CurrentDirectorySjis();
-bool ChangeDirectorySjis(const std::string& path);
+// Whether a Shift-JIS name is there (a directory, when asked); the current folder's pair is
+// platform/base's CurrentDirectorySjis and ChangeDirectorySjis.
 bool PathExists(const std::string& path, bool* isDirectory = nullptr);
 // Fills the file-name macro seam of the ex commands (the shell commands, read).
 void InstallExFileSeams();

@@ -86,18 +86,6 @@ bool NameFitsSystem(const std::string& path) {
 
 }  // namespace
 
-std::string CurrentDirectorySjis() {
-    char* cwd = getcwd(nullptr, 0);
-    std::string sjis;
-    if (!cwd || !OsToSjis(cwd, sjis)) sjis.clear();
-    std::free(cwd);
-    return sjis;
-}
-
-bool ChangeDirectorySjis(const std::string& path) {
-    std::string os;
-    return !path.empty() && SjisToOs(path, os) && chdir(os.c_str()) == 0;
-}
 
 bool PathExists(const std::string& path, bool* isDirectory) {
     std::string os;
