@@ -104,7 +104,7 @@ int charTypeAt(const std::string& text, int64_t pos) {
 HWND checkViewReceiver() {
     const ScriptValue& r = receiver();
     if (r.kind() != VK_VIEW) return nullptr;
-    if (r.handle() && IsWindow(r.handle())) return r.handle();
+    if (r.handle() && IsWindow(r.handle()) && sendTo(r.handle(), UM_ISVIEW) != 0) return r.handle();
     consoleWrite(kInvalidView);
     return nullptr;
 }

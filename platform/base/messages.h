@@ -86,6 +86,9 @@ inline constexpr UINT UM_STARTDRAW = 0x803F;              // view
 inline constexpr UINT UM_ACTIVATEVIEW = 0x8040;           // view
 inline constexpr UINT UM_QUERYFILEOPEN = 0x8041;          // frame of another instance; result 1 or 0
 inline constexpr UINT UM_SCRIPTENDED = 0x8042;            // frame, posted by the script thread as its last act
+// A closed document's views keep their windows until the frame's deferred destroy; a script's handle
+// of one must already count as gone.
+inline constexpr UINT UM_ISVIEW = 0x8043;                 // view; result 1 while it shows a document
 // The window system's own, kept clear of the numbers above: a top-level window asked by another
 // instance to show, restore or raise itself. w = request (platform/ui/placement.cpp), l = its value.
 inline constexpr UINT UM_PLACEWINDOW = 0xBF00;
@@ -160,6 +163,7 @@ inline constexpr UserMessageDef kUserMessages[] = {
     {UM_ACTIVATEVIEW, "UM_ACTIVATEVIEW", um_detail::P::Zero, um_detail::P::Zero},
     {UM_QUERYFILEOPEN, "UM_QUERYFILEOPEN", um_detail::P::Zero, um_detail::P::Zero},
     {UM_SCRIPTENDED, "UM_SCRIPTENDED", um_detail::P::Zero, um_detail::P::Zero},
+    {UM_ISVIEW, "UM_ISVIEW", um_detail::P::Zero, um_detail::P::Zero},
     {UM_PLACEWINDOW, "UM_PLACEWINDOW", um_detail::P::Value, um_detail::P::Value},
 };
 

@@ -83,6 +83,8 @@ protected:
             }
         });
         m_view = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+            // A live view: asked before every call, never recorded.
+            if (message == UM_ISVIEW) return 1;
             Sent sent{message, wParam, lParam, {}};
             if ((message == UM_INSERTTEXT || message == UM_EXECVIKEYS) && wParam)
                 sent.text = reinterpret_cast<const char*>(wParam);

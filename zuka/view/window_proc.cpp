@@ -340,6 +340,9 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
         result = LogicalToLayoutLine(std::clamp(AsInt(wParam), 0, std::max(lines - 1, 0)));
         return true;
     }
+    case UM_ISVIEW:
+        result = doc ? 1 : 0;
+        return true;
     case UM_GETDISPLAYLINECOUNT:
         result = m_displayLineCount;
         return true;
