@@ -1,0 +1,347 @@
+// The grep engine over a generated tree of about 1 GiB in 20,000 files, against GNU grep and ripgrep:
+//   zuka_grep_bench CORPUS [OUTDIR]
+// The tree is cut from the corpus's lines into OUTDIR/grep-tree (default: the corpus's folder), with a
+// mixed-code copy beside it (a third each Shift-JIS, EUC-JP and UTF-8, half of those with a byte-order
+// mark; made with iconv) for "detect"; both are made once and kept for later runs.
+// zuka greps in-process with the calls the grep worker makes (SetUpGrepSearch, then GrepDirectory over
+// every name and every subfolder), one thread as the worker is. grep runs as `LC_ALL=C grep -rc` with the
+// pattern in Shift-JIS bytes (for the mixed copy: one -e per code); ripgrep as `rg -c -uu -E shift_jis` with
+// the pattern in UTF-8 (it uses several threads). Each search is warmed once, then timed once. The
+// matching-line counts are printed side by side.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "zkfind/zkfind.h"
+#include "zuka/search/grep.h"
+
+namespace {
+
+constexpr int kTopFolders = 20, kSubFolders = 10, kFilesPerFolder = 100;  // 20,000 files
+constexpr size_t kMinFileBytes = 10 * 1024, kMaxFileBytes = 97 * 1024;    // about 1 GiB in all
+
+struct Search {
+    const char* what;
+    const char* pattern;       // Shift-JIS, for zuka
+    int flags;
+    const char* grepMode;      // -F or -E
+    const char* grepPattern;   // Shift-JIS bytes (C locale)
+    const char* rgPattern;     // UTF-8; null: no ripgrep figure
+};
+
+// のは / (の|が)[あ-お]
+const Search kSearches[] = {
+    {"fixed kana pair", "\x82\xcc\x82\xcd", 0, "-F", "\x82\xcc\x82\xcd", "\xe3\x81\xae\xe3\x81\xaf"},
+    {"regex (.|.)[range]", "(\x82\xcc|\x82\xaa)[\x82\xa0-\x82\xa8]", FIND_REGEX, "-E",
+     "(\x82\xcc|\x82\xaa)\x82[\xa0-\xa8]",
+     "(\xe3\x81\xae|\xe3\x81\x8c)[\xe3\x81\x82-\xe3\x81\x8a]"},
+    {"fixed ASCII", "return(", 0, "-F", "return(", "return("},
+};
+
+// のは with kana and width folding, against the literal.
+const Search kFuzzy = {"fuzzy kana+width", "\x82\xcc\x82\xcd", FIND_FOLD_KANA | FIND_FOLD_WIDTH, "-F",
+                       "\x82\xcc\x82\xcd", nullptr};
+
+std::string g_outPath;
+
+uint64_t g_rng = 0x9E3779B97F4A7C15ull;
+uint64_t Next()
+{
+    g_rng ^= g_rng << 13;
+    g_rng ^= g_rng >> 7;
+    g_rng ^= g_rng << 17;
+    return g_rng;
+}
+
+bool MakeDir(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0755) == 0 || errno == EEXIST)
+        return true;
+    std::perror(path.c_str());
+    return false;
+}
+
+bool WriteFile(const std::string& path, const char* data, size_t size)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        std::perror(path.c_str());
+        return false;
+    }
+    const bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::string FileName(int top, int sub, int file)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "d%02d/s%02d/f%03d.txt", top, sub, file);
+    return name;
+}
+
+bool MakeFolders(const std::string& root)
+{
+    if (!MakeDir(root))
+        return false;
+    char name[32];
+    for (int top = 0; top < kTopFolders; ++top) {
+        std::snprintf(name, sizeof name, "/d%02d", top);
+        if (!MakeDir(root + name))
+            return false;
+        for (int sub = 0; sub < kSubFolders; ++sub) {
+            std::snprintf(name, sizeof name, "/d%02d/s%02d", top, sub);
+            if (!MakeDir(root + name))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Each file a run of whole corpus lines from a random line start, wrapping at the corpus's end.
+bool MakeTree(const std::string& corpus, const std::string& root)
+{
+    if (Exists(root + ".done"))
+        return true;
+    std::printf("making %s ...\n", root.c_str());
+    std::fflush(stdout);
+    if (!MakeFolders(root))
+        return false;
+    std::vector<size_t> lineStarts{0};
+    for (size_t i = 0; i < corpus.size(); ++i)
+        if (corpus[i] == '\n' && i + 1 < corpus.size())
+            lineStarts.push_back(i + 1);
+    std::string text;
+    uint64_t total = 0;
+    for (int top = 0; top < kTopFolders; ++top)
+        for (int sub = 0; sub < kSubFolders; ++sub)
+            for (int file = 0; file < kFilesPerFolder; ++file) {
+                const size_t want = kMinFileBytes + Next() % (kMaxFileBytes - kMinFileBytes);
+                size_t line = Next() % lineStarts.size();
+                text.clear();
+                while (text.size() < want) {
+                    const size_t begin = lineStarts[line];
+                    const size_t end = line + 1 < lineStarts.size() ? lineStarts[line + 1] : corpus.size();
+                    text.append(corpus, begin, end - begin);
+                    if (text.back() != '\n')
+                        text += '\n';
+                    line = (line + 1) % lineStarts.size();
+                }
+                if (!WriteFile(root + "/" + FileName(top, sub, file), text.data(), text.size()))
+                    return false;
+                total += text.size();
+            }
+    std::printf("  %d files, %.2f GiB\n", kTopFolders * kSubFolders * kFilesPerFolder,
+                static_cast<double>(total) / (1 << 30));
+    return WriteFile(root + ".done", "", 0);
+}
+
+// The mixed copy: file n kept in Shift-JIS (a hard link), or made EUC-JP or UTF-8 by iconv; every other
+// UTF-8 file begins with a byte-order mark. Characters EUC-JP lacks are dropped (-c).
+bool MakeMixedTree(const std::string& root, const std::string& mixed)
+{
+    if (Exists(mixed + ".done"))
+        return true;
+    std::printf("making %s with iconv ...\n", mixed.c_str());
+    std::fflush(stdout);
+    if (!MakeFolders(mixed))
+        return false;
+    int n = 0;
+    for (int top = 0; top < kTopFolders; ++top)
+        for (int sub = 0; sub < kSubFolders; ++sub)
+            for (int file = 0; file < kFilesPerFolder; ++file, ++n) {
+                const std::string name = FileName(top, sub, file);
+                const std::string from = root + "/" + name, to = mixed + "/" + name;
+                unlink(to.c_str());
+                if (n % 3 == 0) {
+                    if (link(from.c_str(), to.c_str()) != 0) {
+                        std::perror(to.c_str());
+                        return false;
+                    }
+                    continue;
+                }
+                const bool euc = n % 3 == 1;
+                const bench::RunResult r = bench::Run(
+                    {"iconv", "-c", "-f", "CP932", "-t", euc ? "EUC-JP" : "UTF-8", from}, to.c_str());
+                if (r.status != 0 && !(euc && r.status == 1)) {
+                    std::fprintf(stderr, "iconv failed on %s (%d)\n", from.c_str(), r.status);
+                    return false;
+                }
+                if (!euc && n % 6 == 2) {
+                    std::string body = bench::ReadFile(to.c_str());
+                    body.insert(0, "\xef\xbb\xbf");
+                    if (!WriteFile(to, body.data(), body.size()))
+                        return false;
+                }
+            }
+    return WriteFile(mixed + ".done", "", 0);
+}
+
+// The sum of the counts of `grep -c` / `rg -c` output lines ("path:count").
+long SumCounts(const char* path)
+{
+    const std::string out = bench::ReadFile(path);
+    long sum = 0;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        const size_t colon = out.rfind(':', end);
+        const size_t number = colon != std::string::npos && colon >= start ? colon + 1 : start;
+        sum += std::strtol(out.c_str() + number, nullptr, 10);
+        start = end + 1;
+    }
+    return sum;
+}
+
+void CountMatch(const char*, int, const char*, const char*) {}
+
+// One grep as the worker runs it; -1 when the pattern does not compile.
+long ZukaGrep(const Search& search, const std::string& dir, BYTE code, double* seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (!SetUpGrepSearch(search.pattern, search.flags, CountMatch, nullptr)) {
+        std::fprintf(stderr, "zuka_grep_bench: %s does not compile: %s\n", search.what, g_patternErrorText.c_str());
+        return -1;
+    }
+    g_grepMasks.assign(1, '*');  // every name
+    g_grepRecurse = true;
+    g_grepHasDir = true;
+    g_grepDir = dir;
+    g_grepCharCode = code;
+    g_grepHideErrors = true;
+    g_grepCancel = false;
+    g_grepMatchCount = 0;
+    ResetGrepWalk();
+    const long count = GrepDirectory(dir);
+    g_grepFind.reset();
+    *seconds = bench::Seconds(start);
+    return count;
+}
+
+struct Peer {
+    double seconds = 0;
+    long count = 0;
+};
+
+// Warmed once, then timed once.
+Peer RunPeer(const std::vector<std::string>& argv)
+{
+    bench::Run(argv, g_outPath.c_str());
+    const bench::RunResult r = bench::Run(argv, g_outPath.c_str());
+    if (r.status != 0 && r.status != 1)
+        std::fprintf(stderr, "zuka_grep_bench: %s exited with %d\n", argv[0].c_str(), r.status);
+    return {r.seconds, SumCounts(g_outPath.c_str())};
+}
+
+bool RunSearch(const Search& search, const std::string& dir, BYTE code, const std::vector<std::string>& grepPatterns,
+               bool withRg, const char* label)
+{
+    double zuka = 0;
+    ZukaGrep(search, dir, code, &zuka);  // warm
+    const long zukaCount = ZukaGrep(search, dir, code, &zuka);
+    if (zukaCount < 0)
+        return false;
+    std::vector<std::string> grepArgv{"grep", "-rc", search.grepMode};
+    for (const std::string& p : grepPatterns) {
+        grepArgv.push_back("-e");
+        grepArgv.push_back(p);
+    }
+    grepArgv.push_back(dir);
+    const Peer grep = RunPeer(grepArgv);
+    const std::string what = std::string(search.what) + label;
+    bench::PrintRatio(what.c_str(), zuka, grep.seconds, "grep", "s");
+    Peer rg;
+    if (withRg && search.rgPattern) {
+        rg = RunPeer({"rg", "-c", "-uu", "-E", "shift_jis", search.grepMode[1] == 'F' ? "-F" : "-e",
+                      search.rgPattern, dir});
+        bench::PrintRatio(what.c_str(), zuka, rg.seconds, "rg", "s");
+    }
+    std::printf("%-34s lines zuka %ld, grep %ld", "", zukaCount, grep.count);
+    if (withRg && search.rgPattern)
+        std::printf(", rg %ld", rg.count);
+    const bool same = zukaCount == grep.count && (!withRg || !search.rgPattern || rg.count == zukaCount);
+    std::printf("%s\n", same ? "" : "   (counts differ)");
+    std::fflush(stdout);
+    return true;
+}
+
+// A Shift-JIS text in another code, by iconv.
+std::string Convert(const char* sjis, const char* code)
+{
+    char inPath[] = "/tmp/zuka-grep-bench-in-XXXXXX";
+    const int fd = mkstemp(inPath);
+    if (fd < 0)
+        return {};
+    const bool ok = write(fd, sjis, std::strlen(sjis)) == static_cast<ssize_t>(std::strlen(sjis));
+    close(fd);
+    std::string out;
+    if (ok && bench::Run({"iconv", "-f", "CP932", "-t", code, inPath}, g_outPath.c_str()).status == 0)
+        out = bench::ReadFile(g_outPath.c_str());
+    unlink(inPath);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zuka_grep_bench CORPUS [OUTDIR]\n");
+        return 2;
+    }
+    setenv("LC_ALL", "C", 1);
+    const std::string corpusPath = argv[1];
+    std::string outDir = argc == 3 ? argv[2] : corpusPath.substr(0, corpusPath.rfind('/') + 1);
+    if (outDir.empty())
+        outDir = ".";
+    while (outDir.size() > 1 && outDir.back() == '/')
+        outDir.pop_back();
+    const std::string root = outDir + "/grep-tree", mixed = outDir + "/grep-tree-mixed";
+    {
+        const std::string corpus = bench::ReadFile(corpusPath.c_str());
+        if (!MakeTree(corpus, root))
+            return 1;
+    }
+    char outPath[] = "/tmp/zuka-grep-bench-XXXXXX";
+    const int outFd = mkstemp(outPath);
+    if (outFd < 0) {
+        std::perror("mkstemp");
+        return 1;
+    }
+    close(outFd);
+    g_outPath = outPath;
+    if (!MakeMixedTree(root, mixed))
+        return 1;
+    std::printf("tree %s: %d files; zuka one thread, rg its default threads\n", root.c_str(),
+                kTopFolders * kSubFolders * kFilesPerFolder);
+
+    int failures = 0;
+    for (const Search& search : kSearches)
+        failures += !RunSearch(search, root, kGrepSjis, {search.grepPattern}, true, " (Shift-JIS)");
+    // "detect" over the mixed copy; grep gets the pattern in each code of the copy.
+    for (const Search& search : kSearches) {
+        if (search.flags & FIND_REGEX)
+            continue;  // a byte regex differs per code; the fixed strings show the detection's cost
+        const std::string euc = Convert(search.grepPattern, "EUC-JP"), utf8 = Convert(search.grepPattern, "UTF-8");
+        failures += !RunSearch(search, mixed, kGrepDetect, {search.grepPattern, euc, utf8}, false, " (detect)");
+    }
+    failures += !RunSearch(kFuzzy, root, kGrepSjis, {kFuzzy.grepPattern}, false, " (Shift-JIS)");
+    unlink(outPath);
+    return failures ? 1 : 0;
+}
