@@ -126,6 +126,8 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
         put(TakeUntilEscape(st.m_viKeyStringCursor));
         if (m_cursor.offset > 0) MoveLeft(1, true);
         if (PendingOp() == 'R') PendingOp() = 0;
+        // The insert is whole: its change (a "c" before it included) is one undo step.
+        CloseUndoGroup();
         return;
     }
     if ((appState & kViStateRunningKeys) && st.m_viKeyStringCursor) {
@@ -157,6 +159,7 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
         }
         if (escaped && m_cursor.offset > 0) MoveLeft(1, true);
         if (PendingOp() == 'R') PendingOp() = 0;
+        CloseUndoGroup();
         return;
     }
     if ((appState & kViStateRunningAt) && st.m_viAtCursor) {
@@ -164,6 +167,7 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
         put(TakeUntilEscape(st.m_viAtCursor));
         if (m_cursor.offset > 0) MoveLeft(1, true);
         if (PendingOp() == 'R') PendingOp() = 0;
+        CloseUndoGroup();
         return;
     }
     // 5. Interactive.
@@ -184,6 +188,10 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
 
 void CZukaView::EndViInsert() {
     CViState& st = State();
+    // Every plain motion ends a running insert through here; without one there is no insert group to
+    // close, and closing would cut short a group a command holds open around its motions (a "." replay,
+    // a put).
+    if (!st.m_viInsertStarted) return;
     if (st.m_viInsertStarted && st.m_viInsertCount > 1 && !st.m_viLastInsertText.empty()) {
         std::string one = st.m_viLastInsertText;
         if (m_pTypeProp && (m_pTypeProp->option & kTypeOptSoftTabs)) {

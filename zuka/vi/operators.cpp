@@ -348,6 +348,16 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
                     to = TextPos{to.line - 1, blanks};
                 }
                 m_cursor = to < from ? to : from;
+                // A vertical motion under the operator may keep a column past the end of a shorter
+                // line: the cursor stands on its last character, as everywhere in command mode.
+                int length = 0;
+                const char* row = GetDisplayLineTextLen(m_cursor.line, length);
+                const int noEol = GetDisplayLineLengthNoEol(m_cursor.line);
+                if (row && noEol > 0 && m_cursor.offset >= noEol) {
+                    int back = noEol - 1;
+                    if (back > 0 && GetByteKind(row, back) == kByteTrail) --back;
+                    m_cursor.offset = back;
+                }
             }
             m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
             UpdateDesiredColumn();
@@ -402,8 +412,8 @@ bool CZukaView::ViRepeatLastChange() {
     }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto key = static_cast<unsigned char>(keys[i]);
-        if ((key == 'p' || key == 'P') && PendingOp() == 0 && st.m_lastPutRegisterKey)
-            theApp.SelectYankRegister(st.m_lastPutRegisterKey);
+        // The register of the last put, a short text included (unnamed when it was the unnamed one).
+        if ((key == 'p' || key == 'P') && PendingOp() == 0) theApp.SelectYankRegisterNumber(st.m_lastPutRegister);
         int fail = 0;
         ViProcessKey(key, 1, 0, &fail);
         if (st.m_closedView == this || st.m_mappingAborted) break;

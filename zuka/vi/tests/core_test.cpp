@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <functional>
@@ -310,6 +311,8 @@ TEST_F(ViCoreTest, OperatorsApplyOverMotionsWithCountsInEveryPosition) {
         {"one two three four five six seven eight\n", 0, 0, "d3w", "four five six seven eight\n", 0, 0, "one two three "},
         {"one two three four five six seven eight\n", 0, 0, "2d3w", "seven eight\n", 0, 0, nullptr},
         {"abc def\n", 0, 0, "dw", "def\n", 0, 0, "abc "},
+        // A line-wise yank upwards onto a shorter line leaves the cursor on its last character.
+        {"abcd\nab\nxyzw\n", 2, 3, "yk", "abcd\nab\nxyzw\n", 1, 1, "ab\nxyzw\n"},
         {"abc def\n", 0, 4, "dw", "abc \n", 0, 3, "def"},
         {"abc def\nghi\n", 0, 4, "5dw", "abc \nghi\n", 0, 3, nullptr, "a word motion with a count stops at the line end"},
         {"abc def\n", 0, 0, "cwxy\x1b", "xy def\n", 0, 1, "abc"},
@@ -386,8 +389,50 @@ TEST_F(ViCoreTest, DotRepeatsWithAndWithoutANewCount) {
         {"abc\n", 0, 0, "3ix\x1bl.", "xxxxxxabc\n", 0, 5, nullptr},
         {"ab cd ef\n", 0, 0, "cwX\x1bw.", "X X ef\n", 0, 2, nullptr},
         {"abcd\n", 0, 0, "rxl.", "xxcd\n", 0, 1, nullptr},
+        // The repeat of a put takes the register of that put again, not the unnamed one.
+        {"ab\n", 0, 0, "\"ayllyl\"ap.", "abaa\n", 0, 3, nullptr},
     };
     RunRows(rows);
+}
+
+// A repeated put is one undo step of its own: "u" takes back the repeat and nothing before it, with
+// and without a new count, character-wise and line-wise.
+TEST_F(ViCoreTest, UndoAfterARepeatedPutTakesBackOnlyTheRepeat) {
+    for (const char* yank : {"yl", "yy"}) {
+        for (const char* put : {"p", "P", "2p"}) {
+            for (const char* repeat : {".", "3."}) {
+                Load("ab\ncd\n", 0, 0);
+                Keys(yank);
+                Keys(put);
+                const std::string before = Text();
+                Keys(repeat);
+                EXPECT_NE(Text(), before) << yank << put << repeat;
+                Keys("u");
+                EXPECT_EQ(Text(), before) << yank << put << repeat;
+            }
+        }
+    }
+}
+
+// A change run from a register or a key string ends with its insert: the command after it is an
+// undo step of its own.
+TEST_F(ViCoreTest, ChangeFromARegisterOrKeyStringIsItsOwnUndoStep) {
+    for (const bool fromRegister : {true, false}) {
+        Load("ab cd ef\n", 0, 0);
+        if (fromRegister) {
+            theApp.m_settings.yankText[1] = "cwX\x1b";
+            Keys("@a");
+        } else {
+            m_view->ExecuteViKeys("cwX\x1b");
+        }
+        ASSERT_EQ(Text(), "X cd ef\n") << fromRegister;
+        Keys("wx");
+        ASSERT_EQ(Text(), "X d ef\n") << fromRegister;
+        Keys("u");
+        EXPECT_EQ(Text(), "X cd ef\n") << fromRegister;
+        Keys("u");
+        EXPECT_EQ(Text(), "ab cd ef\n") << fromRegister;
+    }
 }
 
 TEST_F(ViCoreTest, UndoRestoresTheTextOfEachCommand) {
@@ -641,6 +686,8 @@ TEST_F(ViCoreTest, CtrlKeysPressedGoThroughTheViTableFirst) {
     };
     const Step steps[] = {
         {'F', "a page forward", [](int b, int a) { return a > b + 5; }},
+        {'D', "half a page down", [](int b, int a) { return a > b; }},
+        {'U', "half a page up", [](int b, int a) { return a < b; }},
         {'E', "one line down", [](int b, int a) { return a == b + 1; }},
         {'Y', "one line up", [](int b, int a) { return a == b - 1; }},
         {'B', "a page back", [](int b, int a) { return a < b - 5; }},
@@ -885,6 +932,8 @@ protected:
             // "R" with a count repeats its text over the line break it typed.
             if (ins == "C" || ins == "S" || ins == "o" || ins == "O" || ins == "R") count.clear();
             if (ins == "C" && m_view->m_cursor.offset >= static_cast<int>(LineText(line).size())) return "l";
+            // "s" with nothing under the cursor empties the register and inserts (Vim keeps the register).
+            if (ins == "s" && m_view->m_cursor.offset >= static_cast<int>(LineText(line).size())) return "l";
             if (ins == "s" && !count.empty() &&
                 static_cast<int>(LineText(line).size()) - m_view->m_cursor.offset < count[0] - '0')
                 count.clear();
@@ -934,16 +983,42 @@ protected:
                 // cursor, or the line start for "X", empties the register where Vim fails.
                 if (!record.empty() && std::strchr("x~", record[0]) && !onChar) return "l";
                 if (!record.empty() && record[0] == 'X' && m_view->m_cursor.offset == 0) return "l";
-                // A counted "s" runs on over the line end (the rule of the inserts above).
-                if (!record.empty() && record[0] == 's' &&
-                    static_cast<int>(here.size()) - m_view->m_cursor.offset < std::max(theApp.m_vi.m_viLastChangeCount, 1))
-                    return "l";
-                // A line form repeated with a new count takes only the lines there are (LineCount).
-                if (record.size() >= 2 && record[0] == record[1] && std::strchr("cdy<>", record[0]))
+                // A counted "s" runs on over the line end, and one with nothing under the cursor empties
+                // the register (the rules of the inserts above).
+                if (!record.empty() && record[0] == 's' && !onChar) return "l";
+                if (!record.empty() && record[0] == 's') {
+                    if (m_recordRegister) return "l";
+                    // A new count replaces the recorded one.
+                    const std::string count = g.Count();
+                    const int n = count.empty() ? std::max(theApp.m_vi.m_viLastChangeCount, 1) : count[0] - '0';
+                    if (static_cast<int>(here.size()) - m_view->m_cursor.offset < n) return "l";
+                    return count + ".";
+                }
+                // A line form repeated with a new count takes only the lines there are (LineCount);
+                // "cc" is recorded as "S".
+                if ((record.size() >= 2 && record[0] == record[1] && std::strchr("cdy<>", record[0])) ||
+                    (!record.empty() && record[0] == 'S'))
                     return LineCount(g) + ".";
                 if (!record.empty() && std::strchr("iaAIoORDC", record[0])) return ".";
                 // The replay takes the register again only for "p" and "P" (Vim: for every change).
                 if (m_recordRegister) return "l";
+                if (record.size() >= 2 && std::strchr("cdy", record[0])) {
+                    // "G" takes only a number typed directly before it: a count before the operator,
+                    // or before ".", leaves it going to the last line.
+                    if (record[1] == 'G') return ".";
+                    // An operator over a motion: its motion, from here and with the count it now
+                    // takes, must go where Vim's goes (the probe of the operators above).
+                    const std::string count = g.Count();
+                    std::size_t motion = 1;
+                    while (motion < record.size() && record[motion] >= '0' && record[motion] <= '9') ++motion;
+                    int n = std::max(theApp.m_vi.m_viLastChangeCount, 1);
+                    if (motion > 1) n *= std::atoi(record.substr(1, motion - 1).c_str());
+                    if (!count.empty()) n = count[0] - '0';
+                    m_probe = (n > 1 ? std::to_string(n) : std::string()) + record.substr(motion);
+                    m_probeOperator = true;
+                    m_probeOp = record[0];
+                    return count + ".";
+                }
                 return g.Count() + ".";
             }
             default: return LineCount(g) + (g.Chance(50) ? ">>" : "<<");
