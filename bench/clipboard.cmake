@@ -2,5 +2,5 @@
 # selection to the clipboard for other programs against iconv; included by bench/CMakeLists.txt.
 if(TARGET zuka_view)
     add_executable(zuka_clipboard_bench ${CMAKE_CURRENT_LIST_DIR}/clipboard_bench.cpp)
-    target_link_libraries(zuka_clipboard_bench PRIVATE zuka_view zuka_bench_util)
+    target_link_libraries(zuka_clipboard_bench PRIVATE zuka_view_bench_util)
 endif()

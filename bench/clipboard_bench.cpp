@@ -19,6 +19,7 @@
 #include <QMimeData>
 
 #include "bench_util.h"
+#include "view_bench.h"
 #include "platform/ui/clipboard.h"
 #include "zkutil/zkutil.h"
 #include "platform/ui/doctemplate.h"
@@ -35,66 +36,23 @@
 
 namespace {
 
-void Pump() {
-    for (int i = 0; i < 2; ++i) QCoreApplication::processEvents();
-}
-
 struct Editor {
     CWinApp app;
-    CAppOptions options;
-    CTypePropArray types;
-    CMDIFrameWnd* main = nullptr;
-    std::unique_ptr<CMultiDocTemplate> tmpl;
+    bench::ViewWorld world;
 
     bool Start() {
-        CZukaAppState& state = ZukaApp();
-        state.options = &options;
-        state.types = &types;
-        options.BuildKinsokuTables();
-        options.editOptions |= kEditOptionNoRuledProtect;
-        std::string name = "Plain";
-        CTypeProp* type = types.GetTypeProp(name, true);
-        if (!type) return false;
-        type->charCode = kCharCodeSjis;
-        type->option &= ~(kTypeOptRuler | kTypeOptLineNumbers | kTypeOptLayout | kTypeOptWrapAtWindow);
-        main = new CMDIFrameWnd;
-        if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW, nullptr, nullptr)) return false;
-        main->MoveWindow(0, 0, 1000, 800);
-        main->ShowWindow(SW_SHOW);
-        app.m_pMainWnd = main;
-        tmpl = std::make_unique<CMultiDocTemplate>(
-            "\nZuka\nZuka", [] { return new CZukaDoc; }, [] { return new CChildFrame; }, [] { return new CZukaView; });
-        return true;
+        world.options.editOptions |= kEditOptionNoRuledProtect;
+        return world.PlainType("Plain") && world.Start(app);
     }
 
-    CZukaView* Open(const char* path) {
-        ZukaApp().forcedTypeName = "Plain";
-        CDocument* doc = tmpl->OpenDocumentFile(path);
-        ZukaApp().forcedTypeName.clear();
-        if (!doc) return nullptr;
-        Pump();
-        auto* frame = dynamic_cast<CChildFrame*>(main->MDIGetActive());
-        CZukaView* view = frame ? dynamic_cast<CZukaView*>(frame->GetActiveView()) : nullptr;
-        if (!view) return nullptr;
-        Pump();
-        ZukaViewApp().activeView = view;
-        return view;
-    }
+    CZukaView* Open(const char* path) { return world.Open(path, {}); }
 
     void Stop() {
         if (OpenClipboard(nullptr)) {
             EmptyClipboard();
             CloseClipboard();
         }
-        if (tmpl) {
-            for (CDocument* doc : tmpl->GetDocuments()) doc->SetModifiedFlag(false);
-            tmpl->CloseAllDocuments();
-        }
-        tmpl.reset();
-        app.m_pMainWnd = nullptr;
-        if (main) main->DestroyWindow();
-        ZukaViewApp() = CViewAppState{};
-        ZukaApp() = CZukaAppState{};
+        world.Stop(app);
     }
 };
 

@@ -21,6 +21,7 @@
 #include <QWidget>
 
 #include "bench_util.h"
+#include "view_bench.h"
 #include "platform/base/registry.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/doctemplate.h"
@@ -49,79 +50,46 @@ public:
     HACCEL accelerators = nullptr;
 };
 
-void Pump() {
-    for (int i = 0; i < 2; ++i) QCoreApplication::processEvents();
-}
+void Pump() { bench::PumpViews(); }
 
 struct Editor {
     BenchApp app;
-    CAppOptions options;
-    CTypePropArray types;
+    bench::ViewWorld world;
     CKeyAssignTable keys{16};
-    CMDIFrameWnd* main = nullptr;
-    std::unique_ptr<CMultiDocTemplate> tmpl;
 
     bool Start() {
-        CZukaAppState& state = ZukaApp();
-        state.options = &options;
-        state.types = &types;
+        ZukaApp().options = &world.options;
+        ZukaApp().types = &world.types;
+        CAppOptions& options = world.options;
         if (HKEY settings = OpenSettingsKey()) {
             options.LoadFromRegistry(settings);
             RegCloseKey(settings);
         }
-        options.BuildKinsokuTables();
         // Backspace at a line start joins the lines, so that Enter and Backspace leave the text as it was;
         // no ruled-line protection.
         options.editOptions |= 0x4000 | 0x4;
-        state.state |= 0x200;
         LoadKeyAssignTable(keys);
         app.accelerators = CreateAcceleratorTable(keys.Entries(), keys.Count());
-        for (const char* name : {"Plain", "Wrapped"}) {
-            std::string n = name;
-            CTypeProp* type = types.GetTypeProp(n, true);
-            if (!type) return false;
-            type->charCode = kCharCodeSjis;
-            type->option &= ~(kTypeOptRuler | kTypeOptLineNumbers | kTypeOptLayout | kTypeOptWrapAtWindow);
-            if (std::strcmp(name, "Wrapped") == 0) {
-                type->option |= kTypeOptLayout;
-                type->lineLength = 80;
-            }
-        }
-        main = new CMDIFrameWnd;
-        if (!main->LoadFrame(0, WS_OVERLAPPEDWINDOW, nullptr, nullptr)) return false;
-        main->MoveWindow(0, 0, 1000, 800);
-        main->ShowWindow(SW_SHOW);
-        app.m_pMainWnd = main;
-        tmpl = std::make_unique<CMultiDocTemplate>(
-            "\nZuka\nZuka", [] { return new CZukaDoc; }, [] { return new CChildFrame; }, [] { return new CZukaView; });
+        if (!world.PlainType("Plain")) return false;
+        CTypeProp* wrapped = world.PlainType("Wrapped");
+        if (!wrapped) return false;
+        wrapped->option |= kTypeOptLayout;
+        wrapped->lineLength = 80;
+        if (!world.Start(app)) return false;
+        ZukaApp().state |= 0x200;
         return true;
     }
 
     CZukaView* Open(const char* path, const char* typeName) {
-        ZukaApp().forcedTypeName = typeName;
-        CDocument* doc = tmpl->OpenDocumentFile(path);
-        ZukaApp().forcedTypeName.clear();
-        if (!doc) return nullptr;
-        Pump();
-        auto* frame = dynamic_cast<CChildFrame*>(main->MDIGetActive());
-        CZukaView* view = frame ? dynamic_cast<CZukaView*>(frame->GetActiveView()) : nullptr;
-        if (!view) return nullptr;
-        frame->MDIMaximize();
-        view->GetWidget()->activateWindow();
-        view->SetFocus();
-        Pump();
-        ZukaViewApp().activeView = view;
-        return view;
+        bench::ViewWorld::OpenAs as;
+        as.typeName = typeName;
+        as.focus = true;
+        return world.Open(path, as);
     }
 
     void Stop() {
-        if (tmpl) tmpl->CloseAllDocuments();
-        tmpl.reset();
-        app.m_pMainWnd = nullptr;
-        if (main) main->DestroyWindow();
+        world.Stop(app);
         if (app.accelerators) DestroyAcceleratorTable(app.accelerators);
-        ZukaViewApp() = CViewAppState{};
-        ZukaApp() = CZukaAppState{};
     }
 };
 
@@ -265,14 +233,14 @@ int main(int argc, char** argv) {
             repaint.push_back(bench::Seconds(start));
         }
         const int pagedTo = big->m_topLine;
-        ed.tmpl->CloseAllDocuments();
+        ed.world.tmpl->CloseAllDocuments();
         Pump();
 
         CZukaView* little = ed.Open(small, type);
         if (!little) return 1;
         const KeyTimes peer = TimeKeys(little, 4, kRepeats);  // line 1,000,000 of the corpus
         if (!peer.typed) status = 1;
-        ed.tmpl->CloseAllDocuments();
+        ed.world.tmpl->CloseAllDocuments();
         Pump();
 
         std::printf("-- %s (the peer: the same key on the same line, line 5 of a 10-line document)\n", type);
