@@ -14,6 +14,23 @@ inline constexpr int32_t kDivisionByZero = 2147483647;
 
 const ScriptNode& nodeAt(uint16_t index) { return lib().nodeData[index]; }
 
+// A variable node's value (the global bit picks the scope); null when there is none yet.
+const ScriptValue* variableValue(int32_t index) {
+    ScriptLibrary& l = lib();
+    if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
+    return l.localScope ? l.localScope->items().at(index) : nullptr;
+}
+
+// A variable's slot for a store, a local made (as 0) when it has none yet; null for a global past
+// the scope. The common target of assignments and steps, found without building a path.
+ScriptValue* variableSlot(int32_t index) {
+    ScriptLibrary& l = lib();
+    if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
+    if (!l.localScope) return nullptr;
+    ScriptValue* slot = l.localScope->items().at(index);
+    return slot ? slot : l.localScope->items().set(index, ScriptValue::Integer(0));
+}
+
 // Where an assignment stores: a variable or the receiver, and the members and items below it. The
 // path is kept rather than the slot's address, because evaluating the value to store (or a for-in
 // body) may grow or copy the arrays on the way, and the store must still reach its target.
@@ -40,12 +57,11 @@ ScriptValue* Target::walk() {
     case kNone:
         return nullptr;
     case kGlobal:
-        slot = l.globalScope.items().at(index);
+        slot = variableSlot(index | kGlobalBit);
         break;
     case kLocal:
-        if (!l.localScope) return nullptr;
-        slot = l.localScope->items().at(index);
-        if (!slot) slot = l.localScope->items().set(index, ScriptValue::Integer(0));
+        slot = variableSlot(index);
+        if (!slot) return nullptr;
         break;
     case kReceiver:
         slot = &l.receiver;
@@ -220,10 +236,7 @@ inline bool quickInteger(uint16_t node, int32_t& value) {
         return true;
     }
     if (n.op != 6) return false;
-    const int32_t index = n.value();
-    ScriptLibrary& l = lib();
-    const ScriptValue* item = (index & kGlobalBit) ? l.globalScope.items().at(index & ~kGlobalBit)
-                                                   : (l.localScope ? l.localScope->items().at(index) : nullptr);
+    const ScriptValue* item = variableValue(n.value());
     if (!item || !item->isInteger()) return false;
     value = item->intValue();
     return true;
@@ -301,16 +314,6 @@ uint8_t evaluateForIn(const ScriptNode& n, ScriptValue& result) {
         if (!loopContinues(code)) return code;
     }
     return CC_NORMAL;
-}
-
-// A plain variable's slot, made (as 0) when a local has none yet; null for a global past the scope.
-// The common target of assignments and steps, found without building a path.
-ScriptValue* variableSlot(int32_t index) {
-    ScriptLibrary& l = lib();
-    if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
-    if (!l.localScope) return nullptr;
-    ScriptValue* slot = l.localScope->items().at(index);
-    return slot ? slot : l.localScope->items().set(index, ScriptValue::Integer(0));
 }
 
 bool isVariable(uint16_t node) { return node != 0 && nodeAt(node).op == 6; }
@@ -394,9 +397,7 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
         result.setText(reinterpret_cast<const char*>(&l.nodeData[n.a]));
         return CC_NORMAL;
     case 6: {
-        const int32_t index = n.value();
-        const ScriptValue* item = (index & kGlobalBit) ? l.globalScope.items().at(index & ~kGlobalBit)
-                                                       : (l.localScope ? l.localScope->items().at(index) : nullptr);
+        const ScriptValue* item = variableValue(n.value());
         if (item)
             result = *item;
         else
