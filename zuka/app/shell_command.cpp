@@ -68,10 +68,6 @@ constexpr const char* kScriptLabel = "\xbd\xb8\xd8\xcc\xdf\xc4(&S)\x81\x46";
 constexpr DWORD kNotFound = 127;
 constexpr DWORD kNotExecutable = 126;
 
-void ShowStatus(const std::string& text) {
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(text.c_str());
-}
-
 // The reader's shared state: one reader at a time. The paused reader waits on `arrived`, which the
 // Output view's typed input signals with every key; the program's end abandons it.
 struct ShellReaderState {
@@ -289,7 +285,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         lastLine = rows ? view->LayoutToLogicalLine(line2 - 1) : line2 - 1;
         if (line1 < 1 || line2 < 1 || firstLine < 0 || lastLine < 0 || firstLine >= LogicalCount(view) ||
             lastLine >= LogicalCount(view)) {
-            ShowStatus(exmsg::kBadLine);
+            theApp.SetStatusText(exmsg::kBadLine);
             return;
         }
         if (!input.Make("shell-filter-", &error)) {
@@ -337,13 +333,13 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         return;
     }
     const std::string report = EndReport(result);
-    if (!report.empty()) ShowStatus(report);
+    if (!report.empty()) theApp.SetStatusText(report);
 
     if (view) {
         // A command that never started, was stopped or was killed leaves the document as it was.
         const bool notStarted = (result.exitCode == kNotFound || result.exitCode == kNotExecutable);
         if (result.stopped || result.signal != 0 || notStarted) {
-            if (notStarted) ShowStatus(kCannotStart + FirstLine(output.fd));
+            if (notStarted) theApp.SetStatusText(kCannotStart + FirstLine(output.fd));
             return;
         }
         // The output replaces whole logical lines (the ones written), found as their display rows.

@@ -39,10 +39,6 @@ COutlineBar* g_bar = nullptr;
 
 CMainFrame* MainFrame() { return theApp.GetMainFrame(); }
 
-void ShowStatus(const std::string& text) {
-    if (CMainFrame* frame = MainFrame()) frame->SetStatusMessage(text.c_str());
-}
-
 HTREEITEM ItemOf(OutlineNode node) { return reinterpret_cast<HTREEITEM>(node); }
 OutlineNode NodeOf(HTREEITEM item) { return reinterpret_cast<OutlineNode>(item); }
 
@@ -442,7 +438,7 @@ void COutlineBar::OnSelChanged(HTREEITEM node) {
     }
     m_hLastSelected = node;
     const std::string text = m_tree.GetItemText(node);
-    if (!text.empty()) ShowStatus(text);
+    if (!text.empty()) theApp.SetStatusText(text);
 }
 
 void COutlineBar::OnTreeFocus() {
@@ -457,7 +453,7 @@ void COutlineBar::OnTreeFocus() {
     }
     ZukaViewApp().lastFocusWindow = this;
     const std::string text = m_tree.GetItemText(m_tree.GetSelectedItem());
-    if (!text.empty()) ShowStatus(text);
+    if (!text.empty()) theApp.SetStatusText(text);
 }
 
 void COutlineBar::OnSetFocus(CWnd*) { m_tree.SetFocus(); }
@@ -489,7 +485,7 @@ void COutlineBar::OnTreeDoubleClick() {
     case kNodeDirectory: {
         const std::string folder = m_tree.GetItemText(node);
         theApp.SetCurrentFolder(folder);
-        ShowStatus("[" + folder + "]");
+        theApp.SetStatusText("[" + folder + "]");
         break;
     }
     case kNodeDocument: FocusSelectedView(); break;
@@ -623,7 +619,7 @@ void COutlineBar::OnNewline() {
         int flags = FIND_REGEX;
         if (theApp.m_pOptions && (theApp.m_pOptions->findOptions & 0x10)) flags |= FIND_IGNORE_CASE;
         if (!find.setup(pattern.c_str(), flags)) {
-            ShowStatus(kBadPattern);
+            theApp.SetStatusText(kBadPattern);
             return;
         }
         m_lastPattern = pattern;
@@ -649,10 +645,10 @@ void COutlineBar::SearchTree(bool backward) {
     int flags = FIND_REGEX;
     if (theApp.m_pOptions && (theApp.m_pOptions->findOptions & 0x10)) flags |= FIND_IGNORE_CASE;
     if (!find.setup(m_lastPattern.c_str(), flags)) {
-        ShowStatus(kBadPattern);
+        theApp.SetStatusText(kBadPattern);
         return;
     }
-    ShowStatus("");
+    theApp.SetStatusText("");
     // Every node in tree order (each node before its children).
     std::vector<HTREEITEM> order;
     std::vector<HTREEITEM> stack;
@@ -680,13 +676,13 @@ void COutlineBar::SearchTree(bool backward) {
         if (order[i] == start) break;
         const std::string text = m_tree.GetItemText(order[i]);
         if (find.doSearch(text.c_str(), static_cast<int>(text.size()), 0)) {
-            if (wrapped) ShowStatus(kWrapped);
+            if (wrapped) theApp.SetStatusText(kWrapped);
             m_tree.SelectItem(order[i]);
-            if (wrapped) ShowStatus(kWrapped);
+            if (wrapped) theApp.SetStatusText(kWrapped);
             return;
         }
     }
-    ShowStatus(kNotFound);
+    theApp.SetStatusText(kNotFound);
 }
 
 void COutlineBar::SelectSiblingOfParent(bool next) {
@@ -825,7 +821,7 @@ void COutlineBar::ExploreSelectedDirectory() {
     // The folder is one element of the argument vector; no shell reads it.
     std::string error;
     HANDLE process = StartProcess({"xdg-open", folder}, {}, &error);
-    if (!process) ShowStatus(kNoFileManager);
+    if (!process) theApp.SetStatusText(kNoFileManager);
     else CloseHandle(process);
 }
 
@@ -929,7 +925,7 @@ BOOL COutlineBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     const bool searchLine = prompt == '/' || prompt == '?' || prompt == ':';
     HTREEITEM sel = m_tree.GetSelectedItem();
     switch (id) {
-    case 32863: theApp.ClearCmdLine(); ShowStatus(""); return TRUE;
+    case 32863: theApp.ClearCmdLine(); theApp.SetStatusText(""); return TRUE;
     case 32904:
         if (prompt) theApp.CmdLineBackspace();
         return TRUE;

@@ -28,13 +28,9 @@
 
 namespace {
 
-void ShowStatus(const std::string& text) {
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(text.c_str());
-}
-
 // A status text that the idle prompt must not replace at once.
 void ShowKeptStatus(const std::string& text) {
-    ShowStatus(text);
+    theApp.SetStatusText(text);
     DiscardPendingMessageString();
 }
 

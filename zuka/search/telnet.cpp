@@ -26,10 +26,6 @@ constexpr unsigned char kEscape = 0x1B;
 constexpr DWORD kViOptionTelmon = 0x80000000;
 constexpr int kReceiveSize = 1024;
 
-void ShowStatus(const std::string& text) {
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(text.c_str());
-}
-
 bool IsTrailByte(unsigned char c, bool euc) {
     return euc ? (c >= 0xA1 && c <= 0xFE) : (c >= 0x40 && c <= 0xFC && c != 0x7F);
 }
@@ -187,7 +183,7 @@ void AppendTelnetText(const std::string& text) {
 void CTelnetSocket::OnConnect(int error) {
     if (error == 0) {
         theApp.m_telnetConnected = 1;
-        ShowStatus(FormatText("%s connected.", m_host.c_str()));
+        theApp.SetStatusText(FormatText("%s connected.", m_host.c_str()));
         if (!theApp.m_pOutputDoc || !theApp.GetOutputView()) theApp.ShowOutput(false);
         theApp.ActivateOutputWindow();
         return;
@@ -216,7 +212,7 @@ void CTelnetSocket::OnReceive(int /*error*/) {
 void CTelnetSocket::OnClose(int /*error*/) {
     if (theApp.m_telnetSocket == this) theApp.m_telnetSocket = nullptr;
     theApp.m_telnetConnected = 0;
-    ShowStatus(FormatText("%s closed.", m_host.c_str()));
+    theApp.SetStatusText(FormatText("%s closed.", m_host.c_str()));
     if (CZukaView* view = theApp.GetOutputView()) {
         theApp.m_state &= ~kAppStateCmdLine;
         theApp.UpdateModeIndicator();
@@ -263,7 +259,7 @@ void CZukaApp::Telnet(const char* arguments) {
     }
     if (args.empty()) {
         m_telnetConnected = 0;
-        if (existed) ShowStatus(FormatText("%s closed.", oldHost.c_str()));
+        if (existed) theApp.SetStatusText(FormatText("%s closed.", oldHost.c_str()));
         return;
     }
     // A blank or a colon after the first character separates the port.
@@ -277,7 +273,7 @@ void CZukaApp::Telnet(const char* arguments) {
     auto* socket = new CTelnetSocket(host);
     m_telnetSocket = socket;
     socket->Create();
-    ShowStatus(FormatText("%s %d connecting...", host.c_str(), port));
+    theApp.SetStatusText(FormatText("%s %d connecting...", host.c_str(), port));
     // The Output window takes the received text whatever its access state was; it comes back at the end.
     if (CZukaView* output = GetOutputView()) {
         if (!existed) {

@@ -22,10 +22,6 @@
 
 namespace {
 
-void ShowStatus(const char* message) {
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(message);
-}
-
 void ResetPartialRange(CZukaView* view) {
     if (CZukaDoc* doc = view ? view->GetDocument() : nullptr) doc->m_file.m_partialFrom = -1;
 }
@@ -174,14 +170,14 @@ ExSeams& ExServices() {
 ExExit ExError(CZukaView* view, const char* message) {
     ViBeep();
     theApp.m_cmdLineText.clear();
-    ShowStatus(message);
+    theApp.SetStatusText(message);
     ResetPartialRange(view);
     return ExExit::kError;
 }
 
 ExExit ExReport(CZukaView* view, const char* message) {
     theApp.m_cmdLineText.clear();
-    ShowStatus(message);
+    theApp.SetStatusText(message);
     ResetPartialRange(view);
     return ExExit::kReport;
 }
