@@ -267,6 +267,11 @@ ON_UPDATE_COMMAND_UI(kIdPreviousFile, &CZukaApp::OnUpdatePreviousFile)
 ON_COMMAND(CZukaApp::kIdSwitchHeaderSource, &CZukaApp::OnSwitchHeaderSource)
 ON_COMMAND(CZukaApp::kIdExCommandLine, &CZukaApp::OnExCommandLine)
 ON_COMMAND(CZukaApp::kIdShellCommandLine, &CZukaApp::OnShellCommandLine)
+// frame commands area
+// association area
+// settings sheets area
+// settings dialogs area
+// print area
 END_MESSAGE_MAP()
 
 BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,

@@ -609,6 +609,17 @@ public:
     void ListOpenFiles();
 
 
+    // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app, frame commands area) ----
+
+    // ---- File association, about, tips, browser files, favourites (zuka/app, association area) ----
+
+    // ---- The application property sheet and applying the sheets (zuka/app, settings sheets area) ----
+
+    // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
+
+    // ---- Printing from the application (zuka/view, print area) ----
+
+
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;
     HANDLE m_hTrayMutex = nullptr;

@@ -49,6 +49,11 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 // frame_layout.cpp
 ON_COMMAND(kIdSaveWindowPlacement, &CMainFrame::OnSaveWindowPlacement)
 ON_COMMAND(kIdMaximizeVertically, &CMainFrame::OnMaximizeVertically)
+// frame commands area
+// association area
+// settings sheets area
+// settings dialogs area
+// print area
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_uiThread(std::this_thread::get_id()) {}

@@ -187,6 +187,21 @@ public:
     // The next (or previous) document in the order of the pane's document nodes, wrapping round.
     void CycleDocuments(bool next);
 
+    // ---- Help (help.cpp) ----
+    // The help file beside the program, at a topic (none: its start page) or its table of contents.
+    // No help viewer takes it on this system, which the status bar says.
+    void ShowHelp(const char* topic, BOOL contents);
+
+    // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app, frame commands area) ----
+
+    // ---- File association, about, tips, browser files, favourites (zuka/app, association area) ----
+
+    // ---- The application property sheet and applying the sheets (zuka/app, settings sheets area) ----
+
+    // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
+
+    // ---- Printing and print preview from the frame (zuka/view, print area) ----
+
     // ---- Hand-over and queries (instance.cpp) ----
     // UM_HANDOVERFILES: the record of mapping n (-1 the one without number) copied and answered at
     // once; its files open when the frame's own kOpenReceivedHandOvers arrives.

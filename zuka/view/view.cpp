@@ -350,6 +350,14 @@ ON_COMMAND(CZukaView::kIdReverseLines, &CZukaView::OnReverseLines)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdReverseLines, &CZukaView::OnUpdateLineOrderCommand)
 ON_COMMAND(CZukaView::kIdBlockSort, &CZukaView::OnBlockSort)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdBlockSort, &CZukaView::OnUpdateLineOrderCommand)
+
+// rules area
+
+// heads area
+
+// view commands area
+
+// print area
 END_MESSAGE_MAP()
 
 BOOL CZukaView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

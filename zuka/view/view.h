@@ -1127,6 +1127,15 @@ public:
     bool CompareWithFile(const char* argument, std::string* error);
 
 
+    // ---- Ruled lines: drawing and erasing, rows and columns, the user string (zuka/view, rules area) ----
+
+    // ---- Line heads and numbering, key words and completion (zuka/view, heads area) ----
+
+    // ---- Number statistics, the code dump, control codes, further view commands (zuka/view, view commands area) ----
+
+    // ---- Printing and print preview (zuka/view, print area) ----
+
+
     // ---- Process-wide state ----
     static int LiveViewCount();
     // The document the next view is constructed for (set by the frame and the splitter).
