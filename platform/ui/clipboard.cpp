@@ -88,6 +88,8 @@ std::string blockBytes(HGLOBAL handle) {
 constexpr UINT kFirstRegistered = 0xC000;
 constexpr char kUtf8Text[] = "text/plain;charset=utf-8";
 constexpr char kUriList[] = "text/uri-list";
+constexpr char kEmf[] = "image/emf";
+constexpr char kEmfOther[] = "image/x-emf";
 
 std::mutex g_formatLock;
 std::vector<std::string> g_formatMimes;  // by number - kFirstRegistered
@@ -120,6 +122,7 @@ UINT RegisterClipboardFormat(const char* name) {
 std::string ClipboardFormatMimeType(UINT format) {
     if (format == CF_TEXT) return kUtf8Text;
     if (format == CF_HDROP) return kUriList;
+    if (format == CF_ENHMETAFILE) return kEmf;
     std::lock_guard lock(g_formatLock);
     if (format < kFirstRegistered || format - kFirstRegistered >= g_formatMimes.size()) return std::string();
     return g_formatMimes[format - kFirstRegistered];
@@ -135,6 +138,7 @@ bool MimeHasFormat(const QMimeData* data, UINT format) {
             if (url.isLocalFile()) return true;
         return false;
     }
+    if (format == CF_ENHMETAFILE) return data->hasFormat(kEmf) || data->hasFormat(kEmfOther);
     const std::string mime = ClipboardFormatMimeType(format);
     return !mime.empty() && data->hasFormat(QString::fromStdString(mime));
 }
@@ -172,6 +176,11 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
             bytes.push_back('\0');
         }
         bytes.push_back('\0');
+        return true;
+    }
+    if (format == CF_ENHMETAFILE) {
+        const QByteArray raw = data->data(data->hasFormat(kEmf) ? kEmf : kEmfOther);
+        bytes.assign(raw.constData(), static_cast<size_t>(raw.size()));
         return true;
     }
     const QByteArray raw = data->data(QString::fromStdString(ClipboardFormatMimeType(format)));

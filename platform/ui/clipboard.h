@@ -33,6 +33,8 @@ HGLOBAL GlobalFromBytes(const void* data, size_t size);
 // ---- Formats -----------------------------------------------------------------------------------------
 inline constexpr UINT CF_TEXT = 1;
 inline constexpr UINT CF_HDROP = 15;
+// An enhanced metafile: the bytes of "image/emf" (or "image/x-emf", which some programs offer instead).
+inline constexpr UINT CF_ENHMETAFILE = 14;
 
 // The format's number: the same name, without regard to the case of ASCII letters, always gives the
 // same number. 0 for an empty name or one with other than ASCII letters, digits, '_', '-' and '.'.

@@ -251,6 +251,12 @@ CBitmap* CDC::SelectObject(CBitmap* bitmap) {
     return old;
 }
 
+CFont* CDC::GetCurrentFont() const {
+    return m_state->font ? m_state->font : const_cast<CFont*>(&defaultFont());
+}
+CPen* CDC::GetCurrentPen() const { return m_state->pen ? m_state->pen : &m_state->defaultPen; }
+CBrush* CDC::GetCurrentBrush() const { return m_state->brush ? m_state->brush : &m_state->defaultBrush; }
+
 COLORREF CDC::SetTextColor(COLORREF color) { return std::exchange(m_textColor, color); }
 COLORREF CDC::SetBkColor(COLORREF color) { return std::exchange(m_bkColor, color); }
 

@@ -131,18 +131,21 @@ public:
     int SetBkMode(int mode);
     int GetBkMode() const { return m_bkMode; }
 
-    BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
+    // The drawing calls below are virtual so that a printer DC (print.h) can draw them as vectors on a
+    // page instead of into an image.
+    virtual BOOL GetTextMetrics(TEXTMETRIC* metrics) const;
     // The cells of the text times the cell width, and the font's height.
-    SIZE GetTextExtent(const char* text, int length) const;
-    BOOL TextOut(int x, int y, const char* text, int length);
+    virtual SIZE GetTextExtent(const char* text, int length) const;
+    virtual BOOL TextOut(int x, int y, const char* text, int length);
     // `dx`, when given, holds one advance per byte; a double-byte character advances by the sum of its
     // two. ETO_OPAQUE fills `rect` with the background colour first, ETO_CLIPPED keeps the text in it.
-    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* text, int length, const int* dx);
+    virtual BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* text, int length,
+                            const int* dx);
 
     void FillRect(const RECT* rect, CBrush* brush);
     // As the class library does, this leaves the background colour set to `color`.
     void FillSolidRect(const RECT* rect, COLORREF color);
-    void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
+    virtual void FillSolidRect(int x, int y, int cx, int cy, COLORREF color);
     void InvertRect(const RECT* rect);
     // The frame of a rectangle dragged about: its border (size.cx wide at the sides, size.cy at top and
     // bottom) inverted inside the rectangle, after the frame of lastRect (when given) was inverted back
@@ -153,16 +156,22 @@ public:
 
     POINT MoveTo(int x, int y);
     // A line from the current position up to, not including, the end point, which becomes current.
-    BOOL LineTo(int x, int y);
+    virtual BOOL LineTo(int x, int y);
     // The outline with the pen, the inside with the brush; right and bottom are outside, as in GDI.
-    BOOL Rectangle(int left, int top, int right, int bottom);
+    virtual BOOL Rectangle(int left, int top, int right, int bottom);
     // A closed figure: the inside with the brush (alternate filling), the outline with the pen.
-    BOOL Polygon(const POINT* points, int count);
+    virtual BOOL Polygon(const POINT* points, int count);
 
     // What the screen offers: its size in pixels and millimetres, its colour depth and its logical
     // pixels per inch, the resolution Qt converts font point sizes with. A memory DC answers as the
     // screen does, as a compatible DC would.
-    int GetDeviceCaps(int index) const;
+    virtual int GetDeviceCaps(int index) const;
+
+    // What is selected now (the DC's defaults before anything was), and the current position.
+    CFont* GetCurrentFont() const;
+    CPen* GetCurrentPen() const;
+    CBrush* GetCurrentBrush() const;
+    POINT GetCurrentPosition() const { return m_pos; }
 
     COLORREF GetPixel(int x, int y) const;
     // The bounds of what drawing may reach: the clip of a paint (its invalid area) or the whole image.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -17,6 +18,22 @@
 #include "zkutil/zkutil.h"
 
 namespace {
+
+// Ctrl+Tab and Ctrl+Shift+Tab are keys of the program (its own document cycling), not Qt's switch to
+// the next subwindow: they pass the area by to the window that has the focus.
+class SystemKeysMdiArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;
+        }
+        return QMdiArea::eventFilter(object, event);
+    }
+};
 
 QString unicodeOf(const std::string& sjis) {
     std::u16string units;
@@ -159,7 +176,7 @@ public:
 
 protected:
     int OnCreate(CREATESTRUCT*) override {
-        m_area = new QMdiArea(GetWidget());
+        m_area = new SystemKeysMdiArea(GetWidget());
         m_area->setGeometry(0, 0, GetWidget()->width(), GetWidget()->height());
         m_area->show();
         QObject::connect(m_area, &QMdiArea::subWindowActivated, m_area, [this](QMdiSubWindow* sub) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include <QMdiSubWindow>
 #include <QWidget>
 
 #include "platform/base/messages.h"
@@ -33,8 +34,13 @@ LRESULT askElsewhere(HWND hwnd, PlaceRequest request, LPARAM value = 0) {
 
 RECT rectOf(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
+// The subwindow that frames a document window of a multiple-document frame; null for other widgets.
+// Its rectangle, caption and border included, is the document window's as the system has it.
+QMdiSubWindow* mdiFrameOf(const QWidget* w) { return qobject_cast<QMdiSubWindow*>(w->parentWidget()); }
+
 QRect windowRectOf(const QWidget* w) {
     if (w->isWindow()) return w->frameGeometry();
+    if (const QMdiSubWindow* sub = mdiFrameOf(w)) return QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size());
     return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
@@ -50,6 +56,12 @@ void showPassive(QWidget* w, bool normal) {
 // The position and outer size of a window: a top-level window's frame on the screen, a child in its
 // parent's client area.
 void placeWindow(QWidget* w, int x, int y, int width, int height) {
+    if (QMdiSubWindow* sub = mdiFrameOf(w)) {
+        // A document window moves with its frame, in the client area's coordinates.
+        if (sub->isMaximized() || sub->isMinimized()) sub->showNormal();
+        sub->setGeometry(x, y, std::max(0, width), std::max(0, height));
+        return;
+    }
     if (!w->isWindow()) {
         w->setGeometry(x, y, std::max(0, width), std::max(0, height));
         return;

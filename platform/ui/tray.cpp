@@ -77,7 +77,14 @@ void copyTip(NOTIFYICONDATA& data, const char* tip) {
 
 }  // namespace
 
+namespace {
+bool g_standInArea = false;
+}  // namespace
+
+void SetNotificationAreaStandIn(bool present) { g_standInArea = present; }
+
 BOOL AfxHasNotificationArea() {
+    if (g_standInArea) return TRUE;
     return qApp && QSystemTrayIcon::isSystemTrayAvailable() ? TRUE : FALSE;
 }
 
@@ -88,6 +95,11 @@ BOOL Shell_NotifyIcon(DWORD dwMessage, NOTIFYICONDATA* lpData) {
     switch (dwMessage) {
     case NIM_ADD: {
         if (it != icons().end() || !CWnd::FromHandle(lpData->hWnd) || !AfxHasNotificationArea()) return FALSE;
+        if (g_standInArea) {
+            // Taken, not shown: the stand-in has no icon on screen.
+            icons()[key] = nullptr;
+            return TRUE;
+        }
         auto icon = std::make_unique<QSystemTrayIcon>();
         NOTIFYICONDATA data = *lpData;
         data.uFlags |= NIF_ICON;  // an icon is needed to be seen at all
@@ -98,7 +110,7 @@ BOOL Shell_NotifyIcon(DWORD dwMessage, NOTIFYICONDATA* lpData) {
     }
     case NIM_MODIFY:
         if (it == icons().end()) return FALSE;
-        apply(*it->second, *lpData, lpData->hWnd, lpData->uCallbackMessage);
+        if (it->second) apply(*it->second, *lpData, lpData->hWnd, lpData->uCallbackMessage);
         return TRUE;
     case NIM_DELETE:
         if (it == icons().end()) return FALSE;

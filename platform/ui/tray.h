@@ -30,6 +30,9 @@ struct NOTIFYICONDATA {
 BOOL Shell_NotifyIcon(DWORD dwMessage, NOTIFYICONDATA* lpData);
 // Whether the desktop has a notification area now.
 BOOL AfxHasNotificationArea();
+// Tests: a notification area that takes icons without showing them (present), or the desktop's own
+// again (not present). Clicks on such an icon are sent as its callback message by the test itself.
+void SetNotificationAreaStandIn(bool present);
 
 // The frame's icon object: one icon with a callback message, a tooltip and a menu number that the
 // frame shows when the icon is clicked with the right button.

@@ -9,6 +9,7 @@
 
 class CDC;
 class CFrameWnd;
+struct CPrintInfo;
 class CSplitterWnd;
 
 class CView : public CWnd, public CViewObserver {
@@ -32,6 +33,20 @@ public:
     virtual void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView);
     virtual void OnDraw(CDC* pDC) = 0;
     virtual void OnPrepareDC(CDC* pDC) {}
+
+    // ---- The print protocol (print.cpp) ----
+    // A job: OnPreparePrinting (which calls DoPreparePrinting for the dialog), OnBeginPrinting, then for
+    // each sheet OnPrepareDC and OnPrint, and OnEndPrinting. The preview runs the same calls.
+    virtual BOOL OnPreparePrinting(CPrintInfo* pInfo) { return DoPreparePrinting(pInfo); }
+    virtual void OnBeginPrinting(CDC* /*pDC*/, CPrintInfo* /*pInfo*/) {}
+    // The base stops a job whose maximum page is not known after its first sheet.
+    virtual void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo);
+    virtual void OnPrint(CDC* pDC, CPrintInfo* pInfo) { OnDraw(pDC); }
+    virtual void OnEndPrinting(CDC* /*pDC*/, CPrintInfo* /*pInfo*/) {}
+    // The print dialog, unless the job is direct or a preview; FALSE when it was cancelled.
+    BOOL DoPreparePrinting(CPrintInfo* pInfo);
+    // Commands 57607 (with the dialog) and 57608 (direct): the whole job on the application's printer.
+    void OnFilePrint(BOOL direct = FALSE);
 
     // View, then the document's command target.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;

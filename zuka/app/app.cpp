@@ -22,10 +22,13 @@
 #include "platform/base/registry.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/statusbar.h"
+#include "zuka/app/about_dialog.h"
+#include "zuka/app/browser_files.h"
 #include "zuka/app/doc_info_dialog.h"
 #include "zuka/app/doc_manager.h"
 #include "zuka/app/instance.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/tips_dialog.h"
 #include "zuka/app/view_commands.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_commands.h"
@@ -269,8 +272,31 @@ ON_COMMAND(CZukaApp::kIdExCommandLine, &CZukaApp::OnExCommandLine)
 ON_COMMAND(CZukaApp::kIdShellCommandLine, &CZukaApp::OnShellCommandLine)
 // frame commands area
 // association area
+ON_COMMAND(CZukaApp::kIdFileAssociation, &CZukaApp::OnFileAssociation)
+ON_COMMAND(kIdAppAbout, &CZukaApp::OnAppAbout)
+ON_COMMAND(kIdShowTips, &CZukaApp::OnShowTips)
+ON_COMMAND(kIdNetscapeFile, &CZukaApp::OnNetscapeFile)
+ON_COMMAND(kIdExplorerFile, &CZukaApp::OnExplorerFile)
+ON_COMMAND_RANGE(CZukaApp::kIdFavoriteFileFirst, CZukaApp::kIdFavoriteFileLast, &CZukaApp::OnOpenFavoriteFile)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdFavoriteFileFirst, &CZukaApp::OnUpdateFavoriteFiles)
+ON_COMMAND_RANGE(CZukaApp::kIdFavoriteInsertFirst, CZukaApp::kIdFavoriteInsertLast, &CZukaApp::OnInsertFavoriteFile)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdFavoriteInsertFirst, &CZukaApp::OnUpdateFavoriteInsertFiles)
+ON_COMMAND_RANGE(CZukaApp::kIdFavoriteDirFirst, CZukaApp::kIdFavoriteDirLast, &CZukaApp::OnOpenFavoriteDir)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdFavoriteDirFirst, &CZukaApp::OnUpdateFavoriteDirs)
+ON_COMMAND_RANGE(CZukaApp::kIdRecentDirFirst, CZukaApp::kIdRecentDirLast, &CZukaApp::OnOpenRecentDir)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdRecentDirFirst, &CZukaApp::OnUpdateRecentDirs)
+ON_COMMAND(CZukaApp::kIdAddFavoriteFile, &CZukaApp::OnAddFavoriteFile)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdAddFavoriteFile, &CZukaApp::OnUpdateActiveDocument)
+ON_COMMAND(CZukaApp::kIdAddFavoriteInsertFile, &CZukaApp::OnAddFavoriteInsertFile)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdAddFavoriteInsertFile, &CZukaApp::OnUpdateActiveDocument)
+ON_COMMAND(CZukaApp::kIdDeleteFavoriteFiles, &CZukaApp::OnDeleteFavoriteFiles)
+ON_COMMAND(CZukaApp::kIdDeleteFavoriteInsertFiles, &CZukaApp::OnDeleteFavoriteInsertFiles)
 // settings sheets area
 // settings dialogs area
+ON_COMMAND(CZukaApp::kIdEditReservedWords, &CZukaApp::OnEditReservedWords)
+ON_COMMAND(CZukaApp::kIdTypeManager, &CZukaApp::OnTypeManager)
+ON_COMMAND(CZukaApp::kIdSaveSettingsFile, &CZukaApp::OnSaveSettingsFile)
+ON_COMMAND(CZukaApp::kIdLoadSettingsFile, &CZukaApp::OnLoadSettingsFile)
 // print area
 END_MESSAGE_MAP()
 
@@ -493,7 +519,7 @@ BOOL CZukaApp::PrepareRegistry() {
         if (!key) return FALSE;
         CreateDefaultTypes(key);
         RegCloseKey(key);
-        // The association dialog of the first start comes with the file associations.
+        if (StartupDialogsWanted()) OfferFileAssociation();
     }
     return TRUE;
 }
@@ -557,6 +583,9 @@ CZukaView* KeyTargetView(HWND hwnd) {
 }  // namespace
 
 BOOL CZukaApp::PreTranslateMessage(MSG* pMsg) {
+    // The frame sees keys before any window and any key table (the one character of 33068, Ctrl+Tab).
+    if (CMainFrame* main = GetMainFrame(); main && main->GetSafeHwnd() && main->PreTranslateMessage(pMsg))
+        return TRUE;
     // The view sees a key before the frame does: in vi command mode its Ctrl keys (page, half page,
     // scroll and file information) go through the fixed table to the view, which the frame's table
     // would otherwise take for its own commands.

@@ -92,9 +92,8 @@ public:
     // The file at the path in a document window; null when it could not be opened.
     CZukaDoc* OpenDocumentFile(const char* path) override;
 
-    // The tip of the day when the tips settings ask for it; the tips and their dialog come with their
-    // own code, and until then no tip shows.
-    virtual void ShowStartupTip() {}
+    // The tip of the day when the tips settings ask for it (tips_dialog.cpp).
+    virtual void ShowStartupTip();
 
     // The arguments InitInstance parses instead of the process's (tests start the application so).
     void SetStartArguments(std::vector<std::string> args);
@@ -135,6 +134,9 @@ public:
                           AFX_CMDHANDLERINFO* pHandlerInfo) override;
     // UM_CONVERTSELECTION: the view's own selection conversion (zuka/view, document area).
     void ConvertSelection(CZukaView* view, int code) override { ConvertViewSelection(view, code); }
+    // The ruled-line string and the settings save of the string dialog (zuka/view, rules area).
+    std::string* GetRuleString() override { return &m_settings.keisenString; }
+    void SaveAppSettings() override { m_settings.SaveSettings(); }
 
     // ---- Crash guard and backup (crash_guard.cpp) ----
     // The menu item "backup" of the file menu, also posted by the frame's backup timer.
@@ -279,11 +281,11 @@ public:
     void OnFileSaveAllCommand() { OnFileSaveAll(); }
     void OnUpdateFileSaveAll(CCmdUI* cmdUI);
     void OnFileSaveAllExit();
-    // The page settings of the printer; until printing exists there is no printer: orientation changes
-    // nothing, nothing is landscape, and no paper size is known (FALSE).
-    void SetPrintOrientation(int orientation);
+    // The page settings of the application's printer (a PDF file where no printer exists): the
+    // orientation 1 portrait or 2 landscape, and the paper size in 0.1 mm as oriented.
+    void SetPrintOrientation(int orientation) override;
     BOOL IsLandscape();
-    BOOL GetPaperSize(int& width, int& length);
+    BOOL GetPaperSize(int& width, int& length) override;
     BYTE m_bPrinterDefaults = 0;
 
     // ---- Dialog-driven commands: the open-file dialog, menus rebuilt (file_dialogs.cpp) ----
@@ -608,17 +610,103 @@ public:
     void ListRecentFiles();
     void ListOpenFiles();
 
+    // ---- The word picker of the view's reserved-word completion (zuka/view, view commands area) ----
+    int PickWordFromList(CZukaView* view, const std::string& prefix, const std::vector<std::string>& words,
+                         std::string* chosen) override;
 
     // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app, frame commands area) ----
+    // User menu n (1-10) as menu items: root popup n + 2 of the stored menu definitions, else of the
+    // built-in ones.
+    std::vector<MenuItemEntry> BuildUserMenuEntries(int n) const;
+    // The mouse pointer the views hide while typing; shown again over the frame and its menus.
+    bool IsMousePointerShown() override { return m_bMousePointerShown; }
+    void SetMousePointerShown(bool shown) override { m_bMousePointerShown = shown; }
+    void ShowMousePointer();
+    bool m_bMousePointerShown = true;
 
     // ---- File association, about, tips, browser files, favourites (zuka/app, association area) ----
+    // File association (file_assoc.cpp): the program registered with the desktop for the verb of the
+    // extension; nothing for an empty or over-long extension; FALSE after a message when it failed.
+    static constexpr UINT kIdFileAssociation = 33230;
+    BOOL AssociateFileType(const char* extension, const char* verb, const char* params, BOOL quiet, BOOL setIcon);
+    BOOL AssociateFileTypeQuiet(const char* extension, const char* verb, const char* params, BOOL setIcon);
+    // The association dialog, carried out on OK.
+    void OfferFileAssociation();
+    void OnFileAssociation();
+    // The first start's dialogs (the association offer, the tip) are shown; not in runs that measure
+    // the start or drive the program from outside (ZUKA_NO_STARTUP_DIALOGS, ZUKA_EXIT_AFTER_FIRST_PAINT).
+    static bool StartupDialogsWanted();
+    // Command 57664, the About dialog (about_dialog.cpp); command 205, the tips (tips_dialog.cpp).
+    void OnAppAbout();
+    void OnShowTips();
+    // Commands 32870 and 32877 (browser_files.cpp): the local file a browser shows opened.
+    void OnNetscapeFile();
+    void OnExplorerFile();
+    void OpenBrowserFile(bool explorer);
+    // The favourite and recent lists (favourites.cpp). Slot n of a list is the command first + n.
+    static constexpr UINT kIdFavoriteFileFirst = 32885, kIdFavoriteFileLast = 32900;
+    static constexpr UINT kIdFavoriteInsertFirst = 32981, kIdFavoriteInsertLast = 32996;
+    static constexpr UINT kIdFavoriteDirFirst = 33233, kIdFavoriteDirLast = 33248;
+    static constexpr UINT kIdRecentDirFirst = 33027, kIdRecentDirLast = 33042;
+    static constexpr UINT kIdAddFavoriteFile = 32884;
+    static constexpr UINT kIdAddFavoriteInsertFile = 32980;
+    static constexpr UINT kIdDeleteFavoriteFiles = 33054;
+    static constexpr UINT kIdDeleteFavoriteInsertFiles = 33065;
+    enum class FavoriteListKind { Files, InsertFiles, Dirs, RecentDirs };
+    // The list, read from the profile on first use.
+    CAppRecentFileList* FavoriteList(FavoriteListKind kind);
+    BOOL OnOpenFavoriteFile(UINT id);
+    BOOL OnOpenFavoriteDir(UINT id);
+    BOOL OnOpenRecentDir(UINT id);
+    // 32981-32996: the entry inserted at the active view's cursor, and moved to the head.
+    BOOL OnInsertFavoriteFile(UINT id);
+    // 32884: the active document (saved first when it has no name) added to the favourite files.
+    void OnAddFavoriteFile();
+    // 32980: a file chosen and added to the favourite insert files.
+    void OnAddFavoriteInsertFile();
+    void OnUpdateActiveDocument(CCmdUI* cmdUI);
+    void OnDeleteFavoriteFiles();
+    void OnDeleteFavoriteInsertFiles();
+    void OnUpdateFavoriteFiles(CCmdUI* cmdUI);
+    void OnUpdateFavoriteInsertFiles(CCmdUI* cmdUI);
+    void OnUpdateFavoriteDirs(CCmdUI* cmdUI);
+    void OnUpdateRecentDirs(CCmdUI* cmdUI);
+    // The delete-list dialog on the list; true when OK changed it (it is then written).
+    bool EditListByDialog(CAppRecentFileList* list);
+    // The folder made current, named in the status bar, then the open-file dialog.
+    void OpenListedFolder(const std::string& folder);
+    void FillListMenu(CCmdUI* cmdUI, FavoriteListKind kind, UINT firstId);
+    std::unique_ptr<CRecentFileMenuList> m_favoriteMenus[4];  // the lists' menu sides, by kind
+
 
     // ---- The application property sheet and applying the sheets (zuka/app, settings sheets area) ----
 
     // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
+    static constexpr UINT kIdEditReservedWords = 33095;
+    static constexpr UINT kIdTypeManager = 33138;
+    static constexpr UINT kIdSaveSettingsFile = 33139;
+    static constexpr UINT kIdLoadSettingsFile = 33141;
+    // 33095: the reserved-word editor on the set the active view's type names first (none without one).
+    void OnEditReservedWords();
+    // The editor on copies of the sets; OK puts them and the folder back, saves, and redraws every view.
+    void EditReservedWordSets(const std::string& setName);
+    // 33138: the type management dialog, then the settings saved and the types applied again.
+    void OnTypeManager();
+    // 33139 and 33141: the settings text file written with the save dialog's choices, and read (the
+    // scripts it would change asked about first).
+    void OnSaveSettingsFile();
+    void OnLoadSettingsFile();
+    // The per-type property sheet on a record without a view, as the type manager's 設定変更 opens it;
+    // while no sheet is installed here, nothing opens.
+    std::function<void(CTypeProp& record)> m_editTypeSheet;
 
     // ---- Printing from the application (zuka/view, print area) ----
+    // Fetches the default printer's settings into the application's printer settings.
+    void LoadPrinterDefaults();
 
+
+    // ---- Line heads, key words and completion (zuka/view, heads area) ----
+    bool CmdLineCompletePath() override { return CompleteCmdLinePath() != FALSE; }
 
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;

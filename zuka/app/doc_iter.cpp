@@ -6,6 +6,7 @@
 
 #include "platform/base/osboundary.h"
 #include "platform/ui/doctemplate.h"
+#include "platform/ui/print.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
@@ -179,10 +180,29 @@ void CZukaApp::OnFileSaveAllExit() {
     if (OnFileSaveAll()) OnAppExit();
 }
 
-// ---- The printer's page settings: no printer is there until printing is ----------------------------
+// ---- The printer's page settings ------------------------------------------------------------------
 
-void CZukaApp::SetPrintOrientation(int /*orientation*/) {}
+void CZukaApp::LoadPrinterDefaults() {
+    ::LoadPrinterDefaults();
+    m_bPrinterDefaults = 1;
+}
 
-BOOL CZukaApp::IsLandscape() { return FALSE; }
+void CZukaApp::SetPrintOrientation(int orientation) {
+    if (!m_bPrinterDefaults || !AppPrinterSettings().known) LoadPrinterDefaults();
+    AppPrinterSettings().orientation = orientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+}
 
-BOOL CZukaApp::GetPaperSize(int& /*width*/, int& /*length*/) { return FALSE; }
+BOOL CZukaApp::IsLandscape() {
+    if (!m_bPrinterDefaults || !AppPrinterSettings().known) LoadPrinterDefaults();
+    return AppPrinterSettings().orientation == DMORIENT_LANDSCAPE ? TRUE : FALSE;
+}
+
+BOOL CZukaApp::GetPaperSize(int& width, int& length) {
+    if (!m_bPrinterDefaults || !AppPrinterSettings().known) LoadPrinterDefaults();
+    const PrinterSettings& settings = AppPrinterSettings();
+    // A printer that does not say its paper size prints on A4.
+    width = settings.paperWidth > 0 ? settings.paperWidth : 2100;
+    length = settings.paperLength > 0 ? settings.paperLength : 2970;
+    if (IsLandscape()) std::swap(width, length);
+    return TRUE;
+}

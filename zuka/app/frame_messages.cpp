@@ -126,6 +126,7 @@ void CMainFrame::OnDelayedReadDone() {
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (LRESULT handled = 0; HandleFrameCommandMessage(message, wParam, lParam, handled)) return handled;
     if (g_wheelMessage && message == g_wheelMessage) {
         // The wheel of an older mouse driver: the active view scrolls as with the wheel message.
         CZukaView* view = FindScriptView(reinterpret_cast<WPARAM>(ZukaViewApp().activeView));

@@ -13,6 +13,7 @@
 #include "platform/ui/ime.h"
 #include "platform/ui/input.h"
 #include "platform/ui/placement.h"
+#include "platform/ui/preview.h"
 #include "zuka/app/app.h"
 #include "zuka/app/doc_manager.h"
 #include "zuka/settings/app_options.h"
@@ -50,8 +51,43 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
 ON_COMMAND(kIdSaveWindowPlacement, &CMainFrame::OnSaveWindowPlacement)
 ON_COMMAND(kIdMaximizeVertically, &CMainFrame::OnMaximizeVertically)
 // frame commands area
+ON_COMMAND_RANGE(32936, 32945, &CMainFrame::OnUserMenu)
+ON_COMMAND(32948, &CMainFrame::OnToggleToolBar2)
+ON_UPDATE_COMMAND_UI(32948, &CMainFrame::OnUpdateToggleToolBar2)
+ON_COMMAND(32949, &CMainFrame::OnCommandList)
+ON_COMMAND(33001, &CMainFrame::OnTrayExit)
+ON_COMMAND(33003, &CMainFrame::OnTrayNewDocument)
+ON_COMMAND(33004, &CMainFrame::OnTrayOpenDocuments)
+ON_COMMAND(33049, &CMainFrame::OnStartOtherInstance)
+ON_COMMAND(33056, &CMainFrame::OnCheckIfUpdated)
+ON_COMMAND(33108, &CMainFrame::OnOpenInOtherInstance)
+ON_UPDATE_COMMAND_UI(33108, &CMainFrame::OnUpdateActiveHasPath)
+ON_COMMAND(33109, &CMainFrame::OnOpenInDevStudio)
+ON_UPDATE_COMMAND_UI(33109, &CMainFrame::OnUpdateActiveHasPath)
+ON_COMMAND(33112, &CMainFrame::OnNextWindow)
+ON_COMMAND(33114, &CMainFrame::OnPreviousWindow)
+ON_COMMAND_RANGE(33130, 33132, &CMainFrame::OnDropMenuCommand)
+ON_COMMAND_RANGE(33135, 33136, &CMainFrame::OnDropMenuCommand)
+ON_COMMAND_RANGE(33213, 33213, &CMainFrame::OnDropMenuCommand)
+ON_COMMAND(33134, &CMainFrame::OnArrangeTwoWindows)
+ON_UPDATE_COMMAND_UI(33134, &CMainFrame::OnUpdateArrangeTwoWindows)
+ON_COMMAND(33148, &CMainFrame::OnNextInstance)
+ON_COMMAND(33149, &CMainFrame::OnPreviousInstance)
+ON_COMMAND(33155, &CMainFrame::OnHelpStartPage)
+ON_COMMAND(57667, &CMainFrame::OnHelpContents)
+ON_COMMAND(57670, &CMainFrame::OnContextHelp)
+ON_COMMAND(33170, &CMainFrame::OnWindowList)
+ON_COMMAND(33197, &CMainFrame::OnToggleOutlineBar)
+ON_UPDATE_COMMAND_UI(33197, &CMainFrame::OnUpdateToggleOutlineBar)
+ON_COMMAND(33200, &CMainFrame::OnToggleTopMost)
+ON_UPDATE_COMMAND_UI(33200, &CMainFrame::OnUpdateToggleTopMost)
+ON_COMMAND(33225, &CMainFrame::OnClipboardHistory)
+ON_UPDATE_COMMAND_UI(33225, &CMainFrame::OnUpdateClipboardHistory)
 // association area
+ON_COMMAND(CMainFrame::kIdDropAssociate, &CMainFrame::OnDropAssociate)
+ON_UPDATE_COMMAND_UI(CMainFrame::kIdDropAssociate, &CMainFrame::OnUpdateDropAssociate)
 // settings sheets area
+ON_COMMAND(CMainFrame::kIdAppProperties, &CMainFrame::OnAppProperties)
 // settings dialogs area
 // print area
 END_MESSAGE_MAP()
@@ -60,7 +96,11 @@ CMainFrame::CMainFrame() : m_uiThread(std::this_thread::get_id()) {}
 
 CMainFrame::~CMainFrame() = default;
 
-HACCEL CMainFrame::GetDefaultAccelerator() const { return theApp.m_hAccel; }
+HACCEL CMainFrame::GetDefaultAccelerator() const {
+    // While a print preview is shown its own table (221) takes the keys.
+    if (HACCEL preview = PreviewAccelerators()) return preview;
+    return theApp.m_hAccel;
+}
 
 int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;

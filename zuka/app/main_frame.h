@@ -4,8 +4,10 @@
 // to the main window. User-interface thread only; other threads reach it through messages.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +23,8 @@ class CZukaDoc;
 class CZukaView;
 class COutlineBar;
 class CImageList;
+class CPropertySheet;
+class CCmdUI;
 
 // The window numbers of the two toolbars and their default resources.
 inline constexpr UINT kToolBar1Id = 0xE800;
@@ -193,10 +197,114 @@ public:
     void ShowHelp(const char* topic, BOOL contents);
 
     // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app, frame commands area) ----
+    // The clipboard history (clipboard_history.cpp): the texts put on the clipboard by any program,
+    // newest first, no two equal, at most kClipHistoryMax; only while editOptions 0x20 is on.
+    static constexpr std::size_t kClipHistoryMax = 16;
+    std::list<std::string> m_clipHistory;
+    HWND m_hNextClipViewer = nullptr;
+    bool m_bInClipChain = false;
+    // Joins the clipboard-viewer chain when the option is on (at creation); leaves it (at close).
+    void JoinClipboardChain();
+    void LeaveClipboardChain();
+    void AddClipboardToHistory();
+    // WM_DRAWCLIPBOARD and WM_CHANGECBCHAIN, the chain kept whole when a later viewer leaves.
+    LRESULT OnClipboardChainMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnClipboardHistory();
+    void OnUpdateClipboardHistory(CCmdUI* cmdUI);
+
+    // The window list (window_list_dialog.cpp), 33170.
+    void OnWindowList();
+
+    // The IDE bridge (ide_bridge.cpp): no IDE runs on this system, so each call says so. 33109.
+    static void OpenInDevStudio(const char* path, int line);
+    static void BuildInDevStudio();
+    static void ActivateDevStudio();
+    void OnOpenInDevStudio();
+    void OnUpdateActiveHasPath(CCmdUI* cmdUI);
+
+    // The frame's own commands (frame_commands.cpp).
+    // The messages of this area that reach the frame's window procedure first; TRUE when handled,
+    // with the result in `result`.
+    BOOL HandleFrameCommandMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    void OnClose() override;
+    void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags) override;
+    void OnActivateApp(BOOL active, DWORD threadId) override;
+    void OnUpdateFrameTitle(BOOL addToTitle) override;
+    void OnMouseMove(UINT nFlags, POINT point) override;
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) override;
+    // Document cycling over the outline pane's tree; FALSE when the tree has no selection.
+    BOOL CycleDocumentNodes(BOOL next);
+    // Two document windows side by side (or one above the other); FALSE without a second window.
+    BOOL ArrangeTwoWindows(const char* name, BOOL vertical);
+    void ActivatePreviousWindow();
+    void ActivateOtherInstance(BOOL next);
+    // The popup of user menu n (1-10) or of the command list at the client's corner.
+    void ShowUserMenu(int n);
+    void ShowCommandList();
+    // The popups themselves: user menu n from the menu definitions (FALSE when it has nothing), and
+    // the command list by groups of the catalogue into m_commandMenu.
+    BOOL BuildUserMenu(int n, CMenu& menu);
+    BOOL BuildCommandListMenu();
+    CMenu m_commandMenu;
+    // Menu 191 of a right-button file drop.
+    static BOOL LoadDropMenu(CMenu& menu);
+    BOOL IsTopMost() const;
+    // A right-button drop: the names kept for the commands of menu 191, and the view under the drop.
+    std::vector<std::string> m_droppedFiles;
+    CZukaView* m_pDropView = nullptr;
+    // The window that had the keyboard when the application was left, given it back on return.
+    HWND m_hFocusWnd = nullptr;
+    // A close asked for while scripts ran; retried when the runner says a script ended.
+    bool m_bCloseAfterScripts = false;
+    // The open sheets 57670 offers help to first; set by the settings sheets while they run.
+    CPropertySheet* m_pAppSheet = nullptr;
+    CPropertySheet* m_pTypeSheet = nullptr;
+    CPropertySheet* m_pCustomizeSheet = nullptr;
+    // The command handlers of the frame's table.
+    void OnUserMenu(UINT id);
+    void OnCommandList() { ShowCommandList(); }
+    void OnToggleToolBar2();
+    void OnUpdateToggleToolBar2(CCmdUI* cmdUI);
+    void OnToggleOutlineBar();
+    void OnUpdateToggleOutlineBar(CCmdUI* cmdUI);
+    void OnToggleTopMost();
+    void OnUpdateToggleTopMost(CCmdUI* cmdUI);
+    void OnTrayExit();
+    void OnTrayNewDocument();
+    void OnTrayOpenDocuments();
+    void OnStartOtherInstance();
+    void OnCheckIfUpdated();
+    void OnOpenInOtherInstance();
+    void OnNextWindow() { CycleDocumentNodes(TRUE); }
+    void OnPreviousWindow() { CycleDocumentNodes(FALSE); }
+    void OnArrangeTwoWindows();
+    void OnUpdateArrangeTwoWindows(CCmdUI* cmdUI);
+    void OnNextInstance() { ActivateOtherInstance(TRUE); }
+    void OnPreviousInstance() { ActivateOtherInstance(FALSE); }
+    void OnHelpStartPage() { ShowHelp(nullptr, FALSE); }
+    void OnHelpContents() { ShowHelp(nullptr, TRUE); }
+    void OnContextHelp();
+    void OnDropMenuCommand(UINT id);
+    // Shows menu 191 for the kept drop at the pointer (the view's right-button drop).
+    void ShowDropMenu(std::vector<std::string> files);
 
     // ---- File association, about, tips, browser files, favourites (zuka/app, association area) ----
+    // Command 33143 of the drop menu (file_assoc.cpp): the extension of the one dropped file associated
+    // with the program ("edit" for "bat", any case; "open" for the others); enabled only for exactly one
+    // dropped file that has an extension (the drop menu's m_droppedFiles).
+    static constexpr UINT kIdDropAssociate = 33143;
+    void OnDropAssociate();
+    void OnUpdateDropAssociate(CCmdUI* cmdUI);
+    // The extension 33143 would associate; empty when the drop does not allow it.
+    std::string DroppedExtension() const;
+
 
     // ---- The application property sheet and applying the sheets (zuka/app, settings sheets area) ----
+    static constexpr UINT kIdAppProperties = 33023;
+    // Command 33023: the application property sheet, on the page shown last; after OK the options
+    // written back, saved, and what they drive applied here and in the other instances.
+    void OnAppProperties();
 
     // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
 

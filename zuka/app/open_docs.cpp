@@ -19,7 +19,6 @@
 #include "zuka/app/app.h"
 #include "zuka/app/instance.h"
 #include "zuka/app/browse_folder.h"
-#include "zuka/app/delete_list_dialog.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/doc_services.h"
@@ -327,13 +326,6 @@ bool CZukaApp::RestoreMainWindow() {
     return frame && frame->GetSafeHwnd() && frame->RestoreFromTray();
 }
 
-void CZukaApp::AddToRecentDirs(const std::string& folder) {
-    if (folder.empty()) return;
-    if (!m_settings.recentDirs) m_settings.LoadFavoriteLists();
-    m_settings.recentDirs->Add(folder);
-    m_settings.recentDirs->WriteList();
-}
-
 void CZukaApp::OnAddFavoriteDir() {
     std::string folder;
     if (!BrowseForFolder(m_pMainWnd, folder, nullptr)) return;
@@ -342,21 +334,7 @@ void CZukaApp::OnAddFavoriteDir() {
     m_settings.favoriteDirs->WriteList();
 }
 
-void CZukaApp::OnDeleteFavoriteDirs() {
-    CAppRecentFileList* list = m_settings.favoriteDirs.get();
-    if (!list || list->GetSize() <= 0) return;
-    const std::vector<std::string>& entries = list->entries();
-    CDeleteListDlg dlg(m_pMainWnd);
-    // Every slot in order; the slots the list does not fill are empty items.
-    for (int i = 0; i < list->GetSize(); ++i)
-        dlg.m_list.push_back(i < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(i)] : std::string());
-    if (dlg.DoModal() != IDOK || static_cast<int>(dlg.m_list.size()) == list->GetSize()) return;
-    for (int i = static_cast<int>(entries.size()) - 1; i >= 0; --i) list->Remove(i);
-    // From the last to the first, so that each goes to the head and the order stays.
-    for (auto it = dlg.m_list.rbegin(); it != dlg.m_list.rend(); ++it)
-        if (!it->empty()) list->Add(*it);
-    list->WriteList();
-}
+void CZukaApp::OnDeleteFavoriteDirs() { EditListByDialog(m_settings.favoriteDirs.get()); }
 
 // ---- Exit and closing every document window ----------------------------------------------------------
 

@@ -1,5 +1,8 @@
 #include "zuka/app/word_select_dialog.h"
 
+#include "zuka/app/app.h"
+#include "zuka/view/view.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -161,4 +164,14 @@ BOOL CResWordSelectDlg::PreTranslateMessage(MSG* pMsg) {
     }
     CaretToEnd(*this);
     return TRUE;
+}
+
+int CZukaApp::PickWordFromList(CZukaView* view, const std::string& prefix, const std::vector<std::string>& words,
+                               std::string* chosen) {
+    CResWordSelectDlg picker(view);
+    picker.m_pWords = &words;
+    picker.m_text = prefix;
+    if (picker.DoModal() != IDOK) return IDCANCEL;
+    *chosen = picker.m_text;
+    return IDOK;
 }

@@ -5,8 +5,10 @@
 #include "platform/base/hooks.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
+#include "zuka/settings/rule_string.h"
 #include "zuka/settings/type_prop_array.h"
 #include "zuka/settings/vi_key_map.h"
+#include "zuka/text/sjis.h"
 
 namespace {
 
@@ -51,6 +53,27 @@ HKEY OpenSettingsKey() {
     return key;
 }
 
+void NormalizeRuleString(std::string& s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (!IsSjisLeadByte(c)) {
+            out += s[i++];
+            continue;
+        }
+        if (i + 1 >= s.size() || !IsSjisTrailByte(static_cast<unsigned char>(s[i + 1]))) {
+            ++i;
+            continue;
+        }
+        if (out.size() % 2 != 0) out += ' ';
+        out.append(s, i, 2);
+        i += 2;
+    }
+    if (out.size() % 2 != 0) out += ' ';
+    s = std::move(out);
+}
+
 CAppSettings::CAppSettings() = default;
 
 bool CAppSettings::LoadSettings() {
@@ -65,7 +88,9 @@ bool CAppSettings::LoadSettings() {
     LoadExCommandHistory();
     for (const SavedHistory& h : kSavedHistories) (this->*h.list).LoadFromProfile(h.section, h.entryFormat);
     LoadFavoriteLists();
+    // A stored string may come from another program or an old version: only whole cells are drawn.
     keisenString = GetProfileString("Settings", "keisenString", "  ");
+    NormalizeRuleString(keisenString);
     beep = GetProfileInt("Settings", "beep", 1) != 0;
     mmcp = GetProfileInt("Settings", "mmcp", 0) != 0;
     if (viKeyMap) viKeyMap->LoadFromProfile();

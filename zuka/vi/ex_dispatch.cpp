@@ -6,6 +6,7 @@
 
 #include "platform/base/types.h"
 #include "zuka/app/app.h"
+#include "zuka/app/frame_ex.h"
 #include "zuka/app/shell_ex.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
@@ -101,6 +102,11 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[78] = ex::LocalSet;
         t[80] = ex::Map;
         t[81] = ex::Unmap;
+        // frame commands area
+        t[75] = ExBuildCommand;
+        t[43] = ExTileCommand;
+        t[46] = ExTileCommand;
+        t[56] = ExTileCommand;
         // ex files area
         t[1] = ex::ChangeDirectory;
         t[4] = ex::Edit;

@@ -27,6 +27,12 @@ public:
     void OnMarkCursor() { m_view->OnMarkCursor(); }
     void OnJumpToMark() { m_view->OnJumpToMark(); }
 
+    // view commands area (zuka/view): joining lines and the help look-up act through vi's operations.
+    void OnJoinLines() { m_view->OnJoinLines(); }
+    void OnUpdateJoinLines(CCmdUI* cmdUI) { m_view->OnUpdateJoinLines(cmdUI); }
+    void OnHelpViewerLookUp() { m_view->OnHelpViewerLookUp(); }
+    void OnUpdateHelpViewerLookUp(CCmdUI* cmdUI) { m_view->OnUpdateHelpViewerLookUp(cmdUI); }
+
     DECLARE_MESSAGE_MAP()
 };
 
@@ -43,6 +49,11 @@ ON_COMMAND(CZukaView::kIdMarkCursor, &CViViewCommands::OnMarkCursor)
 ON_COMMAND(CZukaView::kIdJumpToMark, &CViViewCommands::OnJumpToMark)
 // ex area
 // ex files area
+// view commands area (zuka/view)
+ON_COMMAND(CZukaView::kIdJoinLinesCommand, &CViViewCommands::OnJoinLines)
+ON_UPDATE_COMMAND_UI(CZukaView::kIdJoinLinesCommand, &CViViewCommands::OnUpdateJoinLines)
+ON_COMMAND(CZukaView::kIdHelpViewerLookUp, &CViViewCommands::OnHelpViewerLookUp)
+ON_UPDATE_COMMAND_UI(CZukaView::kIdHelpViewerLookUp, &CViViewCommands::OnUpdateHelpViewerLookUp)
 END_MESSAGE_MAP()
 
 }  // namespace

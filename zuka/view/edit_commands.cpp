@@ -15,6 +15,7 @@
 #include "zuka/view/editcmd_text.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/line_string_dialog.h"
+#include "zuka/view/ruled_lines.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 #include "platform/ui/ddx.h"
@@ -506,8 +507,9 @@ void CZukaView::OnMoveOrDraw(UINT id) {
     // The outline pane's branch keys are the pane's own.
     if (shell.OutlineHasFocus()) return;
     const unsigned count = shell.TakeRepeatCount();
-    // Ruled lines are drawn by the ruled-line tools; without them the keys only move.
     if (ZukaApp().state & kAppStateRuledLineMode) {
+        if (const RuledLineKeyRow* key = FindRuledLineKey(id))
+            for (unsigned i = 0; i < count; ++i) RuledLineKey(key->direction, false);
         EnsureCursorVisible(false);
         return;
     }
@@ -526,9 +528,12 @@ void CZukaView::OnSelectOrErase(UINT id) {
     if (shell.OutlineHasFocus() || (ZukaApp().state & kAppStateCmdLine)) return;
     const bool ruled = (ZukaApp().state & kAppStateRuledLineMode) != 0;
     const bool ctrlErases = (EditOptions() & kEditOptionEraseWithCtrl) != 0;
-    const bool byWord = id == kIdSelectWordLeftOrErase || id == kIdSelectWordRightOrErase;
-    // The erasing half belongs to the ruled-line tools.
-    if (ruled && byWord == ctrlErases) return;
+    const RuledLineKeyRow* key = FindRuledLineKey(id);
+    // One erasing step, not repeated by the count.
+    if (ruled && key && key->ctrlErases == ctrlErases) {
+        RuledLineKey(key->direction, true);
+        return;
+    }
     switch (id) {
     case kIdSelectLeftOrErase: SelectLeft(false); break;
     case kIdSelectRightOrErase: SelectRight(false); break;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,8 @@ class CZukaDoc;
 enum class ExExit;
 struct ColourScanState;
 struct LayoutLine;
+struct RuleSegment;
+struct CPrintInfo;
 
 // m_state bits shared between areas.
 inline constexpr std::uint32_t kViewSelection = 0x1;
@@ -1128,12 +1131,214 @@ public:
 
 
     // ---- Ruled lines: drawing and erasing, rows and columns, the user string (zuka/view, rules area) ----
+    // ruled_lines.cpp. While ruled-line mode is on the cursor keys of the editing commands draw or erase
+    // one step through RuledLineKey; a cell is two columns from m_cursorColumn on the cursor's line.
+    static constexpr UINT kIdThinRules = 33008;         // 細い罫線
+    static constexpr UINT kIdThickRules = 33009;        // 太い罫線
+    static constexpr UINT kIdStringRules = 33066;       // 文字列罫線
+    static constexpr UINT kIdEditRuleString = 33067;    // 文字列罫線編集
+    static constexpr UINT kIdEraseUpOnly = 33063;       // ／罫線上消去
+    static constexpr UINT kIdEraseDownOnly = 33064;     // ／罫線下消去
+    static constexpr UINT kIdRuleRowAfter = 33069;      // 罫線行・列を次挿入
+    static constexpr UINT kIdRuleRowBefore = 33070;     // 罫線行・列を前挿入
+    // direction: 0 up, 1 down, 2 left, 3 right. Nothing on a view that may not be edited.
+    void RuledLineKey(int direction, bool erase);
+    void DrawRuleUp(bool erase);
+    void DrawRuleDown(bool erase);
+    void DrawRuleLeft(bool erase);
+    void DrawRuleRight(bool erase);
+    // The arms of the box-drawing characters of the four neighbour cells, and in wants the arm each
+    // of them offers the cursor cell, placed in that side's field.
+    void GetNeighbourArms(std::uint8_t& wants, std::uint8_t& up, std::uint8_t& down, std::uint8_t& left,
+                          std::uint8_t& right) const;
+    // Writes the cell at `column` of the cursor's display line (filling with blanks past its end) and
+    // puts the cursor on it.
+    void PlaceRuleCell(std::string cell, int column);
+    // A ruled column along a box selection's left edge, else a ruled row after (before) the cursor line.
+    void InsertRuleRowOrColumn(bool before);
+    void GetInsertedColumnChar(std::string& out, const char* p, bool before) const;
+    void BuildRuleRow(std::string& out, bool before) const;
+    void OnRuleStyle(UINT id);
+    void OnUpdateRuleStyle(CCmdUI* cmdUI);
+    void OnEditRuleString();
+    void OnRuleRowAfter() { InsertRuleRowOrColumn(false); }
+    void OnRuleRowBefore() { InsertRuleRowOrColumn(true); }
 
     // ---- Line heads and numbering, key words and completion (zuka/view, heads area) ----
+    // Line-head symbols (line_heads.cpp): the next or previous bullet, a heading demoted or promoted,
+    // and the head of another line borrowed with its number adjusted.
+    static constexpr UINT kIdNextHeadSymbol = 32786;      // 行頭記号入力
+    static constexpr UINT kIdPrevHeadSymbol = 32787;      // 前行頭記号入力
+    static constexpr UINT kIdHeadSymbolBackward = 32788;  // 行頭記号 後方参照
+    static constexpr UINT kIdHeadSymbolForward = 32789;   // 行頭記号 前方参照
+    static constexpr UINT kIdLineHeadBackward = 32775;    // 行頭記号類 後方参照
+    static constexpr UINT kIdLineHeadForward = 32779;     // 行頭記号類 前方参照
+    // The head of the line [line, end) with the view's type (see ParseLineHead); returns info.kind.
+    int ParseLineHeadAt(const char* line, const char* end, struct HeadSymbolInfo& info) const;
+    // The head of a line as far as it lies before byte `offset` (the cursor): false when something
+    // other than a head stands there; found false when only blanks (or nothing) do.
+    bool ParseHeadBeforeCursor(const char* text, int length, int offset, bool& found,
+                               struct HeadSymbolInfo& info) const;
+    // The same on the cursor's display line; false unless the type takes reference input (option
+    // 0x800) and nothing is selected.
+    bool ParseCursorLineHead(bool& found, struct HeadSymbolInfo& info) const;
+    void OnHeadSymbol(UINT id);
+    void OnUpdateHeadSymbol(CCmdUI* cmdUI);
+    void OnHeadReference(UINT id);
+    void OnUpdateHeadSymbolReference(CCmdUI* cmdUI);
+    void OnUpdateLineHeadReference(CCmdUI* cmdUI);
+
+    // Key words and completion from the document's words (completion.cpp).
+    static constexpr UINT kIdNextKeyword = 32951;         // 次キーワード
+    static constexpr UINT kIdPrevKeyword = 32952;         // 前キーワード
+    static constexpr UINT kIdReferenceBackward = 33051;   // 後方参照入力
+    static constexpr UINT kIdReferenceForward = 33052;    // 前方参照入力
+    static constexpr UINT kIdContinuationInput = 33185;   // 継続文字列入力
+    void OnKeyword(UINT id);
+    void OnUpdateKeyword(CCmdUI* cmdUI);
+    // The prefix before the cursor and the document's words that complete it; the list of the last
+    // completion again while the cursor stays where it left it. False when no prefix stands there.
+    bool BuildCompletionList();
+    // One candidate at a logical position; each word stays at most once before the prefix (its
+    // nearest occurrence) and once after it (its first).
+    void AddCompletionCandidate(const std::string& text, int line, int offset);
+    // The current candidate stepped back or on; past the list's end the reserved-word choice for
+    // the prefix. False when there is nothing to offer.
+    bool PrevCompletionCandidate(std::string& out);
+    bool NextCompletionCandidate(std::string& out);
+    void OnReferenceInput(UINT id);
+    void OnUpdateReferenceBackward(CCmdUI* cmdUI);
+    void OnUpdateReferenceForward(CCmdUI* cmdUI);
+    void OnContinuationInput();
+    // The candidate last offered, an index of m_refCandidates; -1 when none.
+    int m_refCurrent = -1;
 
     // ---- Number statistics, the code dump, control codes, further view commands (zuka/view, view commands area) ----
+    // Number statistics over a box (number_stats.cpp).
+    static constexpr UINT kIdSumNumbers = 33207;          // 合計
+    static constexpr UINT kIdAverageNumbers = 33208;      // 平均
+    static constexpr UINT kIdStdDevNumbers = 33219;       // 標準偏差
+    static constexpr UINT kIdInsertDifferences = 33221;   // 差分値挿入
+    static constexpr UINT kIdPasteMetafileImage = 33212;  // tofa emf img 貼り付け
+    static constexpr UINT kIdHelpViewerLookUp = 33211;
+    void OnSumNumbers();
+    void OnAverageNumbers();
+    void OnStdDevNumbers();
+    void OnInsertDifferences();
+    void OnUpdateBoxStatistics(CCmdUI* cmdUI);
+    // The image on the clipboard written to a chosen file, and a tag line naming it above the cursor.
+    void OnPasteMetafileImage();
+    void OnUpdatePasteMetafileImage(CCmdUI* cmdUI);
+    // The tag line's text for an image at imagePath in a document at docPath (empty: none): the bare
+    // name when the image lies in the document's folder, else the whole path.
+    static std::string MetafileTagText(const std::string& imagePath, const std::string& docPath);
+    void OnHelpViewerLookUp() { LookUpWordInHelpViewer(); }
+    void OnUpdateHelpViewerLookUp(CCmdUI*) {}
+    // The value on the clipboard as text, the label and the value in the status bar.
+    void CopyResultToClipboard(const std::string& value, const char* label);
+    // The number of each box line, top to bottom, with whether it had a digit; the box's top line and
+    // each line's end offset when asked.
+    struct BoxNumber {
+        double value = 0;
+        bool found = false;
+    };
+    std::vector<BoxNumber> ReadBoxNumbers(int* top = nullptr, std::vector<int>* endOffsets = nullptr) const;
+
+    // The code dump and the control codes (code_dump_dialog.cpp, control_code_dialog.cpp).
+    static constexpr UINT kIdCharCodeDump = 32783;       // 文字コードダンプ...
+    static constexpr UINT kIdInsertControlCode = 33048;  // コントロールコード
+    void OnCharCodeDump();
+    void OnUpdateCharCodeDump(CCmdUI* cmdUI);
+    void OnInsertControlCode();
+
+    // Further view commands (view_commands_more.cpp).
+    static constexpr UINT kIdJoinLinesCommand = 33053;   // 行連結
+    static constexpr UINT kIdBrowseMode = 33111;         // 閲覧モード
+    static constexpr UINT kIdCompareDocuments = 33123;   // 文書比較
+    static constexpr UINT kIdGoToPartnerLine = 33124;    // 対応する行へ
+    static constexpr UINT kIdNextDiffBoundary = 33125;   // 次の一致・不一致行へ
+    static constexpr UINT kIdPrevDiffBoundary = 33127;   // 前の一致・不一致行へ
+    static constexpr UINT kIdFontMinimum = 33128;        // フォントを最小に
+    static constexpr UINT kIdFontRestore = 33129;        // フォントを元に戻す
+    static constexpr UINT kIdTakeFromPartner = 33133;    // 相手文書の状態にする
+    static constexpr UINT kIdTakeFromPartnerAndCompare = 33196;
+    static constexpr UINT kIdExternalHelp = 33154;       // 外部ヘルプ
+    static constexpr UINT kIdInsertReservedWord = 33167;  // 予約語入力...
+    static constexpr UINT kIdRedraw = 33169;             // 再描画
+    static constexpr UINT kIdJumpBack = 33182;           // 直前位置へ
+    static constexpr UINT kIdRedrawTiming = 33191;       // １０００回描画
+    static constexpr UINT kIdScrollToEndTiming = 33194;  // EOF までスクロール
+    void OnJoinLines();
+    void OnUpdateJoinLines(CCmdUI* cmdUI);
+    void OnBrowseMode();
+    void OnUpdateBrowseMode(CCmdUI* cmdUI);
+    void OnCompareDocuments();
+    void OnUpdateCompareDocuments(CCmdUI* cmdUI);
+    void OnGoToPartnerLine();
+    void OnNextDiffBoundary();
+    void OnPrevDiffBoundary();
+    void OnUpdateHasComparePartner(CCmdUI* cmdUI);
+    // The line the boundary commands go to from logical line L of n lines over the compare blocks.
+    static int NextDiffBoundary(const std::vector<CompareBlock>& blocks, int L, int n);
+    static int PrevDiffBoundary(const std::vector<CompareBlock>& blocks, int L, int n);
+    void OnFontMinimum();
+    void OnUpdateFontMinimum(CCmdUI* cmdUI);
+    void OnFontRestore();
+    void OnUpdateFontRestore(CCmdUI* cmdUI);
+    void OnTakeFromPartner();
+    void OnTakeFromPartnerAndCompare();
+    void OnUpdateTakeFromPartner(CCmdUI* cmdUI);
+    void OnExternalHelp();
+    void OnInsertReservedWord();
+    void OnRedraw();
+    void OnJumpBack();
+    void OnRedrawTiming();
+    void OnScrollToEndTiming();
+    // The view of the most recently active other document window that is not the Output window.
+    CZukaView* FindOtherDocumentView() const;
+    // A reserved word of the type's sets that begins with the prefix; the user picks among several.
+    BOOL PickReservedWord(std::string& word, const std::string& prefix);
+    // Every word of the type's reserved-word sets that begins with the prefix, in rule and set order.
+    void GatherReservedWords(const std::string& prefix, std::vector<std::string>& words);
+    // Where the prefix that 33167 replaces starts: the word bytes before the offset, with one '#' or
+    // '\' before them that is no trail byte.
+    static int ReservedWordPrefixStart(const char* text, int offset);
+    // The outline pane took the focus last and shows this view's document.
+    BOOL IsOutlineFocusView() const;
+    void OnContextMenu(CWnd* window, POINT point) override;
+    BOOL DestroyWindow() override;
 
     // ---- Printing and print preview (zuka/view, print area) ----
+    BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
+    void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) override;
+    void OnPrint(CDC* pDC, CPrintInfo* pInfo) override;
+    // Both arguments may be null.
+    void OnEndPrinting(CDC* pDC, CPrintInfo* pInfo) override;
+    // The display lines to print, both inclusive.
+    void GetPrintRange(int& first, int& last) const;
+    void DrawHeaderFooter(CDC* pDC, CPrintInfo* pInfo, CZukaDoc* doc, int W, int H);
+    void PrintLine(CDC* pDC, int x, int y, const char* text, int length, int indent, CFont* en, CFont* jn, CFont* eb,
+                   CFont* jb, int charW, int line);
+    // The box-drawing characters of one line become segments (owned by `segments`) and blanks in the text.
+    void ExtractRuleSegments(std::vector<std::unique_ptr<RuleSegment>>& segments,
+                             std::vector<RuleSegment*>& prevOpen, std::vector<RuleSegment*>& curOpen,
+                             std::string& text, int indent, int row);
+    // Draws the segments of a page column and empties the list.
+    void DrawRuleSegments(CDC* pDC, int x, std::vector<std::unique_ptr<RuleSegment>>& segments, int cw,
+                          int fontH, int lineH);
+    void OnFilePrint();            // 57607
+    void OnFilePrintDirect();      // 57608
+    void OnFilePrintSetup();       // 57606
+    void OnFilePrintPreview();     // 57609
+    void OnPrintPageSettings();    // 33146
+    void OnDocPrintPageSettings(); // 33228
+    int m_printTotalLineCount = 0;
+    int m_printTotalCharCount = 0;
+    // The cursor and selection in logical positions while a job lays the text out at the print width.
+    bool m_printSavedPositions = false;
+    TextPos m_printSavedCursor, m_printSavedSelStart, m_printSavedSelEnd;
+    int m_printSavedTopLine = 0;
 
 
     // ---- Process-wide state ----

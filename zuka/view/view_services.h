@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/types.h"
 #include "zuka/document/doc_services.h"
@@ -209,6 +210,31 @@ public:
     // IDOK with *text the command line, IDCANCEL, or -1 when there is no such dialog (the caller asks
     // in a plain prompt).
     virtual int ExternalCommandDialog(CZukaView* /*view*/, UINT /*command*/, std::string* /*text*/) { return -1; }
+    // The file path before the caret of the open status-bar command line completed (the reference
+    // input's work while the line is open); false when nothing was completed or there is no line.
+    virtual bool CmdLineCompletePath() { return false; }
+
+    // ---- Ruled lines ----
+    // The user string of string-mode ruled lines (the application's keisenString); null when there is
+    // no application, and the views share a string of their own.
+    virtual std::string* GetRuleString() { return nullptr; }
+    // The application's settings written to the registry; nothing to write without an application.
+    virtual void SaveAppSettings() {}
+    // The word picker over `words` with the prefix as its filter text: IDOK with *chosen the word,
+    // IDCANCEL, or -1 when there is no picker (nothing is chosen then).
+    virtual int PickWordFromList(CZukaView* /*view*/, const std::string& /*prefix*/,
+                                 const std::vector<std::string>& /*words*/, std::string* /*chosen*/) {
+        return -1;
+    }
+
+    // ---- Printing ----
+    // The application's printer settings: the orientation (1 portrait, 2 landscape) and the paper size in
+    // 0.1 mm as oriented; FALSE when no printer settings are there.
+    virtual void SetPrintOrientation(int /*orientation*/) {}
+    virtual BOOL GetPaperSize(int& /*width*/, int& /*length*/) { return FALSE; }
+    // The file type's property sheet at a page (7: printing), scope 1 preselecting "this document only";
+    // nothing while there is no such sheet.
+    virtual void EditTypeProperties(CZukaDoc* /*doc*/, CZukaView* /*view*/, int /*page*/, int /*scope*/) {}
 };
 
 // The application state that views share. The application object owns the one record; tests fill it

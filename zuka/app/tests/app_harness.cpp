@@ -34,6 +34,13 @@
 
 extern char** environ;
 
+namespace {
+// The first start's association offer and the tip of the day are modal: nobody answers them in a
+// test, so neither the application started here nor a program run from here shows them (a test of
+// them sets the variable to 0 before it starts the application).
+[[maybe_unused]] const bool g_noStartupDialogs = setenv("ZUKA_NO_STARTUP_DIALOGS", "1", 0) == 0;
+}  // namespace
+
 namespace apptest {
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,

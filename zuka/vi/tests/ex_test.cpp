@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "zuka/app/app.h"
+#include "zuka/app/frame_ex.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
@@ -301,7 +302,8 @@ TEST_F(ExTest, MessagesAndExits) {
         {"2,3file x", ExExit::kError, exmsg::kNoAddressAllowed},
         {">>", ExExit::kError, exmsg::kBadCommand},
         {"zz", ExExit::kError, exmsg::kBadCommand},
-        {"build", ExExit::kError, exmsg::kNotBuilt},
+        {"tdiff", ExExit::kError, exmsg::kNotBuilt},
+        {"build", ExExit::kError, kNoIdeRunningMessage},  // no IDE runs here
         {"2y", ExExit::kReport, "1 line yanked."},
         {"1,2y", ExExit::kReport, "2 lines yanked."},
         {"2y A", ExExit::kReport, "appended 1 line to the yank buffer."},
