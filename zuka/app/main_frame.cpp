@@ -89,6 +89,8 @@ ON_UPDATE_COMMAND_UI(CMainFrame::kIdDropAssociate, &CMainFrame::OnUpdateDropAsso
 // settings sheets area
 ON_COMMAND(CMainFrame::kIdAppProperties, &CMainFrame::OnAppProperties)
 // settings dialogs area
+// customise area, keys
+// customise area, menus
 // print area
 END_MESSAGE_MAP()
 

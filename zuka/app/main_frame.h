@@ -308,6 +308,10 @@ public:
 
     // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
 
+    // ---- The customise sheet: keys (zuka/app, customise area, keys) ----
+
+    // ---- The customise sheet: toolbars and menus (zuka/app, customise area, menus) ----
+
     // ---- Printing and print preview from the frame (zuka/view, print area) ----
 
     // ---- Hand-over and queries (instance.cpp) ----
