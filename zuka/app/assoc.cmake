@@ -15,4 +15,6 @@ configure_file(${PROJECT_SOURCE_DIR}/zuka/res/tips.htm ${CMAKE_BINARY_DIR}/zuka/
 
 zuka_add_test(zuka_app_assoc_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/assoc_test.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp LIBS zuka_app_harness)
-target_compile_definitions(zuka_app_assoc_test PRIVATE ZUKA_BUILD_DIR="${CMAKE_BINARY_DIR}")
+if(TARGET zuka_app_assoc_test)
+    target_compile_definitions(zuka_app_assoc_test PRIVATE ZUKA_BUILD_DIR="${CMAKE_BINARY_DIR}")
+endif()

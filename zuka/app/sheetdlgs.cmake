@@ -11,4 +11,6 @@ target_sources(zuka_app PRIVATE
 
 zuka_add_test(zuka_app_sheetdlgs_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/sheetdlgs_test.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp LIBS zuka_app_harness)
-target_compile_definitions(zuka_app_sheetdlgs_test PRIVATE SHEETDLGS_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+if(TARGET zuka_app_sheetdlgs_test)
+    target_compile_definitions(zuka_app_sheetdlgs_test PRIVATE SHEETDLGS_SHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
+endif()
