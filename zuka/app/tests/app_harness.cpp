@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFileDialog>
 #include <QInputMethodEvent>
 #include <QPixmap>
 #include <QTimer>
@@ -29,7 +30,11 @@
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/app/app.h"
+#include "zkutil/zkutil.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/document/doc.h"
+#include "zuka/settings/option_bits.h"
+#include "zuka/settings/type_prop.h"
 #include "zuka/view/view.h"
 
 extern char** environ;
@@ -145,6 +150,57 @@ std::string TestFolder(const std::string& name) {
     const std::string folder = std::string(home ? home : "/tmp") + "/" + name;
     std::filesystem::create_directories(folder);
     return folder;
+}
+
+std::string Sjis(const std::string& utf8) {
+    std::string out;
+    zk::utf8ToSjis(utf8.data(), utf8.size(), out);
+    return out;
+}
+
+std::string Utf8(const std::string& sjis) {
+    std::string out;
+    zk::sjisToUtf8(sjis.data(), sjis.size(), out);
+    return out;
+}
+
+CZukaView* TestDocuments::Open(const std::string& folder, const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "/" + name;
+    WriteFile(path, bytes);
+    ZukaApp().noDelayedRead = true;
+    CZukaDoc* doc = theApp.OpenDocumentFile(path.c_str());
+    EXPECT_NE(doc, nullptr) << path;
+    if (!doc) return nullptr;
+    m_opened.push_back(doc);
+    Pump();
+    CZukaView* view = FocusView();
+    if (view && view->m_pTypeProp) view->m_pTypeProp->option &= ~kTypeOptLayout;
+    return view;
+}
+
+void TestDocuments::CloseAll() {
+    for (CZukaDoc* doc : m_opened) {
+        doc->m_file.m_protect = 0;
+        doc->SetModifiedFlag(FALSE);
+        doc->OnCloseDocument();
+    }
+    m_opened.clear();
+    Pump();
+}
+
+FileDialogDriver::FileDialogDriver(std::function<void(QFileDialog*)> act) : m_act(std::move(act)) {
+    qApp->installEventFilter(this);
+}
+
+FileDialogDriver::~FileDialogDriver() { qApp->removeEventFilter(this); }
+
+bool FileDialogDriver::eventFilter(QObject* o, QEvent* e) {
+    auto* dialog = qobject_cast<QFileDialog*>(o);
+    if (dialog && e->type() == QEvent::Show) {
+        ++shown;
+        QMetaObject::invokeMethod(dialog, [this, dialog] { m_act(dialog); }, Qt::QueuedConnection);
+    }
+    return false;
 }
 
 void Pump() {

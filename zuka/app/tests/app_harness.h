@@ -5,6 +5,7 @@
 // the application once (theApp is one per process); its tests share it.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <Qt>
 
@@ -17,6 +18,7 @@
 #include "platform/base/types.h"
 
 class CDialog;
+class QFileDialog;
 class CMainFrame;
 class CZukaView;
 class CZukaDoc;
@@ -68,6 +70,38 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // A folder of this test program's own under ZUKA_HOME, made when missing.
 std::string TestFolder(const std::string& name);
+
+// Shift-JIS from UTF-8 and back through zkutil's codec (texts of tests are written in UTF-8).
+std::string Sjis(const std::string& utf8);
+std::string Utf8(const std::string& sjis);
+
+// ---- Documents and file dialogs -------------------------------------------------------------------
+
+// Documents a test opened in the running application; CloseAll closes them unmodified and
+// unprotected, so that nothing asks.
+class TestDocuments {
+public:
+    // Writes the bytes to folder/name and opens the file, read at once; the view then has the focus,
+    // with layout mode off. Null (and a failure) when it does not open.
+    CZukaView* Open(const std::string& folder, const std::string& name, const std::string& bytes);
+    void CloseAll();
+    const std::vector<CZukaDoc*>& Opened() const { return m_opened; }
+
+private:
+    std::vector<CZukaDoc*> m_opened;
+};
+
+// Acts on each file dialog once it shows, as a user would, while it lives.
+class FileDialogDriver : public QObject {
+public:
+    explicit FileDialogDriver(std::function<void(QFileDialog*)> act);
+    ~FileDialogDriver() override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+    int shown = 0;
+
+private:
+    std::function<void(QFileDialog*)> m_act;
+};
 
 // ---- The event loop --------------------------------------------------------------------------------
 

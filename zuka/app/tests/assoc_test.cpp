@@ -51,27 +51,6 @@ constexpr const char* kKeyCreateFailed =
 constexpr const char* kAssociated =
     "\x8a\xd6\x98\x41\x95\x74\x82\xaf\x82\xf0\x8d\x73\x82\xa2\x82\xdc\x82\xb5\x82\xbd\x81\x42" /* 関連付けを行いました。 */;
 
-// Acts on the next file dialog once it shows, as a user would.
-class FileDialogDriver : public QObject {
-public:
-    explicit FileDialogDriver(std::function<void(QFileDialog*)> act) : m_act(std::move(act)) {
-        qApp->installEventFilter(this);
-    }
-    ~FileDialogDriver() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* dialog = qobject_cast<QFileDialog*>(o);
-        if (dialog && e->type() == QEvent::Show) {
-            ++shown;
-            QMetaObject::invokeMethod(dialog, [this, dialog] { m_act(dialog); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QFileDialog*)> m_act;
-};
-
 void ClickButton(CDialog* dlg, int id) {
     static_cast<QAbstractButton*>(dlg->GetDlgItem(id)->GetInputWidget())->click();
 }

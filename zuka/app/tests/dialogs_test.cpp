@@ -79,27 +79,6 @@ bool AllEnabled(QFileDialog* dialog, const int* ids, int n, bool enabled) {
     return true;
 }
 
-// Acts on the next file dialog once it shows, as a user would; each act runs once.
-class FileDialogDriver : public QObject {
-public:
-    explicit FileDialogDriver(std::function<void(QFileDialog*)> act) : m_act(std::move(act)) {
-        qApp->installEventFilter(this);
-    }
-    ~FileDialogDriver() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* dialog = qobject_cast<QFileDialog*>(o);
-        if (dialog && e->type() == QEvent::Show) {
-            ++shown;
-            QMetaObject::invokeMethod(dialog, [this, dialog] { m_act(dialog); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QFileDialog*)> m_act;
-};
-
 // Runs `step` once a dialog's loop is running.
 void WhileRunning(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
 

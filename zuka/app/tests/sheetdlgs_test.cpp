@@ -56,27 +56,6 @@ std::string Text(CDialog& dlg, int id) {
     return text;
 }
 
-// Acts on the next file dialog once it shows, as a user would.
-class FileDialogDriver : public QObject {
-public:
-    explicit FileDialogDriver(std::function<void(QFileDialog*)> act) : m_act(std::move(act)) {
-        qApp->installEventFilter(this);
-    }
-    ~FileDialogDriver() override { qApp->removeEventFilter(this); }
-    int shown = 0;
-    bool eventFilter(QObject* o, QEvent* e) override {
-        auto* dialog = qobject_cast<QFileDialog*>(o);
-        if (dialog && e->type() == QEvent::Show) {
-            ++shown;
-            QMetaObject::invokeMethod(dialog, [this, dialog] { m_act(dialog); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    std::function<void(QFileDialog*)> m_act;
-};
-
 void ChooseFile(QFileDialog* d, const std::string& path) {
     d->selectFile(QString::fromStdString(path));
     static_cast<QDialog*>(d)->accept();

@@ -51,7 +51,8 @@ void ClickButton(CDialog& dlg, int id) {
     static_cast<QAbstractButton*>(dlg.GetDlgItem(id)->GetInputWidget())->click();
 }
 
-std::string Sjis(const std::string& utf8) { return Iconv(utf8); }
+// The oracle of these tests is iconv.
+std::string IconvSjis(const std::string& utf8) { return Iconv(utf8); }
 
 class ViEditTest : public ::testing::Test {
 protected:
@@ -92,7 +93,7 @@ protected:
         std::string utf8 = marked;
         const std::size_t bar = utf8.find('|');
         if (bar != std::string::npos) utf8.erase(bar, 1);
-        const std::string before = Sjis(marked.substr(0, bar == std::string::npos ? 0 : bar));
+        const std::string before = IconvSjis(marked.substr(0, bar == std::string::npos ? 0 : bar));
         TextPos cursor{0, 0};
         for (char c : before) {
             if (c == '\n') {
@@ -103,7 +104,7 @@ protected:
             }
         }
         const std::string path = s_folder + "/t" + std::to_string(++s_serial) + ".txt";
-        WriteFile(path, Sjis(utf8));
+        WriteFile(path, IconvSjis(utf8));
         CZukaDoc* doc = theApp.OpenDocumentFile(path.c_str());
         EXPECT_NE(doc, nullptr);
         if (!doc) return nullptr;
@@ -291,11 +292,11 @@ TEST_F(ViEditTest, PutInsertsTheRegisterCharacterWiseOrAsWholeLines) {
     for (const Row& row : rows) {
         CZukaView* view = Show(row.before);
         ASSERT_NE(view, nullptr);
-        SetRegister('"', Sjis(row.reg), row.lineWise);
+        SetRegister('"', IconvSjis(row.reg), row.lineWise);
         theApp.ResetYankRegister();
         EXPECT_TRUE(row.after ? view->PutAfter(row.count) : view->PutBefore(row.count));
         EXPECT_EQ(Marked(view), row.expected) << row.before << " + " << row.reg;
-        EXPECT_EQ(Register('"'), Sjis(row.reg)) << "a put leaves its register";
+        EXPECT_EQ(Register('"'), IconvSjis(row.reg)) << "a put leaves its register";
     }
 }
 
@@ -396,7 +397,7 @@ TEST_F(ViEditTest, RegistersSurviveARestartWithEveryByteAndOldValuesReadAsBefore
         {'a', std::string("\0", 1), true},
         {'b', std::string("%00 and \0 and %25%", 16), false},
         {'c', "plain %00 text", true},  // no NUL: the plain form, "%00" as it stands
-        {'d', Sjis("日本語\n"), false},
+        {'d', IconvSjis("日本語\n"), false},
         {'e', "", false},
     };
     for (const Row& row : rows) SetRegister(row.name, row.text, row.lineWise);
@@ -485,12 +486,12 @@ TEST_F(ViEditTest, TheMarkDialogOffersTheSetMarksAsCapitalsInBothModes) {
             ClickButton(dlg, IDOK);
         });
         ASSERT_EQ(dlg.DoModal(), IDOK);
-        EXPECT_EQ(dlg.GetTemplate()->caption, Sjis(jump ? "マーク位置へジャンプ" : "マーク"));
+        EXPECT_EQ(dlg.GetTemplate()->caption, IconvSjis(jump ? "マーク位置へジャンプ" : "マーク"));
         EXPECT_EQ(offered, (std::vector<std::string>{"B", "D", "Z"}));
         EXPECT_EQ(shown, "q");
         EXPECT_EQ(dlg.m_mark, 'd');
         // マークに A-Z を指定しください。
-        EXPECT_EQ(boxes.texts, (std::vector<std::string>(2, Sjis("マークに A-Z を指定しください。"))));
+        EXPECT_EQ(boxes.texts, (std::vector<std::string>(2, IconvSjis("マークに A-Z を指定しください。"))));
     }
 }
 
@@ -514,7 +515,7 @@ TEST_F(ViEditTest, TheMarkCommandsStoreTheCursorAndJumpBackToIt) {
     MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
     WhileRunning([] { AnswerRunningMarkDialog("x"); });
     view->OnJumpToMark();
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{Sjis("マーク 'x' は設定されていません。")}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{IconvSjis("マーク 'x' は設定されていません。")}));
     EXPECT_EQ(Marked(view), "abc\nde|f\nghi\n");
 }
 
@@ -640,7 +641,7 @@ TEST_F(ViEditTest, TheShiftCommandsTakeTheSelectedLinesAndKeepThemSelected) {
     view->SelectDown();
     MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
     EXPECT_EQ(view->ShiftSelectedLines(false, false), 0);
-    EXPECT_EQ(boxes.texts, (std::vector<std::string>{Sjis("ＢＯＸ選択モードでのシフトは実装されていません。")}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{IconvSjis("ＢＯＸ選択モードでのシフトは実装されていません。")}));
     view->m_bBoxSelection = 0;
     view->ClearSelection();
 }

@@ -34,18 +34,6 @@ namespace {
 
 constexpr DWORD kReferenceInput = 0x800;
 
-std::string Sjis(const std::string& utf8) {
-    std::string out;
-    zk::utf8ToSjis(utf8.data(), utf8.size(), out);
-    return out;
-}
-
-std::string Utf8(const std::string& sjis) {
-    std::string out;
-    zk::sjisToUtf8(sjis.data(), sjis.size(), out);
-    return out;
-}
-
 // A UTF-8 text with the cursor marked by one '|', as Shift-JIS lines joined by LF and the cursor.
 struct Marked {
     std::string text;

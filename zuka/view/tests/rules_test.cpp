@@ -40,18 +40,6 @@ constexpr DWORD kRuledMode = 0x2000;
 constexpr DWORD kArrowHeads = 0x8000000;
 constexpr DWORD kEraseWithCtrl = 0x8;
 
-std::string Sjis(const std::string& utf8) {
-    std::string out;
-    zk::utf8ToSjis(utf8.data(), utf8.size(), out);
-    return out;
-}
-
-std::string Utf8(const std::string& sjis) {
-    std::string out;
-    zk::sjisToUtf8(sjis.data(), sjis.size(), out);
-    return out;
-}
-
 std::string DocBytes(CZukaView* view) {
     std::string out;
     view->GetDocument()->m_lines.GetText(TextPos{0, 0}, TextPos{INT_MAX, 0}, &out, true);

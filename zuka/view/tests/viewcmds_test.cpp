@@ -121,29 +121,12 @@ protected:
     void SetUp() override { ASSERT_TRUE(s_started); }
     void TearDown() override {
         ZukaApp().state &= ~kAppStateBrowse;
-        for (CZukaDoc* doc : m_opened) {
+        for (CZukaDoc* doc : m_docs.Opened())
             if (doc->GetComparePartner()) doc->EndCompare();
-            doc->m_file.m_protect = 0;
-            doc->SetModifiedFlag(FALSE);
-            doc->OnCloseDocument();
-        }
-        m_opened.clear();
-        Pump();
+        m_docs.CloseAll();
     }
 
-    CZukaView* Open(const std::string& name, const std::string& bytes) {
-        const std::string path = s_folder + "/" + name;
-        WriteFile(path, bytes);
-        ZukaApp().noDelayedRead = true;
-        CZukaDoc* doc = theApp.OpenDocumentFile(path.c_str());
-        EXPECT_NE(doc, nullptr);
-        if (!doc) return nullptr;
-        m_opened.push_back(doc);
-        Pump();
-        CZukaView* view = FocusView();
-        if (view && view->m_pTypeProp) view->m_pTypeProp->option &= ~kTypeOptLayout;
-        return view;
-    }
+    CZukaView* Open(const std::string& name, const std::string& bytes) { return m_docs.Open(s_folder, name, bytes); }
 
     static void SelectBox(CZukaView* view, int line1, int column1, int line2, int column2) {
         view->ClearSelection();
@@ -155,7 +138,7 @@ protected:
         view->m_state |= kViewSelection;
     }
 
-    std::vector<CZukaDoc*> m_opened;
+    TestDocuments m_docs;
     static inline std::string s_folder;
     static inline bool s_started = false;
 };
