@@ -4,6 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/input.h"
+
 #include "platform/base/hooks.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/toolbar.h"
@@ -611,3 +622,316 @@ LRESULT CTreeWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
 }
+
+// ---- The dialog tree control with images, marks and drags ---------------------------------------------
+
+namespace {
+constexpr int kImageRole = Qt::UserRole + 1;     // the normal image index, -1 for none
+constexpr int kSelImageRole = Qt::UserRole + 2;  // the selected image index
+
+QTreeWidgetItem* treeItemOf(HTREEITEM h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
+HTREEITEM treeHandleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
+
+// A handle names an item of this tree only: a stale or foreign handle is refused, never followed.
+QTreeWidgetItem* checkedItem(QTreeWidget* t, HTREEITEM h) {
+    if (!t || !h || h == TVI_ROOT || h == TVI_FIRST || h == TVI_LAST) return nullptr;
+    QTreeWidgetItem* wanted = treeItemOf(h);
+    for (QTreeWidgetItemIterator it(t); *it; ++it)
+        if (*it == wanted) return wanted;
+    return nullptr;
+}
+
+QIcon iconOf(CImageList* images, int index) {
+    if (!images || index < 0 || index >= images->GetImageCount()) return {};
+    const SIZE size = images->GetImageSize();
+    CBitmap bitmap;
+    CDC dc;
+    if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy)) return {};
+    *bitmap.image() = QImage(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
+    bitmap.image()->fill(Qt::transparent);
+    CBitmap* old = dc.SelectObject(&bitmap);
+    images->Draw(&dc, index, POINT{0, 0}, ILD_TRANSPARENT);
+    dc.SelectObject(old);
+    return QIcon(QPixmap::fromImage(*bitmap.image()));
+}
+}  // namespace
+
+struct CDragTreeCtrl::Extras : QObject {
+    explicit Extras(CDragTreeCtrl* owner) : owner(owner) {}
+    ~Extras() override {
+        delete dragImage.data();
+        delete mark.data();
+    }
+
+    QTreeWidget* Tree() const { return owner->m_control ? owner->m_control->tree : nullptr; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        QTreeWidget* t = Tree();
+        if (!t || watched != t->viewport()) return false;
+        if (RouteToCapture(event)) return true;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint at = e->position().toPoint();
+            lastPress = at;
+            if (e->button() == Qt::LeftButton) {
+                armed = t->itemAt(at);
+                pressPoint = at;
+            } else if (e->button() == Qt::RightButton) {
+                armed = nullptr;
+                owner->m_control->Notify(NM_RCLICK);
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(event);
+            const QPoint at = e->position().toPoint();
+            if (armed && (e->buttons() & Qt::LeftButton) &&
+                (at - pressPoint).manhattanLength() >= QApplication::startDragDistance()) {
+                QTreeWidgetItem* item = armed;
+                armed = nullptr;
+                if (!checkedItem(t, treeHandleOf(item))) break;
+                NMTVDRAG nm{};
+                nm.item = treeHandleOf(item);
+                nm.pt = POINT{pressPoint.x(), pressPoint.y()};
+                owner->m_control->Notify(TVN_BEGINDRAG, &nm.hdr);
+                return true;
+            }
+            break;
+        }
+        case QEvent::MouseButtonRelease: armed = nullptr; break;
+        default: break;
+        }
+        return false;
+    }
+
+    // The viewport keeps the pointer while the button that began a drag is held; a window that took
+    // the capture for the drag gets the pointer's events at its own coordinates instead.
+    bool RouteToCapture(QEvent* event) {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress)
+            return false;
+        const HWND capture = ::GetCapture();
+        CWnd* wnd = capture ? CWnd::FromHandle(capture) : nullptr;
+        QWidget* target = wnd ? wnd->GetWidget() : nullptr;
+        QTreeWidget* t = Tree();
+        if (!target || !t || target == t->viewport() || (owner->m_control->host && capture == owner->m_control->hwnd()))
+            return false;
+        auto* e = static_cast<QMouseEvent*>(event);
+        const QPointF global = t->viewport()->mapToGlobal(e->position());
+        QMouseEvent routed(type, target->mapFromGlobal(global), global, e->button(), e->buttons(), e->modifiers());
+        QCoreApplication::sendEvent(target, &routed);
+        return true;
+    }
+
+    void ShowMark() {
+        QTreeWidget* t = Tree();
+        QTreeWidgetItem* item = t ? checkedItem(t, markItem) : nullptr;
+        if (!item) {
+            if (mark) mark->hide();
+            return;
+        }
+        if (!mark) {
+            mark = new QFrame(t->viewport());
+            mark->setFrameShape(QFrame::NoFrame);
+            mark->setAutoFillBackground(true);
+            QPalette palette = mark->palette();
+            palette.setColor(QPalette::Window, Qt::black);
+            mark->setPalette(palette);
+        }
+        const QRect r = t->visualItemRect(item);
+        const int y = markAfter ? r.bottom() : r.top();
+        mark->setGeometry(r.left(), std::max(0, y - 1), std::max(8, r.width()), 2);
+        mark->show();
+        mark->raise();
+    }
+
+    CDragTreeCtrl* owner;
+    CImageList* images = nullptr;
+    QTreeWidgetItem* armed = nullptr;
+    QPoint pressPoint;
+    QPoint lastPress;
+    HTREEITEM dropTarget = nullptr;
+    HTREEITEM markItem = nullptr;
+    bool markAfter = false;
+    QPointer<QFrame> mark;
+    QPointer<QWidget> dragImage;
+};
+
+CDragTreeCtrl::CDragTreeCtrl() : m_x(std::make_unique<Extras>(this)) {}
+CDragTreeCtrl::~CDragTreeCtrl() = default;
+
+BOOL CDragTreeCtrl::Attach(UINT id, CWnd* dialog) {
+    if (!SubclassDlgItem(id, dialog)) return FALSE;
+    QTreeWidget* t = m_x->Tree();
+    if (!t || m_control->def.kind != CtlKind::Tree) return FALSE;
+    t->viewport()->installEventFilter(m_x.get());
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A tree one drags between shows enough rows to aim at: about ten.
+    t->setMinimumHeight(std::max(t->minimumHeight(), 10 * std::max(16, t->fontMetrics().height() + 4)));
+    auto expanded = [this](QTreeWidgetItem* item) {
+        NMTREEVIEW nm{};
+        nm.itemNew = treeHandleOf(item);
+        if (m_control) m_control->Notify(TVN_ITEMEXPANDED, &nm.hdr);
+        m_x->ShowMark();
+    };
+    QObject::connect(t, &QTreeWidget::itemExpanded, m_x.get(), expanded);
+    QObject::connect(t, &QTreeWidget::itemCollapsed, m_x.get(), expanded);
+    return TRUE;
+}
+
+void CDragTreeCtrl::SetImageList(CImageList* images) {
+    m_x->images = images;
+    for (HTREEITEM h : AllItems()) {
+        int image = -1, selected = -1;
+        GetItemImage(h, image, selected);
+        SetItemImage(h, image, selected);
+    }
+}
+CImageList* CDragTreeCtrl::GetImageList() const { return m_x->images; }
+
+HTREEITEM CDragTreeCtrl::InsertItem(const std::string& text, int image, int selectedImage, HTREEITEM parent,
+                                    HTREEITEM after) {
+    HTREEITEM item = CTreeCtrl::InsertItem(text.c_str(), parent, after);
+    if (item) SetItemImage(item, image, selectedImage);
+    return item;
+}
+
+BOOL CDragTreeCtrl::SetItemText(HTREEITEM h, const std::string& text) {
+    QTreeWidgetItem* item = checkedItem(m_x->Tree(), h);
+    if (!item) return FALSE;
+    item->setText(0, ui_internal::QtText(text));
+    return TRUE;
+}
+
+BOOL CDragTreeCtrl::SetItemImage(HTREEITEM h, int image, int selectedImage) {
+    QTreeWidgetItem* item = checkedItem(m_x->Tree(), h);
+    if (!item) return FALSE;
+    item->setData(0, kImageRole, image);
+    item->setData(0, kSelImageRole, selectedImage);
+    item->setIcon(0, iconOf(m_x->images, image));
+    return TRUE;
+}
+
+BOOL CDragTreeCtrl::GetItemImage(HTREEITEM h, int& image, int& selectedImage) const {
+    QTreeWidgetItem* item = checkedItem(m_x->Tree(), h);
+    if (!item) return FALSE;
+    const QVariant i = item->data(0, kImageRole), s = item->data(0, kSelImageRole);
+    image = i.isValid() ? i.toInt() : -1;
+    selectedImage = s.isValid() ? s.toInt() : -1;
+    return TRUE;
+}
+
+HTREEITEM CDragTreeCtrl::GetPrevSiblingItem(HTREEITEM h) const {
+    QTreeWidget* t = m_x->Tree();
+    QTreeWidgetItem* item = checkedItem(t, h);
+    if (!item) return nullptr;
+    QTreeWidgetItem* p = item->parent() ? item->parent() : t->invisibleRootItem();
+    const int i = p->indexOfChild(item);
+    return i > 0 ? treeHandleOf(p->child(i - 1)) : nullptr;
+}
+
+std::vector<HTREEITEM> CDragTreeCtrl::AllItems() const {
+    std::vector<HTREEITEM> items;
+    if (QTreeWidget* t = m_x->Tree())
+        for (QTreeWidgetItemIterator it(t); *it; ++it) items.push_back(treeHandleOf(*it));
+    return items;
+}
+
+HTREEITEM CDragTreeCtrl::HitTest(POINT pt, UINT* flags) const {
+    QTreeWidget* t = m_x->Tree();
+    QTreeWidgetItem* item = t ? t->itemAt(QPoint(pt.x, pt.y)) : nullptr;
+    if (flags) {
+        *flags = TVHT_NOWHERE;
+        if (item) {
+            const QRect r = t->visualItemRect(item);
+            const int iconEnd = r.left() + t->iconSize().width() + 4;
+            *flags = pt.x < r.left() ? TVHT_ONITEMINDENT : pt.x < iconEnd ? TVHT_ONITEMICON : TVHT_ONITEMLABEL;
+        }
+    }
+    return treeHandleOf(item);
+}
+
+BOOL CDragTreeCtrl::GetItemRect(HTREEITEM h, RECT* rect, BOOL) const {
+    QTreeWidget* t = m_x->Tree();
+    QTreeWidgetItem* item = checkedItem(t, h);
+    if (!item || !rect) return FALSE;
+    const QRect r = t->visualItemRect(item);
+    if (!r.isValid()) return FALSE;
+    *rect = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+    return TRUE;
+}
+
+void CDragTreeCtrl::TreeToScreen(POINT* pt) const {
+    QTreeWidget* t = m_x->Tree();
+    if (!t || !pt) return;
+    const QPoint g = t->viewport()->mapToGlobal(QPoint(pt->x, pt->y));
+    *pt = POINT{g.x(), g.y()};
+}
+
+void CDragTreeCtrl::ScreenToTree(POINT* pt) const {
+    QTreeWidget* t = m_x->Tree();
+    if (!t || !pt) return;
+    const QPoint l = t->viewport()->mapFromGlobal(QPoint(pt->x, pt->y));
+    *pt = POINT{l.x(), l.y()};
+}
+
+POINT CDragTreeCtrl::GetLastPressPoint() const { return POINT{m_x->lastPress.x(), m_x->lastPress.y()}; }
+
+BOOL CDragTreeCtrl::SelectDropTarget(HTREEITEM h) {
+    QTreeWidget* t = m_x->Tree();
+    if (!t) return FALSE;
+    QTreeWidgetItem* item = checkedItem(t, h);
+    if (h && !item) return FALSE;
+    if (QTreeWidgetItem* old = checkedItem(t, m_x->dropTarget)) old->setBackground(0, QBrush());
+    m_x->dropTarget = h;
+    if (item) item->setBackground(0, t->palette().brush(QPalette::Highlight).color().lighter(150));
+    return TRUE;
+}
+
+HTREEITEM CDragTreeCtrl::GetDropHilightItem() const {
+    return checkedItem(m_x->Tree(), m_x->dropTarget) ? m_x->dropTarget : nullptr;
+}
+
+BOOL CDragTreeCtrl::SetInsertMark(HTREEITEM h, BOOL after) {
+    if (h && !checkedItem(m_x->Tree(), h)) return FALSE;
+    m_x->markItem = h;
+    m_x->markAfter = after != FALSE;
+    m_x->ShowMark();
+    return TRUE;
+}
+
+HTREEITEM CDragTreeCtrl::GetInsertMark() const {
+    return checkedItem(m_x->Tree(), m_x->markItem) ? m_x->markItem : nullptr;
+}
+
+BOOL CDragTreeCtrl::BeginDragImage(HTREEITEM h, POINT screen) {
+    QTreeWidget* t = m_x->Tree();
+    QTreeWidgetItem* item = checkedItem(t, h);
+    if (!item) return FALSE;
+    EndDragImage();
+    auto* window = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_TransparentForMouseEvents);
+    window->setWindowOpacity(0.7);
+    auto* row = new QHBoxLayout(window);
+    row->setContentsMargins(2, 1, 2, 1);
+    if (!item->icon(0).isNull()) {
+        auto* icon = new QLabel(window);
+        icon->setPixmap(item->icon(0).pixmap(t->iconSize()));
+        row->addWidget(icon);
+    }
+    row->addWidget(new QLabel(item->text(0), window));
+    m_x->dragImage = window;
+    MoveDragImage(screen);
+    window->show();
+    return TRUE;
+}
+
+void CDragTreeCtrl::MoveDragImage(POINT screen) {
+    if (m_x->dragImage) m_x->dragImage->move(screen.x + 12, screen.y + 8);
+}
+
+void CDragTreeCtrl::EndDragImage() { delete m_x->dragImage.data(); }
+
+bool CDragTreeCtrl::IsDragImageShown() const { return m_x->dragImage != nullptr; }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <string>
 #include <vector>
@@ -176,4 +177,59 @@ private:
     UINT m_id = 0;
     POINT m_dragStart{};
     std::uint32_t m_dragItem = 0;
+};
+
+// A dialog's tree control (a template's CtlKind::Tree) taken over with Attach, with what a tree that
+// shows images and takes drags needs beyond CTreeCtrl: item images from an image list (the normal one
+// shown), text and image changes, the previous sibling, a hit test, a drop highlight, an insertion mark
+// and a drag image. It tells the dialog, through WM_NOTIFY, of the start of a drag with the left button
+// (TVN_BEGINDRAG with an NMTVDRAG), of a right button press (NM_RCLICK) and of an item unfolded or
+// folded (TVN_ITEMEXPANDED with an NMTREEVIEW whose itemNew is the item). Items cannot be renamed in
+// place. Handles are the control's own and checked like CTreeCtrl's.
+class CDragTreeCtrl : public CTreeCtrl {
+public:
+    CDragTreeCtrl();
+    ~CDragTreeCtrl() override;
+    // SubclassDlgItem and the mouse handling above; FALSE when the dialog has no tree of that number.
+    BOOL Attach(UINT id, CWnd* dialog);
+
+    // The list is not owned; it must outlive the control's use of it.
+    void SetImageList(CImageList* images);
+    CImageList* GetImageList() const;
+    HTREEITEM InsertItem(const std::string& text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
+                         HTREEITEM after = TVI_LAST);
+    BOOL SetItemText(HTREEITEM item, const std::string& text);
+    BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
+    BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
+    HTREEITEM GetPrevSiblingItem(HTREEITEM item) const;
+    // Every item below `item` in display order (folded ones too): for searches and tests.
+    std::vector<HTREEITEM> AllItems() const;
+
+    // Points in the tree's client coordinates (the area the items are drawn in).
+    HTREEITEM HitTest(POINT pt, UINT* flags = nullptr) const;
+    BOOL GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const;
+    // Screen and tree client coordinates.
+    void TreeToScreen(POINT* pt) const;
+    void ScreenToTree(POINT* pt) const;
+    // Where the last mouse button went down in the tree (client coordinates).
+    POINT GetLastPressPoint() const;
+
+    // One item drawn as a drop target (null: none).
+    BOOL SelectDropTarget(HTREEITEM item);
+    HTREEITEM GetDropHilightItem() const;
+    // A line before (or after) the item showing where a drop inserts; null removes it.
+    BOOL SetInsertMark(HTREEITEM item, BOOL after = FALSE);
+    HTREEITEM GetInsertMark() const;
+
+    // The drag image: the item's image and text in a small window beside the pointer (screen
+    // coordinates), until EndDragImage.
+    BOOL BeginDragImage(HTREEITEM item, POINT screen);
+    void MoveDragImage(POINT screen);
+    void EndDragImage();
+    bool IsDragImageShown() const;
+
+    struct Extras;
+
+private:
+    std::unique_ptr<Extras> m_x;
 };

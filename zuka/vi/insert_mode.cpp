@@ -22,22 +22,6 @@ namespace {
 constexpr DWORD kViOptionRestoreImeOnInsert = 0x4;
 constexpr DWORD kEditOptionOneUndoPerInsert = 0x2;
 
-// Tabs become blanks up to the next tab stop from `column` (types that type tabs as blanks).
-std::string ExpandTabs(const std::string& text, int column, int width) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\t') {
-            const int n = width - column % width;
-            out.append(static_cast<std::size_t>(n), ' ');
-            column += n;
-        } else {
-            out.push_back(c);
-            column = c == '\n' ? 0 : column + 1;
-        }
-    }
-    return out;
-}
-
 // The text of an insert inside a register run or a directive: up to an Escape that does not follow
 // Ctrl+V, which is consumed; the Ctrl+V bytes stay.
 std::string TakeUntilEscape(const char*& cursor) {
