@@ -310,8 +310,6 @@ public:
     void OnFileOpen();
     void OnFileOpenInNewInstance();
     void OnReopenDocuments();
-    void OnCustomize();
-    void OnUpdateCustomize(CCmdUI* pCmdUI);
     void OnToggleRepeatCount();
     // The document information dialog of the active document (doc_info_dialog.cpp).
     void OnDocumentInfo();

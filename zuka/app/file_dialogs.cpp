@@ -160,11 +160,6 @@ void CZukaApp::OnReopenDocuments() {
     RestoreMainWindow();
 }
 
-// The customise sheet is not there yet: the command stays disabled, and its OK step is ApplyCustomize.
-void CZukaApp::OnCustomize() {}
-
-void CZukaApp::OnUpdateCustomize(CCmdUI* pCmdUI) { pCmdUI->Enable(FALSE); }
-
 void CZukaApp::ApplyCustomize(const CKeyAssignTable& keys, const CMenuDefSet& menus, BOOL halfWidthKana) {
     SetOptionState(halfWidthKana, kAppOptionHalfWidthKana);
     if (&keys != m_pKeyAssign.get()) m_pKeyAssign->Assign(keys.Entries(), keys.Count());

@@ -90,6 +90,8 @@ ON_UPDATE_COMMAND_UI(CMainFrame::kIdDropAssociate, &CMainFrame::OnUpdateDropAsso
 ON_COMMAND(CMainFrame::kIdAppProperties, &CMainFrame::OnAppProperties)
 // settings dialogs area
 // customise area, keys
+ON_COMMAND(CZukaApp::kIdCustomize, &CMainFrame::OnCustomizeSheet)
+ON_UPDATE_COMMAND_UI(CZukaApp::kIdCustomize, &CMainFrame::OnUpdateCustomizeSheet)
 // customise area, menus
 // print area
 END_MESSAGE_MAP()

@@ -309,6 +309,11 @@ public:
     // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
 
     // ---- The customise sheet: keys (zuka/app, customise area, keys) ----
+    // Command 32902 (taken here before the application's own handler): the customise sheet filled from
+    // the key table, the stored menus and the half-width-kana option, run with m_pCustomizeSheet set, and
+    // on OK applied through CZukaApp::ApplyCustomize (customise_sheet.cpp).
+    void OnCustomizeSheet();
+    void OnUpdateCustomizeSheet(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
 
     // ---- The customise sheet: toolbars and menus (zuka/app, customise area, menus) ----
 

@@ -6,6 +6,8 @@
 // menus or saved to and loaded from files. The page edits the set its opener hands it and nothing else.
 #pragma once
 
+#include "zuka/app/key_customize_page.h"
+
 #include <memory>
 #include <string>
 
@@ -20,9 +22,7 @@ struct CommandDef;
 
 inline constexpr UINT kMenuPageTemplate = 114;
 inline constexpr UINT kMenuPageContextMenu = 152;
-inline constexpr UINT kTreeImagesBitmap = 200;
-inline constexpr UINT kCursorDropCommand = 132;
-inline constexpr UINT kCursorNoDropHere = 169;
+inline constexpr UINT kCursorDropCommand = kCursorDropHere;
 
 inline constexpr int kMcpCommandTree = 1082;
 inline constexpr int kMcpPrompt = 1084;
@@ -54,7 +54,6 @@ extern const DlgTemplate g_menuPageTemplate;
 // Bitmap 200: the trees' images, 16 × 16 each, blue transparent: 0 a closed and 1 an open group or
 // menu, 2 a command of the catalogue, 3 a key, 4 a menu command, 5 an end marker, 6 a separator, 7 a
 // closed and 8 an open popup, 9 a bar break, 10 a bound key.
-BOOL LoadCustomiseTreeBitmap(CBitmap& bitmap);
 // Menu 152: its one popup's items.
 BOOL LoadMenuCustomizeContextMenu(CMenu& popup);
 

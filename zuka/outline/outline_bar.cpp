@@ -969,7 +969,8 @@ BOOL COutlineBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 33117: Fold(sel, false); if (sel) m_tree.SelectItem(sel); return TRUE;
     case 33147: if (CMainFrame* main = MainFrame()) main->HideOutlineBar(); return TRUE;
     case 33186:
-        // The type's property sheet lands later; nothing to open yet.
+        // The selected document's type sheet at its outline page.
+        if (CZukaView* view = GetSelectedView()) ViewServices().EditTypeProperties(view->GetDocument(), view, 6, 0);
         return TRUE;
     case 33187: RenumberHeadings(); return TRUE;
     case 33209: FocusSelectedView(); return TRUE;

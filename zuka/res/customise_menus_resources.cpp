@@ -99,7 +99,7 @@ const DlgTemplate g_menuItemDlgTemplate{kMenuItemDlgTemplate,
                                         kMenuItemControls};
 
 BOOL LoadCustomiseTreeBitmap(CBitmap& bitmap) {
-    constexpr int kCount = 11;
+    constexpr int kCount = kCustomiseTreeImageCount;
     CDC dc;
     if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateCompatibleBitmap(&dc, 16 * kCount, 16)) return FALSE;
     QImage& image = *bitmap.image();

@@ -459,14 +459,14 @@ TEST_F(DialogsTest, ReopenOpensTheListedDocumentsAndSkipsAnEmptyEntry) {
     EXPECT_NE(DocumentOf(b), nullptr);
 }
 
-TEST_F(DialogsTest, CustomizeStaysDisabledAndItsApplyStepRebuildsKeysAndMenus) {
+TEST_F(DialogsTest, CustomizeIsEnabledAndItsApplyStepRebuildsKeysAndMenus) {
     struct Probe : CCmdUI {
         int enabled = -1;
         void Enable(BOOL on) override { enabled = on ? 1 : 0; }
     } probe;
     probe.m_nID = CZukaApp::kIdCustomize;
-    ASSERT_TRUE(theApp.OnCmdMsg(CZukaApp::kIdCustomize, CN_UPDATE_COMMAND_UI, &probe, nullptr));
-    EXPECT_EQ(probe.enabled, 0);
+    ASSERT_TRUE(Frame()->OnCmdMsg(CZukaApp::kIdCustomize, CN_UPDATE_COMMAND_UI, &probe, nullptr));
+    EXPECT_EQ(probe.enabled, 1);
 
     // The sheet's OK: F12 opens files, half-width katakana in the menus.
     CKeyAssignTable keys(16);
