@@ -308,7 +308,8 @@ TEST_F(ShellTest, ACommandThatNeverEndsIsStoppedInTheWaitDialogWithItsGroup) {
             theApp.RunShellCommand(command, nullptr, 0, 0);
         EXPECT_TRUE(shown);
         ASSERT_GT(sleeper, 0);
-        EXPECT_FALSE(Runs(sleeper)) << "the command's whole group is gone";
+        // The group was killed; the signal reaches the sleeper when it is next scheduled.
+        EXPECT_TRUE(PumpUntil([&] { return !Runs(sleeper); })) << "the command's whole group is gone";
         EXPECT_EQ(DocText(view->GetDocument()), "keep\nthis\n");
         EXPECT_EQ(Status(), kStopped);
         if (!asFilter) EXPECT_TRUE(EndsWith(OutputText(), kStopped + "\r\n")) << OutputText().substr(before.size());
