@@ -362,6 +362,19 @@ BOOL CMenu::CreatePopupMenu() {
     return Attach(newMenu(false));
 }
 
+BOOL CMenu::CreatePopupFromRows(const MenuTextRow* rows, std::size_t count) {
+    std::vector<MenuItemEntry> items(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!rows[i].id) {
+            items[i].flags = MF_SEPARATOR;
+        } else {
+            items[i].id = rows[i].id;
+            items[i].text = rows[i].text;
+        }
+    }
+    return CreateFromEntries(items, false);
+}
+
 BOOL CMenu::CreateFromEntries(const std::vector<MenuItemEntry>& entries, bool bar) {
     if (m_hMenu) return FALSE;
     struct Build {

@@ -55,6 +55,12 @@ inline constexpr UINT TPM_RETURNCMD = 0x0100;
 // One item of a plain menu description. `flags` holds MF_STRING, MF_POPUP, MF_SEPARATOR,
 // MF_MENUBARBREAK, MF_MENUBREAK and the state flags (MF_GRAYED, MF_CHECKED, MFT_RADIOCHECK); `image`
 // is the index of the item's picture in the menu image strip, -1 for none.
+// A row of a plain popup: a command and its text (Shift-JIS); id 0 is a separator.
+struct MenuTextRow {
+    UINT id;
+    const char* text;
+};
+
 struct MenuItemEntry {
     UINT flags = MF_STRING;
     UINT id = 0;
@@ -75,6 +81,8 @@ public:
     BOOL CreatePopupMenu();  // a popup
     // This menu (a bar when `bar`) from plain entries; FALSE when it already holds a menu.
     BOOL CreateFromEntries(const std::vector<MenuItemEntry>& entries, bool bar);
+    // This menu as a popup of the rows; FALSE when it already holds a menu.
+    BOOL CreatePopupFromRows(const MenuTextRow* rows, std::size_t count);
     // The menu and every popup in it.
     BOOL DestroyMenu();
     BOOL Attach(HMENU menu);

@@ -523,12 +523,7 @@ void CMainFrame::OnContextHelp() {
 
 namespace {
 
-struct DropMenuRow {
-    UINT id;           // 0: a separator
-    const char* text;  // Shift-JIS
-};
-
-constexpr DropMenuRow kDropMenuRows[] = {
+constexpr MenuTextRow kDropMenuRows[] = {
     {kIdDropOpen, "\xcc\xa7\xb2\xd9\xb5\xb0\xcc\xdf\xdd" /* ﾌｧｲﾙｵｰﾌﾟﾝ */},
     {kIdDropReadOnly, "\xd8\xb0\xc4\xde\xb5\xdd\xd8\xb0\x82\xc5\xb5\xb0\xcc\xdf\xdd" /* ﾘｰﾄﾞｵﾝﾘｰでｵｰﾌﾟﾝ */},
     {kIdDropInsertFiles, "\xcc\xa7\xb2\xd9\x91}\x93\xfc" /* ﾌｧｲﾙ挿入 */},
@@ -543,18 +538,7 @@ constexpr DropMenuRow kDropMenuRows[] = {
 }  // namespace
 
 BOOL CMainFrame::LoadDropMenu(CMenu& menu) {
-    std::vector<MenuItemEntry> items;
-    for (const DropMenuRow& row : kDropMenuRows) {
-        MenuItemEntry item;
-        if (!row.id) {
-            item.flags = MF_SEPARATOR;
-        } else {
-            item.id = row.id;
-            item.text = row.text;
-        }
-        items.push_back(std::move(item));
-    }
-    return menu.CreateFromEntries(items, false);
+    return menu.CreatePopupFromRows(kDropMenuRows, std::size(kDropMenuRows));
 }
 
 void CMainFrame::ShowDropMenu(std::vector<std::string> files) {

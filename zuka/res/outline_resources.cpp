@@ -112,11 +112,7 @@ BOOL LoadOutlineButtonImages(CBitmap& strip) {
 }
 
 namespace {
-struct MenuRow {
-    UINT id;           // 0 a separator
-    const char* text;  // Shift-JIS
-};
-constexpr MenuRow kOutlineMenuRows[] = {
+constexpr MenuTextRow kOutlineMenuRows[] = {
     {33198, "\xb1\xb3\xc4\xd7\xb2\xdd\x89\xf0\x90\xcd\ta"},                   // ｱｳﾄﾗｲﾝ解析\ta
     {33250, "\xb1\xb3\xc4\xd7\xb2\xdd\x89\xf0\x90\xcd\x89\xf0\x8f\x9c\tA"},   // ｱｳﾄﾗｲﾝ解析解除\tA
     {0, nullptr},
@@ -139,16 +135,5 @@ constexpr MenuRow kOutlineMenuRows[] = {
 }  // namespace
 
 BOOL LoadOutlineMenu(CMenu& menu) {
-    std::vector<MenuItemEntry> popup;
-    for (const MenuRow& row : kOutlineMenuRows) {
-        MenuItemEntry item;
-        if (!row.id) {
-            item.flags = MF_SEPARATOR;
-        } else {
-            item.id = row.id;
-            item.text = row.text;
-        }
-        popup.push_back(std::move(item));
-    }
-    return menu.CreateFromEntries(popup, false);
+    return menu.CreatePopupFromRows(kOutlineMenuRows, std::size(kOutlineMenuRows));
 }
