@@ -16,6 +16,7 @@
 #include "platform/ui/dialog.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/scroll.h"
 #include "zkutil/zkutil.h"
 
 namespace {
@@ -82,7 +83,7 @@ BOOL CPreviewView::SetPrintView(CView* printView, CFrameWnd* frame, CPrintPrevie
     ReadSheetSize();
     RECT client{};
     frame->GetClientRect(&client);
-    if (!Create("preview", client, frame)) {
+    if (!CreateEx(WS_VSCROLL, "preview", client, frame)) {
         printView->OnEndPrinting(nullptr, m_pPreviewInfo);
         return FALSE;
     }
@@ -130,8 +131,44 @@ BOOL CPreviewView::SetPrintView(CView* printView, CFrameWnd* frame, CPrintPrevie
     g_activePreview = this;
     ShowWindow(SW_SHOW);
     SetFocus();
+    UpdatePageScrollBar();
     SetCurrentPage(1, TRUE);
     return TRUE;
+}
+
+void CPreviewView::UpdatePageScrollBar() {
+    if (!m_pPreviewInfo || !m_hWnd) return;
+    const UINT first = m_pPreviewInfo->GetMinPage(), last = std::max(m_pPreviewInfo->GetMaxPage(), first);
+    const bool fits = last <= 0x7FFF && last - first <= 0x7FFF;
+    if (fits) {
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_PAGE;
+        info.nMin = static_cast<int>(first);
+        info.nMax = static_cast<int>(last);
+        info.nPage = 1;
+        if (!SetScrollInfo(SB_VERT, &info, FALSE)) SetScrollRange(SB_VERT, info.nMin, info.nMax, FALSE);
+    }
+    // Setting a range the bar does not need hides it; a zoomed single sheet keeps it all the same.
+    ShowScrollBar(SB_VERT, fits && !(m_nZoomState == ZOOM_OUT && first == last));
+}
+
+void CPreviewView::OnVScroll(UINT code, UINT pos, CScrollBar* /*bar*/) {
+    if (!m_pPreviewInfo) return;
+    const UINT first = m_pPreviewInfo->GetMinPage(), last = std::max(m_pPreviewInfo->GetMaxPage(), first);
+    UINT page = m_nCurrentPage;
+    switch (code) {
+    case SB_LINEUP:
+    case SB_PAGEUP: page = page > first ? page - 1 : first; break;
+    case SB_LINEDOWN:
+    case SB_PAGEDOWN: page = page < last ? page + 1 : last; break;
+    case SB_TOP: page = first; break;
+    case SB_BOTTOM: page = last; break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: page = pos; break;
+    default: return;
+    }
+    if (page != m_nCurrentPage) SetCurrentPage(page, TRUE);
 }
 
 void CPreviewView::OnDisplayPageNumber(UINT /*page*/, UINT /*pagesDisplayed*/) {}
@@ -140,7 +177,10 @@ void CPreviewView::SetCurrentPage(UINT page, BOOL /*clearRatios*/) {
     if (!m_pPreviewInfo) return;
     const UINT first = m_pPreviewInfo->GetMinPage(), last = std::max(m_pPreviewInfo->GetMaxPage(), first);
     m_nCurrentPage = std::clamp(page, first, last);
-    if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    if (m_hWnd) {
+        SetScrollPos(SB_VERT, static_cast<int>(m_nCurrentPage), TRUE);
+        ::InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
     const UINT shown = m_nZoomState == ZOOM_OUT ? std::min(m_nPages, last - m_nCurrentPage + 1) : 1;
     if (m_bar)
         if (auto* button = m_bar->findChild<QPushButton*>(QString::number(AFX_ID_PREVIEW_NUMPAGE)))
@@ -151,6 +191,7 @@ void CPreviewView::SetCurrentPage(UINT page, BOOL /*clearRatios*/) {
 void CPreviewView::SetZoomState(UINT newState, UINT /*page*/, POINT /*point*/) {
     if (newState > ZOOM_IN || newState == m_nZoomState) return;
     m_nZoomState = newState;
+    UpdatePageScrollBar();
     SetCurrentPage(m_nCurrentPage, TRUE);
 }
 

@@ -76,6 +76,10 @@ public:
     void OnDraw(CDC* pDC) override;
 
 protected:
+    // The upright bar pages through the sheets: it is there when the page numbers fit its range, except
+    // fully zoomed out over a single sheet; its range is the job's pages with one page a step.
+    void UpdatePageScrollBar();
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
     // Reads the printer's sheet again (after the print view laid its pages out again).
     void ReadSheetSize();
     UINT m_nZoomState = ZOOM_OUT;

@@ -64,7 +64,10 @@ void CZkPreviewView::RecalcPages(CView* printView) {
     // A refused computation (the paper-size question answered Yes or Cancel, a sheet that holds no
     // line) leaves the previous pages in force.
     if (!printView->OnPreparePrinting(m_pPreviewInfo)) return;
+    // The printer's sheet and resolution are read again; the printer DC is made afresh for each sheet
+    // drawn, so there is no DC to attach again.
     ReadSheetSize();
+    UpdatePageScrollBar();
     SetCurrentPage(m_nCurrentPage, TRUE);
 }
 

@@ -586,6 +586,18 @@ TEST(PrintAtStart, PrintsTheFileAndExits) {
 
 std::string StatusText() { return Frame()->m_wndStatusBar.GetPaneText(0); }
 
+// The upright bar takes its width from the client area while it shows.
+bool PageBarShown(CWnd* wnd) {
+    RECT client{}, window{};
+    wnd->GetClientRect(&client);
+    wnd->GetWindowRect(&window);
+    return client.right - client.left < window.right - window.left;
+}
+
+void ScrollPreview(CWnd* preview, UINT code, UINT pos = 0) {
+    ::SendMessage(preview->GetSafeHwnd(), WM_VSCROLL, MAKEWPARAM(code, pos), 0);
+}
+
 TEST_F(PrintTest, PreviewPagesZoomSettingsAndKeys) {
     CZukaView* view = Open("preview.txt", Lines(300));
     ASSERT_NE(view, nullptr);
@@ -597,6 +609,26 @@ TEST_F(PrintTest, PreviewPagesZoomSettingsAndKeys) {
     EXPECT_EQ(view->m_bPrinting, 1);
     EXPECT_EQ(StatusText(), "page 1 / 5");
     EXPECT_EQ(Frame()->GetDefaultAccelerator(), PreviewAccelerators());
+
+    // The upright bar pages through the five sheets.
+    EXPECT_TRUE(PageBarShown(preview));
+    SCROLLINFO bar{};
+    bar.cbSize = sizeof bar;
+    bar.fMask = SIF_ALL;
+    ASSERT_TRUE(preview->GetScrollInfo(SB_VERT, &bar));
+    EXPECT_EQ(bar.nMin, 1);
+    EXPECT_EQ(bar.nMax, 5);
+    EXPECT_EQ(bar.nPage, 1u);
+    EXPECT_EQ(bar.nPos, 1);
+    ScrollPreview(preview, SB_LINEDOWN);
+    EXPECT_EQ(StatusText(), "page 2 / 5");
+    ScrollPreview(preview, SB_THUMBPOSITION, 5);
+    EXPECT_EQ(StatusText(), "page 5 / 5");
+    ScrollPreview(preview, SB_PAGEDOWN);
+    EXPECT_EQ(preview->GetCurrentPage(), 5u);
+    EXPECT_EQ(preview->GetScrollPos(SB_VERT), 5);
+    ScrollPreview(preview, SB_TOP);
+    EXPECT_EQ(StatusText(), "page 1 / 5");
 
     // The same calls draw a preview sheet and a printed one, in the printer's units.
     std::vector<std::string> shown, printed;
@@ -640,6 +672,8 @@ TEST_F(PrintTest, PreviewPagesZoomSettingsAndKeys) {
     Press(preview, VK_F8);
     EXPECT_EQ(ActivePreview(), preview);
     EXPECT_EQ(StatusText(), "page 1 / 3");
+    ASSERT_TRUE(preview->GetScrollInfo(SB_VERT, &bar));
+    EXPECT_EQ(bar.nMax, 3) << "the bar's range follows the new sheet count";
     // A computation that cannot lay out a sheet keeps the pages there were.
     view->m_pTypeProp->printLineCount = 0;
     {
@@ -669,6 +703,11 @@ TEST_F(PrintTest, PreviewOfOneSheet) {
     Command(57609);
     ASSERT_NE(ActivePreview(), nullptr);
     EXPECT_EQ(StatusText(), "page 1 / 1");
+    EXPECT_FALSE(PageBarShown(ActivePreview())) << "fully zoomed out, one sheet has no bar";
+    Command(58117);
+    EXPECT_TRUE(PageBarShown(ActivePreview())) << "zoomed in, it has";
+    Command(58118);
+    EXPECT_FALSE(PageBarShown(ActivePreview()));
     Command(58114);
     EXPECT_EQ(StatusText(), "page 1 / 1");
     Command(58112);
