@@ -2,6 +2,7 @@
 // dialog (non-native, from a template), the job loop of CView, and the printer a job draws on: the
 // default printer, or a PDF file when no printer exists.
 #include "platform/ui/print.h"
+#include "platform/ui/winapp.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -218,6 +219,11 @@ std::unique_ptr<QPrinter> MakePrinter(const PrinterSettings& settings, const std
 }
 
 // ---- The job of a view ---------------------------------------------------------------------------------
+
+void CWinApp::OnFilePrintSetup() {
+    CPrintDialog dialog(TRUE, PD_NOSELECTION | PD_NOPAGENUMS | PD_USEDEVMODECOPIESANDCOLLATE | PD_HIDEPRINTTOFILE);
+    dialog.DoModal();
+}
 
 void CView::OnPrepareDC(CDC* /*pDC*/, CPrintInfo* pInfo) {
     if (pInfo && pInfo->GetMaxPage() == 0xFFFF) pInfo->m_bContinuePrinting = pInfo->m_nCurPage <= 1;

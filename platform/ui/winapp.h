@@ -43,6 +43,8 @@ public:
     // Opens the file as a document, as the frames' file drops do; the application that keeps document
     // templates says how. The base has none to open it with: null.
     virtual CDocument* OpenDocumentFile(const char* pathName) { return nullptr; }
+    // Command 57606: the printer set-up dialog, which changes the application's printer settings.
+    void OnFilePrintSetup();
 
     const std::string& GetAppName() const { return m_strAppName; }
     // The command line (Shift-JIS), without the program's name.

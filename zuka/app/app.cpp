@@ -296,6 +296,7 @@ ON_COMMAND(CZukaApp::kIdTypeManager, &CZukaApp::OnTypeManager)
 ON_COMMAND(CZukaApp::kIdSaveSettingsFile, &CZukaApp::OnSaveSettingsFile)
 ON_COMMAND(CZukaApp::kIdLoadSettingsFile, &CZukaApp::OnLoadSettingsFile)
 // print area
+ON_COMMAND(57606, &CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,

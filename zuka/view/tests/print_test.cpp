@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/dialog.h"
+#include "platform/ui/doctemplate.h"
 #include "platform/ui/print.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
@@ -29,6 +30,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
+#include "zuka/view/child_frame.h"
 #include "zuka/view/preview_view.h"
 #include "zuka/view/print.h"
 #include "zuka/view/view.h"
@@ -526,6 +528,32 @@ TEST_F(PrintTest, PrinterSetupAndThePaperSizeHelpers) {
     EXPECT_EQ(AppPrinterSettings().outputFile, pdf);
     view->OnFilePrintDirect();
     EXPECT_NE(RunTool({"pdfinfo", pdf}).find("842 x 595 pts (A4)"), std::string::npos);
+}
+
+TEST_F(PrintTest, PrinterSetupWithoutADocumentIsTheApplications) {
+    // With no document open, 57606 reaches the application, whose set-up changes the printer
+    // settings and no type's.
+    const DWORD options = theApp.m_pOptions->appOptions;
+    theApp.m_pOptions->appOptions &= ~kAppOptionKeepDocumentOpen;
+    for (CZukaDoc* doc : theApp.Documents()) doc->SetModifiedFlag(FALSE);
+    theApp.m_pDocTemplate->CloseAllDocuments();
+    Pump();
+    theApp.m_pOptions->appOptions = options;
+    ASSERT_TRUE(theApp.Documents().empty());
+    AppPrinterSettings().orientation = DMORIENT_PORTRAIT;
+    const std::string pdf = s_folder + "/app-setup.pdf";
+    int shown = 0;
+    WhenModal([&](CDialog* dlg) {
+        ++shown;
+        dlg->SetDlgItemText(CPrintDialog::kFile, pdf.c_str());
+        dlg->CheckDlgButton(CPrintDialog::kPortrait, BST_UNCHECKED);
+        dlg->CheckDlgButton(CPrintDialog::kLandscape, BST_CHECKED);
+        dlg->PostMessage(WM_COMMAND, IDOK, 0);
+    });
+    Command(57606);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(AppPrinterSettings().orientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(AppPrinterSettings().outputFile, pdf);
 }
 
 TEST_F(PrintTest, SheetPicturesAreBlackOnWhite) {
