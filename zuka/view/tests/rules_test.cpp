@@ -495,6 +495,34 @@ TEST_F(RulesTest, EraseKeysFollowEditOption8AndTheOtherHalvesSelectOrMove) {
     EXPECT_EQ(view->m_cursor.offset, 3);
 }
 
+TEST_F(RulesTest, ATypedCountRepeatsADrawKeyButNotAnErase) {
+    struct CountCase {
+        char key;
+        unsigned count;
+        const char* same;  // the keys pressed one by one that the counted key equals
+    };
+    const CountCase cases[] = {{'R', 3, "RRR"}, {'D', 2, "DD"}, {'L', 2, "LL"}, {'r', 3, "r"}, {'l', 2, "l"}};
+    for (const CountCase& c : cases) {
+        SCOPED_TRACE(std::string(1, c.key) + " x" + std::to_string(c.count));
+        CZukaView* view = Open("───────", 0, 6);
+        ASSERT_NE(view, nullptr);
+        for (const char* k = c.same; *k; ++k) Command(KeyCommand(*k));
+        const std::string expected = Grid(view);
+        const int line = view->m_cursor.line, column = view->m_cursorColumn;
+        TearDown();
+        view = Open("───────", 0, 6);
+        ASSERT_NE(view, nullptr);
+        theApp.SetTypedRepeatCount(c.count, 1);
+        Command(KeyCommand(c.key));
+        EXPECT_EQ(Grid(view), expected);
+        EXPECT_EQ(view->m_cursor.line, line);
+        EXPECT_EQ(view->m_cursorColumn, column);
+        if (c.key >= 'A' && c.key <= 'Z') EXPECT_EQ(theApp.GetTypedRepeatCount(nullptr), 0u) << "the count is used up";
+        theApp.ResetRepeatCount();
+        TearDown();
+    }
+}
+
 TEST_F(RulesTest, LayoutModeRefusesStepsPastTheWrapColumn) {
     struct LayoutCase {
         const char* before;
