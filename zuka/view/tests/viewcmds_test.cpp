@@ -41,6 +41,7 @@
 #include "zuka/view/control_code_dialog.h"
 #include "zuka/view/number_stats.h"
 #include "zuka/view/reserved_words.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/view/view.h"
 
 using namespace apptest;
@@ -678,6 +679,27 @@ TEST_F(ViewCmdsTest, JoinCountsFollowTheSelection) {
             EXPECT_NE(joined.find("l" + std::to_string(top + k)), std::string::npos) << joined;
         }
         EXPECT_EQ(joined.find("l" + std::to_string(top + c.joined)), std::string::npos) << joined;
+        TearDown();
+    }
+    {
+        // In layout mode the selection's rows name logical lines: rows 1 and 2 lie in lines 0 and 1.
+        CZukaView* view = Open("join-layout.txt", std::string(15, 'a') + "\nbb\ncc\n");
+        ASSERT_NE(view, nullptr);
+        view->m_pTypeProp->option |= kTypeOptLayout;
+        view->m_pTypeProp->lineLength = 10;
+        view->RecalcLayout();
+        Pump();
+        ASSERT_TRUE(view->IsLayoutMode());
+        TextPos a{1, 0}, b{2, 1};
+        view->SelectRange(&a, &b, false);
+        Command(CZukaView::kIdJoinLinesCommand);
+        const CLineList& lines = view->GetDocument()->m_lines;
+        EXPECT_EQ(lines.GetLineCount(), 3);
+        const std::string joined(lines.GetLineText(0));
+        EXPECT_EQ(joined.rfind(std::string(15, 'a'), 0), 0u) << joined;
+        EXPECT_NE(joined.find("bb"), std::string::npos) << joined;
+        EXPECT_EQ(joined.find("cc"), std::string::npos) << joined;
+        view->m_pTypeProp->option &= ~kTypeOptLayout;
         TearDown();
     }
     CZukaView* view = Open("join-box.txt", text);
