@@ -143,6 +143,11 @@ ScriptValue* resolveTarget(uint16_t node, Target& target) {
     return target.walk();
 }
 
+// The operator nodes: unary, binary, logical and conditional.
+inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 112 && op <= 133); }
+bool pureInteger(uint16_t node, int32_t& out);
+inline bool pureOperand(uint16_t node, int32_t& out);
+
 bool collectArguments(uint16_t node, ScriptObject& arguments) {
     if (node == 0) return true;
     const ScriptNode& n = nodeAt(node);
@@ -152,7 +157,11 @@ bool collectArguments(uint16_t node, ScriptObject& arguments) {
         single = n.b;
     }
     ScriptValue value;
-    if (evaluate(single, value) == CC_STOP) return false;
+    int32_t pure;
+    if (!stopRequested() && pureInteger(single, pure))
+        value.setInt(pure);
+    else if (evaluate(single, value) == CC_STOP)
+        return false;
     return arguments.items().append(std::move(value)) != nullptr;
 }
 
@@ -198,6 +207,8 @@ inline int32_t integerOperation(uint16_t op, int32_t left, int32_t right) {
     case 123: return left <= right;
     case 124: return left > right;
     case 125: return left >= right;
+    case 126: return left == right;
+    case 127: return left != right;
     case 128: case 144: return static_cast<int32_t>(l & r);
     case 129: case 145: return static_cast<int32_t>(l ^ r);
     case 130: case 146: return static_cast<int32_t>(l | r);
@@ -242,7 +253,101 @@ inline bool quickInteger(uint16_t node, int32_t& value) {
     return true;
 }
 
+// The leaves and the operators other than the binary ones, for pureInteger.
+bool pureOther(const ScriptNode& n, int32_t& out) {
+    switch (n.op) {
+    case 1:
+        out = n.value();
+        return true;
+    case 6: {
+        const ScriptValue* item = variableValue(n.value());
+        if (!item || !item->isInteger()) return false;
+        out = item->intValue();
+        return true;
+    }
+    case 106:
+    case 107:
+    case 112: {
+        int32_t v;
+        if (!pureInteger(n.a, v)) return false;
+        out = n.op == 106 ? (v == 0) : n.op == 107 ? ~v : static_cast<int32_t>(0u - static_cast<uint32_t>(v));
+        return true;
+    }
+    case 131:
+    case 132: {
+        // The value of the operand that decides, as the ordinary path gives it.
+        int32_t a;
+        if (!pureInteger(n.a, a)) return false;
+        if ((a != 0) == (n.op == 131)) return pureInteger(n.b, out);
+        out = a;
+        return true;
+    }
+    case 133: {
+        int32_t condition;
+        if (!pureInteger(n.a, condition)) return false;
+        return pureInteger(condition != 0 ? n.b : n.c, out);
+    }
+    default:
+        return false;
+    }
+}
+
+// An operand of an integer expression: constants and variables are read here, the rest recursively.
+inline bool pureOperand(uint16_t node, int32_t& out) {
+    const ScriptNode& n = nodeAt(node);
+    if (n.op == 1) {
+        out = n.value();
+        return true;
+    }
+    if (n.op == 6) {
+        const ScriptValue* item = variableValue(n.value());
+        if (!item || !item->isInteger()) return false;
+        out = item->intValue();
+        return true;
+    }
+    // Anything but an operator (a call, a text) is not an integer expression: known without a call.
+    return isOperator(n.op) && pureInteger(node, out);
+}
+
+// An expression of integer constants, variables holding integers and operators on them: its value,
+// computed without values, completion codes or stop checks. Such an expression has no effect of its
+// own, so when it meets anything else (a call, a text, a variable holding another kind) the caller
+// evaluates the node the ordinary way and gets the same value. The recursion is bounded by the
+// height the parser allows a node tree.
+bool pureInteger(uint16_t node, int32_t& out) {
+    const ScriptNode& n = nodeAt(node);
+    // The binary operators first: most of what an expression holds.
+    if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) {
+        int32_t a, b;
+        if (!pureOperand(n.a, a) || !pureOperand(n.b, b)) return false;
+        out = integerOperation(n.op, a, b);
+        return true;
+    }
+    return pureOther(n, out);
+}
+
+// A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
+// stops.
+inline bool conditionHolds(uint16_t node, bool& truth) {
+    int32_t v;
+    if (node != 0 && pureInteger(node, v)) {
+        truth = v != 0;
+        return !stopRequested();
+    }
+    ScriptValue condition;
+    evaluate(node, condition);
+    if (stopRequested()) return false;
+    truth = condition.toInt() != 0;
+    return true;
+}
+
 uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
+    // Two statements, the body of many a small function.
+    const ScriptNode& top = nodeAt(node);
+    if (top.a != 0 && nodeAt(top.a).op != 8) {
+        const uint8_t code = evaluate(top.a, result);
+        return code == CC_NORMAL ? evaluate(top.b, result) : code;
+    }
     // A chain {previous, new} leans left one level per statement: walk it with a loop.
     uint16_t inlineStack[64];
     std::vector<uint16_t> more;
@@ -266,9 +371,34 @@ uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
     return code;
 }
 
+// The call of a user function held by a variable, the common call: the function is read in place
+// rather than copied, and holds a reference of its own for the call, since the call may redefine the
+// variable and the running nodes must live until it returns.
+uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
+    ScriptLibrary& l = lib();
+    ++fn->m_references;
+    ScriptValue saved = std::move(l.receiver);
+    l.receiver = l.pendingReceiver;
+    ScriptObject* arguments = ScriptObject::make();
+    const bool collected = collectArguments(n.b, *arguments);
+    if (collected) callUserFunction(fn, result, arguments);
+    l.receiver = std::move(saved);
+    ScriptObject::releaseRef(arguments);
+    UserFunction::releaseRef(fn);
+    if (!collected) return CC_STOP;
+    return stopRequested() ? CC_STOP : CC_NORMAL;
+}
+
 uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
     ScriptLibrary& l = lib();
     l.lastMemberName.clear();
+    if (n.a != 0) {
+        const ScriptNode& head = nodeAt(n.a);
+        if (head.op == 6) {
+            const ScriptValue* item = variableValue(head.value());
+            if (item && item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
+        }
+    }
     ScriptValue callee;
     if (evaluate(n.a, callee) == CC_STOP) return CC_STOP;
     if (callee.kind() != VK_FUNCTION && callee.kind() != VK_BUILTIN) {
@@ -319,14 +449,30 @@ uint8_t evaluateForIn(const ScriptNode& n, ScriptValue& result) {
 bool isVariable(uint16_t node) { return node != 0 && nodeAt(node).op == 6; }
 
 uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
-    Target target;
     const bool variable = isVariable(n.a);
+    // A variable given an integer expression: the value stored as it stands. The expression has no
+    // effect of its own, so computing it before the slot is made gives what the order below gives.
+    int32_t pure;
+    if (variable && n.op == 135 && n.b != 0 && !stopRequested() && pureInteger(n.b, pure)) {
+        ScriptValue* slot = variableSlot(nodeAt(n.a).value());
+        result.setInt(0);
+        if (slot) {
+            slot->setInt(pure);
+            result.setInt(pure);
+        }
+        return CC_NORMAL;
+    }
+    Target target;
     if (variable ? !variableSlot(nodeAt(n.a).value()) : !resolveTarget(n.a, target)) {
         result.setInt(0);
         return CC_NORMAL;
     }
     ScriptValue value;
-    const uint8_t code = evaluate(n.b, value);
+    uint8_t code = CC_NORMAL;
+    if (n.b != 0 && !stopRequested() && pureInteger(n.b, pure))
+        value.setInt(pure);
+    else
+        code = evaluate(n.b, value);
     if (n.op == 135 && code != CC_NORMAL) return code;
     if (code == CC_STOP) return code;
     // The value's evaluation may have moved the slot: find it again by its path.
@@ -347,9 +493,17 @@ uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
     return CC_NORMAL;
 }
 
+// Kept out of evaluateStep, whose common case (a variable) needs no path.
+[[gnu::noinline]] ScriptValue* resolveStepTarget(uint16_t node, Target& target) { return resolveTarget(node, target); }
+
 uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
-    Target target;
-    ScriptValue* slot = isVariable(n.a) ? variableSlot(nodeAt(n.a).value()) : resolveTarget(n.a, target);
+    ScriptValue* slot;
+    if (isVariable(n.a)) {
+        slot = variableSlot(nodeAt(n.a).value());
+    } else {
+        Target target;
+        slot = resolveStepTarget(n.a, target);
+    }
     if (!slot) {
         result.setInt(0);
         return CC_NORMAL;
@@ -366,44 +520,65 @@ uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
     return CC_NORMAL;
 }
 
-}  // namespace
-
-uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
-    ScriptLibrary& l = lib();
-    if (!stackHasRoom()) {
-        reportRunError(kMessageCallsTooDeep);
-        return CC_STOP;
+// The operators, when they are not an integer expression as a whole (see pureInteger).
+[[gnu::noinline]] uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result) {
+    switch (n.op) {
+    case 106:
+    case 107:
+    case 112: {
+        ScriptValue operand;
+        if (evaluate(n.a, operand) == CC_STOP) return CC_STOP;
+        const int32_t v = operand.toInt();
+        result.setInt(n.op == 106 ? (v == 0) : n.op == 107 ? ~v : static_cast<int32_t>(0u - static_cast<uint32_t>(v)));
+        return CC_NORMAL;
     }
-    ScriptObject* previousScope = l.localScope;
-    const ScriptNode* previousNodes = l.nodeData;
-    l.localScope = arguments;
-    l.nodeData = fn->m_nodes.data();
-    const uint8_t code = evaluate(fn->m_body, result);
-    l.localScope = previousScope;
-    l.nodeData = previousNodes;
-    return code;
+    case 131:
+    case 132: {
+        evaluate(n.a, result);
+        if ((result.toInt() != 0) == (n.op == 131)) evaluate(n.b, result);
+        return CC_NORMAL;
+    }
+    case 133: {
+        ScriptValue condition;
+        evaluate(n.a, condition);
+        evaluate(condition.toInt() != 0 ? n.b : n.c, result);
+        return CC_NORMAL;
+    }
+    default:
+        break;
+    }
+    // Integer constants and integer variables as both operands: the value without a copy of either.
+    int32_t a, b;
+    if (quickInteger(n.a, a) && quickInteger(n.b, b)) {
+        result.setInt(integerOperation(n.op, a, b));
+        return CC_NORMAL;
+    }
+    ScriptValue left, right;
+    if (evaluate(n.a, left) == CC_STOP || evaluate(n.b, right) == CC_STOP) return CC_STOP;
+    if (n.op == 115 && (left.isString() || right.isString())) {
+        appendTexts(left, right);
+        result = std::move(left);
+    } else if (n.op == 126 || n.op == 127) {
+        const bool equal = (left.isString() || right.isString()) ? textsEqual(left, right)
+                                                                 : left.toInt() == right.toInt();
+        result.setInt(equal == (n.op == 126));
+    } else if (n.op == 128 && left.isString() && right.isString()) {
+        appendTexts(left, right);
+        result = std::move(left);
+    } else {
+        result.setInt(integerOperation(n.op, left.toInt(), right.toInt()));
+    }
+    return CC_NORMAL;
 }
 
-uint8_t evaluate(uint16_t node, ScriptValue& result) {
-    if (node == 0) return CC_NORMAL;
-    if (stopRequested()) return CC_STOP;
+// The nodes the hot cases of evaluate leave to others: members, items, loops and the rest, kept out
+// of evaluate so that its own frame stays small.
+[[gnu::noinline]] uint8_t evaluateOther(const ScriptNode& n, ScriptValue& result) {
     ScriptLibrary& l = lib();
-    const ScriptNode& n = nodeAt(node);
     switch (n.op) {
-    case 1:
-        result.setInt(n.value());
-        return CC_NORMAL;
     case 2:
         result.setText(reinterpret_cast<const char*>(&l.nodeData[n.a]));
         return CC_NORMAL;
-    case 6: {
-        const ScriptValue* item = variableValue(n.value());
-        if (item)
-            result = *item;
-        else
-            result.release();
-        return CC_NORMAL;
-    }
     case 5: {
         ScriptValue object;
         if (evaluate(n.a, object) == CC_STOP) return CC_STOP;
@@ -430,32 +605,6 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
             result.setInt(0);
         return CC_NORMAL;
     }
-    case 106:
-    case 107:
-    case 112: {
-        ScriptValue operand;
-        if (evaluate(n.a, operand) == CC_STOP) return CC_STOP;
-        const int32_t v = operand.toInt();
-        result.setInt(n.op == 106 ? (v == 0) : n.op == 107 ? ~v : static_cast<int32_t>(0u - static_cast<uint32_t>(v)));
-        return CC_NORMAL;
-    }
-    case 108:
-    case 109:
-    case 110:
-    case 111:
-        return evaluateStep(n, result);
-    case 131:
-    case 132: {
-        evaluate(n.a, result);
-        if ((result.toInt() != 0) == (n.op == 131)) evaluate(n.b, result);
-        return CC_NORMAL;
-    }
-    case 133: {
-        ScriptValue condition;
-        evaluate(n.a, condition);
-        evaluate(condition.toInt() != 0 ? n.b : n.c, result);
-        return CC_NORMAL;
-    }
     case 147:
         evaluate(n.a, result);
         evaluate(n.b, result);
@@ -464,30 +613,14 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
     case 201:
         result.setInt(0);
         return static_cast<uint8_t>(n.op);
-    case 208:
-        if (n.a != 0) {
-            if (evaluate(n.a, result) == CC_STOP) return CC_STOP;
-        } else {
-            result.setInt(0);
-        }
-        return CC_RETURN;
     case 209:
         result = l.receiver;
         return CC_NORMAL;
-    case 8:
-        return evaluateSequence(node, result);
-    case 205: {
-        ScriptValue condition;
-        evaluate(n.a, condition);
-        if (stopRequested()) return CC_STOP;
-        return evaluate(condition.toInt() != 0 ? n.b : n.c, result);
-    }
     case 211:
         for (;;) {
-            ScriptValue condition;
-            evaluate(n.a, condition);
-            if (stopRequested()) return CC_STOP;
-            if (condition.toInt() == 0) return CC_NORMAL;
+            bool truth = false;
+            if (!conditionHolds(n.a, truth)) return CC_STOP;
+            if (!truth) return CC_NORMAL;
             uint8_t code = evaluate(n.b, result);
             if (!loopContinues(code)) return code;
         }
@@ -499,10 +632,9 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
         const ScriptNode& loop = nodeAt(n.b);
         for (;;) {
             if (loop.a != 0) {
-                ScriptValue condition;
-                evaluate(loop.a, condition);
-                if (stopRequested()) return CC_STOP;
-                if (condition.toInt() == 0) return CC_NORMAL;
+                bool truth = false;
+                if (!conditionHolds(loop.a, truth)) return CC_STOP;
+                if (!truth) return CC_NORMAL;
             }
             uint8_t code = evaluate(loop.c, result);
             if (!loopContinues(code)) return code;
@@ -511,37 +643,86 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
     }
     case 9:
         return evaluateForIn(n, result);
-    case 204:
-        return evaluateCall(n, result);
     default:
         break;
     }
     if (n.op >= 135 && n.op <= 146) return evaluateAssignment(n, result);
-    if (n.op >= 113 && n.op <= 130) {
-        // Integer constants and integer variables as both operands: the value without a copy of either.
-        int32_t a, b;
-        if (n.op != 126 && n.op != 127 && quickInteger(n.a, a) && quickInteger(n.b, b)) {
-            result.setInt(integerOperation(n.op, a, b));
-            return CC_NORMAL;
-        }
-        ScriptValue left, right;
-        if (evaluate(n.a, left) == CC_STOP || evaluate(n.b, right) == CC_STOP) return CC_STOP;
-        if (n.op == 115 && (left.isString() || right.isString())) {
-            appendTexts(left, right);
-            result = std::move(left);
-        } else if (n.op == 126 || n.op == 127) {
-            const bool equal = (left.isString() || right.isString()) ? textsEqual(left, right)
-                                                                     : left.toInt() == right.toInt();
-            result.setInt(equal == (n.op == 126));
-        } else if (n.op == 128 && left.isString() && right.isString()) {
-            appendTexts(left, right);
-            result = std::move(left);
-        } else {
-            result.setInt(integerOperation(n.op, left.toInt(), right.toInt()));
-        }
-        return CC_NORMAL;
-    }
     // 0, 3 and anything else.
     result.setInt(0);
     return CC_NORMAL;
+}
+
+}  // namespace
+
+uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
+    ScriptLibrary& l = lib();
+    if (!stackHasRoom()) {
+        reportRunError(kMessageCallsTooDeep);
+        return CC_STOP;
+    }
+    ScriptObject* previousScope = l.localScope;
+    const ScriptNode* previousNodes = l.nodeData;
+    l.localScope = arguments;
+    l.nodeData = fn->m_nodes.data();
+    const uint8_t code = evaluate(fn->m_body, result);
+    l.localScope = previousScope;
+    l.nodeData = previousNodes;
+    return code;
+}
+
+uint8_t evaluate(uint16_t node, ScriptValue& result) {
+    if (node == 0) return CC_NORMAL;
+    if (stopRequested()) return CC_STOP;
+    const ScriptNode& n = nodeAt(node);
+    switch (n.op) {
+    case 1:
+        result.setInt(n.value());
+        return CC_NORMAL;
+    case 6: {
+        const ScriptValue* item = variableValue(n.value());
+        if (item)
+            result = *item;
+        else
+            result.release();
+        return CC_NORMAL;
+    }
+    case 108:
+    case 109:
+    case 110:
+    case 111:
+        return evaluateStep(n, result);
+    case 135:
+        return evaluateAssignment(n, result);
+    case 8:
+        return evaluateSequence(node, result);
+    case 204:
+        return evaluateCall(n, result);
+    case 205: {
+        bool truth = false;
+        if (!conditionHolds(n.a, truth)) return CC_STOP;
+        return evaluate(truth ? n.b : n.c, result);
+    }
+    case 208: {
+        int32_t v;
+        if (n.a == 0) {
+            result.setInt(0);
+        } else if (pureInteger(n.a, v)) {
+            result.setInt(v);
+        } else if (evaluate(n.a, result) == CC_STOP) {
+            return CC_STOP;
+        }
+        return CC_RETURN;
+    }
+    default:
+        break;
+    }
+    if (isOperator(n.op)) {
+        int32_t v;
+        if (pureInteger(node, v)) {
+            result.setInt(v);
+            return CC_NORMAL;
+        }
+        return evaluateOperator(n, result);
+    }
+    return evaluateOther(n, result);
 }

@@ -73,9 +73,12 @@ enum CompletionCode : uint8_t {
 };
 
 // ---- Library state --------------------------------------------------------------------------------
+// The abort flag of a run whose caller gave none: never set, so that a stop check reads a flag always.
+inline CAtomicFlag g_noAbortFlag{0};
+
 struct ScriptLibrary {
     ~ScriptLibrary();
-    CAtomicFlag* abortFlag = nullptr;
+    CAtomicFlag* abortFlag = &g_noAbortFlag;
     HWND mainFrame = nullptr;
     HWND console = nullptr;
     HWND view = nullptr;
@@ -103,7 +106,7 @@ inline ScriptLibrary& lib() { return g_library; }
 
 inline bool stopRequested() {
     ScriptLibrary& l = lib();
-    return l.runFailed || (l.abortFlag && l.abortFlag->load(std::memory_order_relaxed) != 0);
+    return l.runFailed || l.abortFlag->load(std::memory_order_relaxed) != 0;
 }
 
 // Every console text of the engine goes through here.
@@ -120,7 +123,10 @@ void registerBuiltins();
 // Fills the method table from the method rows.
 void registerMethods();
 // True while a call may still go deeper.
-bool stackHasRoom();
+inline bool stackHasRoom() {
+    const char* here = static_cast<const char*>(__builtin_frame_address(0));
+    return !lib().stackLimit || here > lib().stackLimit;
+}
 
 // Built-in helpers.
 void seedRandom(uint32_t seed);

@@ -86,14 +86,9 @@ void reportRunError(const char* message) {
     AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
 }
 
-bool stackHasRoom() {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    return !lib().stackLimit || here > lib().stackLimit;
-}
-
 void zks_init(CAtomicFlag* abortFlag, HWND mainFrame, HWND console) {
     ScriptLibrary& l = lib();
-    l.abortFlag = abortFlag;
+    l.abortFlag = abortFlag ? abortFlag : &g_noAbortFlag;
     l.mainFrame = mainFrame;
     l.console = console;
 }

@@ -26,18 +26,6 @@ std::vector<ScriptObject*>& recycledObjects() {
 
 }  // namespace
 
-ScriptValue& ScriptValue::operator=(ScriptValue&& other) noexcept {
-    if (this != &other) {
-        if (m_kind >= VK_STRING) release();
-        m_kind = other.m_kind;
-        m_flags = other.m_flags;
-        m_u = other.m_u;
-        other.m_kind = VK_NULL;
-        other.m_flags = 0;
-    }
-    return *this;
-}
-
 ScriptValue ScriptValue::Builtin(BuiltinCallback fn) {
     ScriptValue r;
     r.m_kind = VK_BUILTIN;
@@ -282,13 +270,9 @@ ScriptValue* ValueArray::set(int32_t i, const ScriptValue& v) {
     return &m_items[i];
 }
 
-ScriptValue* ValueArray::append(ScriptValue&& v) {
-    if (count() > kMaxItemIndex) {
-        reportRunError(kMessageIndexTooLarge);
-        return nullptr;
-    }
-    m_items.push_back(std::move(v));
-    return &m_items.back();
+ScriptValue* ValueArray::refuseAppend() {
+    reportRunError(kMessageIndexTooLarge);
+    return nullptr;
 }
 
 void ValueArray::copyFrom(const ValueArray& other) {
@@ -358,6 +342,20 @@ void ScriptObject::clear() {
 
 void ScriptObject::releaseRef(ScriptObject* object) {
     if (--object->m_references > 0) return;
+    // An object holding no objects (a call's arguments and locals, mostly) frees nothing further:
+    // its items are dropped in place and the object is kept for make.
+    if (!g_freeingObjects && object->m_items.holdsNoObjects()) {
+        object->m_items.clear();
+        std::vector<ScriptObject*>& kept = recycledObjects();
+        if (kept.size() < kMaxRecycled && object->m_items.room() <= kMaxRecycledRoom) {
+            object->m_names.reset();
+            object->m_references = 1;
+            kept.push_back(object);
+        } else {
+            delete object;
+        }
+        return;
+    }
     std::vector<ScriptObject*>& dying = dyingObjects();
     dying.push_back(object);
     if (g_freeingObjects) return;

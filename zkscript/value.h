@@ -70,7 +70,17 @@ public:
         }
         return assign(other);
     }
-    ScriptValue& operator=(ScriptValue&& other) noexcept;
+    ScriptValue& operator=(ScriptValue&& other) noexcept {
+        if (this != &other) {
+            if (m_kind >= VK_STRING) release();
+            m_kind = other.m_kind;
+            m_flags = other.m_flags;
+            m_u = other.m_u;
+            other.m_kind = VK_NULL;
+            other.m_flags = 0;
+        }
+        return *this;
+    }
     ~ScriptValue() { if (m_kind >= VK_STRING) release(); }
 
     static ScriptValue Integer(int32_t v) { ScriptValue r; r.m_kind = VK_INTEGER; r.m_u.i = v; return r; }
@@ -150,15 +160,30 @@ public:
     const ScriptValue* at(int32_t i) const { return i >= 0 && i < count() ? &m_items[i] : nullptr; }
     // Null for a negative index, and for one above kMaxItemIndex (reported as a run error).
     ScriptValue* set(int32_t i, const ScriptValue& v);
-    ScriptValue* append(ScriptValue&& v);
+    ScriptValue* append(ScriptValue&& v) {
+        if (count() > kMaxItemIndex) return refuseAppend();
+        m_items.push_back(std::move(v));
+        return &m_items.back();
+    }
     void copyFrom(const ValueArray& other);
     void reset();
     // Moves the items out, so that a dying object's members are released one level at a time.
     std::vector<ScriptValue> takeItems() { std::vector<ScriptValue> items; items.swap(m_items); return items; }
+    // True when no item counts references to an object (releasing them frees no object).
+    bool holdsNoObjects() const {
+        for (const ScriptValue& v : m_items)
+            if (v.kind() == VK_OBJECT && !(v.flags() & VALUE_STATIC)) return false;
+        return true;
+    }
+    // Drops the items, keeping the room.
+    void clear() { m_items.clear(); }
+    size_t room() const { return m_items.capacity(); }
     // Takes back an emptied vector for its room (a recycled object's).
     void giveBack(std::vector<ScriptValue>&& room) { m_items.swap(room); }
 
 private:
+    // Reports the index past kMaxItemIndex; null.
+    static ScriptValue* refuseAppend();
     std::vector<ScriptValue> m_items;
 };
 

@@ -11,6 +11,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <string>
@@ -253,6 +254,53 @@ TEST_F(ScriptTest, StatementsAndFunctionsRunAsTheRulesSay) {
         {"a main that is no function", "var main = 5; console.write(1);", "1", &kNormal},
         {"main sees the top level's locals", "var g = 1; function main() { console.write(g); }", "1", &kNormal},
         {"__argv is null without arguments", "console.write(__argv);", "(null)", &kNormal},
+    };
+    for (const ScriptCase& c : cases) EXPECT_EQ(Output(c.script), c.output + *c.outcome) << c.name;
+}
+
+// Integer expressions are computed apart from other values, and a call of a function held by a
+// variable reads it in place: what either could get wrong, against what the rules give.
+TEST_F(ScriptTest, IntegerExpressionsAndCallsOfVariablesGiveWhatTheRulesSay) {
+    const ScriptCase cases[] = {
+        {"other kinds in integer expressions",
+         "var s = '5', n, o; o.x = 1; console.write(s * 2, ' ', n + 1, ' ', s + 1, ' ', -s, ' ', !n, ' ', ~n, ' ', s < 10,"
+         "' ', s == 5, ' ', o + 1, ' ', o == 0, ' ', s == '05');",
+         "10 1 51 -5 1 -1 1 1 1 1 0", &kNormal},
+        {"logical operators give an operand",
+         "var a = 0, b = 7, n; console.write(a || b, ' ', a && b, ' ', b || a, ' ', b && a, ' ', n || n, '|', n && 1, '|',"
+         "a ? 1 : b, ' ', b ? a : 1, ' ', a || 's', ' ', b && 's');",
+         "7 0 7 0 (null)|(null)|7 0 s s", &kNormal},
+        {"wrapping through variables",
+         "var m = 2147483647, z = 0, k = -1; var lo = -m - 1;"
+         "console.write(m + 1, ' ', m * m, ' ', lo / k, ' ', lo % k, ' ', m / z, ' ', m % z, ' ', lo - 1, ' ', -lo, ' ', k >>> 1);"
+         "var x = m; x += 1; var y = lo; y /= k; var w = 5; w %= z; var i; for (i = m - 2; i > 0; i++) {}"
+         "console.write(' ', x, ' ', y, ' ', w, ' ', i);",
+         "-2147483648 1 -2147483648 0 2147483647 2147483647 2147483647 -2147483648 2147483647 -2147483648 -2147483648 "
+         "2147483647 -2147483648",
+         &kNormal},
+        {"a local made by its own assignment", "function f() { var y; y = y + 1; y = y * 3; return y; } console.write(f(), f());", "33",
+         &kNormal},
+        {"a function redefined by its own call",
+         "function f() { f = 'gone'; return 'ran'; } console.write(f(), ' ', f);", "ran gone", &kNormal},
+        {"the function a variable holds at each call",
+         "function a(n) { return n; } function b(n) { return n * 10; } var g = a; var r = g(1); g = b; r += g(2);"
+         "function h() { var k = b; return k(3); } console.write(r, ' ', h());",
+         "21 30", &kNormal},
+        {"locals shadowing functions", "function f() { return 1; } function g() { var f = 5; return f; } function h(f) { return f + 1; }"
+         "console.write(g(), f(), h(2));",
+         "513", &kNormal},
+        {"recursion with computed arguments",
+         "function odd(n); function even(n) { return n == 0 ? 1 : odd(n - 1); } function odd(n) { return n == 0 ? 0 : even(n - 1); }"
+         "function sum(n) { return n == 0 ? 0 : n + sum(n - 1); } console.write(sum(100), even(10), odd(7), even(7));",
+         "5050110", &kNormal},
+        {"each call starts with fresh locals",
+         "function f(x) { var y; if (x) y = 5; return y; } function g() { var o; o.a = 1; return o.a; }"
+         "console.write(f(1), f(0), g(), f(0));",
+         "5(null)1(null)", &kNormal},
+        {"an object passed to a call outlives it",
+         "var kept; function keep(o) { kept = o; o.v = 'changed'; return o.v; } var p; p.v = 'x';"
+         "console.write(keep(p), ' ', kept.v, ' ', p.v);",
+         "changed x x", &kNormal},
     };
     for (const ScriptCase& c : cases) EXPECT_EQ(Output(c.script), c.output + *c.outcome) << c.name;
 }
@@ -634,12 +682,19 @@ std::unique_ptr<Expr> RandomExpr(std::mt19937& random, int depth) {
 
 int Precedence(const Expr& e) { return e.op == 0 ? 30 : kOps[e.op].precedence; }
 
-std::string Print(const Expr& e) {
-    if (e.op == 0) return std::to_string(e.literal);
-    auto wrap = [](const Expr& child, bool parens) { return parens ? "(" + Print(child) + ")" : Print(child); };
+// A literal as the script writes it: the number, or a term that evaluates to it.
+using LeafForm = std::function<std::string(uint32_t)>;
+
+std::string Print(const Expr& e, const LeafForm& leaf) {
+    if (e.op == 0) return leaf(e.literal);
+    auto wrap = [&](const Expr& child, bool parens) { return parens ? "(" + Print(child, leaf) + ")" : Print(child, leaf); };
     if (e.op >= kFirstUnary) return std::string(kOps[e.op].text) + " " + wrap(*e.left, Precedence(*e.left) < kFirstUnary);
     const int p = Precedence(e);
     return wrap(*e.left, Precedence(*e.left) < p) + " " + kOps[e.op].text + " " + wrap(*e.right, Precedence(*e.right) <= p);
+}
+
+std::string Print(const Expr& e) {
+    return Print(e, [](uint32_t literal) { return std::to_string(literal); });
 }
 
 int32_t Value(const Expr& e) {
@@ -690,6 +745,33 @@ TEST_F(ScriptTest, RandomIntegerExpressionsAgreeWithTheRules) {
         size_t line = 0, at = 0;
         while (at < output.size() && at < expected.size() && output[at] == expected[at]) line += output[at++] == '\n';
         ADD_FAILURE() << "line " << line + 1;
+    }
+}
+
+// The same expressions with their numbers read from integer variables, and returned by a call: the
+// first is computed as an integer expression as a whole, the second operator by operator on values.
+TEST_F(ScriptTest, RandomIntegerExpressionsOfVariablesAndCallsAgreeWithTheRules) {
+    std::mt19937 random(77);
+    std::vector<std::unique_ptr<Expr>> expressions;
+    std::string expected;
+    for (int i = 0; i < 150; ++i) {
+        expressions.push_back(RandomExpr(random, 5));
+        expected += std::to_string(Value(*expressions.back())) + "\n";
+    }
+    std::map<uint32_t, std::string> names;
+    const LeafForm variable = [&](uint32_t literal) {
+        auto it = names.find(literal);
+        if (it == names.end()) it = names.emplace(literal, "n" + std::to_string(names.size())).first;
+        return it->second;
+    };
+    const LeafForm call = [](uint32_t literal) { return "id(" + std::to_string(literal) + ")"; };
+    for (const LeafForm* leaf : {&variable, &call}) {
+        std::string body;
+        for (const auto& e : expressions) body += "console.writeln(" + Print(*e, *leaf) + ");\n";
+        // Integer variables are locals of main, the way a program holds them.
+        std::string script = "function id(x) { return x; }\nfunction main() {\n";
+        for (const auto& [literal, name] : names) script += "var " + name + " = " + std::to_string(literal) + ";\n";
+        EXPECT_EQ(Output(script + body + "}\n"), expected + kNormal) << (leaf == &call ? "calls" : "variables");
     }
 }
 

@@ -10,7 +10,14 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +31,7 @@
 #include "zkscript/zkscript.h"
 #include "zuka/app/app.h"
 #include "zuka/app/external_command_dialog.h"
+#include "zuka/app/instance.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/script_register_dialog.h"
 #include "zuka/app/status_bar.h"
@@ -33,6 +41,8 @@
 #include "zuka/view/view.h"
 
 using namespace apptest;
+
+extern char** environ;
 
 void ParseScriptArgs(const char* text);
 
@@ -114,12 +124,19 @@ void BrowseInRunByName() {
 class ScriptRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // A second copy of this program, started by the two-instance test, runs on that test's folders.
+        if (IsPeer()) {
+            setenv("ZUKA_HOME", std::getenv("ZUKA_SCRIPT_PEER_HOME"), 1);
+            setenv("XDG_RUNTIME_DIR", std::getenv("ZUKA_SCRIPT_PEER_RUN"), 1);
+        }
         s_folder = TestFolder("script-files");
         s_path = s_folder + "/text.txt";
         WriteFile(s_path, "alpha\nbeta\ngamma\n");
-        s_started = StartApp({s_path});
+        // The second copy opens nothing at its start: a file the first copy has open would go to it.
+        s_started = IsPeer() ? StartApp({}) : StartApp({s_path});
     }
     static void TearDownTestSuite() { StopApp(); }
+    static bool IsPeer() { return std::getenv("ZUKA_SCRIPT_PEER_HOME") != nullptr; }
     void SetUp() override {
         ASSERT_TRUE(s_started);
         ASSERT_TRUE(ScriptsEnded());
@@ -438,6 +455,131 @@ TEST_F(ScriptRunTest, RegisteredScriptsAreStoredOnOkKeptOnCancelAndRunByTheirCom
     EXPECT_EQ(RunOutput(s_folder + "/typed.zks"), "type script\n" + kNormal);
     view->m_pTypeProp->regscrBody[0].clear();
     view->GetDocument()->SetModifiedFlag(FALSE);
+}
+
+// ---- Two instances ---------------------------------------------------------------------------------
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A report of the second copy, written whole under its final name.
+void Report(const std::string& path, const std::string& text) {
+    WriteFile(path + ".tmp", text);
+    std::filesystem::rename(path + ".tmp", path);
+}
+
+const char kPeerText[] = "console.writeln(\"peer text\");\nwhile (1) {}\n";
+const char kMainText[] = "console.writeln(\"main text\");\nwhile (1) {}\n";
+
+// The second copy: compiles its own looping script and says so; stops it when the first copy says it
+// has compiled its own meanwhile; then waits for the first copy's registration to reach it.
+TEST_F(ScriptRunTest, PeerInstance) {
+    if (!IsPeer()) GTEST_SKIP() << "only in the second copy the two-instance test starts";
+    const std::string report = std::getenv("ZUKA_SCRIPT_PEER_REPORT");
+    CZukaDoc* doc = Open("peer.zks", kPeerText);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(FocusView()->GetDocument(), doc);
+    const std::string path = doc->GetPathName();
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(PumpUntil([&] { return RunOutput(path) == "peer text\n"; }));
+        Report(report + ".running", RunOutput(path));
+        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(report + ".stop"); }));
+        Command(CZukaApp::kIdCompileScript);
+    });
+    Command(CZukaApp::kIdCompileScript);
+    Report(report + ".compiled", RunOutput(path));
+    const std::string before = theApp.m_pOptions->regscrBody[0];
+    EXPECT_TRUE(PumpUntil([&] { return theApp.m_pOptions->regscrBody[0] != before; }));
+    Report(report + ".registered", theApp.m_pOptions->regscrTitle[0] + "|" + theApp.m_pOptions->regscrBody[0]);
+    doc->OnCloseDocument();
+    Pump();
+}
+
+TEST_F(ScriptRunTest, TwoInstancesCompileAtOnceAndTheRegistrationReachesTheOther) {
+    if (IsPeer()) GTEST_SKIP();
+    // Two plain copies side by side: no single instance, no start-up script.
+    const DWORD savedOptions = theApp.m_pOptions->appOptions;
+    theApp.m_pOptions->appOptions &= ~kAppOptionSingleInstance;
+    theApp.m_pOptions->startupScript.clear();
+    theApp.m_pOptions->rwxDirectory = s_folder;
+    ASSERT_TRUE(theApp.m_settings.SaveSettings());
+    theApp.UpdateInstanceMutex();
+    const std::string report = TestFolder("script-peer") + "/report";
+    for (const char* suffix : {".running", ".stop", ".compiled", ".registered"})
+        std::filesystem::remove(report + suffix);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.push_back(*e);
+    env.push_back(std::string("ZUKA_SCRIPT_PEER_HOME=") + std::getenv("ZUKA_HOME"));
+    env.push_back(std::string("ZUKA_SCRIPT_PEER_RUN=") + std::getenv("XDG_RUNTIME_DIR"));
+    env.push_back("ZUKA_SCRIPT_PEER_REPORT=" + report);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter = "--gtest_filter=ScriptRunTest.PeerInstance";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    int status = -1;
+    bool ended = false;
+    auto reap = [&] {
+        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
+        return ended;
+    };
+    // Whatever fails below, the second copy does not outlive the test.
+    struct Reaper {
+        std::function<void()> end;
+        ~Reaper() { end(); }
+    } reaper{[&] {
+        if (!reap()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+    }};
+
+    // The second copy's script runs; this copy compiles its own while it does.
+    const bool peerRunning = PumpUntil([&] { return std::filesystem::exists(report + ".running") || reap(); });
+    ASSERT_TRUE(peerRunning && !ended) << "the second copy did not start its script";
+    CZukaDoc* doc = Open("main.zks", kMainText);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(FocusView()->GetDocument(), doc);
+    const std::string path = doc->GetPathName();
+    bool bothRunning = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(PumpUntil([&] { return RunOutput(path) == "main text\n"; }));
+        bothRunning = theApp.m_runningScripts.load() == 1 && !std::filesystem::exists(report + ".compiled") && !reap();
+        WriteFile(report + ".stop", "");
+        EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(report + ".compiled") || reap(); }));
+        Command(CZukaApp::kIdCompileScript);
+    });
+    Command(CZukaApp::kIdCompileScript);
+    EXPECT_TRUE(bothRunning);
+    EXPECT_EQ(RunOutput(path), "main text\n" + kStopped);
+    EXPECT_EQ(ReadAll(report + ".running"), "peer text\n");
+    EXPECT_EQ(ReadAll(report + ".compiled"), "peer text\n" + kStopped);
+
+    // The registration's save and broadcast: the other copy reloads the rows.
+    WhenModal([](QWidget* modal) {
+        const QList<QLineEdit*> edits = modal->findChildren<QLineEdit*>();
+        ASSERT_GE(edits.size(), 20);
+        edits[0]->setText("shared");
+        edits[1]->setText("shared.zks x");
+        ClickButton(modal, true);
+    });
+    Command(CZukaApp::kIdRegisterScripts);
+    EXPECT_TRUE(PumpUntil([&] { return reap(); })) << "the second copy did not hear the registration";
+    EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadAll(report + ".registered"), "shared|shared.zks x");
+
+    doc->OnCloseDocument();
+    theApp.m_pOptions->appOptions = savedOptions;
+    theApp.m_settings.SaveSettings();
+    theApp.UpdateInstanceMutex();
+    Pump();
 }
 
 }  // namespace
