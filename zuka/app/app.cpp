@@ -329,6 +329,7 @@ CZukaApp::CZukaApp() : CWinApp("zuka12"), m_state(ZukaApp().state) {
     InstallExFileSeams();
     InstallSortExSeams();
     InstallShellExSeams();
+    InstallTypeSheet();
 }
 
 CZukaApp::~CZukaApp() { ReleaseResources(); }

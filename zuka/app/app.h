@@ -678,6 +678,10 @@ public:
 
 
     // ---- The application property sheet and applying the sheets (zuka/app, settings sheets area) ----
+    // The view's seam: the per-type sheet through the frame (scope non-zero: this document only).
+    void EditTypeProperties(CZukaDoc* doc, CZukaView* view, int page, int scope) override;
+    // Fills m_editTypeSheet with the sheet on a record alone (called once by the constructor).
+    void InstallTypeSheet();
 
     // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
     static constexpr UINT kIdEditReservedWords = 33095;

@@ -88,6 +88,7 @@ ON_COMMAND(CMainFrame::kIdDropAssociate, &CMainFrame::OnDropAssociate)
 ON_UPDATE_COMMAND_UI(CMainFrame::kIdDropAssociate, &CMainFrame::OnUpdateDropAssociate)
 // settings sheets area
 ON_COMMAND(CMainFrame::kIdAppProperties, &CMainFrame::OnAppProperties)
+ON_COMMAND(CMainFrame::kIdTypeProperties, &CMainFrame::OnTypeProperties)
 // settings dialogs area
 // customise area, keys
 ON_COMMAND(CZukaApp::kIdCustomize, &CMainFrame::OnCustomizeSheet)

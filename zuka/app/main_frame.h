@@ -305,6 +305,13 @@ public:
     // Command 33023: the application property sheet, on the page shown last; after OK the options
     // written back, saved, and what they drive applied here and in the other instances.
     void OnAppProperties();
+    // The per-type property sheet for the view's type record (or the document's without a view), on
+    // `page` (-1 the page shown last), with "this document only" preselected and fixed when asked;
+    // nothing while the document is still being read. OK applies it by the scope chosen.
+    void EditTypeProperties(CZukaDoc* doc, CZukaView* view, int page, bool thisDocumentOnly);
+    // 32791: the sheet for the active view, on the page shown last.
+    static constexpr UINT kIdTypeProperties = 32791;
+    void OnTypeProperties();
 
     // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
 

@@ -280,3 +280,275 @@ SheetRowCounts AppSheetRowCounts() {
     });
     return counts;
 }
+
+// ---- The per-type sheet ------------------------------------------------------------------------------
+
+#include "zuka/app/type_sheet.h"
+#include "zuka/document/doc.h"
+#include "zuka/settings/type_prop.h"
+
+namespace {
+
+using T = CTypeProp;
+constexpr DWORD T::*kOpt = &T::option;
+constexpr DWORD T::*kOl = &T::olOption;
+constexpr DWORD T::*kPrt = &T::prtOption;
+constexpr DWORD T::*kEd = &T::editOption;
+template <class Page>
+using TBit = SheetBitRow<T, Page>;
+template <class Page>
+using TByte = SheetByteRow<T, Page>;
+template <class Page>
+using TStr = SheetStringRow<T, Page>;
+
+// ---- ﾋﾞｭｰ ----
+using TView = CZukaPropertyPageView;
+constexpr TBit<TView> kTViewBits[] = {
+    {kOpt, 0x1, &TView::m_ruler},           {kOpt, 0x2, &TView::m_lineNumbers},
+    {kOpt, 0x400000, &TView::m_logicalNumbers}, {kOpt, 0x1000, &TView::m_showTabs},
+    {kOpt, 0x2000, &TView::m_showNewlines}, {kOpt, 0x100000, &TView::m_showWideSpace},
+    {kOpt, 0x40000, &TView::m_boldUnderline}, {kOpt, 0x800000, &TView::m_markText},
+};
+constexpr TByte<TView> kTViewBytes[] = {
+    {&T::lineSpace, nullptr, &TView::m_lineSpace},
+    {&T::fontHeightPnt, nullptr, &TView::m_fontHeightPnt},
+    {&T::maxLineLength, nullptr, &TView::m_maxLineLength},
+};
+constexpr TStr<TView> kTViewStrings[] = {{&T::jFontFace, &TView::m_jFontFace}, {&T::eFontFace, &TView::m_eFontFace}};
+
+// ---- 入力 ----
+using TInput = CZukaPropertyPageInput;
+constexpr TBit<TInput> kTInputBits[] = {
+    {kOpt, 0x8, &TInput::m_autoIndent},      {kOpt, 0x200, &TInput::m_hangingIndent},
+    {kOpt, 0x400, &TInput::m_imeHistory},    {kOpt, 0x10, &TInput::m_autoText},
+    {kOpt, 0x800, &TInput::m_referenceInput}, {kOpt, 0x8000000, &TInput::m_ruleArrows},
+    {kOpt, 0x20000000, &TInput::m_padBlank}, {kOpt, 0x80000000, &TInput::m_softTab},
+};
+constexpr TByte<TInput> kTInputBytes[] = {
+    {&T::blsSpaceCount, nullptr, &TInput::m_blsSpaceCount},
+    {&T::seqnumIndent, nullptr, &TInput::m_seqnumIndent},
+};
+constexpr TStr<TInput> kTInputStrings[] = {
+    {&T::blsString, &TInput::m_blsString}, {&T::numPrefix, &TInput::m_numPrefix},
+    {&T::numSuffix, &TInput::m_numSuffix}, {&T::keyWords, &TInput::m_keyWords},
+};
+
+// ---- ﾚｲｱｳﾄ ----
+using TLayout = CZukaPropertyPageLayout;
+constexpr TBit<TLayout> kTLayoutBits[] = {
+    {kOpt, 0x10000, &TLayout::m_layout},     {kOpt, 0x80, &TLayout::m_widthFromView},
+    {kOpt, 0x8000, &TLayout::m_wordWrap},    {kOpt, 0x10000000, &TLayout::m_hangBlanks},
+    {kOpt, 0x20000, &TLayout::m_hangIndent}, {kEd, 0x1, &TLayout::m_braceIndent},
+    {kEd, 0x2, &TLayout::m_hashDeletesBlanks}, {kEd, 0x4, &TLayout::m_controlIndent},
+    {kEd, 0x8, &TLayout::m_caseIndent},      {kEd, 0x10, &TLayout::m_labelIndent},
+};
+
+// ---- ｶﾗｰ ----
+using TColor = CZukaPropertyPageColor;
+constexpr TBit<TColor> kTColorBits[] = {
+    {kOpt, 0x4000000, &TColor::m_colorCarried},
+    {kOpt, 0x100, &TColor::m_htmlTags},
+    {kOpt, 0x80000, &TColor::m_htmlIgnoreCase},
+};
+constexpr TStr<TColor> kTColorStrings[] = {
+    {&T::openCmntStr, &TColor::m_openCmntStr},
+    {&T::closeCmntStr, &TColor::m_closeCmntStr},
+    {&T::lineCmntStr, &TColor::m_lineCmntStr},
+    {&T::lineCmntStr2, &TColor::m_lineCmntStr2},
+    {&T::openCmntStrInBlock, &TColor::m_openCmntStrInBlock},
+    {&T::closeCmntStrInBlock, &TColor::m_closeCmntStrInBlock},
+    {&T::lineCmntStrInBlock, &TColor::m_lineCmntStrInBlock},
+    {&T::rwSetName, &TColor::m_rwSetName},
+    {&T::rwSetName2, &TColor::m_rwSetName2},
+    {&T::rwSetName3, &TColor::m_rwSetName3},
+};
+
+// ---- ｱｳﾄﾗｲﾝ ----
+using TOutline = CZukaPropertyPageOutline;
+constexpr TBit<TOutline> kTOutlineBits[] = {
+    {kOl, 0x1, &TOutline::m_bullets},          {kOl, 0x2, &TOutline::m_numbers},
+    {kOl, 0x4, &TOutline::m_cFunctions},       {kOl, 0x8, &TOutline::m_cppClasses},
+    {kOl, 0x10, &TOutline::m_labels},          {kOl, 0x20, &TOutline::m_javaClasses},
+    {kOl, 0x40, &TOutline::m_javaMethods},     {kOl, 0x80, &TOutline::m_htmlHead},
+    {kOl, 0x100, &TOutline::m_htmlList},       {kOl, 0x200, &TOutline::m_htmlDt},
+    {kOl, 0x400, &TOutline::m_showBullets},    {kOl, 0x800, &TOutline::m_htmlName},
+    {kOl, 0x1000, &TOutline::m_regexp},        {kOl, 0x8000000, &TOutline::m_namesOnly},
+    {kOl, 0x10000000, &TOutline::m_autoFold},  {kOl, 0x20000000, &TOutline::m_analyzeOnOpen},
+    {kOl, 0x40000000, &TOutline::m_cursorToItem}, {kOl, 0x80000000, &TOutline::m_itemAtCursor},
+};
+constexpr TStr<TOutline> kTOutlineStrings[] = {{&T::olRegexpPat, &TOutline::m_olRegexpPat}};
+
+// ---- 印刷 ----
+using TPrint = CZukaPropertyPagePrint;
+constexpr TBit<TPrint> kTPrintBits[] = {
+    {kPrt, 0x10, &TPrint::m_ansiFont},   {kPrt, 0x8, &TPrint::m_lineNumbers},
+    {kPrt, 0x200, &TPrint::m_logicalNumbers}, {kPrt, 0x4, &TPrint::m_wrap},
+    {kPrt, 0x20, &TPrint::m_formFeed},   {kPrt, 0x80, &TPrint::m_columnRule},
+    {kPrt, 0x100, &TPrint::m_joinRules},
+};
+constexpr TByte<TPrint> kTPrintBytes[] = {
+    {&T::fs_lc_cc, &TPrint::m_sizeBy, nullptr},
+    {&T::printFontSize, nullptr, &TPrint::m_fontSize},
+    {&T::printLineCount, nullptr, &TPrint::m_lineCount},
+    {&T::printLineSpace, nullptr, &TPrint::m_lineSpace},
+    {&T::printCharCount, nullptr, &TPrint::m_charCount},
+    {&T::printHeadLines, nullptr, &TPrint::m_headLines},
+    {&T::printFootLines, nullptr, &TPrint::m_footLines},
+    {&T::printCenterMargin, nullptr, &TPrint::m_centerMargin},
+    {&T::printTopMargin, nullptr, &TPrint::m_topMargin},
+    {&T::printBottomMargin, nullptr, &TPrint::m_bottomMargin},
+    {&T::printLeftMargin, nullptr, &TPrint::m_leftMargin},
+    {&T::printRightMargin, nullptr, &TPrint::m_rightMargin},
+};
+constexpr TStr<TPrint> kTPrintStrings[] = {
+    {&T::print_jFontFace, &TPrint::m_jFontFace}, {&T::print_eFontFace, &TPrint::m_eFontFace},
+    {&T::printHeader, &TPrint::m_header},        {&T::printFooter, &TPrint::m_footer},
+};
+
+// ---- その他 ----
+using TOther = CZukaPropertyPageOther;
+constexpr TBit<TOther> kTOtherBits[] = {
+    {kOpt, 0x20, &TOther::m_jumpToEof}, {kOpt, 0x1000000, &TOther::m_trimOnSave},
+    {kOpt, 0x4000, &TOther::m_project}, {kOpt, 0x40, &TOther::m_browser},
+    {kOpt, 0x200000, &TOther::m_boundaryRegexp},
+};
+constexpr TStr<TOther> kTOtherStrings[] = {
+    {&T::scriptAtNew, &TOther::m_scriptAtNew},       {&T::scriptAtOpen, &TOther::m_scriptAtOpen},
+    {&T::scriptAtSave, &TOther::m_scriptAtSave},     {&T::boudaryString1, &TOther::m_boudaryString1},
+    {&T::boudaryString2, &TOther::m_boudaryString2},
+};
+
+constexpr std::tuple kTypeSheetRows{
+    SheetPageRows<T, TView>{TView::kIndex, kTViewBits, kTViewBytes, kTViewStrings},
+    SheetPageRows<T, TInput>{TInput::kIndex, kTInputBits, kTInputBytes, kTInputStrings},
+    SheetPageRows<T, TLayout>{TLayout::kIndex, kTLayoutBits, {}, {}},
+    SheetPageRows<T, TColor>{TColor::kIndex, kTColorBits, {}, kTColorStrings},
+    SheetPageRows<T, TOutline>{TOutline::kIndex, kTOutlineBits, {}, kTOutlineStrings},
+    SheetPageRows<T, TPrint>{TPrint::kIndex, kTPrintBits, kTPrintBytes, kTPrintStrings},
+    SheetPageRows<T, TOther>{TOther::kIndex, kTOtherBits, {}, kTOtherStrings},
+};
+
+template <class Page, class Sheet>
+auto& TypePageOf(Sheet& s) {
+    if constexpr (std::is_same_v<Page, TView>) return s.m_view;
+    else if constexpr (std::is_same_v<Page, TInput>) return s.m_input;
+    else if constexpr (std::is_same_v<Page, TLayout>) return s.m_layout;
+    else if constexpr (std::is_same_v<Page, TColor>) return s.m_color;
+    else if constexpr (std::is_same_v<Page, TOutline>) return s.m_outline;
+    else if constexpr (std::is_same_v<Page, TPrint>) return s.m_print;
+    else return s.m_other;
+}
+
+template <class F>
+void ForEachTypePage(F f) {
+    std::apply([&](const auto&... rows) { (f(rows), ...); }, kTypeSheetRows);
+}
+
+// Radio index → stored character code.
+constexpr BYTE kCharCodes[] = {0, 1, 2, 4, 5, 3};
+constexpr BYTE kTabStops[] = {2, 4, 8};
+
+void SetBit(DWORD& word, DWORD mask, bool on) {
+    if (on) word |= mask;
+    else word &= ~mask;
+}
+
+}  // namespace
+
+int CharCodeIndex(BYTE charCode) {
+    for (int i = 0; i < 6; ++i)
+        if (kCharCodes[i] == charCode) return i;
+    return -1;
+}
+
+BYTE CharCodeOfIndex(int index, BYTE keep) { return index >= 0 && index < 6 ? kCharCodes[index] : keep; }
+
+int TabStopIndex(BYTE tabStop) {
+    for (int i = 0; i < 3; ++i)
+        if (kTabStops[i] == tabStop) return i;
+    return 3;
+}
+
+BYTE TabStopOfIndex(int index, BYTE keep) {
+    if (index >= 0 && index < 3) return kTabStops[index];
+    return index == 3 ? kTabStopExplicit : keep;
+}
+
+void CopyTypeToSheet(const CTypeProp& r, CZukaPropertySheet& sheet) {
+    ForEachTypePage([&](const auto& rows) {
+        using Page = typename std::remove_cvref_t<decltype(rows)>::PageType;
+        FillPageFromRows(rows, r, TypePageOf<Page>(sheet));
+    });
+    sheet.m_view.m_charCode = CharCodeIndex(r.charCode);
+    sheet.m_view.m_tabStop = TabStopIndex(r.tabStop);
+    r.FormatTabPositions(sheet.m_view.m_tabPositions);
+    for (int i = 0; i < CZukaPropertyPageSentence::kCount; ++i) {
+        sheet.m_sentence.m_shortText[static_cast<size_t>(i)] = r.shortText[static_cast<size_t>(i)];
+        sheet.m_sentence.m_shortTextSel[static_cast<size_t>(i)] = r.shortTextSel[static_cast<size_t>(i)];
+    }
+    sheet.m_print.m_orientation = (r.prtOption & 0x1) ? 0 : 1;
+    sheet.m_print.m_columns = (r.prtOption & 0x2) ? 1 : 0;
+    sheet.m_layout.m_lineLength = r.lineLength;
+    sheet.m_layout.m_kinsoku = r.kinsoku ? 1 : 0;
+    for (int slot = 0; slot < kTypeColorSlots; ++slot) sheet.m_color.m_colors[static_cast<size_t>(slot)] = r.colors[static_cast<size_t>(slot)];
+    sheet.m_color.m_lineCmntColumn = static_cast<int>(r.lineCmntColumn);
+    sheet.m_color.m_escape = (r.option & 0x4) ? 1 : 0;
+    sheet.m_outline.m_iconType = static_cast<UINT>(r.olIconType) + 1;
+    sheet.m_color2.m_rules.clear();
+    r.GetKeywordRuleTexts(sheet.m_color2.m_rules);
+}
+
+void CopyFromSheet(CTypeProp& r, const CZukaPropertySheet& sheet, const CPropertyPage* page, CZukaDoc* document) {
+    const int only = page ? sheet.GetPageIndex(page) : -1;
+    ForEachTypePage([&](const auto& rows) {
+        using Page = typename std::remove_cvref_t<decltype(rows)>::PageType;
+        if (only < 0 || only == rows.page) ReadPageIntoRows(rows, TypePageOf<Page>(sheet), r);
+    });
+    auto mine = [only](int index) { return only < 0 || only == index; };
+    if (mine(TView::kIndex)) {
+        r.charCode = CharCodeOfIndex(sheet.m_view.m_charCode, r.charCode);
+        r.tabStop = TabStopOfIndex(sheet.m_view.m_tabStop, r.tabStop);
+        r.SetTabPositions(sheet.m_view.m_tabPositions);
+        r.fontWidthPnt = static_cast<BYTE>(r.fontHeightPnt / 2);
+        r.lineHeight = ClampToByte(static_cast<long long>(r.lineSpace) + r.fontHeightPnt, r.lineHeight);
+        r.SetupLogFont();
+    }
+    if (mine(CZukaPropertyPageSentence::kIndex)) {
+        for (int i = 0; i < CZukaPropertyPageSentence::kCount; ++i) {
+            r.shortText[static_cast<size_t>(i)] = sheet.m_sentence.m_shortText[static_cast<size_t>(i)];
+            r.shortTextSel[static_cast<size_t>(i)] = sheet.m_sentence.m_shortTextSel[static_cast<size_t>(i)];
+        }
+    }
+    if (mine(TPrint::kIndex)) {
+        if (sheet.m_print.m_orientation >= 0) SetBit(r.prtOption, 0x1, sheet.m_print.m_orientation == 0);
+        if (sheet.m_print.m_columns >= 0) SetBit(r.prtOption, 0x2, sheet.m_print.m_columns == 1);
+    }
+    if (mine(TLayout::kIndex)) {
+        r.lineLength = sheet.m_layout.m_lineLength;
+        r.kinsoku = sheet.m_layout.m_kinsoku ? 1 : 0;
+    }
+    if (mine(TOutline::kIndex)) {
+        const UINT shown = sheet.m_outline.m_iconType;
+        if (shown >= 1 && shown <= 256) r.olIconType = static_cast<BYTE>(shown - 1);
+    }
+    if (mine(TColor::kIndex)) {
+        for (int slot = 0; slot < kTypeColorSlots; ++slot) r.colors[static_cast<size_t>(slot)] = sheet.m_color.m_colors[static_cast<size_t>(slot)];
+        if (sheet.m_color.m_lineCmntColumn >= 0) r.lineCmntColumn = static_cast<DWORD>(sheet.m_color.m_lineCmntColumn);
+        SetBit(r.option, 0x4, sheet.m_color.m_escape != 0);
+    }
+    if (mine(CZukaPropertyPageColor2::kIndex)) r.SetKeywordRuleTexts(sheet.m_color2.m_rules);
+    r.SetupLogFont();
+    r.CompileOutlinePattern();
+    // A private copy carries its type's name: saving it would overwrite the type everyone shares.
+    if (document && document->GetTypeProp() && !document->m_bOwnsTypeProp) document->GetTypeProp()->SaveToRegistry();
+}
+
+SheetRowCounts TypeSheetRowCounts() {
+    SheetRowCounts counts;
+    ForEachTypePage([&](const auto& rows) {
+        counts.bits += static_cast<int>(rows.bits.size());
+        counts.bytes += static_cast<int>(rows.bytes.size());
+        counts.strings += static_cast<int>(rows.strings.size());
+    });
+    return counts;
+}

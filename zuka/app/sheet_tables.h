@@ -11,6 +11,7 @@
 
 #include "zuka/app/app_sheet.h"
 #include "zuka/settings/app_options.h"
+#include "zuka/app/type_sheet.h"
 
 template <class Record, class Page>
 struct SheetBitRow {
@@ -90,3 +91,28 @@ struct SheetRowCounts {
     int bits = 0, bytes = 0, strings = 0;
 };
 SheetRowCounts AppSheetRowCounts();
+
+// ---- The per-type sheet ----
+
+class CTypeProp;
+class CZukaDoc;
+class CZukaPropertySheet;
+class CPropertyPage;
+
+// The radio index of a stored character code (0 SJIS, 1 EUC, 2 JIS, 3 Unicode, 4 UTF-8, 5 自動) and
+// back; an unknown code shows nothing chosen and is kept.
+int CharCodeIndex(BYTE charCode);
+BYTE CharCodeOfIndex(int index, BYTE keep);
+// The tab-stop radio (2, 4, 8, 指定位置): any other stored value is 指定位置, written back as 255.
+int TabStopIndex(BYTE tabStop);
+BYTE TabStopOfIndex(int index, BYTE keep);
+
+
+// Every row and every field outside the rows from the record into the pages.
+void CopyTypeToSheet(const CTypeProp& record, CZukaPropertySheet& sheet);
+// The sheet's pages back into the record: every page (page null) or only that page's rows and fields;
+// then the font and the outline pattern are rebuilt. With a document, its type record is saved
+// afterwards, unless that record is the document's own private copy, which has no key of its own.
+void CopyFromSheet(CTypeProp& record, const CZukaPropertySheet& sheet, const CPropertyPage* page, CZukaDoc* document);
+// The row counts of the per-type tables (for the tables' own checks).
+SheetRowCounts TypeSheetRowCounts();
