@@ -1,6 +1,7 @@
 // The peer of the start-up benchmark: a bare Qt program that shows what the editor shows at start — a
 // main window with a menu bar, a toolbar, a status bar and the sample's text (Shift-JIS, decoded) — and
-// says so on its error output and ends as soon as the text has been painted once.
+// says so on its error output and ends as soon as the text has been painted once (after that paint, as
+// the editor reports its own after its text is drawn).
 //   zuka_start_peer FILE
 #include <cstdio>
 
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QStringDecoder>
@@ -17,20 +19,23 @@
 
 namespace {
 
-// Ends the program after the first paint of the watched widget.
-class FirstPaint : public QObject {
+// The text box, which says its first paint once that paint is done: the editor says its own once the
+// document's text has been drawn, so the bare program's text must have been drawn too, not merely be
+// about to be.
+class Editor : public QPlainTextEdit {
 public:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !seen) {
-            seen = true;
-            // Said as the editor says it, so that the benchmark times both to the same moment.
-            std::fprintf(stderr, "peer: first paint\n");
-            std::fflush(stderr);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        }
-        return QObject::eventFilter(watched, event);
-    }
     bool seen = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPlainTextEdit::paintEvent(event);
+        if (seen) return;
+        seen = true;
+        // Said as the editor says it, so that the benchmark times both to the same moment.
+        std::fprintf(stderr, "peer: first paint\n");
+        std::fflush(stderr);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    }
 };
 
 }  // namespace
@@ -52,12 +57,10 @@ int main(int argc, char** argv) {
     QToolBar* tools = window.addToolBar(QStringLiteral("Tools"));
     for (int i = 0; i < 24; ++i) tools->addAction(QStringLiteral("%1").arg(i));
     window.statusBar()->showMessage(QStringLiteral("Ready"));
-    auto* editor = new QPlainTextEdit;
+    auto* editor = new Editor;
     editor->setPlainText(text);
     window.setCentralWidget(editor);
-    FirstPaint watch;
-    editor->viewport()->installEventFilter(&watch);
     window.resize(1000, 800);
     window.show();
-    return app.exec() == 0 && watch.seen ? 0 : 1;
+    return app.exec() == 0 && editor->seen ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFont>
 #include <QObject>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +23,7 @@
 #include "platform/base/registry.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/statusbar.h"
+#include "platform/ui/ui_internal.h"
 #include "zuka/app/about_dialog.h"
 #include "zuka/app/browser_files.h"
 #include "zuka/app/doc_info_dialog.h"
@@ -105,6 +107,18 @@ ON_COMMAND(kIdFileSave, &CZukaDocCommands::OnFileSave)
 ON_COMMAND(kIdFileSaveAs, &CZukaDocCommands::OnFileSaveAs)
 END_MESSAGE_MAP()
 
+// The program's own texts (menus, bars, prompts) are Japanese, so they are drawn in the Japanese user
+// interface face from the start. Left to the platform's Latin face, every Japanese text would look up a
+// CJK face behind it, and the menu bar alone would load that second face before the document shows.
+static void UseJapaneseUiFace() {
+    if (!qApp) return;
+    LOGFONT ui{};
+    std::strncpy(ui.lfFaceName, "MS UI Gothic", LF_FACESIZE - 1);
+    QFont font = QApplication::font();
+    font.setFamilies({ui_internal::FontFromLogFont(ui).family()});
+    QApplication::setFont(font);
+}
+
 // Ends the program once the first document view has been painted, when the environment asks for it
 // (ZUKA_EXIT_AFTER_FIRST_PAINT=1), or once that document has also been read to its end
 // (ZUKA_EXIT_AFTER_FIRST_PAINT=read): a start-up that can be timed and checked without a person.
@@ -162,9 +176,13 @@ private:
         auto* view = dynamic_cast<CZukaView*>(ActiveView());
         return view ? view->GetDocument() : nullptr;
     }
+    // The document view's paint counts once the view has drawn the document into its image: a paint
+    // before that would show only the blank image.
     static bool IsDocumentView(QObject* watched) {
         CView* view = ActiveView();
-        return view && view->GetWidget() == watched;
+        if (!view || view->GetWidget() != watched) return false;
+        auto* editor = dynamic_cast<CZukaView*>(view);
+        return !editor || !editor->m_bFirstPaint;
     }
     bool m_waitForRead;
     bool m_done = false;
@@ -370,6 +388,7 @@ void CZukaApp::SetStartArguments(std::vector<std::string> args) {
 // ---- Start-up ----------------------------------------------------------------------------------------
 
 BOOL CZukaApp::InitInstance() {
+    UseJapaneseUiFace();
     // 1. The wheel message of older mouse drivers.
     g_wheelMessage = RegisterWindowMessage("MSWHEEL_ROLLMSG");
     m_bInInitInstance = 1;

@@ -5,9 +5,11 @@
 #include <QInputMethodEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRawFont>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "platform/base/registry.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/tests/wnd_support.h"
+#include "platform/ui/ui_internal.h"
 #include "zuka/app/app.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/app/main_frame.h"
@@ -156,6 +159,32 @@ TEST_F(AppTest, MainFrameShowsMenusToolbarsStatusBarAndTheDocument) {
     // For a person to look at: the whole frame as it shows.
     frame->SendMessage(WM_IDLEUPDATECMDUI, TRUE);
     EXPECT_TRUE(Shot("app_main_frame"));
+}
+
+// The menus' Japanese texts are drawn from the user interface face itself, the face the Japanese
+// user interface font names: no second face has to be looked up behind it for them at start.
+TEST_F(AppTest, MenuTextsAreInTheJapaneseUserInterfaceFace) {
+    QMenuBar* bar = MenuBarWidgetOf(Frame());
+    ASSERT_NE(bar, nullptr);
+    LOGFONT ui{};
+    std::strncpy(ui.lfFaceName, "MS UI Gothic", LF_FACESIZE - 1);
+    const QRawFont face = QRawFont::fromFont(bar->font());
+    ASSERT_TRUE(face.isValid());
+    EXPECT_EQ(face.familyName().toStdString(), ui_internal::FontFromLogFont(ui).family().toStdString());
+    int japanese = 0;
+    auto check = [&](const QString& text) {
+        for (QChar c : text) {
+            if (c.unicode() < 0x80) continue;
+            ++japanese;
+            EXPECT_TRUE(face.supportsCharacter(c)) << text.toStdString();
+        }
+    };
+    for (QAction* title : bar->actions()) {
+        check(title->text());
+        if (QMenu* popup = title->menu())
+            for (QAction* item : popup->actions()) check(item->text());
+    }
+    EXPECT_GT(japanese, 0);
 }
 
 TEST_F(AppTest, CursorPaneFollowsTheKeys) {
