@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     lines.SetLineText(0, std::string(lines.GetLineText(0)).erase(4, 1));
     t0 = std::chrono::steady_clock::now();
     BuildOutlineRecords(&type, lines, records);
+    const double paneRecords = bench::Seconds(t0);
     UpdateOutlineBranch(paneTree, paneDoc, records, &type);
     const double paneFull = bench::Seconds(t0);
     lines.SetLineText(0, edited);
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
     std::printf("re-analysis after a one-character edit: %.3f s (%s)\n", again, quick ? "quick update" : "rebuilt");
     std::printf("up-to-date test: %.9f s (%s)\n", test, upToDate ? "up to date" : "stale");
     bench::PrintRatio("full analysis into the pane vs grep", paneFull, grep.seconds, "grep", "s");
+    std::printf("  of which the records %.3f s, the branch %.3f s\n", paneRecords, paneFull - paneRecords);
     std::printf("pane re-analysis after a one-character edit: %.3f s (%s)\n", paneAgain,
                 paneQuick ? "quick update" : "rebuilt");
     return 0;

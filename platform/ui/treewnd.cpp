@@ -26,7 +26,7 @@ constexpr int kDragDistance = 4;  // pixels the pointer moves with the button do
 }  // namespace
 
 CTreeWnd::CTreeWnd() { m_nodes[0]; }
-CTreeWnd::~CTreeWnd() = default;
+CTreeWnd::~CTreeWnd() { delete m_dragImage; }
 
 BOOL CTreeWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     m_id = id;
@@ -36,7 +36,37 @@ BOOL CTreeWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 }
 
 void CTreeWnd::Invalidate() {
-    if (m_hWnd) InvalidateRect(m_hWnd, nullptr, TRUE);
+    if (m_hWnd && m_redrawLocks == 0) InvalidateRect(m_hWnd, nullptr, TRUE);
+}
+
+void CTreeWnd::SetRedraw(BOOL redraw) {
+    if (!redraw) {
+        ++m_redrawLocks;
+        return;
+    }
+    if (m_redrawLocks > 0 && --m_redrawLocks == 0) Invalidate();
+}
+
+void CTreeWnd::ReserveItems(std::size_t count) { m_nodes.reserve(m_nodes.size() + count); }
+
+HTREEITEM CTreeWnd::AppendItem(HTREEITEM parent, std::string&& text, int image, int selectedImage, DWORD_PTR data) {
+    std::uint32_t parentId = 0;
+    if (parent && parent != TVI_ROOT) {
+        parentId = IdOfChecked(parent);
+        if (!parentId) return nullptr;
+    }
+    const std::uint32_t id = m_nextId++;
+    Node& node = m_nodes[id];
+    node.text = std::move(text);
+    node.image = image;
+    node.selectedImage = selectedImage;
+    node.data = data;
+    node.parent = parentId;
+    std::vector<std::uint32_t>& siblings = m_nodes[parentId].children;
+    node.pos = siblings.size();
+    siblings.push_back(id);
+    Invalidate();
+    return Handle(id);
 }
 
 const CTreeWnd::Node* CTreeWnd::NodeOf(HTREEITEM item) const {
@@ -155,6 +185,10 @@ BOOL CTreeWnd::DeleteAllItems() {
 std::string CTreeWnd::GetItemText(HTREEITEM item) const {
     const Node* node = NodeOf(item);
     return node ? node->text : std::string();
+}
+const std::string* CTreeWnd::GetItemTextRef(HTREEITEM item) const {
+    const Node* node = NodeOf(item);
+    return node ? &node->text : nullptr;
 }
 BOOL CTreeWnd::SetItemText(HTREEITEM item, const std::string& text) {
     Node* node = NodeOf(item);
@@ -593,6 +627,43 @@ void CTreeWnd::OnRButtonDown(UINT nFlags, POINT point) {
 }
 
 void CTreeWnd::OnSetFocus(CWnd* oldWnd) { Notify(NM_SETFOCUS); }
+
+BOOL CTreeWnd::BeginDragImage(HTREEITEM item, POINT screen) {
+    const Node* node = NodeOf(item);
+    if (!node || !m_hWnd) return FALSE;
+    EndDragImage();
+    auto* window = new QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    window->setAttribute(Qt::WA_TransparentForMouseEvents);
+    window->setWindowOpacity(0.7);
+    auto* row = new QHBoxLayout(window);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(window);
+    // The row as the tree draws it, image and text; the text alone when the row is not shown.
+    RECT rect{};
+    QPixmap shot;
+    if (GetItemRect(item, &rect, TRUE) && rect.bottom > rect.top) {
+        const int left = std::max(0, static_cast<int>(rect.left) - kImageWidth - 3);
+        shot = GetWidget()->grab(QRect(left, rect.top, rect.right - left, rect.bottom - rect.top));
+    }
+    if (!shot.isNull())
+        label->setPixmap(shot);
+    else
+        label->setText(ui_internal::QtText(node->text));
+    row->addWidget(label);
+    m_dragImage = window;
+    MoveDragImage(screen);
+    window->show();
+    return TRUE;
+}
+
+void CTreeWnd::MoveDragImage(POINT screen) {
+    if (m_dragImage) m_dragImage->move(screen.x, screen.y);  // the hot spot is the image's top left
+}
+
+void CTreeWnd::EndDragImage() {
+    delete m_dragImage;
+    m_dragImage = nullptr;
+}
 
 LRESULT CTreeWnd::ScriptQuery(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == TVM_GETNEXTITEM) {

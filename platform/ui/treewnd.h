@@ -22,6 +22,7 @@
 #include "platform/ui/wnd.h"
 
 class CImageList;
+class QWidget;
 
 inline constexpr UINT NM_RCLICK = static_cast<UINT>(-5);
 inline constexpr UINT NM_SETFOCUS = static_cast<UINT>(-7);
@@ -57,6 +58,13 @@ public:
 
     HTREEITEM InsertItem(const std::string& text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
                          HTREEITEM after = TVI_LAST);
+    // A last child of `parent` with its item data, the text taken over: for filling a branch in bulk.
+    HTREEITEM AppendItem(HTREEITEM parent, std::string&& text, int image, int selectedImage, DWORD_PTR data);
+    // Room for this many further nodes ahead of a bulk insertion.
+    void ReserveItems(std::size_t count);
+    // FALSE stops repainting (nested: each FALSE needs its TRUE); the last TRUE repaints the window once.
+    void SetRedraw(BOOL redraw);
+    bool IsRedrawLocked() const { return m_redrawLocks > 0; }
     // The node and everything below it; the selection moves to a neighbour when it was among them.
     BOOL DeleteItem(HTREEITEM item);
     BOOL DeleteAllItems();
@@ -65,6 +73,8 @@ public:
     bool ItemExists(HTREEITEM item) const;
 
     std::string GetItemText(HTREEITEM item) const;
+    // The node's own text, null for a handle not in the tree; valid until the node changes.
+    const std::string* GetItemTextRef(HTREEITEM item) const;
     BOOL SetItemText(HTREEITEM item, const std::string& text);
     BOOL GetItemImage(HTREEITEM item, int& image, int& selectedImage) const;
     BOOL SetItemImage(HTREEITEM item, int image, int selectedImage);
@@ -115,6 +125,14 @@ public:
     COLORREF GetTextColor() const { return m_textColor; }
     COLORREF GetBkColor() const { return m_bkColor; }
     int GetItemHeight() const;
+
+    // The drag image: the node's row as drawn, in a small window beside the pointer (screen
+    // coordinates), until EndDragImage.
+    BOOL BeginDragImage(HTREEITEM item, POINT screen);
+    void MoveDragImage(POINT screen);
+    void EndDragImage();
+    bool IsDragImageShown() const { return m_dragImage != nullptr; }
+    int GetTopRow() const { return m_topRow; }
 
     // The node's handle from a script's integer, checked: null when no node has that id.
     HTREEITEM FromId(std::uint32_t id) const;
@@ -177,6 +195,8 @@ private:
     UINT m_id = 0;
     POINT m_dragStart{};
     std::uint32_t m_dragItem = 0;
+    int m_redrawLocks = 0;
+    QWidget* m_dragImage = nullptr;  // owned; a window of its own
 };
 
 // A dialog's tree control (a template's CtlKind::Tree) taken over with Attach, with what a tree that

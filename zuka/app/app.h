@@ -433,6 +433,8 @@ public:
     void CycleDocuments(bool next) override;
     HWND GetOutlineBarWindow() override;
     std::uintptr_t FindOutlineDocumentNode(CChildFrame* frame) override;
+    // CDocServices: the pane's tree stops repainting while many documents open or close at once.
+    void LockOutlineUpdates(bool locked) override;
     // The pane's commands of the main menu (33198, 33202-33205, 33210, 33216-33218, 33250, 33116,
     // 33117, 33187), carried out on the pane whichever window has the focus.
     BOOL OnOutlineCommand(UINT id);

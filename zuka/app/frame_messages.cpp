@@ -24,6 +24,7 @@
 #include "platform/ui/statusbar.h"
 #include "zuka/app/app.h"
 #include "zuka/document/doc.h"
+#include "zuka/outline/outline_bar.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_messages.h"
 
@@ -143,6 +144,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         theApp.m_settings.LoadSettings();
         theApp.m_pOptions->BuildKinsokuTables();
         theApp.ApplyScrollBarOption();
+        if (m_wndOutlineBar) m_wndOutlineBar->ApplyColors();
         return 0;
     case UM_RELOADTYPESETTINGS:
         theApp.m_settingArray.ReloadAll();

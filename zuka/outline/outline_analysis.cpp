@@ -4,6 +4,7 @@
 #include <array>
 
 #include "zkfind/zkfind.h"
+#include "zkutil/zkutil.h"
 #include "zuka/settings/keyword_rule.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/line_list.h"
@@ -240,8 +241,28 @@ int ParseOutlineHeadSymbol(const CTypeProp* type, const char* p, const char* end
     return ParseHeadSymbol(p, end, info, type);
 }
 
+namespace {
+
+// One bit per pair of bytes (b0 << 8 | b1).
+using PairSet = std::array<std::uint64_t, 1024>;
+bool HasPair(const PairSet& set, unsigned pair) { return (set[pair >> 6] >> (pair & 63)) & 1; }
+
+// ClassifyOutlineLine; `bulletStarts`, when given, holds every pair of first bytes a bullet of the
+// type's list begins with, so that other lines skip the list.
+bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string& label,
+              std::string& className, const PairSet* bulletStarts);
+
+}  // namespace
+
 bool ClassifyOutlineLine(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string& label,
                          std::string& className) {
+    return Classify(type, line, info, label, className, nullptr);
+}
+
+namespace {
+
+bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string& label,
+              std::string& className, const PairSet* bulletStarts) {
     info = HeadingInfo{};
     label.clear();
     className.clear();
@@ -256,7 +277,11 @@ bool ClassifyOutlineLine(const CTypeProp* type, std::string_view line, HeadingIn
     // 1. Bullet.
     if (options & kOlBullet) {
         int length = 0, index = 0, level = 0;
-        if (type->FindBullet(line.data() + p, length, index, level)) {
+        const bool mayBe =
+            !bulletStarts ||
+            HasPair(*bulletStarts, (p < line.size() ? static_cast<unsigned char>(line[p]) << 8 : 0u) |
+                                       (p + 1 < line.size() ? static_cast<unsigned char>(line[p + 1]) : 0u));
+        if (mayBe && FindListItem(type->blsString, line.substr(p), length, index, level)) {
             info.kind = kHeadingBullet;
             info.symbol.assign(line.substr(p, static_cast<std::size_t>(length)));
             info.level = static_cast<std::uint8_t>(level);
@@ -273,7 +298,7 @@ bool ClassifyOutlineLine(const CTypeProp* type, std::string_view line, HeadingIn
     // 2. The C rules read the line without block comments, from its first column.
     std::string stripped;
     std::string_view code = body;
-    if (body.find("/*") != std::string_view::npos) {
+    if ((options & (kOlCppClass | kOlCFunction | kOlLabel)) && body.find("/*") != std::string_view::npos) {
         stripped = RemoveBlockComments(body);
         code = stripped;
     }
@@ -389,6 +414,8 @@ bool ClassifyOutlineLine(const CTypeProp* type, std::string_view line, HeadingIn
     return false;
 }
 
+}  // namespace
+
 namespace {
 
 // A C function's label from its name on: at "operator" when it stands before the first '(', else at
@@ -407,14 +434,149 @@ void CutToFunctionName(std::string& label) {
     label.erase(0, i);
 }
 
+bool IsAsciiLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsRomanLetter(unsigned c) { return c == 'i' || c == 'v' || c == 'x'; }
+
+// The pairs of bytes (b0 << 8 | b1) at which a number of a numbered heading can begin: what the
+// head-number parser takes, probed once over every pair (b1 0 stands for the end of the line). Numbers
+// in letters are left to CHeadingGate, which knows the type's suffixes they need.
+class CNumberStarts {
+public:
+    CNumberStarts() {
+        for (unsigned pair = 0; pair < 65536; ++pair) {
+            if (IsAsciiLetter(pair >> 8)) continue;
+            const char bytes[3] = {static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF), '\0'};
+            const char* p = bytes;
+            std::uint32_t number = 0;
+            std::uint8_t width = 0;
+            bool overflow = false;
+            const char* const limit = bytes + ((pair & 0xFF) ? 2 : 1);
+            if (ParseHeadNumber(p, limit, number, width, overflow) != 0 || overflow)
+                m_bits[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        }
+    }
+    std::uint64_t Word(std::size_t i) const { return m_bits[i]; }
+
+private:
+    std::array<std::uint64_t, 1024> m_bits{};
+};
+
+const CNumberStarts& NumberStarts() {
+    static const CNumberStarts starts;
+    return starts;
+}
+
+// A conservative test ahead of the classification: a line whose first two bytes after its blanks (and
+// whose first byte, for the C rules) no rule of the type can begin with is no heading, so that most
+// lines of a text are passed over after one table look-up. Every line that may be one still goes
+// through ClassifyOutlineLine, which alone decides.
+class CHeadingGate {
+public:
+    explicit CHeadingGate(const CTypeProp* type) {
+        if (!type) return;
+        const DWORD options = type->olOption;
+        if ((options & kOlRegexp) && type->GetOutlinePattern()) {
+            m_all = true;  // the pattern may match anywhere in any line
+            return;
+        }
+        m_column0 = (options & (kOlCppClass | kOlCFunction | kOlLabel)) != 0;
+        if (options & kOlBullet) {
+            AddListStarts(type->blsString, m_bullets);
+            for (std::size_t i = 0; i < m_bits.size(); ++i) m_bits[i] |= m_bullets[i];
+        }
+        if (options & kOlNumbered) {
+            AddListStarts(type->numPrefix, m_bits);
+            const CNumberStarts& starts = NumberStarts();
+            for (std::size_t i = 0; i < m_bits.size(); ++i) m_bits[i] |= starts.Word(i);
+            // A number in letters (a, B, iv) is a heading only with a suffix after it ("a)"), so the
+            // letter is followed by a suffix's first byte, or by a further Roman letter.
+            std::array<bool, 256> suffixStarts{};
+            ForEachListStart(type->numSuffix, [&](unsigned first, unsigned, bool) { suffixStarts[first] = true; });
+            for (unsigned letter = 0; letter < 256; ++letter) {
+                if (!IsAsciiLetter(letter)) continue;
+                for (unsigned second = 0; second < 256; ++second)
+                    if (suffixStarts[second] || (IsRomanLetter(letter) && IsRomanLetter(second)))
+                        AddPair(letter << 8 | second);
+            }
+        }
+        if (options & (kOlJavaMethod | kOlJavaClass))
+            for (unsigned c = 0; c < 256; ++c)
+                if (IsIdentStart(static_cast<char>(c))) AddRow(c);
+        if (options & (kOlHtmlHeading | kOlHtmlList | kOlHtmlDt | kOlHtmlAnchor)) AddRow('<');
+    }
+
+    // `line` as ClassifyOutlineLine takes it.
+    bool MayBeHeading(std::string_view line) const {
+        if (m_all) return true;
+        const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+        const std::size_t n = line.size();
+        // The C rules read the line from its first column, block comments removed.
+        if (m_column0 && n && (IsIdentStart(static_cast<char>(s[0])) || s[0] == '/')) return true;
+        std::size_t p = 0;
+        while (p < n && (s[p] == ' ' || s[p] == '\t')) ++p;
+        const unsigned pair = (p < n ? s[p] << 8 : 0) | (p + 1 < n ? s[p + 1] : 0);
+        return HasPair(m_bits, pair);
+    }
+    // Null when every line is taken: the bullet pairs are then not gathered.
+    const PairSet* BulletStarts() const { return m_all ? nullptr : &m_bullets; }
+
+private:
+    void AddPair(unsigned pair) { AddPair(m_bits, pair); }
+    void AddRow(unsigned first) { AddRow(m_bits, first); }
+    static void AddPair(PairSet& set, unsigned pair) { set[pair >> 6] |= std::uint64_t{1} << (pair & 63); }
+    static void AddRow(PairSet& set, unsigned first) {
+        for (unsigned second = 0; second < 256; ++second) AddPair(set, first << 8 | second);
+    }
+    // The first stored bytes of each non-empty item of a comma list, as a row or a pair.
+    static void AddListStarts(std::string_view list, PairSet& set) {
+        ForEachListStart(list, [&](unsigned first, unsigned second, bool single) {
+            if (single)
+                AddRow(set, first);
+            else
+                AddPair(set, first << 8 | second);
+        });
+    }
+    // visit(first, second, single) for the stored bytes of each non-empty item of a comma list (as
+    // FindListItem compares them): a level prefix "N:" is no part of them; a two-byte character or an
+    // escape is taken whole; `single` for an item of one byte.
+    template <typename Visit>
+    static void ForEachListStart(std::string_view list, Visit visit) {
+        std::size_t pos = 0;
+        while (pos <= list.size() && !list.empty()) {
+            if (pos + 1 < list.size() && list[pos] >= '0' && list[pos] <= '9' && list[pos + 1] == ':') pos += 2;
+            const std::size_t begin = pos;
+            while (pos < list.size() && list[pos] != ',') {
+                if (isDBCSLeadByte(static_cast<unsigned char>(list[pos])) || list[pos] == '\\')
+                    pos = pos + 2 <= list.size() ? pos + 2 : list.size();
+                else
+                    ++pos;
+            }
+            if (pos > begin) {
+                const auto first = static_cast<unsigned char>(list[begin]);
+                const bool single = pos - begin < 2;
+                visit(first, single ? 0u : static_cast<unsigned char>(list[begin + 1]), single);
+            }
+            if (pos >= list.size()) break;
+            ++pos;
+        }
+    }
+
+    bool m_all = false;
+    bool m_column0 = false;
+    PairSet m_bits{};     // where any rule may begin
+    PairSet m_bullets{};  // where a bullet may begin
+};
+
 template <typename LineAt>
 void BuildRecords(const CTypeProp* type, std::size_t count, LineAt lineAt, OutlineRecordList& list) {
     list.clear();
+    const CHeadingGate gate(type);
     HeadingInfo info;
     std::string label, className, remembered;
     for (std::size_t n = 0; n < count; ++n) {
         const std::string_view text = lineAt(n);
-        if (!ClassifyOutlineLine(type, text, info, label, className)) continue;
+        if (!gate.MayBeHeading(text)) continue;
+        if (!Classify(type, text, info, label, className, gate.BulletStarts())) continue;
         std::replace(label.begin(), label.end(), '\t', ' ');
         const auto line = static_cast<std::uint32_t>(n);
         if (className.empty()) {
@@ -433,7 +595,8 @@ void BuildRecords(const CTypeProp* type, std::size_t count, LineAt lineAt, Outli
                 label.erase(0, i);
             }
         }
-        list.push_back(std::make_unique<OutlineRecord>(OutlineRecord{info.kind, line, label, std::string(text)}));
+        list.push_back(std::make_unique<OutlineRecord>(
+            OutlineRecord{info.kind, line, label, std::string(text), std::move(info)}));
     }
 }
 
@@ -496,20 +659,21 @@ bool QuickUpdate(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecord
     for (const auto& record : records)
         if (MakesNode(record->kind)) placed.push_back(record.get());
     if (nodes.size() != placed.size()) return false;
-    std::vector<std::string> texts(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        texts[i] = tree.GetText(nodes[i]);
-        if (FirstWord(texts[i]) != FirstWord(placed[i]->label)) return false;
-    }
+    std::string scratch;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (FirstWord(tree.TextView(nodes[i], scratch)) != FirstWord(placed[i]->label)) return false;
+    tree.BeginFill(0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         tree.SetData(nodes[i], placed[i]->line);
-        if (texts[i] != placed[i]->label) tree.SetText(nodes[i], placed[i]->label);
+        if (tree.TextView(nodes[i], scratch) != placed[i]->label) tree.SetText(nodes[i], placed[i]->label);
     }
+    tree.EndFill();
     return true;
 }
 
 void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList& records, const CTypeProp* type) {
     tree.DeleteChildren(docNode);
+    tree.BeginFill(records.size());
     std::array<HeadingInfo, kOutlineStackSize> stack{};
     constexpr int kTop = kOutlineStackSize - 1;
     stack[0].node = docNode;
@@ -541,7 +705,7 @@ void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList
         if (kind == kHeadingClassGroup) {
             int found = -1;
             for (int i = depth; i >= 0; --i)
-                if (stack[i].kind == kHeadingClassGroup && tree.GetText(stack[i].node) == record->label) {
+                if (stack[i].kind == kHeadingClassGroup && tree.TextView(stack[i].node, label) == record->label) {
                     found = i;
                     break;
                 }
@@ -560,7 +724,11 @@ void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList
             stack[depth] = HeadingInfo{};
         } else {
             if (kind == kHeadingBullet && depth == 0) bulletsAtTop = true;
-            ClassifyOutlineLine(type, record->text, fresh, label, className);
+            // The classification the records were built with, else the line classified again.
+            if (record->heading.kind == kind && kind != kHeadingNone)
+                fresh = record->heading;
+            else
+                ClassifyOutlineLine(type, record->text, fresh, label, className);
             if (fresh.kind == kHeadingBullet && fresh.level == 0) {
                 parent = stack[depth].node;
                 leaf = true;
@@ -597,6 +765,7 @@ void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList
         stack[depth].kind = kind;
     }
     tree.Expand(docNode);
+    tree.EndFill();
 }
 
 }  // namespace

@@ -72,6 +72,9 @@ struct OutlineRecord {
     std::uint32_t line = 0;  // logical line, from 0
     std::string label;       // tabs as blanks
     std::string text;        // the stored line with its line end
+    // The classification of `text` as the record builder made it, so that the branch building need
+    // not classify the line again; kind 0 when the record was made otherwise.
+    HeadingInfo heading{};
 };
 // Owns its records; lives for one analysis.
 struct OutlineRecordList : std::vector<std::unique_ptr<OutlineRecord>> {};
@@ -116,6 +119,16 @@ public:
                                     std::uint32_t data) = 0;
     virtual void DeleteChildren(OutlineNode node) = 0;
     virtual void Expand(OutlineNode node) = 0;  // one level
+    // The node's text, copied into `scratch` only by a tree that cannot show its own; valid until
+    // the node or scratch changes.
+    virtual std::string_view TextView(OutlineNode node, std::string& scratch) const {
+        scratch = GetText(node);
+        return scratch;
+    }
+    // A branch of about `count` nodes is about to be filled, and has been: a tree control makes room
+    // and repaints once at the end instead of at each node.
+    virtual void BeginFill(std::size_t /*count*/) {}
+    virtual void EndFill() {}
 };
 
 // The descendants of node in tree order (each node before its children).

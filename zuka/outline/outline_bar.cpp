@@ -10,6 +10,7 @@
 #include "platform/ui/clipboard.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/ime.h"
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "zkfind/zkfind.h"
@@ -77,12 +78,21 @@ void CTreeWndOps::SetText(OutlineNode node, const std::string& text) { m_tree.Se
 void CTreeWndOps::SetData(OutlineNode node, std::uint32_t data) { m_tree.SetItemData(ItemOf(node), data); }
 OutlineNode CTreeWndOps::InsertChild(OutlineNode parent, const std::string& text, int image, int selectedImage,
                                      std::uint32_t data) {
-    HTREEITEM item = m_tree.InsertItem(text, image, selectedImage, ItemOf(parent));
-    m_tree.SetItemData(item, data);
-    return NodeOf(item);
+    return NodeOf(m_tree.AppendItem(ItemOf(parent), std::string(text), image, selectedImage, data));
 }
 void CTreeWndOps::DeleteChildren(OutlineNode node) { m_tree.DeleteChildren(ItemOf(node)); }
 void CTreeWndOps::Expand(OutlineNode node) { m_tree.Expand(ItemOf(node), TVE_EXPAND); }
+std::string_view CTreeWndOps::TextView(OutlineNode node, std::string& scratch) const {
+    const std::string* own = m_tree.GetItemTextRef(ItemOf(node));
+    if (own) return *own;
+    scratch.clear();
+    return scratch;
+}
+void CTreeWndOps::BeginFill(std::size_t count) {
+    m_tree.SetRedraw(FALSE);
+    m_tree.ReserveItems(count);
+}
+void CTreeWndOps::EndFill() { m_tree.SetRedraw(TRUE); }
 
 // ---- COutlineTree --------------------------------------------------------------------------------------
 
@@ -450,6 +460,15 @@ void COutlineBar::OnTreeFocus() {
         if (frame && view->GetDocument() && frame->m_outlineChangeCount != view->GetDocument()->m_changeCount)
             view->AnalyzeOutline();
         SyncSelection(view, false);
+    }
+    // The text's input method is closed while the pane has the focus; the view opens it again when it
+    // gets the focus back.
+    if (view && view->m_hIMC) {
+        view->InvalidateCursor();
+        if (ImmGetOpenStatus(view->m_hIMC)) {
+            view->m_bReopenIme = 1;
+            ImmSetOpenStatus(view->m_hIMC, FALSE);
+        }
     }
     ZukaViewApp().lastFocusWindow = this;
     const std::string text = m_tree.GetItemText(m_tree.GetSelectedItem());
@@ -1022,6 +1041,19 @@ LRESULT COutlineBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         HTREEITEM node = m_tree.FromId(static_cast<std::uint32_t>(wParam));
         return node ? m_tree.GetNodeKind(node) : 0;
     }
+    case WM_IME_NOTIFY:
+        // The composition of a search typed in the pane goes back to the input method's own place.
+        if (wParam == IMN_SETOPENSTATUS) {
+            if (HIMC himc = ImmGetContext(GetSafeHwnd())) {
+                if (ImmGetOpenStatus(himc)) {
+                    COMPOSITIONFORM form{};
+                    form.dwStyle = CFS_DEFAULT;
+                    ImmSetCompositionWindow(himc, &form);
+                }
+                ImmReleaseContext(GetSafeHwnd(), himc);
+            }
+        }
+        return CCJControlBar::WindowProc(message, wParam, lParam);
     default: return CCJControlBar::WindowProc(message, wParam, lParam);
     }
 }

@@ -66,6 +66,9 @@ public:
                             std::uint32_t data) override;
     void DeleteChildren(OutlineNode node) override;
     void Expand(OutlineNode node) override;
+    std::string_view TextView(OutlineNode node, std::string& scratch) const override;
+    void BeginFill(std::size_t count) override;
+    void EndFill() override;
 
 private:
     CTreeWnd& m_tree;

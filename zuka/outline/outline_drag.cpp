@@ -140,6 +140,11 @@ void COutlineTree::BeginDrag(HTREEITEM item) {
     m_pDragView = view;
     m_hDropTarget = nullptr;
     m_bDragging = 1;
+    POINT screen{};
+    RECT row{};
+    if (GetItemRect(item, &row, TRUE)) screen = POINT{row.left, row.top};
+    ClientToScreen(&screen);
+    BeginDragImage(item, screen);
     SetCapture();
 }
 
@@ -153,6 +158,9 @@ void COutlineTree::OnMouseMove(UINT nFlags, POINT point) {
         CTreeWnd::OnMouseMove(nFlags, point);
         return;
     }
+    POINT screen = point;
+    ClientToScreen(&screen);
+    MoveDragImage(screen);
     HTREEITEM target = HitTest(point);
     m_hDropTarget = target;
     SelectDropTarget(target);
@@ -166,6 +174,7 @@ void COutlineTree::OnMouseMove(UINT nFlags, POINT point) {
 
 void COutlineTree::EndDrag() {
     m_bDragging = 0;
+    EndDragImage();
     SetCursor(LoadCursor(nullptr, IDC_ARROW));
     if (GetCapture() == this) ReleaseCapture();
     SelectDropTarget(nullptr);
@@ -175,7 +184,8 @@ void COutlineTree::EndDrag() {
 void COutlineTree::OnCaptureChanged(CWnd* wnd) {
     if (m_bDragging && wnd != this) {
         m_bDragging = 0;
-        SelectDropTarget(nullptr);
+        EndDragImage();
+            SelectDropTarget(nullptr);
     }
     CTreeWnd::OnCaptureChanged(wnd);
 }

@@ -1,6 +1,7 @@
 // The frame's outline host and the application's seams of the pane: how the views, the child frames
 // and the frame reach the pane.
 #include <algorithm>
+#include <vector>
 
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
@@ -171,6 +172,23 @@ HWND CZukaApp::GetOutlineBarWindow() {
 std::uintptr_t CZukaApp::FindOutlineDocumentNode(CChildFrame* frame) {
     COutlineBar* bar = Bar();
     return bar ? CTreeWnd::IdOf(bar->FindDocumentItem(frame)) : 0;
+}
+
+void CZukaApp::LockOutlineUpdates(bool locked) {
+    // Each lock is given back to the tree it was taken on, so that a pane made or destroyed while
+    // documents open is never left locked.
+    static std::vector<HWND> held;
+    COutlineBar* bar = Bar();
+    const HWND tree = bar ? bar->m_tree.GetSafeHwnd() : nullptr;
+    if (locked) {
+        if (tree) bar->m_tree.SetRedraw(FALSE);
+        held.push_back(tree);
+        return;
+    }
+    if (held.empty()) return;
+    const HWND lockedTree = held.back();
+    held.pop_back();
+    if (lockedTree && lockedTree == tree) bar->m_tree.SetRedraw(TRUE);
 }
 
 BOOL CZukaApp::OnOutlineCommand(UINT id) {

@@ -393,6 +393,99 @@ public:
     int analysed = 0;
 };
 
+// The records of `lines` as every line classified on its own would give them: the line numbers of
+// the headings, in order (class groups share their member's line and are left out).
+std::vector<std::uint32_t> HeadingLinesOneByOne(const CTypeProp* type, const std::vector<std::string>& lines) {
+    std::vector<std::uint32_t> out;
+    HeadingInfo info;
+    std::string label, className;
+    for (std::size_t n = 0; n < lines.size(); ++n)
+        if (ClassifyOutlineLine(type, lines[n], info, label, className)) out.push_back(static_cast<std::uint32_t>(n));
+    return out;
+}
+std::vector<std::uint32_t> RecordLines(const OutlineRecordList& records) {
+    std::vector<std::uint32_t> out;
+    for (const auto& record : records)
+        if (record->kind != kHeadingClassGroup) out.push_back(record->line);
+    return out;
+}
+
+// The record builder passes over most lines after a look at their first bytes; every line that a
+// rule takes must still reach the classification. Each pair of first bytes, after no blank and after
+// a tab, followed by a blank and text, a suffix, a parameter list, a tag's end or the document's end,
+// under rule sets whose starts the look-up must know: lists with level prefixes and escapes, number
+// prefixes and suffixes, and every bit.
+TEST(BuildOutlineRecords, FirstByteLookUpLeavesNoHeadingOut) {
+    struct RuleSet {
+        DWORD options;
+        const char* bullets;
+        const char* prefix;
+        const char* suffix;
+        std::vector<const char*> tails;  // what follows the two bytes
+    };
+    const std::vector<const char*> text = {" Title\r\n", ") Title\r\n", ""};
+    const RuleSet sets[] = {
+        {kOlBullet | kOlNumbered, "0:-," J_NAKAGURO ",1:" J_SQUARE, "", "", text},
+        {kOlBullet | kOlNumbered, "\\,,*,2:>>,#", "\x91\xe6,(", "\x8f\xcd,)", text},  // 第 ( / 章 )
+        {kOlValidBits & ~kOlRegexp, "0:-," J_NAKAGURO, "\x91\xe6", ")",
+         {" Title\r\n", ") T\r\n", "(x)\r\n", "1>x\r\n", ""}},
+        {kOlCppClass | kOlCFunction | kOlLabel, "", "", "", {" Title\r\n", "(x)\r\n"}},
+        {kOlJavaClass | kOlJavaMethod | kOlJavaNameOnly | kOlHtmlHeading | kOlHtmlList | kOlHtmlDt | kOlHtmlAnchor,
+         "", "", "", {" c(x)\r\n", "1>x\r\n"}},
+    };
+    const char* const leads[] = {"", "\t"};
+    for (const RuleSet& set : sets) {
+        auto type = MakeType(set.options);
+        type->blsString = set.bullets;
+        type->numPrefix = set.prefix;
+        type->numSuffix = set.suffix;
+        std::size_t found = 0;
+        for (const char* lead : leads) {
+            std::vector<std::string> lines;
+            lines.reserve(65536 * set.tails.size());
+            for (unsigned pair = 0; pair < 65536; ++pair)
+                for (const char* tail : set.tails) {
+                    std::string line = lead;
+                    line += static_cast<char>(pair >> 8);
+                    line += static_cast<char>(pair & 0xFF);
+                    line += tail;
+                    lines.push_back(std::move(line));
+                }
+            OutlineRecordList records;
+            BuildOutlineRecords(type.get(), lines, records);
+            const std::vector<std::uint32_t> expected = HeadingLinesOneByOne(type.get(), lines);
+            found += expected.size();
+            EXPECT_EQ(RecordLines(records), expected) << "options " << std::hex << set.options << " lead '"
+                                                       << lead << "'";
+        }
+        EXPECT_GT(found, 0u) << "options " << std::hex << set.options;
+    }
+}
+
+// A Japanese text where most lines begin with bytes that also begin headings: hiragana and kanji
+// under the lead bytes of full-width digits and kanji numerals, a full-width blank under the
+// bullet's lead byte, circled numbers, and short lines ending at the document's end.
+TEST_F(HeadingTree, JapaneseTextSharingLeadBytesWithHeadings) {
+    EXPECT_EQ(Analyse(kOlBullet | kOlNumbered,
+                      "\x82\xa0\x82\xa2\x82\xa4\r\n"                       // あいう (lead 0x82 as １)
+                      J_ONE J_PERIOD "\x8a\x54\x97\x76\r\n"                // １．概要
+                      "\x81\x40\x96\x7b\x95\xb6\r\n"                       // 　本文 (lead 0x81 as ・)
+                      J_NAKAGURO "\x97\x76\x93\x5f\r\n"                    // ・要点
+                      "\x88\xea \x91\xe6\x88\xea\r\n"                   // 一 第一 (kanji numeral one)
+                      "\x88\xea\x81\x40\x91\xe6\r\n"                       // 一　第: nothing sets it off
+                      "\x88\xeb\x94\xca\r\n"                               // 一般 at 0x88EB: no numeral
+                      "\x87\x40 \x8f\x87\x94\xd4\r\n"                      // ① 順番
+                      "\x82\x51" J_PERIOD "\x8c\x8b\x98\x5f\r\n"           // ２．結論
+                      "\x82\xa8\x82\xed\x82\xe8\r\n"                       // おわり
+                      "3"),
+              J_ONE J_PERIOD "\x8a\x54\x97\x76\n"
+              "  \x97\x76\x93\x5f\n"
+              "    \x88\xea \x91\xe6\x88\xea\n"
+              "      \x87\x40 \x8f\x87\x94\xd4\n"
+              "\x82\x51" J_PERIOD "\x8c\x8b\x98\x5f\n"
+              "  3\n");
+}
+
 class ViewAnalysis : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

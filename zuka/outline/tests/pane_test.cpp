@@ -24,10 +24,13 @@
 
 #include "platform/base/messages.h"
 #include "platform/base/window.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/ime.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
+#include "zuka/document/doc_services.h"
 #include "zuka/outline/outline_bar.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
@@ -607,6 +610,143 @@ TEST_F(PaneTest, RightClickOpensTheMenuOnceAtTheClickedNodeAndDoubleClickJumps) 
     Tree().SendMessage(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(at.x(), at.y()));
     Pump();
     EXPECT_EQ(view->m_cursor.line, 4);
+}
+
+}  // namespace
+
+namespace {
+
+// The pane takes the focus: the text's open input method is closed and remembered in the view, and
+// the view opens it again when it gets the focus back.
+TEST_F(PaneTest, FocusClosesTheTextsInputMethodAndTheViewReopensIt) {
+    CZukaView* view = OpenFile(s_root + "/b/notes.txt");
+    ASSERT_NE(view, nullptr);
+    const DWORD state = ZukaApp().state;
+    ZukaApp().state &= ~kAppStateViCommand;  // vi's command mode keeps the input method closed itself
+    view->SetFocus();
+    Pump();
+    ASSERT_NE(view->m_hIMC, nullptr);
+    ImmSetOpenStatus(view->m_hIMC, TRUE);
+    ASSERT_TRUE(ImmGetOpenStatus(view->m_hIMC));
+    Bar()->SelectDocumentNode(view->GetChildFrame());
+    Tree().SetFocus();
+    Pump();
+    EXPECT_FALSE(ImmGetOpenStatus(view->m_hIMC));
+    EXPECT_EQ(view->m_bReopenIme, 1);
+    view->SetFocus();
+    Pump();
+    EXPECT_TRUE(ImmGetOpenStatus(view->m_hIMC));
+    EXPECT_EQ(view->m_bReopenIme, 0);
+    // A closed input method stays closed after a visit to the pane.
+    ImmSetOpenStatus(view->m_hIMC, FALSE);
+    Tree().SetFocus();
+    Pump();
+    EXPECT_EQ(view->m_bReopenIme, 0);
+    view->SetFocus();
+    Pump();
+    EXPECT_FALSE(ImmGetOpenStatus(view->m_hIMC));
+    ZukaApp().state = state;
+}
+
+// Opening the pane's own input method puts its composition window back at the default place;
+// closing it leaves the place alone.
+TEST_F(PaneTest, OpeningThePanesInputMethodResetsTheCompositionWindow) {
+    const HIMC himc = ImmGetContext(Bar()->GetSafeHwnd());
+    ASSERT_NE(himc, nullptr);
+    COMPOSITIONFORM at{};
+    at.dwStyle = CFS_POINT;
+    at.ptCurrentPos = POINT{40, 7};
+    ImmSetOpenStatus(himc, FALSE);
+    ImmSetCompositionWindow(himc, &at);
+    ImmSetOpenStatus(himc, TRUE);
+    COMPOSITIONFORM form{};
+    ASSERT_TRUE(ImmGetCompositionWindow(himc, &form));
+    EXPECT_EQ(form.dwStyle, CFS_DEFAULT);
+    ImmSetCompositionWindow(himc, &at);
+    ImmSetOpenStatus(himc, FALSE);
+    ASSERT_TRUE(ImmGetCompositionWindow(himc, &form));
+    EXPECT_EQ(form.dwStyle, CFS_POINT);
+    EXPECT_EQ(form.ptCurrentPos.x, 40);
+    ImmReleaseContext(Bar()->GetSafeHwnd(), himc);
+}
+
+// While many documents open at once the tree does not repaint; the last unlock repaints it once.
+// Locks nest, and an unlock without its lock changes nothing.
+TEST_F(PaneTest, LockedOutlineUpdatesRepaintOnceAtTheEnd) {
+    OpenFile(s_root + "/b/notes.txt");
+    CDocServices& services = theApp;
+    const HWND tree = Tree().GetSafeHwnd();
+    Pump();
+    RECT rect{};
+    ASSERT_FALSE(GetUpdateRect(tree, &rect, FALSE));
+    services.LockOutlineUpdates(true);
+    services.LockOutlineUpdates(true);
+    EXPECT_TRUE(Tree().IsRedrawLocked());
+    OpenFile(s_root + "/a/a.txt");
+    Tree().Expand(Tree().GetRootItem(), TVE_TOGGLE);
+    Tree().Expand(Tree().GetRootItem(), TVE_TOGGLE);
+    EXPECT_FALSE(GetUpdateRect(tree, &rect, FALSE));
+    services.LockOutlineUpdates(false);
+    EXPECT_TRUE(Tree().IsRedrawLocked());
+    EXPECT_FALSE(GetUpdateRect(tree, &rect, FALSE));
+    services.LockOutlineUpdates(false);
+    EXPECT_FALSE(Tree().IsRedrawLocked());
+    EXPECT_TRUE(GetUpdateRect(tree, &rect, FALSE));
+    services.LockOutlineUpdates(false);
+    EXPECT_FALSE(Tree().IsRedrawLocked());
+    Pump();
+}
+
+// Settings stored by another instance: the tree takes the outline colours again.
+TEST_F(PaneTest, ReloadedSettingsApplyTheOutlineColours) {
+    Tree().SetTextColor(RGB(1, 2, 3));
+    Tree().SetBkColor(RGB(4, 5, 6));
+    Frame()->SendMessage(UM_RELOADAPPSETTINGS, 0, 0);
+    ASSERT_NE(theApp.m_pOptions, nullptr);
+    EXPECT_EQ(Tree().GetTextColor(), theApp.m_pOptions->olTextColor);
+    EXPECT_EQ(Tree().GetBkColor(), theApp.m_pOptions->olBgColor);
+}
+
+// A dragged document shows its row beside the pointer; the drop ends it.
+TEST_F(PaneTest, DragImageFollowsThePointerAndTheDropEndsIt) {
+    std::string text;
+    for (int i = 1; i <= 120; ++i) text += std::to_string(i) + ". Heading\r\n";
+    WriteFile(s_root + "/a/long.txt", text);
+    CZukaView* view = OpenFile(s_root + "/a/long.txt");
+    ASSERT_NE(view, nullptr);
+    view->AnalyzeOutline();
+    Pump();
+    HTREEITEM node = FindNode("long.txt");
+    ASSERT_NE(node, nullptr);
+    Tree().EnsureVisible(node);
+    RECT a{}, client{};
+    ASSERT_TRUE(Tree().GetItemRect(node, &a, TRUE));
+    Tree().GetClientRect(&client);
+    const int ax = (a.left + a.right) / 2, ay = (a.top + a.bottom) / 2;
+    Tree().SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(ax, ay));
+    Tree().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(ax + 8, ay + 8));
+    ASSERT_TRUE(Bar()->m_tree.m_bDragging);
+    EXPECT_TRUE(Tree().IsDragImageShown());
+    Tree().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(ax, 5));
+    // Dropped on a heading in sight: nothing copied, nothing said, the drag over.
+    HTREEITEM heading = nullptr;
+    const std::vector<HTREEITEM> rows = Tree().VisibleItems();
+    for (int r = Tree().GetTopRow(); r < static_cast<int>(rows.size()) && !heading; ++r)
+        if (Bar()->m_tree.GetNodeKind(rows[r]) == kNodeHeading) heading = rows[r];
+    ASSERT_NE(heading, nullptr);
+    RECT h{};
+    ASSERT_TRUE(Tree().GetItemRect(heading, &h, TRUE));
+    const int hx = (h.left + h.right) / 2, hy = (h.top + h.bottom) / 2;
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDYES; });
+    Tree().SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(hx, hy));
+    EXPECT_EQ(Tree().GetDropHilightItem(), heading);
+    Tree().SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(hx, hy));
+    Pump();
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(Bar()->m_tree.m_bDragging);
+    EXPECT_FALSE(Tree().IsDragImageShown());
+    view->GetDocument()->OnCloseDocument();
+    Pump();
 }
 
 }  // namespace
