@@ -140,6 +140,12 @@ bool CPropertySheet::CreatePage(int index) {
     if (!page->CreateWindowOnly(this, true)) return false;
     m_tabs->widget(index)->layout()->addWidget(page->GetWidget());
     page->CWnd::ShowWindow(SW_SHOW);
+    // Pages are made when first shown: a taller or wider one than those before grows the sheet, so
+    // that its controls are never squeezed together.
+    if (QWidget* sheet = GetWidget()) {
+        const QSize want = sheet->size().expandedTo(sheet->sizeHint());
+        if (want != sheet->size()) sheet->resize(want);
+    }
     return true;
 }
 

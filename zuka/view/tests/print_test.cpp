@@ -697,7 +697,15 @@ TEST_F(PrintTest, PreviewPagesZoomSettingsAndKeys) {
 
     // The settings change the sheet count in place (120 lines a sheet: 3 sheets).
     view->m_pTypeProp->printLineCount = 120;
+    // The settings button opens the type's sheet on its print page; the pages are laid out again
+    // however it closes.
+    int sheets = 0;
+    WhenModal([&](CDialog* dlg) {
+        ++sheets;
+        dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
     Press(preview, VK_F8);
+    EXPECT_EQ(sheets, 1);
     EXPECT_EQ(ActivePreview(), preview);
     EXPECT_EQ(StatusText(), "page 1 / 3");
     ASSERT_TRUE(preview->GetScrollInfo(SB_VERT, &bar));
@@ -706,6 +714,7 @@ TEST_F(PrintTest, PreviewPagesZoomSettingsAndKeys) {
     view->m_pTypeProp->printLineCount = 0;
     {
         MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+        WhenModal([](CDialog* dlg) { dlg->PostMessage(WM_COMMAND, IDCANCEL, 0); });
         Command(58119);
         EXPECT_EQ(boxes.texts, std::vector<std::string>{kStopped});
     }
