@@ -22,9 +22,11 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
+#include "zuka/settings/type_prop.h"
 #include "zuka/text/line_list.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex.h"
+#include "zuka/vi/vi_state.h"
 
 using namespace apptest;
 
@@ -173,6 +175,48 @@ TEST_F(ShellTest, FiltersGiveWhatTheToolGivesOnTheUtf8TextAndOneUndoRestores) {
         EXPECT_TRUE(view->Undo());
         EXPECT_EQ(DocText(view->GetDocument()), sjis) << "one undo restores";
     }
+}
+
+// A stream selection, then "::" in vi command mode puts its line range on the line, and "!sort"
+// filters those lines; in layout mode a range of display lines names the logical lines holding them.
+TEST_F(ShellTest, ASelectionGoesThroughSortAndLayoutLinesNameTheirLogicalLines) {
+    CZukaView* view = Open("selected.txt", "e\nd\nc\nb\na\n");
+    ASSERT_NE(view, nullptr);
+    FocusView();
+    const DWORD state = theApp.m_state;
+    theApp.m_state |= kViStateCommandMode;
+    TextPos a{1, 0}, b{3, 1};
+    view->SelectRange(&a, &b, false);
+    Type(view, "::");
+    std::string line;
+    theApp.GetCmdLine(line);
+    EXPECT_EQ(line, ":2,4");
+    Type(view, "!LC_ALL=C sort");
+    Press(view, Qt::Key_Return);
+    ASSERT_TRUE(PumpUntil([] { return !theApp.IsShellCommandRunning(); }));
+    theApp.m_state = (theApp.m_state & ~kViStateCommandMode) | (state & kViStateCommandMode);
+    EXPECT_EQ(DocText(view->GetDocument()), "e\nb\nc\nd\na\n");
+    EXPECT_TRUE(view->Undo());
+    EXPECT_EQ(DocText(view->GetDocument()), "e\nd\nc\nb\na\n");
+
+    // Lines of 12 bytes wrapped at 10: display lines 2 and 3 lie in logical lines 1 and 2 (1-based),
+    // where logical lines 2 and 3 would sort differently.
+    const std::string text = "zzzzzzzzzzzz\nyyyyyyyyyyyy\nxxxxxxxxxxxx\n";
+    CZukaView* wrapped = Open("layout.txt", text);
+    ASSERT_NE(wrapped, nullptr);
+    const DWORD option = wrapped->m_pTypeProp->option;
+    const int length = wrapped->m_pTypeProp->lineLength;
+    wrapped->m_pTypeProp->option |= 0x10000;
+    wrapped->m_pTypeProp->option &= ~0x400000u;
+    wrapped->m_pTypeProp->lineLength = 10;
+    wrapped->ApplyTypeSettings(nullptr, wrapped->GetLayout());
+    Pump();
+    ASSERT_TRUE(wrapped->IsLayoutMode());
+    Ex(wrapped, "2,3!LC_ALL=C sort");
+    wrapped->m_pTypeProp->option = option;
+    wrapped->m_pTypeProp->lineLength = length;
+    wrapped->ApplyTypeSettings(nullptr, wrapped->GetLayout());
+    EXPECT_EQ(DocText(wrapped->GetDocument()), "yyyyyyyyyyyy\nzzzzzzzzzzzz\nxxxxxxxxxxxx\n");
 }
 
 TEST_F(ShellTest, ARangePastTheEndIsClampedAndAReadInsertsAfterItsLine) {
