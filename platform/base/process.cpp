@@ -191,19 +191,6 @@ HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFold
     return base_internal::registerObject(std::make_shared<ProcessObject>(pid));
 }
 
-bool readAll(int fd, std::string& out) {
-    char buf[65536];
-    for (;;) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n == 0) return true;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        out.append(buf, static_cast<size_t>(n));
-    }
-}
-
 bool writeAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -215,6 +202,52 @@ bool writeAll(int fd, const std::string& data) {
         done += static_cast<size_t>(n);
     }
     return true;
+}
+
+// The pieces a command's files are converted in: a text of many megabytes never sits in memory whole,
+// once or twice over, as fresh memory costs more than the conversion.
+constexpr size_t kConvertPiece = size_t{1} << 20;
+
+// Where a piece of Shift-JIS may end: after its last line break, which no character spans, else after
+// its last whole character (a lead byte at its end may pair with the next byte), so that the pieces
+// convert to the bytes of the whole. 0 when nothing can go yet.
+size_t sjisPieceEnd(const char* data, size_t size) {
+    if (const void* nl = memrchr(data, '\n', size)) return static_cast<size_t>(static_cast<const char*>(nl) - data) + 1;
+    size_t i = 0;
+    while (i < size) {
+        const auto b = static_cast<unsigned char>(data[i]);
+        if (!isDBCSLeadByte(b)) {
+            ++i;
+        } else if (i + 1 == size) {
+            break;
+        } else {
+            i += isDBCSSecondByte(static_cast<unsigned char>(data[i + 1])) ? 2 : 1;
+        }
+    }
+    return i;
+}
+
+// The Shift-JIS file `in` as UTF-8 into `out`, piece by piece.
+bool convertSjisToUtf8(int in, int out) {
+    std::unique_ptr<char[]> buffer(new char[kConvertPiece]);
+    std::string utf8;
+    size_t held = 0;
+    for (;;) {
+        const ssize_t n = read(in, buffer.get() + held, kConvertPiece - held);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        const size_t have = held + static_cast<size_t>(n);
+        const size_t cut = n == 0 ? have : sjisPieceEnd(buffer.get(), have);
+        if (cut > 0) {
+            zk::sjisToUtf8(buffer.get(), cut, utf8);
+            if (!writeAll(out, utf8)) return false;
+        }
+        if (n == 0) return true;
+        std::memmove(buffer.get(), buffer.get() + cut, have - cut);
+        held = have - cut;
+    }
 }
 
 }  // namespace
@@ -288,20 +321,16 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
     if (!command.inputPath.empty()) {
         int fd = OpenFile(command.inputPath, O_RDONLY, 0, error);
         if (fd < 0) return false;
-        std::string sjis;
-        bool read = readAll(fd, sjis);
-        close(fd);
-        std::string utf8;
-        zk::sjisToUtf8(sjis.data(), sjis.size(), utf8);
         int in = CreateUniqueTempFile("shell-input-", m_inputPath, error);
-        if (!read || in < 0) {
-            if (in >= 0) close(in);
-            if (error && !read) *error = SjisText("一時ファイルを読めません。");
+        if (in < 0) {
+            close(fd);
             Release();
             return false;
         }
-        const bool written = writeAll(in, utf8);
-        if (close(in) != 0 || !written) {
+        // A failure to read and one to write look alike from here; the message names the file made.
+        const bool converted = convertSjisToUtf8(fd, in);
+        close(fd);
+        if (close(in) != 0 || !converted) {
             if (error) *error = SjisText("一時ファイルに書き込めません。");
             Release();
             return false;
@@ -342,21 +371,40 @@ bool CShellRun::Finish(ShellResult& result, std::string* error) {
         return true;
     }
 
-    std::string utf8;
-    const bool read = lseek(m_outputFd, 0, SEEK_SET) == 0 && readAll(m_outputFd, utf8);
+    if (lseek(m_outputFd, 0, SEEK_SET) != 0) {
+        Release();
+        if (error) *error = SjisText("コマンドの出力を読めません。");
+        return false;
+    }
+    int fd = OpenFile(m_command.outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600, error);
+    if (fd < 0) {
+        Release();
+        return false;
+    }
+    // The output converted piece by piece; the decoder keeps a sequence cut between pieces.
+    COutputDecoder decoder;
+    std::unique_ptr<char[]> buffer(new char[kConvertPiece]);
+    bool read = true, written = true;
+    for (;;) {
+        const ssize_t n = ::read(m_outputFd, buffer.get(), kConvertPiece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        if (!writeAll(fd, decoder.Feed(buffer.get(), static_cast<size_t>(n)))) {
+            written = false;
+            break;
+        }
+    }
+    if (read && written) written = writeAll(fd, decoder.Finish());
+    result.outputStatus = decoder.Status();
     Release();
+    if (close(fd) != 0) written = false;
     if (!read) {
         if (error) *error = SjisText("コマンドの出力を読めません。");
         return false;
     }
-    COutputDecoder decoder;
-    std::string sjis = decoder.Feed(utf8.data(), utf8.size());
-    sjis += decoder.Finish();
-    result.outputStatus = decoder.Status();
-    int fd = OpenFile(m_command.outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0600, error);
-    if (fd < 0) return false;
-    bool written = writeAll(fd, sjis);
-    if (close(fd) != 0) written = false;
     if (!written && error) *error = SjisText("コマンドの出力を書き込めません: ") + m_command.outputPath;
     return written;
 }

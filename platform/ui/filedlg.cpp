@@ -380,12 +380,24 @@ int EnumFontFamiliesEx(HDC__*, const LOGFONT* font, FONTENUMPROC proc, LPARAM lP
         std::vector<BYTE> sets;
         if (systems.contains(QFontDatabase::Japanese)) sets.push_back(SHIFTJIS_CHARSET);
         if (systems.contains(QFontDatabase::Latin)) sets.push_back(ANSI_CHARSET);
+        // The face's advances are read from its font file where it can tell; loading the face to
+        // measure them costs tens of milliseconds for a large Japanese face, so it is the fallback.
+        bool measured = false;
+        ui_internal::FilePitch pitch;
         for (BYTE set : sets) {
             if (wantSet != DEFAULT_CHARSET && set != wantSet) continue;
-            QFont qfont(family);
-            qfont.setPixelSize(16);
-            const QFontMetrics fm(qfont);
-            const bool fixed = ui_internal::MeasuredFixedPitch(fm);
+            if (!measured && !ui_internal::FileFixedPitch(family, 16, pitch)) {
+                QFont qfont(family);
+                qfont.setPixelSize(16);
+                const QFontMetrics fm(qfont);
+                pitch.fixed = ui_internal::MeasuredFixedPitch(fm);
+                pitch.ascent = fm.ascent();
+                pitch.descent = fm.descent();
+                pitch.aveWidth = fm.averageCharWidth();
+                pitch.maxWidth = fm.maxWidth();
+            }
+            measured = true;
+            const bool fixed = pitch.fixed;
             LOGFONT lf{};
             lf.lfHeight = -16;
             lf.lfWeight = FW_NORMAL;
@@ -393,11 +405,11 @@ int EnumFontFamiliesEx(HDC__*, const LOGFONT* font, FONTENUMPROC proc, LPARAM lP
             lf.lfPitchAndFamily = fixed ? FIXED_PITCH : VARIABLE_PITCH;
             std::memcpy(lf.lfFaceName, face.c_str(), face.size() + 1);
             TEXTMETRIC tm{};
-            tm.tmAscent = fm.ascent();
-            tm.tmDescent = fm.descent();
+            tm.tmAscent = pitch.ascent;
+            tm.tmDescent = pitch.descent;
             tm.tmHeight = tm.tmAscent + tm.tmDescent;
-            tm.tmAveCharWidth = fm.averageCharWidth();
-            tm.tmMaxCharWidth = fm.maxWidth();
+            tm.tmAveCharWidth = pitch.aveWidth;
+            tm.tmMaxCharWidth = pitch.maxWidth;
             tm.tmWeight = FW_NORMAL;
             tm.tmPitchAndFamily = fixed ? 0 : TMPF_FIXED_PITCH;  // the bit is set for variable pitch
             tm.tmCharSet = set;

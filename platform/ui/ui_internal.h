@@ -89,6 +89,15 @@ bool FontMetricsOf(const LOGFONT& font, TEXTMETRIC& metrics);
 
 // A face is fixed-pitch when its advances measure equal, whatever the font database claims.
 bool MeasuredFixedPitch(const QFontMetrics& fm);
+// The same test on the advances the family's regular face's font file gives the characters, read from
+// its tables without loading the face, rounded to whole pixels at the size, with its line metrics
+// there. False when the file cannot tell (not listed, not an OpenType file, a variable face, a
+// character it lacks): the face is measured then.
+struct FilePitch {
+    bool fixed = false;
+    int ascent = 0, descent = 0, aveWidth = 0, maxWidth = 0;
+};
+bool FileFixedPitch(const QString& family, int pixelSize, FilePitch& pitch);
 // The class library's filter string ("Text (*.txt)|*.txt|All (*.*)|*.*||", Shift-JIS) as Qt's name
 // filters.
 QStringList NameFiltersOf(const std::string& filter);

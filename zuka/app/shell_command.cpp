@@ -5,6 +5,7 @@
 // that a typed key pauses and Esc stops. Every run has its own files, made exclusively in the private
 // temporary folder and removed afterwards.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAbstractEventDispatcher>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -113,11 +115,28 @@ void ShellOutputThreadProc(int fd, CZukaView* output, std::string trailer) {
     ShellReaderState& state = ReaderState();
     std::string text;
     bool abandoned = false;
-    if (FILE* file = fdopen(fd, "r")) {
-        char piece[4096];
-        while (std::fgets(piece, sizeof piece, file)) {
-            text += piece;
-            if (!output || output->GetPendingInputLength() == 0) continue;
+    // The file is read in large pieces into text made once at its size (a command's output can run to
+    // many megabytes, and fresh memory costs more than the copy); keys are still looked for after
+    // every line.
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        text.reserve(static_cast<size_t>(st.st_size) + std::strlen(kReadingStopped) + trailer.size() + 1);
+    constexpr size_t kPiece = size_t{1} << 20;
+    std::unique_ptr<char[]> piece(new char[kPiece]);
+    bool stopped = false;
+    while (!stopped && !abandoned) {
+        const ssize_t n = read(fd, piece.get(), kPiece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const char* p = piece.get();
+        const char* const end = p + n;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* next = nl ? nl + 1 : end;
+            text.append(p, static_cast<size_t>(next - p));
+            p = next;
+            // A line cut by the piece's end is checked once it is whole.
+            if (!nl || !output || output->GetPendingInputLength() == 0) continue;
             const unsigned seen = state.Arrivals();
             std::string keys;
             output->TakePendingInput(&keys);
@@ -128,13 +147,12 @@ void ShellOutputThreadProc(int fd, CZukaView* output, std::string trailer) {
             output->TakePendingInput(&keys);
             if (!keys.empty() && keys[0] == 27) {
                 text += kReadingStopped;
+                stopped = true;
                 break;
             }
         }
-        std::fclose(file);
-    } else {
-        close(fd);
     }
+    close(fd);
     if (!abandoned) {
         text += "\n";
         text += trailer;
@@ -292,16 +310,24 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
             return;
         }
+        // The lines go out a piece at a time: a range of many megabytes is never copied whole.
+        constexpr size_t kPiece = size_t{1} << 20;
         std::string text;
+        text.reserve(kPiece);
+        bool written = true;
         {
             std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
-            for (int i = firstLine; i <= lastLine; ++i) {
+            for (int i = firstLine; i <= lastLine && written; ++i) {
                 const std::string_view line = doc->m_lines.GetLineText(i);
                 text.append(line.data(), static_cast<size_t>(EndWithoutNewline(line) - line.data()));
                 text += '\n';
+                if (text.size() >= kPiece) {
+                    written = WriteAll(input.fd, text);
+                    text.clear();
+                }
             }
         }
-        if (!WriteAll(input.fd, text)) {
+        if (!written || !WriteAll(input.fd, text)) {
             AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);
             return;
         }

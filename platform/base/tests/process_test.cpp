@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -158,6 +159,37 @@ TEST(Process, AShellCommandRunsThroughShWithItsOutputCapturedInShiftJis) {
     ASSERT_TRUE(RunShellCommand(command, INFINITE, result, &error)) << error;
     EXPECT_NE(result.outputStatus & 2u, 0u);
     EXPECT_EQ(slurp(outputPath("zukaShell.tmp")), "?");
+}
+
+// A text of several megabytes crosses both ways in pieces: characters cut by a piece's end, in a line
+// longer than a piece and in lines after it, arrive whole. The command is given what iconv makes of the
+// text, and its output (the same UTF-8 back) returns as the very bytes of the text.
+TEST(Process, ALargeTextCrossesBothWaysByteForByte) {
+    std::string text = "x";
+    for (int i = 0; i < 700000; ++i) text += "\x82\xa0";  // あ, an odd offset so that pairs cross 1 MiB
+    text += "\n";
+    for (int i = 0; i < 300000; ++i) text += "yz\x93\xfa\x96\x7b\n";  // 日本
+    text += "\x81\x60 \xb1\xb2 end";  // ～ and half-width kana, no final line break
+    std::string error, inputSjis, outputSjis, copySjis;
+    const std::string input = outputPath("large.sjis"), copy = outputPath("large.copy"),
+                      expected = outputPath("large.expected");
+    {
+        std::ofstream out(input, std::ios::binary);
+        out << text;
+    }
+    ASSERT_EQ(std::system(("iconv -f CP932 -t UTF-8 '" + input + "' > '" + expected + "'").c_str()), 0);
+    ASSERT_TRUE(OsToSjis(input, inputSjis));
+    ASSERT_TRUE(OsToSjis(outputPath("large.out"), outputSjis));
+    ASSERT_TRUE(OsToSjis(copy, copySjis));
+    ShellCommand command{"tee '" + copySjis + "'", inputSjis, outputSjis};
+    ShellResult result;
+    ASSERT_TRUE(RunShellCommand(command, INFINITE, result, &error)) << error;
+    EXPECT_EQ(result.exitCode, 0u);
+    EXPECT_EQ(result.outputStatus & 2u, 0u);
+    const std::string given = slurp(copy);
+    EXPECT_TRUE(given == slurp(expected)) << "the command's input differs from iconv's, " << given.size() << " bytes";
+    const std::string back = slurp(outputPath("large.out"));
+    EXPECT_TRUE(back == text) << back.size() << " bytes back of " << text.size();
 }
 
 TEST(Process, AShellCommandOverItsTimeIsStoppedAndFails) {

@@ -13,6 +13,8 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QRadioButton>
 
@@ -20,6 +22,7 @@
 
 #include "platform/ui/colordlg.h"
 #include "platform/ui/filedlg.h"
+#include "platform/ui/ui_internal.h"
 #include "platform/ui/winapp.h"
 
 namespace {
@@ -313,6 +316,30 @@ TEST(InstalledFonts, JapaneseFacesComeWithTheirMeasuredPitch) {
     };
     EXPECT_EQ(EnumFontFamiliesEx(nullptr, &want, stop, reinterpret_cast<LPARAM>(&calls)), 0);
     EXPECT_EQ(calls, 1);
+}
+
+// The pitch read from a face's font file is the one measuring the loaded face gives, for every
+// installed family the file can tell; the Japanese faces are among those.
+TEST(InstalledFonts, PitchFromTheFontFileIsThePitchMeasured) {
+    int told = 0;
+    for (const QString& family : QFontDatabase::families()) {
+        ui_internal::FilePitch pitch;
+        if (!ui_internal::FileFixedPitch(family, 16, pitch)) continue;
+        ++told;
+        QFont font(family);
+        font.setPixelSize(16);
+        const QFontMetrics fm(font);
+        EXPECT_EQ(pitch.fixed, ui_internal::MeasuredFixedPitch(fm)) << family.toStdString();
+        EXPECT_GT(pitch.ascent, 0) << family.toStdString();
+    }
+    for (const char* family : {"Noto Sans Mono CJK JP", "Noto Sans CJK JP"}) {
+        ui_internal::FilePitch pitch;
+        EXPECT_TRUE(ui_internal::FileFixedPitch(QString::fromLatin1(family), 16, pitch)) << family;
+    }
+    EXPECT_GT(told, 2);
+    // A family no file holds cannot be told.
+    ui_internal::FilePitch none;
+    EXPECT_FALSE(ui_internal::FileFixedPitch(QStringLiteral("No Such Family Anywhere"), 16, none));
 }
 
 }  // namespace

@@ -219,6 +219,38 @@ TEST_F(ShellTest, ASelectionGoesThroughSortAndLayoutLinesNameTheirLogicalLines) 
     EXPECT_EQ(DocText(wrapped->GetDocument()), "yyyyyyyyyyyy\nzzzzzzzzzzzz\nxxxxxxxxxxxx\n");
 }
 
+// Texts of several megabytes go to the command and come back in pieces: a line longer than a piece
+// with characters cut at its ends, and many short lines, through a filter and into the Output window.
+TEST_F(ShellTest, ALargeTextArrivesWholeThroughAFilterAndInTheOutputWindow) {
+    std::string utf8 = "x";
+    for (int i = 0; i < 600000; ++i) utf8 += "\xe3\x81\x82";  // あ: 1.2 MB in one line in Shift-JIS
+    utf8 += "\n";
+    for (int i = 0; i < 20000; ++i)
+        utf8 += std::to_string(i * 7919 % 20000) + " \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xef\xbd\xb1 abc\n";  // 日本語 ｱ
+    const std::string sjis = Iconv(utf8, "CP932");
+    CZukaView* view = Open("large.txt", sjis);
+    ASSERT_NE(view, nullptr);
+    // A large file is read in the background: the filter waits for the whole of it.
+    CZukaDoc* doc = view->GetDocument();
+    LONG idle = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        theApp.OnIdle(idle++);  // idle work starts the delayed read, as the program's loop does
+        return doc->m_delayState.load() == kDelayNone;
+    }));
+    ASSERT_TRUE(DocText(doc) == sjis) << DocText(doc).size() << " bytes read of " << sjis.size();
+    Ex(view, "%!LC_ALL=C sort");
+    EXPECT_TRUE(DocText(view->GetDocument()) == Iconv(Tool("LC_ALL=C sort", utf8), "CP932")) << "sorted as sort does";
+    EXPECT_TRUE(view->Undo());
+    EXPECT_TRUE(DocText(view->GetDocument()) == sjis);
+
+    // Into the Output window (the command prints the UTF-8 form), its lines with the window's line ends.
+    WriteFile(s_folder + "/large.utf8", utf8);
+    const std::string added = CommandOutput("cat '" + s_folder + "/large.utf8'");
+    std::string expected;
+    for (char c : sjis + "\n") expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_TRUE(EndsWith(added, expected)) << added.size() << " bytes, " << expected.size() << " expected at the end";
+}
+
 TEST_F(ShellTest, ARangePastTheEndIsClampedAndAReadInsertsAfterItsLine) {
     CZukaView* view = Open("clamp.txt", "1\n2\n3\n5\n4\n");
     ASSERT_NE(view, nullptr);
