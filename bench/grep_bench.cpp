@@ -1,5 +1,6 @@
 // The grep engine over a generated tree of about 1 GiB in 20,000 files, against GNU grep and ripgrep:
-//   zuka_grep_bench CORPUS [OUTDIR]
+//   zuka_grep_bench CORPUS [OUTDIR [ONLY]]
+// ONLY: run just the searches whose label holds this text (for a profile of one of them).
 // The tree is cut from the corpus's lines into OUTDIR/grep-tree (default: the corpus's folder), with a
 // mixed-code copy beside it (a third each Shift-JIS, EUC-JP and UTF-8, half of those with a byte-order
 // mark; made with iconv) for "detect"; both are made once and kept for later runs.
@@ -52,6 +53,7 @@ const Search kFuzzy = {"fuzzy kana+width", "\x82\xcc\x82\xcd", FIND_FOLD_KANA | 
                        "\x82\xcc\x82\xcd", nullptr};
 
 std::string g_outPath;
+std::string g_only;
 
 uint64_t g_rng = 0x9E3779B97F4A7C15ull;
 uint64_t Next()
@@ -252,6 +254,9 @@ Peer RunPeer(const std::vector<std::string>& argv)
 bool RunSearch(const Search& search, const std::string& dir, BYTE code, const std::vector<std::string>& grepPatterns,
                bool withRg, const char* label)
 {
+    const std::string what = std::string(search.what) + label;
+    if (!g_only.empty() && what.find(g_only) == std::string::npos)
+        return true;
     double zuka = 0;
     ZukaGrep(search, dir, code, &zuka);  // warm
     const long zukaCount = ZukaGrep(search, dir, code, &zuka);
@@ -264,7 +269,6 @@ bool RunSearch(const Search& search, const std::string& dir, BYTE code, const st
     }
     grepArgv.push_back(dir);
     const Peer grep = RunPeer(grepArgv);
-    const std::string what = std::string(search.what) + label;
     bench::PrintRatio(what.c_str(), zuka, grep.seconds, "grep", "s");
     Peer rg;
     if (withRg && search.rgPattern) {
@@ -301,19 +305,21 @@ std::string Convert(const char* sjis, const char* code)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: zuka_grep_bench CORPUS [OUTDIR]\n");
+    if (argc < 2 || argc > 4) {
+        std::fprintf(stderr, "usage: zuka_grep_bench CORPUS [OUTDIR [ONLY]]\n");
         return 2;
     }
+    if (argc == 4)
+        g_only = argv[3];
     setenv("LC_ALL", "C", 1);
     const std::string corpusPath = argv[1];
-    std::string outDir = argc == 3 ? argv[2] : corpusPath.substr(0, corpusPath.rfind('/') + 1);
+    std::string outDir = argc >= 3 ? argv[2] : corpusPath.substr(0, corpusPath.rfind('/') + 1);
     if (outDir.empty())
         outDir = ".";
     while (outDir.size() > 1 && outDir.back() == '/')
         outDir.pop_back();
     const std::string root = outDir + "/grep-tree", mixed = outDir + "/grep-tree-mixed";
-    {
+    if (!Exists(root + ".done")) {  // the corpus is read only to make the tree
         const std::string corpus = bench::ReadFile(corpusPath.c_str());
         if (!MakeTree(corpus, root))
             return 1;

@@ -22,11 +22,19 @@ std::size_t countByte(const char* p, const char* q, char c)
 {
     std::size_t n = 0;
 #if defined(__SSE2__)
+    // Byte counters of up to 255 blocks summed at once (each equal byte subtracts -1), then added
+    // across by the sum of absolute differences: no population count, which may be a library call.
     const __m128i wanted = _mm_set1_epi8(c);
+    const __m128i zero = _mm_setzero_si128();
     while (q - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        n += static_cast<std::size_t>(__builtin_popcount(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted))));
-        p += 16;
+        __m128i counts = zero;
+        for (int blocks = 0; blocks < 255 && q - p >= 16; ++blocks, p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(block, wanted));
+        }
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        n += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; p < q; ++p)

@@ -2,6 +2,10 @@
 // the text, folded the same way, is scanned with a bit-parallel shift-or automaton.
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zkfind/internal.h"
 #include "zkutil/zkutil.h"
 
@@ -304,7 +308,95 @@ bool CZkFind::bitmap_dbcs_setup(const char* pattern)
         }
         storeDbRow(leadbyteToDbcscv(static_cast<unsigned char>(lead)), row);
     }
+    startKeysSetup();
     return true;
+}
+
+// The forms of the first position: every character whose class admits it. Folds that read more than
+// one character (variant writings, skipped characters, repetition marks, voiced shi and su) make a
+// match start where no such form is, so with them the scan reads every character.
+void CZkFind::startKeysSetup()
+{
+    m_startKeyCount = 0;
+    std::memset(m_startKeyKind, 0, sizeof m_startKeyKind);
+    std::memset(m_startLeads, 0, sizeof m_startLeads);
+    constexpr int kMultiCharacter = FIND_FOLD_DIJI | FIND_FOLD_VA | FIND_FOLD_TI | FIND_FOLD_DI | FIND_SKIP_LONG_VOWEL |
+                                    FIND_SKIP_PUNCT | FIND_SKIP_BLANK | FIND_REPEAT_MARK;
+    if ((m_flags & kMultiCharacter) || m_positionCount == 0)
+        return;
+    uint8_t kind[256] = {};
+    uint64_t leads[4] = {};
+    auto dbClass = [&](unsigned lead, unsigned second) {
+        return m_dbRows[m_dbRowIndex[leadbyteToDbcscv(static_cast<unsigned char>(lead))] * 192u + second - 0x40];
+    };
+    for (int b = 0; b < 256; ++b) {
+        if (!(m_sbClass[b] & 1))
+            kind[b] |= 1;
+        // A half-width kana and the voiced mark after it fold together into one katakana.
+        for (const unsigned char mark : {kVoicedMark, kSemiVoicedMark})
+            if (!isLead(static_cast<unsigned char>(b)))
+                if (const unsigned char katakana = toZenkakuDakutenKana(static_cast<unsigned char>(b), mark))
+                    if (katakana >= 0x40 && !(dbClass(0x83, katakana) & 1))
+                        kind[b] |= 1;
+    }
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        if (!isLead(static_cast<unsigned char>(lead)))
+            continue;
+        for (int second = 0x40; second <= 0xFF; ++second)
+            if (!(dbClass(static_cast<unsigned>(lead), static_cast<unsigned>(second)) & 1)) {
+                kind[second] |= 2;
+                leads[lead >> 6] |= uint64_t{1} << (lead & 63);
+            }
+    }
+    int count = 0;
+    for (int b = 0; b < 256; ++b)
+        if (kind[b] && ++count > 8)
+            return;
+    for (int b = 0; b < 256; ++b)
+        if (kind[b])
+            m_startKeys[m_startKeyCount++] = static_cast<uint8_t>(b);
+    std::memcpy(m_startKeyKind, kind, sizeof kind);
+    std::memcpy(m_startLeads, leads, sizeof leads);
+}
+
+// Where the first form at or after p may start: a byte of one-byte form, or a lead byte of the set
+// before a second byte of a double-byte form. Null when there is none before end. The place need not
+// be a character boundary; the caller steps from one.
+const char* CZkFind::nextStartCandidate(const char* p, const char* end) const
+{
+    const int keys = m_startKeyCount;
+    auto check = [&](const char* q) -> const char* {
+        const unsigned kind = m_startKeyKind[byteAt(q)];
+        if (kind & 1)
+            return q;
+        if ((kind & 2) && q > p) {
+            const unsigned lead = byteAt(q - 1);
+            if (m_startLeads[lead >> 6] & (uint64_t{1} << (lead & 63)))
+                return q - 1;
+        }
+        return nullptr;
+    };
+    const char* q = p;
+#if defined(__SSE2__)
+    __m128i wanted[8];
+    for (int k = 0; k < keys; ++k)
+        wanted[k] = _mm_set1_epi8(static_cast<char>(m_startKeys[k]));
+    while (end - q >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+        __m128i hit = _mm_cmpeq_epi8(block, wanted[0]);
+        for (int k = 1; k < keys; ++k)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(block, wanted[k]));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask; mask &= mask - 1)
+            if (const char* r = check(q + __builtin_ctz(mask)))
+                return r;
+        q += 16;
+    }
+#endif
+    for (; q < end; ++q)
+        if (m_startKeyKind[byteAt(q)])
+            if (const char* r = check(q))
+                return r;
+    return nullptr;
 }
 
 const char* CZkFind::bitmap_dbcs_strstr(const char* begin, const char* end, const char* from)
@@ -319,6 +411,11 @@ const char* CZkFind::bitmap_dbcs_strstr(const char* begin, const char* end, cons
     uint64_t d = ~uint64_t{0};
     const char* p = from;
     const char* start = nullptr;
+    // With start keys the scan jumps between the places a match can start: there no partial match is
+    // alive (d idle), so the automaton restarts from a character boundary at or before the place.
+    const bool jumps = m_startKeyCount > 0;
+    const uint64_t live = (uint64_t{1} << n) - 1;
+    const char* guard = p;  // the automaton steps at least to here before it may jump again
     // One folded code that began at `at`, with p after its characters: true when it ends a match.
     auto step = [&](uint64_t cls, const char* at) {
         starts[count & 63] = at;
@@ -330,6 +427,24 @@ const char* CZkFind::bitmap_dbcs_strstr(const char* begin, const char* end, cons
         return !(m_wordBegin && !isWordStart(from, start, end)) && !(m_wordEnd && !isWordEnd(from, p, end));
     };
     while (p < end) {
+        if (jumps && p >= guard && !(~d & live)) {
+            const char* r = nextStartCandidate(p, end);
+            if (!r)
+                return nullptr;
+            // The run of lead bytes before r ends at a boundary (after a byte no lead byte, or at p).
+            const char* s = r;
+            while (s > p && isLead(byteAt(s - 1)))
+                --s;
+            // A voiced mark may belong to the half-width kana before it: stepped from p instead.
+            if (byteAt(s) == kVoicedMark || byteAt(s) == kSemiVoicedMark)
+                s = p;
+            if (s > p) {
+                p = s;
+                d = ~uint64_t{0};
+                count = 0;
+            }
+            guard = r + 1;
+        }
         const char* at = p;
         bool found = false;
         // Most characters fold to themselves: their class is read at once.

@@ -100,6 +100,14 @@ protected:
     // Fuzzy search, per byte: 1 a one-byte character and 2 a lead byte whose character folds to
     // itself, alone; 0 one the full folding must read.
     uint8_t m_foldPlain[256] = {};
+    // Fuzzy search: the bytes that locate a character folding to the first position (a one-byte form
+    // itself, the second byte of a double-byte form), at most eight; none when the scan may not skip.
+    int32_t m_startKeyCount = 0;
+    uint8_t m_startKeys[8] = {};
+    // Per byte: 1 a one-byte form starts at it, 2 it ends a double-byte form (with a lead byte of
+    // m_startLeads before it), both or 0.
+    uint8_t m_startKeyKind[256] = {};
+    uint64_t m_startLeads[4] = {};
     // Per byte: the states (fuzzy search: the positions, inverted) a one-byte character fits.
     uint64_t m_sbClass[256] = {};
     // Double-byte classes, compactly: lead rows (0x80-0x9F, 0xE0-0xFF) that hold the same 192
@@ -199,4 +207,6 @@ protected:
     int foldNext(const char*& p, const char* end, unsigned codes[2]) const;
     bool bitmap_dbcs_setup(const char* pattern);
     const char* bitmap_dbcs_strstr(const char* begin, const char* end, const char* from);
+    void startKeysSetup();
+    const char* nextStartCandidate(const char* p, const char* end) const;
 };

@@ -2,6 +2,8 @@
 // fold to nothing.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "find_helpers.h"
 
 namespace {
@@ -94,6 +96,91 @@ TEST(FuzzyLimits, PatternOfSkippedCharactersFindsNothing)
         EXPECT_FALSE(find->doSearch(text.data(), text.data() + text.size(), text.data())) << pattern;
         EXPECT_EQ(find->m_lineCount, 1);
         EXPECT_FALSE(find->doSearchBackward(text.data(), text.data() + text.size(), text.data() + text.size()));
+    }
+}
+
+// Where the first character's forms are few the scan jumps between them; it must find what the
+// scan of every character finds. Repetition marks stop the jumps and change nothing in texts without
+// them, so the same pattern with FIND_REPEAT_MARK is the judge. The texts mix the forms with lead
+// bytes before them, second bytes that look like forms (0x82 0xCC inside 0x88 0x82 0xCC ...), runs of
+// lead-range bytes, half-width kana with voiced marks and line ends, from every character boundary.
+TEST(FuzzyJumps, FindWhatTheFullScanFinds)
+{
+    struct Probe : CZkFind {
+        int keys() const { return m_startKeyCount; }
+    };
+    static const char* const kPieces[] = {
+        "\x82\xcc", "\x83\x6d", "\xc9", "\x82\xcd", "\x83\x6e", "\xca", "\xca\xde", "\xca\xdf", "\x82\xce", "\x83\x6f",
+        "\x88\x82", "\x88\x9f", "\x9f\xe0", "\xe0\x82", "m", "n", "A", "a", "\x82\x60", "\x82\x81", " ", "\n", "\r\n",
+        "\xde", "\xb6\xde", "\x83\x4b", "\x82\xaa", "\x81\x4a", "\x82"};
+    const struct {
+        const char* pattern;
+        int flags;
+    } kCases[] = {
+        {"\x82\xcc\x82\xcd", FIND_FOLD_KANA | FIND_FOLD_WIDTH},  // のは
+        {"\x82\xcc\x82\xcd", FIND_FOLD_KANA},
+        {"\x83\x6f", FIND_FOLD_KANA | FIND_FOLD_WIDTH},  // バ, also ﾊﾞ
+        {"\xca\xde\x82\xcc", FIND_FOLD_WIDTH},            // ﾊﾞの
+        {"\x81\x4a\x82\xcc", FIND_FOLD_WIDTH},            // ゛の, also ﾞの
+        {"\x83\x4b\x82\xcc", FIND_FOLD_KANA | FIND_FOLD_WIDTH},  // ガの, also ｶﾞの
+        {"an", FIND_IGNORE_CASE | FIND_FOLD_WIDTH},
+        {"\x82\xcc", FIND_FOLD_KANA | FIND_WORD_START | FIND_WORD_END},
+        {"\x88\x9f", FIND_FOLD_SMALL_KANA},  // 亜
+        {"m\x82\xcd", FIND_FOLD_KANA | FIND_FOLD_WIDTH},
+    };
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
+    int found = 0;
+    for (const auto& c : kCases) {
+        Probe fast;
+        CZkFind full;
+        ASSERT_TRUE(fast.setup(c.pattern, c.flags));
+        ASSERT_TRUE(full.setup(c.pattern, c.flags | FIND_REPEAT_MARK));
+        EXPECT_GT(fast.keys(), 0) << c.pattern;
+        for (int round = 0; round < 60; ++round) {
+            std::string text;
+            for (int i = 0; i < 90; ++i)
+                text += kPieces[piece(rng)];
+            const char* const begin = text.data();
+            const char* const end = begin + text.size();
+            for (int from = 0; from <= static_cast<int>(text.size()); ++from) {
+                if (insideCharacter(text, from))
+                    continue;
+                for (CZkFind* f : {static_cast<CZkFind*>(&fast), &full}) {
+                    f->m_lineSeparator = '\n';
+                    f->m_lineCount = 1;
+                }
+                const bool a = fast.doSearch(begin, end, begin + from);
+                const bool b = full.doSearch(begin, end, begin + from);
+                ASSERT_EQ(a, b) << c.pattern << " from " << from << " in round " << round;
+                if (a) {
+                    ASSERT_EQ(fast.m_matchBegin, full.m_matchBegin) << c.pattern << " from " << from;
+                    ASSERT_EQ(fast.m_matchEnd, full.m_matchEnd) << c.pattern << " from " << from;
+                    ++found;
+                }
+                ASSERT_EQ(fast.m_lineCount, full.m_lineCount);
+                const bool backA = fast.doSearchBackward(begin, end, begin + from);
+                const bool backB = full.doSearchBackward(begin, end, begin + from);
+                ASSERT_EQ(backA, backB);
+                if (backA)
+                    ASSERT_EQ(fast.m_matchBegin, full.m_matchBegin);
+            }
+        }
+    }
+    EXPECT_GT(found, 5000);
+}
+
+// Folds that read more than one character keep the scan on every character.
+TEST(FuzzyJumps, NotTakenWhereAMatchMayStartElsewhere)
+{
+    struct Probe : CZkFind {
+        int keys() const { return m_startKeyCount; }
+    };
+    for (const int flags : {FIND_SKIP_BLANK, FIND_SKIP_PUNCT, FIND_SKIP_LONG_VOWEL, FIND_REPEAT_MARK, FIND_FOLD_TI,
+                            FIND_FOLD_DI, FIND_FOLD_VA, FIND_FOLD_DIJI}) {
+        Probe find;
+        ASSERT_TRUE(find.setup("\x82\xcc\x82\xcd", flags | FIND_FOLD_KANA));
+        EXPECT_EQ(find.keys(), 0) << flags;
     }
 }
 

@@ -271,6 +271,7 @@ ON_COMMAND(CZukaApp::kIdViewOutput, &CZukaApp::OnViewOutput)
 // zuka/search, grep area
 ON_COMMAND(CZukaApp::kIdGrep, &CZukaApp::OnGrep)
 ON_UPDATE_COMMAND_UI(CZukaApp::kIdGrep, &CZukaApp::OnUpdateGrep)
+ON_COMMAND(CZukaApp::kIdTrayGrep, &CZukaApp::OnTrayGrep)
 // zuka/search, tags area
 ON_COMMAND(CZukaApp::kIdNextDefinition, &CZukaApp::OnNextDefinition)
 ON_UPDATE_COMMAND_UI(CZukaApp::kIdNextDefinition, &CZukaApp::OnUpdateNextDefinition)

@@ -270,6 +270,8 @@ public:
     void ReapplyTypeSettings();
     void RedrawOtherFramesAll(CZukaView* view);
     void ApplyScrollBarOption();
+    // The view's wrap length fitted to its window (vi's :set fit), which saves and applies the type.
+    void FitLineLengthToWindow(CZukaView* view) override;
     // Reloads the documents changed on disk (after asking) and brings their views up to date.
     void CheckModifiedDocuments();
     // Saves every document that needs it, all of them tried; TRUE when every save succeeded.
@@ -499,6 +501,13 @@ public:
     // The dialog started on a folder (null: the last grep folder or the current one); with
     // hideMainWindow, a main window hidden in the notification area stays hidden.
     void RunGrepDialog(const char* directory, bool hideMainWindow);
+    // Command 33005 "grep..." of the notification-area menu (also posted by a second instance started
+    // with the switch "grep"): the dialog, a main window hidden there staying hidden.
+    static constexpr UINT kIdTrayGrep = 33005;
+    void OnTrayGrep();
+    // The first paint of a view with the switch "grep": the flag cleared and 33005 posted, so the
+    // dialog opens once the paint is over.
+    void StartGrep() override;
     // One grep with the pattern compiled by SetUpGrepSearch: the header, the progress dialog and its
     // worker, the summary. directory null: the open documents; masks null: m_grepMasks.
     void RunGrep(const std::string& pattern, const char* directory, const char* masks);

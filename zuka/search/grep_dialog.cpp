@@ -239,6 +239,13 @@ void CZukaApp::OnGrep() { RunGrepDialog(nullptr, false); }
 
 void CZukaApp::OnUpdateGrep(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
 
+void CZukaApp::OnTrayGrep() { RunGrepDialog(nullptr, true); }
+
+void CZukaApp::StartGrep() {
+    m_bGrepAtStart = 0;
+    if (m_pMainWnd) m_pMainWnd->PostMessage(WM_COMMAND, kIdTrayGrep, 0);
+}
+
 void CZukaApp::RunGrepDialog(CZukaView* view) {
     if (view) view->SetPatternFromSelection();
     RunGrepDialog(nullptr, false);

@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "zkfind/zkfind.h"
@@ -36,6 +40,10 @@ std::atomic<int> g_grepMatchCount{0};
 std::atomic<HWND> g_hGrepProgressDlg{nullptr};
 
 namespace {
+
+// The plain pattern in EUC-JP and in UTF-8 bytes, when lines of such files that lack those bytes cannot
+// match once converted (see RawPatternFor); empty when they could.
+std::string g_grepRawPattern[2];
 
 // can't open '%s'.
 constexpr const char* kCannotOpenFormat = "can't open '%s'.";
@@ -96,6 +104,99 @@ bool MatchSet(const char* mask, const char* name, size_t nameChar, size_t* setLe
     return matched != negate;
 }
 
+// Complete lines of the file's code made Shift-JIS, in place of the bytes.
+void ConvertLines(BYTE code, std::string& text) {
+    switch (code) {
+        case kGrepEuc: EucToSjis(text); break;
+        case kGrepJis: JisToSjis(text); break;
+        case kGrepUtf16: Utf16ToSjis(text); break;
+        case kGrepUtf8: Utf8ToSjis(text); break;
+        default: break;
+    }
+}
+
+// How many characters of EUC-JP or UTF-8 become each Shift-JIS character (two meaning two or more),
+// worked out once from the converters themselves, a character a line; '?' stands for every character
+// Shift-JIS lacks. `usable` is false when some character became other than one character, a line end
+// in particular: then lines are never passed over.
+struct Preimages {
+    std::vector<uint8_t> count = std::vector<uint8_t>(65536);
+    bool usable = true;
+};
+
+Preimages MeasurePreimages(BYTE code) {
+    Preimages result;
+    std::string text;
+    for (unsigned c = 1; c < 0x80; ++c)
+        if (c != '\r' && c != '\n') (text += static_cast<char>(c)) += '\n';
+    if (code == kGrepUtf8) {
+        for (unsigned ch = 0x80; ch <= 0xFFFF; ++ch) {
+            if (ch >= 0xD800 && ch <= 0xDFFF) continue;
+            if (ch < 0x800) {
+                text += static_cast<char>(0xC0 | ch >> 6);
+            } else {
+                text += static_cast<char>(0xE0 | ch >> 12);
+                text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            }
+            text += static_cast<char>(0x80 | (ch & 0x3F));
+            text += '\n';
+        }
+    } else {
+        for (unsigned lead = 0xA1; lead <= 0xFE; ++lead)
+            for (unsigned second = 0xA1; second <= 0xFE; ++second) {
+                text += static_cast<char>(lead);
+                text += static_cast<char>(second);
+                text += '\n';
+            }
+        for (unsigned kana = 0xA1; kana <= 0xDF; ++kana) {
+            text += '\x8e';
+            text += static_cast<char>(kana);
+            text += '\n';
+        }
+    }
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    ConvertLines(code, text);
+    if (static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) != lines || text.find('\r') != std::string::npos) {
+        result.usable = false;
+        return result;
+    }
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        const auto* u = reinterpret_cast<const unsigned char*>(text.data() + start);
+        unsigned sjis = 0;
+        if (end - start == 1 && !IsLeadByte(u[0])) sjis = u[0];
+        else if (end - start == 2 && IsLeadByte(u[0]) && u[1] >= 0x40) sjis = u[0] << 8 | u[1];
+        else result.usable = false;
+        if (result.count[sjis] < 2) ++result.count[sjis];
+        start = end + 1;
+    }
+    result.count['?'] = 2;
+    return result;
+}
+
+// The pattern's bytes in the code, when every converted match comes from exactly those bytes: each of
+// its characters is the conversion of one character alone, and the pattern converts back to itself.
+std::string RawPatternFor(BYTE code, const char* pattern) {
+    static const Preimages kEuc = MeasurePreimages(kGrepEuc), kUtf8 = MeasurePreimages(kGrepUtf8);
+    const Preimages& preimages = code == kGrepEuc ? kEuc : kUtf8;
+    const std::string sjis = pattern ? pattern : "";
+    if (!preimages.usable || sjis.empty()) return {};
+    for (size_t i = 0; i < sjis.size();) {
+        const auto* u = reinterpret_cast<const unsigned char*>(sjis.data() + i);
+        const bool pair = IsLeadByte(u[0]) && i + 1 < sjis.size() && u[1] >= 0x40;
+        if (IsLeadByte(u[0]) && !pair) return {};
+        if (preimages.count[pair ? (u[0] << 8 | u[1]) : u[0]] != 1) return {};
+        i += pair ? 2 : 1;
+    }
+    std::string raw = sjis;
+    if (code == kGrepEuc) SjisToEuc(raw);
+    else SjisToUtf8(raw);
+    std::string back = raw;
+    ConvertLines(code, back);
+    if (back != sjis || raw.find_first_of("\r\n") != std::string::npos) return {};
+    return raw;
+}
+
 }  // namespace
 
 // A double-byte character is one unit. "*.*" matches every name, as it does on the file system the
@@ -154,11 +255,16 @@ BOOL SetUpGrepSearch(const char* pattern, int flags, GrepMatchCallback matchCall
     g_grepMatchCallback = matchCallback;
     g_grepFolderCallback = folderCallback;
     g_patternErrorText.clear();
+    for (std::string& raw : g_grepRawPattern) raw.clear();
     g_grepFind = std::make_unique<CZkFind>();
     if (!g_grepFind->setup(pattern ? pattern : "", flags)) {
         g_patternErrorText = g_grepFind->m_errorMessage;
         g_grepFind.reset();
         return FALSE;
+    }
+    if (!(flags & (FIND_REGEX | FIND_FUZZY_MASK))) {
+        g_grepRawPattern[0] = RawPatternFor(kGrepEuc, pattern);
+        g_grepRawPattern[1] = RawPatternFor(kGrepUtf8, pattern);
     }
     return TRUE;
 }
@@ -225,11 +331,22 @@ namespace {
 
 class GrepReadBuffer {
 public:
-    GrepReadBuffer(int fd, off_t size) : m_fd(fd), m_size(size) {}
+    // The storage is the worker's, kept from file to file: a large block is neither allocated nor
+    // cleared again for every file. A block grown far beyond the usual size is given back at the end.
+    GrepReadBuffer(int fd, off_t size, std::vector<char>& storage) : m_fd(fd), m_size(size), m_buffer(storage) {}
+    ~GrepReadBuffer() {
+        if (m_buffer.size() > kKeptStorage) std::vector<char>().swap(m_buffer);
+    }
+    GrepReadBuffer(const GrepReadBuffer&) = delete;
+    GrepReadBuffer& operator=(const GrepReadBuffer&) = delete;
 
     // The last `keep` bytes moved to the start and a block read after them (or, at the end, one line
     // separator appended). False when a read fails or the buffer cannot grow.
     bool Refill(size_t keep, char separator, bool wide) {
+        if (m_bulk && m_readSize < kBulkReadSize) {
+            m_readSize = kBulkReadSize;
+            m_capacity = std::max(m_capacity, kBulkReadSize + kBulkReadSize / 2);
+        }
         if (m_capacity - keep <= m_readSize) {
             while (m_capacity - keep <= m_readSize) {
                 m_capacity *= 2;
@@ -276,6 +393,10 @@ public:
         m_length -= n;
     }
 
+    // From the next refill on, blocks are read in large pieces: the file's code and line separator
+    // are known, and where blocks are cut no longer changes what is found (lines are never cut).
+    void ReadInBulk() { m_bulk = true; }
+
     char* data() { return m_buffer.data(); }
     size_t length() const { return m_length; }
     bool atEnd() const { return m_atEnd; }
@@ -284,23 +405,58 @@ private:
     int m_fd;
     off_t m_size;
     off_t m_offset = 0;
-    std::vector<char> m_buffer;
+    std::vector<char>& m_buffer;
     size_t m_capacity = 12288;
     size_t m_readSize = 8192;
     size_t m_length = 0;
     bool m_atEnd = false;
     bool m_droppedCtrlZ = false;
+    bool m_bulk = false;
+    // Most files are read whole in one piece; a tenth of the reads of 8,192 bytes, and as many fewer
+    // searches started.
+    static constexpr size_t kBulkReadSize = 128 * 1024;
+    static constexpr size_t kKeptStorage = 4 * kBulkReadSize;
 };
 
-// Complete lines of the file's code made Shift-JIS, in place of the bytes.
-void ConvertLines(BYTE code, std::string& text) {
-    switch (code) {
-        case kGrepEuc: EucToSjis(text); break;
-        case kGrepJis: JisToSjis(text); break;
-        case kGrepUtf16: Utf16ToSjis(text); break;
-        case kGrepUtf8: Utf8ToSjis(text); break;
-        default: break;
+// The bytes c in [p, end): sixteen at a time, counters summed every 255 blocks.
+size_t CountByte(const char* p, const char* end, char c) {
+    size_t n = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 16) {
+        __m128i counts = zero;
+        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16)
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted));
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        n += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
+#endif
+    for (; p < end; ++p) n += *p == c;
+    return n;
+}
+
+// The first place of the bytes of `pattern` in [p, end), or null: windows whose first and last bytes
+// agree are compared whole, sixteen windows at a time.
+const char* FindBytes(const char* p, const char* end, const std::string& pattern) {
+    const size_t length = pattern.size();
+    if (length == 0 || static_cast<size_t>(end - p) < length) return nullptr;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(pattern[0]), last = _mm_set1_epi8(pattern[length - 1]);
+    while (static_cast<size_t>(end - p) >= length - 1 + 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + length - 1));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first),
+                                                                                   _mm_cmpeq_epi8(b, last))));
+             mask; mask &= mask - 1) {
+            const char* at = p + __builtin_ctz(mask);
+            if (std::memcmp(at, pattern.data(), length) == 0) return at;
+        }
+        p += 16;
+    }
+#endif
+    const void* hit = memmem(p, static_cast<size_t>(end - p), pattern.data(), length);
+    return static_cast<const char*>(hit);
 }
 
 // The matching lines of [begin, end), complete lines in Shift-JIS with a readable byte at end.
@@ -320,9 +476,36 @@ int SearchLines(CZkFind& find, const char* path, const char* begin, const char* 
     return count;
 }
 
+// Complete lines of EUC-JP or UTF-8 with the pattern's bytes in that code (RawPatternFor): only the
+// lines holding them are converted and searched; the others count their line ends. What is found and
+// numbered is what the search of the whole converted block finds, as conversion keeps every line end.
+int SearchRawLines(CZkFind& find, const char* path, BYTE code, const std::string& pattern, const char* begin,
+                   const char* end, std::string& line) {
+    const char separator = find.m_lineSeparator;
+    int count = 0;
+    const char* p = begin;
+    while (p < end) {
+        const char* at = FindBytes(p, end, pattern);
+        if (!at) {
+            find.m_lineCount += static_cast<int>(CountByte(p, end, separator));
+            break;
+        }
+        const char* lineStart = FindLastLineStart(p, at, separator, false);
+        const char* lineEnd = FindByte(at, end, separator);
+        const char* next = lineEnd < end ? lineEnd + 1 : end;
+        find.m_lineCount += static_cast<int>(CountByte(p, lineStart, separator));
+        line.assign(lineStart, static_cast<size_t>(next - lineStart));
+        ConvertLines(code, line);
+        count += SearchLines(find, path, line.data(), line.data() + line.size());
+        p = next;
+    }
+    return count;
+}
+
 int ScanFileLines(int fd, off_t size, const std::string& path) {
     CZkFind& find = *g_grepFind;
-    GrepReadBuffer reader(fd, size);
+    thread_local std::vector<char> storage;
+    GrepReadBuffer reader(fd, size, storage);
     BYTE code = g_grepCharCode;
     bool wide = code == kGrepUtf16;
     bool detected = code != kGrepDetect;
@@ -330,7 +513,9 @@ int ScanFileLines(int fd, off_t size, const std::string& path) {
     find.m_lineCount = 1;
     find.m_lineSeparator = 0;
     int count = 0;
-    std::string converted;
+    thread_local std::string converted;
+    // A code given for every file needs no detection from the first block: large blocks from the start.
+    if (detected && code != kGrepJis) reader.ReadInBulk();
     if (!reader.Refill(0, 0, wide)) return 0;
     while (reader.length() > 0) {
         char* block = reader.data();
@@ -375,12 +560,19 @@ int ScanFileLines(int fd, off_t size, const std::string& path) {
             if (code == kGrepUtf16) code = kGrepSjis;  // no mark: lines were cut as bytes
             detected = true;
         }
+        // The first block's size decides what detection reads, so the blocks grow only after it. JIS
+        // keeps its blocks: each starts in one-byte mode.
+        if (code != kGrepJis) reader.ReadInBulk();
         if (code == kGrepSjis) {
             // The reader's block always has room after its data: the end byte the search reads.
             const char saved = block[complete];
             block[complete] = '\0';
             count += SearchLines(find, path.c_str(), block, block + complete);
             block[complete] = saved;
+        } else if (find.m_lineSeparator && (code == kGrepEuc || code == kGrepUtf8) &&
+                   !g_grepRawPattern[code == kGrepUtf8].empty()) {
+            count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], block,
+                                    block + complete, converted);
         } else {
             converted.assign(block, complete);
             ConvertLines(code, converted);
@@ -389,6 +581,7 @@ int ScanFileLines(int fd, off_t size, const std::string& path) {
         }
         if (!reader.Refill(length - complete, separator, wide)) break;
     }
+    if (converted.capacity() > (1u << 20)) std::string().swap(converted);
     return count;
 }
 

@@ -467,6 +467,86 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
     }
 }
 
+// Files are read in large blocks once their code is known, and lines of EUC-JP and UTF-8 without the
+// bytes of an ASCII pattern are passed over unconverted: neither may change a line or its number. Lines
+// lie astride the first block's edge (8,192 bytes) and the later ones; "アB" holds "AB" only as a second
+// byte and an ASCII byte, "アB AB" holds it as well; "x😀y" becomes "x?y" in Shift-JIS.
+TEST_F(GrepTest, LargeBlocksAndUnconvertedLinesKeepEveryLineAndNumber) {
+    const std::string dir = TestFolder("grep-blocks");
+    std::vector<std::string> lines, sjisLines;
+    std::string utf8, sjis, eucText;
+    // The first line's length is chosen so that in every code a matching line lies astride each edge of
+    // the reads: 8,192 bytes and then 131,072 at a time once the code is known, or from the start.
+    const auto astride = [](const std::string& bytes) {
+        for (const size_t edge : {size_t{8192}, size_t{131072}, size_t{8192 + 131072}, size_t{2 * 131072}}) {
+            const size_t start = bytes.rfind('\n', edge - 1) + 1;
+            if (bytes.compare(start, 7, "return(") != 0 || bytes.find('\n', start) <= edge) return false;
+        }
+        return true;
+    };
+    for (int pad = 0; pad < 200; ++pad) {
+        lines.clear();
+        utf8.clear();
+        for (int i = 1; i <= 12000; ++i) {
+            std::string line;
+            if (i % 97 == 0) line = i % 2 ? "\xE3\x82\xA2" "B" : "\xE3\x82\xA2" "B AB";
+            else if (i % 211 == 0) line = "x\xF0\x9F\x98\x80y";
+            else line = "return(" + std::to_string(i) + (i % 3 ? ") \xE3\x81\xB2\xE3\x82\x89\xE3\x81\x8C\xE3\x81\xAA\xE3\x81\xAE\xE6\x96\x87"  // ひらがなの文
+                                                           : ") \xE3\x81\xAE\xE3\x81\xAF");                          // のは
+            if (i == 1) line += std::string(pad, ' ');
+            lines.push_back(line);
+            utf8 += line + "\n";
+        }
+        // Shift-JIS by iconv, the emoji line as conversion leaves it.
+        std::string plain;
+        for (const std::string& line : lines) plain += (line[0] == 'x' ? std::string("x?y") : line) + "\n";
+        sjis = Sj(plain);
+        eucText = IconvTool(sjis, "CP932", "EUC-JP");
+        if (astride(utf8) && astride(sjis) && astride(eucText)) break;
+    }
+    ASSERT_TRUE(astride(utf8) && astride(sjis) && astride(eucText));
+    for (size_t start = 0; start < sjis.size();) {
+        const size_t end = sjis.find('\n', start);
+        sjisLines.push_back(sjis.substr(start, end - start));
+        start = end + 1;
+    }
+    ASSERT_EQ(sjisLines.size(), lines.size());
+    struct File {
+        const char* name;
+        std::string bytes;
+        std::vector<BYTE> codes;
+    };
+    const File files[] = {{"sjis", sjis, {kGrepSjis, kGrepDetect}},
+                          {"euc", eucText, {kGrepEuc, kGrepDetect}},
+                          {"utf8", utf8, {kGrepUtf8, kGrepDetect}}};
+    const struct {
+        std::string pattern;
+        int flags;
+        std::function<bool(int, const std::string&)> matches;  // line number and Shift-JIS text
+    } patterns[] = {
+        {"return(", 0, [](int, const std::string& t) { return t.compare(0, 7, "return(") == 0; }},
+        {"AB", 0, [](int i, const std::string&) { return i % 97 == 0 && i % 2 == 0; }},
+        {"x?y", 0, [](int i, const std::string&) { return i % 211 == 0 && i % 97 != 0; }},
+        {Sj("\xE3\x81\xAE\xE3\x81\xAF"), 0, [](int i, const std::string&) { return i % 97 && i % 211 && i % 3 == 0; }},
+        {"n\\(", FIND_REGEX, [](int, const std::string& t) { return t.compare(0, 7, "return(") == 0; }},
+    };
+    for (const File& f : files) {
+        const std::string sub = dir + "/" + f.name;
+        fs::remove_all(sub);
+        Write(sub + "/f.txt", f.bytes);
+        for (const BYTE code : f.codes)
+            for (const auto& p : patterns) {
+                SCOPED_TRACE(std::string(f.name) + " code " + std::to_string(code) + " pattern " + p.pattern);
+                Matches want;
+                for (size_t i = 0; i < sjisLines.size(); ++i)
+                    if (p.matches(static_cast<int>(i + 1), sjisLines[i])) want.insert({"f.txt", static_cast<int>(i + 1), sjisLines[i]});
+                const Matches got = OurGrep(sub, code, p.pattern, p.flags, "*", false);
+                EXPECT_EQ(got.size(), want.size());
+                EXPECT_TRUE(got == want) << Describe(got, want);
+            }
+    }
+}
+
 TEST_F(GrepTest, MasksRunInTheirOrderThenSubfoldersAndAFileMatchingTwoIsReportedTwice) {
     const std::string dir = TestFolder("grep-masks");
     fs::remove_all(dir);
@@ -744,6 +824,67 @@ TEST_F(GrepTest, MenuCommandAndExGrepAloneOpenTheDialogWithTheOneLineSelection) 
     Command(CZukaApp::kIdGrep);
     EXPECT_EQ(shown, "old");
     CloseAll();
+}
+
+// The notification area's "grep..." (33005): a main window hidden there stays hidden while the dialog
+// shows and after Cancel or an empty pattern, and comes back for a run. The start-up switch "grep"
+// posts the same command from the first paint, so the dialog opens after the paint, once.
+TEST_F(GrepTest, TrayGrepKeepsTheHiddenWindowHiddenUnlessItRuns) {
+    const std::string dir = TestFolder("grep-tray");
+    fs::create_directories(dir);
+    CMainFrame* frame = Frame();
+    ASSERT_NE(frame, nullptr);
+    theApp.m_pOptions->findOptions = 0;
+    theApp.m_pOptions->appOptions &= ~0x100u;  // no new document after Cancel: the window is left alone
+    const auto hideToTray = [&] {
+        frame->ShowWindow(SW_HIDE);
+        frame->m_bHiddenToTray = 1;
+    };
+    const struct {
+        const char* what;
+        const char* pattern;
+        int button;
+        bool visibleAfter;
+    } cases[] = {{"Cancel", "x", IDCANCEL, false}, {"OK, empty pattern", "", IDOK, false}, {"OK, a run", "zz-none", IDOK, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hideToTray();
+        bool shown = false, hiddenMeanwhile = false;
+        WhenModal([&](CDialog* dlg) {
+            shown = true;
+            hiddenMeanwhile = !frame->IsWindowVisible();
+            dlg->SetDlgItemText(kGrepPattern, c.pattern);
+            dlg->SetDlgItemText(kGrepDirectory, dir.c_str());
+            Click(dlg, c.button);
+        });
+        Command(CZukaApp::kIdTrayGrep);
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(hiddenMeanwhile);
+        EXPECT_EQ(frame->IsWindowVisible() != FALSE, c.visibleAfter);
+        EXPECT_EQ(frame->m_bHiddenToTray != 0, !c.visibleAfter);
+    }
+    // Not hidden in the tray: the window stays as it is.
+    frame->RestoreFromTray();
+    ASSERT_TRUE(frame->IsWindowVisible());
+    bool visibleMeanwhile = false;
+    WhenModal([&](CDialog* dlg) {
+        visibleMeanwhile = frame->IsWindowVisible() != FALSE;
+        Click(dlg, IDCANCEL);
+    });
+    Command(CZukaApp::kIdTrayGrep);
+    EXPECT_TRUE(visibleMeanwhile);
+    EXPECT_TRUE(frame->IsWindowVisible());
+
+    theApp.m_bGrepAtStart = 1;
+    bool shown = false;
+    WhenModal([&](CDialog* dlg) {
+        shown = true;
+        Click(dlg, IDCANCEL);
+    });
+    theApp.StartGrep();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(theApp.m_bGrepAtStart, 0);
+    EXPECT_TRUE(PumpUntil([&] { return shown; }));
 }
 
 TEST_F(GrepTest, FlagsComposeFromTheDialogsChoices) {
