@@ -20,6 +20,7 @@
 #include "zuka/vi/ex_internal.h"
 #include "zuka/vi/vi.h"
 #include "zuka/vi/vi_internal.h"
+#include "zuka/vi/yank_buffer_dialog.h"
 
 namespace {
 
@@ -55,6 +56,43 @@ ExExit RunBang(CZukaView* view, const char* rest, bool hasAddress, int first, in
     theApp.OnFileSaveAll();
     seams.runShell(view, command, hasAddress, first, last);
     theApp.CheckModifiedDocuments();
+    return ExExit::kSuccess;
+}
+
+// Rows whose work other parts of the program do: the file lock, the panes, the yank-register dialog
+// and the script runner.
+ExExit LockCommand(ExCommandArgs& a) {
+    CZukaDoc* doc = a.view->GetDocument();
+    std::string message;
+    const bool locked = a.def->id == 76 ? doc->LockFile(&message) : doc->UnlockFile(&message);
+    return locked ? ExSuccess(a.view) : ExError(a.view, message.c_str());
+}
+
+ExExit PaneCommand(ExCommandArgs& a) {
+    CZukaView* view = a.view;
+    // The pane change may move the focus elsewhere; the line ends in the view it was typed in.
+    ExSuccess(view);
+    if (a.def->id == 44) view->OnNextPane();
+    else view->OnPrevPane();
+    return ExExit::kSuccess;
+}
+
+ExExit YankRegistersCommand(ExCommandArgs& a) {
+    ExSuccess(a.view);
+    CYankBufferDlg dialog(a.view);
+    dialog.DoModal();
+    return ExExit::kSuccess;
+}
+
+// Without an argument the document's text runs as a script; with one, the file its first word names,
+// the other words its arguments.
+ExExit RunCommand(ExCommandArgs& a) {
+    CZukaView* view = a.view;
+    std::string argument = a.argument;
+    while (!argument.empty() && (argument.back() == ' ' || argument.back() == '\t')) argument.pop_back();
+    ExSuccess(view);
+    if (argument.empty()) theApp.CompileScript(view->GetDocument());
+    else view->RunScriptFile(argument, FALSE);
     return ExExit::kSuccess;
 }
 
@@ -102,6 +140,12 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[78] = ex::LocalSet;
         t[80] = ex::Map;
         t[81] = ex::Unmap;
+        t[76] = LockCommand;
+        t[77] = LockCommand;
+        t[44] = PaneCommand;
+        t[45] = PaneCommand;
+        t[20] = YankRegistersCommand;
+        t[27] = RunCommand;
         // frame commands area
         t[75] = ExBuildCommand;
         t[43] = ExTileCommand;
@@ -130,6 +174,8 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[37] = ex::Global;
         t[38] = ex::Split;
         t[42] = ex::Diff;
+        t[66] = ex::ListedDiff;
+        t[70] = ex::ListedDiff;
         t[48] = ex::RecentFiles;
         t[49] = ex::OpenFiles;
         t[52] = ex::Help;

@@ -56,6 +56,8 @@ constexpr const char* kNoHelpViewer = "\x83\x77\x83\x8b\x83\x76\x82\xaa\x8b\x4e\
 constexpr const char* kNoSuchFile = "\x91\xb6\x8d\xdd\x82\xb5\x82\xc8\x82\xa2\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x5e\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xb7\x81\x42";
 // '%s' をオープンできませんでした。
 constexpr const char* kCannotOpen = "'%s' \x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42";
+// ファイル名が取得できませんでした。
+constexpr const char* kNoListedName = "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x8e\xe6\x93\xbe\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42";
 
 constexpr DWORD kViOptionQuitWithLastDocument = 0x80;
 
@@ -455,6 +457,15 @@ ExExit ex::Diff(ExCommandArgs& a) {
     return ExExit::kSuccess;
 }
 
+ExExit ex::ListedDiff(ExCommandArgs& a) {
+    constexpr std::uint32_t kVertical = 70;
+    std::string error;
+    if (a.first != a.last) return ExError(a.view, exmsg::kBadLine);
+    if (!a.view->CompareListedFiles(a.firstLogical, a.lastLogical, &error, a.def && a.def->id == kVertical))
+        return ExError(a.view, error.c_str());
+    return ExExit::kSuccess;
+}
+
 ExExit ex::Maximize(ExCommandArgs& a) {
     if (CChildFrame* frame = a.view->GetChildFrame()) frame->MDIMaximize();
     return ExSuccess(a.view);
@@ -561,6 +572,119 @@ bool CZukaView::CompareWithFile(const char* argument, std::string* error) {
     if (CChildFrame* frame = GetChildFrame()) frame->MDIActivate();
     if (reversed) other->CompareWith(doc, false);
     else doc->CompareWith(other, false);
+    return true;
+}
+
+namespace {
+
+// A line of the text without its line end.
+std::string_view LineAt(const CLineList& lines, int line) {
+    const std::string_view t = lines.GetLineText(line);
+    return std::string_view(t.data(), static_cast<std::size_t>(EndWithoutNewline(t) - t.data()));
+}
+
+// The column of a listing line from `from` up to `to` (the line's end when shorter), trailing blanks
+// dropped.
+std::string ListingColumn(std::string_view text, std::size_t from, std::size_t to) {
+    if (from >= text.size()) return std::string();
+    std::string_view cell = text.substr(from, std::min(to, text.size()) - from);
+    while (!cell.empty() && (cell.back() == ' ' || cell.back() == '\t')) cell.remove_suffix(1);
+    return std::string(cell);
+}
+
+bool IsRowMark(std::string_view text, std::size_t at) {
+    return text.size() >= at + 2 && (text[at] == '*' || text[at] == ' ') && text[at + 1] == ' ';
+}
+
+}  // namespace
+
+bool CZukaView::ParseDirCompareLine(int line, std::string* dirA, std::string* dirB, std::string* name) {
+    CZukaDoc* doc = GetDocument();
+    if (!doc) return false;
+    const CLineList& lines = doc->m_lines;
+    if (line < 1 || line >= lines.GetLineCount()) return false;
+    // Up over the rows of the listing to its header of two equal runs of dashes.
+    constexpr std::size_t kRowMinimum = 32;
+    int header = line - 1;
+    for (; header >= 0; --header) {
+        const std::string_view text = LineAt(lines, header);
+        if (!text.empty() && text[0] == '-') break;
+        if (text.size() < kRowMinimum || !IsRowMark(text, 0)) return false;
+    }
+    if (header < 0) return false;
+    const std::string_view dashes = LineAt(lines, header);
+    std::size_t n = 0;
+    while (n < dashes.size() && dashes[n] == '-') ++n;
+    std::size_t m = 0;
+    while (n + m < dashes.size() && dashes[n + m] == ' ') ++m;
+    std::size_t second = 0;
+    while (n + m + second < dashes.size() && dashes[n + m + second] == '-') ++second;
+    if (m == 0 || second != n) return false;
+    for (std::size_t i = n + m + second; i < dashes.size(); ++i)
+        if (dashes[i] != ' ' && dashes[i] != '\t') return false;
+    const std::size_t column = n + m;  // where the second column starts
+    // The folder names, above the header or one line higher when that line is a second title line.
+    int titles = header - 1;
+    if (titles >= 0) {
+        const std::string_view above = LineAt(lines, titles);
+        if (above.size() > 2 && above[2] == ' ') --titles;
+    }
+    if (titles < 0) return false;
+    const std::string_view title = LineAt(lines, titles);
+    if (title.size() < column + 3 || title.substr(0, 2) != "  " || title.substr(column, 2) != "  ") return false;
+    const std::string a = ListingColumn(title, 2, column), b = ListingColumn(title, column + 2, title.size());
+    if (a.empty() || b.empty() || a.find(' ') != std::string::npos || b.find(' ') != std::string::npos || a == b)
+        return false;
+    // The row itself: a mark at the start of each column and the same name in both.
+    const std::string_view row = LineAt(lines, line);
+    if (!IsRowMark(row, 0) || !IsRowMark(row, column)) return false;
+    const std::string left = ListingColumn(row, 2, column), right = ListingColumn(row, column + 2, row.size());
+    if (left.empty() || left != right) return false;
+    *dirA = a;
+    *dirB = b;
+    *name = left;
+    return true;
+}
+
+bool CZukaView::CompareListedFiles(int first, int last, std::string* error, bool vertical) {
+    std::string dirA, dirB, name;
+    if (first != last) {
+        *error = exmsg::kBadLine;
+        return false;
+    }
+    if (!ParseDirCompareLine(first, &dirA, &dirB, &name)) {
+        *error = kNoListedName;
+        return false;
+    }
+    auto join = [&name](std::string dir) {
+        if (dir.empty() || dir.back() != '/') dir += '/';
+        return dir + name;
+    };
+    const std::string paths[2] = {join(dirA), join(dirB)};
+    CZukaDoc* docs[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        if (i == 0) theApp.m_bNoNewInstance = 1;
+        docs[i] = theApp.OpenDocumentFile(paths[i].c_str());
+        theApp.m_bNoNewInstance = 0;
+        if (!docs[i]) {
+            char message[PATH_MAX + 64];
+            std::snprintf(message, sizeof message, kCannotOpen, paths[i].c_str());
+            *error = message;
+            return false;
+        }
+    }
+    // The two in two windows: the first file's window and the one after it, the second file's.
+    if (CMainFrame* frame = theApp.GetMainFrame()) {
+        for (CViewObserver* observer : docs[0]->GetViews()) {
+            auto* view = dynamic_cast<CZukaView*>(observer);
+            if (CChildFrame* child = view ? view->GetChildFrame() : nullptr) {
+                child->MDIActivate();
+                break;
+            }
+        }
+        frame->ArrangeTwoWindows(paths[1].c_str(), vertical ? TRUE : FALSE);
+    }
+    docs[1]->CompareWith(docs[0], false);
     return true;
 }
 

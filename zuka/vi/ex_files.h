@@ -39,6 +39,7 @@ ExExit ClearOutput(ExCommandArgs& a);   // cls
 ExExit Help(ExCommandArgs& a);
 ExExit HelpViewer(ExCommandArgs& a);    // hh
 ExExit Diff(ExCommandArgs& a);
+ExExit ListedDiff(ExCommandArgs& a);   // tdiff, tvdiff
 ExExit Tile(ExCommandArgs& a);          // tile, vtile, xtile
 ExExit Maximize(ExCommandArgs& a);
 ExExit Split(ExCommandArgs& a);

@@ -299,16 +299,18 @@ bool ExpandFileArguments(std::vector<std::string>* out, const char* text, std::s
 }
 
 void CZukaApp::EditFiles(const char* text, const std::string& currentFile) {
+    // A copy first: the previous-file command hands in the previous file's own text, which the next
+    // line replaces.
+    const std::string name = text ? text : "";
     m_previousFile = currentFile;
     std::vector<std::string> files;
     std::string error;
-    if (!ExpandFileArguments(&files, text, &error)) {
+    if (!ExpandFileArguments(&files, name.c_str(), &error)) {
         SetStatusText(error);
         return;
     }
     for (const std::string& file : files) OpenDocumentFile(file.c_str());
     if (!files.empty()) return;
-    const std::string name = text ? text : "";
     char report[PATH_MAX + 64];
     if (name.find_first_of("*?") != std::string::npos) {
         std::snprintf(report, sizeof report, "'%s': no such file.", name.c_str());

@@ -381,8 +381,6 @@ void CZukaView::GlobalDeleteMarkedLines(int firstLine, int lastLine) {
     CLineList& lines = doc->m_lines;
     const int count = lines.GetLineCount();
     lastLine = std::min(lastLine, count - 1);
-    // The lines that stay are gathered once and put in place of the span from the first marked line to
-    // the last: one replacement instead of one removal a line, which would move the whole list each time.
     int firstMarked = -1, lastMarked = -1, deleted = 0;
     for (int i = std::max(firstLine, 0); i <= lastLine; ++i) {
         if (lines.GetLineNode(i)->GetMarkBits() & kMarkBitSearchMatch) {
@@ -395,26 +393,34 @@ void CZukaView::GlobalDeleteMarkedLines(int firstLine, int lastLine) {
         ShowStatus("no matched.");
         return;
     }
-    std::string kept;
-    for (int i = firstMarked; i <= lastMarked; ++i) {
-        CLineRecord* node = lines.GetLineNode(i);
-        if (node->GetMarkBits() & kMarkBitSearchMatch) {
-            node->SetMarkBits(node->GetMarkBits() & ~kMarkBitSearchMatch);
-        } else {
-            kept += lines.GetLineText(i);
-        }
-    }
-    const TextPos from{firstMarked, 0};
-    // The document's last line has no line end to take: its text is emptied instead of the line removed.
-    const TextPos to = lastMarked + 1 < count ? TextPos{lastMarked + 1, 0}
-                                              : TextPos{lastMarked, TextLength(lines.GetLineText(lastMarked))};
+    // Each run of marked lines goes in one deletion, from the last run to the first: the line list
+    // moves its records only between neighbouring runs, and only the deleted text is copied (into the
+    // undo records), never the lines that stay.
     OpenUndoGroup();
-    TextPos newEnd;
+    bool done = true;
     std::string removed;
-    const bool done = lines.ReplaceText(from, to, &newEnd, kept, &removed);
-    if (done) doc->m_undo.AddUndo(std::make_unique<CUndoReplace>(0, from, to, newEnd, std::move(removed)));
+    for (int end = lastMarked; done && end >= firstMarked;) {
+        if (!(lines.GetLineNode(end)->GetMarkBits() & kMarkBitSearchMatch)) {
+            --end;
+            continue;
+        }
+        int start = end;
+        while (start > firstMarked && (lines.GetLineNode(start - 1)->GetMarkBits() & kMarkBitSearchMatch)) --start;
+        for (int i = start; i <= end; ++i) {
+            CLineRecord* node = lines.GetLineNode(i);
+            node->SetMarkBits(node->GetMarkBits() & ~kMarkBitSearchMatch);
+        }
+        const int linesNow = lines.GetLineCount();
+        const TextPos from{start, 0};
+        // The document's last line has no line end to take: its text is emptied instead of the line removed.
+        const TextPos to = end + 1 < linesNow ? TextPos{end + 1, 0} : TextPos{end, TextLength(lines.GetLineText(end))};
+        TextPos newEnd;
+        done = lines.ReplaceText(from, to, &newEnd, std::string_view(), &removed);
+        if (done) doc->m_undo.AddUndo(std::make_unique<CUndoReplace>(0, from, to, newEnd, std::move(removed)));
+        removed.clear();
+        end = start - 1;
+    }
     CloseUndoGroup();
-    if (!done) return;
     lines.ResetCache();
     doc->BumpEditGeneration();
     // The cursor goes to the line that followed the last deleted one (the last line when none did).

@@ -981,6 +981,20 @@ public:
     void OnFontSmaller() { ChangeFontHeight(-1, true); }
     void OnUpdateFontBigger(CCmdUI* cmdUI);
     void OnUpdateFontSmaller(CCmdUI* cmdUI);
+    // The mode toggles of the type and of the application, saved and applied to every document.
+    static constexpr UINT kIdToggleLayoutMode = 32795;   // レイアウトモード
+    static constexpr UINT kIdToggleLineNumbers = 32959;  // 行番号
+    static constexpr UINT kIdToggleHScrollBar = 33151;   // 水平スクロールバー
+    // Refused (nothing done) while the document is still being read in the background.
+    void OnToggleLayoutMode();
+    void OnUpdateLayoutMode(CCmdUI* cmdUI);
+    void OnToggleLineNumbers();
+    void OnUpdateLineNumbers(CCmdUI* cmdUI);
+    void OnToggleHScrollBar();
+    void OnUpdateHScrollBar(CCmdUI* cmdUI);
+    // The document's update: a type record taken when the view has none, the counts, metrics and
+    // scroll bars taken again when the document's line count moved away from the view's.
+    void OnUpdate(CViewObserver* sender, LPARAM hint, void* hintObject) override;
 
 
     // ---- Drop target, mouse handling, view activation and reconversion (zuka/view, mouse area) ----
@@ -1055,6 +1069,8 @@ protected:
     void OnMouseMove(UINT nFlags, POINT point) override;
     void OnLButtonDblClk(UINT nFlags, POINT point) override;
     void OnRButtonDblClk(UINT nFlags, POINT point) override;
+    // A mouse selection under way ends without its selection; otherwise the context menu's way.
+    void OnRButtonDown(UINT nFlags, POINT point) override;
     void OnDestroy() override;
 
 public:
@@ -1128,6 +1144,13 @@ public:
     void LookUpWordInHelpViewer();
     // "diff": the document compared with a file (">" first: the other one first).
     bool CompareWithFile(const char* argument, std::string* error);
+    // The two folders and the file name of a row (0-based logical line) of a two-column folder
+    // comparison listing: rows marked "* " or "  " in each column under a header of two equal runs of
+    // dashes, with the folder names on the line above it. False when the line is no such row.
+    bool ParseDirCompareLine(int line, std::string* dirA, std::string* dirB, std::string* name);
+    // "tdiff", "tvdiff": the files of the listing row firstLine (a range of one line) opened in two
+    // windows, side by side or one above the other, and compared, the second folder's first.
+    bool CompareListedFiles(int firstLine, int lastLine, std::string* error, bool vertical);
 
 
     // ---- Ruled lines: drawing and erasing, rows and columns, the user string (zuka/view, rules area) ----

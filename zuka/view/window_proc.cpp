@@ -183,8 +183,12 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     }
     case WM_PAINT: {
-        // The room OnDraw keeps for a composition gets its text again.
+        // The paint may run the start-up ex command, whose quit closes this view (and may end the
+        // program): nothing of the view is touched once its window is gone.
+        const HWND self = m_hWnd;
         const LRESULT result = CView::WindowProc(message, wParam, lParam);
+        if (!::IsWindow(self)) return result;
+        // The room OnDraw keeps for a composition gets its text again.
         if ((m_state & kViewComposing) && m_hWnd && !m_bNoRedraw && !HasSelection() && CanEdit() &&
             !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand | kAppStateCmdLine)))
             DrawCompositionText(ReadImeString(GCS_COMPSTR));

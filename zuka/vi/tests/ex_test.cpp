@@ -302,7 +302,8 @@ TEST_F(ExTest, MessagesAndExits) {
         {"2,3file x", ExExit::kError, exmsg::kNoAddressAllowed},
         {">>", ExExit::kError, exmsg::kBadCommand},
         {"zz", ExExit::kError, exmsg::kBadCommand},
-        {"tdiff", ExExit::kError, exmsg::kNotBuilt},
+        // ファイル名が取得できませんでした。: no folder comparison listing here
+        {"tdiff", ExExit::kError, "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x8e\xe6\x93\xbe\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42"},
         {"build", ExExit::kError, kNoIdeRunningMessage},  // no IDE runs here
         {"2y", ExExit::kReport, "1 line yanked."},
         {"1,2y", ExExit::kReport, "2 lines yanked."},
@@ -516,4 +517,64 @@ TEST_F(ExTest, TypeScriptsAndMappings) {
     EXPECT_EQ(Run("unmap ab"), ExExit::kSuccess);
     EXPECT_EQ(Run("unmap ab"), ExExit::kReport);
     EXPECT_EQ(Status(), "No such mapping.");
+}
+
+// Rows whose work lies in other parts: the file lock, the panes, the yank-register dialog, the script
+// runner.
+TEST_F(ExTest, LockPanesYankRegistersAndRunReachTheirWork) {
+    auto run = [](CZukaView* view, const char* line) {
+        ExExit exit = ExExit::kError;
+        int result = 0;
+        view->ExecuteExCommand(line, &result, &exit);
+        return exit;
+    };
+    WriteFile(s_folder + "/first.txt", "one\n");
+    WriteFile(s_folder + "/second.txt", "two\n");
+    CZukaDoc* first = theApp.OpenDocumentFile((s_folder + "/first.txt").c_str());
+    CZukaDoc* second = theApp.OpenDocumentFile((s_folder + "/second.txt").c_str());
+    ASSERT_TRUE(first && second);
+    Pump();
+    CZukaView* view = ActiveView();
+    ASSERT_TRUE(view && view->GetDocument() == second);
+
+    EXPECT_EQ(run(view, "lock"), ExExit::kSuccess);
+    EXPECT_GE(second->m_file.m_lockFd, 0);
+    EXPECT_EQ(run(view, "lock"), ExExit::kError) << "a second lock is refused with its message";
+    EXPECT_FALSE(Status().empty());
+    EXPECT_EQ(run(view, "u"), ExExit::kSuccess) << "u is unlock";
+    EXPECT_LT(second->m_file.m_lockFd, 0);
+
+    // One pane each: the next and previous document windows.
+    EXPECT_EQ(run(view, "npane"), ExExit::kSuccess);
+    Pump();
+    ASSERT_NE(ActiveView(), nullptr);
+    EXPECT_NE(ActiveView()->GetDocument(), second);
+    EXPECT_EQ(run(ActiveView(), "ppane"), ExExit::kSuccess);
+    Pump();
+    EXPECT_EQ(ActiveView()->GetDocument(), second);
+
+    int shown = 0;
+    WhenModal([&](CDialog* dlg) {
+        ++shown;
+        dlg->PostMessage(WM_COMMAND, IDCANCEL, 0);
+    });
+    EXPECT_EQ(run(view, "pyank"), ExExit::kSuccess);
+    EXPECT_EQ(shown, 1);
+
+    // A script file with its arguments, then the document's own text.
+    WriteFile(s_folder + "/say.zks", "console.writeln(\"said hello\");\n");
+    auto output = [] {
+        std::string text;
+        if (CZukaDoc* out = theApp.m_pOutputDoc)
+            for (int i = 0; i < out->m_lines.GetLineCount(); ++i) text += out->m_lines.GetLineText(i);
+        return text;
+    };
+    EXPECT_EQ(run(view, ("run " + s_folder + "/say.zks hello").c_str()), ExExit::kSuccess);
+    EXPECT_TRUE(PumpUntil([&] { return output().find("said hello") != std::string::npos; })) << output();
+    EXPECT_TRUE(PumpUntil([] { return theApp.m_runningScripts.load() == 0; }));
+    first->SetModifiedFlag(FALSE);
+    first->OnCloseDocument();
+    second->SetModifiedFlag(FALSE);
+    second->OnCloseDocument();
+    Pump();
 }

@@ -742,3 +742,314 @@ TEST_F(ExFilesTest, ListsHelpAndClearingTheOutputWindow) {
     EXPECT_EQ(Run("pwd"), ExExit::kReport);
     EXPECT_EQ(Status(), s_folder);
 }
+
+namespace {
+
+// ---- Global delete over runs of lines ------------------------------------------------------------------
+
+TEST_F(ExFilesTest, GlobalDeleteTakesEachRunOfLinesAndOneUndoBringsThemBack) {
+    struct Case {
+        std::string text, command, expected;
+    };
+    const std::vector<Case> cases = {
+        {"x1\nx2\na\nx3\nb\nx4\nx5\n", "g/x/d", "a\nb\n"},         // runs at the start, middle and end
+        {"a\nx\nx\nx\nb\nc\nx\n", "g/x/d", "a\nb\nc\n"},
+        {"x\nx\nx\n", "g/x/d", ""},                                   // every line
+        {"a\nx1\nx2\nb\nx3\n", "2,3g/x/d", "a\nb\nx3\n"},             // the range alone
+        {"a x\nb\nc x\nd\n", "v/x/d", "a x\nc x\n"},
+        {"\x93\xfa\x96\x7b x\n\x8c\xea\n", "g/x/d", "\x8c\xea\n"},    // 日本 x, 語
+    };
+    for (const Case& c : cases) {
+        Load(c.text, 0);
+        EXPECT_EQ(Run(c.command), ExExit::kSuccess) << c.command << " on " << c.text;
+        EXPECT_EQ(Text(), c.expected) << c.command << " on " << c.text;
+        EXPECT_EQ(RunVim(c.text, {c.command}).text, c.expected) << "Vim: " << c.command << " on " << c.text;
+        // One step of undo takes every run back, one of redo deletes them again.
+        EXPECT_TRUE(m_view->Undo());
+        EXPECT_EQ(Text(), c.text) << c.command;
+        EXPECT_TRUE(m_view->Redo());
+        EXPECT_EQ(Text(), c.expected) << c.command;
+    }
+    // The last line without a line end: its text goes, and the line before keeps its line end.
+    Load("a\nx\nb\nx", 0);
+    Run("g/x/d");
+    EXPECT_EQ(Text(), "a\nb\n");
+    m_view->Undo();
+    EXPECT_EQ(Text(), "a\nx\nb\nx");
+}
+
+// ---- tdiff and tvdiff: the files of a folder comparison listing ------------------------------------------
+
+// A listing of two columns of `width` bytes, each row marked "* " (differs) or "  " in each column.
+struct Listing {
+    static constexpr std::size_t kGap = 2;
+    std::size_t width = 60;
+    std::string text;
+    std::string Pad(std::string s) const {
+        s.resize(std::max(s.size(), width + kGap), ' ');
+        return s;
+    }
+    void Title(const std::string& a, const std::string& b) { text += Pad("  " + a) + "  " + b + "\n"; }
+    void Header() { text += std::string(width, '-') + std::string(kGap, ' ') + std::string(width, '-') + "\n"; }
+    void Row(const char* markA, const std::string& a, const char* markB, const std::string& b) {
+        text += Pad(markA + a) + markB + b + "\n";
+    }
+};
+
+TEST_F(ExFilesTest, FolderComparisonRowsGiveBothFoldersAndTheName) {
+    Listing l;
+    l.Title("/x/left", "/x/right");  // line 0
+    l.Header();                      // line 1
+    l.Row("* ", "same.txt", "* ", "same.txt");
+    l.Row("  ", "quiet.txt", "  ", "quiet.txt");
+    l.Row("* ", "one.txt", "* ", "two.txt");
+    l.Row("* ", "\x93\xfa\x96\x7b.txt", "* ", "\x93\xfa\x96\x7b.txt");  // 日本.txt
+    l.Row("* ", "alone.txt", "", "");
+    Load(l.text, 0);
+    struct Case {
+        int line;
+        bool parsed;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, false, ""}, {1, false, ""}, {2, true, "same.txt"}, {3, true, "quiet.txt"},
+        {4, false, ""},  // the names differ
+        {5, true, "\x93\xfa\x96\x7b.txt"},
+        {6, false, ""},  // nothing in the second column
+        {7, false, ""},  // past the listing
+    };
+    for (const Case& c : cases) {
+        std::string a = "-", b = "-", name = "-";
+        EXPECT_EQ(m_view->ParseDirCompareLine(c.line, &a, &b, &name), c.parsed) << c.line;
+        if (!c.parsed) continue;
+        EXPECT_EQ(a, "/x/left");
+        EXPECT_EQ(b, "/x/right");
+        EXPECT_EQ(name, c.name) << c.line;
+    }
+    // Listings that are not one: the same folder twice, dash runs of different lengths, a short row,
+    // a row that does not start with a mark.
+    struct Bad {
+        const char* what;
+        std::string text;
+    };
+    Listing same, uneven, shortRow, unmarked;
+    same.Title("/x/a", "/x/a");
+    same.Header();
+    same.Row("* ", "f.txt", "* ", "f.txt");
+    uneven.Title("/x/a", "/x/b");
+    uneven.text += std::string(60, '-') + "  " + std::string(59, '-') + "\n";
+    uneven.Row("* ", "f.txt", "* ", "f.txt");
+    shortRow.Title("/x/a", "/x/b");
+    shortRow.Header();
+    shortRow.text += "* tiny\n";
+    shortRow.Row("* ", "f.txt", "* ", "f.txt");
+    unmarked.Title("/x/a", "/x/b");
+    unmarked.Header();
+    unmarked.Row("+ ", "f.txt", "* ", "f.txt");
+    const std::vector<Bad> bad = {{"same", same.text, }, {"uneven", uneven.text}, {"short", shortRow.text},
+                                  {"unmarked", unmarked.text}};
+    for (const Bad& c : bad) {
+        Load(c.text, 0);
+        const int row = m_view->GetDocument()->m_lines.GetLineCount() - 2;  // the last row
+        std::string a, b, name;
+        EXPECT_FALSE(m_view->ParseDirCompareLine(row, &a, &b, &name)) << c.what;
+    }
+}
+
+TEST_F(ExFilesTest, ListedDiffOpensBothFilesAndComparesThem) {
+    const std::string left = s_folder + "/tdiff-left", right = s_folder + "/tdiff-right";
+    std::filesystem::create_directories(left);
+    std::filesystem::create_directories(right);
+    WriteFile(left + "/f.txt", "a\nb\nc\n");
+    WriteFile(right + "/f.txt", "a\nB\nc\n");
+    Listing l;
+    l.width = std::max(left.size(), right.size()) + 8;
+    l.Title(left, right);
+    l.Header();
+    l.Row("* ", "f.txt", "* ", "f.txt");
+    l.Row("* ", "gone.txt", "* ", "other.txt");
+    for (const char* command : {"tdiff", "tvdiff"}) {
+        Load(l.text, 2);
+        CZukaView* listing = m_view;
+        EXPECT_EQ(Run(command), ExExit::kSuccess) << command;
+        CZukaDoc* a = theApp.FindDocument((left + "/f.txt").c_str());
+        CZukaDoc* b = theApp.FindDocument((right + "/f.txt").c_str());
+        ASSERT_NE(a, nullptr) << command;
+        ASSERT_NE(b, nullptr) << command;
+        EXPECT_EQ(b->GetComparePartner(), a) << command;
+        for (CZukaDoc* doc : {a, b}) doc->OnCloseDocument();
+        Pump();
+        listing->GetParentFrame()->ActivateFrame();
+        Pump();
+        m_view = FocusView();
+        ASSERT_EQ(m_view, listing);
+    }
+    struct Case {
+        std::string line;
+        int cursor;
+        std::string message;
+    };
+    const std::vector<Case> errors = {
+        {"2,3tdiff", 2, exmsg::kBadLine},
+        // ファイル名が取得できませんでした。
+        {"tdiff", 1, "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x8e\xe6\x93\xbe\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42"},
+        {"tvdiff", 3, "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x8e\xe6\x93\xbe\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42"},
+    };
+    for (const Case& c : errors) {
+        Load(l.text, c.cursor);
+        EXPECT_EQ(Run(c.line), ExExit::kError) << c.line;
+        EXPECT_EQ(Status(), c.message) << c.line;
+    }
+}
+
+// ---- The rest of the file commands -----------------------------------------------------------------------
+
+TEST_F(ExFilesTest, DiffComparesWithTheNamedOrPreviousFile) {
+    const std::string dir = s_folder + "/diff";
+    std::filesystem::create_directories(dir + "/sub");
+    WriteFile(dir + "/own.txt", "a\nb\n");
+    WriteFile(dir + "/other.txt", "a\nc\n");
+    WriteFile(dir + "/sub/own.txt", "x\n");
+    ASSERT_NE(theApp.OpenDocumentFile((dir + "/own.txt").c_str()), nullptr);
+    m_view = FocusView();
+    CZukaDoc* own = m_view->GetDocument();
+    EXPECT_EQ(Run("diff " + dir + "/other.txt"), ExExit::kSuccess);
+    CZukaDoc* other = theApp.FindDocument((dir + "/other.txt").c_str());
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(own->GetComparePartner(), other);
+    EXPECT_EQ(FocusView()->GetDocument(), own);  // the own window active again
+    own->EndCompare();
+    // A folder: the file of the same name in it.
+    EXPECT_EQ(Run("diff " + dir + "/sub/"), ExExit::kSuccess);
+    CZukaDoc* inFolder = theApp.FindDocument((dir + "/sub/own.txt").c_str());
+    ASSERT_NE(inFolder, nullptr);
+    EXPECT_EQ(own->GetComparePartner(), inFolder);
+    own->EndCompare();
+    m_view = FocusView();
+    // The previous file.
+    theApp.m_previousFile = dir + "/other.txt";
+    EXPECT_EQ(Run("diff"), ExExit::kSuccess);
+    EXPECT_EQ(own->GetComparePartner(), other);
+    own->EndCompare();
+    m_view = FocusView();
+    struct Case {
+        const char* line;
+        const char* previous;
+        std::string message;
+    };
+    const std::vector<Case> errors = {
+        {"diff", "", "no alt name"},
+        // 存在しないファイル／ディレクトリです。
+        {"diff nowhere.txt", "", "\x91\xb6\x8d\xdd\x82\xb5\x82\xc8\x82\xa2\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x5e\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xb7\x81\x42"},
+    };
+    for (const Case& c : errors) {
+        theApp.m_previousFile = c.previous;
+        EXPECT_EQ(Run(c.line), ExExit::kError) << c.line;
+        EXPECT_EQ(Status(), c.message) << c.line;
+    }
+}
+
+TEST_F(ExFilesTest, EditElsewhereHandsEachNameToANewCopyAsAFile) {
+    const std::string marker = s_folder + "/ee-started";
+    const std::string program = s_folder + "/fake-copy";
+    WriteFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + marker + "'\n");
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    theApp.m_newInstanceProgram = program;
+    // A name that looks like an option reaches the new copy after "--", as a full path.
+    const std::string name = "-ro x.txt";
+    WriteFile(s_folder + "/" + name, "x\n");
+    std::filesystem::remove(marker);
+    EXPECT_EQ(Run("ee " + name), ExExit::kSuccess);
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker) && !ReadFile(marker).empty(); }));
+    EXPECT_EQ(ReadFile(marker), "-mi\n-igrf\n--\n" + s_folder + "/" + name + "\n");
+    EXPECT_EQ(theApp.FindDocument((s_folder + "/" + name).c_str()), nullptr);  // not opened here
+    theApp.m_newInstanceProgram.clear();
+    EXPECT_EQ(Run("ee! x"), ExExit::kError);
+    EXPECT_EQ(Status(), "! \x82\xcd\x8e\x77\x92\xe8\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42");  // ! は指定できません。
+}
+
+TEST_F(ExFilesTest, MenuCommandsForThePreviousFileTheHeaderAndTheCommandLine) {
+    const std::string dir = s_folder + "/menu";
+    std::filesystem::create_directories(dir);
+    for (const char* name : {"p.txt", "m.h", "m.cpp", "u.H", "u.cpp"}) WriteFile(dir + "/" + name, std::string(name) + "\n");
+    // 33122: the previous file opened, and the file left becomes the previous one.
+    BackToStart();
+    theApp.m_previousFile = dir + "/p.txt";
+    Command(CZukaApp::kIdPreviousFile);
+    Pump();
+    EXPECT_NE(theApp.FindDocument((dir + "/p.txt").c_str()), nullptr);
+    EXPECT_EQ(theApp.m_previousFile, s_startPath);
+    // 33229: x.h and x.cpp in turn; a name in other case is left alone.
+    struct Case {
+        const char* open;
+        const char* opened;  // null: nothing opens
+    };
+    const Case cases[] = {{"m.h", "m.cpp"}, {"m.cpp", "m.h"}, {"u.H", nullptr}};
+    for (const Case& c : cases) {
+        TearDown();
+        ASSERT_NE(theApp.OpenDocumentFile((dir + "/" + c.open).c_str()), nullptr);
+        Pump();
+        const std::size_t before = theApp.Documents().size();
+        Command(CZukaApp::kIdSwitchHeaderSource);
+        Pump();
+        if (c.opened) EXPECT_NE(theApp.FindDocument((dir + "/" + c.opened).c_str()), nullptr) << c.open;
+        else EXPECT_EQ(theApp.Documents().size(), before) << c.open;
+    }
+    TearDown();
+    BackToStart();
+    // 33150 and 33193: the status-bar command line opened with its prefix, once.
+    for (const auto& [id, prefix] : {std::pair<UINT, const char*>{CZukaApp::kIdExCommandLine, ":"},
+                                     std::pair<UINT, const char*>{CZukaApp::kIdShellCommandLine, ":!"}}) {
+        theApp.m_state &= ~kAppStateCmdLine;
+        Command(id);
+        EXPECT_TRUE(theApp.m_state & kAppStateCmdLine) << prefix;
+        EXPECT_EQ(theApp.m_cmdLineText, prefix);
+        theApp.CmdLineInsertChar('w');
+        Command(id);  // a line already open is left as it is
+        EXPECT_EQ(theApp.m_cmdLineText, std::string(prefix) + "w");
+        theApp.m_state &= ~(kAppStateCmdLine | kAppStateRestoreIme);
+        theApp.m_cmdLineText.clear();
+    }
+}
+
+TEST_F(ExFilesTest, ReloadDetectsTheCodeOfAJisFile) {
+    const std::string path = s_folder + "/reload-detect.txt";
+    const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xa7\xe3\x81\x99\n";  // 日本語です
+    WriteFile(path, Iconv("ascii\n", "ISO-2022-JP"));
+    ASSERT_NE(theApp.OpenDocumentFile(path.c_str()), nullptr);
+    m_view = FocusView();
+    CTypeProp* type = m_view->m_pTypeProp;
+    ASSERT_NE(type, nullptr);
+    const BYTE typeCode = type->charCode;
+    type->charCode = kCharCodeAuto;  // the file type leaves the code to detection
+    // The file changes to JIS text behind the document; e! without a code finds it.
+    WriteFile(path, Iconv(utf8, "ISO-2022-JP"));
+    EXPECT_EQ(Run("e!"), ExExit::kSuccess);
+    m_view = FocusView();
+    EXPECT_EQ(m_view->GetDocument()->GetPathName(), path);
+    EXPECT_EQ(Text(), Iconv(utf8, "SHIFT_JIS"));
+    EXPECT_EQ(m_view->GetDocument()->m_file.m_charCode, kCharCodeJis);
+    type->charCode = typeCode;
+}
+
+// ---- The quit family's result 2 in a program of its own ------------------------------------------------
+
+TEST(ExQuitProgram, QuittingTheLastDocumentEndsTheProgramCleanly) {
+    if (ProgramPath().empty()) GTEST_SKIP() << "the program is not built in this folder";
+    // The quit option (vi option 0x80) is on by default; the command runs from the program's command
+    // line in its first paint, whose caller must leave the closed view alone after result 2. The
+    // sanitised program would report any touch of it.
+    for (const char* command : {"q", "q!", "Q"}) {
+        ProgramRun run;
+        ASSERT_FALSE(run.Root().empty());
+        const std::string file = run.Root() + "/only.txt";
+        WriteFile(file, "only\n");
+        const ProcessResult r = RunProcess({ProgramPath(), file, std::string("-cmd=") + command}, run.Environment(true));
+        EXPECT_EQ(r.status, 0) << command << "\n" << r.output;
+        EXPECT_EQ(r.signal, 0) << command;
+        EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << command << "\n" << r.output;
+        EXPECT_EQ(ReadFile(file), "only\n") << command;
+    }
+}
+
+}  // namespace
