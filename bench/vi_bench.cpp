@@ -5,7 +5,7 @@
 // stopped (UM_STOPDRAW, as Vim -es draws nothing) and, beside it, with painting on; Vim gets the same
 // commands, each through its own `:normal`. Neither figure counts the open: Vim's is less its time for the open
 // and quit alone.
-//   zuka_vi_bench CORPUS
+//   zuka_vi_bench CORPUS [--stopped]    (--stopped: zuka with painting stopped alone, for a profile)
 #include <unistd.h>
 
 #include <chrono>
@@ -72,9 +72,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string corpus = argv[1];
+    const bool stoppedOnly = argc > 2 && std::string(argv[2]) == "--stopped";
     char home[] = "/tmp/zuka-vi-bench-XXXXXX";
     if (!mkdtemp(home)) return 1;
     setenv("ZUKA_HOME", home, 1);
+    setenv("ZUKA_NO_STARTUP_DIALOGS", "1", 1);  // no first-start dialog waits for an answer
     const std::vector<std::string> commands = RecordCommands();
 
     // Vim: each command through its own :normal, so that one that fails (a motion at the end of its
@@ -96,8 +98,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> vimOpen = vimBase, vimRun = vimBase;
     vimOpen.insert(vimOpen.end(), {"-c", "q!", corpus});
     vimRun.insert(vimRun.end(), {"-c", "source " + keyFile, "-c", "q!", corpus});
-    const bench::RunResult open = bench::Run(vimOpen);
-    const bench::RunResult run = bench::Run(vimRun);
+    bench::RunResult open, run;
+    if (!stoppedOnly) {
+        open = bench::Run(vimOpen);
+        run = bench::Run(vimRun);
+    }
     const double vim = run.seconds - open.seconds;
 
     AfxInitUi(argc, argv);
@@ -119,15 +124,15 @@ int main(int argc, char** argv) {
     view->SendMessage(UM_STOPDRAW, 0, 0);
     const double stopped = Replay(view, commands);
     view->SendMessage(UM_STARTDRAW, 0, 0);
-    const double painted = Replay(view, commands);
+    const double painted = stoppedOnly ? 0 : Replay(view, commands);
 
     bench::PrintRatio("vi keys, 100,000, painting stopped", stopped, vim, "vim -es", "s");
-    bench::PrintRatio("vi keys, 100,000, painted", painted, vim, "vim -es", "s");
+    if (!stoppedOnly) bench::PrintRatio("vi keys, 100,000, painted", painted, vim, "vim -es", "s");
     if (theApp.m_pDocTemplate)
         for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) doc->SetModifiedFlag(FALSE);
     if (CWnd* main = theApp.m_pMainWnd) main->DestroyWindow();
     Pump();
     theApp.ReleaseResources();
     std::system((std::string("rm -rf ") + home).c_str());
-    return run.status == 0 ? 0 : 1;
+    return stoppedOnly || run.status == 0 ? 0 : 1;
 }

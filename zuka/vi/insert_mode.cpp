@@ -70,6 +70,7 @@ void CZukaView::ExecuteViKeys(const char* keys) {
         appState &= ~kViStateRunningKeys;
         st.m_viKeyStringCursor = nullptr;
         st.m_mappingAborted = false;
+        ShowHeldStatus();
     } else {
         st.m_viKeyStringCursor = saved;
     }

@@ -70,8 +70,43 @@ void RunAtRegister(CZukaView* view, unsigned key) {
 
 // ---- The endings ---------------------------------------------------------------------------------------
 
+namespace {
+
+void ShowStatus(const std::string& text) {
+    CMainFrame* frame = theApp.GetMainFrame();
+    if (!frame) return;
+    // Most keys end with the text the bar already shows (a motion's empty one): drawing the bar again
+    // for it would cost each key a synchronous paint of the status bar and change nothing.
+    if (frame->m_lastStatusText == text && frame->m_wndStatusBar.GetSafeHwnd() &&
+        frame->m_wndStatusBar.GetPaneText(0) == text)
+        return;
+    frame->SetStatusMessage(text.c_str());
+}
+
+}  // namespace
+
 void vi::Show() {
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->SetStatusMessage(ViStatusText().c_str());
+    CViState& st = State();
+    if (theApp.m_state & kViStateRunningKeys) {
+        // Nothing is painted while a key string runs, so only the text its last key leaves is ever
+        // seen: the pending-command texts of the keys before ("3", "d") are not drawn one by one.
+        st.m_statusHeld = true;
+        st.m_heldStatus = ViStatusText();
+        const CMainFrame* frame = theApp.GetMainFrame();
+        st.m_heldOver = frame ? frame->m_lastStatusText : std::string();
+        return;
+    }
+    ShowStatus(ViStatusText());
+}
+
+void vi::ShowHeldStatus() {
+    CViState& st = State();
+    if (!st.m_statusHeld) return;
+    st.m_statusHeld = false;
+    // A message written since by another part (an ex command's) is the newer one and stays.
+    const CMainFrame* frame = theApp.GetMainFrame();
+    if (frame && frame->m_lastStatusText != st.m_heldOver) return;
+    ShowStatus(st.m_heldStatus);
 }
 
 void vi::FullReset() {

@@ -67,6 +67,8 @@ void SetRegisterKind(bool lineWise);
 void FullReset();
 void Fail(CZukaView* view, const char* message);
 void Show();
+// The status text a key string held back, shown once when the outermost run ends.
+void ShowHeldStatus();
 
 // Positions and text (operators.cpp).
 int LineCount(const CZukaView* view);  // display lines

@@ -73,6 +73,9 @@ struct CViState {
     int m_mappingDepth = 0;           // mapping expansions running inside each other
     bool m_mappingAborted = false;    // a mapping chain ran too deep: every run unwinds
     unsigned long m_beepCount = 0;    // beeps so far (tests count them)
+    bool m_statusHeld = false;        // a key string runs: the status text it last showed waits for its end
+    std::string m_heldStatus;         // that text
+    std::string m_heldOver;           // what the bar showed when it was held (another writer since wins)
     std::string m_lastSubstPattern;   // the pattern the substitute command reuses
     std::string m_selectionSearch;    // a one-line selection taken as the start of a "/" or "?" line
 

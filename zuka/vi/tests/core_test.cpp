@@ -549,6 +549,24 @@ TEST_F(ViCoreTest, KeyStringsInsertAtOnceWithCtrlTAndEscape) {
     EXPECT_TRUE(theApp.m_state & kViStateCommandMode);
 }
 
+// A key string shows its status text once, at its end: the bar then holds what the same keys typed
+// leave there (the message of the last command, a failure's, or nothing), and a message that a
+// later command's empty text would have replaced is replaced as before.
+TEST_F(ViCoreTest, KeyStringsLeaveTheStatusTheTypedKeysLeave) {
+    const char* kKeys[] = {"dd", "2dd", "3j", "ma", "ddj", "ddl", "$r", "jrq", "mb2dd", "3jx"};
+    for (const char* keys : kKeys) {
+        Load("one\ntwo\nthree\nfour\n", 0, 0);
+        Frame()->SetStatusMessage("before");
+        Keys(keys);
+        const std::string typed = Status();
+        Load("one\ntwo\nthree\nfour\n", 0, 0);
+        Frame()->SetStatusMessage("before");
+        m_view->ExecuteViKeys(keys);
+        EXPECT_EQ(Status(), typed) << keys;
+        EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), typed) << keys;
+    }
+}
+
 TEST_F(ViCoreTest, AtRunsARegisterWithAnInsertAndCtrlVEscape) {
     Load("abc\n");
     theApp.m_settings.yankText[1] = "ix\x16\x1by\x1bl";
@@ -948,7 +966,13 @@ protected:
             case 1: return m_view->m_cursor.offset > 0 ? g.Count() + "X" : "l";
             // "D" ignores its count; with nothing to delete it empties the register (Vim keeps it).
             case 2: return onChar ? "D" : "l";
-            case 3: return g.Count() + "r" + std::string(1, "xyz"[g.Pick(3)]);
+            case 3: {
+                // "r" with nothing under the cursor fails in both; Vim drops its argument with the
+                // rest of the line, zuka takes the argument as a command of its own ("x" there
+                // deletes nothing and empties the register).
+                const std::string r = g.Count() + "r" + std::string(1, "xyz"[g.Pick(3)]);
+                return onChar ? r : "l";
+            }
             case 4: return onChar ? g.Count() + "~" : "l";
             case 5: {
                 // The join blank: zuka adds one blank after trailing blanks and before ")".
@@ -969,8 +993,12 @@ protected:
                     return "l";
                 // A named register written last: Vim's unnamed register names it.
                 if (reg == 0 && !m_unnamedOurs) return "l";
-                return (reg ? std::string("\"") + static_cast<char>('a' + reg - 1) : std::string()) + g.Count() +
-                       (g.Chance(50) ? "p" : "P");
+                const std::string put = (reg ? std::string("\"") + static_cast<char>('a' + reg - 1) : std::string()) +
+                                        g.Count() + (g.Chance(50) ? "p" : "P");
+                // A put from an empty register does nothing (Vim fails, yet makes an undo step of
+                // it, so that its next "u" undoes nothing).
+                if (text.empty()) return "l";
+                return put;
             }
             // After a command that changed nothing: zuka makes no undo step of it, Vim does.
             case 7: return m_lastChanged ? "u" : "l";
@@ -1072,6 +1100,9 @@ protected:
                     for (std::size_t r = 1; r < registers.size(); ++r) named |= theApp.m_settings.yankText[r] != registers[r];
                     m_unnamedOurs = !named;
                 }
+                // A yank or a deletion into a named register: Vim's unnamed register names it, even
+                // when what it appended was empty and the register did not change.
+                if (cmd[0] == '"' && cmd.find_first_of("pP") == std::string::npos) m_unnamedOurs = false;
                 // An emptied text keeps no line end (Vim's keeps its last one for the next line typed):
                 // the run ends there.
                 if (Text().empty()) break;
