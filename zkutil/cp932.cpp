@@ -305,6 +305,11 @@ unsigned sjisToUtf8(const char* text, std::size_t length, std::string& out) {
     return status;
 }
 
+char* sjisToUtf8Buffer(const char* text, std::size_t length, char* out, unsigned& status) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    return sjisToUtf8Into(p, p + length, p + length, out, status);
+}
+
 unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out) {
     // Shift-JIS never takes more bytes than the UTF-8 it comes from (a '?' stands for at least one
     // byte), so the output is written in place at full size and cut to its length at the end. What

@@ -116,6 +116,10 @@ unsigned utf16ToSjis(const char16_t* units, std::size_t count, std::string& out)
 // the bytes after it.
 // `out` may be the string that holds `text`.
 unsigned sjisToUtf8(const char* text, std::size_t length, std::string& out);
+// The same conversion into a buffer of the caller's with room for 3 * length + 3 bytes, for a caller
+// that builds a large text of its own a piece at a time; returns the end of the output. A lead byte
+// at the very end is a lone one: a piece should end where no character continues.
+char* sjisToUtf8Buffer(const char* text, std::size_t length, char* out, unsigned& status);
 unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out);
 // UTF-16LE units to UTF-8 and back. A surrogate pair becomes one four-byte sequence; a lone surrogate,
 // a broken sequence, or a four-byte sequence (outside the BMP, which the UTF-16 side of Shift-JIS

@@ -1,5 +1,6 @@
 #include "platform/ui/clipboard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <QUrl>
 
 #include "platform/base/osboundary.h"
+#include "zkutil/large_buffer.h"
 #include "zkutil/zkutil.h"
 
 // ---- Global memory blocks ----------------------------------------------------------------------------
@@ -20,7 +22,7 @@
 namespace {
 
 struct Block {
-    std::vector<char> bytes;
+    std::string bytes;
 };
 
 // The live blocks: a handle that is none of them is refused rather than followed.
@@ -76,17 +78,27 @@ HGLOBAL GlobalFromBytes(const void* data, size_t size) {
     return h;
 }
 
+void AdviseLargeBuffer(void* data, size_t size) { zk::adviseLargeBuffer(data, size); }
+
+HGLOBAL GlobalFromString(std::string&& bytes) {
+    auto block = std::make_unique<Block>();
+    block->bytes = std::move(bytes);
+    std::lock_guard lock(g_blockLock);
+    return *g_blocks.insert(block.release()).first;
+}
+
 namespace {
 
 std::string blockBytes(HGLOBAL handle) {
     Block* b = liveBlock(handle);
-    return b ? std::string(b->bytes.begin(), b->bytes.end()) : std::string();
+    return b ? b->bytes : std::string();
 }
 
 // ---- Formats -----------------------------------------------------------------------------------------
 
 constexpr UINT kFirstRegistered = 0xC000;
 constexpr char kUtf8Text[] = "text/plain;charset=utf-8";
+constexpr char kTextPlain[] = "text/plain";
 constexpr char kUriList[] = "text/uri-list";
 constexpr char kEmf[] = "image/emf";
 constexpr char kEmfOther[] = "image/x-emf";
@@ -99,6 +111,41 @@ std::vector<std::string> g_formatMimes;  // by number - kFirstRegistered
 std::string blockTextBytes(const std::string& bytes) {
     return !bytes.empty() && bytes.back() == '\0' ? bytes.substr(0, bytes.size() - 1) : bytes;
 }
+
+// Shift-JIS as UTF-8, converted straight into the array a piece at a time: a whole text of many
+// megabytes is neither copied whole first nor converted into a string that is copied again. Pieces
+// end just after a LF, which is never part of a double-byte character, so a pair (and a CR LF) is
+// never cut and the bytes are those of one conversion of the whole text.
+QByteArray sjisToUtf8Bytes(const char* text, size_t length, unsigned& status) {
+    constexpr size_t kPiece = size_t{1} << 20;
+    QByteArray out;
+    // Japanese text takes about one and a half times its bytes, and a piece room for three times its
+    // own; the array grows on from there.
+    out.reserve(static_cast<qsizetype>(length + length / 2 + 3 * std::min(length, kPiece) + 3));
+    AdviseLargeBuffer(out.data(), static_cast<size_t>(out.capacity()));
+    status = ZK_CONV_EXACT;
+    const char* p = text;
+    const char* const end = text + length;
+    while (p < end) {
+        size_t take = static_cast<size_t>(end - p);
+        if (take > kPiece) {
+            if (const void* lf = memrchr(p, '\n', kPiece)) {
+                take = static_cast<size_t>(static_cast<const char*>(lf) - p) + 1;
+            } else if (const void* next = std::memchr(p + kPiece, '\n', take - kPiece)) {
+                take = static_cast<size_t>(static_cast<const char*>(next) - p) + 1;
+            }
+        }
+        const qsizetype done = out.size();
+        out.resize(done + static_cast<qsizetype>(3 * take + 3));  // new bytes are not cleared
+        const char* written = zk::sjisToUtf8Buffer(p, take, out.data() + done, status);
+        out.resize(static_cast<qsizetype>(written - out.constData()));
+        p += take;
+    }
+    return out;
+}
+
+// Puts a format's bytes (`size` of them at `bytes`) into Qt data; see MimeSetFormat.
+bool mimeSetFormatBytes(QMimeData* data, UINT format, const char* bytes, size_t size, unsigned* status);
 
 }  // namespace
 
@@ -151,6 +198,9 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
         unsigned bits;
         if (data->hasFormat(kUtf8Text)) {
             const QByteArray utf8 = data->data(kUtf8Text);
+            // Never longer than the UTF-8, and the final NUL: a large text is written once, in large pages.
+            bytes.reserve(static_cast<size_t>(utf8.size()) + 1);
+            AdviseLargeBuffer(bytes.data(), bytes.capacity());
             bits = zk::utf8ToSjis(utf8.constData(), static_cast<size_t>(utf8.size()), bytes);
         } else {
             const QString text = data->text();
@@ -189,21 +239,30 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
 }
 
 bool MimeSetFormat(QMimeData* data, UINT format, const std::string& bytes, unsigned* status) {
+    return mimeSetFormatBytes(data, format, bytes.data(), bytes.size(), status);
+}
+
+namespace {
+
+bool mimeSetFormatBytes(QMimeData* data, UINT format, const char* bytes, size_t size, unsigned* status) {
     if (format == CF_TEXT) {
-        std::string utf8;
-        const std::string text = blockTextBytes(bytes);
-        const unsigned bits = zk::sjisToUtf8(text.data(), text.size(), utf8);
+        const size_t length = size && bytes[size - 1] == '\0' ? size - 1 : size;
+        unsigned bits;
+        const QByteArray utf8 = sjisToUtf8Bytes(bytes, length, bits);
         if (status) *status = bits;
-        data->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
-        data->setData(kUtf8Text, QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        // Both types share the one array. Plain text as UTF-8 bytes is what Qt makes of a text set
+        // as a string, without the string (two bytes a character, converted back on every read).
+        data->setData(kUtf8Text, utf8);
+        data->setData(kTextPlain, utf8);
         return true;
     }
     if (format == CF_HDROP) {
+        const std::string list(bytes, size);
         QList<QUrl> urls;
-        for (size_t at = 0; at < bytes.size() && bytes[at];) {
-            const size_t end = std::min(bytes.find('\0', at), bytes.size());
+        for (size_t at = 0; at < list.size() && list[at];) {
+            const size_t end = std::min(list.find('\0', at), list.size());
             std::string os;
-            if (SjisToOs(bytes.substr(at, end - at), os)) urls << QUrl::fromLocalFile(QString::fromStdString(os));
+            if (SjisToOs(list.substr(at, end - at), os)) urls << QUrl::fromLocalFile(QString::fromStdString(os));
             at = end + 1;
         }
         data->setUrls(urls);
@@ -211,9 +270,11 @@ bool MimeSetFormat(QMimeData* data, UINT format, const std::string& bytes, unsig
     }
     const std::string mime = ClipboardFormatMimeType(format);
     if (mime.empty()) return false;
-    data->setData(QString::fromStdString(mime), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    data->setData(QString::fromStdString(mime), QByteArray(bytes, static_cast<qsizetype>(size)));
     return true;
 }
+
+}  // namespace
 
 // ---- The clipboard -----------------------------------------------------------------------------------
 
@@ -223,7 +284,9 @@ struct ClipboardState {
     bool open = false;
     bool emptied = false;  // by the opener: it may set data
     HWND owner = nullptr;
-    std::map<UINT, std::string> set;  // what the opener set since emptying
+    // What the opener set since emptying, as Qt data: each format's types and their bytes, converted
+    // once when set (a further format only adds its own).
+    std::map<UINT, std::vector<std::pair<QString, QByteArray>>> set;
     std::vector<HGLOBAL> given;       // blocks given to the clipboard
     std::vector<HGLOBAL> lent;        // blocks read out, valid until close
     unsigned textStatus = 0;
@@ -272,14 +335,22 @@ HANDLE SetClipboardData(UINT format, HANDLE block) {
         return nullptr;
     }
     g_clip.given.push_back(block);
-    g_clip.set[format] = blockBytes(block);
-    // Each format shows at once, as on the window system: the whole set goes to Qt again.
-    auto data = std::make_unique<QMimeData>();
-    for (const auto& [f, bytes] : g_clip.set) {
+    {
+        // The block is read where it lies: it belongs to the clipboard until the next emptying.
+        const Block* b = liveBlock(block);
+        QMimeData converted;
         unsigned bits = 0;
-        MimeSetFormat(data.get(), f, bytes, &bits);
-        if (f == CF_TEXT) g_clip.textStatus = bits;
+        mimeSetFormatBytes(&converted, format, b->bytes.data(), b->bytes.size(), &bits);
+        if (format == CF_TEXT) g_clip.textStatus = bits;
+        auto& types = g_clip.set[format];
+        types.clear();
+        for (const QString& type : converted.formats()) types.emplace_back(type, converted.data(type));
     }
+    // Each format shows at once, as on the window system: the whole set goes to Qt again, each type's
+    // bytes shared with those kept.
+    auto data = std::make_unique<QMimeData>();
+    for (const auto& [f, types] : g_clip.set)
+        for (const auto& [type, bytes] : types) data->setData(type, bytes);
     QGuiApplication::clipboard()->setMimeData(data.release());
     return block;
 }
@@ -290,7 +361,7 @@ HANDLE GetClipboardData(UINT format) {
     unsigned bits = 0;
     if (!MimeFormatBytes(QGuiApplication::clipboard()->mimeData(), format, bytes, &bits)) return nullptr;
     if (format == CF_TEXT) g_clip.textStatus = bits;
-    HGLOBAL h = GlobalFromBytes(bytes.data(), bytes.size());
+    HGLOBAL h = GlobalFromString(std::move(bytes));
     if (h) g_clip.lent.push_back(h);
     return h;
 }

@@ -29,6 +29,12 @@ SIZE_T GlobalSize(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
 // A new block holding the bytes.
 HGLOBAL GlobalFromBytes(const void* data, size_t size);
+// Asks the system to back a large buffer that is about to be filled for the first time with large
+// pages, so that filling it faults once every few megabytes rather than once a page; nothing for a
+// buffer of less than a few megabytes. Only advice: the buffer works the same either way.
+void AdviseLargeBuffer(void* data, size_t size);
+// A new block that takes the string's bytes as they are, without copying them.
+HGLOBAL GlobalFromString(std::string&& bytes);
 
 // ---- Formats -----------------------------------------------------------------------------------------
 inline constexpr UINT CF_TEXT = 1;

@@ -182,6 +182,10 @@ void CZukaApp::OnFileSaveAllExit() {
 
 // ---- The printer's page settings ------------------------------------------------------------------
 
+void CZukaApp::FitLineLengthToWindow(CZukaView* view) {
+    if (view) view->FitLineLengthToWindow();
+}
+
 void CZukaApp::LoadPrinterDefaults() {
     ::LoadPrinterDefaults();
     m_bPrinterDefaults = 1;

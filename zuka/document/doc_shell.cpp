@@ -201,9 +201,7 @@ int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLine
         return -1;
 
     const int n = inserted.GetLineCount();
-    std::string text;
-    for (int i = 0; i < n; ++i)
-        text.append(inserted.GetLineText(i));
+    const bool empty = n == 0 || (n == 1 && inserted.GetLineText(0).empty());
 
     const int count = m_lines.GetLineCount();
     const int last = count - 1;
@@ -225,18 +223,24 @@ int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLine
         undoStart = at;
     }
     const TextPos start = at;
-    if (text.empty() && !added)
+    if (empty && !added)
         return 0;  // an empty file: nothing to insert, nothing to undo
-    if (!m_lines.InsertText(&at, text)) {
-        // A line would pass the length limit: nothing of the file is in, so the line end goes too.
-        if (added)
-            m_lines.DeleteText(undoStart, start, nullptr);
-        return -1;
+    // The first line break becomes the document's line end; the lines between the first and the last
+    // keep the line ends they were read with. The read records go in as they are; lines that would not
+    // split again as read take the joined text, and the lines between are set back afterwards.
+    if (!m_lines.InsertLines(&at, inserted)) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text.append(inserted.GetLineText(i));
+        if (!m_lines.InsertText(&at, text)) {
+            // A line would pass the length limit: nothing of the file is in, so the line end goes too.
+            if (added)
+                m_lines.DeleteText(undoStart, start, nullptr);
+            return -1;
+        }
+        for (int i = 1; i + 1 < n; ++i)
+            m_lines.SetLineText(start.line + i, inserted.GetLineText(i));
     }
-    // Every line break became the document's line end; the lines between the first and the last keep
-    // the line ends they were read with.
-    for (int i = 1; i + 1 < n; ++i)
-        m_lines.SetLineText(start.line + i, inserted.GetLineText(i));
     m_undo.AddUndo(std::make_unique<CUndoInsert>(0, undoStart, at));
     if (addedLineBreak)
         *addedLineBreak = added;

@@ -1,7 +1,9 @@
 // Text edits of the line list: insertion, deletion, replacement, range reads and the marks that
 // follow them.
 #include <algorithm>
+#include <cstring>
 
+#include "zkutil/large_buffer.h"
 #include "zuka/text/line_list.h"
 #include "zuka/text/mark_undo.h"
 #include "zuka/text/sjis.h"
@@ -158,6 +160,77 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
     return true;
 }
 
+bool CLineList::InsertLines(TextPos* pos, CLineList& source)
+{
+    const std::size_t n = source.m_lines.size();
+    if (n < 2)
+        return n == 0 || InsertText(pos, source.m_lines[0].Text());
+    // Each line must split off its joined text exactly here: no break inside its text, one whole break
+    // at its end (none on the last), and a lone CR not followed by a CR or LF that it would join.
+    for (std::size_t i = 0; i < n; ++i) {
+        const CLineRecord& record = source.m_lines[i];
+        const std::string_view text = record.Text();
+        const std::string_view content = record.TextWithoutNewline();
+        if (std::memchr(content.data(), '\n', content.size()) || std::memchr(content.data(), '\r', content.size()))
+            return false;
+        const std::string_view breakBytes = text.substr(content.size());
+        if (i + 1 == n) {
+            if (!breakBytes.empty())
+                return false;
+            continue;
+        }
+        if (breakBytes.empty() || BreakLength(breakBytes, 0) != breakBytes.size())
+            return false;
+        const std::string_view next = source.m_lines[i + 1].Text();
+        if (breakBytes == "\r" && !next.empty() && (next[0] == '\r' || next[0] == '\n'))
+            return false;
+    }
+    const TextPos start = ClampToText(*pos);
+    const std::size_t line = static_cast<std::size_t>(start.line);
+    const std::size_t offset = static_cast<std::size_t>(start.offset);
+    const std::string_view newline = NewlineBytesOf(NewlineCode());
+    const std::string_view current = m_lines[line].Text();
+    const std::string_view firstRun = source.m_lines[0].TextWithoutNewline();
+    const std::string_view lastRun = source.m_lines[n - 1].Text();
+    if (offset + firstRun.size() + newline.size() > kMaxLineBytes ||
+        lastRun.size() + (current.size() - offset) > kMaxLineBytes)
+        return false;
+    // The lines between came from the source's append path, so each is within the limit already.
+
+    // The source's blocks become this list's, so its records stay valid here.
+    for (Block& block : source.m_blocks)
+        m_blocks.push_back(std::move(block));
+    source.m_blocks.clear();
+    m_liveBytes += source.m_liveBytes;
+    m_garbageBytes += source.m_garbageBytes;
+    source.m_liveBytes = source.m_garbageBytes = 0;
+
+    m_lines.insert(line, n - 1, MakeRecord({}, 0));
+    StoreText(m_lines[line], current.substr(0, offset), firstRun, newline, static_cast<int>(newline.size()));
+    Release(source.m_lines[0]);
+    for (std::size_t i = 1; i + 1 < n; ++i) {
+        CLineRecord& record = m_lines[line + i];
+        record = source.m_lines[i];
+        record.m_state = kLexNotComputed;
+        record.m_markBits = 0;
+    }
+    // The current record ends up after the new ones and keeps its own line end and mark bits.
+    CLineRecord& survivor = m_lines[line + n - 1];
+    if (offset != 0 || !lastRun.empty())
+        StoreText(survivor, lastRun, current.substr(offset), {}, survivor.NewlineLength());
+    survivor.m_state = kLexNotComputed;
+    Release(source.m_lines[n - 1]);
+    GapArray<CLineRecord>().swap(source.m_lines);
+    source.Reset();
+
+    const TextPos end{static_cast<int>(line + n - 1), static_cast<int>(lastRun.size())};
+    *pos = end;
+    AdjustMarks(start, end, 0);
+    Changed();
+    CompactIfWasteful();
+    return true;
+}
+
 bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
 {
     if (removed != nullptr)
@@ -188,7 +261,7 @@ bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
                 const std::size_t from = i == sLine ? sOffset : 0;
                 size += ContentLength(static_cast<int>(i)) - std::min(from, ContentLength(static_cast<int>(i))) + 1;
             }
-            removed->reserve(size);
+            zk::reserveLargeText(*removed, size);
             for (std::size_t i = sLine; i < eLine; ++i) {
                 const std::string_view content = m_lines[i].TextWithoutNewline();
                 const std::size_t from = std::min(i == sLine ? sOffset : 0, content.size());

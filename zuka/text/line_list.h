@@ -172,6 +172,14 @@ public:
     // its state and mark bits: for conversions of the whole document. False for a line out of range or
     // a text past the limit.
     bool SetLineText(int line, std::string_view text);
+    // Inserts the lines of `source` at *pos, which moves to the end of the insertion: the result of
+    // InsertText of their joined text followed by SetLineText of each line between the first and the
+    // last with its own text (the first line's break becomes the document's line end, the lines
+    // between keep theirs). The lines between are taken over with their bytes, not copied; `source`
+    // is Reset. False, and nothing changed (source included), when a line would pass kMaxLineBytes or
+    // the lines do not split as their joined text would (a break inside a line, a lone CR before a
+    // line starting with a break); the caller then inserts the joined text.
+    bool InsertLines(TextPos* pos, CLineList& source);
 
     // Keeps the marks in step with an insertion (mode 0) or a deletion (mode 1) of [start, end).
     void AdjustMarks(const TextPos& start, const TextPos& end, int mode);

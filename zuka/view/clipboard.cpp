@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/ui/clipboard.h"
 #include "zkutil/zkutil.h"
@@ -41,7 +42,10 @@ std::string BlockText(HANDLE block) {
     const auto* bytes = static_cast<const char*>(GlobalLock(block));
     const SIZE_T size = GlobalSize(block);
     if (!bytes || size == 0) return {};
-    std::string text(bytes, size);
+    std::string text;
+    text.reserve(size);
+    AdviseLargeBuffer(text.data(), text.capacity());
+    text.assign(bytes, size);
     GlobalUnlock(block);
     if (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
@@ -69,22 +73,37 @@ void BlankOutText(std::string& text) {
         if (c != '\n') c = ' ';
 }
 
+namespace {
+
+// Appends the text with each LF as CR LF, a run up to each LF at a time; the prefix (when given)
+// after each LF that more text follows.
+void AppendClipboardForm(std::string& out, std::string_view text, const std::string* prefix) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (p < end) {
+        const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (!lf) {
+            out.append(p, end);
+            break;
+        }
+        out.append(p, lf);
+        out += "\r\n";
+        p = lf + 1;
+        if (prefix && p < end) out += *prefix;
+    }
+}
+
+}  // namespace
+
 std::string ClipboardTextForm(const std::string& previous, const std::string& selection, bool quote,
                               const std::string& prefix) {
     std::string out;
     std::size_t breaks = static_cast<std::size_t>(std::count(selection.begin(), selection.end(), '\n'));
-    out.reserve(previous.size() + selection.size() + breaks * (1 + (quote ? prefix.size() : 0)) + prefix.size());
+    // Room for the NUL a block adds after the text, too.
+    out.reserve(previous.size() + selection.size() + breaks * (1 + (quote ? prefix.size() : 0)) + prefix.size() + 1);
     out += previous;
     if (quote) out += prefix;
-    for (std::size_t i = 0; i < selection.size(); ++i) {
-        const char c = selection[i];
-        if (c == '\n') {
-            out += "\r\n";
-            if (quote && i + 1 < selection.size()) out += prefix;
-        } else {
-            out += c;
-        }
-    }
+    AppendClipboardForm(out, selection, quote ? &prefix : nullptr);
     return out;
 }
 
@@ -103,6 +122,36 @@ UINT CZukaView::BoxTextFormat() {
 HANDLE CZukaView::MakeClipboardBlock(const std::string* previous, bool quote, bool layoutText) const {
     const CZukaDoc* doc = GetDocument();
     if (!doc) return nullptr;
+    if (!layoutText && !quote && !m_bBoxSelection) {
+        // A stream goes into the block's form straight from the line list, some lines at a time: the
+        // selection is never copied whole on its way (the same bytes as the form of the whole text).
+        const CLineList& lines = doc->m_lines;
+        const CLayoutList* layout = GetLayout();
+        TextPos from{m_selStartLine, m_selStartOffset}, to{m_selEndLine, m_selEndOffset};
+        if (IsLayoutMode() && layout && layout->GetCount() > 0) {
+            from = layout->ToLogicalPos(from);
+            to = layout->ToLogicalPos(to);
+        }
+        if (to < from) std::swap(from, to);
+        const int last = std::min(to.line, lines.GetLineCount() - 1);
+        std::size_t room = (previous ? previous->size() : 0) + 2;
+        for (int line = std::max(from.line, 0); line <= last; ++line)
+            room += lines.GetLineNode(line)->Length() + 1;
+        std::string text;
+        text.reserve(room);
+        AdviseLargeBuffer(text.data(), text.capacity());
+        if (previous) text += *previous;
+        constexpr int kLinesAPiece = 4096;
+        std::string piece;
+        for (TextPos at = from; at < to;) {
+            const TextPos next = to.line - at.line > kLinesAPiece ? TextPos{at.line + kLinesAPiece, 0} : to;
+            lines.GetText(at, next, &piece, false);
+            AppendClipboardForm(text, piece, nullptr);
+            at = next;
+        }
+        text.push_back('\0');
+        return GlobalFromString(std::move(text));
+    }
     std::string selection;
     if (layoutText)
         GetLayoutSelectionText(&doc->m_lines, GetLayout(), selection);
@@ -110,7 +159,7 @@ HANDLE CZukaView::MakeClipboardBlock(const std::string* previous, bool quote, bo
         GetSelectionText(&doc->m_lines, GetLayout(), selection, 0);
     std::string text = ClipboardTextForm(previous ? *previous : std::string(), selection, quote, QuotePrefix());
     text.push_back('\0');
-    return GlobalFromBytes(text.data(), text.size());
+    return GlobalFromString(std::move(text));
 }
 
 // ---- Copy and cut ------------------------------------------------------------------------------------

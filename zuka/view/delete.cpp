@@ -10,6 +10,7 @@
 #include "zuka/document/undo_records.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
+#include "zkutil/large_buffer.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/cursor_row.h"
 #include "zuka/view/edit_text.h"
@@ -24,10 +25,7 @@ DWORD EditOptions() { return ZukaApp().options ? ZukaApp().options->editOptions 
 void ToRegister(const std::string& text, bool append) {
     std::string* reg = ViewServices().GetCurrentYankRegister();
     if (!reg) return;
-    if (append)
-        *reg += text;
-    else
-        *reg = text;
+    zk::assignLargeText(reg, text, append);
 }
 
 bool IsBlankChar(const char* p, int size) {
@@ -121,7 +119,7 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
     // In layout mode every vi command deletion yanks, as the vi emulation expects of wrapped text.
     if (layoutMode ? viCommand : toRegister != 0) ToRegister(removed, (ZukaApp().state & kAppStateYankAppend) != 0);
     const TextPos removedEnd = EndOfText(from, removed);
-    m_lastDeleted = removed;
+    zk::assignLargeText(&m_lastDeleted, removed, false);
     undo.AddUndo(std::make_unique<CUndoDelete>(flags, from, removedEnd, std::move(removed)));
     // Marks the deletion cleared opened a group for their records; they undo with the deletion.
     if (!groupWasOpen && undo.GetOpenGroup()) undo.EndUndoGroup();

@@ -18,6 +18,7 @@
 #include "zuka/view/ruled_lines.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/ddx.h"
 #include "platform/ui/ime.h"
 #include "platform/ui/input.h"
@@ -552,3 +553,26 @@ void CZukaView::OnUpdateShift(CCmdUI* cmdUI) {
 }
 
 void CZukaView::OnUpdateRunsWhenRead(CCmdUI* cmdUI) { cmdUI->Enable((m_state & kViewDelayedRead) ? FALSE : TRUE); }
+
+// ---- The right button --------------------------------------------------------------------------------
+
+void CZukaView::OnRButtonDown(UINT nFlags, POINT point) {
+    CViewServices& services = ViewServices();
+    if (!services.IsMousePointerShown()) {
+        ShowCursor(TRUE);
+        services.SetMousePointerShown(true);
+    }
+    services.ResetRepeatCount();
+    ::SetCursor(LoadCursor(nullptr, IDC_ARROW));
+    if (m_state & kViewButtonDown) {
+        // The left button's selection under way ends here, without a selection.
+        if (m_state & kViewAutoScroll) StopAutoScroll();
+        m_state &= ~(kViewButtonDown | kViewWordDrag);
+        ReleaseCapture();
+        if (m_bBoxSelection) ::InvalidateRect(m_hWnd, nullptr, FALSE);
+        ClearSelection();
+        ::SetCursor(LoadCursor(nullptr, IDC_IBEAM));
+        return;
+    }
+    CView::OnRButtonDown(nFlags, point);
+}

@@ -214,6 +214,15 @@ public:
     // input's work while the line is open); false when nothing was completed or there is no line.
     virtual bool CmdLineCompletePath() { return false; }
 
+    // ---- Mode toggles of the editing keys ----
+    // Every document takes its type's settings again; nothing without an application.
+    virtual void ReapplyTypeSettings() {}
+    // Every document window gets its scroll bars again after appOptions 0x100000 changed.
+    virtual void ApplyScrollBarOption() {}
+    // The view's wrap length fitted to its window after the line numbers were turned on or off (the
+    // fit saves the type and applies it); without it every document takes its type again.
+    virtual void FitLineLengthToWindow(CZukaView* /*view*/) { ReapplyTypeSettings(); }
+
     // ---- Ruled lines ----
     // The user string of string-mode ruled lines (the application's keisenString); null when there is
     // no application, and the views share a string of their own.

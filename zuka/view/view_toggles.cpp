@@ -1,11 +1,16 @@
 // The editing keys that are commands of their own and the view's toggles: word selection, duplicating
 // a line, wrap points into line ends, the page break, ruled-line protection, the repeat count, half
-// pages, the input method and the font size.
+// pages, the input method and the font size; the layout, line-number and scroll-bar toggles and the
+// view's part of a document update.
 #include <algorithm>
 #include <string>
 
 #include "platform/ui/ime.h"
+#include "zuka/document/doc.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
+#include "zuka/view/child_frame.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
@@ -132,4 +137,61 @@ void CZukaView::OnUpdateFontBigger(CCmdUI* cmdUI) {
 
 void CZukaView::OnUpdateFontSmaller(CCmdUI* cmdUI) {
     cmdUI->Enable(m_pTypeProp && m_pTypeProp->fontHeightPnt > kFontPointsMin ? TRUE : FALSE);
+}
+
+// ---- The mode toggles ----------------------------------------------------------------------------
+
+void CZukaView::OnToggleLayoutMode() {
+    CZukaDoc* doc = GetDocument();
+    // The rows of a document still being read would be built from half its lines.
+    if (!m_pTypeProp || (doc && doc->GetDelayState() != kDelayNone)) return;
+    m_pTypeProp->option ^= kTypeOptLayout;
+    m_pTypeProp->SaveToRegistry();
+    ViewServices().ReapplyTypeSettings();
+}
+
+void CZukaView::OnUpdateLayoutMode(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_pTypeProp && (m_pTypeProp->option & kTypeOptLayout) ? 1 : 0);
+}
+
+void CZukaView::OnToggleLineNumbers() {
+    if (!m_pTypeProp) return;
+    m_pTypeProp->option ^= kTypeOptLineNumbers;
+    ViewServices().FitLineLengthToWindow(this);
+}
+
+void CZukaView::OnUpdateLineNumbers(CCmdUI* cmdUI) {
+    cmdUI->SetCheck(m_pTypeProp && (m_pTypeProp->option & kTypeOptLineNumbers) ? 1 : 0);
+}
+
+void CZukaView::OnToggleHScrollBar() {
+    CAppOptions* options = ZukaApp().options;
+    if (!options) return;
+    options->appOptions ^= kAppOptionHScrollBar;
+    CViewServices& services = ViewServices();
+    services.SaveAppSettings();
+    services.ApplyScrollBarOption();
+}
+
+void CZukaView::OnUpdateHScrollBar(CCmdUI* cmdUI) {
+    const CAppOptions* options = ZukaApp().options;
+    cmdUI->SetCheck(options && (options->appOptions & kAppOptionHScrollBar) ? 1 : 0);
+}
+
+// ---- The document's update -----------------------------------------------------------------------
+
+void CZukaView::OnUpdate(CViewObserver* sender, LPARAM hint, void* hintObject) {
+    if (CZukaDoc* doc = GetDocument()) {
+        if (!m_pTypeProp) m_pTypeProp = doc->GetTypeProp();
+        const int lines = doc->m_lines.GetLineCount();
+        if (lines != m_logicalLineCount) {
+            m_logicalLineCount = lines;
+            m_displayLineCount = IsLayoutMode() && GetLayout() ? GetLayout()->GetCount() : lines;
+            RecalcMetrics();
+            UpdateScrollBars();
+            UpdateVisibleLineCount();
+            ClampTopLine();
+        }
+    }
+    CView::OnUpdate(sender, hint, hintObject);
 }

@@ -177,6 +177,48 @@ TEST_F(ShellTest, FiltersGiveWhatTheToolGivesOnTheUtf8TextAndOneUndoRestores) {
     }
 }
 
+// The stored bytes of a replace by a command's output, line ends as they stand: the first line of the
+// output takes the document's line end, the lines after it keep the ones they were read with. The
+// removed text is in the register joined by LF, one undo gives the document back byte for byte and
+// a redo the filtered text again, every line then with the document's line end.
+TEST_F(ShellTest, AFilterKeepsTheLineEndsTheRegisterAndTheUndoSteps) {
+    struct Case {
+        const char* document;
+        const char* command;
+        const char* filtered;
+        const char* removed;
+        const char* redone;  // a redo puts the document's line end on every line; null: as filtered
+    };
+    const Case cases[] = {
+        {"c\r\nb\r\na\r\n", "%!LC_ALL=C sort", "a\r\nb\nc\n", "c\nb\na\n", "a\r\nb\r\nc\r\n"},
+        {"c\nb\na\n", "%!LC_ALL=C sort", "a\nb\nc\n", "c\nb\na\n", nullptr},
+        {"c\nb\na", "%!LC_ALL=C sort", "a\nb\nc\n", "c\nb\na", nullptr},
+        {"q\r\nr\r\ns\r\n", "2!printf 'x\\ry\\n'", "q\r\nx\r\ny\ns\r\n", "r\n", "q\r\nx\r\ny\r\ns\r\n"},
+        {"q\r\n\x82\xa0\r\n\x95\x5c\r\nz", "2,3!LC_ALL=C sort -r", "q\r\n\x95\x5c\r\n\x82\xa0\nz", "\x82\xa0\n\x95\x5c\n",
+         "q\r\n\x95\x5c\r\n\x82\xa0\r\nz"},
+        {"q\nr\n", "1!printf 'one\\ntwo'", "one\ntwor\n", "q\n", nullptr},
+    };
+    auto stored = [](CZukaDoc* doc) {
+        std::string text;
+        for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) text += doc->m_lines.GetLineText(i);
+        return text;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        CZukaView* view = Open("ends" + std::to_string(n++) + ".txt", c.document);
+        ASSERT_NE(view, nullptr);
+        CZukaDoc* doc = view->GetDocument();
+        ASSERT_EQ(stored(doc), c.document);
+        Ex(view, c.command);
+        EXPECT_EQ(stored(doc), c.filtered) << c.command;
+        EXPECT_EQ(*theApp.GetCurrentYankRegister(), c.removed) << c.command;
+        EXPECT_TRUE(view->Undo());
+        EXPECT_EQ(stored(doc), c.document) << "undo of " << c.command;
+        EXPECT_TRUE(view->Redo());
+        EXPECT_EQ(stored(doc), c.redone ? c.redone : c.filtered) << "redo of " << c.command;
+    }
+}
+
 // A stream selection, then "::" in vi command mode puts its line range on the line, and "!sort"
 // filters those lines; in layout mode a range of display lines names the logical lines holding them.
 TEST_F(ShellTest, ASelectionGoesThroughSortAndLayoutLinesNameTheirLogicalLines) {

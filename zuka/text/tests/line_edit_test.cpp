@@ -365,3 +365,94 @@ TEST(MarkBits, AndMarkBitsMasksEveryLine)
 }
 
 }  // namespace
+
+// InsertLines against the joined path it stands for: InsertText of the lines joined, then each line
+// between the first and the last set back to its own text. Same lines, line ends, states, mark bits,
+// marks and end position, for LF and CR LF documents, at a line start, inside a line and at the end.
+TEST(InsertLines, GivesTheSameTextAsTheJoinedInsertion)
+{
+    const std::vector<Strings> sources = {
+        {"one"},
+        {"a\r\n", ""},
+        {"a\r\n", "b\n", "c\r", "d\r\r\n", "tail"},
+        {"\n", "\r\n", "\n", ""},
+        {"x\r", "y\n", ""},
+        {"\x82\xa0\r\n", "\x83\x5c\n", "end"},
+    };
+    const TextPos places[] = {{0, 0}, {1, 2}, {2, 3}, {9, 0}};
+    for (std::uint8_t code : {kNewlineCrLf, kNewlineLf}) {
+        for (const Strings& source : sources) {
+            for (const TextPos place : places) {
+                ListFixture fast, slow;
+                for (ListFixture* f : {&fast, &slow}) {
+                    f->owner.newlineCode = code;
+                    Fill(f->list, {"zero\r\n", "first\n", "last"});
+                    f->list.SetMark(1, {2, 4});
+                    f->list.SetMark(2, {1, 1});
+                    f->list.GetLineNode(1)->SetMarkBits(0x10);
+                }
+                CLineList read;
+                read.RemoveAll();
+                for (const std::string& line : source)
+                    read.AppendLine(line);
+                read.GetLineNode(0)->SetMarkBits(0x40);
+                TextPos fastPos = place, slowPos = place;
+                ASSERT_TRUE(fast.list.InsertLines(&fastPos, read));
+                std::string joined;
+                for (const std::string& line : source)
+                    joined += line;
+                const TextPos start = slowPos;
+                ASSERT_TRUE(slow.list.InsertText(&slowPos, joined));
+                const int first = std::min(start.line, 2);
+                for (std::size_t i = 1; i + 1 < source.size(); ++i)
+                    slow.list.SetLineText(first + static_cast<int>(i), source[i]);
+                const std::string where = testing::PrintToString(source) + " at " + std::to_string(place.line) +
+                                          "," + std::to_string(place.offset) + " code " + std::to_string(code);
+                EXPECT_EQ(Lines(fast.list), Lines(slow.list)) << where;
+                EXPECT_EQ(NewlineLengths(fast.list), NewlineLengths(slow.list)) << where;
+                EXPECT_EQ(fastPos, slowPos) << where;
+                for (int m = 0; m < CLineList::kMarkCount; ++m)
+                    EXPECT_EQ(fast.list.GetMark(m), slow.list.GetMark(m)) << where << " mark " << m;
+                for (int i = 0; i < fast.list.GetLineCount(); ++i) {
+                    EXPECT_EQ(fast.list.GetLineNode(i)->GetMarkBits(), slow.list.GetLineNode(i)->GetMarkBits()) << where;
+                    EXPECT_EQ(fast.list.GetLineNode(i)->GetState(), slow.list.GetLineNode(i)->GetState()) << where;
+                }
+                EXPECT_TRUE(AllViewsZeroTerminated(fast.list)) << where;
+                // The taken bytes stay counted: a later edit that compacts keeps every line.
+                const Strings before = Lines(fast.list);
+                fast.list.SetLineText(0, std::string(70000, 'x') + "\n");
+                fast.list.SetLineText(0, before[0]);
+                EXPECT_EQ(fast.list.GetStorageStats().garbageBytes, 0u) << where;
+                EXPECT_EQ(Lines(fast.list), before) << where;
+                EXPECT_EQ(read.GetLineCount(), 1) << where;  // the source was emptied
+            }
+        }
+    }
+}
+
+// Lines that would not split again as they were read are refused and left as they were, so that the
+// caller takes the joined path.
+TEST(InsertLines, RefusesLinesThatWouldSplitDifferentlyAndChangesNothing)
+{
+    const std::vector<Strings> sources = {
+        {"a\r", "\n", ""},        // a lone CR and a line of LF join into one CR LF
+        {"a\r", "\r\n", "b"},     // ... and into CR CR LF
+        {"a\n\r", "b"},           // two breaks at one line's end
+        {"a\rb\n", "c"},          // a break inside a line
+        {"a\n", "b\n"},           // a break on the last line
+    };
+    for (const Strings& source : sources) {
+        ListFixture f;
+        Fill(f.list, {"zero\r\n", "last"});
+        CLineList read;
+        read.RemoveAll();
+        for (const std::string& line : source)
+            read.AppendLine(line);
+        const Strings readBefore = Lines(read);
+        TextPos pos{1, 2};
+        EXPECT_FALSE(f.list.InsertLines(&pos, read)) << testing::PrintToString(source);
+        EXPECT_EQ(Lines(f.list), (Strings{"zero\r\n", "last"}));
+        EXPECT_EQ(Lines(read), readBefore);
+        EXPECT_EQ(pos, (TextPos{1, 2}));
+    }
+}

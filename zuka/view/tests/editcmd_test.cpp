@@ -22,6 +22,7 @@
 #include "platform/ui/ui_internal.h"
 #include "zuka/document/undo.h"
 #include "zuka/settings/option_bits.h"
+#include "zuka/view/child_frame.h"
 #include "zuka/view/editcmd_text.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/line_string_dialog.h"
@@ -51,6 +52,10 @@ public:
     void CancelMode(CZukaView*) override { calls.push_back("vi cancel"); }
     char GetPendingViCommand() override { return pendingVi; }
     void ViBeep() override { calls.push_back("beep"); }
+    void ReapplyTypeSettings() override { calls.push_back("reapply types"); }
+    void ApplyScrollBarOption() override { calls.push_back("scroll bars"); }
+    void FitLineLengthToWindow(CZukaView*) override { calls.push_back("fit wrap"); }
+    void SaveAppSettings() override { calls.push_back("save settings"); }
 
     unsigned repeat = 1;
     bool viInsertRunning = false;
@@ -415,6 +420,62 @@ TEST_F(EditCmdTest, TextOfOtherProgramsPastesAsIconvGivesAndCopiesReadBackAsIcon
     EXPECT_NE(shell.status.back().find("1"), std::string::npos);
 }
 
+TEST_F(EditCmdTest, LargeCopiesGiveTheBytesIconvGivesAcrossTheirPieces) {
+    // A large selection is put together some thousands of lines at a time and converted a megabyte
+    // at a time; neither edge may change a byte. Each text is as iconv reads its CR LF form.
+    constexpr std::size_t kEdge = std::size_t{1} << 20;
+    const std::string kanji = "\x93\xfa\x96\x7b\x8c\xea\x82\xa0\x83\x41\x81\x5b";  // 日本語あアー
+    const std::string row = kanji + "abc" + kanji + kanji + "0123456789";
+    struct Case {
+        const char* what;
+        std::string text;  // lines joined by LF
+        bool loneLead = false;
+    };
+    std::vector<Case> cases;
+    {
+        // A CR LF whose CR is the last byte before the megabyte and whose LF the first after it, in
+        // many more lines than one piece of the line list holds.
+        std::string text, form;
+        while (form.size() + row.size() + 2 < kEdge - 200) {
+            text += row + "\n";
+            form += row + "\r\n";
+        }
+        const std::string pad(kEdge - 1 - form.size(), 'x');
+        text += pad + "\n";
+        for (int i = 0; i < 3000; ++i) text += row + "\n";
+        text += row;
+        cases.push_back({"a CR LF across the megabyte", text});
+    }
+    {
+        // A line longer than a piece, a double-byte character lying across the megabyte in it.
+        std::string line = "a";
+        while (line.size() < kEdge + 4096) line += "\x93\xfa";
+        cases.push_back({"a pair across the megabyte in one long line", "xy\n" + line + "\nz"});
+    }
+    cases.push_back({"a lone lead byte at the end", row + "\n" + row + "\x82", true});
+    for (const Case& c : cases) {
+        CZukaView* view = Show("|" + c.text);
+        ASSERT_NE(view, nullptr) << c.what;
+        Send(view, CZukaView::kIdSelectAll);
+        Send(view, CZukaView::kIdCopy);
+        std::string form;
+        for (char ch : c.text) form += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        // iconv stops at the lone byte; the copy gives it as '?'.
+        const std::string expected = c.loneLead
+                                         ? Iconv(form.substr(0, form.size() - 1), "CP932", "UTF-8") + "?"
+                                         : Iconv(form, "CP932", "UTF-8");
+        ASSERT_GT(expected.size(), form.size() / 2) << c.what;
+        const std::string copied = MimeBytes("text/plain;charset=utf-8");
+        EXPECT_EQ(copied.size(), expected.size()) << c.what;
+        EXPECT_TRUE(copied == expected) << c.what;
+        // Plain text for other programs is the same UTF-8.
+        EXPECT_TRUE(MimeBytes("text/plain") == expected) << c.what;
+        EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->text().toUtf8().size(),
+                  static_cast<qsizetype>(expected.size()))
+            << c.what;
+    }
+}
+
 TEST_F(EditCmdTest, ACutWhoseCopyFailsKeepsTheText) {
     CZukaView* view = Show("abcd");
     Stream(0, 1, 0, 3)(view);
@@ -717,6 +778,73 @@ TEST_F(EditCmdTest, UpdateRulesOfCommandsHandledElsewhere) {
 }
 
 // ---- Escape ------------------------------------------------------------------------------------------
+
+TEST_F(EditCmdTest, ModeTogglesFlipTheirBitsSaveAndApply) {
+    struct Case {
+        const char* what;
+        UINT command;
+        std::function<DWORD()> bits;  // the bits the command turns over
+        DWORD mask;
+        std::vector<std::string> calls;
+    };
+    CZukaView* view = Show("a|b");
+    ASSERT_NE(view, nullptr);
+    CTypeProp* type = view->m_pTypeProp;
+    ASSERT_NE(type, nullptr);
+    const std::vector<Case> cases = {
+        {"layout mode", CZukaView::kIdToggleLayoutMode, [&] { return type->option; }, kTypeOptLayout,
+         {"reapply types"}},
+        {"line numbers", CZukaView::kIdToggleLineNumbers, [&] { return type->option; }, kTypeOptLineNumbers,
+         {"fit wrap"}},
+        {"horizontal scroll bar", CZukaView::kIdToggleHScrollBar, [&] { return options.appOptions; },
+         kAppOptionHScrollBar, {"save settings", "scroll bars"}},
+    };
+    for (const Case& c : cases) {
+        const DWORD before = c.bits() & c.mask;
+        for (int round = 0; round < 2; ++round) {
+            shell.calls.clear();
+            EXPECT_EQ(Update(view, c.command).second, (c.bits() & c.mask) ? 1 : 0) << c.what;
+            Send(view, c.command);
+            EXPECT_EQ(c.bits() & c.mask, round == 0 ? (before ^ c.mask) : before) << c.what;
+            EXPECT_EQ(shell.calls, c.calls) << c.what;
+            EXPECT_EQ(Update(view, c.command).second, (c.bits() & c.mask) ? 1 : 0) << c.what;
+        }
+    }
+    // A document still being read in the background keeps its mode.
+    doc->m_delayState = kDelayReading;
+    shell.calls.clear();
+    const DWORD option = type->option;
+    Send(view, CZukaView::kIdToggleLayoutMode);
+    EXPECT_EQ(type->option, option);
+    EXPECT_TRUE(shell.calls.empty());
+    doc->m_delayState = kDelayNone;
+}
+
+TEST_F(EditCmdTest, RightButtonEndsAMouseSelectionAndUpdatesTakeNewLineCounts) {
+    CZukaView* view = Show("abc\ndef|");
+    ASSERT_NE(view, nullptr);
+    // The left button is down over a selection: the right button drops both.
+    Stream(0, 1, 1, 2)(view);
+    view->m_state |= CZukaView::kViewButtonDown;
+    shell.calls.clear();
+    view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    EXPECT_FALSE(view->HasSelection());
+    EXPECT_EQ(view->m_state & CZukaView::kViewButtonDown, 0u);
+    EXPECT_EQ(shell.calls, std::vector<std::string>{"reset count"});
+    // Without a mouse selection a selection stays (the context menu's way).
+    Stream(0, 1, 1, 2)(view);
+    view->SendMessage(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(Selection(view), "s0:1-1:2");
+    view->ClearSelection();
+
+    // Lines that came to the document behind the view's back are counted on its update.
+    TextPos end{1, 3};
+    ASSERT_TRUE(doc->m_lines.InsertText(&end, "\nghi\njkl"));
+    EXPECT_EQ(view->m_logicalLineCount, 2);
+    doc->UpdateAllViews(nullptr);
+    EXPECT_EQ(view->m_logicalLineCount, 4);
+    EXPECT_EQ(view->m_displayLineCount, 4);
+}
 
 TEST_F(EditCmdTest, EscapeInEachOfItsCases) {
     struct Case {
