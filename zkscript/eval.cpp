@@ -148,6 +148,8 @@ inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 
 bool pureInteger(uint16_t node, int32_t& out);
 inline bool pureOperand(uint16_t node, int32_t& out);
 
+uint8_t evaluateValue(uint16_t node, ScriptValue& result);
+
 bool collectArguments(uint16_t node, ScriptObject& arguments) {
     if (node == 0) return true;
     const ScriptNode& n = nodeAt(node);
@@ -157,11 +159,7 @@ bool collectArguments(uint16_t node, ScriptObject& arguments) {
         single = n.b;
     }
     ScriptValue value;
-    int32_t pure;
-    if (!stopRequested() && pureInteger(single, pure))
-        value.setInt(pure);
-    else if (evaluate(single, value) == CC_STOP)
-        return false;
+    if (evaluateValue(single, value) == CC_STOP) return false;
     return arguments.items().append(std::move(value)) != nullptr;
 }
 
@@ -253,6 +251,19 @@ inline bool quickInteger(uint16_t node, int32_t& value) {
     return true;
 }
 
+// A constant, a variable holding an integer, or a binary operator on two of them: the commonest
+// integer expressions, valued inline as pureInteger values them.
+inline bool quickValue(uint16_t node, int32_t& out) {
+    const ScriptNode& n = nodeAt(node);
+    if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) {
+        int32_t a, b;
+        if (!quickInteger(n.a, a) || !quickInteger(n.b, b)) return false;
+        out = integerOperation(n.op, a, b);
+        return true;
+    }
+    return quickInteger(node, out);
+}
+
 // The leaves and the operators other than the binary ones, for pureInteger.
 bool pureOther(const ScriptNode& n, int32_t& out) {
     switch (n.op) {
@@ -326,11 +337,70 @@ bool pureInteger(uint16_t node, int32_t& out) {
     return pureOther(n, out);
 }
 
+uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
+
+// An expression's value as evaluate gives it, with an operator tried as an integer expression once:
+// one that is not goes to the operator path itself, where evaluate would try it again.
+uint8_t evaluateValue(uint16_t node, ScriptValue& result) {
+    if (node != 0 && !stopRequested()) {
+        const ScriptNode& n = nodeAt(node);
+        if (isOperator(n.op)) {
+            int32_t v;
+            // A binary operator on a call (`fib(n - 1) + fib(n - 2)`) is known not to be one.
+            const bool onCall = static_cast<uint16_t>(n.op - 113) <= 130 - 113 &&
+                                (nodeAt(n.a).op == 204 || nodeAt(n.b).op == 204);
+            if (!onCall && (quickValue(node, v) || pureInteger(node, v))) {
+                result.setInt(v);
+                return CC_NORMAL;
+            }
+            return evaluateOperator(n, result);
+        }
+    }
+    return evaluate(node, result);
+}
+
+// The arguments of a call, the common one (one argument, an integer expression) without a value
+// made and moved.
+inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
+    int32_t v;
+    if (node != 0 && !stopRequested() && quickValue(node, v))
+        return arguments.items().append(ScriptValue::Integer(v)) != nullptr;
+    return collectArguments(node, arguments);
+}
+
+// The scopes of the running calls, one per depth, kept from call to call: a call's arguments and
+// locals go into the scope of its depth, which is emptied rather than freed when the call returns.
+struct CallFrames {
+    std::vector<ScriptObject*> scopes;
+    size_t depth = 0;
+};
+CallFrames g_callFrames;
+// A scope whose items grew past this is freed on return, so that a large one does not stay.
+inline constexpr size_t kKeptScopeRoom = 64;
+
+inline ScriptObject* enterFrame() {
+    CallFrames& f = g_callFrames;
+    if (f.depth == f.scopes.size()) f.scopes.push_back(ScriptObject::make());
+    return f.scopes[f.depth++];
+}
+
+inline void leaveFrame(ScriptObject* scope) {
+    CallFrames& f = g_callFrames;
+    --f.depth;
+    if (scope->m_references == 1 && !scope->hasNames() && scope->items().room() <= kKeptScopeRoom) {
+        // Objects among the items are released by releaseRef's own loop, not by recursion.
+        scope->items().clear();
+        return;
+    }
+    ScriptObject::releaseRef(scope);
+    f.scopes[f.depth] = ScriptObject::make();
+}
+
 // A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
 // stops.
 inline bool conditionHolds(uint16_t node, bool& truth) {
     int32_t v;
-    if (node != 0 && pureInteger(node, v)) {
+    if (node != 0 && (quickValue(node, v) || pureInteger(node, v))) {
         truth = v != 0;
         return !stopRequested();
     }
@@ -341,7 +411,7 @@ inline bool conditionHolds(uint16_t node, bool& truth) {
     return true;
 }
 
-uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
+[[gnu::noinline]] uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
     // Two statements, the body of many a small function.
     const ScriptNode& top = nodeAt(node);
     if (top.a != 0 && nodeAt(top.a).op != 8) {
@@ -379,17 +449,18 @@ uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValu
     ++fn->m_references;
     ScriptValue saved = std::move(l.receiver);
     l.receiver = l.pendingReceiver;
-    ScriptObject* arguments = ScriptObject::make();
-    const bool collected = collectArguments(n.b, *arguments);
+    ScriptObject* arguments = enterFrame();
+    const bool collected = collectCallArguments(n.b, *arguments);
     if (collected) callUserFunction(fn, result, arguments);
     l.receiver = std::move(saved);
-    ScriptObject::releaseRef(arguments);
+    leaveFrame(arguments);
     UserFunction::releaseRef(fn);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
-uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
+// Kept out of evaluate, so that the frame of the simple nodes' evaluation stays small.
+[[gnu::noinline]] uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
     ScriptLibrary& l = lib();
     l.lastMemberName.clear();
     if (n.a != 0) {
@@ -413,8 +484,8 @@ uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
     }
     ScriptValue saved = std::move(l.receiver);
     l.receiver = l.pendingReceiver;
-    ScriptObject* arguments = ScriptObject::make();
-    bool collected = collectArguments(n.b, *arguments);
+    ScriptObject* arguments = enterFrame();
+    bool collected = collectCallArguments(n.b, *arguments);
     if (collected) {
         if (callee.kind() == VK_FUNCTION)
             callUserFunction(callee.function(), result, arguments);
@@ -422,7 +493,7 @@ uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
             callee.builtin()(result, arguments->items());
     }
     l.receiver = std::move(saved);
-    ScriptObject::releaseRef(arguments);
+    leaveFrame(arguments);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
@@ -520,6 +591,16 @@ uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
     return CC_NORMAL;
 }
 
+// An operand's value as evaluate gives it; a call, the common operand that is no integer expression,
+// without the dispatch.
+inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
+    if (node != 0) {
+        const ScriptNode& n = nodeAt(node);
+        if (n.op == 204) return stopRequested() ? CC_STOP : evaluateCall(n, result);
+    }
+    return evaluate(node, result);
+}
+
 // The operators, when they are not an integer expression as a whole (see pureInteger).
 [[gnu::noinline]] uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result) {
     switch (n.op) {
@@ -554,7 +635,7 @@ uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
         return CC_NORMAL;
     }
     ScriptValue left, right;
-    if (evaluate(n.a, left) == CC_STOP || evaluate(n.b, right) == CC_STOP) return CC_STOP;
+    if (evaluateOperand(n.a, left) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
     if (n.op == 115 && (left.isString() || right.isString())) {
         appendTexts(left, right);
         result = std::move(left);
@@ -654,6 +735,13 @@ uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
 
 }  // namespace
 
+void freeCallFrames() {
+    CallFrames& f = g_callFrames;
+    for (ScriptObject* scope : f.scopes) ScriptObject::releaseRef(scope);
+    f.scopes.clear();
+    f.depth = 0;
+}
+
 uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
     ScriptLibrary& l = lib();
     if (!stackHasRoom()) {
@@ -664,7 +752,15 @@ uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* ar
     const ScriptNode* previousNodes = l.nodeData;
     l.localScope = arguments;
     l.nodeData = fn->m_nodes.data();
-    const uint8_t code = evaluate(fn->m_body, result);
+    // A body of two statements, the common small function, run as evaluate runs it, less a dispatch.
+    uint8_t code;
+    const ScriptNode& top = nodeAt(fn->m_body);
+    if (fn->m_body != 0 && top.op == 8 && top.a != 0 && nodeAt(top.a).op != 8 && !stopRequested()) {
+        code = evaluate(top.a, result);
+        if (code == CC_NORMAL) code = evaluate(top.b, result);
+    } else {
+        code = evaluate(fn->m_body, result);
+    }
     l.localScope = previousScope;
     l.nodeData = previousNodes;
     return code;
@@ -700,19 +796,25 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
     case 205: {
         bool truth = false;
         if (!conditionHolds(n.a, truth)) return CC_STOP;
-        return evaluate(truth ? n.b : n.c, result);
-    }
-    case 208: {
+        const uint16_t branch = truth ? n.b : n.c;
+        if (branch == 0) return CC_NORMAL;
+        // A branch returning an integer expression (`if (n < 2) return n;`): the value and the
+        // return without another dispatch.
+        const ScriptNode& taken = nodeAt(branch);
         int32_t v;
+        if (taken.op == 208 && taken.a != 0 && quickValue(taken.a, v)) {
+            result.setInt(v);
+            return CC_RETURN;
+        }
+        return evaluate(branch, result);
+    }
+    case 208:
         if (n.a == 0) {
             result.setInt(0);
-        } else if (pureInteger(n.a, v)) {
-            result.setInt(v);
-        } else if (evaluate(n.a, result) == CC_STOP) {
+        } else if (evaluateValue(n.a, result) == CC_STOP) {
             return CC_STOP;
         }
         return CC_RETURN;
-    }
     default:
         break;
     }

@@ -75,10 +75,15 @@ enum CompletionCode : uint8_t {
 // ---- Library state --------------------------------------------------------------------------------
 // The abort flag of a run whose caller gave none: never set, so that a stop check reads a flag always.
 inline CAtomicFlag g_noAbortFlag{0};
+// The flag a stop check reads once a run error was reported: always set.
+inline CAtomicFlag g_runFailedFlag{1};
 
 struct ScriptLibrary {
     ~ScriptLibrary();
     CAtomicFlag* abortFlag = &g_noAbortFlag;
+    // What a stop check reads: the abort flag, or g_runFailedFlag once the run failed, so that the
+    // check made at every node is one load.
+    CAtomicFlag* stopFlag = &g_noAbortFlag;
     HWND mainFrame = nullptr;
     HWND console = nullptr;
     HWND view = nullptr;
@@ -104,10 +109,7 @@ struct ScriptLibrary {
 extern ScriptLibrary g_library;
 inline ScriptLibrary& lib() { return g_library; }
 
-inline bool stopRequested() {
-    ScriptLibrary& l = lib();
-    return l.runFailed || l.abortFlag->load(std::memory_order_relaxed) != 0;
-}
+inline bool stopRequested() { return lib().stopFlag->load(std::memory_order_relaxed) != 0; }
 
 // Every console text of the engine goes through here.
 void consoleWrite(const char* text);
@@ -143,3 +145,5 @@ void compileProgram();
 void reportError(const char* message);
 uint8_t evaluate(uint16_t node, ScriptValue& result);
 uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments);
+// Frees the scopes kept for calls (at the end of a run).
+void freeCallFrames();

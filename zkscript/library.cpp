@@ -83,12 +83,14 @@ void reportRunError(const char* message) {
     ScriptLibrary& l = lib();
     if (l.runFailed) return;
     l.runFailed = true;
+    l.stopFlag = &g_runFailedFlag;
     AfxMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void zks_init(CAtomicFlag* abortFlag, HWND mainFrame, HWND console) {
     ScriptLibrary& l = lib();
     l.abortFlag = abortFlag ? abortFlag : &g_noAbortFlag;
+    l.stopFlag = l.runFailed ? &g_runFailedFlag : l.abortFlag;
     l.mainFrame = mainFrame;
     l.console = console;
 }
@@ -110,6 +112,7 @@ void zks_compile(HANDLE mapping, const char* name, int length, HWND view, HWND o
         l.topLevel->m_body = 0;
         l.errorCount = 0;
         l.runFailed = false;
+        l.stopFlag = l.abortFlag;
         compileProgram();
         if (l.errorCount == 0) {
             if (view) SendMessage(view, UM_ACTIVATEVIEW, 0, 0);
@@ -123,6 +126,7 @@ void zks_compile(HANDLE mapping, const char* name, int length, HWND view, HWND o
         consoleWrite("\n");
         consoleWrite(kOutcomeStopped);
     }
+    freeCallFrames();
     ScriptObject::freeRecycled();
     l.localScope = nullptr;
     l.nodes = nullptr;

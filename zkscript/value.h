@@ -211,6 +211,7 @@ public:
     ScriptValue* set(const std::string& name, const ScriptValue& v);
     bool nameOfIndex(int32_t i, std::string& out) const;
     bool indexOf(const std::string& name, int32_t* index) const { return m_names && m_names->find(name, index); }
+    bool hasNames() const { return m_names != nullptr; }
     // Becomes a copy of `shared`, which loses one reference.
     void copyFrom(ScriptObject* shared);
     void clear();

@@ -297,6 +297,14 @@ TEST_F(ScriptTest, IntegerExpressionsAndCallsOfVariablesGiveWhatTheRulesSay) {
          "function f(x) { var y; if (x) y = 5; return y; } function g() { var o; o.a = 1; return o.a; }"
          "console.write(f(1), f(0), g(), f(0));",
          "5(null)1(null)", &kNormal},
+        {"an if whose branch returns",
+         "function f(a, b) { if (a) return a - b; if (b) return b; return; } function g(v) { if (v) return v + 1; return v; }"
+         "var k = 7; function h() { if (k) return k; } console.write(f(5, 2), f(0, '2s'), f(0, 0), g('5'), g(3), g(0), h());",
+         "32s051407", &kNormal},
+        {"operators on calls",
+         "function t() { return 'x'; } function d() { return '3'; } function u() { return t() + 1; } function w() { return 2 * d(); }"
+         "function v(n) { return n; } console.write(u(), ' ', w(), ' ', v(t() + d()), ' ', v(d() - 1), ' ', d() + v(1) == '31');",
+         "x1 6 x3 2 1", &kNormal},
         {"an object passed to a call outlives it",
          "var kept; function keep(o) { kept = o; o.v = 'changed'; return o.v; } var p; p.v = 'x';"
          "console.write(keep(p), ' ', kept.v, ' ', p.v);",
@@ -318,6 +326,22 @@ TEST_F(ScriptTest, CallingWhatIsNoFunctionStopsWithItsBox) {
     // "'nothing' はオブジェクトのメソッドではありません。"
     EXPECT_EQ(run.boxes[0].text, "'nothing' \x82\xcd\x83I\x83u\x83W\x83\x46\x83N\x83g\x82\xcc\x83\x81\x83\x5c\x83\x62\x83h\x82\xc5\x82\xcd"
                                  "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42");
+    // A failure inside an operand, an argument, a returning branch or a short body stops the run there:
+    // one box, and nothing after it runs.
+    const char* const failing[] = {
+        "var r = bad() || 5; console.write(r);",
+        "var r = bad() + bad(); console.write(r);",
+        "var r = two(bad()); console.write(r);",
+        "console.write(ret(1));",
+        "two(1);",
+    };
+    for (const char* statement : failing) {
+        run = RunScript(std::string("function bad() { var x = 1; return x(); } function two(a) { bad(); console.write('no'); }"
+                                    "function ret(n) { if (n) return bad(); return 0; } console.write('a');") +
+                        statement + "console.write('b');");
+        EXPECT_EQ(run.output, "a" + kStopped) << statement;
+        EXPECT_EQ(run.boxes.size(), 1u) << statement;
+    }
 }
 
 std::string Caret(int width) { return std::string(static_cast<size_t>(width - 1), ' ') + "^\n"; }
