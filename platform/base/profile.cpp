@@ -57,12 +57,17 @@ std::string GetProfileString(const char* section, const char* entry, const char*
     std::string fallback = defaultValue ? defaultValue : "";
     Key key;
     if (!openSection(section, false, key)) return fallback;
-    DWORD type = 0, size = 0;
-    if (RegQueryValueEx(key.key, entry, nullptr, &type, nullptr, &size) != ERROR_SUCCESS || type != REG_SZ)
-        return fallback;
-    std::vector<BYTE> data(size + 1, 0);
-    if (RegQueryValueEx(key.key, entry, nullptr, &type, data.data(), &size) != ERROR_SUCCESS || type != REG_SZ)
-        return fallback;
+    // Most values fit the first buffer, so most reads ask once; a longer one is asked again at its size.
+    std::vector<BYTE> data(256, 0);
+    DWORD type = 0, size = static_cast<DWORD>(data.size() - 1);
+    LONG rc = RegQueryValueEx(key.key, entry, nullptr, &type, data.data(), &size);
+    if (rc == ERROR_MORE_DATA) {
+        data.assign(size + 1, 0);
+        rc = RegQueryValueEx(key.key, entry, nullptr, &type, data.data(), &size);
+    }
+    if (rc != ERROR_SUCCESS || type != REG_SZ) return fallback;
+    data.resize(size + 1);
+    data[size] = 0;
     return std::string(reinterpret_cast<const char*>(data.data()));
 }
 

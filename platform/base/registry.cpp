@@ -53,6 +53,25 @@ struct Hive {
     bool toldInUse = false;  // the damaged hive another instance has open was reported
     std::unordered_map<const char*, sqlite3_stmt*> statements;
     std::unordered_map<ULONG_PTR, std::int64_t> keys;  // open key handles
+    // Subkey paths walked already, by the id of the key they start from and their folded path, to the
+    // key's id or 0 for none: a settings read opens the same few sections over and over. They hold
+    // while the hive's data version (moved by every commit, this process's or another's) stays the
+    // one they were walked at; this process's own keys made or deleted clear them at once.
+    std::unordered_map<std::string, std::int64_t> paths;
+    unsigned pathsVersion = 0;
+    // The key last found to exist inside the open CRegTransaction: while it holds the write lock no
+    // other instance can delete it, so the many calls on one key check it once (this process's own
+    // deletes forget it).
+    std::int64_t txnCheckedKey = 0;
+    // The value last read inside the open CRegTransaction, for the same reason: a size query and the
+    // read that follows it look the value up once. Any write forgets it.
+    struct {
+        bool valid = false;
+        std::int64_t key = 0;
+        std::string fold;
+        DWORD type = 0;
+        std::string data;
+    } txnLastRead;
     ULONG_PTR nextKey = 0x1000;
 };
 
@@ -135,6 +154,7 @@ bool splitPath(const char* path, std::vector<std::string>& parts) {
 void forgetConnection(Hive& h) {
     for (auto& entry : h.statements) sqlite3_finalize(entry.second);
     h.statements.clear();
+    h.paths.clear();
     if (h.db) sqlite3_close(h.db);
     h.db = nullptr;
     if (h.lockFd >= 0) close(h.lockFd);
@@ -224,6 +244,7 @@ bool ensureOpen(Hive& h) {
     if (h.db) {  // inherited across fork: never used, never closed here
         h.db = nullptr;
         h.statements.clear();
+        h.paths.clear();
         h.lockFd = -1;
     }
     std::string folder;
@@ -353,10 +374,14 @@ void endReadScope(Hive& h) {
 class WriteScope {
 public:
     explicit WriteScope(Hive& h) : m_hive(h) {
+        h.txnLastRead.valid = false;
         endReadScope(h);
         m_own = !h.txnOpen && exec(h.db, "BEGIN IMMEDIATE");
     }
-    bool ok() const { return m_own || m_hive.txnOpen; }
+    // A failed statement can roll the whole open transaction back (a RAISE(ROLLBACK), a full disk);
+    // the writes after it would then each commit alone and leave half a save, so they fail too and
+    // the transaction's Commit reports the failure.
+    bool ok() const { return m_own || (m_hive.txnOpen && !sqlite3_get_autocommit(m_hive.db)); }
     bool commit() {
         if (!m_own) return true;
         m_own = false;
@@ -392,7 +417,10 @@ LONG resolve(Hive& h, HKEY key, std::int64_t& id) {
         if (it == h.keys.end()) return ERROR_INVALID_HANDLE;
         id = it->second;
     }
-    return keyExists(h, id) ? ERROR_SUCCESS : ERROR_KEY_DELETED;
+    if (h.txnOpen && id == h.txnCheckedKey) return ERROR_SUCCESS;
+    if (!keyExists(h, id)) return ERROR_KEY_DELETED;
+    if (h.txnOpen) h.txnCheckedKey = id;
+    return ERROR_SUCCESS;
 }
 
 // The child of that name: 1 found, 0 missing, -1 on a failure.
@@ -407,6 +435,18 @@ int findChild(Hive& h, std::int64_t parent, const std::string& name, std::int64_
         return 1;
     }
     return rc == SQLITE_DONE ? 0 : -1;
+}
+
+// The walked paths that still hold. Called just after a statement has read the hive, so the version
+// is the one of what that statement saw.
+std::unordered_map<std::string, std::int64_t>& walkedPaths(Hive& h) {
+    unsigned version = 0;
+    if (sqlite3_file_control(h.db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK ||
+        version != h.pathsVersion) {
+        h.paths.clear();
+        h.pathsVersion = version;
+    }
+    return h.paths;
 }
 
 HKEY newHandle(Hive& h, std::int64_t id) {
@@ -461,10 +501,27 @@ LONG RegOpenKeyEx(HKEY key, const char* subKey, DWORD, REGSAM, PHKEY result) {
     if (LONG rc = resolve(h, key, id)) return rc;
     std::vector<std::string> parts;
     if (!splitPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
+    if (parts.empty()) {
+        *result = newHandle(h, id);
+        return ERROR_SUCCESS;
+    }
+    // Each leading part of the path is remembered as it is walked, a missing key as id 0, so that the
+    // sections of one key cost one step each and a missing one none the second time. Only what is
+    // committed is remembered: inside a transaction its keys may yet be rolled back.
+    auto& walked = walkedPaths(h);
+    std::string path = std::to_string(id);
     for (const std::string& part : parts) {
-        int found = findChild(h, id, part, id);
-        if (found < 0) return ERROR_REGISTRY_IO_FAILED;
-        if (found == 0) return ERROR_FILE_NOT_FOUND;
+        path += '\\';
+        path += fold(part);
+        if (auto it = walked.find(path); it != walked.end()) {
+            id = it->second;
+        } else {
+            const int found = findChild(h, id, part, id);
+            if (found < 0) return ERROR_REGISTRY_IO_FAILED;
+            if (found == 0) id = 0;
+            if (!h.txnOpen) walked.emplace(path, id);
+        }
+        if (id == 0) return ERROR_FILE_NOT_FOUND;
     }
     *result = newHandle(h, id);
     return ERROR_SUCCESS;
@@ -519,6 +576,8 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, v
         if (sqlite3_step(st) != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
         id = sqlite3_last_insert_rowid(h.db);
         created = true;
+        // It may be remembered as missing, and the data version moves only at the commit.
+        h.paths.clear();
     }
     if (!write.commit()) return ERROR_REGISTRY_IO_FAILED;
     if (disposition) *disposition = created ? REG_CREATED_NEW_KEY : REG_OPENED_EXISTING_KEY;
@@ -543,15 +602,24 @@ LONG RegQueryValueEx(HKEY key, const char* name, LPDWORD, LPDWORD type, LPBYTE d
     HiveLock lock(h);
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
+    std::string folded = fold(name ? name : "");
+    auto& last = h.txnLastRead;
+    if (h.txnOpen && last.valid && last.key == id && last.fold == folded) {
+        if (type) *type = last.type;
+        return copyOut(last.data, data, size);
+    }
     Stmt st = statement(h, "SELECT type, data FROM vals WHERE key = ?1 AND fold = ?2");
     if (!st) return ERROR_REGISTRY_IO_FAILED;
     sqlite3_bind_int64(st, 1, id);
-    bindText(st, 2, fold(name ? name : ""));
+    bindText(st, 2, folded);
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) return ERROR_FILE_NOT_FOUND;
     if (rc != SQLITE_ROW) return ERROR_REGISTRY_IO_FAILED;
-    if (type) *type = static_cast<DWORD>(sqlite3_column_int64(st, 0));
-    return copyOut(columnBlob(st, 1), data, size);
+    const DWORD found = static_cast<DWORD>(sqlite3_column_int64(st, 0));
+    if (type) *type = found;
+    if (!h.txnOpen) return copyOut(columnBlob(st, 1), data, size);
+    last = {true, id, std::move(folded), found, columnBlob(st, 1)};
+    return copyOut(last.data, data, size);
 }
 
 LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* data, DWORD size) {
@@ -610,6 +678,7 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
     endReadScope(h);  // a write reads what it changes outside any read scope's snapshot
     std::int64_t id;
     if (LONG rc = resolve(h, key, id)) return rc;
+    h.txnCheckedKey = 0;
     std::vector<std::string> parts;
     if (!splitPath(subKey, parts)) return ERROR_INVALID_PARAMETER;
     WriteScope write(h);
@@ -620,6 +689,8 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
         if (found == 0) return ERROR_FILE_NOT_FOUND;
     }
     if (id == kCurrentUserId || id == kClassesRootId) return ERROR_ACCESS_DENIED;
+    // Its id may come back for another key, before this transaction's commit moves the data version.
+    h.paths.clear();
     Stmt st = statement(h, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
     if (!st) return ERROR_REGISTRY_IO_FAILED;
     sqlite3_bind_int64(st, 1, id);
@@ -691,6 +762,8 @@ CRegTransaction::CRegTransaction() : m_open(true) {
     if (h.depth++ == 0 && ensureOpen(h)) {
         endReadScope(h);
         h.txnOpen = exec(h.db, "BEGIN IMMEDIATE");
+        h.txnCheckedKey = 0;
+        h.txnLastRead.valid = false;
     }
 }
 
@@ -703,6 +776,8 @@ bool CRegTransaction::Commit() {
     bool ok = true;
     if (--h.depth == 0 && h.txnOpen) {
         h.txnOpen = false;
+        h.txnCheckedKey = 0;
+        h.txnLastRead.valid = false;
         ok = exec(h.db, "COMMIT");
         if (!ok) exec(h.db, "ROLLBACK");
     }

@@ -41,9 +41,13 @@ public:
     // is drawn alone.
     const QRawFont& RawFont(const CFont::Face& face);
 
-private:
+    // What Find learns of a character the first time, drawing it into one scratch image.
     GlyphInfo Learn(const CFont::Face& face, char32_t ch, int bytes);
+    // The same drawn into an image of its own for each drawing, the plain way, for the tests to hold
+    // Learn to.
+    GlyphInfo LearnApart(const CFont::Face& face, char32_t ch, int bytes);
 
+private:
     std::array<GlyphInfo, 256> m_single{};
     std::array<std::unique_ptr<std::array<GlyphInfo, 256>>, 256> m_double;
     QRawFont m_raw;

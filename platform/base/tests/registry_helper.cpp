@@ -3,6 +3,10 @@
 //                                   shared keys; prints "done <failures>"
 //   registry_helper read KEY VALUE  prints "value <text>" or "missing"
 //   registry_helper hold            opens the hive, prints "holding", keeps it open until "quit"
+//   registry_helper replace KEY OTHER VALUE
+//                                   deletes KEY if it is there, makes OTHER (which may take KEY's
+//                                   freed id) and KEY anew with the string "v" = VALUE; prints
+//                                   "replaced <failures>"
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -59,6 +63,20 @@ int main(int argc, char** argv) {
         else
             std::printf("missing\n");
         if (key) RegCloseKey(key);
+        return 0;
+    }
+    if (argc >= 5 && !std::strcmp(argv[1], "replace")) {
+        const LONG deleted = RegDeleteKey(HKEY_CURRENT_USER, argv[2]);
+        int failures = deleted != ERROR_SUCCESS && deleted != ERROR_FILE_NOT_FOUND;
+        for (const char* name : {argv[3], argv[2]}) {
+            HKEY key = nullptr;
+            failures += RegCreateKey(HKEY_CURRENT_USER, name, &key) != ERROR_SUCCESS;
+            if (name == argv[2])
+                failures += RegSetValueEx(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(argv[4]),
+                                          static_cast<DWORD>(std::strlen(argv[4]) + 1)) != ERROR_SUCCESS;
+            if (key) RegCloseKey(key);
+        }
+        std::printf("replaced %d\n", failures);
         return 0;
     }
     if (argc >= 2 && !std::strcmp(argv[1], "hold")) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "test_support.h"
 
@@ -83,4 +84,23 @@ TEST(RegistryProcesses, AReadScopeSharesOneSnapshotUntilItsFirstWrite) {
     }
     EXPECT_EQ(ReadValue(keyName, "later"), "later");
     RegCloseKey(key);
+}
+
+// A section read once is opened again from what the process remembers of its path, yet what another
+// instance does shows at the next read: a missing section made, a section deleted and made anew, and
+// another key made in between that may take the deleted section's id.
+TEST(RegistryProcesses, ARememberedSectionShowsAnotherInstancesMakingAndReplacingIt) {
+    for (int read = 0; read < 2; ++read)
+        EXPECT_EQ(GetProfileString("Remembered", "v", "(default)"), "(default)");
+    const std::string values[] = {"first", "second", "third"};
+    for (const std::string& value : values) {
+        SCOPED_TRACE(value);
+        testsupport::Helper other(REGISTRY_HELPER, {"replace", "Software\\ZukaWorks\\zuka12\\Remembered",
+                                                    "Software\\ZukaWorks\\zuka12\\Taker" + value, value});
+        ASSERT_EQ(other.ReadLine(), "replaced 0");
+        for (int read = 0; read < 2; ++read)
+            EXPECT_EQ(GetProfileString("Remembered", "v", "(default)"), value);
+        const std::string taker = "Taker" + value;
+        EXPECT_EQ(GetProfileString(taker.c_str(), "v", "(default)"), "(default)");
+    }
 }

@@ -207,6 +207,71 @@ TEST_F(Registry, DeletingAKeyWithSubkeysFailsAndDeletingTakesItsValues) {
     for (HKEY k : {outer, inner, recreated}) RegCloseKey(k);
 }
 
+// Inside one transaction a key is checked once for the many calls on it; deleting it there still
+// shows at once, through every handle of it.
+TEST_F(Registry, AKeyDeletedInsideATransactionIsGoneForItsHandles) {
+    // Deleted through its parent, and through its own handle (the key checked last).
+    for (bool throughItself : {false, true}) {
+        HKEY outer = create(m_app, "typesInTxn");
+        HKEY inner = create(outer, "inner");
+        HKEY again = create(outer, "inner");
+        {
+            CRegTransaction save;
+            setString(inner, "a", "1");
+            DWORD size = 0;
+            EXPECT_EQ(RegQueryValueEx(inner, "a", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+            EXPECT_EQ(throughItself ? RegDeleteKey(inner, "") : RegDeleteKey(outer, "inner"), ERROR_SUCCESS);
+            for (HKEY handle : {inner, again}) {
+                EXPECT_EQ(RegQueryValueEx(handle, "a", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED)
+                    << throughItself;
+                const char text[] = "2";
+                EXPECT_EQ(RegSetValueEx(handle, "a", 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof text),
+                          ERROR_KEY_DELETED)
+                    << throughItself;
+            }
+            EXPECT_TRUE(save.Commit());
+        }
+        DWORD size = 0;
+        EXPECT_EQ(RegQueryValueEx(inner, "a", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+        for (HKEY k : {inner, again}) RegCloseKey(k);
+        EXPECT_EQ(RegDeleteKey(m_app, "typesInTxn"), ERROR_SUCCESS);
+        RegCloseKey(outer);
+    }
+}
+
+// Inside one transaction a value read twice (its size, then its bytes) is looked up once; what the
+// transaction writes or deletes shows at once, in any letter case of the name.
+TEST_F(Registry, AValueReadInsideATransactionFollowsItsWrites) {
+    HKEY key = create(m_app, "valueInTxn");
+    setString(key, "Face", "short");
+    auto read = [&](const char* name, std::string& text) -> LONG {
+        DWORD size = 0, type = 0;
+        if (LONG rc = RegQueryValueEx(key, name, nullptr, &type, nullptr, &size)) return rc;
+        std::string bytes(size, '\0');
+        if (LONG rc = RegQueryValueEx(key, name, nullptr, &type, reinterpret_cast<LPBYTE>(bytes.data()), &size))
+            return rc;
+        text = bytes.c_str();
+        return type == REG_SZ ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    };
+    {
+        CRegTransaction save;
+        std::string text;
+        EXPECT_EQ(read("face", text), ERROR_SUCCESS);
+        EXPECT_EQ(text, "short");
+        setString(key, "FACE", "a much longer face name");
+        EXPECT_EQ(read("Face", text), ERROR_SUCCESS);
+        EXPECT_EQ(text, "a much longer face name");
+        EXPECT_EQ(RegDeleteValue(key, "face"), ERROR_SUCCESS);
+        EXPECT_EQ(read("Face", text), ERROR_FILE_NOT_FOUND);
+        setString(key, "Face", "back");
+        EXPECT_TRUE(save.Commit());
+    }
+    std::string text;
+    EXPECT_EQ(read("Face", text), ERROR_SUCCESS);
+    EXPECT_EQ(text, "back");
+    RegCloseKey(key);
+}
+
 TEST_F(Registry, ATransactionScopeIsOneCommitThatOthersSeeWhole) {
     HKEY key = create(m_app, "Settings");
     {
@@ -256,6 +321,46 @@ std::string contents(const fs::path& p) {
 void writeFile(const fs::path& p, const std::string& text) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// A path opened once is remembered, but never past the key's deletion nor a missing key past its
+// making: inside one transaction, where nothing is committed yet, a key made next takes the deleted
+// key's id, and the old path must not lead to it. Strings of every length come back whole through
+// the profile.
+TEST_F(Registry, AnOpenedPathIsForgottenWithItsKeyAndProfileStringsOfAnyLengthReadWhole) {
+    HKEY gone = create(m_app, "Gone");
+    RegCloseKey(gone);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(RegOpenKey(m_app, "gone", &gone), ERROR_SUCCESS);
+        RegCloseKey(gone);
+    }
+    {
+        CRegTransaction scope;
+        ASSERT_EQ(RegDeleteKey(m_app, "Gone"), ERROR_SUCCESS);
+        HKEY taker = create(m_app, "Taker");
+        setString(taker, "v", "taker's");
+        RegCloseKey(taker);
+        EXPECT_EQ(RegOpenKey(m_app, "Gone", &gone), ERROR_FILE_NOT_FOUND);
+    }
+    EXPECT_EQ(RegOpenKey(m_app, "Gone", &gone), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(GetProfileString("Gone", "v", "(default)"), "(default)");
+    // A key found missing is made inside a transaction and opens there, before the commit.
+    {
+        CRegTransaction scope;
+        HKEY made = create(m_app, "Gone");
+        RegCloseKey(made);
+        ASSERT_EQ(RegOpenKey(m_app, "Gone", &made), ERROR_SUCCESS);
+        RegCloseKey(made);
+    }
+    EXPECT_EQ(GetProfileString("Taker", "v", "(default)"), "taker's");
+
+    for (size_t length : {size_t{0}, size_t{1}, size_t{254}, size_t{255}, size_t{256}, size_t{4000}}) {
+        const std::string value(length, 'x');
+        ASSERT_TRUE(WriteProfileString("Lengths", "s", value.c_str()));
+        EXPECT_EQ(GetProfileString("Lengths", "s", "(default)"), value) << length;
+    }
+    ASSERT_TRUE(WriteProfileInt("Lengths", "n", 7));
+    EXPECT_EQ(GetProfileString("Lengths", "n", "(not a string)"), "(not a string)");
 }
 
 TEST_F(Registry, ADamagedHiveIsMovedAsideAndNothingElseIsDeleted) {

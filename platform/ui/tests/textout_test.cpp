@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ui/dc.h"
+#include "platform/ui/dc_internal.h"
 #include "platform/ui/ui_internal.h"
 #include "wnd_support.h"
 #include "zkutil/zkutil.h"
@@ -202,6 +203,49 @@ TEST(TextOutTest, EveryCharacterEqualsTheCharacterDrawnAloneInItsCellsInEveryFon
             EXPECT_TRUE(image == want) << differences(image, want);
         }
     }
+}
+
+// What a face learns of each character, drawn into the one scratch image, against the same drawn into
+// an image of its own for each drawing. The large face comes before the small ones, so that they are
+// drawn into a scratch image bigger than they need, over what the large glyphs left there.
+TEST(TextOutTest, TheScratchImageLearnsWhatImagesOfTheirOwnLearnForEveryCharacter) {
+    const std::pair<const char*, LOGFONT> fonts[] = {
+        {"large, drawn as outlines", logFont(kGothic, -80)},
+        {"fixed", logFont(kGothic, -16)},
+        {"fixed bold", logFont(kGothic, -16, FW_BOLD)},
+        {"fixed small", logFont(kGothic, -9)},
+        {"proportional, glyphs beyond their cells", logFont(kPGothic, -16)},
+        {"proportional small", logFont(kPGothic, -11)},
+        {"italic", logFont(kGothic, -20, FW_NORMAL, 1)},
+        {"underlined", logFont(kGothic, -16, FW_NORMAL, 0, 1)},
+    };
+    const std::string sample = sampleText();
+    int seen[4] = {};
+    for (const auto& [name, lf] : fonts) {
+        SCOPED_TRACE(name);
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        const CFont::Face& face = font.face();
+        for (size_t i = 0; i < sample.size();) {
+            const auto lead = static_cast<unsigned char>(sample[i]);
+            const bool pair = isDBCSLeadByte(lead) && i + 1 < sample.size() &&
+                              isDBCSSecondByte(static_cast<unsigned char>(sample[i + 1]));
+            const unsigned code = pair ? lead << 8 | static_cast<unsigned char>(sample[i + 1]) : lead;
+            const int u = zk::cp932ToUnicode(code);
+            const char32_t ch = u < 0 ? U'?' : static_cast<char32_t>(u);
+            const int bytes = pair ? 2 : 1;
+            const GlyphInfo learnt = face.glyphs.Learn(face, ch, bytes);
+            const GlyphInfo apart = face.glyphs.LearnApart(face, ch, bytes);
+            EXPECT_EQ(static_cast<int>(learnt.way), static_cast<int>(apart.way)) << "U+" << std::hex << u;
+            EXPECT_EQ(learnt.glyph, apart.glyph) << "U+" << std::hex << u;
+            ++seen[static_cast<int>(learnt.way)];
+            i += bytes;
+        }
+    }
+    // The sample has characters of every kind, or the comparison would show little.
+    EXPECT_GT(seen[static_cast<int>(GlyphWay::kBlank)], 0);
+    EXPECT_GT(seen[static_cast<int>(GlyphWay::kInRun)], 0);
+    EXPECT_GT(seen[static_cast<int>(GlyphWay::kAlone)], 0);
 }
 
 TEST(TextOutTest, APaintDcDrawsTextOnlyInsideItsRegionWithSeveralFontsInTurn) {

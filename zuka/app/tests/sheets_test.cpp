@@ -39,9 +39,14 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/app/sheet_tables.h"
 #include "zuka/app/tests/app_harness.h"
+#include "zuka/app/type_sheet.h"
+#include "zuka/app/type_sheet_command.h"
+#include "zuka/document/doc.h"
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/grep_dialog.h"
 #include "zuka/settings/app_settings.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/settings/type_prop_array.h"
 
 extern char** environ;
 
@@ -907,10 +912,9 @@ TEST_F(AppSheet, PeerInstance) {
     std::filesystem::rename(report + ".tmp", report + ".after");
 }
 
-TEST_F(AppSheet, BroadcastReachesTheOtherInstance) {
-    if (IsPeer()) GTEST_SKIP();
-    // Two plain copies side by side: the options of a first start, without the single instance (the
-    // earlier tests flipped the tray icon, the hand-over to another instance and the like).
+// Two plain copies side by side: the options of a first start, without the single instance (the
+// earlier tests flipped the tray icon, the hand-over to another instance and the like).
+void PlainCopies() {
     for (const AppOptionDwordDef* d = g_appOptionDwordDefs; d->key; ++d)
         if (d->field == &CAppOptions::appOptions) Options().appOptions = d->defaultValue & ~0x40u;
     // No start-up script to look for and no home folder to change to.
@@ -918,43 +922,142 @@ TEST_F(AppSheet, BroadcastReachesTheOtherInstance) {
     Options().homeDir.clear();
     ASSERT_TRUE(theApp.m_settings.SaveSettings());
     theApp.UpdateInstanceMutex();
+}
+
+// A second copy of this program running one test (`filter`) on this copy's folders; it writes its
+// reports beside `report`. `more` adds to its environment.
+class PeerCopy {
+public:
+    PeerCopy(const std::string& filter, const std::string& report, const std::vector<std::string>& more = {}) {
+        std::filesystem::remove(report + ".start");
+        std::filesystem::remove(report + ".after");
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e) env.push_back(*e);
+        env.push_back(std::string("ZUKA_SHEETS_PEER_HOME=") + std::getenv("ZUKA_HOME"));
+        env.push_back(std::string("ZUKA_SHEETS_PEER_RUN=") + std::getenv("XDG_RUNTIME_DIR"));
+        env.push_back("ZUKA_SHEETS_PEER_REPORT=" + report);
+        env.insert(env.end(), more.begin(), more.end());
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe");
+        std::string option = "--gtest_filter=" + filter;
+        char* argv[] = {self.data(), option.data(), nullptr};
+        if (posix_spawn(&m_pid, self.c_str(), nullptr, nullptr, argv, envp.data()) != 0) m_pid = -1;
+    }
+    ~PeerCopy() {
+        if (m_pid > 0 && !m_ended) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, &m_status, 0);
+        }
+    }
+    bool Started() const { return m_pid > 0; }
+    bool Ended() {
+        if (!m_ended && m_pid > 0 && waitpid(m_pid, &m_status, WNOHANG) == m_pid) m_ended = true;
+        return m_ended;
+    }
+    bool Succeeded() const { return m_ended && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0; }
+    int Status() const { return m_status; }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = -1;
+    bool m_ended = false;
+};
+
+TEST_F(AppSheet, BroadcastReachesTheOtherInstance) {
+    if (IsPeer()) GTEST_SKIP();
+    PlainCopies();
     const std::string report = TestFolder("peer") + "/report";
-    std::filesystem::remove(report + ".start");
-    std::filesystem::remove(report + ".after");
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.push_back(*e);
-    env.push_back(std::string("ZUKA_SHEETS_PEER_HOME=") + std::getenv("ZUKA_HOME"));
-    env.push_back(std::string("ZUKA_SHEETS_PEER_RUN=") + std::getenv("XDG_RUNTIME_DIR"));
-    env.push_back("ZUKA_SHEETS_PEER_REPORT=" + report);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    std::string filter = "--gtest_filter=AppSheet.PeerInstance";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    int status = -1;
-    bool ended = false;
-    auto reap = [&] {
-        if (!ended && waitpid(pid, &status, WNOHANG) == pid) ended = true;
-        return ended;
-    };
+    PeerCopy peer("AppSheet.PeerInstance", report);
+    ASSERT_TRUE(peer.Started());
     // The copy has read the registry (a restart on the same folder) and its window is listed.
-    const bool started = PumpUntil([&] { return std::filesystem::exists(report + ".start") || reap(); });
-    if (!started) kill(pid, SIGKILL);
-    ASSERT_TRUE(started);
-    ASSERT_FALSE(ended) << "the second copy ended early";
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(report + ".start") || peer.Ended(); }));
+    ASSERT_FALSE(peer.Ended()) << "the second copy ended early";
     EXPECT_EQ(ReadAll(report + ".start"), Describe(Options())) << "what the first copy stored";
     RunSheet([](CAppPropertySheet& sheet) {
         Press(Turn(sheet, 8), 1123);  // フルパス表示
         Press(sheet, IDOK);
     });
-    const bool reported = PumpUntil([&] { return reap(); });
-    if (!reported) kill(pid, SIGKILL);
-    ASSERT_TRUE(reported);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(PumpUntil([&] { return peer.Ended(); }));
+    EXPECT_TRUE(peer.Succeeded()) << peer.Status();
     EXPECT_EQ(ReadAll(report + ".after"), Describe(Options())) << "the second copy reloaded the change";
+}
+
+// What the second copy's document of a type holds, as it reports it.
+std::string DescribeType(const CTypeProp& t) {
+    std::ostringstream s;
+    s << t.GetName() << " tabStop " << int(t.tabStop) << " lineSpace " << int(t.lineSpace) << " option " << t.option
+      << " jFontFace " << t.jFontFace;
+    return s.str();
+}
+
+// The second instance of the type case: it opens a document of the type named by the first copy, says
+// what its record holds, waits until the first one's broadcast has changed the tab stop and says it again.
+TEST_F(AppSheet, PeerTypeInstance) {
+    if (!IsPeer()) GTEST_SKIP() << "only in the second copy the type broadcast test starts";
+    const std::string report = std::getenv("ZUKA_SHEETS_PEER_REPORT");
+    CZukaDoc* doc = theApp.OpenDocumentFile(std::getenv("ZUKA_SHEETS_PEER_DOC"));
+    ASSERT_NE(doc, nullptr);
+    ASSERT_NE(doc->GetTypeProp(), nullptr);
+    const BYTE started = doc->GetTypeProp()->tabStop;
+    {
+        std::ofstream out(report + ".tmp");
+        out << DescribeType(*doc->GetTypeProp());
+    }
+    std::filesystem::rename(report + ".tmp", report + ".start");
+    EXPECT_TRUE(PumpUntil([&] { return doc->GetTypeProp()->tabStop != started; }));
+    std::ofstream out(report + ".tmp");
+    out << DescribeType(*doc->GetTypeProp());
+    out.close();
+    std::filesystem::rename(report + ".tmp", report + ".after");
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
+}
+
+// The type sheet's OK with every stored type as its scope: the other copy, holding a document of that
+// type, reads the types again and its document's record has the new tab stop (and kept the rest).
+TEST_F(AppSheet, TypeBroadcastReachesTheOtherInstance) {
+    if (IsPeer()) GTEST_SKIP();
+    PlainCopies();
+    const std::string folder = TestFolder("peertype");
+    WriteFile(folder + "/a.tbc", "a\tb\r\n");
+    WriteFile(folder + "/b.tbc", "c\td\r\n");
+    std::string name = "tbc";
+    CTypeProp* record = theApp.m_settingArray.GetTypeProp(name, true);
+    ASSERT_NE(record, nullptr);
+    record->tabStop = 4;
+    ASSERT_TRUE(record->SaveToRegistry());
+    CZukaDoc* doc = theApp.OpenDocumentFile((folder + "/a.tbc").c_str());
+    ASSERT_NE(doc, nullptr);
+    ASSERT_EQ(doc->GetTypeProp(), record);
+
+    const std::string report = TestFolder("peer") + "/typereport";
+    PeerCopy peer("AppSheet.PeerTypeInstance", report, {"ZUKA_SHEETS_PEER_DOC=" + folder + "/b.tbc"});
+    ASSERT_TRUE(peer.Started());
+    ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(report + ".start") || peer.Ended(); }));
+    ASSERT_FALSE(peer.Ended()) << "the second copy ended early";
+    EXPECT_EQ(ReadAll(report + ".start"), DescribeType(*record)) << "what the first copy stored";
+
+    // The sheet as OK leaves it, with the tab stop changed on ﾋﾞｭｰ, applied to every stored type.
+    CTypeProp edited(name);
+    edited.SetDefaults();
+    edited.CopyFrom(*record);
+    edited.tabStop = 8;
+    CZukaPropertySheet sheet;
+    CopyTypeToSheet(edited, sheet);
+    ApplyTypeSheet(sheet, kScopeAll, *record, doc, nullptr);
+    EXPECT_EQ(record->tabStop, 8);
+    CTypeProp stored(name);
+    stored.SetDefaults();
+    ASSERT_TRUE(stored.LoadFromRegistry(name));
+    EXPECT_EQ(stored.tabStop, 8);
+
+    ASSERT_TRUE(PumpUntil([&] { return peer.Ended(); }));
+    EXPECT_TRUE(peer.Succeeded()) << peer.Status();
+    EXPECT_EQ(ReadAll(report + ".after"), DescribeType(*record)) << "the second copy reloaded the type";
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
 }
 
 }  // namespace

@@ -532,36 +532,40 @@ TEST_F(TypeSheet, ScopeComboAndCaption) {
     EXPECT_TRUE(ran);
 }
 
-// The hive refuses the last write of the all-types scope: nothing is stored and nothing held changes.
+// The hive refuses a write of the all-types scope, on the last stored type and on the first of the
+// test's (every type after it is written once the failure has happened): nothing is stored and nothing
+// held changes.
 TEST_F(TypeSheet, RegistryFailureInTheAllScopeChangesNothing) {
-    Reset();
-    std::string folder;
-    ASSERT_TRUE(ConfigFolder(folder));
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((folder + "/registry.sqlite").c_str(), &db), SQLITE_OK);
-    sqlite3_busy_timeout(db, 60000);
-    const char* trigger =
-        "CREATE TRIGGER inject_%s BEFORE %s ON vals WHEN NEW.fold = CAST('tabpos' AS BLOB) AND NEW.key IN "
-        "(SELECT id FROM keys WHERE fold = CAST('zzts' AS BLOB)) BEGIN SELECT RAISE(ROLLBACK, 'injected'); END;";
-    for (const char* kind : {"UPDATE", "INSERT"}) {
-        char sql[512];
-        std::snprintf(sql, sizeof sql, trigger, kind, kind);
-        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    for (const char* refused : {"zzts", "tsa"}) {
+        Reset();
+        std::string folder;
+        ASSERT_TRUE(ConfigFolder(folder));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((folder + "/registry.sqlite").c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 60000);
+        const char* trigger =
+            "CREATE TRIGGER inject_%s BEFORE %s ON vals WHEN NEW.fold = CAST('tabpos' AS BLOB) AND NEW.key IN "
+            "(SELECT id FROM keys WHERE fold = CAST('%s' AS BLOB)) BEGIN SELECT RAISE(ROLLBACK, 'injected'); END;";
+        for (const char* kind : {"UPDATE", "INSERT"}) {
+            char sql[512];
+            std::snprintf(sql, sizeof sql, trigger, kind, kind, refused);
+            ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        }
+        const std::string before[] = {Text(Type("tsa")), Text(Type("tsb")), Text(Type("Default"))};
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+        Edit(kScopeAll);
+        for (const char* sql : {"DROP TRIGGER inject_UPDATE;", "DROP TRIGGER inject_INSERT;"})
+            EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        ASSERT_FALSE(boxes.texts.empty()) << refused;
+        EXPECT_EQ(boxes.texts.back(), kRegistryWriteFailed) << refused;
+        EXPECT_EQ(Text(Type("tsa")), before[0]) << refused;
+        EXPECT_EQ(Text(Type("tsb")), before[1]) << refused;
+        EXPECT_EQ(Text(Type("Default")), before[2]) << refused;
+        EXPECT_EQ(StoredPrint("tsa"), (Print{0, 0, 1})) << refused;
+        EXPECT_EQ(StoredPrint("tsb"), (Print{0, 2, 5})) << refused;
+        EXPECT_EQ(StoredPrint("zzts"), (Print{0, 2, 7})) << refused;
     }
-    const std::string before[] = {Text(Type("tsa")), Text(Type("tsb")), Text(Type("Default"))};
-    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
-    Edit(kScopeAll);
-    for (const char* sql : {"DROP TRIGGER inject_UPDATE;", "DROP TRIGGER inject_INSERT;"})
-        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
-    ASSERT_FALSE(boxes.texts.empty());
-    EXPECT_EQ(boxes.texts.back(), kRegistryWriteFailed);
-    EXPECT_EQ(Text(Type("tsa")), before[0]);
-    EXPECT_EQ(Text(Type("tsb")), before[1]);
-    EXPECT_EQ(Text(Type("Default")), before[2]);
-    EXPECT_EQ(StoredPrint("tsa"), (Print{0, 0, 1}));
-    EXPECT_EQ(StoredPrint("tsb"), (Print{0, 2, 5}));
-    EXPECT_EQ(StoredPrint("zzts"), (Print{0, 2, 7}));
 }
 
 // Choosing 文字 paints the document at once; Cancel gives the colours back.
