@@ -1,9 +1,10 @@
 // The script engine against python3 and Lua on three small programs: a doubly recursive fib(30), a
 // string grown by 200,000 appends, and a 10,000,000-step arithmetic loop. The editor's engine runs in
 // this process as the editor runs it (on a thread of its own, its console a window of this thread);
-// its figure is the compile and run. Each peer is timed as a whole process, less the same process
-// given an empty program, so that neither side counts its start. Every program prints its result, and
-// the results must agree. Best of three.
+// its figure is the compile and run. Each peer times its own program from inside (python3's
+// perf_counter, Lua's os.clock) and writes the figure to a file, so that neither side counts its start:
+// an interpreter's start varies by more than these programs take, so a whole run less an empty run says
+// little. Every program prints its result, and the results must agree. Best of five.
 //   zuka_script_bench [CORPUS]   (bench/run.sh passes its corpus; this benchmark does not use it)
 #include <unistd.h>
 
@@ -94,18 +95,35 @@ double RunZuka(const std::string& path, std::string* output) {
     return seconds;
 }
 
-// A peer's time for the program less its time for an empty one; its output in *output.
-double RunPeer(const char* program, const std::string& path, const std::string& empty, std::string* output) {
+// The peer's program between a clock read before it and one after it, the difference written to
+// `timePath`.
+std::string TimedPython(const char* program, const std::string& timePath) {
+    return "import time as _zt\n_zt0 = _zt.perf_counter()\n" + std::string(program) +
+           "\nopen('" + timePath + "', 'w').write('%.9f' % (_zt.perf_counter() - _zt0))\n";
+}
+
+std::string TimedLua(const char* program, const std::string& timePath) {
+    return "local _zt0 = os.clock()\n" + std::string(program) + "\nlocal _ztf = io.open('" + timePath +
+           "', 'w') _ztf:write(string.format('%.9f', os.clock() - _zt0)) _ztf:close()\n";
+}
+
+// The best of five of the time a peer's program reports for itself; its output in *output.
+double RunPeer(const char* program, const std::string& path, const std::string& timePath, std::string* output) {
     const std::string out = "/tmp/zuka-script-bench-peer.out";
-    const bench::RunResult run = bench::BestOf(3, {program, path}, out.c_str());
-    const bench::RunResult idle = bench::BestOf(3, {program, empty});
-    if (run.status != 0) {
-        std::fprintf(stderr, "zuka_script_bench: %s failed on %s\n", program, path.c_str());
-        std::exit(1);
+    double best = 0;
+    for (int i = 0; i < 5; ++i) {
+        const bench::RunResult run = bench::Run({program, path}, out.c_str());
+        const double t = std::atof(bench::ReadFile(timePath.c_str()).c_str());
+        if (run.status != 0 || t <= 0) {
+            std::fprintf(stderr, "zuka_script_bench: %s failed on %s\n", program, path.c_str());
+            std::exit(1);
+        }
+        if (i == 0 || t < best) best = t;
     }
     *output = bench::ReadFile(out.c_str());
     unlink(out.c_str());
-    return std::max(run.seconds - idle.seconds, 1e-6);
+    unlink(timePath.c_str());
+    return best;
 }
 
 // The system's python3 where there is one: a version manager's shim in front of it adds a start of its
@@ -122,18 +140,18 @@ bool Have(const char* program) {
 int main() {
     const bool haveLua = Have("lua5.4");
     if (!haveLua) std::printf("lua5.4 is not installed: its column is left out (bench/run.sh installs it)\n");
-    const std::string emptyPy = WriteTemp("", ".py"), emptyLua = WriteTemp("", ".lua");
+    const std::string timePath = "/tmp/zuka-script-bench-peer.time";
     bool agree = true;
     for (const Program& p : kPrograms) {
-        const std::string zks = WriteTemp(p.zuka, ".zks"), py = WriteTemp(p.python, ".py"),
-                          lua = WriteTemp(p.lua, ".lua");
+        const std::string zks = WriteTemp(p.zuka, ".zks"), py = WriteTemp(TimedPython(p.python, timePath), ".py"),
+                          lua = WriteTemp(TimedLua(p.lua, timePath), ".lua");
         std::string zukaOut, pyOut, luaOut;
         double zuka = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 5; ++i) {
             const double t = RunZuka(zks, &zukaOut);
             if (i == 0 || t < zuka) zuka = t;
         }
-        const double python = RunPeer(Python(), py, emptyPy, &pyOut);
+        const double python = RunPeer(Python(), py, timePath, &pyOut);
         bench::PrintRatio(p.what, zuka * 1e3, python * 1e3, "python3", "ms");
         std::printf("%-34s %.2f (target at most 1.00)\n", "  ratio to python3", zuka / python);
         if (zukaOut != pyOut) {
@@ -141,7 +159,7 @@ int main() {
             agree = false;
         }
         if (haveLua) {
-            const double l = RunPeer("lua5.4", lua, emptyLua, &luaOut);
+            const double l = RunPeer("lua5.4", lua, timePath, &luaOut);
             bench::PrintRatio(p.what, zuka * 1e3, l * 1e3, "lua5.4", "ms");
             if (luaOut != pyOut) {
                 std::printf("  results differ: lua5.4 \"%s\", python3 \"%s\"\n", luaOut.c_str(), pyOut.c_str());
@@ -152,7 +170,5 @@ int main() {
         unlink(py.c_str());
         unlink(lua.c_str());
     }
-    unlink(emptyPy.c_str());
-    unlink(emptyLua.c_str());
     return agree ? 0 : 1;
 }
