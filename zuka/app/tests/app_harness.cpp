@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileDialog>
 #include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -357,5 +361,60 @@ std::vector<std::string> ProgramRun::Environment(bool display) const {
     if (display) env.push_back("QT_QPA_PLATFORM=offscreen");
     return env;
 }
+
+void AppEnvironment::SetUp() {
+    s_folder = TestFolder(m_name);
+    const std::string start = s_folder + "/start.txt";
+    WriteFile(start, "start\r\n");
+    s_started = StartApp({start});
+    if (s_started) theApp.m_pOptions->rwxDirectory = s_folder;
+}
+
+QAbstractButton* ButtonOf(CDialog& dialog, int id) {
+    CDlgCtrl* control = dialog.GetDlgItem(id);
+    return control ? qobject_cast<QAbstractButton*>(control->GetInputWidget()) : nullptr;
+}
+
+void ClickControl(CDialog& dialog, int id) {
+    QWidget* widget = dialog.GetDlgItem(id) ? dialog.GetDlgItem(id)->GetInputWidget() : nullptr;
+    ASSERT_NE(widget, nullptr) << id;
+    const QPointF at(widget->width() / 2, widget->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &release);
+}
+
+void PressButton(CDialog& dialog, int id) {
+    if (dialog.GetDlgItem(id) && dialog.GetDlgItem(id)->GetKind() == CtlKind::OwnerDraw) {
+        ClickControl(dialog, id);
+        return;
+    }
+    QAbstractButton* button = ButtonOf(dialog, id);
+    ASSERT_NE(button, nullptr) << id;
+    ASSERT_TRUE(button->isEnabled()) << id;
+    button->click();
+}
+
+void TypeInto(CDialog& dialog, int id, const std::string& text) {
+    CDlgCtrl* control = dialog.GetDlgItem(id);
+    ASSERT_NE(control, nullptr) << id;
+    auto* line = qobject_cast<QLineEdit*>(control->GetInputWidget());
+    ASSERT_NE(line, nullptr) << id;
+    line->setText(QString::fromStdString(text));
+}
+
+std::string DocumentText(CZukaDoc* doc) {
+    std::string text;
+    if (!doc) return text;
+    // A script's thread may be editing the document while a test reads it.
+    std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+    for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) text += doc->m_lines.GetLineText(i);
+    return text;
+}
+
+std::string OutputText() { return DocumentText(theApp.m_pOutputDoc); }
 
 }  // namespace apptest

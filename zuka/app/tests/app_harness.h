@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/base/hooks.h"
 #include "platform/base/types.h"
 
 class CDialog;
+class QAbstractButton;
 class QFileDialog;
 class CMainFrame;
 class CZukaView;
@@ -152,6 +155,46 @@ void WhenModal(std::function<void(CDialog*)> step);
 LRESULT Command(UINT id);
 // The frame's picture saved as <build folder>/screenshots/<name>.png; false when it could not be.
 bool Shot(const std::string& name, CWnd* wnd = nullptr);
+
+// The application for a whole test program, as a gtest environment: stopped once every test has run,
+// so that each suite of the program finds it running.
+class StopAppAtEnd : public ::testing::Environment {
+public:
+    void TearDown() override { StopApp(); }
+};
+
+// The same, started before the first test in a fresh folder `name` with "start.txt" ("start\r\n")
+// open; the settings' own files (reserved-word sets and the like) are saved to that folder without a
+// folder prompt.
+class AppEnvironment : public StopAppAtEnd {
+public:
+    explicit AppEnvironment(std::string name) : m_name(std::move(name)) {}
+    void SetUp() override;
+    static inline std::string s_folder;
+    static inline bool s_started = false;
+
+private:
+    std::string m_name;
+};
+
+// ---- Dialog controls, as the user works them ------------------------------------------------------
+
+// The button of a dialog's control; null when the control is none or no button.
+QAbstractButton* ButtonOf(CDialog& dialog, int id);
+// A left click in the middle of a control's window, as the mouse gives it.
+void ClickControl(CDialog& dialog, int id);
+// A control pressed: a button (which must be enabled) clicked, an owner-drawn control clicked with the
+// mouse.
+void PressButton(CDialog& dialog, int id);
+// Text typed into an edit, as the user's typing announces itself.
+void TypeInto(CDialog& dialog, int id, const std::string& text);
+
+// ---- Documents ---------------------------------------------------------------------------------------
+
+// A document's text as its line records hold it, line ends as stored; "" for none.
+std::string DocumentText(CZukaDoc* doc);
+// The Output window's text, line ends as stored; "" while there is no Output window.
+std::string OutputText();
 
 // The path of the built program, empty when this build has none.
 std::string ProgramPath();

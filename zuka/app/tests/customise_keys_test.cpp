@@ -152,22 +152,8 @@ private:
     std::string m_path;
 };
 
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        s_folder = TestFolder("customise_keys");
-        const std::string start = s_folder + "/start.txt";
-        WriteFile(start, "start\r\n");
-        s_started = StartApp({start});
-        // OK saves every setting: the reserved-word sets go here, without a folder prompt.
-        if (s_started) theApp.m_pOptions->rwxDirectory = s_folder;
-    }
-    void TearDown() override { StopApp(); }
-    static inline std::string s_folder;
-    static inline bool s_started = false;
-};
 [[maybe_unused]] ::testing::Environment* const g_keysEnvironment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment("customise_keys"));
 
 class CustomiseKeysTest : public ::testing::Test {
 protected:

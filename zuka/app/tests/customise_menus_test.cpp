@@ -39,11 +39,7 @@ constexpr UINT kCustomiseCommand = 32902;
 
 // The application runs once for the whole program and stops when every test has run, so that the
 // program's other suites find it running as well.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void TearDown() override { StopApp(); }
-};
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new StopAppAtEnd);
 
 class CustomiseMenus : public ::testing::Test {
 protected:

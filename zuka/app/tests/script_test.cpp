@@ -61,19 +61,6 @@ const std::string kInvalidView =
 
 constexpr UINT kIdRunScriptFile = 33227;
 
-std::string TextOf(CZukaDoc* doc) {
-    std::string text;
-    if (!doc) return text;
-    std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
-    for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) text += doc->m_lines.GetLineText(i);
-    return text;
-}
-
-std::string OutputText() {
-    CZukaView* output = theApp.GetOutputView();
-    return output ? TextOf(output->GetDocument()) : std::string();
-}
-
 // The Output window's text after the last header of the script, line ends as the Output keeps them.
 std::string RunOutput(const std::string& name) {
     const std::string all = OutputText();
@@ -218,7 +205,7 @@ TEST_F(ScriptRunTest, ScriptDrivesTheViewTheDocumentAndTheSearch) {
                                     "console.writeln(thisView.isSelected(), thisView.isBoxSelected());\n");
     const std::string output = RunByName(path);
     EXPECT_EQ(output, "1\n2,0\nXalpha\nbeta\ngamma\n4\n0\n1\ntext.txt\n00\n" + kNormal);
-    EXPECT_EQ(TextOf(view->GetDocument()), "Xalpha\nbeta\ngamma\n");
+    EXPECT_EQ(DocumentText(view->GetDocument()), "Xalpha\nbeta\ngamma\n");
     EXPECT_EQ(theApp.m_runningScripts.load(), 0);
     EXPECT_EQ(Frame()->m_wndStatusBar.GetIndicatorText(kIndicatorRun), "");
     view->GetDocument()->SetModifiedFlag(FALSE);
@@ -442,10 +429,10 @@ TEST_F(ScriptRunTest, RegisteredScriptsAreStoredOnOkKeptOnCancelAndRunByTheirCom
     ASSERT_TRUE(ScriptsEnded());
     EXPECT_EQ(RunOutput(s_folder + "/args.zks"), "4\nargs|a|b c|d\n" + kNormal);
     // "#" runs vi keys: x deletes the character at the cursor.
-    const std::string before = TextOf(view->GetDocument());
+    const std::string before = DocumentText(view->GetDocument());
     view->m_cursor = TextPos{0, 0};
     Command(33082);
-    EXPECT_EQ(TextOf(view->GetDocument()), before.substr(1));
+    EXPECT_EQ(DocumentText(view->GetDocument()), before.substr(1));
     // The file type's rows: 33156 takes the view's type.
     ASSERT_NE(view->m_pTypeProp, nullptr);
     Script("typed.zks", "console.writeln(\"type script\");\n");

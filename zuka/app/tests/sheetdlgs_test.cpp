@@ -124,21 +124,8 @@ void NewSet(CDialog& editor, const std::string& name) {
 }
 
 // The application, started once for both suites of the program.
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        s_folder = TestFolder("sheetdlgs");
-        const std::string start = s_folder + "/start.txt";
-        WriteFile(start, "start\r\n");
-        s_started = StartApp({start});
-        // The sets' files go here, without a folder prompt.
-        if (s_started) theApp.m_pOptions->rwxDirectory = s_folder;
-    }
-    void TearDown() override { StopApp(); }
-    static inline std::string s_folder;
-    static inline bool s_started = false;
-};
-[[maybe_unused]] ::testing::Environment* const g_appEnvironment = ::testing::AddGlobalTestEnvironment(new AppEnvironment);
+[[maybe_unused]] ::testing::Environment* const g_appEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AppEnvironment("sheetdlgs"));
 
 class SheetDlgsTest : public ::testing::Test {
 protected:

@@ -344,44 +344,6 @@ TEST(ColorButton, FocusedWhiteSwatchHasBlackDottedFrame) {
 
 // ---- The real application ------------------------------------------------------------------------------
 
-QAbstractButton* ButtonOf(CDialog& page, int id) {
-    CDlgCtrl* control = page.GetDlgItem(id);
-    return control ? qobject_cast<QAbstractButton*>(control->GetInputWidget()) : nullptr;
-}
-
-// A left click in the middle of a control's window, as the mouse gives it.
-void ClickControl(CDialog& page, int id) {
-    QWidget* widget = page.GetDlgItem(id) ? page.GetDlgItem(id)->GetInputWidget() : nullptr;
-    ASSERT_NE(widget, nullptr) << id;
-    const QPointF at(widget->width() / 2, widget->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-void Press(CDialog& page, int id) {
-    if (page.GetDlgItem(id) && page.GetDlgItem(id)->GetKind() == CtlKind::OwnerDraw) {
-        ClickControl(page, id);
-        return;
-    }
-    QAbstractButton* button = ButtonOf(page, id);
-    ASSERT_NE(button, nullptr) << id;
-    ASSERT_TRUE(button->isEnabled()) << id;
-    button->click();
-}
-
-// Text typed into an edit, as the user's typing announces itself.
-void TypeInto(CDialog& page, int id, const std::string& text) {
-    CDlgCtrl* control = page.GetDlgItem(id);
-    ASSERT_NE(control, nullptr) << id;
-    auto* line = qobject_cast<QLineEdit*>(control->GetInputWidget());
-    ASSERT_NE(line, nullptr) << id;
-    line->setText(QString::fromStdString(text));
-}
-
 void ChooseItem(CDialog& page, int id, int index) {
     auto* combo = qobject_cast<QComboBox*>(page.GetDlgItem(id)->GetInputWidget());
     ASSERT_NE(combo, nullptr) << id;
@@ -496,8 +458,8 @@ TEST_F(AppSheet, EveryCheckBoxReachesItsBitAndTheRegistry) {
     o.viOptions &= ~0x5000u;  // the two IME bits start alike, as the page shows them
     const DWORD before[4] = {o.appOptions, o.editOptions, o.viOptions, o.findOptions};
     RunSheet([](CAppPropertySheet& sheet) {
-        for (const BoxRow& row : kBoxes) Press(Turn(sheet, row.page), row.id);
-        Press(sheet, IDOK);
+        for (const BoxRow& row : kBoxes) PressButton(Turn(sheet, row.page), row.id);
+        PressButton(sheet, IDOK);
     });
     DWORD expected[4] = {before[0], before[1], before[2], before[3]};
     DWORD CAppOptions::*words[4] = {kA, kE, kV, kF};
@@ -528,39 +490,39 @@ TEST_F(AppSheet, EveryOtherControlReachesItsFieldAndTheRegistry) {
         {0, [](CDialog& p) { ChooseItem(p, 1230, 3); }, [](const CAppOptions& o) { return o.windowWidth == 3; }, "width"},
         {0, [](CDialog& p) { ChooseItem(p, 1231, 1); }, [](const CAppOptions& o) { return o.windowHeight == 1; }, "height"},
         {0, [](CDialog& p) { TypeInto(p, 1253, "40"); }, [](const CAppOptions& o) { return o.obwdPercent == 40; }, "outline width"},
-        {0, [](CDialog& p) { Press(p, 1079); }, [](const CAppOptions& o) { return o.slashOption == 0; }, "slash option"},
+        {0, [](CDialog& p) { PressButton(p, 1079); }, [](const CAppOptions& o) { return o.slashOption == 0; }, "slash option"},
         {0, [](CDialog& p) { TypeInto(p, 1136, "/tmp/home"); }, [](const CAppOptions& o) { return o.homeDir == "/tmp/home"; }, "home"},
         {0, [](CDialog& p) { TypeInto(p, 1137, "/tmp/zs"); }, [](const CAppOptions& o) { return o.scriptDir == "/tmp/zs"; }, "scripts"},
         {0, [](CDialog& p) { TypeInto(p, 1138, "start.zks"); }, [](const CAppOptions& o) { return o.startupScript == "start.zks"; }, "start-up script"},
         {0, [](CDialog& p) {
-             WhenInner(RunningSheet(), [](CDialog* palette) { Press(*palette, CColorPaletteDlg::kButtonIds[2]); });
-             Press(p, 1302);
+             WhenInner(RunningSheet(), [](CDialog* palette) { PressButton(*palette, CColorPaletteDlg::kButtonIds[2]); });
+             PressButton(p, 1302);
          }, [](const CAppOptions& o) { return o.olTextColor == 0x01000002; }, "outline text colour, third swatch"},
         {0, [](CDialog& p) {
-             WhenInner(RunningSheet(), [](CDialog* palette) { Press(*palette, CColorPaletteDlg::kButtonIds[19]); });
-             Press(p, 1062);
+             WhenInner(RunningSheet(), [](CDialog* palette) { PressButton(*palette, CColorPaletteDlg::kButtonIds[19]); });
+             PressButton(p, 1062);
          }, [](const CAppOptions& o) { return o.olBgColor == 0x01000013; }, "outline background, last swatch"},
-        {1, [](CDialog& p) { Press(p, 1074); }, [](const CAppOptions& o) { return o.uuBom == 1; }, "BOM"},
+        {1, [](CDialog& p) { PressButton(p, 1074); }, [](const CAppOptions& o) { return o.uuBom == 1; }, "BOM"},
         {1, [](CDialog& p) { TypeInto(p, 1169, "*.txt"); }, [](const CAppOptions& o) { return o.openExt == "*.txt"; }, "open ext"},
         {1, [](CDialog& p) { TypeInto(p, 1170, "*.c"); }, [](const CAppOptions& o) { return o.saveExt == "*.c"; }, "save ext"},
         {1, [](CDialog& p) { TypeInto(p, 1135, "12"); }, [](const CAppOptions& o) { return o.MRUcount == 12; }, "MRU files"},
         {1, [](CDialog& p) { TypeInto(p, 1137, "8"); }, [](const CAppOptions& o) { return o.MRUdirCount == 8; }, "MRU folders"},
         {1, [](CDialog& p) { TypeInto(p, 1079, "20"); }, [](const CAppOptions& o) { return o.delayedRdLimit == 20; }, "delayed read"},
         {2, [](CDialog& p) { TypeInto(p, 1171, "30"); }, [](const CAppOptions& o) { return o.autoSaveInterval == 30; }, "auto-save"},
-        {2, [](CDialog& p) { Press(p, 1146); }, [](const CAppOptions& o) { return o.backup == 3; }, "backup kind"},
+        {2, [](CDialog& p) { PressButton(p, 1146); }, [](const CAppOptions& o) { return o.backup == 3; }, "backup kind"},
         {2, [](CDialog& p) { TypeInto(p, 1174, "15"); }, [](const CAppOptions& o) { return o.autoBackupInterval == 15; }, "periodic backup"},
         {2, [](CDialog& p) { TypeInto(p, 1147, "/tmp/bk"); }, [](const CAppOptions& o) { return o.backupDir == "/tmp/bk"; }, "backup folder"},
-        {3, [](CDialog& p) { Press(p, 1158); }, [](const CAppOptions& o) { return (o.editOptions & 0x8) != 0; }, "rule erase"},
+        {3, [](CDialog& p) { PressButton(p, 1158); }, [](const CAppOptions& o) { return (o.editOptions & 0x8) != 0; }, "rule erase"},
         {3, [](CDialog& p) { TypeInto(p, 1260, "3"); }, [](const CAppOptions& o) { return o.scrollMargin == 3; }, "scroll margin"},
         {3, [](CDialog& p) { TypeInto(p, 1226, "50"); }, [](const CAppOptions& o) { return o.undoLevel == 50; }, "undo"},
         {3, [](CDialog& p) { TypeInto(p, 1241, ">> "); }, [](const CAppOptions& o) { return o.quoteStr == ">> "; }, "quote"},
-        {4, [](CDialog& p) { Press(p, 1169); }, [](const CAppOptions& o) { return o.insSpace == 2; }, "J blanks"},
-        {5, [](CDialog& p) { Press(p, 1066); }, [](const CAppOptions& o) { return o.dateFormType == 2 && o.dateFormat == "%d-%b-%Y"; }, "date"},
+        {4, [](CDialog& p) { PressButton(p, 1169); }, [](const CAppOptions& o) { return o.insSpace == 2; }, "J blanks"},
+        {5, [](CDialog& p) { PressButton(p, 1066); }, [](const CAppOptions& o) { return o.dateFormType == 2 && o.dateFormat == "%d-%b-%Y"; }, "date"},
         {5, [](CDialog& p) {
-             Press(p, 1075);
+             PressButton(p, 1075);
              TypeInto(p, 1076, "%H.%M");
          }, [](const CAppOptions& o) { return o.timeFormType == 4 && o.timeFormat == "%H.%M"; }, "custom time"},
-        {5, [](CDialog& p) { Press(p, 1228); }, [](const CAppOptions& o) { return (o.appOptions & 0x400) != 0; }, "JIS ASCII"},
+        {5, [](CDialog& p) { PressButton(p, 1228); }, [](const CAppOptions& o) { return (o.appOptions & 0x400) != 0; }, "JIS ASCII"},
         {5, [kFold](CDialog& p) { p.SetDlgItemText(1040, kFold); }, [kFold](const CAppOptions& o) {
              return o.burasageChras == kFold && o.GetKinsokuClass("\x81\x42") == KINSOKU_HANG;
          }, "hanging, tables rebuilt"},
@@ -569,20 +531,20 @@ TEST_F(AppSheet, EveryOtherControlReachesItsFieldAndTheRegistry) {
         {6, [](CDialog& p) { ChooseItem(p, kCaseCombo, 2); }, [](const CAppOptions& o) { return (o.findOptions & 0x20010) == 0x10; }, "case mode"},
         {6, [](CDialog& p) { TypeInto(p, 1150, "*.h"); }, [](const CAppOptions& o) { return o.grepExt == "*.h"; }, "grep ext"},
         {6, [](CDialog& p) { TypeInto(p, 1304, "%f:%l"); }, [](const CAppOptions& o) { return o.tagjumpErrFmt == "%f:%l"; }, "tag error"},
-        {6, [](CDialog& p) { Press(p, 1114); }, [](const CAppOptions& o) { return o.findLoop == 2; }, "find loop"},
-        {7, [](CDialog& p) { Press(p, 1028); }, [](const CAppOptions& o) { return o.caretType == 3; }, "caret"},
-        {7, [](CDialog& p) { Press(p, 1031); }, [](const CAppOptions& o) { return o.viCaretType == 3; }, "vi caret"},
-        {7, [](CDialog& p) { Press(p, 1026); }, [](const CAppOptions& o) { return o.owCaretType == 1; }, "overwrite caret"},
-        {7, [](CDialog& p) { Press(p, 1029); }, [](const CAppOptions& o) { return o.lineCursor == 2; }, "line cursor"},
+        {6, [](CDialog& p) { PressButton(p, 1114); }, [](const CAppOptions& o) { return o.findLoop == 2; }, "find loop"},
+        {7, [](CDialog& p) { PressButton(p, 1028); }, [](const CAppOptions& o) { return o.caretType == 3; }, "caret"},
+        {7, [](CDialog& p) { PressButton(p, 1031); }, [](const CAppOptions& o) { return o.viCaretType == 3; }, "vi caret"},
+        {7, [](CDialog& p) { PressButton(p, 1026); }, [](const CAppOptions& o) { return o.owCaretType == 1; }, "overwrite caret"},
+        {7, [](CDialog& p) { PressButton(p, 1029); }, [](const CAppOptions& o) { return o.lineCursor == 2; }, "line cursor"},
         {7, [](CDialog& p) { qobject_cast<QSlider*>(p.GetDlgItem(1158)->GetInputWidget())->setValue(100); },
          [](const CAppOptions& o) { return o.blinkTime == 100; }, "blink slider"},
-        {7, [](CDialog& p) { Press(p, 1131); }, [](const CAppOptions& o) { return o.curPosAtScroll == 2; }, "scroll caret"},
+        {7, [](CDialog& p) { PressButton(p, 1131); }, [](const CAppOptions& o) { return o.curPosAtScroll == 2; }, "scroll caret"},
         {7, [](CDialog& p) { TypeInto(p, 1221, "50"); }, [](const CAppOptions& o) { return o.curTillRepeat == 50; }, "till repeat"},
         {7, [](CDialog& p) { TypeInto(p, 1176, "5"); }, [](const CAppOptions& o) { return o.curRepeatInt == 5; }, "repeat interval"},
         {7, [](CDialog& p) { TypeInto(p, 1223, "20"); }, [](const CAppOptions& o) { return o.startAccelLine == 20; }, "accel start"},
         {7, [](CDialog& p) { TypeInto(p, 1225, "4"); }, [](const CAppOptions& o) { return o.accelCurLine == 4; }, "accel step"},
         {8, [](CDialog& p) { TypeInto(p, 1014, "20"); }, [](const CAppOptions& o) { return o.sbFontHeightPnt == 20; }, "status font size"},
-        {8, [](CDialog& p) { Press(p, 1020); }, [](const CAppOptions& o) { return o.dumpCodeType == 2; }, "dump code"},
+        {8, [](CDialog& p) { PressButton(p, 1020); }, [](const CAppOptions& o) { return o.dumpCodeType == 2; }, "dump code"},
         {8, [](CDialog& p) { TypeInto(p, 1017, "smtp.example"); }, [](const CAppOptions& o) { return o.smtpServer == "smtp.example"; }, "smtp"},
         {8, [](CDialog& p) { TypeInto(p, 1015, "12"); }, [](const CAppOptions& o) { return o.tipsFontHeightPnt == 12; }, "tips size"},
         {8, [](CDialog& p) { TypeInto(p, 1235, "a.tag,b.tag"); }, [](const CAppOptions& o) {
@@ -597,7 +559,7 @@ TEST_F(AppSheet, EveryOtherControlReachesItsFieldAndTheRegistry) {
     o.findOptions |= 0x20000;
     RunSheet([&](CAppPropertySheet& sheet) {
         for (const ValueRow& row : rows) row.act(Turn(sheet, row.page));
-        Press(sheet, IDOK);
+        PressButton(sheet, IDOK);
     });
     for (const ValueRow& row : rows) EXPECT_TRUE(row.holds(o)) << row.what;
     EXPECT_TRUE(boxes.texts.empty());
@@ -625,14 +587,14 @@ TEST_F(AppSheet, OutOfRangeKeepsTheSheetOnItsPage) {
         bool stillOpen = false;
         RunSheet([&](CAppPropertySheet& sheet) {
             CPropertyPage& page = Turn(sheet, c.page);
-            if (c.page == 2) Press(page, 1170);
+            if (c.page == 2) PressButton(page, 1170);
             TypeInto(page, c.id, "300");
-            Press(sheet, IDOK);
+            PressButton(sheet, IDOK);
             stillOpen = RunningSheet() == &sheet;
             stayedOn = sheet.GetActiveIndex();
             Turn(sheet, (c.page + 1) % 9);  // refused as well
             EXPECT_EQ(sheet.GetActiveIndex(), c.page);
-            Press(sheet, IDCANCEL);
+            PressButton(sheet, IDCANCEL);
         });
         EXPECT_TRUE(stillOpen) << c.id;
         EXPECT_EQ(stayedOn, c.page);
@@ -648,20 +610,20 @@ TEST_F(AppSheet, ReopensOnTheLastPageAfterOkAndCancel) {
     RunSheet([&](CAppPropertySheet& sheet) {
         EXPECT_EQ(Frame()->m_pAppSheet, &sheet) << "the help routing sees the running sheet";
         Turn(sheet, 5);
-        Press(sheet, IDHELP);
-        Press(sheet, IDCANCEL);
+        PressButton(sheet, IDHELP);
+        PressButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(Frame()->m_pAppSheet, nullptr);
     RunSheet([&](CAppPropertySheet& sheet) {
         opened = sheet.GetActiveIndex();
         Turn(sheet, 7);
-        Press(sheet, IDOK);
+        PressButton(sheet, IDOK);
     });
     EXPECT_EQ(opened, 5) << "after Cancel";
     RunSheet([&](CAppPropertySheet& sheet) {
         opened = sheet.GetActiveIndex();
         Turn(sheet, 0);
-        Press(sheet, IDCANCEL);
+        PressButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(opened, 7) << "after OK";
 }
@@ -682,27 +644,27 @@ TEST_F(AppSheet, PageRules) {
         // ﾌｧｲﾙ2: ticking with 0 minutes fills in 5; clearing the minutes unticks; kind 0 greys the backup box.
         CPropertyPage& file2 = Turn(sheet, 2);
         EXPECT_FALSE(IsEnabled(file2, 1173));
-        Press(file2, 1170);
+        PressButton(file2, 1170);
         EXPECT_EQ(file2.GetDlgItemInt(1171, nullptr, FALSE), 5u);
         TypeInto(file2, 1171, "0");
         EXPECT_EQ(file2.IsDlgButtonChecked(1170), 0u);
-        Press(file2, 1144);
+        PressButton(file2, 1144);
         EXPECT_TRUE(IsEnabled(file2, 1173));
-        Press(file2, 1173);
+        PressButton(file2, 1173);
         EXPECT_EQ(file2.GetDlgItemInt(1174, nullptr, FALSE), 5u);
         TypeInto(file2, 1174, "40");
-        Press(file2, 1143);
+        PressButton(file2, 1143);
         EXPECT_FALSE(IsEnabled(file2, 1173));
         // ﾌｧｲﾙ: the delayed read's box and value.
         CPropertyPage& file = Turn(sheet, 1);
-        Press(file, 1071);
+        PressButton(file, 1071);
         EXPECT_EQ(file.GetDlgItemInt(1079, nullptr, FALSE), 1u);
         TypeInto(file, 1079, "0");
         EXPECT_EQ(file.IsDlgButtonChecked(1071), 0u);
         // 編集: 無限 and the count.
         CPropertyPage& edit = Turn(sheet, 3);
         EXPECT_EQ(edit.IsDlgButtonChecked(1023), 0u);
-        Press(edit, 1023);
+        PressButton(edit, 1023);
         EXPECT_EQ(edit.GetDlgItemInt(1226, nullptr, FALSE), 0u);
         TypeInto(edit, 1226, "9");
         EXPECT_EQ(edit.IsDlgButtonChecked(1023), 0u);
@@ -711,33 +673,33 @@ TEST_F(AppSheet, PageRules) {
         // vi: the boxes that need vi mode, and 1071 under 1070.
         CPropertyPage& vi = Turn(sheet, 4);
         for (int id : {1033, 1036, 1035, 1071}) EXPECT_FALSE(IsEnabled(vi, id)) << id;
-        Press(vi, 1029);
-        Press(vi, 1070);
+        PressButton(vi, 1029);
+        PressButton(vi, 1070);
         for (int id : {1033, 1036, 1035, 1071}) EXPECT_TRUE(IsEnabled(vi, id)) << id;
         // 検索: with 正規表現 ticked, 高度なあいまい検索 leaves 詳細... greyed; 1127 greys 1126.
         CPropertyPage& find = Turn(sheet, 6);
         EXPECT_FALSE(IsEnabled(find, 1061));
-        Press(find, 1021);
+        PressButton(find, 1021);
         EXPECT_FALSE(IsEnabled(find, 1061));
-        Press(find, 1020);
+        PressButton(find, 1020);
         EXPECT_TRUE(IsEnabled(find, 1061));
         EXPECT_TRUE(IsEnabled(find, 1126));
-        Press(find, 1127);
+        PressButton(find, 1127);
         EXPECT_FALSE(IsEnabled(find, 1126));
         // 書式: 標準 stores "%x" and shows today's date in the short form.
         CPropertyPage& format = Turn(sheet, 5);
         EXPECT_FALSE(IsEnabled(format, 1068));
-        Press(format, 1070);
+        PressButton(format, 1070);
         std::string example;
         format.GetDlgItemText(1024, example);
         std::vector<std::string> env = EnvironmentWithout({"LC_ALL", "LC_TIME", "LANG"});
         env.push_back("LC_ALL=C");
         const ProcessResult date = RunProcess({"/bin/date", "+%x"}, env);
         EXPECT_EQ(example + "\n", date.output);
-        Press(format, 1067);
+        PressButton(format, 1067);
         EXPECT_TRUE(IsEnabled(format, 1068));
-        Press(format, 1070);
-        Press(sheet, IDOK);
+        PressButton(format, 1070);
+        PressButton(sheet, IDOK);
     });
     EXPECT_EQ(o.autoSaveInterval, 0);
     EXPECT_EQ(o.backup, 0);
@@ -762,19 +724,19 @@ TEST_F(AppSheet, GrepListAndFuzzyDetailsThroughTheirDialogs) {
             auto* edit = qobject_cast<QPlainTextEdit*>(list->GetDlgItem(kGrepExtListEdit)->GetInputWidget());
             if (edit) edit->setPlainText("*.c;*.h\n\n*.txt\n");
             else list->SetDlgItemText(kGrepExtListEdit, "*.c;*.h\r\n\r\n*.txt\r\n");
-            Press(*list, IDOK);
+            PressButton(*list, IDOK);
         });
-        Press(find, 1259);
+        PressButton(find, 1259);
         WhenInner(&sheet, [&](CDialog* details) {
             // The first and the last bit box, and ignore case.
-            Press(*details, g_fuzzyBoxes[1].control);
-            Press(*details, g_fuzzyBoxes[12].control);
+            PressButton(*details, g_fuzzyBoxes[1].control);
+            PressButton(*details, g_fuzzyBoxes[12].control);
             ChooseItem(*details, kCaseCombo, 2);
-            Press(*details, IDOK);
+            PressButton(*details, IDOK);
         });
-        Press(find, 1061);
+        PressButton(find, 1061);
         EXPECT_EQ(qobject_cast<QComboBox*>(find.GetDlgItem(kCaseCombo)->GetInputWidget())->currentIndex(), 2);
-        Press(sheet, IDOK);
+        PressButton(sheet, IDOK);
     });
     // Two lines (the edit keeps its line breaks in its own form).
     EXPECT_EQ(QString::fromStdString(shownList).remove('\r').toStdString(), "*.c;*.h\n*.txt");
@@ -795,7 +757,7 @@ TEST_F(AppSheet, LoweringTheRecentCountsTrimsTheStoredLists) {
         CPropertyPage& file = Turn(sheet, 1);
         TypeInto(file, 1135, "4");
         TypeInto(file, 1137, "6");
-        Press(sheet, IDOK);
+        PressButton(sheet, IDOK);
     });
     for (int n = 1; n <= 10; ++n) {
         EXPECT_EQ(GetProfileString("Recent File List", ("File" + std::to_string(n)).c_str(), "").empty(), n > 4) << n;
@@ -810,13 +772,13 @@ TEST_F(AppSheet, CaretBlinkTimerFollowsTheBox) {
     Frame()->m_blinkTimer = 0;
     RunSheet([](CAppPropertySheet& sheet) {
         CPropertyPage& cursor = Turn(sheet, 7);
-        Press(cursor, 1123);
-        Press(sheet, IDOK);
+        PressButton(cursor, 1123);
+        PressButton(sheet, IDOK);
     });
     EXPECT_NE(Frame()->m_blinkTimer, 0u) << "blinking starts at once, the speed unchanged";
     RunSheet([](CAppPropertySheet& sheet) {
-        Press(Turn(sheet, 7), 1123);
-        Press(sheet, IDOK);
+        PressButton(Turn(sheet, 7), 1123);
+        PressButton(sheet, IDOK);
     });
     EXPECT_EQ(Frame()->m_blinkTimer, 0u);
     EXPECT_EQ(o.appOptions & 0x800, 0u);
@@ -828,18 +790,18 @@ TEST_F(AppSheet, ScreenshotsOfThePagesAndTheColourDialogs) {
             Turn(sheet, i);
             EXPECT_TRUE(Shot("app_sheet_page" + std::to_string(i), &sheet)) << i;
         }
-        Press(sheet, IDCANCEL);
+        PressButton(sheet, IDCANCEL);
     });
     bool palette = false, cube = false;
     WhenModal([&](CDialog* dialog) {
         palette = Shot("color_palette", dialog);
-        Press(*dialog, IDCANCEL);
+        PressButton(*dialog, IDCANCEL);
     });
     CColorPaletteDlg paletteDialog(Frame());
     EXPECT_EQ(paletteDialog.DoModal(), IDCANCEL);
     WhenModal([&](CDialog* dialog) {
         cube = Shot("web_color", dialog);
-        Press(*dialog, IDCANCEL);
+        PressButton(*dialog, IDCANCEL);
     });
     CWebColorDlg cubeDialog(Frame());
     cubeDialog.m_color = RGB(255, 0, 0);
@@ -861,7 +823,7 @@ TEST_F(AppSheet, ColourDialogsChooseAsTheyShould) {
         WhenModal([&](CDialog*) {
             column = dialog.m_cube.m_column;
             row = dialog.m_cube.m_row;
-            Press(dialog, IDOK);
+            PressButton(dialog, IDOK);
         });
         EXPECT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(column, c.column);
@@ -874,13 +836,13 @@ TEST_F(AppSheet, ColourDialogsChooseAsTheyShould) {
         RECT r;
         dialog.m_cube.GetClientRect(&r);
         Click(&dialog.m_cube, r.right * 3 / 12 + 2, r.bottom * 4 / 18 + 2);
-        Press(dialog, IDOK);
+        PressButton(dialog, IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.m_color, CColorCubeWnd::CellColor(4 * 12 + 3));
     // The third swatch of the palette.
     CColorPaletteDlg palette(Frame());
-    WhenModal([&](CDialog*) { Press(palette, CColorPaletteDlg::kButtonIds[2]); });
+    WhenModal([&](CDialog*) { PressButton(palette, CColorPaletteDlg::kButtonIds[2]); });
     EXPECT_EQ(palette.DoModal(), IDOK);
     EXPECT_EQ(palette.m_color, 0x01000002u);
 }
@@ -976,8 +938,8 @@ TEST_F(AppSheet, BroadcastReachesTheOtherInstance) {
     ASSERT_FALSE(peer.Ended()) << "the second copy ended early";
     EXPECT_EQ(ReadAll(report + ".start"), Describe(Options())) << "what the first copy stored";
     RunSheet([](CAppPropertySheet& sheet) {
-        Press(Turn(sheet, 8), 1123);  // フルパス表示
-        Press(sheet, IDOK);
+        PressButton(Turn(sheet, 8), 1123);  // フルパス表示
+        PressButton(sheet, IDOK);
     });
     ASSERT_TRUE(PumpUntil([&] { return peer.Ended(); }));
     EXPECT_TRUE(peer.Succeeded()) << peer.Status();

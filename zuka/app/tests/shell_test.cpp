@@ -58,15 +58,6 @@ std::string DocText(CZukaDoc* doc) {
     return text;
 }
 
-// The Output window's text as it stands, line ends as stored.
-std::string OutputText() {
-    CZukaDoc* doc = theApp.m_pOutputDoc;
-    std::string text;
-    if (!doc) return text;
-    for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) text += doc->m_lines.GetLineText(i);
-    return text;
-}
-
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }

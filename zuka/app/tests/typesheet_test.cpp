@@ -285,42 +285,6 @@ TEST(TypeSheetTables, RuleLineFormatAndMacros) {
 
 // ---- The real application ------------------------------------------------------------------------------
 
-QAbstractButton* ButtonOf(CDialog& page, int id) {
-    CDlgCtrl* control = page.GetDlgItem(id);
-    return control ? qobject_cast<QAbstractButton*>(control->GetInputWidget()) : nullptr;
-}
-
-void ClickControl(CDialog& page, int id) {
-    QWidget* widget = page.GetDlgItem(id) ? page.GetDlgItem(id)->GetInputWidget() : nullptr;
-    ASSERT_NE(widget, nullptr) << id;
-    const QPointF at(widget->width() / 2, widget->height() / 2);
-    QMouseEvent press(QEvent::MouseButtonPress, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, widget->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QCoreApplication::sendEvent(widget, &release);
-}
-
-void Click(CDialog& page, int id) {
-    if (page.GetDlgItem(id) && page.GetDlgItem(id)->GetKind() == CtlKind::OwnerDraw) {
-        ClickControl(page, id);
-        return;
-    }
-    QAbstractButton* button = ButtonOf(page, id);
-    ASSERT_NE(button, nullptr) << id;
-    ASSERT_TRUE(button->isEnabled()) << id;
-    button->click();
-}
-
-void TypeInto(CDialog& page, int id, const std::string& text) {
-    CDlgCtrl* control = page.GetDlgItem(id);
-    ASSERT_NE(control, nullptr) << id;
-    auto* line = qobject_cast<QLineEdit*>(control->GetInputWidget());
-    ASSERT_NE(line, nullptr) << id;
-    line->setText(QString::fromStdString(text));
-}
-
 QComboBox* ScopeCombo(CZukaPropertySheet& sheet) {
     CDlgCtrl* control = sheet.GetDlgItem(kTypeSheetScopeCombo);
     return control ? qobject_cast<QComboBox*>(control->GetInputWidget()) : nullptr;
@@ -440,13 +404,13 @@ protected:
     // On A1's sheet: outline bit 0x1 ticked on ｱｳﾄﾗｲﾝ, then the ruler on ﾋﾞｭｰ, where OK is pressed.
     static void Edit(int scope) {
         RunSheet(ViewOf(A1()), [scope](CZukaPropertySheet& sheet) {
-            Click(Turn(sheet, CZukaPropertyPageOutline::kIndex), 1128);
-            Click(Turn(sheet, CZukaPropertyPageView::kIndex), 1021);
+            PressButton(Turn(sheet, CZukaPropertyPageOutline::kIndex), 1128);
+            PressButton(Turn(sheet, CZukaPropertyPageView::kIndex), 1021);
             QComboBox* combo = ScopeCombo(sheet);
             ASSERT_NE(combo, nullptr);
             ASSERT_EQ(combo->count(), kTypeScopeCount);
             combo->setCurrentIndex(scope);
-            Click(sheet, IDOK);
+            PressButton(sheet, IDOK);
         });
     }
     static inline std::vector<CZukaDoc*> s_docs;
@@ -481,9 +445,9 @@ TEST_F(TypeSheet, DocumentScopeTwiceKeepsTheSharedType) {
     Reset();
     CZukaView* view = ViewOf(A1());
     RunSheet(view, [](CZukaPropertySheet& sheet) {
-        Click(Turn(sheet, CZukaPropertyPageView::kIndex), 1021);
+        PressButton(Turn(sheet, CZukaPropertyPageView::kIndex), 1021);
         ScopeCombo(sheet)->setCurrentIndex(kScopeThisDocument);
-        Click(sheet, IDOK);
+        PressButton(sheet, IDOK);
     });
     ASSERT_TRUE(A1()->m_bOwnsTypeProp);
     CTypeProp* own = A1()->GetTypeProp();
@@ -495,9 +459,9 @@ TEST_F(TypeSheet, DocumentScopeTwiceKeepsTheSharedType) {
         EXPECT_EQ(combo->currentIndex(), kScopeThisDocument);
         EXPECT_FALSE(combo->isEnabled()) << "a private type stays private";
         EXPECT_NE(sheet.m_shownCaption.find(A1()->GetTitle()), std::string::npos) << sheet.m_shownCaption;
-        Click(Turn(sheet, CZukaPropertyPageView::kIndex), 1021);
-        Click(Turn(sheet, CZukaPropertyPageOutline::kIndex), 1133);
-        Click(sheet, IDOK);
+        PressButton(Turn(sheet, CZukaPropertyPageView::kIndex), 1021);
+        PressButton(Turn(sheet, CZukaPropertyPageOutline::kIndex), 1133);
+        PressButton(sheet, IDOK);
     });
     EXPECT_EQ(A1()->GetTypeProp(), own) << "the second run edits the same private record";
     EXPECT_EQ(PrintOf(*own), (Print{0, 2, 1}));
@@ -517,7 +481,7 @@ TEST_F(TypeSheet, ScopeComboAndCaption) {
         EXPECT_FALSE(ScopeCombo(sheet)->isEnabled());
         EXPECT_NE(sheet.m_shownCaption.find("(tsb)"), std::string::npos) << sheet.m_shownCaption;
         EXPECT_EQ(sheet.GetActiveIndex(), CZukaPropertyPagePrint::kIndex);
-        Click(sheet, IDCANCEL);
+        PressButton(sheet, IDCANCEL);
     }, CZukaPropertyPagePrint::kIndex, true);
     bool ran = false;
     WhenModal([&](CDialog* dialog) {
@@ -525,7 +489,7 @@ TEST_F(TypeSheet, ScopeComboAndCaption) {
         ASSERT_NE(sheet, nullptr);
         ran = true;
         EXPECT_EQ(ScopeCombo(*sheet)->count(), 1);
-        Click(*sheet, IDCANCEL);
+        PressButton(*sheet, IDCANCEL);
     });
     ASSERT_TRUE(theApp.m_editTypeSheet);
     theApp.m_editTypeSheet(Type("tsb"));
@@ -577,11 +541,11 @@ TEST_F(TypeSheet, LiveColourPreviewAndCancel) {
     RunSheet(view, [&](CZukaPropertySheet& sheet) {
         CPropertyPage& page = Turn(sheet, CZukaPropertyPageColor::kIndex);
         WhenInner(&sheet, [](CDialog* palette) { ClickControl(*palette, CColorPaletteDlg::kButtonIds[3]); });
-        Click(page, 1060);
+        PressButton(page, 1060);
         during = type.colors[0];
-        Click(page, 1258);
+        PressButton(page, 1258);
         standardText = type.colors[0];
-        Click(sheet, IDCANCEL);
+        PressButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(during, kPaletteIndexColor + 3) << "the view's record took the colour while the sheet ran";
     EXPECT_EQ(standardText, GetSysColor(COLOR_WINDOWTEXT));
@@ -590,8 +554,8 @@ TEST_F(TypeSheet, LiveColourPreviewAndCancel) {
     RunSheet(view, [&](CZukaPropertySheet& sheet) {
         CPropertyPage& page = Turn(sheet, CZukaPropertyPageColor::kIndex);
         WhenInner(&sheet, [](CDialog* palette) { ClickControl(*palette, CColorPaletteDlg::kButtonIds[5]); });
-        Click(page, 1061);
-        Click(sheet, IDOK);
+        PressButton(page, 1061);
+        PressButton(sheet, IDOK);
     });
     EXPECT_EQ(type.colors[2], kPaletteIndexColor + 5);
     type.colors = colours;
@@ -617,9 +581,9 @@ TEST_F(TypeSheet, RangesKeepTheSheetOnItsPage) {
         RunSheet(ViewOf(A1()), [&](CZukaPropertySheet& sheet) {
             CPropertyPage& page = Turn(sheet, c.page);
             TypeInto(page, c.id, c.text);
-            Click(sheet, IDOK);
+            PressButton(sheet, IDOK);
             stayed = ModalDialog() == &sheet && sheet.GetActiveIndex() == c.page;
-            Click(sheet, IDCANCEL);
+            PressButton(sheet, IDCANCEL);
         });
         EXPECT_TRUE(stayed) << c.id;
         ASSERT_FALSE(boxes.texts.empty()) << c.id;
@@ -636,18 +600,18 @@ TEST_F(TypeSheet, PageRulesAndTheLastPage) {
         CPropertyPage& view = Turn(sheet, CZukaPropertyPageView::kIndex);
         EXPECT_EQ(view.IsDlgButtonChecked(1028), BST_CHECKED) << "3 shows as 指定位置";
         EXPECT_TRUE(view.GetDlgItem(1272)->IsWindowEnabled());
-        Click(view, 1018);
+        PressButton(view, 1018);
         EXPECT_FALSE(view.GetDlgItem(1272)->IsWindowEnabled());
         CPropertyPage& layout = Turn(sheet, CZukaPropertyPageLayout::kIndex);
         const bool ticked = layout.IsDlgButtonChecked(1048) == BST_CHECKED;
         EXPECT_EQ(layout.GetDlgItem(1025)->IsWindowEnabled() != FALSE, !ticked);
-        Click(layout, 1048);
+        PressButton(layout, 1048);
         EXPECT_EQ(layout.GetDlgItem(1025)->IsWindowEnabled() != FALSE, ticked);
         auto& print = dynamic_cast<CZukaPropertyPagePrint&>(Turn(sheet, CZukaPropertyPagePrint::kIndex));
-        Click(print, 1014);
+        PressButton(print, 1014);
         EXPECT_TRUE(print.GetDlgItem(1043)->IsWindowEnabled());
         EXPECT_FALSE(print.GetDlgItem(1024)->IsWindowEnabled());
-        if (print.IsDlgButtonChecked(1093) == BST_CHECKED) Click(print, 1093);
+        if (print.IsDlgButtonChecked(1093) == BST_CHECKED) PressButton(print, 1093);
         EXPECT_FALSE(print.GetDlgItem(1119)->IsWindowEnabled()) << "no characters per line without wrapping";
         print.SetDlgItemText(1109, "");
         print.InsertMacro(32966, 1109);
@@ -656,7 +620,7 @@ TEST_F(TypeSheet, PageRulesAndTheLastPage) {
         EXPECT_EQ(header, "&F");
         CPropertyPage& other = Turn(sheet, CZukaPropertyPageOther::kIndex);
         EXPECT_TRUE(other.GetDlgItem(1240)->IsWindowEnabled());
-        Click(sheet, IDOK);
+        PressButton(sheet, IDOK);
     });
     EXPECT_EQ(type.tabStop, 4);
     EXPECT_EQ(type.printHeader, "&F");
@@ -665,12 +629,12 @@ TEST_F(TypeSheet, PageRulesAndTheLastPage) {
     RunSheet(ViewOf(A1()), [&](CZukaPropertySheet& sheet) {
         opened = sheet.GetActiveIndex();
         Turn(sheet, CZukaPropertyPageColor2::kIndex);
-        Click(sheet, IDCANCEL);
+        PressButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(opened, CZukaPropertyPageOther::kIndex);
     RunSheet(ViewOf(A1()), [&](CZukaPropertySheet& sheet) {
         opened = sheet.GetActiveIndex();
-        Click(sheet, IDCANCEL);
+        PressButton(sheet, IDCANCEL);
     });
     EXPECT_EQ(opened, CZukaPropertyPageColor2::kIndex);
     // Default cannot be associated: its buttons are off.
@@ -682,7 +646,7 @@ TEST_F(TypeSheet, PageRulesAndTheLastPage) {
         auto* sheet = dynamic_cast<CZukaPropertySheet*>(dialog);
         ASSERT_NE(sheet, nullptr);
         disabled = !Turn(*sheet, CZukaPropertyPageOther::kIndex).GetDlgItem(1240)->IsWindowEnabled();
-        Click(*sheet, IDCANCEL);
+        PressButton(*sheet, IDCANCEL);
     });
     theApp.m_editTypeSheet(*standard);
     EXPECT_TRUE(disabled);
@@ -695,26 +659,26 @@ TEST_F(TypeSheet, RuleListEditing) {
         auto* list = dynamic_cast<CListBox*>(page.GetDlgItem(1089));
         ASSERT_NE(list, nullptr);
         const int start = list->GetCount();
-        Click(page, 1049);
+        PressButton(page, 1049);
         EXPECT_TRUE(page.GetDlgItem(1296)->IsWindowEnabled());
         EXPECT_FALSE(page.GetDlgItem(1179)->IsWindowEnabled());
         for (const char* pattern : {"one", "two"}) {
             TypeInto(page, 1296, pattern);
-            Click(page, 1079);
+            PressButton(page, 1079);
         }
         ASSERT_EQ(list->GetCount(), start + 2);
         EXPECT_EQ(list->GetCurSel(), start + 1);
-        Click(page, 1083);  // Down on the last: nothing
+        PressButton(page, 1083);  // Down on the last: nothing
         EXPECT_EQ(list->GetCurSel(), start + 1);
-        Click(page, 1082);
+        PressButton(page, 1082);
         std::string line;
         list->GetText(start, line);
         EXPECT_EQ(line.rfind("regexp\ttwo\t", 0), 0u) << line;
-        Click(page, 1081);
+        PressButton(page, 1081);
         EXPECT_EQ(list->GetCount(), start + 1);
         EXPECT_EQ(page.GetDlgItem(1081)->IsWindowEnabled() != FALSE, list->GetCurSel() >= 0)
             << "the line buttons follow the selection";
-        Click(sheet, IDOK);
+        PressButton(sheet, IDOK);
     });
     Type("tsa").GetKeywordRuleTexts(kept);
     ASSERT_FALSE(kept.empty());
@@ -730,15 +694,11 @@ TEST_F(TypeSheet, ScreenshotsOfTheNinePages) {
             Pump();  // a page taller than the sheet makes it grow first
             EXPECT_TRUE(Shot("type_sheet_page" + std::to_string(i), &sheet)) << i;
         }
-        Click(sheet, IDCANCEL);
+        PressButton(sheet, IDCANCEL);
     });
 }
 
 // The application is stopped once every suite of the program has run, whichever ran last.
-class StopAtEnd : public ::testing::Environment {
-public:
-    void TearDown() override { StopApp(); }
-};
-const auto* const g_stopAtEnd = ::testing::AddGlobalTestEnvironment(new StopAtEnd);
+const auto* const g_stopAtEnd = ::testing::AddGlobalTestEnvironment(new StopAppAtEnd);
 
 }  // namespace

@@ -62,12 +62,6 @@ std::string IconvTool(const std::string& bytes, const char* from, const char* to
 // Shift-JIS of a UTF-8 text, by iconv.
 std::string Sj(const std::string& utf8) { return IconvTool(utf8, "UTF-8", "CP932"); }
 
-std::string DocumentText(CZukaDoc* doc) {
-    std::string text;
-    for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) text += doc->m_lines.GetLineText(i);
-    return text;
-}
-std::string OutputText() { return theApp.m_pOutputDoc ? DocumentText(theApp.m_pOutputDoc) : std::string(); }
 
 // A text as the Output document holds it: each line end CR LF.
 std::string InDocument(const std::string& text) {

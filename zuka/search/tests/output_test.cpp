@@ -22,11 +22,6 @@ using namespace apptest;
 
 namespace {
 
-std::string DocumentText(CZukaDoc* doc) {
-    std::string text;
-    for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) text += doc->m_lines.GetLineText(i);
-    return text;
-}
 
 // A text as the Output document holds it: each line end in the document's own form, CR LF.
 std::string InDocument(const std::string& text) {
@@ -38,7 +33,6 @@ std::string InDocument(const std::string& text) {
     return out;
 }
 
-std::string OutputText() { return theApp.m_pOutputDoc ? DocumentText(theApp.m_pOutputDoc) : std::string(); }
 
 void CloseOutput() {
     if (CZukaDoc* doc = theApp.m_pOutputDoc) doc->OnCloseDocument();
