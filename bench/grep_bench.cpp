@@ -5,7 +5,9 @@
 // mixed-code copy beside it (a third each Shift-JIS, EUC-JP and UTF-8, half of those with a byte-order
 // mark; made with iconv) for "detect"; both are made once and kept for later runs.
 // zuka greps in-process with the calls the grep worker makes (SetUpGrepSearch, then GrepDirectory over
-// every name and every subfolder), one thread as the worker is. grep runs as `LC_ALL=C grep -rc` with the
+// every name and every subfolder), one thread as the worker is, counting the matching lines as grep -c
+// does (no match callback); one row more has every line numbered and handed to a callback, as a run
+// for the Output window does. grep runs as `LC_ALL=C grep -rc` with the
 // pattern in Shift-JIS bytes (for the mixed copy: one -e per code); ripgrep as `rg -c -uu -E shift_jis` with
 // the pattern in UTF-8 (it uses several threads). Each search is warmed once, then timed once. The
 // matching-line counts are printed side by side.
@@ -212,12 +214,13 @@ long SumCounts(const char* path)
 }
 
 void CountMatch(const char*, int, const char*, const char*) {}
+bool g_numbered = false;  // the lines numbered and reported, or only counted
 
 // One grep as the worker runs it; -1 when the pattern does not compile.
 long ZukaGrep(const Search& search, const std::string& dir, BYTE code, double* seconds)
 {
     const auto start = std::chrono::steady_clock::now();
-    if (!SetUpGrepSearch(search.pattern, search.flags, CountMatch, nullptr)) {
+    if (!SetUpGrepSearch(search.pattern, search.flags, g_numbered ? CountMatch : nullptr, nullptr)) {
         std::fprintf(stderr, "zuka_grep_bench: %s does not compile: %s\n", search.what, g_patternErrorText.c_str());
         return -1;
     }
@@ -348,6 +351,8 @@ int main(int argc, char** argv)
         failures += !RunSearch(search, mixed, kGrepDetect, {search.grepPattern, euc, utf8}, false, " (detect)");
     }
     failures += !RunSearch(kFuzzy, root, kGrepSjis, {kFuzzy.grepPattern}, false, " (Shift-JIS)");
+    g_numbered = true;
+    failures += !RunSearch(kSearches[2], root, kGrepSjis, {kSearches[2].grepPattern}, false, " (Shift-JIS, numbered)");
     unlink(outPath);
     return failures ? 1 : 0;
 }

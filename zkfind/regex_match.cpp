@@ -25,19 +25,32 @@ const char* CZkFind::skipIdle(const char* p, const char* end) const
     if (m_idleStopCount == 0)
         return nullptr;
 #if defined(__SSE2__)
-    if (m_idleStopCount <= 4) {
-        // Few bytes can begin a match: look for them sixteen at a time. One found on a second byte
-        // is passed over, and the search goes on after it.
-        __m128i wanted[4];
+    const bool pairs = m_idlePairCount > 0;
+    if (pairs || m_idleStopCount <= 4) {
+        // Few bytes can begin a match: look for them sixteen at a time (with pairs, the stop only where
+        // one of the second bytes follows it: a stop followed by another byte begins nothing). One found
+        // on a second byte is passed over, and the search goes on after it.
+        __m128i wanted[4], seconds[3];
         for (int k = 0; k < 4; ++k)
             wanted[k] = _mm_set1_epi8(static_cast<char>(m_idleStops[k < m_idleStopCount ? k : 0]));
+        for (int k = 0; k < 3; ++k)
+            seconds[k] = _mm_set1_epi8(static_cast<char>(m_idlePairSeconds[k < m_idlePairCount ? k : 0]));
+        const std::ptrdiff_t window = pairs ? 17 : 16;
         const char* q = p;
         for (;;) {
             unsigned mask = 0;
-            while (end - q >= 16) {
+            while (end - q >= window) {
                 const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-                const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wanted[0]), _mm_cmpeq_epi8(block, wanted[1])),
-                                                  _mm_or_si128(_mm_cmpeq_epi8(block, wanted[2]), _mm_cmpeq_epi8(block, wanted[3])));
+                __m128i hits;
+                if (pairs) {
+                    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 1));
+                    hits = _mm_and_si128(_mm_cmpeq_epi8(block, wanted[0]),
+                                         _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(next, seconds[0]), _mm_cmpeq_epi8(next, seconds[1])),
+                                                      _mm_cmpeq_epi8(next, seconds[2])));
+                } else {
+                    hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, wanted[0]), _mm_cmpeq_epi8(block, wanted[1])),
+                                        _mm_or_si128(_mm_cmpeq_epi8(block, wanted[2]), _mm_cmpeq_epi8(block, wanted[3])));
+                }
                 mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
                 if (mask)
                     break;

@@ -356,4 +356,19 @@ void CZkFind::regexp_nfa_setup()
             m_idleStops[m_idleStopCount] = static_cast<uint8_t>(b);
         ++m_idleStopCount;
     }
+    m_idlePairCount = 0;
+    const unsigned char stop = m_idleStops[0];
+    if (m_idleStopCount == 1 && isLead(stop) && !(m_sbClass[stop] & fromStart)) {
+        const uint64_t* entries = &m_dbRows[m_dbRowIndex[leadbyteToDbcscv(stop)] * 192u];
+        int count = 0;
+        for (int k = 0; k < 192; ++k) {
+            if (!(entries[k] & fromStart))
+                continue;
+            if (count < 3)
+                m_idlePairSeconds[count] = static_cast<uint8_t>(0x40 + k);
+            ++count;
+        }
+        if (count <= 3)
+            m_idlePairCount = count;
+    }
 }

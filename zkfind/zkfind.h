@@ -131,6 +131,10 @@ protected:
     uint8_t m_idleStep[256] = {};
     int32_t m_idleStopCount = 0;  // bytes of step 2; when few, the idle scan looks for them directly
     uint8_t m_idleStops[4] = {};
+    // When every character that can begin a match is the one stop, a lead byte, with one of a few second
+    // bytes, the idle scan looks for those pairs: in Japanese text the lead alone is met at every kana.
+    int32_t m_idlePairCount = 0;
+    uint8_t m_idlePairSeconds[3] = {};
     bool m_anchorsOnly = false;            // a regular expression of anchors alone
     int32_t m_ejBytes = 0;                 // bytes of a state set the epsilon tables need
     uint64_t m_ejTable[8][256] = {};

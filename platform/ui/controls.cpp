@@ -11,11 +11,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QValidator>
@@ -23,6 +27,7 @@
 #include "platform/base/hooks.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/ownerdraw.h"
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/winapp.h"
 #include "zkutil/zkutil.h"
@@ -159,6 +164,73 @@ private:
     bool m_delivering = false;  // the control is handling the key it was not offered again
 };
 
+// The items of an owner-drawn list or drop-down list: each painted by the dialog's WM_DRAWITEM into an
+// image of the item's size, which is then shown in the item's place. As the popup of a combo box it also
+// paints the closed box's chosen item.
+class OwnerDrawItems : public QStyledItemDelegate {
+public:
+    OwnerDrawItems(DialogControl* control, int itemHeight, QObject* parent)
+        : QStyledItemDelegate(parent), m_control(control), m_itemHeight(itemHeight) {}
+
+    // The control is going: its widgets may outlive it a little, and then paint nothing.
+    void Forget() { m_control = nullptr; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        Paint(painter, option.rect, index.row(), (option.state & QStyle::State_Selected) != 0);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QSize base = QStyledItemDelegate::sizeHint(option, index);
+        return {base.width(), std::max(base.height(), m_itemHeight)};
+    }
+
+    void Paint(QPainter* painter, const QRect& rect, int row, bool selected) const {
+        DialogControl* c = m_control;
+        if (!c || row < 0 || rect.width() <= 0 || rect.height() <= 0 || !c->dialog->GetSafeHwnd()) return;
+        CDC dc;
+        CBitmap bitmap;
+        if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateCompatibleBitmap(&dc, rect.width(), rect.height())) return;
+        CBitmap* old = dc.SelectObject(&bitmap);
+        DRAWITEMSTRUCT dis{};
+        dis.CtlType = c->list ? ODT_LISTBOX : ODT_COMBOBOX;
+        dis.CtlID = static_cast<UINT>(c->def.id);
+        dis.itemID = static_cast<UINT>(row);
+        dis.itemAction = ODA_DRAWENTIRE;
+        if (selected) dis.itemState |= ODS_SELECTED;
+        if (c->input && !c->input->isEnabled()) dis.itemState |= ODS_DISABLED;
+        dis.hwndItem = c->hwnd();
+        dis.hDC = dc.GetSafeHdc();
+        dis.rcItem = RECT{0, 0, rect.width(), rect.height()};
+        const QVariant data = c->list ? (c->list->item(row) ? c->list->item(row)->data(kDataRole) : QVariant())
+                                      : c->combo->itemData(row, kDataRole);
+        dis.itemData = static_cast<ULONG_PTR>(data.toULongLong());
+        ::SendMessage(c->dialog->GetSafeHwnd(), WM_DRAWITEM, static_cast<WPARAM>(c->def.id), reinterpret_cast<LPARAM>(&dis));
+        painter->drawImage(rect.topLeft(), *bitmap.image());
+        dc.SelectObject(old);
+    }
+
+protected:
+    // The closed drop-down list: its frame and arrow by the style, its chosen item by the owner.
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        DialogControl* c = m_control;
+        if (e->type() != QEvent::Paint || !c || watched != c->combo) return false;
+        QStylePainter painter(c->combo);
+        QStyleOptionComboBox option;
+        option.initFrom(c->combo);
+        option.editable = false;
+        option.frame = true;
+        option.subControls = QStyle::SC_All;
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect field =
+            c->combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, c->combo);
+        Paint(&painter, field, c->combo->currentIndex(), false);
+        return true;
+    }
+
+private:
+    DialogControl* m_control;
+    int m_itemHeight;
+};
+
 }  // namespace
 
 // Marks a change the program makes, which the window system does not announce.
@@ -175,6 +247,7 @@ inline HTREEITEM handleOf(QTreeWidgetItem* item) { return reinterpret_cast<HTREE
 
 DialogControl::~DialogControl() {
     if (keys) static_cast<ControlKeys*>(keys.data())->Forget();
+    if (ownerDraw) static_cast<OwnerDrawItems*>(ownerDraw.data())->Forget();
     if (subclass) subclass->m_control = nullptr;
     if (host) {
         host->m_control = nullptr;
@@ -444,6 +517,24 @@ BOOL CDlgCtrl::SubclassDlgItem(UINT id, CWnd* dialogWnd) {
     if (!ctrl || !ctrl->m_control || ctrl == this) return FALSE;
     m_control = ctrl->m_control;
     m_control->subclass = this;
+    return TRUE;
+}
+
+BOOL SetOwnerDrawItems(CDlgCtrl* control, int itemHeight) {
+    DialogControl* c = control ? control->m_control : nullptr;
+    if (!c || (!c->list && !(c->combo && !c->combo->isEditable()))) return FALSE;
+    if (c->ownerDraw) return TRUE;
+    QWidget* view = c->list ? static_cast<QWidget*>(c->list) : static_cast<QWidget*>(c->combo);
+    auto* items = new ui_internal::OwnerDrawItems(c, itemHeight, view);
+    c->ownerDraw = items;
+    if (c->list) {
+        c->list->setItemDelegate(items);
+    } else {
+        c->combo->setItemDelegate(items);
+        c->combo->installEventFilter(items);
+        c->combo->setMinimumHeight(std::max(c->combo->minimumSizeHint().height(), itemHeight + 6));
+    }
+    view->update();
     return TRUE;
 }
 

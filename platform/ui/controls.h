@@ -86,6 +86,7 @@ struct DialogControl {
     bool pressed = false;
     int quiet = 0;  // > 0 while the program changes the control
     QPointer<QObject> keys;  // the filter that offers the control's keys to PreTranslateMessage; its widget owns it
+    QPointer<QObject> ownerDraw;  // the painter of owner-drawn items (SetOwnerDrawItems); its widget owns it
     std::set<int> reportSelection;
 };
 

@@ -2,6 +2,9 @@
 // longest matching, groups, and reading Shift-JIS safely.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
+
 #include "find_helpers.h"
 
 namespace {
@@ -10,6 +13,7 @@ const std::string kRegexTooLong = "\x90\xb3\x8b\x4b\x95\x5c\x8c\xbb\x82\xaa\x92\
 
 struct StateProbe : CZkFind {
     int states() const { return m_stateCount; }
+    int idlePairs() const { return m_idlePairCount; }
 };
 
 TEST(RegexSyntax, ErrorsCarryTheirCodes)
@@ -173,6 +177,47 @@ TEST(RegexMatch, LeadBytesNeverPairWithLineEndsOrTheEnd)
         {"\\[x", 0, std::string(20, 'a') + "\x83\x5bx" + std::string(20, 'b') + "[x", 0, {43, 2}},
         {"\\[x", 0, "\x83\x5bx[x", 0, {3, 2}},
     });
+}
+
+// A pattern whose every first character shares one lead byte is looked for by that byte and its few
+// second bytes. The same pattern with an alternative the text never holds (a character of another lead)
+// is looked for the general way: both must find the same matches, in texts thick with that lead (kana),
+// with it as a second byte (モ is 0x83 0x82) and before line ends and the end.
+TEST(RegexMatch, SharedLeadPairsFindWhatTheGeneralScanFinds)
+{
+    const char* const pieces[] = {"\x82\xcc", "\x82\xaa", "\x82\xa0", "\x82\xa8", "\x82\xa9", "\x82\xcd",  // のがあおかは
+                                  "\x83\x82", "\xcc", "\xaa", "a", "\n", "\x82", "(", "\x81\x40"};       // モ ﾌ ｪ
+    const struct {
+        const char* pair;     // the pattern looked for by pairs
+        const char* general;  // the same with 亜 (0x88 0x9F) beside its first characters
+    } patterns[] = {
+        {"(\x82\xcc|\x82\xaa)[\x82\xa0-\x82\xa8]", "(\x82\xcc|\x82\xaa|\x88\x9f)[\x82\xa0-\x82\xa8]"},
+        {"\x82\xcc\x82\xcd", "(\x82\xcc|\x88\x9f)\x82\xcd"},
+        {"[\x82\xa0\x82\xa9\x82\xcd]+a", "[\x82\xa0\x82\xa9\x82\xcd\x88\x9f]+a"},
+    };
+    std::mt19937 rng(1216);
+    for (const auto& p : patterns) {
+        StateProbe pair, general;
+        ASSERT_TRUE(pair.setup(p.pair, FIND_REGEX));
+        ASSERT_TRUE(general.setup(p.general, FIND_REGEX));
+        ASSERT_GT(pair.idlePairs(), 0) << p.pair;
+        ASSERT_EQ(general.idlePairs(), 0) << p.general;
+        for (int n = 0; n < 3000; ++n) {
+            std::string text;
+            const size_t count = rng() % 120;
+            for (size_t k = 0; k < count; ++k)
+                text += pieces[rng() % std::size(pieces)];
+            const char* begin = text.data();
+            const char* end = begin + text.size();
+            for (const char* from = begin; from <= end; ++from) {
+                const bool a = pair.doSearch(begin, end, from), b = general.doSearch(begin, end, from);
+                ASSERT_EQ(a, b) << n << " at " << (from - begin);
+                if (a) {
+                    ASSERT_EQ(lastHit(pair, text), lastHit(general, text)) << n << " at " << (from - begin);
+                }
+            }
+        }
+    }
 }
 
 TEST(RegexGroups, TextsOfTheMatch)

@@ -4,6 +4,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -836,17 +839,45 @@ bool CCharsetDetector::Feed(const unsigned char* data, std::size_t length)
         }
         m_heldCount = 0;
     }
-    if (m_single && m_possible[2] && !SkipValidUtf8(data, length, i))
-        return true;
-    for (; i + 2 < length; ++i) {
+    while (i + 2 < length) {
+        // One code left: only whether its decoder can read the bytes is asked, many bytes at a time.
+        if (m_single && (m_possible[2] ? m_utf8Left == 0 : m_eucLeft == 0)) {
+            const std::size_t from = i;
+            if (!(m_possible[2] ? SkipValidUtf8(data, length, i) : SkipValidEuc(data, length, i)))
+                return true;
+            if (i != from)
+                continue;
+        }
+#if defined(__SSE2__)
+        // Sixteen bytes below 0x80 (with no escape while JIS can still be found) step as the single bytes
+        // below would: only their line ends are counted. The byte after them is the look-ahead of a CR.
+        if (m_started && m_utf8Left == 0 && i + 16 < length) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            if (_mm_movemask_epi8(v) == 0 &&
+                (m_single || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B))) == 0)) {
+                const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+                m_lfCount += static_cast<unsigned>(__builtin_popcount(lf));
+                if (cr) {
+                    const unsigned lfAfter = lf >> 1 | (data[i + 16] == '\n' ? 0x8000u : 0u);
+                    m_crLfCount += static_cast<unsigned>(__builtin_popcount(cr & lfAfter));
+                }
+                m_sjisTrail = false;
+                i += 16;
+                continue;
+            }
+        }
+#endif
         const unsigned char b = data[i];
         // The common case: a byte below 0x80 that is no line end or escape and no trail byte.
         if (b < 0x80 && b != '\n' && b != '\r' && b != 0x1B && m_started && m_utf8Left == 0) {
             m_sjisTrail = false;
+            ++i;
             continue;
         }
         if (Step(b, data[i + 1], data[i + 2]))
             return true;
+        ++i;
     }
     for (; i < length; ++i)
         m_held[m_heldCount++] = data[i];
@@ -880,6 +911,35 @@ bool CCharsetDetector::SkipValidUtf8(const unsigned char* data, std::size_t leng
             i += 4;
         else
             return !Fall(2);
+    }
+    return true;
+}
+
+bool CCharsetDetector::SkipValidEuc(const unsigned char* data, std::size_t length, std::size_t& i)
+{
+    // EUC-JP alone is left: its two- and three-byte characters are checked here, ASCII eight bytes at a
+    // time, and the last few bytes go the ordinary way, with their look-ahead from the next piece.
+    if (m_eucLeft > 0)
+        return true;
+    auto euc = [&](std::size_t at) { return data[at] >= 0xA1 && data[at] <= 0xFE; };
+    while (i + 3 < length) {
+        if (i + 11 < length) {
+            std::uint64_t word;
+            std::memcpy(&word, data + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char b = data[i];
+        if (b < 0x80)
+            i += 1;
+        else if ((euc(i) && euc(i + 1)) || (b == 0x8E && data[i + 1] >= 0xA1 && data[i + 1] <= 0xDF))
+            i += 2;
+        else if (b == 0x8F && euc(i + 1) && euc(i + 2))
+            i += 3;
+        else
+            return !Fall(1);
     }
     return true;
 }

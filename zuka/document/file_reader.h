@@ -173,6 +173,8 @@ private:
     // With UTF-8 the one candidate left: skips the whole valid sequences from data[i] on; false when
     // the walk was decided (UTF-8 fell too).
     bool SkipValidUtf8(const unsigned char* data, std::size_t length, std::size_t& i);
+    // The same for EUC-JP.
+    bool SkipValidEuc(const unsigned char* data, std::size_t length, std::size_t& i);
 
     bool m_started = false;
     bool m_decided = false;

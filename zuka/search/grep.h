@@ -54,7 +54,8 @@ inline constexpr DWORD kFindOptionOpenFiles = 0x2000;
 
 // ---- The engine (worker thread) ----
 // The callbacks stored, the pattern compiled into a new g_grepFind; false (and no object) when it does
-// not compile, with the compiler's text in g_patternErrorText.
+// not compile, with the compiler's text in g_patternErrorText. Without a match callback a run only
+// counts the matching lines (GrepDirectory's result), numbering and reporting none.
 BOOL SetUpGrepSearch(const char* pattern, int flags, GrepMatchCallback matchCallback,
                      GrepFolderCallback folderCallback);
 // The matching lines of one folder: each mask in turn, then (recursing) the subfolders.

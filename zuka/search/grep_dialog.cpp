@@ -7,6 +7,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "platform/ui/ddx.h"
+#include "platform/ui/ownerdraw.h"
 #include "zkfind/zkfind.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
@@ -30,6 +31,8 @@ namespace {
 constexpr const char* kDefaultExtList = "*.cpp;*.c;*.h,*.txt,*.htm,*.h;*.inl,*.java,*.zks,*.*";
 // The fuzzy bits that are not search flags of the grep.
 constexpr DWORD kFuzzyNotFlags = 0x2 | 0x4;
+// The rows of the folder and drive lists: their 16-pixel pictures and a line of text.
+constexpr int kGrepListItemHeight = 20;
 
 }  // namespace
 
@@ -61,9 +64,12 @@ BOOL CGrepDlg::OnInitDialog() {
     CDialog::OnInitDialog();
     caseMode = CaseModeOf(find);
     SelectCaseMode(static_cast<CComboBox*>(GetDlgItem(kGrepCaseCombo)), caseMode);
+    // Both lists paint their entries themselves: a picture by the entry's kind before its name.
     folderList.SubclassDlgItem(kGrepFolderList, this);
+    SetOwnerDrawItems(&folderList, kGrepListItemHeight);
     folderList.Fill(directory);
     driveCombo.SubclassDlgItem(kGrepDriveCombo, this);
+    SetOwnerDrawItems(&driveCombo, kGrepListItemHeight);
     driveCombo.Fill(directory);
 
     if (find & kFindOptionShareHistory) {

@@ -1,5 +1,6 @@
 // The grep engine: the walk over a folder mask by mask and then its subfolders, the block reader of one
 // file, the conversion of each block of complete lines to Shift-JIS and the search line by line.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "zuka/document/file_reader.h"
 #include "zuka/search/grep.h"
 #include "zuka/text/charcode.h"
+#include "zuka/text/sjis.h"
 
 std::string g_grepDir;
 bool g_grepHasDir = true;
@@ -459,20 +461,23 @@ const char* FindBytes(const char* p, const char* end, const std::string& pattern
     return static_cast<const char*>(hit);
 }
 
-// The matching lines of [begin, end), complete lines in Shift-JIS with a readable byte at end.
-int SearchLines(CZkFind& find, const char* path, const char* begin, const char* end) {
+// The matching lines of [begin, end), complete lines in Shift-JIS with a readable byte at end. Unless
+// `numbered`, the lines between matches are not counted (the run wants only how many lines match).
+int SearchLines(CZkFind& find, const char* path, const char* begin, const char* end, bool numbered) {
     const char separator = find.m_lineSeparator;
+    if (!numbered) find.m_lineSeparator = 0;  // the search then counts no line ends
     int count = 0;
     const char* p = begin;
     while (p < end) {
         if (!find.doSearch(begin, end, p)) break;
-        const char* lineStart = FindLastLineStart(p, find.m_matchBegin, separator, false);
         const char* lineEnd = FindByte(find.m_matchBegin, end, separator);
-        ReportGrepMatch(path, find.m_lineCount, lineStart, lineEnd);
+        if (numbered)
+            ReportGrepMatch(path, find.m_lineCount, FindLastLineStart(p, find.m_matchBegin, separator, false), lineEnd);
         ++count;
         p = lineEnd + 1;
         ++find.m_lineCount;
     }
+    find.m_lineSeparator = separator;
     return count;
 }
 
@@ -480,23 +485,23 @@ int SearchLines(CZkFind& find, const char* path, const char* begin, const char* 
 // lines holding them are converted and searched; the others count their line ends. What is found and
 // numbered is what the search of the whole converted block finds, as conversion keeps every line end.
 int SearchRawLines(CZkFind& find, const char* path, BYTE code, const std::string& pattern, const char* begin,
-                   const char* end, std::string& line) {
+                   const char* end, std::string& line, bool numbered) {
     const char separator = find.m_lineSeparator;
     int count = 0;
     const char* p = begin;
     while (p < end) {
         const char* at = FindBytes(p, end, pattern);
         if (!at) {
-            find.m_lineCount += static_cast<int>(CountByte(p, end, separator));
+            if (numbered) find.m_lineCount += static_cast<int>(CountByte(p, end, separator));
             break;
         }
         const char* lineStart = FindLastLineStart(p, at, separator, false);
         const char* lineEnd = FindByte(at, end, separator);
         const char* next = lineEnd < end ? lineEnd + 1 : end;
-        find.m_lineCount += static_cast<int>(CountByte(p, lineStart, separator));
+        if (numbered) find.m_lineCount += static_cast<int>(CountByte(p, lineStart, separator));
         line.assign(lineStart, static_cast<size_t>(next - lineStart));
         ConvertLines(code, line);
-        count += SearchLines(find, path, line.data(), line.data() + line.size());
+        count += SearchLines(find, path, line.data(), line.data() + line.size(), numbered);
         p = next;
     }
     return count;
@@ -513,6 +518,8 @@ int ScanFileLines(int fd, off_t size, const std::string& path) {
     find.m_lineCount = 1;
     find.m_lineSeparator = 0;
     int count = 0;
+    // Without a match callback only the count is wanted: no line is numbered or reported.
+    const bool numbered = g_grepMatchCallback != nullptr;
     thread_local std::string converted;
     // A code given for every file needs no detection from the first block: large blocks from the start.
     if (detected && code != kGrepJis) reader.ReadInBulk();
@@ -567,17 +574,17 @@ int ScanFileLines(int fd, off_t size, const std::string& path) {
             // The reader's block always has room after its data: the end byte the search reads.
             const char saved = block[complete];
             block[complete] = '\0';
-            count += SearchLines(find, path.c_str(), block, block + complete);
+            count += SearchLines(find, path.c_str(), block, block + complete, numbered);
             block[complete] = saved;
         } else if (find.m_lineSeparator && (code == kGrepEuc || code == kGrepUtf8) &&
                    !g_grepRawPattern[code == kGrepUtf8].empty()) {
             count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], block,
-                                    block + complete, converted);
+                                    block + complete, converted, numbered);
         } else {
             converted.assign(block, complete);
             ConvertLines(code, converted);
             if (!find.m_lineSeparator) break;
-            count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size());
+            count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size(), numbered);
         }
         if (!reader.Refill(length - complete, separator, wide)) break;
     }
@@ -606,30 +613,128 @@ int GrepFile(const std::string& path) {
 
 namespace {
 
+// One name of a folder's listing. The kind comes from the listing itself where the file system gives
+// it, so a regular file costs no stat before its open; a link is followed to learn what it names.
+struct GrepEntry {
+    enum Kind : unsigned char { kRegular, kDirectory, kOther, kUnknown };
+    std::string name;  // Shift-JIS
+    std::string os;    // as the folder holds it, for opening relative to the folder
+    Kind kind;
+};
+
+// A folder listed once for all its passes, read on the first pass (after its folder callback) and held
+// open while the files are grepped, so each file is opened relative to it.
+class GrepListing {
+public:
+    explicit GrepListing(const std::string& base) : m_base(base) {}
+    ~GrepListing() { Close(); }
+    GrepListing(const GrepListing&) = delete;
+    GrepListing& operator=(const GrepListing&) = delete;
+
+    // Opens the folder (its identity in *id); false when it cannot be opened.
+    bool Open(std::pair<dev_t, ino_t>* id) {
+        std::string os;
+        if (!SjisToOs(m_base.empty() ? "/" : m_base, os)) return false;
+        const int fd = ::open(os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !(m_dir = ::fdopendir(fd))) {
+            ::close(fd);
+            return false;
+        }
+        *id = std::make_pair(st.st_dev, st.st_ino);
+        return true;
+    }
+    // The entries except "." and "..", in the order the file system gives; false when it cannot be read.
+    bool Read() {
+        if (m_read) return m_ok;
+        m_read = true;
+        if (!m_dir) return m_ok = false;
+        const int fd = ::dirfd(m_dir);
+        while (dirent* e = ::readdir(m_dir)) {
+            if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+            GrepEntry entry{{}, e->d_name, GrepEntry::kUnknown};
+            if (!OsToSjis(entry.os, entry.name)) {
+                m_refused.push_back(std::move(entry.os));
+                continue;
+            }
+            switch (e->d_type) {
+                case DT_REG: entry.kind = GrepEntry::kRegular; break;
+                case DT_DIR: entry.kind = GrepEntry::kDirectory; break;
+                case DT_LNK:
+                case DT_UNKNOWN: {
+                    struct stat st;
+                    if (::fstatat(fd, e->d_name, &st, 0) == 0)
+                        entry.kind = S_ISDIR(st.st_mode)   ? GrepEntry::kDirectory
+                                     : S_ISREG(st.st_mode) ? GrepEntry::kRegular
+                                                           : GrepEntry::kOther;
+                    else if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                        continue;  // gone meanwhile
+                    // else a dangling link: a file that cannot be opened
+                    break;
+                }
+                default: entry.kind = GrepEntry::kOther; break;
+            }
+            m_entries.push_back(std::move(entry));
+        }
+        return m_ok = true;
+    }
+    void Close() {
+        if (m_dir) ::closedir(m_dir);
+        m_dir = nullptr;
+    }
+    int fd() const { return m_dir ? ::dirfd(m_dir) : -1; }
+    const std::string& base() const { return m_base; }
+    const std::vector<GrepEntry>& entries() const { return m_entries; }
+    const std::vector<std::string>& refused() const { return m_refused; }
+
+private:
+    std::string m_base;  // the folder without a trailing "/"
+    DIR* m_dir = nullptr;
+    bool m_read = false;
+    bool m_ok = false;
+    std::vector<GrepEntry> m_entries;
+    std::vector<std::string> m_refused;
+};
+
+// A listed file, opened relative to its folder: as GrepFile, without a stat or a path walk before it.
+int GrepListedFile(const GrepListing& listing, const GrepEntry& entry, const std::string& path) {
+    if (entry.kind == GrepEntry::kOther) return 0;
+    const int fd = ::openat(listing.fd(), entry.os.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        ReportCannotOpen(path);
+        return 0;
+    }
+    int count = 0;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) count = ScanFileLines(fd, st.st_size, path);
+    ::close(fd);
+    return count;
+}
+
 // One pass over the folder: the files matching the mask, or (no mask) the subfolders.
-int GrepDirectoryPass(const char* mask, const std::string& dir) {
+int GrepDirectoryPass(const char* mask, const std::string& dir, GrepListing& listing) {
     if (g_grepCancel.load()) return 0;
     if (g_grepFolderCallback) g_grepFolderCallback(dir.c_str());
-    std::string base = dir;
-    if (!base.empty() && base.back() == '/') base.pop_back();
-    std::vector<DirEntry> entries;
-    std::vector<std::string> refused;
-    if (!ListDirectory(base.empty() ? "/" : base, entries, &refused)) return 0;
+    if (!listing.Read()) return 0;
+    const std::string& base = listing.base();
     int count = 0;
     // A name that cannot become Shift-JIS cannot be opened by its name here: said like a file that
     // cannot be opened.
     if (mask)
-        for (const std::string& name : refused) {
+        for (const std::string& name : listing.refused()) {
             if (g_grepCancel.load()) return count;
             ReportCannotOpen(base + "/" + name);
         }
-    for (const DirEntry& entry : entries) {
+    std::string path;
+    for (const GrepEntry& entry : listing.entries()) {
         if (g_grepCancel.load()) break;
-        const std::string path = base + "/" + entry.name;
         if (!mask) {
-            if (entry.isDirectory && entry.name[0] != '.' && g_grepRecurse) count += GrepDirectory(path);
-        } else if (!entry.isDirectory && GrepMaskMatches(mask, entry.name.c_str())) {
-            count += GrepFile(path);
+            if (entry.kind == GrepEntry::kDirectory && entry.name[0] != '.' && g_grepRecurse)
+                count += GrepDirectory(base + "/" + entry.name);
+        } else if (entry.kind != GrepEntry::kDirectory && GrepMaskMatches(mask, entry.name.c_str())) {
+            path.assign(base).append(1, '/').append(entry.name);
+            count += GrepListedFile(listing, entry, path);
         }
     }
     return count;
@@ -638,10 +743,12 @@ int GrepDirectoryPass(const char* mask, const std::string& dir) {
 }  // namespace
 
 int GrepDirectory(const std::string& dir) {
-    struct stat st;
-    const bool known = StatSjis(dir, &st);
+    std::string base = dir;
+    if (!base.empty() && base.back() == '/') base.pop_back();
+    GrepListing listing(base);
+    std::pair<dev_t, ino_t> id;
+    const bool known = listing.Open(&id);
     if (known) {
-        const auto id = std::make_pair(st.st_dev, st.st_ino);
         if (std::find(g_walkAncestors.begin(), g_walkAncestors.end(), id) != g_walkAncestors.end()) return 0;
         g_walkAncestors.push_back(id);
     }
@@ -653,10 +760,12 @@ int GrepDirectory(const std::string& dir) {
             if (known) g_walkAncestors.pop_back();
             return count;
         }
-        count += GrepDirectoryPass(masks.substr(start, semi - start).c_str(), dir);
+        count += GrepDirectoryPass(masks.substr(start, semi - start).c_str(), dir, listing);
     }
-    count += GrepDirectoryPass(masks.substr(start).c_str(), dir);
-    if (g_grepRecurse) count += GrepDirectoryPass(nullptr, dir);
+    count += GrepDirectoryPass(masks.substr(start).c_str(), dir, listing);
+    // The subfolders are opened by their paths: the walk holds one folder open at a time, however deep.
+    listing.Close();
+    if (g_grepRecurse) count += GrepDirectoryPass(nullptr, dir, listing);
     if (known) g_walkAncestors.pop_back();
     return count;
 }

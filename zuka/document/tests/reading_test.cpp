@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,63 @@ TEST(DetectCharsetTest, TheOneCodeLeftIsCheckedToTheEndOfALongText)
             broken[at] = '\x80';
             EXPECT_EQ(detect(broken, cut), kCharCodeSjis) << "0x80 at " << at << ", cut at " << cut;
         }
+    }
+}
+
+// A whole piece takes ASCII runs sixteen bytes at a time, and UTF-8 alone left many bytes at a time; a
+// piece of one byte takes neither. The two must agree on every text: named cases first (each shortcut's
+// edges), then random texts built from pieces of every code, line ends, escapes, marks, cut sequences and
+// bare high bytes, with ASCII runs long enough for the shortcuts.
+TEST(DetectCharsetTest, AWholeTextAndTheSameTextByteByByteDecideAlike)
+{
+    const std::string ascii40 = "int main(void) { return 0; } // comment ";
+    const std::string named[] = {
+        "", "a", "\xFF\xFE", "\xEF\xBB\xBF", "\xEF\xBB",
+        ascii40 + "\x1b$B\x30\x21\x1b(B",                         // JIS after a long ASCII run
+        ascii40 + "\x1b$",                                        // an escape cut by the end
+        ascii40 + "\xE6\x9D\xB1\xE4\xBA\xAC" + ascii40,           // UTF-8 東京 inside ASCII
+        "\xE6\x9D\xB1" + ascii40 + "\xF0\x9F\x98",                // a four-byte sequence cut by the end
+        "\xE6\x9D\xB1" + ascii40 + "\xF0\x9F\x98" "a",            // ... and broken by an ASCII byte
+        "\xC5\xEC\xB5\xFE" + ascii40 + "\x8F\xB0\xA1" + ascii40,  // EUC-JP 東京, a JIS X 0212 character
+        "\xC5\xEC\xB5\xFE" + ascii40 + "\xC5",                    // EUC-JP cut by the end
+        "\x93\x8c\x8b\x9e" + ascii40 + "\x82\xa0",                // Shift-JIS
+        "\x93" + ascii40 + "\x82\xa0",                            // a Shift-JIS lead byte before a run
+        ascii40 + ascii40 + "\r\n\r\n" + ascii40 + "\xB5\xFE\n\n\n",     // line ends decide
+        ascii40.substr(0, 15) + "\r" + "\n" + ascii40 + "\xA4\xA2\n",    // CR LF astride sixteen bytes
+        ascii40.substr(0, 1) + "\xA4\xA2" + ascii40.substr(0, 13) + "\r\n" + ascii40 + "\xA4\xA2\n",
+    };
+    auto agree = [](const std::string& text) {
+        const auto* u = reinterpret_cast<const unsigned char*>(text.data());
+        CCharsetDetector bytes;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            bytes.Feed(u + i, 1);
+        return DetectCharset(u, u + text.size()) == bytes.Finish();
+    };
+    for (const std::string& text : named)
+        EXPECT_TRUE(agree(text)) << ::testing::PrintToString(text);
+
+    const std::string pieces[] = {
+        "text ", "return(x); ", "\n", "\r\n", "\r", "\x1b$B", "\x1b(B", "\x1b(J", "\x1b$@", "\x1b", "\t",
+        "\x82\xa0", "\x93\x8c", "\x95\\", "\xb1", "\x81\x40",                        // Shift-JIS
+        "\xa4\xa2", "\xc5\xec", "\x8e\xb1", "\x8f\xb0\xa1", "\xfe\xfe",              // EUC-JP
+        "\xc3\xa9", "\xe6\x9d\xb1", "\xf0\x9f\x98\x80", "\xed\xa0\x80", "\xc0\x80",  // UTF-8
+        "\xe6\x9d", "\xf0\x9f", "\x80", "\xff", "\xfd", "\xa0",                      // cut and bare bytes
+    };
+    std::mt19937 rng(1216);
+    for (int n = 0; n < 20000; ++n) {
+        std::string text;
+        if (rng() % 10 == 0)
+            text = rng() % 2 ? "\xFF\xFE" : "\xEF\xBB\xBF";
+        // Mostly one code with ASCII, so that texts reach the one-code walk.
+        const std::size_t from = rng() % 4 == 0 ? 0 : 11 + 5 * (rng() % 3), span = from ? 5 : std::size(pieces);
+        const std::size_t count = rng() % 400;
+        for (std::size_t k = 0; k < count; ++k) {
+            const bool own = from && rng() % 8 != 0;
+            text += pieces[own ? from + rng() % span : rng() % (rng() % 3 ? 11 : std::size(pieces))];
+            if (rng() % 6 == 0)
+                text += ascii40.substr(0, rng() % ascii40.size());
+        }
+        ASSERT_TRUE(agree(text)) << n << ": " << ::testing::PrintToString(text);
     }
 }
 

@@ -5,7 +5,10 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
+#include <QWidget>
 
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -33,6 +36,7 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
+#include "zuka/document/file_reader.h"
 #include "zuka/search/folder_list.h"
 #include "zuka/search/grep.h"
 #include "zuka/search/grep_dialog.h"
@@ -91,6 +95,12 @@ void PressIn(CDialog* dlg, int id, int key) {
     QCoreApplication::sendEvent(input, &release);
     Pump();
 }
+bool Shows(const QImage& image, QRgb color) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == (color & 0xFFFFFF)) return true;
+    return false;
+}
 bool Checked(CDialog* dlg, int id) { return dlg->IsDlgButtonChecked(id) == BST_CHECKED; }
 bool Enabled(CDialog* dlg, int id) { return dlg->GetDlgItem(id)->IsWindowEnabled(); }
 std::string Text(CDialog* dlg, int id) {
@@ -126,6 +136,11 @@ Matches OurGrep(const std::string& dir, BYTE code, const std::string& pattern, i
     const int count = GrepDirectory(dir);
     g_grepFind.reset();
     EXPECT_EQ(count, static_cast<int>(g_collected.size()));
+    // Without a callback the run only counts: the same number of lines.
+    ResetGrepWalk();
+    EXPECT_TRUE(SetUpGrepSearch(pattern.c_str(), flags, nullptr, nullptr));
+    EXPECT_EQ(GrepDirectory(dir), count);
+    g_grepFind.reset();
     return g_collected;
 }
 
@@ -770,6 +785,11 @@ TEST_F(GrepTest, DialogShowsTheOptionsAndStoresWhatWasChosen) {
         dlg->SendMessage(WM_COMMAND, MAKEWPARAM(kGrepFolderList, LBN_DBLCLK), 0);
         EXPECT_EQ(Text(dlg, kGrepDirectory), dir);
         shot = Shot("grep_dialog", dlg);
+        // Both lists paint their entries' pictures: the open and the closed folder, the drive's light.
+        const QImage folders = grep->folderList.GetInputWidget()->grab().toImage();
+        EXPECT_TRUE(Shows(folders, qRgb(255, 224, 96)));
+        EXPECT_TRUE(Shows(folders, qRgb(240, 200, 64)));
+        EXPECT_TRUE(Shows(grep->driveCombo.GetInputWidget()->grab().toImage(), qRgb(0, 200, 0)));
         dlg->SetDlgItemText(kGrepPattern, "alpha");
         Click(dlg, kGrepRegex);
         Click(dlg, kGrepGroupByFile);
