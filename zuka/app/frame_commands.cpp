@@ -321,6 +321,11 @@ BOOL CMainFrame::ArrangeTwoWindows(const char* name, BOOL vertical) {
         MDIActivate(a);
         return FALSE;
     }
+    return ArrangeWindowPair(a, b, vertical);
+}
+
+BOOL CMainFrame::ArrangeWindowPair(CMDIChildWnd* a, CMDIChildWnd* b, BOOL vertical) {
+    if (!a || !b || a == b) return FALSE;
     RECT client{};
     ::GetClientRect(m_hWndMDIClient, &client);
     const int w = client.right - client.left, h = client.bottom - client.top;

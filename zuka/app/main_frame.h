@@ -237,6 +237,9 @@ public:
     BOOL CycleDocumentNodes(BOOL next);
     // Two document windows side by side (or one above the other); FALSE without a second window.
     BOOL ArrangeTwoWindows(const char* name, BOOL vertical);
+    // The placement itself for two given document windows, `a` left (or above) and active after it;
+    // FALSE when either is missing or both are one window.
+    BOOL ArrangeWindowPair(CMDIChildWnd* a, CMDIChildWnd* b, BOOL vertical);
     void ActivatePreviousWindow();
     void ActivateOtherInstance(BOOL next);
     // The popup of user menu n (1-10) or of the command list at the client's corner.

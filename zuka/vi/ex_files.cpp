@@ -309,6 +309,7 @@ ExExit ex::File(ExCommandArgs& a) {
     if (!ExpandName(v, a.argument, &name, &failed)) return failed;
     if (!name.empty() && name[0] != '/') name = CurrentDirectory() + "/" + name;
     doc->SetPathName(name.c_str(), TRUE);
+    theApp.AddToRecentFileList(name.c_str());  // the document's own setter keeps no list
     doc->SelectTypeByExtension(name.c_str());
     v.SetModified(true);
     return ExSuccess(&v);
@@ -673,16 +674,17 @@ bool CZukaView::CompareListedFiles(int first, int last, std::string* error, bool
             return false;
         }
     }
-    // The two in two windows: the first file's window and the one after it, the second file's.
+    // The two files' own windows, the first file's left (or above): the window after the active one
+    // can be another document's when more files were open already.
     if (CMainFrame* frame = theApp.GetMainFrame()) {
-        for (CViewObserver* observer : docs[0]->GetViews()) {
-            auto* view = dynamic_cast<CZukaView*>(observer);
-            if (CChildFrame* child = view ? view->GetChildFrame() : nullptr) {
-                child->MDIActivate();
-                break;
+        auto windowOf = [](CZukaDoc* doc) -> CChildFrame* {
+            for (CViewObserver* observer : doc->GetViews()) {
+                auto* view = dynamic_cast<CZukaView*>(observer);
+                if (CChildFrame* child = view ? view->GetChildFrame() : nullptr) return child;
             }
-        }
-        frame->ArrangeTwoWindows(paths[1].c_str(), vertical ? TRUE : FALSE);
+            return nullptr;
+        };
+        frame->ArrangeWindowPair(windowOf(docs[0]), windowOf(docs[1]), vertical ? TRUE : FALSE);
     }
     docs[1]->CompareWith(docs[0], false);
     return true;

@@ -1,7 +1,11 @@
 // The ex interpreter through the real view of the running application: lines run with
 // ExecuteExCommand and typed after ":" as a user types them; Vim judges the ranges and the line
 // commands it shares, tables cover the rest.
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -110,9 +114,83 @@ protected:
         return r;
     }
 
+    // Vim over many commands in one run: for each, the text afresh, mark a on line `markA`, the cursor
+    // on line `cursor`, the unnamed register empty, the command; then the buffer, the cursor line and
+    // the unnamed register as Vim leaves them.
+    static std::vector<VimResult> RunVimEach(const std::string& text, int cursor, int markA,
+                                             const std::vector<std::string>& commands) {
+        const std::string textFile = s_folder + "/each.txt", cases = s_folder + "/each.cases",
+                          script = s_folder + "/each.vim", out = s_folder + "/each.out";
+        WriteFile(textFile, text);
+        std::string list;
+        for (const std::string& c : commands) list += c + "\n";
+        WriteFile(cases, list);
+        std::remove(out.c_str());
+        WriteFile(script,
+                  "let s:text = readfile('" + textFile + "')\n"
+                  "let s:out = []\n"
+                  "for s:c in readfile('" + cases + "')\n"
+                  "  silent! %d _\n"
+                  "  call setline(1, s:text)\n"
+                  "  exe '" + std::to_string(markA) + "mark a'\n"
+                  "  exe '" + std::to_string(cursor) + "'\n"
+                  "  call setreg('\"', '')\n"
+                  "  exe 'silent! ' . s:c\n"
+                  "  let s:reg = split(getreg('\"'), \"\\n\", 1)\n"
+                  "  let s:buf = (line('$') == 1 && getline(1) == '') ? [] : getline(1, '$')\n"
+                  "  call extend(s:out, [line('.'), len(s:reg)] + s:reg + [len(s:buf)] + s:buf)\n"
+                  "endfor\n"
+                  "call writefile(s:out, '" + out + "')\n"
+                  "qa!\n");
+        RunProcess({"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "-c", "source " + script},
+                   EnvironmentWithout({}));
+        std::vector<std::string> lines;
+        const std::string all = ReadFile(out);
+        for (std::size_t at = 0; at < all.size();) {
+            const std::size_t nl = all.find('\n', at);
+            lines.push_back(all.substr(at, nl - at));
+            at = nl + 1;
+        }
+        std::vector<VimResult> results;
+        std::size_t i = 0;
+        auto take = [&](std::size_t n, const char* between) {
+            std::string joined;
+            for (std::size_t k = 0; k < n && i < lines.size(); ++k, ++i) joined += (k ? between : "") + lines[i];
+            return joined;
+        };
+        while (i + 1 < lines.size()) {
+            VimResult r;
+            r.cursorLine = std::atoi(lines[i++].c_str());
+            r.registerA = take(static_cast<std::size_t>(std::atoi(lines[i++].c_str())), "\n");
+            const std::size_t n = static_cast<std::size_t>(std::atoi(lines[i++].c_str()));
+            for (std::size_t k = 0; k < n && i < lines.size(); ++k) r.text += lines[i++] + "\n";
+            results.push_back(r);
+        }
+        return results;
+    }
+
     CZukaView* m_view = nullptr;
     static inline std::string s_folder;
     static inline bool s_started = false;
+};
+
+// The option fields :set changes, kept and put back around a test that changes many of them.
+struct SavedOptions {
+    explicit SavedOptions(const CAppOptions& o)
+        : find(o.findOptions), edit(o.editOptions), vi(o.viOptions), fill(o.fillCoulmn), grepDir(o.grepDir),
+          tags(o.tagsFiles) {}
+    void Restore(CAppOptions& o) const {
+        o.findOptions = find;
+        o.editOptions = edit;
+        o.viOptions = vi;
+        o.fillCoulmn = fill;
+        o.grepDir = grepDir;
+        o.tagsFiles = tags;
+        o.SplitTagsFiles();
+    }
+    DWORD find, edit, vi;
+    BYTE fill;
+    std::string grepDir, tags;
 };
 
 std::string Numbered(int n) {
@@ -219,31 +297,111 @@ TEST_F(ExTest, EveryEditingRowIsRefusedOnAProtectedDocumentBeforeItsArgument) {
 
 // ---- Ranges against Vim -------------------------------------------------------------------------------
 
+// Addresses built from every kind of term with and without an offset, and ranges of two of them
+// joined by ',' or ';' (a fixed sample of all pairs), run as ":{range}d".
+std::vector<std::string> GeneratedAddresses() {
+    std::vector<std::string> out;
+    for (const char* term : {"", ".", "$", "4", "'a", "/pat/", "?pat?", "0"})
+        for (const char* offset : {"", "+2", "-1", "+", "--", "+0"})
+            if (*term || *offset) out.push_back(std::string(term) + offset);
+    return out;
+}
+
+// Where zuka's rules part from Vim's, the row states them: line 0 is refused by every line command
+// but read ("行番号が不正です．"), where Vim takes line 1; the range check counts the empty row after the
+// final line end, so an end there reaches the last line, where Vim refuses; the cursor stays where the
+// deletion began, which after a range that held the last line is that empty row (Vim: the new last
+// line); and a range that fails leaves the cursor where it was, where Vim has moved it to an address that
+// came before a ';'.
 TEST_F(ExTest, RangesDeleteAsVimDeletes) {
     const std::string text = Numbered(12);
-    const std::vector<std::string> ranges = {
+    constexpr int kLines = 12, kCursor = 5, kMarkA = 8;
+    std::vector<std::string> ranges = {
         "",        ".",      "$",       "3",      "'a",       "/pat/",   "?pat?",  "+2",     "-2",
         "%",       "2,5",    "3;+2",    ".,+2",   "/line7/,$", "'a,.",   "1,",     ",5",     "$-3,$",
         ".+1",     "/pat/+1", "?line2?-1", "++",  "--",      "'a;+1",   "2;/pat/", "1,$",    ".,'a",
+        "5,3",     "'a,2",    "$;-4",
     };
+    const std::vector<std::string> addresses = GeneratedAddresses();
+    for (const std::string& a : addresses) ranges.push_back(a);
+    std::mt19937 pick(21);  // the same sample every run
+    for (int n = 0; n < 150; ++n) {
+        const std::string& a = addresses[pick() % addresses.size()];
+        const std::string& b = addresses[pick() % addresses.size()];
+        ranges.push_back(a + (pick() % 2 ? "," : ";") + b);
+    }
+    // The range as zuka reads it decides which rule judges the row; Vim runs the row itself, or the
+    // range with its end on "$" where the end is the empty row.
+    enum class Rule { kVim, kLineZero, kEndOnEmptyRow };
+    std::vector<Rule> rules;
+    std::vector<std::string> commands;
     for (const std::string& range : ranges) {
-        Load(text, 4);
-        m_view->GetDocument()->m_lines.SetMark(1, TextPos{7, 0});
-        Run(range + "d");
-        const VimResult vim = RunVim(text, 5, 8, {range + "d"});
-        EXPECT_EQ(Text(), vim.text) << ":" << range << "d";
+        Load(text, kCursor - 1);
+        m_view->GetDocument()->m_lines.SetMark(1, TextPos{kMarkA - 1, 0});
+        int first = 0, last = 0;
+        bool error = false;
+        const char* p = range.c_str();
+        Rule rule = Rule::kVim;
+        std::string vimCommand = range + "d";
+        if (range != "%" && m_view->ParseExRange(&error, &p, &first, &last, kCursor, kLines) && !error) {
+            if (first <= 0 || last <= 0) {
+                rule = Rule::kLineZero;
+            } else if (std::max(first, last) == kLines + 1) {
+                rule = Rule::kEndOnEmptyRow;
+                vimCommand = std::to_string(std::min(first, last)) + ",$d";
+            }
+        }
+        rules.push_back(rule);
+        commands.push_back(vimCommand);
+    }
+    const std::vector<VimResult> vim = RunVimEach(text, kCursor, kMarkA, commands);
+    ASSERT_EQ(vim.size(), commands.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const std::string line = ranges[i] + "d";
+        Load(text, kCursor - 1);
+        m_view->GetDocument()->m_lines.SetMark(1, TextPos{kMarkA - 1, 0});
+        theApp.m_settings.yankText[0].clear();
+        const ExExit exit = Run(line);
+        if (rules[i] == Rule::kLineZero) {
+            EXPECT_EQ(exit, ExExit::kError) << ":" << line;
+            EXPECT_EQ(Status(), exmsg::kBadLineRange) << ":" << line;
+            EXPECT_EQ(Text(), text) << ":" << line;
+            EXPECT_EQ(m_view->ExCurrentLine(), kCursor) << ":" << line;
+            EXPECT_EQ(theApp.m_settings.yankText[0], "") << ":" << line;
+            continue;
+        }
+        EXPECT_EQ(Text(), vim[i].text) << ":" << line;
+        EXPECT_EQ(theApp.m_settings.yankText[0], vim[i].registerA) << ":" << line;
+        const int left = static_cast<int>(std::count(vim[i].text.begin(), vim[i].text.end(), '\n'));
+        const bool tookLast = vim[i].text != text && !vim[i].registerA.empty() &&
+                              text.ends_with(vim[i].registerA);
+        // A failing range leaves the cursor where it was; Vim has moved it to the address before a ';'.
+        const bool failed = vim[i].text == text && vim[i].registerA.empty();
+        const int cursor = tookLast ? left + 1 : failed ? kCursor : vim[i].cursorLine;
+        EXPECT_EQ(m_view->ExCurrentLine(), cursor) << ":" << line;
     }
 }
 
+// A bare address goes to its line as Vim goes there; one before the first line goes to line 1, where
+// Vim refuses it (the jump takes the nearest line).
 TEST_F(ExTest, BareAddressesMoveTheCursorAsVimDoes) {
     const std::string text = Numbered(12);
-    const std::vector<std::string> ranges = {"3", "$", "'a", "/pat/", "?pat?", "+2", "-2", "/line1/", "1"};
-    for (const std::string& range : ranges) {
+    std::vector<std::string> ranges = {"3", "$", "'a", "/pat/", "?pat?", "+2", "-2", "/line1/", "1"};
+    for (const std::string& a : GeneratedAddresses()) ranges.push_back(a);
+    const std::vector<VimResult> vim = RunVimEach(text, 5, 8, ranges);
+    ASSERT_EQ(vim.size(), ranges.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
         Load(text, 4);
         m_view->GetDocument()->m_lines.SetMark(1, TextPos{7, 0});
-        EXPECT_EQ(Run(range), ExExit::kSuccess) << range;
-        const VimResult vim = RunVim(text, 5, 8, {range});
-        EXPECT_EQ(m_view->m_cursor.line + 1, vim.cursorLine) << ":" << range;
+        int first = 0, last = 0;
+        bool error = false;
+        const char* p = ranges[i].c_str();
+        const bool beforeFirst = m_view->ParseExRange(&error, &p, &first, &last, 5, 12) && !error && first < 0;
+        Load(text, 4);
+        m_view->GetDocument()->m_lines.SetMark(1, TextPos{7, 0});
+        Run(ranges[i]);
+        EXPECT_EQ(m_view->m_cursor.line + 1, beforeFirst ? 1 : vim[i].cursorLine) << ":" << ranges[i];
+        EXPECT_EQ(Text(), text) << ":" << ranges[i];
     }
 }
 
@@ -350,6 +508,58 @@ TEST_F(ExTest, ReadInsertsAFileAtTheLineAndBeforeTheFirst) {
     }
 }
 
+// The sorts take their column as the place in each line where the key starts, counted from 1 (0 and
+// below: the line start); GNU sort judges, stable, in byte order, over the whole line as one field.
+TEST_F(ExTest, SortColumnsAndDirectionsAsGnuSort) {
+    // Keys that tie from some columns on, lines shorter than a column, blanks and Shift-JIS bytes.
+    const std::string text = "b3 zeta\nA1 beta\nc2 alpha\nb\na3 zeta\n\x93\xfa1 gamma\nB2  beta\nc1 alpha\n";
+    const std::string file = s_folder + "/sort.txt";
+    WriteFile(file, text);
+    struct Case {
+        std::string command;
+        std::vector<std::string> sortArgs;  // GNU sort's options for the same order
+        int first = 1, last = 8;            // the range, 1-based
+    };
+    const std::vector<Case> cases = {
+        {"%sort", {}},
+        {"%sort 0", {}},
+        {"%sort -3", {}},
+        {"%sort 1", {"-k1.1"}},
+        {"%sort 2", {"-k1.2"}},
+        {"%sort 4", {"-k1.4"}},
+        {"%sort 40", {"-k1.40"}},
+        {"%rsort", {"-r"}},
+        {"%rsort 2", {"-r", "-k1.2"}},
+        {"3,6sort 2", {"-k1.2"}, 3, 6},
+        {"2,7rsort", {"-r"}, 2, 7},
+    };
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t nl = text.find('\n', at);
+        lines.push_back(text.substr(at, nl + 1 - at));
+        at = nl + 1;
+    }
+    for (const Case& c : cases) {
+        Load(text, 0);
+        EXPECT_EQ(Run(c.command), ExExit::kSuccess) << c.command;
+        std::string range;
+        for (int i = c.first; i <= c.last; ++i) range += lines[static_cast<std::size_t>(i - 1)];
+        WriteFile(file, range);
+        std::vector<std::string> argv = {"sort", "-s", "-t", "\x01"};
+        argv.insert(argv.end(), c.sortArgs.begin(), c.sortArgs.end());
+        argv.push_back(file);
+        std::vector<std::string> env = EnvironmentWithout({"LANG", "LANGUAGE"});
+        env.push_back("LC_ALL=C");
+        const ProcessResult sorted = RunProcess(argv, env);
+        ASSERT_EQ(sorted.status, 0) << sorted.output;
+        std::string expected;
+        for (int i = 1; i < c.first; ++i) expected += lines[static_cast<std::size_t>(i - 1)];
+        expected += sorted.output;
+        for (int i = c.last + 1; i <= static_cast<int>(lines.size()); ++i) expected += lines[static_cast<std::size_t>(i - 1)];
+        EXPECT_EQ(Text(), expected) << c.command;
+    }
+}
+
 TEST_F(ExTest, PrintCopiesLinesToTheOutputWindow) {
     Load("alpha\nbeta\ngamma\n", 0);
     CZukaView* source = m_view;
@@ -441,6 +651,125 @@ TEST_F(ExTest, SetOptionsChangeTheRecordsTheyName) {
     EXPECT_EQ(options.homeDir, s_folder);
 }
 
+// Every row of the option table in each of its forms: a flag on, off, and refused with "?", a value
+// or a blank after it; a value set, shown bare and with "?" under the row's own name, and refused with
+// "no", a blank after the name or a value its record cannot take. A refusal leaves the record alone.
+TEST_F(ExTest, EveryOptionRowInEveryForm) {
+    Load("a\n");
+    CAppOptions& options = *theApp.m_pOptions;
+    CZukaDoc* doc = m_view->GetDocument();
+    CTypeProp* type = m_view->m_pTypeProp;
+    ASSERT_NE(type, nullptr);
+    const std::string typeName = type->GetName();
+    const SavedOptions savedOptions(options);
+    const DWORD savedTypeOption = type->option;
+    const BYTE savedTab = type->tabStop;
+    const DWORD savedLength = type->lineLength;
+    const std::uint8_t savedCode = doc->m_file.m_charCode, savedEnd = doc->m_file.m_lineEnd;
+    const BYTE savedBeep = theApp.m_bBeep;
+    const bool savedMmcp = theApp.m_settings.mmcp;
+    const std::string badArgument = "set \x82\xcc\x88\xf8\x90\x94\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81\x42";
+    const std::string badValue = "\x92l\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81\x42";  // 値が不正です。
+    auto typeBits = [this](DWORD mask) { return [this, mask] { return (m_view->m_pTypeProp->option & mask) == mask; }; };
+    auto bits = [](DWORD* word, DWORD mask) { return [word, mask] { return (*word & mask) == mask; }; };
+    // A flag's state in its record, for each name of the table.
+    const std::map<std::string, std::function<bool()>> flags = {
+        {"number", typeBits(0x2)},          {"nu", typeBits(0x2)},
+        {"logicalnumber", typeBits(0x400000)}, {"lnu", typeBits(0x400000)}, {"logicalnu", typeBits(0x400000)},
+        {"layout", typeBits(0x10000)},      {"la", typeBits(0x10000)},
+        {"list", typeBits(0x103000)},       {"autoindent", typeBits(0x8)}, {"ai", typeBits(0x8)},
+        {"autolength", typeBits(0x80)},     {"al", typeBits(0x80)},
+        {"ruler", typeBits(0x1)},           {"ru", typeBits(0x1)},
+        {"showmatch", bits(&options.editOptions, 0x10)}, {"sm", bits(&options.editOptions, 0x10)},
+        {"ignorecase", bits(&options.findOptions, 0x10)}, {"ic", bits(&options.findOptions, 0x10)},
+        {"iclower", bits(&options.findOptions, 0x20000)}, {"icl", bits(&options.findOptions, 0x20000)},
+        {"verbose", bits(&options.viOptions, 0x400)},
+        {"verbosesubst", bits(&options.findOptions, 0x200)}, {"vs", bits(&options.findOptions, 0x200)},
+        {"readonly", [doc] { return (doc->m_file.m_protect & 0x2) != 0; }},
+        {"ro", [doc] { return (doc->m_file.m_protect & 0x2) != 0; }},
+        {"restoreime", bits(&options.viOptions, 0x4)}, {"ri", bits(&options.viOptions, 0x4)},
+        {"telmon", bits(&options.viOptions, 0x80000000)},
+        {"viregexp", bits(&options.findOptions, 0x8000)}, {"vr", bits(&options.findOptions, 0x8000)},
+        {"beep", [] { return theApp.m_bBeep != 0; }},
+        {"mmcp", [] { return theApp.m_settings.mmcp; }},
+    };
+    struct Valued {
+        std::string value, shown;              // set as this, then shown as that
+        std::function<std::string()> record;   // the record's own state, as shown
+        std::string bad, badMessage;           // a value refused, and its message
+    };
+    auto number = [](auto get) { return [get] { return std::to_string(get()); }; };
+    const Valued charcode{"EUC", "EUC", [doc] { return std::to_string(doc->m_file.m_charCode); }, "UTF8",
+                          ":set charcode=(SJIS|JIS|EUC)"};
+    const Valued tabstop{"4", "4", number([this] { return m_view->m_pTypeProp->tabStop; }), "3",
+                         "tabstop \x82\xcd 2, 4, 8 \x82\xcc\x82\xdd\x97L\x8c\xf8\x82\xc5\x82\xb7\x81\x42"};
+    const Valued linelen{"72", "72", number([this] { return m_view->m_pTypeProp->lineLength; }), "0", badValue};
+    const Valued fillcolumn{"66", "66", number([&options] { return options.fillCoulmn; }), "0", badValue};
+    const std::map<std::string, Valued> valued = {
+        {"charcode", charcode}, {"cc", charcode},
+        {"EOL", {"CR", "CR", [doc] { return std::to_string(doc->m_file.m_lineEnd); }, "CRLFX", ":set EOL=(CRLF|CR|LF|CRCRLF)"}},
+        {"tabstop", tabstop}, {"ts", tabstop}, {"linelen", linelen}, {"ll", linelen},
+        {"fillcolumn", fillcolumn}, {"fc", fillcolumn},
+        {"grepdir", {"/tmp/g d", "/tmp/g d", [&options] { return options.grepDir; }, "", ""}},
+        {"tags", {"/t/tags", "/t/tags", [&options] { return options.tagsFiles; }, "", ""}},
+        {"type", {"TEXT", "text", [this] { return m_view->m_pTypeProp->GetName(); }, "a.b",
+                  "\x83^\x83\x43\x83v\x96\xbc\x82\xc9\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42"}},
+    };
+    int rows = 0;
+    for (const ViSetOptionDef* row = g_viSetOptions; row->name; ++row, ++rows) {
+        const std::string name = row->name;
+        SCOPED_TRACE(":set " + name);
+        if (name == "all") continue;  // the listing has a test of its own
+        auto refused = [&](const std::string& line, const std::string& message, const std::function<std::string()>& state) {
+            const std::string before = state();
+            EXPECT_EQ(Run(line), ExExit::kError) << line;
+            EXPECT_EQ(Status(), message) << line;
+            EXPECT_EQ(state(), before) << line;
+        };
+        if (!(row->kind & kSetValued)) {
+            const auto it = flags.find(name);
+            ASSERT_NE(it, flags.end()) << "no expectation for this row";
+            const std::function<bool()>& on = it->second;
+            auto shown = [&on] { return std::string(on() ? "on" : "off"); };
+            for (const bool wanted : {true, true, false, false}) {  // each twice: the second changes nothing
+                EXPECT_EQ(Run("set " + std::string(wanted ? "" : "no") + name), ExExit::kSuccess);
+                EXPECT_EQ(on(), wanted);
+            }
+            for (const char* tail : {"?", "=1", " x"}) refused("set " + name + tail, badArgument, shown);
+            refused("set no" + name + "?", badArgument, shown);
+            continue;
+        }
+        const auto it = valued.find(name);
+        ASSERT_NE(it, valued.end()) << "no expectation for this row";
+        const Valued& v = it->second;
+        EXPECT_EQ(Run("set " + name + "=" + v.value), ExExit::kSuccess);
+        const std::string record = v.record();
+        for (const char* tail : {"", "?"}) {
+            EXPECT_EQ(Run("set " + name + tail), ExExit::kReport);
+            EXPECT_EQ(Status(), "  " + name + "=" + v.shown);
+        }
+        refused("set no" + name, badArgument, v.record);
+        refused("set no" + name + "=" + v.value, badArgument, v.record);
+        refused("set " + name + " " + v.value, badArgument, v.record);
+        if (!v.bad.empty()) refused("set " + name + "=" + v.bad, v.badMessage, v.record);
+        EXPECT_EQ(v.record(), record);
+    }
+    EXPECT_EQ(rows, kSetOptionRows);
+    // Back to the start document's own settings.
+    Run("type=" + typeName);
+    type = m_view->m_pTypeProp;
+    type->option = savedTypeOption;
+    type->tabStop = savedTab;
+    type->lineLength = savedLength;
+    doc->m_file.m_charCode = savedCode;
+    doc->m_file.m_lineEnd = savedEnd;
+    doc->m_file.m_protect = 0;
+    savedOptions.Restore(options);
+    theApp.m_bBeep = savedBeep;
+    theApp.m_settings.mmcp = savedMmcp;
+    m_view->FitLineLengthToWindow();
+}
+
 TEST_F(ExTest, FailingLsetKeepsTheSharedRecord) {
     Load("a\n");
     CZukaDoc* doc = m_view->GetDocument();
@@ -485,6 +814,52 @@ TEST_F(ExTest, SetAllListsEveryOptionThatIsNoAlias) {
                 << row->name;
         }
     EXPECT_EQ(lines, 26);
+    source->GetParentFrame()->ActivateFrame();
+    m_view = FocusView();
+
+    // With every record in a known state the listing is exactly this, in the table's order.
+    CAppOptions& options = *theApp.m_pOptions;
+    CTypeProp* type = m_view->m_pTypeProp;
+    const SavedOptions savedOptions(options);
+    const DWORD savedTypeOption = type->option;
+    const BYTE savedBeep = theApp.m_bBeep;
+    const bool savedMmcp = theApp.m_settings.mmcp;
+    CZukaDoc* own = m_view->GetDocument();
+    const std::uint8_t savedCode = own->m_file.m_charCode, savedEnd = own->m_file.m_lineEnd;
+    own->m_file.m_charCode = kCharCodeEuc;
+    own->m_file.m_lineEnd = kNewlineLf;
+    own->m_file.m_protect = 0x2;
+    type->option = (type->option & ~(0x2 | 0x400000 | 0x10000 | 0x103000 | 0x8 | 0x80 | 0x1)) | 0x2 | 0x2000 | 0x80;
+    type->tabStop = 4;
+    type->lineLength = 72;
+    options.grepDir = "/g d";
+    options.tagsFiles = "tags1";
+    options.findOptions = 0x10 | 0x8000;
+    options.editOptions = 0x2 | 0x10;
+    options.viOptions = kViOptionAvailable | 0x400;
+    options.fillCoulmn = 66;
+    theApp.m_bBeep = 0;
+    theApp.m_settings.mmcp = true;
+    Run("set");
+    std::string all;
+    for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) all += doc->m_lines.GetLineText(i);
+    std::erase(all, '\r');
+    ASSERT_GT(all.size(), shown.size());
+    all = all.substr(all.rfind("\n:set all\n"));
+    const std::string expected = "\n:set all\n  charcode=EUC\n  number\n  EOL=LF\nnologicalnumber\nnolayout\n  list\n"
+                                 "noautoindent\n  autolength\nnoruler\n  showmatch\n  grepdir=/g d\n  ignorecase\n"
+                                 "noiclower\n  verbose\nnoverbosesubst\n  readonly\nnorestoreime\n  tabstop=4\n"
+                                 "  tags=tags1\nnotelmon\n  type=" + type->GetName() + "\n  linelen=72\n  viregexp\n"
+                                 "  fillcolumn=66\nnobeep\n  mmcp\n";
+    EXPECT_EQ(all.substr(0, expected.size()), expected);
+    savedOptions.Restore(options);
+    type->option = savedTypeOption;
+    type->tabStop = 8;
+    theApp.m_bBeep = savedBeep;
+    theApp.m_settings.mmcp = savedMmcp;
+    own->m_file.m_charCode = savedCode;
+    own->m_file.m_lineEnd = savedEnd;
+    own->m_file.m_protect = 0;
     source->GetParentFrame()->ActivateFrame();
     m_view = FocusView();
 }

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,11 @@
 
 #include "platform/base/osboundary.h"
 #include "platform/base/window.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/uitypes.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/recent_files.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/search.h"
@@ -204,7 +208,20 @@ TEST_F(ExFilesTest, SubstituteAndGlobalAgreeWithVim) {
         {"g/x/y A", ""},
         {"2,4g/a/d", ""},
     };
-    for (const std::string& text : kTexts) {
+    // The fixed texts, then texts made of the patterns' words in a seeded order (the same every run).
+    std::vector<std::string> texts = kTexts;
+    std::mt19937 pick(21);
+    const char* const words[] = {"a", "x", "ab", "b", "foo", "xx", "bar"};
+    for (int t = 0; t < 3; ++t) {
+        std::string text;
+        for (int line = 0, lines = 5 + static_cast<int>(pick() % 5); line < lines; ++line) {
+            for (int w = 0, n = static_cast<int>(pick() % 5); w < n; ++w)
+                text += std::string(w ? " " : "") + words[pick() % std::size(words)];
+            text += "\n";
+        }
+        texts.push_back(text);
+    }
+    for (const std::string& text : texts) {
         for (const OracleCase& c : cases) {
             theApp.m_pOptions->findOptions = c.findOptions;
             Load(text, 0);
@@ -237,6 +254,33 @@ TEST_F(ExFilesTest, GlobalPrintListsTheLinesGrepFinds) {
     EXPECT_EQ(shown.substr(before.size()), grep.output);
     source->GetParentFrame()->ActivateFrame();
     m_view = FocusView();
+}
+
+// The lines :g and :v print are the lines Vim prints in its silent mode (which shows an empty line as
+// one blank).
+TEST_F(ExFilesTest, GlobalPrintShowsTheLinesVimPrints) {
+    const std::string text = "ax foo\nbar a\nxx a a x\n\nfoo bar\nlast x\nfoo\n";
+    const std::string file = s_folder + "/gprint.txt";
+    WriteFile(file, text);
+    for (const char* command : {"g/x/p", "v/x/p", "g!/a/p", "2,5g/a/p", "g/^foo/p", "g/x$/p", "v/./p", "g/zzz/p"}) {
+        Load(text, 0);
+        CZukaView* source = m_view;
+        const std::string before = OutputText();
+        Run(command);
+        const std::string shown = OutputText();
+        ASSERT_GE(shown.size(), before.size()) << command;
+        const ProcessResult vim = RunProcess({"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "-c", command,
+                                              "-c", "q!", file}, EnvironmentWithout({}));
+        std::string printed = vim.output;
+        for (std::size_t at = 0; (at = printed.find(" \n", at)) != std::string::npos;)
+            if (at == 0 || printed[at - 1] == '\n') printed.erase(at, 1);
+            else at += 2;
+        // Vim's "Pattern not found" for a loop without lines; the Output window gets nothing.
+        if (printed.find("Pattern not found") != std::string::npos) printed.clear();
+        EXPECT_EQ(shown.substr(before.size()), printed) << command;
+        source->GetParentFrame()->ActivateFrame();
+        m_view = FocusView();
+    }
 }
 
 // ---- What Vim does not share ---------------------------------------------------------------------------
@@ -321,6 +365,11 @@ TEST_F(ExFilesTest, GlobalRulesMessagesAndUndo) {
     m_view->Undo();
     EXPECT_EQ(Text(), "x1\ny\nx2\nx3\n");
 
+    // A queued Space stops the loop as Esc does.
+    Load("x1\nx2\nx3\n", 0);
+    PostMessage(m_view->GetSafeHwnd(), WM_KEYDOWN, VK_SPACE, 0);
+    Run("g/x/>");
+    EXPECT_EQ(Text(), "\tx1\nx2\nx3\n");
     // Bits left from a loop that ended early do not let the next one act outside its range.
     Load("x1\nx2\nx3\nx4\n", 0);
     PostMessage(m_view->GetSafeHwnd(), WM_KEYDOWN, VK_ESCAPE, 0);
@@ -619,6 +668,28 @@ TEST_F(ExFilesTest, EditOpensWildcardsAndNewFiles) {
     Run("file");
     EXPECT_EQ(Status(), "fileName = '" + s_startPath + "',  docType = '" + m_view->GetDocument()->m_typeName + "'");
     EXPECT_EQ(Run("2,3file x"), ExExit::kError);
+    // A new name: the path as a full one, the type its extension gives (as an opened file of that
+    // extension has), among the recent files, and the document modified; nothing written.
+    WriteFile(dir + "/page.html", "<p>\n");
+    CZukaDoc* page = theApp.OpenDocumentFile((dir + "/page.html").c_str());
+    ASSERT_NE(page, nullptr);
+    const std::string htmlType = page->m_typeName;
+    BackToStart();
+    CZukaDoc* doc = m_view->GetDocument();
+    const std::string startType = doc->m_typeName;
+    ASSERT_NE(htmlType, startType);
+    doc->SetModifiedFlag(FALSE);
+    EXPECT_EQ(Run("file renamed.html"), ExExit::kSuccess);
+    EXPECT_EQ(doc->GetPathName(), dir + "/renamed.html");
+    EXPECT_EQ(doc->m_typeName, htmlType);
+    EXPECT_TRUE(doc->IsModified());
+    EXPECT_FALSE(std::filesystem::exists(dir + "/renamed.html"));
+    ASSERT_NE(theApp.m_pRecentFileList, nullptr);
+    const std::vector<std::string>& recent = theApp.m_pRecentFileList->entries();
+    EXPECT_NE(std::find(recent.begin(), recent.end(), dir + "/renamed.html"), recent.end());
+    EXPECT_EQ(Run("file " + s_startPath), ExExit::kSuccess);
+    EXPECT_EQ(doc->m_typeName, startType);
+    doc->SetModifiedFlag(FALSE);
 }
 
 TEST_F(ExFilesTest, ReloadReadsInTheCodeAskedAndKeepsTheDocumentWhenTheReadFails) {
@@ -899,6 +970,73 @@ TEST_F(ExFilesTest, ListedDiffOpensBothFilesAndComparesThem) {
         Load(l.text, c.cursor);
         EXPECT_EQ(Run(c.line), ExExit::kError) << c.line;
         EXPECT_EQ(Status(), c.message) << c.line;
+    }
+}
+
+// The two compared files' own windows fill the client area, the first folder's left or above, also when
+// one of them was open before and another document's window comes between them in the window order.
+TEST_F(ExFilesTest, ListedDiffPlacesTheTwoComparedWindowsWhateverWasOpenBefore) {
+    const std::string left = s_folder + "/place-left", right = s_folder + "/place-right";
+    std::filesystem::create_directories(left);
+    std::filesystem::create_directories(right);
+    WriteFile(left + "/f.txt", "a\nb\n");
+    WriteFile(right + "/f.txt", "a\nc\n");
+    WriteFile(s_folder + "/bystander.txt", "x\n");
+    Listing l;
+    l.width = std::max(left.size(), right.size()) + 8;
+    l.Title(left, right);
+    l.Header();
+    l.Row("* ", "f.txt", "* ", "f.txt");
+    HWND client = Frame()->m_hWndMDIClient;
+    RECT area{};
+    ::GetClientRect(client, &area);
+    const int w = area.right, h = area.bottom;
+    const int fx = GetSystemMetrics(SM_CXFRAME), fy = GetSystemMetrics(SM_CYFRAME);
+    auto rectOf = [client](CZukaDoc* doc) {
+        RECT r{};
+        for (CViewObserver* observer : doc->GetViews())
+            if (auto* view = dynamic_cast<CZukaView*>(observer)) ::GetWindowRect(view->GetParentFrame()->GetSafeHwnd(), &r);
+        POINT lt{r.left, r.top}, rb{r.right, r.bottom};
+        ::ScreenToClient(client, &lt);
+        ::ScreenToClient(client, &rb);
+        return std::vector<int>{lt.x, lt.y, rb.x, rb.y};
+    };
+    struct Case {
+        const char* command;
+        const char* openBefore;  // a file opened before the listing's window, or none
+        std::vector<int> first, second;
+    };
+    const std::vector<Case> cases = {
+        {"tdiff", nullptr, {0, 0, w / 2, h - fy}, {w / 2, 0, w - fx, h - fy}},
+        {"tdiff", "right", {0, 0, w / 2, h - fy}, {w / 2, 0, w - fx, h - fy}},
+        {"tvdiff", "left", {0, 0, w - fx, h / 2}, {0, h / 2, w - fx, h}},
+        {"tvdiff", "right", {0, 0, w - fx, h / 2}, {0, h / 2, w - fx, h}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " with " + (c.openBefore ? c.openBefore : "nothing") + " open before");
+        ASSERT_NE(theApp.OpenDocumentFile((s_folder + "/bystander.txt").c_str()), nullptr);
+        if (c.openBefore)
+            ASSERT_NE(theApp.OpenDocumentFile(((c.openBefore[0] == 'l' ? left : right) + "/f.txt").c_str()), nullptr);
+        // The listing in a window of its own, opened last.
+        const std::string listingPath = s_folder + "/listing.txt";
+        WriteFile(listingPath, l.text);
+        ASSERT_NE(theApp.OpenDocumentFile(listingPath.c_str()), nullptr);
+        Pump();
+        m_view = FocusView();
+        ASSERT_EQ(m_view->GetDocument()->GetPathName(), listingPath);
+        m_view->m_cursor = TextPos{2, 0};
+        ASSERT_EQ(Run(c.command), ExExit::kSuccess);
+        Pump();
+        CZukaDoc* a = theApp.FindDocument((left + "/f.txt").c_str());
+        CZukaDoc* b = theApp.FindDocument((right + "/f.txt").c_str());
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(rectOf(a), c.first);
+        EXPECT_EQ(rectOf(b), c.second);
+        EXPECT_EQ(b->GetComparePartner(), a);
+        EXPECT_EQ(ActiveView()->GetDocument(), a);
+        if (c.openBefore && std::string(c.openBefore) == "right") Shot(std::string("ex-") + c.command + "-placed");
+        TearDown();
+        BackToStart();
     }
 }
 
