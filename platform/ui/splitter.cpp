@@ -1,6 +1,7 @@
 #include "platform/ui/splitter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/base/hooks.h"
 #include "platform/ui/dc.h"
@@ -39,6 +40,19 @@ void dropBar(CScrollBar*& bar) {
 void place(CWnd* wnd, int left, int top, int right, int bottom) {
     if (wnd && wnd->GetSafeHwnd()) wnd->MoveWindow(left, top, std::max(0, right - left), std::max(0, bottom - top));
 }
+
+// Where the bar would go while it is dragged: a grey strip over the panes.
+class SplitTracker : public CWnd {
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message != WM_PAINT) return CWnd::WindowProc(message, wParam, lParam);
+        CPaintDC dc(this);
+        RECT rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, RGB(0x80, 0x80, 0x80));
+        return 0;
+    }
+};
 
 }  // namespace
 
@@ -316,6 +330,72 @@ void CSplitterWnd::StartTracking(int hit) {
     m_bTracking = true;
     m_trackY = hit == splitterBar1 ? m_rows[0].nCurSize : 0;
     SetCapture();
+    MoveTracker();
+}
+
+BOOL CSplitterWnd::DoKeyboardSplit() {
+    if (m_bTracking || !m_hWnd) return FALSE;
+    int hit = noHit;
+    if (m_nRows == 2) hit = splitterBar1;
+    else if (m_nRows == 1 && m_nRows < m_nMaxRows && (m_dwSplitStyle & SPLS_DYNAMIC_SPLIT)) hit = vSplitterBox;
+    if (hit == noHit) return FALSE;
+    CWnd* focus = CWnd::GetFocus();
+    m_hWndPrevFocus = focus ? focus->GetSafeHwnd() : nullptr;
+    m_htTrack = hit;
+    m_bTracking = true;
+    m_bKeyboardTracking = true;
+    // A new bar starts in the middle of the window, the bar between the rows where it stands.
+    m_trackY = hit == splitterBar1 ? m_rows[0].nCurSize : geometryOf(this, m_dwSplitStyle).areaHeight / 2;
+    MoveTracker();
+    SetFocus();
+    return TRUE;
+}
+
+BOOL CSplitterWnd::PreTranslateMessage(MSG* pMsg) {
+    if (!m_bKeyboardTracking || pMsg->hwnd != m_hWnd) return FALSE;
+    switch (pMsg->message) {
+    case WM_KEYDOWN:
+        break;
+    case WM_KEYUP:
+    case WM_CHAR:
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        // Nothing else runs while the bar is being placed: no key table, no character.
+        return TRUE;
+    default:
+        return FALSE;
+    }
+    const UINT key = static_cast<UINT>(pMsg->wParam);
+    if (key == VK_ESCAPE) {
+        StopTracking(FALSE);
+    } else if (key == VK_RETURN) {
+        StopTracking(TRUE);
+    } else if (key == VK_UP || key == VK_DOWN) {
+        const int step = GetKeyState(VK_CONTROL) < 0 ? 1 : kKeyboardStep;
+        const int height = geometryOf(this, m_dwSplitStyle).areaHeight;
+        m_trackY = std::clamp(m_trackY + (key == VK_UP ? -step : step), 0, height);
+        MoveTracker();
+    }
+    return TRUE;
+}
+
+void CSplitterWnd::MoveTracker() {
+    if (!m_bTracking || !m_hWnd) return;
+    if (!m_pTracker) {
+        auto* tracker = new SplitTracker;
+        if (!tracker->CreateEx(WS_CHILD, "", RECT{0, 0, 0, 0}, this)) {
+            delete tracker;
+            return;
+        }
+        m_pTracker = tracker;
+    }
+    const Geometry g = geometryOf(this, m_dwSplitStyle);
+    const int top = std::clamp(m_trackY, 0, std::max(0, g.areaHeight - kSplitBarHeight));
+    m_pTracker->SetWindowPos(HWND_TOP, 0, top, g.width, kSplitBarHeight, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    // Shown at once where it went, not at the loop's next paint.
+    ::InvalidateRect(m_pTracker->m_hWnd, nullptr, TRUE);
+    ::UpdateWindow(m_pTracker->m_hWnd);
 }
 
 void CSplitterWnd::StopTracking(BOOL accept) {
@@ -323,7 +403,18 @@ void CSplitterWnd::StopTracking(BOOL accept) {
     m_bTracking = false;
     const int hit = m_htTrack;
     m_htTrack = noHit;
-    if (GetCapture() == this) ReleaseCapture();
+    if (m_pTracker) {
+        m_pTracker->DestroyWindow();
+        delete m_pTracker;
+        m_pTracker = nullptr;
+    }
+    if (std::exchange(m_bKeyboardTracking, false)) {
+        // The keyboard goes back where it was before the bar is applied, which may move it again.
+        CWnd* previous = CWnd::FromHandle(std::exchange(m_hWndPrevFocus, nullptr));
+        if (previous && CWnd::GetFocus() == this) previous->SetFocus();
+    } else if (GetCapture() == this) {
+        ReleaseCapture();
+    }
     if (!accept) return;
     const Geometry g = geometryOf(this, m_dwSplitStyle);
     const int y = m_trackY;
@@ -343,23 +434,35 @@ void CSplitterWnd::StopTracking(BOOL accept) {
 }
 
 void CSplitterWnd::OnLButtonDown(UINT, POINT point) {
+    if (m_bTracking) return;
     if (const int hit = HitTest(point)) StartTracking(hit);
 }
 
 void CSplitterWnd::OnMouseMove(UINT, POINT point) {
-    if (!m_bTracking) return;
+    if (!m_bTracking || m_bKeyboardTracking) return;
     const Geometry g = geometryOf(this, m_dwSplitStyle);
     m_trackY = std::clamp(static_cast<int>(point.y), 0, g.areaHeight);
+    MoveTracker();
 }
 
 void CSplitterWnd::OnLButtonUp(UINT, POINT point) {
-    if (!m_bTracking) return;
+    if (!m_bTracking || m_bKeyboardTracking) return;
     OnMouseMove(0, point);
     StopTracking(TRUE);
 }
 
 void CSplitterWnd::OnCaptureChanged(CWnd* wnd) {
-    if (m_bTracking && wnd != this) StopTracking(FALSE);
+    if (m_bTracking && !m_bKeyboardTracking && wnd != this) StopTracking(FALSE);
+}
+
+void CSplitterWnd::OnKillFocus(CWnd* newWnd) {
+    // The keyboard went elsewhere (a click, another window): the bar stays where it was, and the
+    // focus is not taken back.
+    if (m_bKeyboardTracking && newWnd != this) {
+        m_hWndPrevFocus = nullptr;
+        StopTracking(FALSE);
+    }
+    CWnd::OnKillFocus(newWnd);
 }
 
 void CSplitterWnd::OnSize(UINT, int, int) { RecalcLayout(); }
@@ -379,6 +482,8 @@ LRESULT CSplitterWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CSplitterWnd::OnDestroy() {
+    m_hWndPrevFocus = nullptr;
+    StopTracking(FALSE);
     m_panes[0] = m_panes[1] = nullptr;
     m_nRows = 0;
     dropBar(m_vbars[0]);

@@ -74,6 +74,17 @@ public:
     static constexpr int kSplitBoxHeight = 7;
     static constexpr int kSplitBarHeight = 7;
 
+    // The keyboard split: the bar between the rows (or, with one row, a new bar in the middle of the
+    // window) is tracked from the keyboard. The splitter takes the focus meanwhile and gives it back
+    // at the end: Up and Down move the bar by kKeyboardStep pixels (one with Ctrl), Enter ends as a
+    // drop of the bar there would, Escape and a lost focus leave everything as it was. FALSE when
+    // there is neither a bar nor a row to split off.
+    virtual BOOL DoKeyboardSplit();
+    BOOL IsTracking() const { return m_bTracking ? TRUE : FALSE; }
+    // While the keyboard tracks, the splitter's key messages are its own, before any key table.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
+    static constexpr int kKeyboardStep = 16;
+
 protected:
     // Ends a drag of the split box or the bar: `accept` applies it.
     virtual void StopTracking(BOOL accept);
@@ -82,6 +93,7 @@ protected:
     void OnMouseMove(UINT flags, POINT point) override;
     void OnLButtonUp(UINT flags, POINT point) override;
     void OnCaptureChanged(CWnd* wnd) override;
+    void OnKillFocus(CWnd* newWnd) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
     void OnHScroll(UINT code, UINT pos, CScrollBar* bar) override;
@@ -112,4 +124,12 @@ protected:
     int m_htTrack = noHit;
     int m_trackY = 0;
     bool m_bTracking = false;
+    // Tracking from the keyboard; the window that had the focus before it.
+    bool m_bKeyboardTracking = false;
+    HWND m_hWndPrevFocus = nullptr;
+    // The bar's outline where it would go, over the panes while tracking.
+    CWnd* m_pTracker = nullptr;
+
+private:
+    void MoveTracker();
 };

@@ -12,6 +12,11 @@
 #include "platform/ui/scroll.h"
 #include "platform/ui/splitter.h"
 
+BEGIN_MESSAGE_MAP(CView, CWnd)
+ON_COMMAND_EX(ID_WINDOW_SPLIT, &CView::OnSplitCmd)
+ON_UPDATE_COMMAND_UI(ID_WINDOW_SPLIT, &CView::OnUpdateSplitCmd)
+END_MESSAGE_MAP()
+
 CView::CView() = default;
 
 CView::~CView() {
@@ -34,6 +39,18 @@ void CView::OnUpdate(CViewObserver*, LPARAM, void*) {
 
 void CView::OnActivateView(BOOL activate, CView* activateView, CView*) {
     if (activate && activateView == this && m_hWnd && GetFocus() != this) SetFocus();
+}
+
+BOOL CView::OnSplitCmd(UINT) {
+    CSplitterWnd* splitter = GetParentSplitter();
+    if (!splitter) return FALSE;
+    splitter->DoKeyboardSplit();
+    return TRUE;
+}
+
+void CView::OnUpdateSplitCmd(CCmdUI* cmdUI) {
+    CSplitterWnd* splitter = GetParentSplitter();
+    cmdUI->Enable(splitter && !splitter->IsTracking() ? TRUE : FALSE);
 }
 
 BOOL CView::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {

@@ -12,6 +12,10 @@ class CFrameWnd;
 struct CPrintInfo;
 class CSplitterWnd;
 
+// The keyboard split: the parent splitter's bar (or its split box) follows the arrow keys until
+// Enter or Escape.
+inline constexpr UINT ID_WINDOW_SPLIT = 0xE135;
+
 class CView : public CWnd, public CViewObserver {
 public:
     CView();
@@ -64,6 +68,11 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
+    // ID_WINDOW_SPLIT: the parent splitter's keyboard split; FALSE (routing goes on) without a
+    // splitter. Enabled while the view is a pane of a splitter that is not tracking already.
+    BOOL OnSplitCmd(UINT id);
+    void OnUpdateSplitCmd(CCmdUI* cmdUI);
+
 protected:
     virtual void OnPaint();
     void OnSetFocus(CWnd* oldWnd) override;
@@ -73,6 +82,7 @@ protected:
     void OnDocumentClosing() override;
     void OnTitleChanged() override;
     void OnModifiedChanged() override;
+    DECLARE_MESSAGE_MAP()
 
 private:
     friend class CFrameWnd;

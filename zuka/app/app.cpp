@@ -590,13 +590,11 @@ void CZukaApp::ResetKeyAssignments() {
 
 namespace {
 
-// viOptions: in vi command mode the fixed Ctrl-key table comes before the frame's key table.
-constexpr DWORD kViOptionCtrlAccel = 0x200;
-
-// The view a key message is for: its own window or a window inside it.
-CZukaView* KeyTargetView(HWND hwnd) {
+// The window that sees a key message before the key tables: the view it is typed in (its own window
+// or a window inside it), or a splitter placing its bar from the keyboard.
+CWnd* KeyTargetPane(HWND hwnd) {
     for (CWnd* w = CWnd::FromHandle(hwnd); w; w = w->GetParent())
-        if (auto* view = dynamic_cast<CZukaView*>(w)) return view;
+        if (dynamic_cast<CZukaView*>(w) || dynamic_cast<CSplitterWnd*>(w)) return w;
     return nullptr;
 }
 
@@ -606,22 +604,22 @@ BOOL CZukaApp::PreTranslateMessage(MSG* pMsg) {
     // The frame sees keys before any window and any key table (the one character of 33068, Ctrl+Tab).
     if (CMainFrame* main = GetMainFrame(); main && main->GetSafeHwnd() && main->PreTranslateMessage(pMsg))
         return TRUE;
-    // The view sees a key before the frame does: in vi command mode its Ctrl keys (page, half page,
-    // scroll and file information) go through the fixed table to the view, which the frame's table
-    // would otherwise take for its own commands.
-    if (pMsg->message == WM_KEYDOWN && (m_state & kViStateCommandMode) && !(m_state & kAppStateNextCharAsIs) &&
-        m_hViCtrlAccel && m_pOptions && (m_pOptions->viOptions & kViOptionCtrlAccel)) {
-        if (CZukaView* view = KeyTargetView(pMsg->hwnd);
-            view && view->GetSafeHwnd() && TranslateAccelerator(view->GetSafeHwnd(), m_hViCtrlAccel, pMsg))
-            return TRUE;
-    }
+    // The view sees a key before the frame's table does (the command line's Ctrl+U, the fixed Ctrl keys
+    // of vi command mode, which the frame's table would take for its own commands), and a splitter
+    // placing its bar takes the arrows, Enter and Escape.
+    CWnd* pane = KeyTargetPane(pMsg->hwnd);
+    if (pane && CWnd::WalkPreTranslateTree(pane->GetSafeHwnd(), pMsg)) return TRUE;
     auto* frame = GetMainFrame();
     if (frame && frame->GetSafeHwnd()) {
         if (HACCEL table = frame->GetDefaultAccelerator();
             table && TranslateAccelerator(frame->GetSafeHwnd(), table, pMsg))
             return TRUE;
     }
-    return CWinApp::PreTranslateMessage(pMsg);
+    if (!pane) return CWinApp::PreTranslateMessage(pMsg);
+    // Then the windows around it, up to the frame.
+    for (CWnd* w = pane->GetParent(); w; w = w->GetParent())
+        if (w->PreTranslateMessage(pMsg)) return TRUE;
+    return FALSE;
 }
 
 int CZukaApp::ExitInstance() { return CWinApp::ExitInstance(); }

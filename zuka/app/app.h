@@ -170,7 +170,7 @@ public:
     void SetTypedRepeatCount(unsigned count, int digits) override;
 
     void BeginCmdLine(const char* prompt);
-    void SetCmdLine(const std::string& text);
+    void SetCmdLine(const std::string& text) override;
     void GetCmdLine(std::string& text) const { text = m_cmdLineText; }
     void ShowCmdLine(const std::string& text);
     std::string GetPendingKeyString() override { return m_cmdLineText; }
@@ -720,6 +720,10 @@ public:
 
     // ---- Line heads, key words and completion (zuka/view, heads area) ----
     bool CmdLineCompletePath() override { return CompleteCmdLinePath() != FALSE; }
+
+    // ---- The view's key pre-translation (zuka/view, view keys area) ----
+    std::string* GetCmdLineCutText() override { return &m_cmdLineCut; }
+    HACCEL GetViCommandAccelerator() override { return m_hViCtrlAccel; }
 
     // ---- Members, in the order of the application's record ----
     HANDLE m_hInstanceMutex = nullptr;

@@ -1363,6 +1363,13 @@ public:
     TextPos m_printSavedCursor, m_printSavedSelStart, m_printSavedSelEnd;
     int m_printSavedTopLine = 0;
 
+    // ---- Key pre-translation (zuka/view, view keys area) ----
+    // A key down in vi command mode (unless the next character goes in as it is) before the frame's
+    // key table: Ctrl+U on the command line takes the text after the prompt off and keeps it, or puts
+    // the kept text back on a line of the prompt alone; with viOptions 0x200 the fixed Ctrl keys of
+    // command mode become the view's commands, and the mouse pointer over the text hides until the
+    // mouse moves. TRUE when the key was taken.
+    BOOL PreTranslateMessage(MSG* pMsg) override;
 
     // ---- Process-wide state ----
     static int LiveViewCount();

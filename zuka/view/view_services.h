@@ -14,6 +14,8 @@
 #include "zuka/document/doc_services.h"
 
 struct AFX_CMDHANDLERINFO;
+struct HACCEL__;
+using HACCEL = HACCEL__*;
 class CChildFrame;
 class CKeyAssignTable;
 class CWnd;
@@ -244,6 +246,14 @@ public:
     // The file type's property sheet at a page (7: printing), scope 1 preselecting "this document only";
     // nothing while there is no such sheet.
     virtual void EditTypeProperties(CZukaDoc* /*doc*/, CZukaView* /*view*/, int /*page*/, int /*scope*/) {}
+
+    // ---- The view's key pre-translation ----
+    // The status-bar command line set to a text, its prompt first (the caret at its end).
+    virtual void SetCmdLine(const std::string& /*text*/) {}
+    // The text Ctrl+U took off the command line, kept to be put back; null without a command line.
+    virtual std::string* GetCmdLineCutText() { return nullptr; }
+    // The fixed key table of vi command mode (viOptions 0x200); null when there is none.
+    virtual HACCEL GetViCommandAccelerator() { return nullptr; }
 };
 
 // The application state that views share. The application object owns the one record; tests fill it

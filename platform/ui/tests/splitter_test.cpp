@@ -4,6 +4,8 @@
 
 #include "frame_support.h"
 #include "platform/base/hooks.h"
+#include "platform/ui/cmdtarget.h"
+#include "wnd_support.h"
 
 ZUKA_TEST_COMMAND_MAPS
 
@@ -189,6 +191,46 @@ TEST_F(SplitterTest, ScrollStyleShowsAndHidesTheBarsAndLaysThePanesOutAgain) {
     splitter->SetScrollStyle(WS_VSCROLL);
     EXPECT_TRUE(shown(added->GetScrollBarCtrl(SB_VERT)));
     EXPECT_FALSE(shown(added->GetScrollBarCtrl(SB_HORZ)));
+}
+
+// ID_WINDOW_SPLIT through the view: the bar follows the arrow keys sent to the splitter as the window
+// layer sends them, Enter places it, Escape leaves the window as it was.
+TEST_F(SplitterTest, KeyboardSplitPlacesTheBarFromTheKeyboard) {
+    auto* view = static_cast<CView*>(splitter->GetPane(0, 0));
+    const auto enabled = [&](CView* v) {
+        CTestCmdUI ui;
+        ui.m_nID = ID_WINDOW_SPLIT;
+        EXPECT_TRUE(v->OnCmdMsg(ID_WINDOW_SPLIT, CN_UPDATE_COMMAND_UI, &ui, nullptr));
+        return ui.m_bEnabled != FALSE;
+    };
+    const auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        sendKey(splitter->GetWidget(), QEvent::KeyPress, key, mods, QString());
+        sendKey(splitter->GetWidget(), QEvent::KeyRelease, key, mods, QString());
+    };
+    RECT client;
+    splitter->GetClientRect(&client);
+    const int area = client.bottom - ((splitter->GetScrollStyle() & WS_HSCROLL) ? GetSystemMetrics(SM_CYHSCROLL) : 0);
+    EXPECT_TRUE(enabled(view));
+    ASSERT_TRUE(view->OnCmdMsg(ID_WINDOW_SPLIT, CN_COMMAND, nullptr, nullptr));
+    ASSERT_TRUE(splitter->IsTracking());
+    EXPECT_FALSE(enabled(view));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down, Qt::ControlModifier);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(splitter->IsTracking());
+    ASSERT_EQ(splitter->GetRowCount(), 2);
+    int cur = 0, minimum = 0;
+    splitter->GetRowInfo(0, cur, minimum);
+    EXPECT_EQ(cur, area / 2 + CSplitterWnd::kKeyboardStep + 1);
+
+    ASSERT_TRUE(splitter->DoKeyboardSplit());
+    press(Qt::Key_Up);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(splitter->IsTracking());
+    int now = 0;
+    splitter->GetRowInfo(0, now, minimum);
+    EXPECT_EQ(now, cur);
+    EXPECT_EQ(splitter->GetRowCount(), 2);
 }
 
 }  // namespace
