@@ -1,8 +1,9 @@
 // The outline analysis of a large text against `grep -c` of its heading pattern over the same file.
-// The text is the corpus with a numbered heading ("12.3 ...") every 40 lines and a bullet line ("・...")
-// between them, analysed with olOption 0x3 (bullets and numbered headings) into a plain tree: the
-// records and the branch built from scratch, then again after a one-character edit (the quick
-// update), and the up-to-date test of an unchanged document.
+// The text is the corpus with a numbered heading every 40 lines (chapters "12." with sections "12.1"
+// .. "12.9") and a bullet line ("・...") between them, analysed with olOption 0x3 (bullets and
+// numbered headings) into the pane's tree control: the records and the branch built from scratch,
+// then again after a one-character edit (the quick update), and the up-to-date test of an unchanged
+// document.
 //
 // usage: zuka_outline_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt)
 #include <unistd.h>
@@ -16,7 +17,6 @@
 #include "platform/ui/winapp.h"
 #include "zuka/outline/outline_bar.h"
 #include "zuka/outline/outline_analysis.h"
-#include "zuka/outline/outline_tree.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/line_list.h"
 
@@ -35,8 +35,11 @@ int main(int argc, char** argv) {
         std::size_t end = source.find('\n', start);
         end = end == std::string::npos ? source.size() : end + 1;
         if (line % 40 == 0) {
+            // Chapters "12." with ten sections "12.1" .. "12.9" after each.
+            const std::string chapter = std::to_string(section / 10 + 1) + ".";
+            text += section % 10 ? chapter + std::to_string(section % 10) + " Section heading\r\n"
+                                 : chapter + " Chapter heading\r\n";
             ++section;
-            text += std::to_string(section / 10 + 1) + "." + std::to_string(section % 10) + " Section heading\r\n";
         } else if (line % 40 == 20) {
             text += "\x81\x45 bullet point\r\n";  // ・
         } else {
@@ -66,23 +69,30 @@ int main(int argc, char** argv) {
     type.SetDefaults();
     type.olOption = kOlBullet | kOlNumbered;
 
-    COutlineMemoryTree tree;
-    const OutlineNode doc = tree.InsertChild(tree.Root(), "doc", 0, 0, 0);
-    auto t0 = std::chrono::steady_clock::now();
+    // The pane's tree control, as the analysis fills it: a full analysis of the document (records and
+    // branch from scratch), then the re-analysis after one character typed into a heading's text
+    // behind its first blank (the quick update).
+    CWnd host;
+    host.Create("outline", RECT{0, 0, 300, 600});
+    CTreeWnd control;
+    control.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 600}, &host, kOutlineTreeId);
+    CTreeWndOps paneTree(control);
+    const OutlineNode paneDoc = paneTree.InsertChild(0, "doc", 2, 3, 0);
     OutlineRecordList records;
+    auto t0 = std::chrono::steady_clock::now();
     BuildOutlineRecords(&type, lines, records);
-    UpdateOutlineBranch(tree, doc, records, &type);
-    const double full = bench::Seconds(t0);
+    const double paneRecords = bench::Seconds(t0);
+    const bool paneRebuilt = !UpdateOutlineBranch(paneTree, paneDoc, records, &type);
+    const double paneFull = bench::Seconds(t0);
     const std::size_t headings = records.size();
 
-    // One character typed into a heading's text after its first blank.
     std::string edited(lines.GetLineText(0));
     edited.insert(4, "x");
     lines.SetLineText(0, edited);
     t0 = std::chrono::steady_clock::now();
     BuildOutlineRecords(&type, lines, records);
-    const bool quick = UpdateOutlineBranch(tree, doc, records, &type);
-    const double again = bench::Seconds(t0);
+    const bool paneQuick = UpdateOutlineBranch(paneTree, paneDoc, records, &type);
+    const double paneAgain = bench::Seconds(t0);
 
     // The up-to-date test: the frame's generation against the document's counter.
     volatile std::uint32_t generation = 7, counter = 7;
@@ -90,35 +100,15 @@ int main(int argc, char** argv) {
     const bool upToDate = generation == counter;
     const double test = bench::Seconds(t0);
 
-    // The same into the pane's tree control: a full analysis, then the quick update after the edit.
-    CWnd host;
-    host.Create("outline", RECT{0, 0, 300, 600});
-    CTreeWnd control;
-    control.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 600}, &host, kOutlineTreeId);
-    CTreeWndOps paneTree(control);
-    const OutlineNode paneDoc = paneTree.InsertChild(0, "doc", 2, 3, 0);
-    lines.SetLineText(0, std::string(lines.GetLineText(0)).erase(4, 1));
-    t0 = std::chrono::steady_clock::now();
-    BuildOutlineRecords(&type, lines, records);
-    const double paneRecords = bench::Seconds(t0);
-    UpdateOutlineBranch(paneTree, paneDoc, records, &type);
-    const double paneFull = bench::Seconds(t0);
-    lines.SetLineText(0, edited);
-    t0 = std::chrono::steady_clock::now();
-    BuildOutlineRecords(&type, lines, records);
-    const bool paneQuick = UpdateOutlineBranch(paneTree, paneDoc, records, &type);
-    const double paneAgain = bench::Seconds(t0);
-
     const bench::RunResult grep =
         bench::BestOf(3, {"grep", "-c", "-E", "^([0-9]+\\.)+[0-9]* |^\x81\x45", path}, "/dev/null", 1);
     unlink(path);
     std::printf("lines %d, headings %zu, %.1f MiB\n", lines.GetLineCount(), headings, text.size() / 1048576.0);
-    bench::PrintRatio("full analysis vs grep -c", full, grep.seconds, "grep", "s");
-    std::printf("re-analysis after a one-character edit: %.3f s (%s)\n", again, quick ? "quick update" : "rebuilt");
-    std::printf("up-to-date test: %.9f s (%s)\n", test, upToDate ? "up to date" : "stale");
-    bench::PrintRatio("full analysis into the pane vs grep", paneFull, grep.seconds, "grep", "s");
-    std::printf("  of which the records %.3f s, the branch %.3f s\n", paneRecords, paneFull - paneRecords);
-    std::printf("pane re-analysis after a one-character edit: %.3f s (%s)\n", paneAgain,
+    bench::PrintRatio("full analysis into the pane vs grep -c", paneFull, grep.seconds, "grep", "s");
+    std::printf("  of which the records %.3f s, the branch %.3f s (%s)\n", paneRecords, paneFull - paneRecords,
+                paneRebuilt ? "built" : "not built");
+    std::printf("re-analysis after a one-character edit: %.3f s (%s)\n", paneAgain,
                 paneQuick ? "quick update" : "rebuilt");
+    std::printf("up-to-date test: %.9f s (%s)\n", test, upToDate ? "up to date" : "stale");
     return 0;
 }

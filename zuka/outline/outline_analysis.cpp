@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <functional>
 
 #include "zkfind/zkfind.h"
+#include "zkutil/large_buffer.h"
 #include "zkutil/zkutil.h"
 #include "zuka/settings/keyword_rule.h"
 #include "zuka/settings/type_prop.h"
@@ -63,13 +66,13 @@ std::string RemoveBlockComments(std::string_view s) {
 }
 
 // Rule 3: class, struct or typedef.
-bool MatchCppClass(Text t, std::string& label) {
+bool MatchCppClass(Text t, std::string_view& label) {
     if (t.WordAt(0, "typedef")) {
         std::size_t i = 0;
         while (i < t.s.size() && t.s[i] != '\r' && t.s[i] != '\n' && t.s[i] != '\0' && t.s[i] != '{' &&
                t.s[i] != ';')
             ++i;
-        label.assign(t.s.substr(0, i));
+        label = t.s.substr(0, i);
         return true;
     }
     std::size_t i = 0;
@@ -94,14 +97,14 @@ bool MatchCppClass(Text t, std::string& label) {
     if (t.At(i) == ';') return false;
     std::size_t labelEnd = nameEnd;
     while (labelEnd > keyword && IsBlank(t.s[labelEnd - 1])) --labelEnd;
-    label.assign(t.s.substr(keyword, labelEnd - keyword));
+    label = t.s.substr(keyword, labelEnd - keyword);
     return true;
 }
 
 constexpr std::array<std::string_view, 7> kControlWords = {"while", "for", "if", "else", "switch", "throw", "catch"};
 
 // Rule 4: a C function or C++ member-function definition. Gives the kind, 0 for none.
-std::uint32_t MatchCFunction(Text t, std::string& label, std::string& className) {
+std::uint32_t MatchCFunction(Text t, std::string_view& label, std::string_view& className) {
     if (t.s.empty() || !IsIdentStart(t.s[0]) || t.s.substr(0, 6) == "extern") return 0;
     std::size_t i = 0;
     if (t.s.substr(0, 10) == "__declspec") {
@@ -144,18 +147,18 @@ std::uint32_t MatchCFunction(Text t, std::string& label, std::string& className)
     if (t.At(i) != '(' && !(word == "operator" && t.s.find('(', i) != std::string_view::npos)) return 0;
     const std::size_t close = t.s.find(')', i);
     if (close == std::string_view::npos) {
-        label.assign(t.s.substr(labelStart));
+        label = t.s.substr(labelStart);
     } else {
         const char next = t.At(close + 1);
         if (next == ';' || next == ',') return 0;
-        label.assign(t.s.substr(labelStart, close + 1 - labelStart));
+        label = t.s.substr(labelStart, close + 1 - labelStart);
     }
-    className.assign(cls);
+    className = cls;
     return cls.empty() ? kHeadingCFunction : kHeadingCppMember;
 }
 
 // Rule 5: "name:" followed by white space or the end.
-bool MatchLabel(Text t, std::string& label) {
+bool MatchLabel(Text t, std::string_view& label) {
     if (t.s.empty() || !IsIdentStart(t.s[0])) return false;
     const std::size_t end = t.SkipIdent(0);
     if (t.At(end) != ':') return false;
@@ -163,12 +166,12 @@ bool MatchLabel(Text t, std::string& label) {
     if (end + 1 < t.s.size() && !(after == ' ' || after == '\t' || after == '\r' || after == '\n' ||
                                   after == '\f' || after == '\v'))
         return false;
-    label.assign(t.s.substr(0, end + 1));
+    label = t.s.substr(0, end + 1);
     return true;
 }
 
 // Rule 6: a Java method, on the line from its first non-blank byte p.
-bool MatchJavaMethod(Text line, std::size_t p, bool nameOnly, std::string& label) {
+bool MatchJavaMethod(Text line, std::size_t p, bool nameOnly, std::string_view& label) {
     const std::size_t firstClose = line.s.find(')');
     if (firstClose != std::string_view::npos && line.At(firstClose + 1) == ';') return false;
     if (!IsIdentStart(line.At(p))) return false;
@@ -187,19 +190,19 @@ bool MatchJavaMethod(Text line, std::size_t p, bool nameOnly, std::string& label
     }
     if (words < 2 || line.At(i) == '[' || line.At(i) != '(') return false;
     if (nameOnly) {
-        label.assign(line.s.substr(lastWord, i - lastWord));
+        label = line.s.substr(lastWord, i - lastWord);
     } else if (firstClose != std::string_view::npos && firstClose >= p) {
-        label.assign(line.s.substr(p, firstClose + 1 - p));
+        label = line.s.substr(p, firstClose + 1 - p);
     } else {
         std::size_t end = p;
         while (end < line.s.size() && static_cast<unsigned char>(line.s[end]) >= 0x20) ++end;
-        label.assign(line.s.substr(p, end - p));
+        label = line.s.substr(p, end - p);
     }
     return true;
 }
 
 // Rule 7: a Java class or interface.
-bool MatchJavaClass(Text line, std::size_t p, std::string& label) {
+bool MatchJavaClass(Text line, std::size_t p, std::string_view& label) {
     if (!IsIdentStart(line.At(p))) return false;
     std::size_t i = p;
     bool keyword = false;
@@ -210,13 +213,13 @@ bool MatchJavaClass(Text line, std::size_t p, std::string& label) {
         i = line.SkipBlanks(end);
     }
     if (!keyword || line.At(i) == ';') return false;
-    label.assign(line.s.substr(p, i - p));
+    label = line.s.substr(p, i - p);
     return true;
 }
 
 // The element text of the tag at p (rules 9 to 11); false when there is none. `text` is the stored
 // line with its line end.
-bool ElementText(std::string_view text, std::size_t p, std::string& out) {
+bool ElementText(std::string_view text, std::size_t p, std::string_view& out) {
     std::size_t gt = text.find('>', p);
     if (gt == std::string_view::npos) return false;
     while (gt + 1 < text.size() && text[gt + 1] == '<') {
@@ -231,7 +234,7 @@ bool ElementText(std::string_view text, std::size_t p, std::string& out) {
         to = text.size();
         while (to > from && (text[to - 1] == '\r' || text[to - 1] == '\n')) --to;
     }
-    out.assign(text.substr(from, to - from));
+    out = text.substr(from, to - from);
     return true;
 }
 
@@ -247,25 +250,43 @@ namespace {
 using PairSet = std::array<std::uint64_t, 1024>;
 bool HasPair(const PairSet& set, unsigned pair) { return (set[pair >> 6] >> (pair & 63)) & 1; }
 
-// ClassifyOutlineLine; `bulletStarts`, when given, holds every pair of first bytes a bullet of the
-// type's list begins with, so that other lines skip the list.
-bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string& label,
-              std::string& className, const PairSet* bulletStarts);
+// What an analysis of many lines reads from its type once instead of at every line: the bullet and
+// number lists, and every pair of first bytes a bullet of the list begins with, so that other lines
+// skip the list.
+struct RulesAhead {
+    explicit RulesAhead(const CTypeProp& type)
+        : bullets(type.blsString), prefixes(type.numPrefix), suffixes(type.numSuffix),
+          heads{prefixes.Empty() ? nullptr : &prefixes, suffixes.Empty() ? nullptr : &suffixes} {}
+    CParsedList bullets, prefixes, suffixes;
+    HeadSymbolLists heads;
+    const PairSet* bulletStarts = nullptr;
+};
+
+// ClassifyOutlineLine with views for results: `label` and `className` point into `line`, or into
+// `scratch` (the line without its block comments) for the C rules. `ahead`, when given, answers for
+// the type's lists.
+bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string_view& label,
+              std::string_view& className, std::string& scratch, const RulesAhead* ahead);
 
 }  // namespace
 
 bool ClassifyOutlineLine(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string& label,
                          std::string& className) {
-    return Classify(type, line, info, label, className, nullptr);
+    std::string_view labelView, classView;
+    std::string scratch;
+    const bool heading = Classify(type, line, info, labelView, classView, scratch, nullptr);
+    label.assign(labelView);
+    className.assign(classView);
+    return heading;
 }
 
 namespace {
 
-bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string& label,
-              std::string& className, const PairSet* bulletStarts) {
+bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string_view& label,
+              std::string_view& className, std::string& scratch, const RulesAhead* ahead) {
     info = HeadingInfo{};
-    label.clear();
-    className.clear();
+    label = {};
+    className = {};
     if (!type) return false;
     const DWORD options = type->olOption;
     std::size_t endIndex = line.size();
@@ -277,11 +298,14 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
     // 1. Bullet.
     if (options & kOlBullet) {
         int length = 0, index = 0, level = 0;
-        const bool mayBe =
-            !bulletStarts ||
-            HasPair(*bulletStarts, (p < line.size() ? static_cast<unsigned char>(line[p]) << 8 : 0u) |
-                                       (p + 1 < line.size() ? static_cast<unsigned char>(line[p + 1]) : 0u));
-        if (mayBe && FindListItem(type->blsString, line.substr(p), length, index, level)) {
+        const bool found =
+            ahead ? (!ahead->bulletStarts ||
+                     HasPair(*ahead->bulletStarts,
+                             (p < line.size() ? static_cast<unsigned char>(line[p]) << 8 : 0u) |
+                                 (p + 1 < line.size() ? static_cast<unsigned char>(line[p + 1]) : 0u))) &&
+                        ahead->bullets.Find(line.substr(p), length, index, level)
+                  : FindListItem(type->blsString, line.substr(p), length, index, level);
+        if (found) {
             info.kind = kHeadingBullet;
             info.symbol.assign(line.substr(p, static_cast<std::size_t>(length)));
             info.level = static_cast<std::uint8_t>(level);
@@ -290,52 +314,53 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
                 q += static_cast<std::size_t>(length);
                 while (q < body.size() && body[q] == ' ') ++q;
             }
-            if (q < body.size()) label.assign(body.substr(q));
+            if (q < body.size()) label = body.substr(q);
             return true;
         }
     }
 
     // 2. The C rules read the line without block comments, from its first column.
-    std::string stripped;
     std::string_view code = body;
     if ((options & (kOlCppClass | kOlCFunction | kOlLabel)) && body.find("/*") != std::string_view::npos) {
-        stripped = RemoveBlockComments(body);
-        code = stripped;
+        scratch = RemoveBlockComments(body);
+        code = scratch;
     }
     if ((options & kOlCppClass) && MatchCppClass(Text{code}, label)) {
         info.kind = kHeadingCppClass;
         return true;
     }
-    label.clear();
+    label = {};
     if (options & kOlCFunction) {
         if (const std::uint32_t kind = MatchCFunction(Text{code}, label, className)) {
             info.kind = kind;
             return true;
         }
-        label.clear();
-        className.clear();
+        label = {};
+        className = {};
     }
     if ((options & kOlLabel) && MatchLabel(Text{code}, label)) {
         info.kind = kHeadingLabel;
         return true;
     }
-    label.clear();
+    label = {};
     if ((options & kOlJavaMethod) && MatchJavaMethod(Text{body}, p, (options & kOlJavaNameOnly) != 0, label)) {
         info.kind = kHeadingJavaMethod;
         return true;
     }
-    label.clear();
+    label = {};
     if ((options & kOlJavaClass) && MatchJavaClass(Text{body}, p, label)) {
         info.kind = kHeadingJavaClass;
         return true;
     }
-    label.clear();
+    label = {};
 
     // 8. Numbered heading, parsed to the end of the stored line.
     if ((options & kOlNumbered) && p < body.size()) {
         const char* const symbol = line.data() + p;
         HeadSymbolInfo head;
-        const int style = ParseOutlineHeadSymbol(type, symbol, line.data() + line.size(), head);
+        const char* const lineEnd = line.data() + line.size();
+        const int style = ahead ? ParseHeadSymbol(symbol, lineEnd, head, ahead->heads)
+                                : ParseOutlineHeadSymbol(type, symbol, lineEnd, head);
         const bool dashWithoutBlank =
             head.separatorLength == 1 && head.separatorPos && *head.separatorPos == '-' && head.blanksAfter == 0;
         const bool bareLetter = style >= kHeadNumberSmallRoman && head.suffix.empty();
@@ -346,11 +371,16 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
             info.close = head.suffix;
             // The prefix as it stands in the line (the list's escapes make it longer in the list).
             int prefixLength = 0, index = 0, level = 0;
-            if (!head.prefix.empty())
-                FindListItem(type->numPrefix, std::string_view(symbol, line.size() - p), prefixLength, index, level);
+            if (!head.prefix.empty()) {
+                const std::string_view at(symbol, line.size() - p);
+                if (ahead)
+                    ahead->prefixes.Find(at, prefixLength, index, level);
+                else
+                    FindListItem(type->numPrefix, at, prefixLength, index, level);
+            }
             const char* const first = symbol + prefixLength;
             if (head.numberStart && head.numberStart > first) info.lead.assign(first, head.numberStart);
-            label.assign(body.substr(p));
+            label = body.substr(p);
             return true;
         }
     }
@@ -364,14 +394,14 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
             info.level = static_cast<std::uint8_t>(digit - '0');
             return true;
         }
-        label.clear();
+        label = {};
     }
     if (options & kOlHtmlList) {
         if (whole.StartsWithNoCase(p, "<li>") && ElementText(line, p, label)) {
             info.kind = kHeadingHtmlLi;
             return true;
         }
-        label.clear();
+        label = {};
         if (whole.StartsWithNoCase(p, "<ul>") || whole.StartsWithNoCase(p, "<ol>")) {
             info.kind = kHeadingHtmlListStart;
             return true;
@@ -386,14 +416,14 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
             info.kind = kHeadingHtmlDt;
             return true;
         }
-        label.clear();
+        label = {};
     }
     if ((options & kOlHtmlAnchor) && whole.StartsWithNoCase(p, "<a name=\"")) {
         const std::size_t open = p + 8;
         const std::size_t close = line.find('"', open + 1);
         if (close != std::string_view::npos && whole.At(close + 1) == '>') {
             info.kind = kHeadingHtmlAnchor;
-            label.assign(line.substr(open, close + 1 - open));
+            label = line.substr(open, close + 1 - open);
             return true;
         }
     }
@@ -406,7 +436,8 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
                 pattern->m_matchEnd >= pattern->m_matchBegin) {
                 info.kind = kHeadingBullet;
                 info.level = 1;
-                label.assign(pattern->m_matchBegin, pattern->m_matchEnd);
+                label = std::string_view(pattern->m_matchBegin,
+                                         static_cast<std::size_t>(pattern->m_matchEnd - pattern->m_matchBegin));
                 return true;
             }
         }
@@ -420,18 +451,15 @@ namespace {
 
 // A C function's label from its name on: at "operator" when it stands before the first '(', else at
 // the identifier in front of the '('.
-void CutToFunctionName(std::string& label) {
+std::string_view CutToFunctionName(std::string_view label) {
     const std::size_t paren = label.find('(');
-    if (paren == std::string::npos) return;
+    if (paren == std::string_view::npos) return label;
     const std::size_t op = label.find("operator");
-    if (op != std::string::npos && op < paren) {
-        label.erase(0, op);
-        return;
-    }
+    if (op != std::string_view::npos && op < paren) return label.substr(op);
     std::size_t i = paren;
     while (i > 0 && IsBlank(label[i - 1])) --i;
     while (i > 0 && IsIdentChar(label[i - 1])) --i;
-    label.erase(0, i);
+    return label.substr(i);
 }
 
 bool IsAsciiLetter(unsigned c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -567,48 +595,110 @@ private:
     PairSet m_bullets{};  // where a bullet may begin
 };
 
-template <typename LineAt>
-void BuildRecords(const CTypeProp* type, std::size_t count, LineAt lineAt, OutlineRecordList& list) {
+// Whether `part` is a piece of `whole` (a view the records may keep as long as the lines).
+bool IsPartOf(std::string_view part, std::string_view whole) {
+    return part.empty() || (std::less_equal<const char*>()(whole.data(), part.data()) &&
+                            std::less_equal<const char*>()(part.data() + part.size(), whole.data() + whole.size()));
+}
+
+// The records of the lines [first, last), iterators whose Text() gives a stored line.
+template <typename LineIt>
+void BuildRecords(const CTypeProp* type, LineIt first, LineIt last, std::size_t count, OutlineRecordList& list) {
     list.clear();
+    if (!type) return;
+    // Room for a heading every 16 lines at once: a large document's records then fill one buffer
+    // (on huge pages) instead of being copied into each larger one.
+    list.Reserve(count / 16);
     const CHeadingGate gate(type);
+    RulesAhead ahead(*type);
+    ahead.bulletStarts = gate.BulletStarts();
     HeadingInfo info;
-    std::string label, className, remembered;
-    for (std::size_t n = 0; n < count; ++n) {
-        const std::string_view text = lineAt(n);
+    std::string_view label, className;
+    std::string scratch, remembered;
+    std::uint32_t n = 0;
+    for (LineIt it = first; it != last; ++it, ++n) {
+        const std::string_view text = it->Text();
         if (!gate.MayBeHeading(text)) continue;
-        if (!Classify(type, text, info, label, className, gate.BulletStarts())) continue;
-        std::replace(label.begin(), label.end(), '\t', ' ');
-        const auto line = static_cast<std::uint32_t>(n);
+        if (!Classify(type, text, info, label, className, scratch, &ahead)) continue;
         if (className.empty()) {
-            if (info.kind == kHeadingCFunction) CutToFunctionName(label);
+            if (info.kind == kHeadingCFunction) label = CutToFunctionName(label);
             if (info.kind != kHeadingLabel) remembered.clear();
         } else {
             if (remembered.empty() || remembered != className) {
-                remembered = className;
-                list.push_back(std::make_unique<OutlineRecord>(
-                    OutlineRecord{kHeadingClassGroup, line, className, std::string(text)}));
+                remembered.assign(className);
+                list.Append(kHeadingClassGroup, n,
+                            IsPartOf(className, text) ? className : list.KeepLabel(className), text);
             }
             const std::size_t colons = label.find("::");
-            if (colons != std::string::npos) {
+            if (colons != std::string_view::npos) {
                 std::size_t i = colons + 2;
                 while (i < label.size() && IsBlank(label[i])) ++i;
-                label.erase(0, i);
+                label.remove_prefix(i);
             }
         }
-        list.push_back(std::make_unique<OutlineRecord>(
-            OutlineRecord{info.kind, line, label, std::string(text), std::move(info)}));
+        // The label as it stands in the line, unless it holds tabs (shown as blanks) or comes from
+        // the line without its comments.
+        if (label.find('\t') != std::string_view::npos || !IsPartOf(label, text)) label = list.KeepLabel(label);
+        list.Append(info.kind, n, label, text);
     }
 }
 
+// A plain string as a line record.
+struct StringLine {
+    const std::string* s;
+    std::string_view Text() const { return *s; }
+};
+struct StringLineIt {
+    std::vector<std::string>::const_iterator at;
+    StringLine line{};
+    const StringLine* operator->() {
+        line.s = &*at;
+        return &line;
+    }
+    StringLineIt& operator++() {
+        ++at;
+        return *this;
+    }
+    bool operator!=(const StringLineIt& other) const { return at != other.at; }
+};
+
 }  // namespace
 
+void OutlineRecordList::clear() {
+    m_records.clear();
+    m_chunks.clear();
+    m_free = nullptr;
+    m_freeSize = 0;
+}
+
+void OutlineRecordList::Reserve(std::size_t count) {
+    if (count <= m_records.capacity()) return;
+    m_records.reserve(count);
+    zk::adviseLargeBuffer(m_records.data(), m_records.capacity() * sizeof(OutlineRecord));
+}
+
+std::string_view OutlineRecordList::KeepLabel(std::string_view text) {
+    if (text.empty()) return {};
+    if (text.size() > m_freeSize) {
+        constexpr std::size_t kChunk = 64 * 1024;
+        const std::size_t size = std::max(kChunk, text.size());
+        m_chunks.push_back(std::make_unique<char[]>(size));
+        m_free = m_chunks.back().get();
+        m_freeSize = size;
+    }
+    char* const copy = m_free;
+    std::replace_copy(text.begin(), text.end(), copy, '\t', ' ');
+    m_free += text.size();
+    m_freeSize -= text.size();
+    return {copy, text.size()};
+}
+
 void BuildOutlineRecords(const CTypeProp* type, const CLineList& lines, OutlineRecordList& list) {
-    BuildRecords(type, static_cast<std::size_t>(lines.GetLineCount()),
-                 [&](std::size_t n) { return lines.GetLineText(static_cast<int>(n)); }, list);
+    BuildRecords(type, lines.RecordsBegin(), lines.RecordsEnd(), static_cast<std::size_t>(lines.GetLineCount()), list);
 }
 
 void BuildOutlineRecords(const CTypeProp* type, const std::vector<std::string>& lines, OutlineRecordList& list) {
-    BuildRecords(type, lines.size(), [&](std::size_t n) { return std::string_view(lines[n]); }, list);
+    BuildRecords(type, StringLineIt{lines.begin()}, StringLineIt{lines.end()}, lines.size(), list);
 }
 
 bool IsSameHeadingClass(const HeadingInfo& a, const HeadingInfo& b) {
@@ -656,16 +746,24 @@ bool QuickUpdate(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecord
     // List starts and ends make no nodes, so they take no part in the comparison.
     std::vector<const OutlineRecord*> placed;
     placed.reserve(records.size());
-    for (const auto& record : records)
-        if (MakesNode(record->kind)) placed.push_back(record.get());
+    for (const OutlineRecord& record : records)
+        if (MakesNode(record.kind)) placed.push_back(&record);
     if (nodes.size() != placed.size()) return false;
+    // The texts as compared: a tree that keeps its own hands out views that stay valid until that node
+    // changes, so they are looked up once; another copies each into scratch.
     std::string scratch;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (FirstWord(tree.TextView(nodes[i], scratch)) != FirstWord(placed[i]->label)) return false;
+    std::deque<std::string> copies;  // stay in place as they are added
+    std::vector<std::string_view> texts(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        std::string_view text = tree.TextView(nodes[i], scratch);
+        if (text.data() == scratch.data() && !text.empty()) text = copies.emplace_back(std::move(scratch));
+        if (FirstWord(text) != FirstWord(placed[i]->label)) return false;
+        texts[i] = text;
+    }
     tree.BeginFill(0);
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         tree.SetData(nodes[i], placed[i]->line);
-        if (tree.TextView(nodes[i], scratch) != placed[i]->label) tree.SetText(nodes[i], placed[i]->label);
+        if (texts[i] != placed[i]->label) tree.SetText(nodes[i], placed[i]->label);
     }
     tree.EndFill();
     return true;
@@ -679,10 +777,12 @@ void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList
     stack[0].node = docNode;
     int depth = 0;
     bool bulletsAtTop = false;
+    std::unique_ptr<RulesAhead> ahead = type ? std::make_unique<RulesAhead>(*type) : nullptr;
     HeadingInfo fresh;
-    std::string label, className;
-    for (const auto& record : records) {
-        const std::uint32_t kind = record->kind;
+    std::string label, scratch;
+    std::string_view freshLabel, className;
+    for (const OutlineRecord& record : records) {
+        const std::uint32_t kind = record.kind;
         OutlineNode parent = 0;
         bool leaf = false;
         if (kind == kHeadingHtmlListStart) {
@@ -705,7 +805,7 @@ void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList
         if (kind == kHeadingClassGroup) {
             int found = -1;
             for (int i = depth; i >= 0; --i)
-                if (stack[i].kind == kHeadingClassGroup && tree.TextView(stack[i].node, label) == record->label) {
+                if (stack[i].kind == kHeadingClassGroup && tree.TextView(stack[i].node, label) == record.label) {
                     found = i;
                     break;
                 }
@@ -725,10 +825,7 @@ void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList
         } else {
             if (kind == kHeadingBullet && depth == 0) bulletsAtTop = true;
             // The classification the records were built with, else the line classified again.
-            if (record->heading.kind == kind && kind != kHeadingNone)
-                fresh = record->heading;
-            else
-                ClassifyOutlineLine(type, record->text, fresh, label, className);
+            Classify(type, record.text, fresh, freshLabel, className, scratch, ahead.get());
             if (fresh.kind == kHeadingBullet && fresh.level == 0) {
                 parent = stack[depth].node;
                 leaf = true;
@@ -755,10 +852,10 @@ void Rebuild(COutlineTreeOps& tree, OutlineNode docNode, const OutlineRecordList
         }
         const bool classImage =
             kind == kHeadingClassGroup || kind == kHeadingCppClass || kind == kHeadingJavaClass;
-        const OutlineNode node = tree.InsertChild(parent, record->label,
+        const OutlineNode node = tree.InsertChild(parent, record.label,
                                                   classImage ? kOutlineImageClass : kOutlineImageHeading,
                                                   classImage ? kOutlineImageClassSelected : kOutlineImageHeadingSelected,
-                                                  record->line);
+                                                  record.line);
         // A level-0 bullet is a leaf: the level it stands in stays open for what follows.
         if (leaf) continue;
         stack[depth].node = node;

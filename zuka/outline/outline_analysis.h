@@ -69,15 +69,39 @@ struct HeadingInfo {
 
 struct OutlineRecord {
     std::uint32_t kind = kHeadingNone;
-    std::uint32_t line = 0;  // logical line, from 0
-    std::string label;       // tabs as blanks
-    std::string text;        // the stored line with its line end
-    // The classification of `text` as the record builder made it, so that the branch building need
-    // not classify the line again; kind 0 when the record was made otherwise.
-    HeadingInfo heading{};
+    std::uint32_t line = 0;   // logical line, from 0
+    std::string_view label;   // tabs as blanks; into the line, or into the list's own copies
+    std::string_view text;    // the stored line with its line end, as the lines hold it
 };
-// Owns its records; lives for one analysis.
-struct OutlineRecordList : std::vector<std::unique_ptr<OutlineRecord>> {};
+// Owns its records and the label texts that are not parts of their lines; lives for one analysis,
+// while the lines it was built from stay as they are (the records' texts point into them).
+struct OutlineRecordList {
+public:
+    OutlineRecordList() = default;
+    OutlineRecordList(const OutlineRecordList&) = delete;
+    OutlineRecordList& operator=(const OutlineRecordList&) = delete;
+
+    using const_iterator = std::vector<OutlineRecord>::const_iterator;
+    std::size_t size() const { return m_records.size(); }
+    bool empty() const { return m_records.empty(); }
+    const OutlineRecord& operator[](std::size_t i) const { return m_records[i]; }
+    const_iterator begin() const { return m_records.begin(); }
+    const_iterator end() const { return m_records.end(); }
+    void clear();
+    void Append(std::uint32_t kind, std::uint32_t line, std::string_view label, std::string_view text) {
+        m_records.push_back(OutlineRecord{kind, line, label, text});
+    }
+    // Room for this many records ahead of appending them.
+    void Reserve(std::size_t count);
+    // A copy of `text` with its tabs as blanks, kept as long as the list.
+    std::string_view KeepLabel(std::string_view text);
+
+private:
+    std::vector<OutlineRecord> m_records;
+    std::vector<std::unique_ptr<char[]>> m_chunks;  // the copies; never moved
+    char* m_free = nullptr;
+    std::size_t m_freeSize = 0;
+};
 
 inline constexpr int kOutlineStackSize = 32;  // entry 0 the document, 1..31 the open levels
 
@@ -98,10 +122,13 @@ int ParseOutlineHeadSymbol(const CTypeProp* type, const char* p, const char* end
 bool ClassifyOutlineLine(const CTypeProp* type, std::string_view line, HeadingInfo& info, std::string& label,
                          std::string& className);
 
-// The records of every heading of `lines`, in line order (list emptied first).
+// The records of every heading of `lines`, in line order (list emptied first). They point into the
+// lines, which stay unchanged while the records are used.
 void BuildOutlineRecords(const CTypeProp* type, const CLineList& lines, OutlineRecordList& list);
-// The same over plain lines (each with its line end); the tests' and the benchmark's form.
+// The same over plain lines (each with its line end); the tests' form. Never over lines that are gone
+// at the end of the call.
 void BuildOutlineRecords(const CTypeProp* type, const std::vector<std::string>& lines, OutlineRecordList& list);
+void BuildOutlineRecords(const CTypeProp* type, std::vector<std::string>&& lines, OutlineRecordList& list) = delete;
 
 // Whether a new heading `a` continues the level of stack entry `b`.
 bool IsSameHeadingClass(const HeadingInfo& a, const HeadingInfo& b);
@@ -113,9 +140,9 @@ public:
     virtual OutlineNode GetFirstChild(OutlineNode node) const = 0;
     virtual OutlineNode GetNextSibling(OutlineNode node) const = 0;
     virtual std::string GetText(OutlineNode node) const = 0;
-    virtual void SetText(OutlineNode node, const std::string& text) = 0;
+    virtual void SetText(OutlineNode node, std::string_view text) = 0;
     virtual void SetData(OutlineNode node, std::uint32_t data) = 0;
-    virtual OutlineNode InsertChild(OutlineNode parent, const std::string& text, int image, int selectedImage,
+    virtual OutlineNode InsertChild(OutlineNode parent, std::string_view text, int image, int selectedImage,
                                     std::uint32_t data) = 0;
     virtual void DeleteChildren(OutlineNode node) = 0;
     virtual void Expand(OutlineNode node) = 0;  // one level

@@ -74,9 +74,11 @@ OutlineNode CTreeWndOps::GetNextSibling(OutlineNode node) const {
     return NodeOf(m_tree.GetNextSiblingItem(ItemOf(node)));
 }
 std::string CTreeWndOps::GetText(OutlineNode node) const { return m_tree.GetItemText(ItemOf(node)); }
-void CTreeWndOps::SetText(OutlineNode node, const std::string& text) { m_tree.SetItemText(ItemOf(node), text); }
+void CTreeWndOps::SetText(OutlineNode node, std::string_view text) {
+    m_tree.SetItemText(ItemOf(node), std::string(text));
+}
 void CTreeWndOps::SetData(OutlineNode node, std::uint32_t data) { m_tree.SetItemData(ItemOf(node), data); }
-OutlineNode CTreeWndOps::InsertChild(OutlineNode parent, const std::string& text, int image, int selectedImage,
+OutlineNode CTreeWndOps::InsertChild(OutlineNode parent, std::string_view text, int image, int selectedImage,
                                      std::uint32_t data) {
     return NodeOf(m_tree.AppendItem(ItemOf(parent), std::string(text), image, selectedImage, data));
 }

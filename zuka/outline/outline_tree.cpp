@@ -16,7 +16,7 @@ OutlineNode COutlineMemoryTree::GetNextSibling(OutlineNode node) const {
 
 std::string COutlineMemoryTree::GetText(OutlineNode node) const { return node ? NodeOf(node)->text : std::string(); }
 
-void COutlineMemoryTree::SetText(OutlineNode node, const std::string& text) {
+void COutlineMemoryTree::SetText(OutlineNode node, std::string_view text) {
     if (node) NodeOf(node)->text = text;
 }
 
@@ -24,7 +24,7 @@ void COutlineMemoryTree::SetData(OutlineNode node, std::uint32_t data) {
     if (node) NodeOf(node)->data = data;
 }
 
-OutlineNode COutlineMemoryTree::InsertChild(OutlineNode parent, const std::string& text, int image, int selectedImage,
+OutlineNode COutlineMemoryTree::InsertChild(OutlineNode parent, std::string_view text, int image, int selectedImage,
                                             std::uint32_t data) {
     Node* p = parent ? NodeOf(parent) : m_root.get();
     auto child = std::make_unique<Node>();

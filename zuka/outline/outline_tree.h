@@ -29,9 +29,9 @@ public:
     OutlineNode GetFirstChild(OutlineNode node) const override;
     OutlineNode GetNextSibling(OutlineNode node) const override;
     std::string GetText(OutlineNode node) const override;
-    void SetText(OutlineNode node, const std::string& text) override;
+    void SetText(OutlineNode node, std::string_view text) override;
     void SetData(OutlineNode node, std::uint32_t data) override;
-    OutlineNode InsertChild(OutlineNode parent, const std::string& text, int image, int selectedImage,
+    OutlineNode InsertChild(OutlineNode parent, std::string_view text, int image, int selectedImage,
                             std::uint32_t data) override;
     void DeleteChildren(OutlineNode node) override;
     void Expand(OutlineNode node) override;

@@ -269,3 +269,33 @@ bool FindListItem(std::string_view list, std::string_view text, int& length, int
     });
     return found;
 }
+
+CParsedList::CParsedList(std::string_view list) {
+    ForEachListItem(list, [&](const ListItem& item, int number) {
+        Entry entry;
+        entry.stored.assign(list.substr(item.begin, item.end - item.begin));
+        GetListItem(list, number, entry.text);
+        entry.level = item.level;
+        m_firstBytes[static_cast<unsigned char>(entry.stored[0])] = true;
+        m_items.push_back(std::move(entry));
+        return true;
+    });
+}
+
+bool CParsedList::Find(std::string_view text, int& length, int& index, int& level) const {
+    if (text.empty() || !m_firstBytes[static_cast<unsigned char>(text[0])]) return false;
+    for (std::size_t n = 0; n < m_items.size(); ++n) {
+        const Entry& entry = m_items[n];
+        if (text.substr(0, entry.stored.size()) != entry.stored) continue;
+        length = static_cast<int>(entry.stored.size());
+        index = static_cast<int>(n);
+        level = entry.level;
+        return true;
+    }
+    return false;
+}
+
+const std::string& CParsedList::Item(int n) const {
+    static const std::string none;
+    return n >= 0 && static_cast<std::size_t>(n) < m_items.size() ? m_items[static_cast<std::size_t>(n)].text : none;
+}

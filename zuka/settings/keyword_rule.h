@@ -5,6 +5,7 @@
 // User-interface thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -110,3 +111,24 @@ bool GetListItem(std::string_view list, int n, std::string& item);
 // The first non-empty item whose stored bytes begin text: its stored length, its number among the
 // non-empty items and its level.
 bool FindListItem(std::string_view list, std::string_view text, int& length, int& index, int& level);
+
+// A comma list read once, for callers that look many texts up in the same list (an analysis of a
+// whole document): Find and Item answer as FindListItem and GetListItem on the list it was made of.
+class CParsedList {
+public:
+    CParsedList() = default;
+    explicit CParsedList(std::string_view list);
+    bool Find(std::string_view text, int& length, int& index, int& level) const;
+    // Item n with its escapes resolved; empty for no such item.
+    const std::string& Item(int n) const;
+    bool Empty() const { return m_items.empty(); }
+
+private:
+    struct Entry {
+        std::string stored;  // the bytes as the list holds them
+        std::string text;    // escapes resolved
+        int level = 1;
+    };
+    std::vector<Entry> m_items;
+    std::array<bool, 256> m_firstBytes{};  // bytes some item's stored text begins with
+};

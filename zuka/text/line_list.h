@@ -145,6 +145,11 @@ public:
     // The record of a line, null when the number is out of range.
     CLineRecord* GetLineNode(int line);
     const CLineRecord* GetLineNode(int line) const;
+    // The line records in line order, for a reader walking every line (no range check and no mark
+    // copy per line); valid until the next change of the list.
+    using RecordIterator = GapArray<CLineRecord>::const_iterator;
+    RecordIterator RecordsBegin() const { return m_lines.begin(); }
+    RecordIterator RecordsEnd() const { return m_lines.end(); }
     // The line's text with its line end; g_emptyLine when out of range. Copies the line's mark bits to
     // g_lastLineMarks (not for numbers out of range).
     std::string_view GetLineText(int line) const;

@@ -58,6 +58,15 @@ bool TakeListItem(const std::string& list, const char*& p, const char* limit, st
     return true;
 }
 
+bool TakeListItem(const CParsedList* list, const char*& p, const char* limit, std::string& item) {
+    int length = 0, index = 0, level = 0;
+    if (!list || !list->Find(std::string_view(p, static_cast<std::size_t>(limit - p)), length, index, level))
+        return false;
+    item = list->Item(index);
+    p += length;
+    return true;
+}
+
 }  // namespace
 
 LastHeadNumber GetLastHeadNumber() { return g_lastHeadNumber; }
@@ -173,7 +182,13 @@ bool ParseNumberSeparator(const char*& p, const char* limit, int& length) {
     return true;
 }
 
-int ParseHeadSymbol(const char* p, const char* end, HeadSymbolInfo& info, const CTypeProp* type, const char* limit) {
+namespace {
+
+// ParseHeadSymbol with the prefix and suffix lists looked up by takePrefix(p, limit, item) and
+// takeSuffix(p, limit, item), each moving p past the item it finds.
+template <typename TakePrefix, typename TakeSuffix>
+int ParseHeadSymbolWith(const char* p, const char* end, HeadSymbolInfo& info, TakePrefix takePrefix,
+                        TakeSuffix takeSuffix, const char* limit) {
     if (!limit || limit < end) limit = end;
     const char* const start = p;
     info.separatorPos = nullptr;
@@ -186,7 +201,7 @@ int ParseHeadSymbol(const char* p, const char* end, HeadSymbolInfo& info, const 
     info.width = 0;
     info.number = 0;
 
-    if (!type || !TakeListItem(type->numPrefix, p, limit, info.prefix)) info.prefix.clear();
+    if (!takePrefix(p, limit, info.prefix)) info.prefix.clear();
     info.numberStart = p;
     std::uint32_t number = 0;
     std::uint8_t width = 0;
@@ -228,7 +243,7 @@ int ParseHeadSymbol(const char* p, const char* end, HeadSymbolInfo& info, const 
         }
     }
 
-    if (!type || !TakeListItem(type->numSuffix, p, limit, info.suffix)) info.suffix.clear();
+    if (!takeSuffix(p, limit, info.suffix)) info.suffix.clear();
     info.symbolLength = static_cast<std::uint32_t>(p - start);
     info.blanksAfter = 0;
     while (p < limit && *p == ' ') {
@@ -242,6 +257,33 @@ int ParseHeadSymbol(const char* p, const char* end, HeadSymbolInfo& info, const 
     if (textFollows && info.separatorLength == 0 && info.blanksAfter == 0 && info.suffix.empty()) return 0;
     info.style = static_cast<std::uint8_t>(style);
     return style;
+}
+
+}  // namespace
+
+int ParseHeadSymbol(const char* p, const char* end, HeadSymbolInfo& info, const CTypeProp* type, const char* limit) {
+    return ParseHeadSymbolWith(
+        p, end, info,
+        [type](const char*& at, const char* to, std::string& item) {
+            return type && TakeListItem(type->numPrefix, at, to, item);
+        },
+        [type](const char*& at, const char* to, std::string& item) {
+            return type && TakeListItem(type->numSuffix, at, to, item);
+        },
+        limit);
+}
+
+int ParseHeadSymbol(const char* p, const char* end, HeadSymbolInfo& info, const HeadSymbolLists& lists,
+                    const char* limit) {
+    return ParseHeadSymbolWith(
+        p, end, info,
+        [&lists](const char*& at, const char* to, std::string& item) {
+            return TakeListItem(lists.prefixes, at, to, item);
+        },
+        [&lists](const char*& at, const char* to, std::string& item) {
+            return TakeListItem(lists.suffixes, at, to, item);
+        },
+        limit);
 }
 
 int ParseLineHead(const char* line, const char* end, HeadSymbolInfo& info, const CTypeProp* type) {

@@ -65,6 +65,15 @@ bool ParseNumberSeparator(const char*& p, const char* limit, int& length);
 // caller bound the heading at the cursor while the number itself may run on.
 int ParseHeadSymbol(const char* p, const char* end, HeadSymbolInfo& info, const CTypeProp* type,
                     const char* limit = nullptr);
+// The same with the type's number prefix and suffix lists read once ahead (CParsedList of numPrefix
+// and numSuffix; null for an empty list): for a caller that parses every line of a document.
+class CParsedList;
+struct HeadSymbolLists {
+    const CParsedList* prefixes = nullptr;
+    const CParsedList* suffixes = nullptr;
+};
+int ParseHeadSymbol(const char* p, const char* end, HeadSymbolInfo& info, const HeadSymbolLists& lists,
+                    const char* limit = nullptr);
 
 // The head of the line [line, end): leading blanks, then a numbered heading or a bullet of the type's
 // list. Returns info.kind.

@@ -1,5 +1,6 @@
 // The outline analysis: lines classified by a file type's rules, and documents' heading trees built
 // and refreshed in a plain tree, written here as indented text.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "zuka/outline/outline_pane.h"
 #include "zuka/outline/outline_tree.h"
 #include "zuka/settings/type_prop.h"
+#include "zuka/text/line_list.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 
@@ -168,18 +170,19 @@ TEST(ClassifyOutlineLine, HeadingFields) {
 
 TEST(BuildOutlineRecords, ClassGroupsAndFunctionNames) {
     auto type = MakeType(0x1C);
+    // The records point into the lines, which therefore outlive them.
+    const std::vector<std::string> lines = SplitLines("void Foo::bar(int x) const\n"
+                                                      "void Foo::baz()\n"
+                                                      "done:\n"
+                                                      "void Foo::qux()\n"
+                                                      "int main(int argc,\tchar** argv)\n"
+                                                      "void Foo::again()\n"
+                                                      "bool operator <(const A&, const A&)\n");
     OutlineRecordList records;
-    BuildOutlineRecords(type.get(),
-                        SplitLines("void Foo::bar(int x) const\n"
-                                   "void Foo::baz()\n"
-                                   "done:\n"
-                                   "void Foo::qux()\n"
-                                   "int main(int argc,\tchar** argv)\n"
-                                   "void Foo::again()\n"
-                                   "bool operator <(const A&, const A&)\n"),
-                        records);
+    BuildOutlineRecords(type.get(), lines, records);
     std::string got;
-    for (const auto& r : records) got += std::to_string(r->kind) + " " + std::to_string(r->line) + " " + r->label + "\n";
+    for (const OutlineRecord& r : records)
+        got += std::to_string(r.kind) + " " + std::to_string(r.line) + " " + std::string(r.label) + "\n";
     EXPECT_EQ(got,
               "10 0 Foo\n"
               "12 0 bar(int x)\n"
@@ -190,7 +193,7 @@ TEST(BuildOutlineRecords, ClassGroupsAndFunctionNames) {
               "10 5 Foo\n"
               "12 5 again()\n"
               "13 6 operator <(const A&, const A&)\n");
-    EXPECT_EQ(records[1]->text, "void Foo::bar(int x) const\n");
+    EXPECT_EQ(records[1].text, "void Foo::bar(int x) const\n");
 }
 
 // Analyses `text` into a fresh document node and returns its branch as indented text.
@@ -405,8 +408,8 @@ std::vector<std::uint32_t> HeadingLinesOneByOne(const CTypeProp* type, const std
 }
 std::vector<std::uint32_t> RecordLines(const OutlineRecordList& records) {
     std::vector<std::uint32_t> out;
-    for (const auto& record : records)
-        if (record->kind != kHeadingClassGroup) out.push_back(record->line);
+    for (const OutlineRecord& record : records)
+        if (record.kind != kHeadingClassGroup) out.push_back(record.line);
     return out;
 }
 
@@ -459,6 +462,60 @@ TEST(BuildOutlineRecords, FirstByteLookUpLeavesNoHeadingOut) {
                                                        << lead << "'";
         }
         EXPECT_GT(found, 0u) << "options " << std::hex << set.options;
+    }
+}
+
+// The document's analysis walks the line records and reads the type's lists once; its records must
+// be what each line classified on its own gives: kind, line, label (tabs as blanks) and text. The document spans several text blocks, has its gap moved
+// by an insertion in the middle and lines rewritten into later blocks, ends in a heading without a
+// line end, and mixes CR LF, lone LF and Japanese lines whose lead bytes begin headings too.
+TEST(BuildOutlineRecords, DocumentWalkAgreesWithLineByLineClassification) {
+    const std::vector<std::string> sample = {
+        "1. Intro\r\n", "1.2\tTabbed  title\r\n", "  2.10 Deep\n", J_NAKAGURO "\tbullet\ttext\r\n",
+        "-leaf\r\n", J_SQUARE " square\r\n", "\x81\x69" J_ONE "\x81\x6a Paren\r\n",  // （１）
+        "\x91\xe6" "3" "\x8f\xcd Chapter\r\n",                                         // 第3章
+        J_ONE J_PERIOD " full\r\n", "\x88\xea" J_PERIOD " kanji\r\n",                    // 一．
+        "\x82\xa0\x82\xa2\r\n", "\x81\x40" J_ZENKAKU "\r\n", "a) letter\r\n", "iv. roman\n",
+        "3kg no\r\n", "1-x no\r\n", "class /* c */ Foo : Bar {\r\n", "done: /*x*/\r\n",
+        "typedef\tstruct tag {\r\n", "<h2><a name=\"s\">Head</a></h2>\r\n", "<ul>\r\n", "<li>item\r\n",
+        "</ul>\r\n", "<dt>term\r\n", "<a name=\"top\">\r\n", "public class A extends B {\r\n",
+        "  public int run(int a)\r\n", "plain text\r\n", "\r\n", "",
+    };
+    CLineList lines;
+    lines.RemoveAll();
+    for (int round = 0; round < 3000; ++round)
+        for (const std::string& line : sample)
+            if (!line.empty()) lines.AppendLine(line);
+    lines.AppendLine("9. Last");
+    ASSERT_GT(lines.GetStorageStats().blockCount, 2u);
+    // The gap in the middle, and lines whose new bytes lie in a later block.
+    TextPos at{lines.GetLineCount() / 2, 0};
+    ASSERT_TRUE(lines.InsertText(&at, "4.4 inserted\r\n" J_NAKAGURO " too\r\n"));
+    for (int n = 5; n < lines.GetLineCount(); n += 997) lines.SetLineText(n, "7.1 rewritten\r\n");
+
+    for (DWORD options : {kOlValidBits & ~(kOlCFunction | kOlRegexp), kOlBullet | kOlNumbered | kOlKeepBullet,
+                          kOlNumbered | kOlRegexp}) {
+        auto type = MakeType(options, (options & kOlRegexp) ? "[a-z]+ [a-z]+" : nullptr);
+        OutlineRecordList records;
+        BuildOutlineRecords(type.get(), lines, records);
+        std::size_t next = 0, mismatches = 0;
+        HeadingInfo info;
+        std::string label, className;
+        for (int n = 0; n < lines.GetLineCount() && mismatches < 5; ++n) {
+            if (!ClassifyOutlineLine(type.get(), lines.GetLineText(n), info, label, className)) continue;
+            std::replace(label.begin(), label.end(), '\t', ' ');
+            ASSERT_LT(next, records.size()) << "line " << n;
+            const OutlineRecord& r = records[next++];
+            const bool same = r.line == static_cast<std::uint32_t>(n) && r.kind == info.kind && r.label == label &&
+                              r.text == lines.GetLineText(n);
+            if (!same) ++mismatches;
+            EXPECT_TRUE(same) << "options " << std::hex << options << std::dec << " line " << n << " '"
+                              << lines.GetLineText(n) << "': record line " << r.line << " kind " << r.kind
+                              << " label '" << r.label << "'";
+        }
+        EXPECT_EQ(next, records.size()) << "options " << std::hex << options;
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[records.size() - 1].label, "9. Last");
     }
 }
 
