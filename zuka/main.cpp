@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/base/registry.h"
 #include "platform/ui/winapp.h"
 #include "zuka/app/app.h"
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     }
     const int code = AfxWinMain(argc, argv);
     theApp.ReleaseResources();
+    // Closed before the end, so that SQLite folds its write-ahead log back into the hive and removes
+    // it: left behind, the log grows with every run and the next start reads all of it back first.
+    RegCloseHive();
     return code;
 }
 

@@ -75,15 +75,25 @@ const QRgb* rowOf(const QImage& image, QPoint at, int y) {
 // only (kInRun, if the runs agree). Each drawing is given as its image and where its room lies in it.
 GlyphWay inkOf(const Room& r, const QImage* const images[kDrawings], const QPoint at[kDrawings]) {
     const QRect inside = r.cells.translated(r.origin);
+    const int width = r.size.width();
+    // Whether a pixel from `from` to before `to` has ink: the white drawing's is not black or the black
+    // drawing's not white. Gathered over the whole span, which the compiler does many pixels at a time.
+    auto inked = [](const QRgb* white, const QRgb* black, int from, int to) {
+        QRgb any = 0;
+        for (int x = from; x < to; ++x) any |= white[x] | ~black[x];
+        return (any & 0xFFFFFF) != 0;
+    };
     bool blank = true;
     for (int y = 0; y < r.size.height(); ++y) {
         const QRgb* white = rowOf(*images[kWhiteAlone], at[kWhiteAlone], y);
         const QRgb* black = rowOf(*images[kBlackAlone], at[kBlackAlone], y);
-        for (int x = 0; x < r.size.width(); ++x) {
-            if ((white[x] & 0xFFFFFF) == 0 && (black[x] & 0xFFFFFF) == 0xFFFFFF) continue;
-            if (!inside.contains(x, y)) return GlyphWay::kAlone;
-            blank = false;
+        if (y < inside.top() || y > inside.bottom()) {
+            if (inked(white, black, 0, width)) return GlyphWay::kAlone;
+            continue;
         }
+        if (inked(white, black, 0, inside.left()) || inked(white, black, inside.right() + 1, width))
+            return GlyphWay::kAlone;
+        if (blank && inked(white, black, inside.left(), inside.right() + 1)) blank = false;
     }
     return blank ? GlyphWay::kBlank : GlyphWay::kInRun;
 }

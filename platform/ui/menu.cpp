@@ -98,6 +98,7 @@ QString unicodeOf(const std::string& sjis) {
 
 void markDirty(HMENU menu);
 void destroyMenu(HMENU menu);
+QMenu* popupOf(HMENU menu);
 QMenu* syncPopup(HMENU menu);
 void syncBar(HWND hwnd);
 
@@ -178,8 +179,8 @@ void markDirty(HMENU menu) {
     if (!data) return;
     data->dirty = true;
     // A bar is rebuilt by DrawMenuBar, as the window system redraws a bar only then; a popup's Qt menu
-    // is rebuilt at once so that it always shows its items.
-    if (!data->bar && data->qmenu) syncPopup(menu);
+    // is rebuilt when it next opens or is asked for, and at once while it shows.
+    if (!data->bar && data->qmenu && data->qmenu->isVisible()) syncPopup(menu);
 }
 
 void destroyQMenu(QPointer<QMenu>& qmenu) {
@@ -253,7 +254,9 @@ void fillActions(QWidget* target, HMENU menu) {
         }
         QAction* action = nullptr;
         if (item.popup) {
-            QMenu* sub = syncPopup(item.popup);
+            // Its items are put in when it opens: the handlers update them then anyway, and a bar
+            // shown at start fills none of its popups.
+            QMenu* sub = popupOf(item.popup);
             if (!sub) continue;
             sub->setTitle(unicodeOf(item.text));
             action = sub->menuAction();
@@ -284,7 +287,8 @@ void fillActions(QWidget* target, HMENU menu) {
     data->dirty = false;
 }
 
-QMenu* syncPopup(HMENU menu) {
+// The Qt menu of a popup, made empty the first time; syncPopup fills it.
+QMenu* popupOf(HMENU menu) {
     MenuData* data = dataOf(menu);
     if (!data || data->bar) return nullptr;
     if (!data->qmenu) {
@@ -311,8 +315,13 @@ QMenu* syncPopup(HMENU menu) {
             if (g_openPopups > 0) --g_openPopups;
         });
     }
-    if (data->dirty) fillActions(data->qmenu, menu);
     return data->qmenu;
+}
+
+QMenu* syncPopup(HMENU menu) {
+    QMenu* qmenu = popupOf(menu);
+    if (qmenu && dataOf(menu)->dirty) fillActions(qmenu, menu);
+    return qmenu;
 }
 
 void syncBar(HWND hwnd) {

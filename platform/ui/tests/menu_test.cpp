@@ -168,6 +168,39 @@ TEST_F(MenuTest, OpeningAPopupUpdatesItsItemsThroughTheOwnersHandlers) {
               MFT_RADIOCHECK | MF_CHECKED);
 }
 
+// The popups of a window's bar, opened from the bar: each shows its items as its owner's handlers
+// leave them at that opening, and a change made while it is closed shows at the next.
+TEST_F(MenuTest, APopupOfTheBarShowsItsItemsUpdatedEachTimeItOpens) {
+    ASSERT_TRUE(owner.SetMenu(&bar));
+    QMenuBar* qbar = MenuBarWidgetOf(&owner);
+    ASSERT_NE(qbar, nullptr);
+    ASSERT_EQ(qbar->actions().size(), 2);
+    QMenu* menu = qbar->actions()[0]->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), unicode(u"ファイル(&F)"));
+    openAndClose(menu);
+    ASSERT_EQ(menu->actions().size(), 5);
+    EXPECT_FALSE(actionFor(menu, kFileSave)->isEnabled());
+    EXPECT_EQ(actionFor(menu, kFileClose)->text(), unicode(u"全て閉じる(&A)"));
+
+    owner.canSave = TRUE;
+    ASSERT_TRUE(file()->ModifyMenu(kFileNew, MF_BYCOMMAND | MF_STRING, kFileNew, "&Fresh"));
+    ASSERT_TRUE(file()->AppendMenu(MF_STRING, kFileNew + 100, "Added"));
+    openAndClose(menu);
+    ASSERT_EQ(menu->actions().size(), 6);
+    EXPECT_EQ(actionFor(menu, kFileNew)->text(), QString("&Fresh"));
+    EXPECT_TRUE(actionFor(menu, kFileSave)->isEnabled());
+    EXPECT_NE(actionFor(menu, kFileNew + 100), nullptr);
+
+    // The other popup is filled as it opens too, with the radio marks of its handlers.
+    QMenu* wrap = qbar->actions()[1]->menu();
+    ASSERT_NE(wrap, nullptr);
+    openAndClose(wrap);
+    ASSERT_NE(actionFor(wrap, kWrapWindow), nullptr);
+    EXPECT_TRUE(actionFor(wrap, kWrapWindow)->isChecked());
+    EXPECT_FALSE(actionFor(wrap, kWrapNone)->isChecked());
+}
+
 TEST_F(MenuTest, ChoosingAMenuBarItemPostsItsCommandToTheOwner) {
     ASSERT_TRUE(owner.SetMenu(&bar));
     QMenuBar* qbar = MenuBarWidgetOf(&owner);

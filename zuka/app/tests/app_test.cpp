@@ -125,8 +125,12 @@ TEST_F(AppTest, MainFrameShowsMenusToolbarsStatusBarAndTheDocument) {
     EXPECT_TRUE(bar->isVisible());
     ASSERT_GE(bar->actions().size(), 5);
     EXPECT_EQ(bar->actions()[0]->text(), QString::fromUtf8("ファイル(&F)"));
-    ASSERT_NE(bar->actions()[0]->menu(), nullptr);
-    EXPECT_FALSE(bar->actions()[0]->menu()->actions().isEmpty());
+    QMenu* file = bar->actions()[0]->menu();
+    ASSERT_NE(file, nullptr);
+    // A popup's items are put in as it opens, after the frame's handlers have updated them.
+    file->popup(QPoint(10, 10));
+    file->hide();
+    EXPECT_FALSE(file->actions().isEmpty());
     // The toolbars with the default buttons, each with its catalogue image.
     ASSERT_EQ(frame->m_wndToolBar1.GetCount(), g_defaultToolBar1Count);
     ASSERT_EQ(frame->m_wndToolBar2.GetCount(), g_defaultToolBar2Count);
@@ -181,8 +185,11 @@ TEST_F(AppTest, MenuTextsAreInTheJapaneseUserInterfaceFace) {
     };
     for (QAction* title : bar->actions()) {
         check(title->text());
-        if (QMenu* popup = title->menu())
+        if (QMenu* popup = title->menu()) {
+            popup->popup(QPoint(10, 10));
+            popup->hide();
             for (QAction* item : popup->actions()) check(item->text());
+        }
     }
     EXPECT_GT(japanese, 0);
 }
@@ -289,6 +296,24 @@ TEST_F(ProgramTest, StartedWithTheSampleQuitsAfterItsFirstPaintWhenAsked) {
     const ProcessResult r = RunProcess({ZUKA_PROGRAM, ZUKA_SAMPLE_TEXT}, env);
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_NE(r.output.find("first paint of \"" ZUKA_SAMPLE_TEXT "\""), std::string::npos) << r.output;
+}
+
+// Each run closes the hive as it ends: what it wrote is in the hive file itself, with no write-ahead
+// log left for the next start to read back.
+TEST_F(ProgramTest, EachRunLeavesItsSettingsInTheHiveAndNoLogBeside) {
+    std::vector<std::string> env = Environment(true);
+    env.push_back("ZUKA_EXIT_AFTER_FIRST_PAINT=1");
+    const std::string hive = m_run.Home() + "/registry.sqlite";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const ProcessResult r = RunProcess({ZUKA_PROGRAM, ZUKA_SAMPLE_TEXT}, env);
+        ASSERT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("first paint of"), std::string::npos) << r.output;
+        EXPECT_FALSE(std::filesystem::exists(hive + "-wal"));
+        ASSERT_TRUE(std::filesystem::exists(hive));
+        // The first start writes the default file types: far more than an empty hive's first page.
+        EXPECT_GT(std::filesystem::file_size(hive), 8192u);
+    }
 }
 
 TEST_F(ProgramTest, WithoutADisplaySaysHowToRunIt) {
