@@ -4,7 +4,10 @@
 // corpus in vi command mode and takes the keys as the interpreter takes typed keys, with painting
 // stopped (UM_STOPDRAW, as Vim -es draws nothing) and, beside it, with painting on; Vim gets the same
 // commands, each through its own `:normal`. Neither figure counts the open: Vim's is less its time for the open
-// and quit alone.
+// and quit alone. Vim's open is most of its run, so one noisy open could outweigh the keys: the open
+// alone and the whole run are each timed several times, in turns, and the best of each is taken; Vim
+// also times the keys itself (reltime around the sourced keys), and that figure, free of any open,
+// is the one the ratios use.
 //   zuka_vi_bench CORPUS [--stopped]    (--stopped: zuka with painting stopped alone, for a profile)
 #include <unistd.h>
 
@@ -82,13 +85,16 @@ int main(int argc, char** argv) {
     // Vim: each command through its own :normal, so that one that fails (a motion at the end of its
     // line) does not drop the keys after it; less the open and quit.
     const std::string keyFile = std::string(home) + "/keys.vim";
+    const std::string vimTimeFile = std::string(home) + "/vim-keys-time.txt";
     {
-        std::string script;
+        // Vim also times the keys itself, a figure with no open in it to set beside the difference.
+        std::string script = "let g:keysStart = reltime()\n";
         for (const std::string& command : commands) {
             script += "exe \"normal! ";
             for (const char c : command) script += c == '\x1b' ? std::string("\\<Esc>") : std::string(1, c);
             script += "\"\n";
         }
+        script += "call writefile([reltimestr(reltime(g:keysStart))], '" + vimTimeFile + "')\n";
         FILE* f = std::fopen(keyFile.c_str(), "wb");
         if (!f) return 1;
         std::fwrite(script.data(), 1, script.size(), f);
@@ -98,12 +104,28 @@ int main(int argc, char** argv) {
     std::vector<std::string> vimOpen = vimBase, vimRun = vimBase;
     vimOpen.insert(vimOpen.end(), {"-c", "q!", corpus});
     vimRun.insert(vimRun.end(), {"-c", "source " + keyFile, "-c", "q!", corpus});
+    // The two kinds of run take turns, so that a change of the machine's load meets both alike.
+    constexpr int kVimRepeats = 5;
     bench::RunResult open, run;
+    double vimOwn = 0;
     if (!stoppedOnly) {
-        open = bench::Run(vimOpen);
-        run = bench::Run(vimRun);
+        for (int i = 0; i < kVimRepeats; ++i) {
+            const bench::RunResult o = bench::BestOf(1, vimOpen), r = bench::BestOf(1, vimRun);
+            if (i == 0 || o.seconds < open.seconds) open = o;
+            if (i == 0 || r.seconds < run.seconds) run = r;
+            const double own = std::atof(bench::ReadFile(vimTimeFile.c_str()).c_str());
+            if (i == 0 || own < vimOwn) vimOwn = own;
+        }
+        std::printf("vim -es: open and quit %.3f s, with the keys %.3f s (each the best of %d runs); "
+                    "the keys as Vim times them %.3f s (best)\n",
+                    open.seconds, run.seconds, kVimRepeats, vimOwn);
     }
-    const double vim = run.seconds - open.seconds;
+    // On a loaded machine the open of the corpus varies by more than the keys take, so the difference
+    // is shown but the ratio uses Vim's own timing of the keys, which holds no open at all.
+    const double vim = vimOwn;
+    if (!stoppedOnly)
+        std::printf("vim -es: with the keys less the open %.3f s; the ratios below use Vim's own timing\n",
+                    run.seconds - open.seconds);
 
     AfxInitUi(argc, argv);
     theApp.SetStartArguments({corpus});

@@ -67,8 +67,8 @@ void sendPaint(HWND hwnd) {
     wnd = CWnd::FromHandle(hwnd);
     b = backingOf(wnd, false);
     if (!b) return;
+    // A handler that painted had its DC show the image; one that drew nothing leaves the screen as it is.
     if (b->begun == begun) b->invalid = QRegion();
-    wnd->GetWidget()->update();
 }
 
 void flushPending() {

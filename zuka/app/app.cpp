@@ -678,6 +678,10 @@ void CZukaApp::RestartCaretBlink() {
     if (CMainFrame* frame = GetMainFrame()) frame->RestartBlinkTimer();
 }
 
+void CZukaApp::ViewDrawingResumed(CZukaView*) {
+    if (CMainFrame* frame = GetMainFrame()) frame->m_wndStatusBar.ShowHeldPaint();
+}
+
 void CZukaApp::SetIndicatorText(UINT indicator, const std::string& text) {
     CMainFrame* frame = GetMainFrame();
     if (frame && frame->m_wndStatusBar.GetSafeHwnd()) frame->m_wndStatusBar.SetIndicatorText(indicator, text.c_str());

@@ -125,6 +125,7 @@ public:
 
     // ---- CViewServices ----
     void RestartCaretBlink() override;
+    void ViewDrawingResumed(CZukaView* view) override;
     void SetIndicatorText(UINT indicator, const std::string& text) override;
     void ClearModeIndicator() override;
     void PostCommandToMainFrame(UINT command) override;

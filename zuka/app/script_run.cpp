@@ -200,10 +200,8 @@ void CZukaApp::OnScriptEnded() {
         std::lock_guard<std::mutex> lock(m_scriptLock);
         if (m_runningScripts.load() > 0) m_runningScripts.fetch_sub(1);
         // A script that stopped drawing and did not start it again leaves its view repainted.
-        if (CZukaView* view = ViewOfWindow(run.launchingView); view && view->m_bNoRedraw) {
-            view->m_bNoRedraw = 0;
-            view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        }
+        if (CZukaView* view = ViewOfWindow(run.launchingView); view && view->m_bNoRedraw)
+            view->SendMessage(UM_STARTDRAW, 0, 0);
     }
     run.launchingView = nullptr;
     UpdateRunIndicator();

@@ -11,6 +11,7 @@
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/text/sjis.h"
+#include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 
 namespace {
@@ -114,6 +115,12 @@ void CCmdLineStatusBar::InvalidateCaret() {
 LRESULT CCmdLineStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
+        if (const CZukaView* view = ZukaViewApp().activeView; view && view->m_bNoRedraw) {
+            m_paintHeld = true;
+            ValidateRect(m_hWnd, nullptr);
+            return 0;
+        }
+        m_paintHeld = false;
         const LRESULT result = CStatusBar::WindowProc(message, wParam, lParam);
         CClientDC dc(this);
         DrawCaret(&dc);
@@ -148,6 +155,12 @@ LRESULT CCmdLineStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         break;
     }
     return CStatusBar::WindowProc(message, wParam, lParam);
+}
+
+void CCmdLineStatusBar::ShowHeldPaint() {
+    if (!m_paintHeld || !m_hWnd) return;
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    UpdateWindow(m_hWnd);
 }
 
 // ---- The frame's status-bar font and helpers ---------------------------------------------------------

@@ -46,6 +46,13 @@ public:
     void DrawCaret(CDC* dc);
     void InvalidateCaret();
 
+    // While the active view's painting is stopped (UM_STOPDRAW) the bar keeps its texts but draws
+    // nothing; ShowHeldPaint draws what was held back once painting starts again.
+    void ShowHeldPaint();
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    bool m_paintHeld = false;  // a paint was asked for while painting was stopped
 };

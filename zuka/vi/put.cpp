@@ -40,11 +40,15 @@ std::uint64_t SystemAvailableMemory() {
     return kib * 1024;
 }
 
+// A put this small is built without asking the system, which costs more than the put itself.
+constexpr std::uint64_t kPutSizeNeverRefused = 1 << 20;
+
 // Whether count copies of a register of `length` bytes may be built: the limit set for reading files
 // (tests set it) or else the memory the system reports; with neither known the put goes ahead.
 bool PutFitsInMemory(UINT count, std::size_t length) {
-    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : SystemAvailableMemory();
     const std::uint64_t need = static_cast<std::uint64_t>(count) * length;
+    if (!ZukaApp().memoryLimit && need <= kPutSizeNeverRefused) return true;
+    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : SystemAvailableMemory();
     return limit == 0 || need <= limit;
 }
 

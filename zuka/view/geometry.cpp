@@ -100,6 +100,8 @@ void CZukaView::UpdateScrollBars() {
         maximum = screen;
         page = static_cast<int>(m_linesPerPage / m_scrollScale);
     }
+    // With painting stopped the bars are left as they are; starting again sets them (UM_STARTDRAW).
+    if (m_bNoRedraw) return;
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, maximum, static_cast<UINT>(page), 0, 0};
     SetScrollInfo(SB_VERT, &info, TRUE);
     SCROLLINFO h{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, m_pTypeProp->maxLineLength * 1024,
@@ -110,6 +112,7 @@ void CZukaView::UpdateScrollBars() {
 }
 
 int CZukaView::SetScrollPosCached(int bar, int pos, BOOL redraw) {
+    if (m_bNoRedraw) return bar == SB_VERT ? m_vScrollPos : GetScrollPos(bar);
     if (bar == SB_VERT) {
         if (pos == m_vScrollPos) return m_vScrollPos;
         m_vScrollPos = pos;
@@ -370,6 +373,8 @@ void CZukaView::ConvertCursorForLayoutChange() {
 // ---- Caret, input method and status ------------------------------------------------------------------
 
 void CZukaView::UpdateCaret(bool cellOnly) {
+    // With painting stopped there is no caret to show; the repaint when it starts again places it.
+    if (m_bNoRedraw) return;
     ViewServices().RestartCaretBlink();
     if (!(m_bBoxSelection && HasSelection())) {
         if (cellOnly) {
@@ -401,6 +406,8 @@ void CZukaView::UpdateImeWindow() {
 }
 
 void CZukaView::ShowCursorPosition() {
+    // Shown when painting starts again (UM_STARTDRAW), not for every key meanwhile.
+    if (m_bNoRedraw) return;
     int line = m_cursor.line;
     int column = m_cursorColumn;
     if (IsLogicalNumbering()) {
@@ -504,17 +511,20 @@ void CZukaView::SetModified(bool modified) {
     RedrawOtherPanes();
     CZukaDoc* doc = GetDocument();
     if (!doc) return;
+    // Every edit of a modified document calls this: the title, the flag, the frame's title and the
+    // outline node are set again only when the state or the title shown changed.
+    bool changed = true;
     if (!IsOutputView()) {
         if (doc->GetComparePartner()) doc->EndCompare();
-        std::string title = doc->GetTitle();
-        const std::string original = title;
-        const bool marked = title.size() >= 2 && title.compare(title.size() - 2, 2, " *") == 0;
-        if (modified && !marked)
-            title += " *";
-        else if (!modified && title.size() >= 3 && marked)
-            title.resize(title.size() - 2);
-        if (title != original) doc->SetTitle(title.c_str());
-        doc->SetModifiedFlag(modified);
+        const std::string& original = doc->GetTitle();
+        const bool marked = original.size() >= 2 && original.compare(original.size() - 2, 2, " *") == 0;
+        const bool mark = modified && !marked, unmark = !modified && original.size() >= 3 && marked;
+        changed = mark || unmark || (doc->IsModified() != FALSE) != modified;
+        if (mark || unmark) {
+            const std::string title = mark ? original + " *" : original.substr(0, original.size() - 2);
+            doc->SetTitle(title.c_str());
+        }
+        if (changed) doc->SetModifiedFlag(modified);
     }
     ++doc->m_changeCount;
     // Views of the document in other windows lay out again (their tables are their own) or repaint.
@@ -523,6 +533,7 @@ void CZukaView::SetModified(bool modified) {
     else
         doc->RedrawOtherFrames(this);
     if (CChildFrame* frame = GetChildFrame()) {
+        if (!changed && frame->GetWindowText() == frame->ComposeTitle()) return;
         frame->OnUpdateFrameTitle(TRUE);
         if (!IsOutputView()) ViewServices().UpdateDocumentNode(frame, doc, doc->GetTitle(), doc->GetPathName());
     }

@@ -61,7 +61,8 @@ bool CZukaView::ScrollBy(int columns, int lines, bool doScroll) {
     const int dy = -(top - m_topLine) * LinePitch();
     const RECT area{top != m_topLine ? 0 : GetTextLeft(), LineToY(m_topLine), m_clientWidth,
                     LineToY(m_topLine + m_linesPerPage)};
-    ScrollWindowEx(dx, dy, &area, &area, nullptr, nullptr, SW_INVALIDATE);
+    // Stopped painting moves nothing on the screen: the repaint when it starts again shows the text.
+    if (!m_bNoRedraw) ScrollWindowEx(dx, dy, &area, &area, nullptr, nullptr, SW_INVALIDATE);
     if (left != m_leftColumn) {
         m_leftColumn = left;
         if (HScrollBarOn()) SetScrollPosCached(SB_HORZ, m_leftColumn);

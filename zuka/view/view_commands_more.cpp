@@ -368,7 +368,10 @@ void CZukaView::OnInsertReservedWord() {
 
 void CZukaView::OnRedraw() {
     m_bNoRedraw = 0;
+    UpdateScrollBars();
+    if (ZukaViewApp().activeView == this) ShowCursorPosition();
     RedrawWindowNow(m_hWnd);
+    ViewServices().ViewDrawingResumed(this);
 }
 
 void CZukaView::OnRedrawTiming() {

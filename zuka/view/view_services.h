@@ -27,6 +27,8 @@ public:
     // ---- Main frame ----
     // The main frame's caret blink timer starts its phase again (the caret shows at once).
     virtual void RestartCaretBlink() {}
+    // The view paints again after UM_STOPDRAW: the frame draws what it held back meanwhile.
+    virtual void ViewDrawingResumed(CZukaView* /*view*/) {}
     // A status-bar pane by its indicator number (61450 the cursor position).
     virtual void SetIndicatorText(UINT /*indicator*/, const std::string& /*text*/) {}
     virtual void ClearModeIndicator() {}

@@ -183,6 +183,12 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         return result;
     }
     case WM_PAINT: {
+        // With painting stopped nothing is drawn, so nothing reaches the screen either: the area is
+        // left valid, and the full repaint when drawing starts again shows what changed.
+        if (m_bNoRedraw) {
+            ValidateRect(m_hWnd, nullptr);
+            return 0;
+        }
         // The paint may run the start-up ex command, whose quit closes this view (and may end the
         // program): nothing of the view is touched once its window is gone.
         const HWND self = m_hWnd;
@@ -423,7 +429,10 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
         return true;
     case UM_STARTDRAW:
         m_bNoRedraw = 0;
+        UpdateScrollBars();
+        if (ZukaViewApp().activeView == this) ShowCursorPosition();
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        services.ViewDrawingResumed(this);
         return true;
     case UM_ACTIVATEVIEW:
         if (CChildFrame* frame = GetChildFrame(); frame && frame->GetMDIFrame())

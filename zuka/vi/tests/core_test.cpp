@@ -2,6 +2,7 @@
 // types them (Enter and Escape as keys, the rest as characters), the text, the cursor, the unnamed
 // register and the status line read back. One table per concern.
 #include <QCoreApplication>
+#include <QImage>
 
 #include <algorithm>
 #include <cstdio>
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/messages.h"
 #include "platform/base/testhooks.h"
+#include "platform/ui/dc.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
@@ -565,6 +568,46 @@ TEST_F(ViCoreTest, KeyStringsLeaveTheStatusTheTypedKeysLeave) {
         EXPECT_EQ(Status(), typed) << keys;
         EXPECT_EQ(Frame()->m_wndStatusBar.GetPaneText(0), typed) << keys;
     }
+}
+
+// With painting stopped, keys change the text, the status text and the scroll position, but neither
+// the view, its scroll bar nor the status bar is drawn or set; starting again shows all of them as a
+// fresh paint would.
+TEST_F(ViCoreTest, KeysWhilePaintingIsStoppedDrawNothingUntilItStartsAgain) {
+    CCmdLineStatusBar& bar = Frame()->m_wndStatusBar;
+    const auto image = [](CWnd* wnd) { return BackingImageOf(wnd)->copy(); };
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "l" + std::to_string(i) + "\n";
+    Load(text, 0, 0);
+    Frame()->SetStatusMessage("before");
+    Pump();
+    const QImage view = image(m_view), shown = image(&bar);
+    const int scroll = m_view->GetScrollPos(SB_VERT);
+    const std::string position = bar.GetIndicatorText(kIndicatorCursorPos);
+    m_view->SendMessage(UM_STOPDRAW, 0, 0);
+    Keys("dd");
+    m_view->ExecuteViKeys("xrqG");
+    Keys("ma");
+    Pump();
+    EXPECT_EQ(Text().substr(0, 6), "q\nl2\nl");
+    EXPECT_EQ(m_view->m_cursor.line, 198);
+    EXPECT_EQ(Status(), "marked as 'a'.");
+    EXPECT_EQ(bar.GetPaneText(0), "marked as 'a'.") << "the text is kept while nothing is drawn";
+    EXPECT_EQ(image(m_view), view);
+    EXPECT_EQ(image(&bar), shown);
+    EXPECT_EQ(m_view->GetScrollPos(SB_VERT), scroll);
+    EXPECT_EQ(bar.GetIndicatorText(kIndicatorCursorPos), position);
+    m_view->SendMessage(UM_STARTDRAW, 0, 0);
+    EXPECT_GT(m_view->m_topLine, 0);
+    EXPECT_EQ(m_view->GetScrollPos(SB_VERT), static_cast<int>(m_view->m_topLine / m_view->m_scrollScale));
+    EXPECT_EQ(bar.GetIndicatorText(kIndicatorCursorPos), "   199,   1");
+    const QImage resumedView = image(m_view), resumedBar = image(&bar);
+    EXPECT_NE(resumedView, view);
+    EXPECT_NE(resumedBar, shown);
+    m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    bar.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_EQ(image(m_view), resumedView);
+    EXPECT_EQ(image(&bar), resumedBar);
 }
 
 TEST_F(ViCoreTest, AtRunsARegisterWithAnInsertAndCtrlVEscape) {

@@ -132,7 +132,25 @@ TEST_F(ViewTest, SetModifiedMarksTheTitleOnceAndCountsTheChange) {
     doc->SetTitle("x");
     view->SetModified(true);
     EXPECT_EQ(doc->GetTitle(), "x *");
+    // Edits of a document already modified leave its state alone, but the window's title still
+    // follows what changed meanwhile (here the character code it names).
+    CChildFrame* frame = view->GetChildFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetWindowText(), frame->ComposeTitle());
+    const DWORD appOptions = options.appOptions;
+    options.appOptions |= kAppOptionCodeInTitle;
+    frame->OnUpdateFrameTitle(TRUE);
+    const std::string before = frame->GetWindowText();
+    const std::uint8_t code = doc->m_file.m_charCode;
+    doc->m_file.m_charCode = code == kCharCodeEuc ? kCharCodeUtf8 : kCharCodeEuc;
+    view->SetModified(true);
+    EXPECT_NE(frame->GetWindowText(), before);
+    EXPECT_EQ(frame->GetWindowText(), frame->ComposeTitle());
+    EXPECT_EQ(doc->GetTitle(), "x *");
+    doc->m_file.m_charCode = code;
+    options.appOptions = appOptions;
     view->SetModified(false);
+    EXPECT_EQ(frame->GetWindowText(), frame->ComposeTitle());
 }
 
 // The grid: the ruler strip and the rows under it.
