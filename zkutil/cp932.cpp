@@ -1,4 +1,5 @@
 // The code-page-932 codec and the UTF-8 and UTF-16 forms of its text.
+#include <algorithm>
 #include <bitset>
 #include <cstring>
 #include <memory>
@@ -310,20 +311,15 @@ char* sjisToUtf8Buffer(const char* text, std::size_t length, char* out, unsigned
     return sjisToUtf8Into(p, p + length, p + length, out, status);
 }
 
-unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out) {
-    // Shift-JIS never takes more bytes than the UTF-8 it comes from (a '?' stands for at least one
-    // byte), so the output is written in place at full size and cut to its length at the end. What
-    // `out` held is overwritten, never cleared first: a string reused line after line is not zeroed,
-    // and `out` may hold `text` itself, as the output never runs ahead of the input.
-    if (out.size() < length) out.resize(length);
-    char* o = out.data();
+namespace {
+
+// Encodes the UTF-8 from *p up to `stop` (a character begun before `stop` is read whole, up to `end`)
+// at `o`; returns the end of the output. Never writes more bytes than it reads.
+char* utf8ToSjisInto(const char*& p, const char* stop, const char* end, char* o, unsigned& status) {
     const EncodeTable& table = encodeTable();
-    unsigned status = ZK_CONV_EXACT;
-    const char* p = text;
-    const char* end = text + length;
-    while (p < end) {
+    while (p < stop) {
         // Runs of ASCII go eight bytes at a time.
-        while (end - p >= 8) {
+        while (stop - p >= 8) {
             std::uint64_t word;
             std::memcpy(&word, p, 8);
             if (word & 0x8080808080808080ull) break;
@@ -331,7 +327,7 @@ unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out) {
             o += 8;
             p += 8;
         }
-        if (p == end) break;
+        if (p >= stop) break;
         const unsigned b0 = byteAt(p);
         if (b0 < 0x80) {
             *o++ = static_cast<char>(b0);
@@ -363,7 +359,40 @@ unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out) {
         *o++ = static_cast<char>(code & 0xFF);
         if (table.oneWay[ch]) status |= ZK_CONV_SUBSTITUTED;
     }
-    out.resize(static_cast<std::size_t>(o - out.data()));
+    return o;
+}
+
+}  // namespace
+
+unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out) {
+    // Shift-JIS never takes more bytes than the UTF-8 it comes from (a '?' stands for at least one
+    // byte), so the output is written in place and cut to its length at the end. What `out` held is
+    // overwritten, never cleared first: a string reused line after line is not zeroed, and `out` may
+    // hold `text` itself, as the output never runs ahead of the input.
+    unsigned status = ZK_CONV_EXACT;
+    const char* p = text;
+    const char* const end = text + length;
+    if (out.size() >= length) {
+        char* o = utf8ToSjisInto(p, end, end, out.data(), status);
+        out.resize(static_cast<std::size_t>(o - out.data()));
+        return status;
+    }
+    // A longer text than `out` holds: the string grows a piece ahead of the output, so that it is
+    // never zero-filled at full size before being written (for a text of many megabytes the filling
+    // cost as much as the conversion, and touched pages the shorter output never uses).
+    constexpr std::size_t kPiece = std::size_t{64} << 10;
+    out.reserve(length);
+    std::size_t done = 0;  // output bytes so far
+    while (p < end) {
+        const char* stop = end - p > static_cast<std::ptrdiff_t>(kPiece) ? p + kPiece : end;
+        // A character begun before `stop` takes at most three bytes after it, and gives no more
+        // output than its input.
+        out.resize(std::min(length, done + static_cast<std::size_t>(stop - p) + 3));
+        char* base = out.data();
+        char* o = utf8ToSjisInto(p, stop, end, base + done, status);
+        done = static_cast<std::size_t>(o - base);
+    }
+    out.resize(done);
     return status;
 }
 

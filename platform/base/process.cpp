@@ -341,7 +341,8 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
         Release();
         return false;
     }
-    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), m_inputPath, m_outputPath, true, error);
+    const std::string& input = command.inputPath.empty() ? command.utf8InputPath : m_inputPath;
+    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input, m_outputPath, true, error);
     if (!m_process) {
         Release();
         return false;

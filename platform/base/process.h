@@ -33,6 +33,9 @@ struct ShellCommand {
     std::string command;     // the user's command line
     std::string inputPath;   // a Shift-JIS text file fed to the command as UTF-8; empty: none
     std::string outputPath;  // receives standard output and standard error, in Shift-JIS
+    // In place of inputPath: a file already in UTF-8, by its system path, fed as it stands (the caller
+    // made it and removes it): a filter writes its lines converted once, not through a second file.
+    std::string utf8InputPath;
 };
 struct ShellResult {
     DWORD exitCode = 0;

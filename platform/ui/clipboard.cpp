@@ -48,6 +48,12 @@ HGLOBAL GlobalAlloc(UINT, SIZE_T bytes) {
     return *g_blocks.insert(block.release()).first;
 }
 
+std::string GlobalTakeBytes(HGLOBAL handle) {
+    std::string bytes;
+    if (Block* b = liveBlock(handle)) bytes.swap(b->bytes);
+    return bytes;
+}
+
 void* GlobalLock(HGLOBAL handle) {
     Block* b = liveBlock(handle);
     // A block of no bytes still gives a pointer the caller may compare, never one to write through.

@@ -35,6 +35,10 @@ HGLOBAL GlobalFromBytes(const void* data, size_t size);
 void AdviseLargeBuffer(void* data, size_t size);
 // A new block that takes the string's bytes as they are, without copying them.
 HGLOBAL GlobalFromString(std::string&& bytes);
+// Moves the bytes out of a block, which is left empty: for the reader of a block the clipboard lent
+// it (each read lends a fresh one), which keeps the text rather than copying it. Empty for a handle
+// that is no live block.
+std::string GlobalTakeBytes(HGLOBAL block);
 
 // ---- Formats -----------------------------------------------------------------------------------------
 inline constexpr UINT CF_TEXT = 1;

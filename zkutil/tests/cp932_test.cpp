@@ -269,6 +269,23 @@ TEST_F(Cp932Oracle, SjisToUtf8OfAWholeLargeTextMatchesIconvAcrossPieces) {
     EXPECT_TRUE(ours == iconv.out + "?");
 }
 
+// The other way too: a character straddling a piece's end (three and four bytes at every phase) and
+// one Shift-JIS lacks at the very end, into a string that held a short text.
+TEST_F(Cp932Oracle, Utf8ToSjisOfAWholeLargeTextMatchesIconvAcrossPieces) {
+    std::string utf8;
+    const std::string unit = "a\xe3\x81\x82\xe6\x97\xa5" /* aあ日 */ "bc\r\n";  // 11 bytes: every phase
+    while (utf8.size() < (std::size_t{1} << 20)) utf8 += unit;
+    auto iconv = runOnInput({"iconv", "-f", "UTF-8", "-t", "CP932"}, utf8);
+    ASSERT_TRUE(iconv.ok()) << iconv.err;
+    std::string ours = "left over";
+    EXPECT_EQ(zk::utf8ToSjis(utf8.data(), utf8.size(), ours), ZK_CONV_EXACT);
+    EXPECT_TRUE(ours == iconv.out) << ours.size() << " bytes, iconv " << iconv.out.size();
+
+    utf8 += "\xf0\x9f\x98\x80";  // U+1F600, no code: one '?'
+    EXPECT_EQ(zk::utf8ToSjis(utf8.data(), utf8.size(), ours), unsigned{ZK_CONV_LOST});
+    EXPECT_TRUE(ours == iconv.out + "?");
+}
+
 struct LossCase {
     const char* name;
     std::string input;

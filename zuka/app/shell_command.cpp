@@ -30,6 +30,7 @@
 #include "platform/base/process.h"
 #include "platform/base/window.h"
 #include "platform/ui/input_hold.h"
+#include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/app/external_command_dialog.h"
 #include "zuka/app/main_frame.h"
@@ -310,10 +311,17 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
             return;
         }
-        // The lines go out a piece at a time: a range of many megabytes is never copied whole.
+        // The lines go out a piece at a time, in the command's UTF-8, converted once on the way: a
+        // range of many megabytes is never copied whole, nor written twice. A piece ends at a line end,
+        // so no character is cut.
         constexpr size_t kPiece = size_t{1} << 20;
-        std::string text;
+        std::string text, utf8;
         text.reserve(kPiece);
+        auto flush = [&] {
+            zk::sjisToUtf8(text.data(), text.size(), utf8);
+            text.clear();
+            return WriteAll(input.fd, utf8);
+        };
         bool written = true;
         {
             std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
@@ -321,19 +329,16 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
                 const std::string_view line = doc->m_lines.GetLineText(i);
                 text.append(line.data(), static_cast<size_t>(EndWithoutNewline(line) - line.data()));
                 text += '\n';
-                if (text.size() >= kPiece) {
-                    written = WriteAll(input.fd, text);
-                    text.clear();
-                }
+                if (text.size() >= kPiece) written = flush();
             }
         }
-        if (!written || !WriteAll(input.fd, text)) {
+        if (!written || !flush()) {
             AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);
             return;
         }
         close(input.fd);
         input.fd = -1;
-        shell.inputPath = input.sjis;
+        shell.utf8InputPath = input.os;
     } else {
         ShowOutput(false);
         AppendOutput(command + "\n\n");

@@ -271,7 +271,11 @@ public:
     // too). Returns the line breaks inserted, -1 when the file cannot be read (after a message). The
     // file's character code and byte-order mark become the document's, as its line end does while the
     // document has none; the caller puts back what it keeps. Unless noModify, the document is modified.
-    int InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify);
+    // With documentLineEnds (a command's output) every inserted line break is the document's line
+    // end, as a redo of the insertion gives; otherwise the lines between the first and the last keep
+    // the line ends they were read with.
+    int InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify,
+                   bool documentLineEnds = false);
     // The same with a file the user chooses; -1 when none was chosen.
     int PromptInsertFile(int line, int offset, bool* addedLineBreak, bool noModify);
     // Writes the text to the file's backup name; false when the document has no path or the write

@@ -20,6 +20,7 @@
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/settings/type_prop_array.h"
+#include "zuka/text/sjis.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ bool CZukaDoc::UnlockFile(std::string* message)
 
 // ---- Inserting a file ---------------------------------------------------------------------------
 
-int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify)
+int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify,
+                         bool documentLineEnds)
 {
     if (addedLineBreak)
         *addedLineBreak = false;
@@ -188,6 +190,9 @@ int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLine
     settings.noDelay = true;
     settings.insertOnly = true;
     settings.memoryLimit = app.memoryLimit;
+    // A document without a line end yet takes the file's first one, which the lines then share.
+    if (documentLineEnds && m_file.m_lineEnd != kNewlineUnknown)
+        settings.lineEnd = NewlineBytesOf(m_file.m_lineEnd);
     CLineList inserted;
     FileReadResult read;
     {

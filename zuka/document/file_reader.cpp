@@ -346,18 +346,28 @@ bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
 {
     NoteAllocation(bytes.size() + 1);
     const Decoder decoder = DecoderOf(m_charCode);
-    CLineRecord* record;
+    std::string_view line = bytes;
     if (m_charCode == kCharCodeUtf8) {
         // Decoded straight from the bytes read, into a line kept from call to call: no copy first.
         m_convStatus |= zk::utf8ToSjis(bytes.data(), bytes.size(), m_line);
-        record = target.InsertLineBeforeLast(m_line);
+        line = m_line;
     } else if (decoder) {
         m_line.assign(bytes);
         m_convStatus |= decoder(m_line);
-        record = target.InsertLineBeforeLast(m_line);
-    } else {
-        record = target.InsertLineBeforeLast(bytes);
+        line = m_line;
     }
+    if (!m_lineEnd.empty()) {
+        const std::size_t content = static_cast<std::size_t>(EndWithoutNewline(line) - line.data());
+        if (content != line.size() && line.substr(content) != m_lineEnd) {
+            if (line.data() != m_line.data())
+                m_line.assign(line.substr(0, content));
+            else
+                m_line.resize(content);
+            m_line.append(m_lineEnd);
+            line = m_line;
+        }
+    }
+    CLineRecord* record = target.InsertLineBeforeLast(line);
     if (!record) {
         // A line longer than a line record can hold: the file cannot be read faithfully.
         m_failed = true;
@@ -640,6 +650,7 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         }
         const bool endOfText = (settings.appOptions & kAppOptionEndOfText) != 0;
         reader = std::make_unique<CFileLineReader>(file.Release(), start, size, code, endOfText);
+        reader->SetLineEnd(settings.lineEnd);
         reader->GuardMemory(limit, expectedLines);
         const std::size_t textBytes =
             static_cast<std::size_t>(std::min<std::int64_t>(size, delay ? 1 << 20 : size)) + 4096;

@@ -20,7 +20,7 @@ void CUndoTextRecord::InsertHeldText(CLineList* lines, bool caretAtStart, TextPo
                                      TextPos* rangeEnd)
 {
     TextPos end = m_start;
-    lines->InsertText(&end, m_text);
+    lines->InsertText(&end, m_text.str());
     m_text.clear();
     *caret = caretAtStart ? m_start : end;
     *rangeStart = m_start;
@@ -29,7 +29,9 @@ void CUndoTextRecord::InsertHeldText(CLineList* lines, bool caretAtStart, TextPo
 
 void CUndoTextRecord::DeleteIntoText(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
 {
-    lines->DeleteText(m_start, m_end, &m_text);
+    std::string removed;
+    lines->DeleteText(m_start, m_end, &removed);
+    m_text = std::move(removed);
     ReportAll(m_start, caret, rangeStart, rangeEnd);
 }
 

@@ -7,21 +7,27 @@
 #include <utility>
 #include <vector>
 
+#include "zuka/document/shared_text.h"
 #include "zuka/document/undo.h"
 #include "zuka/text/line_list.h"
 
 // An insertion or a deletion of [start, end) with the text that is out of the document while the
-// record is in its current state.
+// record is in its current state. A deletion's text may be shared with its other holders (the view's
+// last-deleted text): it is never changed in place.
 class CUndoTextRecord : public CUndoItem {
 public:
     TextPos GetStart() const { return m_start; }
     TextPos GetEnd() const { return m_end; }
     void SetEnd(const TextPos& end) { m_end = end; }
-    const std::string& GetText() const { return m_text; }
-    void AppendText(const std::string& text) { m_text += text; }
+    const std::string& GetText() const { return m_text.str(); }
+    void AppendText(const std::string& text)
+    {
+        if (!text.empty())
+            m_text = m_text.str() + text;
+    }
 
 protected:
-    CUndoTextRecord(std::uint16_t flags, const TextPos& start, const TextPos& end, std::string text)
+    CUndoTextRecord(std::uint16_t flags, const TextPos& start, const TextPos& end, CSharedText text)
         : CUndoItem(flags), m_start(start), m_end(end), m_text(std::move(text))
     {
     }
@@ -33,7 +39,7 @@ protected:
 
     TextPos m_start;
     TextPos m_end;
-    std::string m_text;
+    CSharedText m_text;
 };
 
 // Inserted text; empty text while the insertion is in effect.
@@ -50,7 +56,7 @@ public:
 // Deleted text: flags 0 (after undo the caret stands after the text) or kUndoCaretAtStart.
 class CUndoDelete final : public CUndoTextRecord {
 public:
-    CUndoDelete(std::uint16_t flags, const TextPos& start, const TextPos& end, std::string text)
+    CUndoDelete(std::uint16_t flags, const TextPos& start, const TextPos& end, CSharedText text)
         : CUndoTextRecord(flags, start, end, std::move(text))
     {
     }

@@ -133,6 +133,11 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
         record.m_state = kLexNotComputed;
         end = {start.line, start.offset + static_cast<int>(text.size())};
     } else {
+        // A large text's lines go into one block made for them all, on huge pages, rather than into
+        // blocks that grow a step at a time and fault in page by page.
+        constexpr std::size_t kLargeInsert = std::size_t{1} << 20;
+        if (text.size() >= kLargeInsert)
+            ReserveText(text.size() + scan.breaks * (newline.size() + 1) + current.size() + 1);
         // One insertion of all new records, then each filled: the current record ends up after them and
         // keeps its own line end and mark bits.
         m_lines.insert(line, scan.breaks, MakeRecord({}, 0));

@@ -382,6 +382,8 @@ void CZukaView::PutCommandOutput(int first, int last, const char* fileName) {
         if (IsLayoutMode()) LayoutToLogicalPos(TextPos(at), logical);
     }
     bool added = false;
-    if (doc->InsertFile(fileName, logical.line, logical.offset, &added, false) >= 0) RefreshAfterDocumentChange(*this);
+    // The output's lines take the document's line end, as a redo of the step gives them.
+    if (doc->InsertFile(fileName, logical.line, logical.offset, &added, false, true) >= 0)
+        RefreshAfterDocumentChange(*this);
     CloseUndoGroup();
 }

@@ -37,16 +37,10 @@ const char kLostChars[] = "Shift-JIS \x82\xc9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x8
 DWORD EditOptions() { return ZukaApp().options ? ZukaApp().options->editOptions : 0; }
 std::string QuotePrefix() { return ZukaApp().options ? ZukaApp().options->quoteStr : std::string("> "); }
 
-// The text of a block: its bytes up to its size, less the final NUL when there is one.
+// The text of a block the clipboard lent: its bytes up to its size, taken over rather than copied
+// (a pasted text may run to many megabytes), less the final NUL when there is one.
 std::string BlockText(HANDLE block) {
-    const auto* bytes = static_cast<const char*>(GlobalLock(block));
-    const SIZE_T size = GlobalSize(block);
-    if (!bytes || size == 0) return {};
-    std::string text;
-    text.reserve(size);
-    AdviseLargeBuffer(text.data(), text.capacity());
-    text.assign(bytes, size);
-    GlobalUnlock(block);
+    std::string text = GlobalTakeBytes(block);
     if (!text.empty() && text.back() == '\0') text.pop_back();
     return text;
 }

@@ -79,7 +79,9 @@ void CZukaView::DeleteRange(const TextPos& start, const TextPos& end, std::uint3
         DeleteRangeNoRules(start, end, backward, toRegister);
         return;
     }
-    GetRangeText(start, end, m_lastDeleted, 0);
+    std::string deleted;
+    GetRangeText(start, end, deleted, 0);
+    m_lastDeleted = deleted;
     const int width = OffsetToColumn(end.line, end.offset) - OffsetToColumn(start.line, start.offset);
     const char* row = GetDisplayLineText(end.line);
     std::string s(row + end.offset, row + rule.offset);
@@ -89,7 +91,6 @@ void CZukaView::DeleteRange(const TextPos& start, const TextPos& end, std::uint3
         for (int i = 0; i < width / 2; ++i) s += "\x81\x40";  // "　"
         if (width % 2) s += ' ';
     }
-    const std::string deleted = m_lastDeleted;
     ReplaceText(s.data(), static_cast<int>(s.size()), start, rule, 1, 1, 0);
     ToRegister(deleted, false);
 }
@@ -119,8 +120,9 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
     // In layout mode every vi command deletion yanks, as the vi emulation expects of wrapped text.
     if (layoutMode ? viCommand : toRegister != 0) ToRegister(removed, (ZukaApp().state & kAppStateYankAppend) != 0);
     const TextPos removedEnd = EndOfText(from, removed);
-    zk::assignLargeText(&m_lastDeleted, removed, false);
-    undo.AddUndo(std::make_unique<CUndoDelete>(flags, from, removedEnd, std::move(removed)));
+    // The record and the last-deleted text hold the one removed text.
+    m_lastDeleted = std::move(removed);
+    undo.AddUndo(std::make_unique<CUndoDelete>(flags, from, removedEnd, m_lastDeleted));
     // Marks the deletion cleared opened a group for their records; they undo with the deletion.
     if (!groupWasOpen && undo.GetOpenGroup()) undo.EndUndoGroup();
     const int lineDelta = lines.GetLineCount() - linesBefore;

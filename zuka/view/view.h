@@ -18,6 +18,7 @@
 #include "platform/ui/ime.h"
 #include "platform/ui/view.h"
 #include "zuka/document/doc.h"
+#include "zuka/document/shared_text.h"
 #include "zuka/document/typed_input.h"
 #include "zuka/text/text_pos.h"
 #include "zuka/view/columns.h"
@@ -1442,7 +1443,7 @@ public:
     std::string m_headRefText;
     int m_autoIndentLine = -1;
     std::string m_autoIndentText;
-    std::string m_lastDeleted;
+    CSharedText m_lastDeleted;  // the text the undo record of the deletion holds, not a copy
     int m_savedFontHeight = 0;
     HIMC m_hIMC = nullptr;
     std::uint8_t m_bReopenIme = 0;

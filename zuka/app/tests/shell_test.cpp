@@ -58,6 +58,13 @@ std::string DocText(CZukaDoc* doc) {
     return text;
 }
 
+// The text with every LF a CR LF.
+std::string CrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -168,45 +175,41 @@ TEST_F(ShellTest, FiltersGiveWhatTheToolGivesOnTheUtf8TextAndOneUndoRestores) {
     }
 }
 
-// The stored bytes of a replace by a command's output, line ends as they stand: the first line of the
-// output takes the document's line end, the lines after it keep the ones they were read with. The
-// removed text is in the register joined by LF, one undo gives the document back byte for byte and
-// a redo the filtered text again, every line then with the document's line end.
-TEST_F(ShellTest, AFilterKeepsTheLineEndsTheRegisterAndTheUndoSteps) {
+// The stored bytes of a replace by a command's output, line ends as they stand: every line of the
+// output takes the document's line end, as a redo of the step gives it. The removed text is in the
+// register and is the last deleted text, joined by LF; one undo gives the document back byte for byte
+// and a redo the filtered text again.
+TEST_F(ShellTest, AFilterTakesTheDocumentsLineEndsKeepsTheRegisterAndTheUndoSteps) {
     struct Case {
         const char* document;
         const char* command;
         const char* filtered;
         const char* removed;
-        const char* redone;  // a redo puts the document's line end on every line; null: as filtered
     };
     const Case cases[] = {
-        {"c\r\nb\r\na\r\n", "%!LC_ALL=C sort", "a\r\nb\nc\n", "c\nb\na\n", "a\r\nb\r\nc\r\n"},
-        {"c\nb\na\n", "%!LC_ALL=C sort", "a\nb\nc\n", "c\nb\na\n", nullptr},
-        {"c\nb\na", "%!LC_ALL=C sort", "a\nb\nc\n", "c\nb\na", nullptr},
-        {"q\r\nr\r\ns\r\n", "2!printf 'x\\ry\\n'", "q\r\nx\r\ny\ns\r\n", "r\n", "q\r\nx\r\ny\r\ns\r\n"},
-        {"q\r\n\x82\xa0\r\n\x95\x5c\r\nz", "2,3!LC_ALL=C sort -r", "q\r\n\x95\x5c\r\n\x82\xa0\nz", "\x82\xa0\n\x95\x5c\n",
-         "q\r\n\x95\x5c\r\n\x82\xa0\r\nz"},
-        {"q\nr\n", "1!printf 'one\\ntwo'", "one\ntwor\n", "q\n", nullptr},
-    };
-    auto stored = [](CZukaDoc* doc) {
-        std::string text;
-        for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) text += doc->m_lines.GetLineText(i);
-        return text;
+        {"c\r\nb\r\na\r\n", "%!LC_ALL=C sort", "a\r\nb\r\nc\r\n", "c\nb\na\n"},
+        {"c\nb\na\n", "%!LC_ALL=C sort", "a\nb\nc\n", "c\nb\na\n"},
+        {"c\nb\na", "%!LC_ALL=C sort", "a\nb\nc\n", "c\nb\na"},
+        {"q\r\nr\r\ns\r\n", "2!printf 'x\\ry\\n'", "q\r\nx\r\ny\r\ns\r\n", "r\n"},
+        {"q\r\n\x82\xa0\r\n\x95\x5c\r\nz", "2,3!LC_ALL=C sort -r", "q\r\n\x95\x5c\r\n\x82\xa0\r\nz",
+         "\x82\xa0\n\x95\x5c\n"},
+        {"q\r\nr\r\n", "1!printf 'one\\r\\ntwo\\nthree'", "one\r\ntwo\r\nthreer\r\n", "q\n"},
+        {"q\nr\n", "1!printf 'one\\ntwo'", "one\ntwor\n", "q\n"},
     };
     int n = 0;
     for (const Case& c : cases) {
         CZukaView* view = Open("ends" + std::to_string(n++) + ".txt", c.document);
         ASSERT_NE(view, nullptr);
         CZukaDoc* doc = view->GetDocument();
-        ASSERT_EQ(stored(doc), c.document);
+        ASSERT_EQ(DocumentText(doc), c.document);
         Ex(view, c.command);
-        EXPECT_EQ(stored(doc), c.filtered) << c.command;
+        EXPECT_EQ(DocumentText(doc), c.filtered) << c.command;
         EXPECT_EQ(*theApp.GetCurrentYankRegister(), c.removed) << c.command;
+        EXPECT_EQ(view->m_lastDeleted.str(), c.removed) << c.command;
         EXPECT_TRUE(view->Undo());
-        EXPECT_EQ(stored(doc), c.document) << "undo of " << c.command;
+        EXPECT_EQ(DocumentText(doc), c.document) << "undo of " << c.command;
         EXPECT_TRUE(view->Redo());
-        EXPECT_EQ(stored(doc), c.redone ? c.redone : c.filtered) << "redo of " << c.command;
+        EXPECT_EQ(DocumentText(doc), c.filtered) << "redo of " << c.command;
     }
 }
 
@@ -261,7 +264,7 @@ TEST_F(ShellTest, ALargeTextArrivesWholeThroughAFilterAndInTheOutputWindow) {
     for (int i = 0; i < 20000; ++i)
         utf8 += std::to_string(i * 7919 % 20000) + " \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xef\xbd\xb1 abc\n";  // 日本語 ｱ
     const std::string sjis = Iconv(utf8, "CP932");
-    CZukaView* view = Open("large.txt", sjis);
+    CZukaView* view = Open("large.txt", CrLf(sjis));
     ASSERT_NE(view, nullptr);
     // A large file is read in the background: the filter waits for the whole of it.
     CZukaDoc* doc = view->GetDocument();
@@ -272,15 +275,20 @@ TEST_F(ShellTest, ALargeTextArrivesWholeThroughAFilterAndInTheOutputWindow) {
     }));
     ASSERT_TRUE(DocText(doc) == sjis) << DocText(doc).size() << " bytes read of " << sjis.size();
     Ex(view, "%!LC_ALL=C sort");
-    EXPECT_TRUE(DocText(view->GetDocument()) == Iconv(Tool("LC_ALL=C sort", utf8), "CP932")) << "sorted as sort does";
+    const std::string sorted = CrLf(Iconv(Tool("LC_ALL=C sort", utf8), "CP932"));
+    EXPECT_TRUE(DocumentText(doc) == sorted) << "sorted as sort does, in the document's line ends";
+    // The removed lines, joined by LF: in the register and as the last deleted text.
+    EXPECT_TRUE(*theApp.GetCurrentYankRegister() == sjis);
+    EXPECT_TRUE(view->m_lastDeleted == sjis);
     EXPECT_TRUE(view->Undo());
-    EXPECT_TRUE(DocText(view->GetDocument()) == sjis);
+    EXPECT_TRUE(DocumentText(doc) == CrLf(sjis)) << "the file's bytes again";
+    EXPECT_TRUE(view->Redo());
+    EXPECT_TRUE(DocumentText(doc) == sorted) << "the filtered bytes again";
 
     // Into the Output window (the command prints the UTF-8 form), its lines with the window's line ends.
     WriteFile(s_folder + "/large.utf8", utf8);
     const std::string added = CommandOutput("cat '" + s_folder + "/large.utf8'");
-    std::string expected;
-    for (char c : sjis + "\n") expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const std::string expected = CrLf(sjis + "\n");
     EXPECT_TRUE(EndsWith(added, expected)) << added.size() << " bytes, " << expected.size() << " expected at the end";
 }
 

@@ -231,7 +231,7 @@ TEST_F(EditTest, DeleteToLineEndShowsTheDeletedTextInCaretNotation) {
     EXPECT_EQ(view->DeleteToLineEnd(0), 3);
     ASSERT_FALSE(shell.status.empty());
     EXPECT_EQ(shell.status.back(), "deleted: b^Ic");
-    EXPECT_EQ(view->m_lastDeleted, "b\tc");
+    EXPECT_EQ(view->m_lastDeleted.str(), "b\tc");
 }
 
 TEST_F(EditTest, DeletionsFeedTheRegistersAndTheViInsert) {

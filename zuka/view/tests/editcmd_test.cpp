@@ -476,6 +476,62 @@ TEST_F(EditCmdTest, LargeCopiesGiveTheBytesIconvGivesAcrossTheirPieces) {
     }
 }
 
+// A paste of megabytes from another program (LF and CR LF lines, kanji, kana and ASCII, so that the
+// conversion's pieces and the line list's large insertion are crossed) gives iconv's bytes with the
+// document's line ends, undoes to the document's own bytes and redoes to the pasted ones; a cut of it
+// all then leaves the removed text as the last deleted one, and its undo and redo hold as well.
+TEST_F(EditCmdTest, ALargePasteAndItsCutUndoAndRedoToTheSameBytes) {
+    std::string utf8;
+    for (int i = 0; utf8.size() < (std::size_t{3} << 20); ++i)
+        utf8 += std::to_string(i) + " \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\x82\xe3\x82\xa2\xe3\x83\xbc abc" +
+                (i % 3 ? "\n" : "\r\n");  // 日本語あアー
+    std::string joined;  // the Shift-JIS lines joined by LF, as a deletion hands them out
+    for (const char c : Iconv(utf8, "UTF-8", "CP932"))
+        if (c != '\r') joined += c;
+    ASSERT_GT(joined.size(), utf8.size() / 2);
+    auto crLf = [](const std::string& text) {  // the document's form: every line break a CR LF
+        std::string out;
+        for (const char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return out;
+    };
+    TextPos caret, from, to;
+    std::uint32_t full = 0, self = 0, kind = 0;
+    auto undo = [&] { doc->m_undo.Undo(&doc->m_lines, &caret, &from, &to, &full, &self); };
+    auto redo = [&] { doc->m_undo.Redo(&doc->m_lines, &caret, &from, &to, &full, &self, &kind); };
+
+    CZukaView* view = Show("ab|cd\nef");
+    ASSERT_NE(view, nullptr);
+    const std::string original = Text(doc->m_lines);
+    ASSERT_EQ(original, "abcd\r\nef");
+    auto* data = new QMimeData;
+    data->setData("text/plain;charset=utf-8", QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())));
+    QGuiApplication::clipboard()->setMimeData(data);
+    Send(view, CZukaView::kIdPaste);
+    const std::string expected = "ab" + crLf(joined) + "cd\r\nef";
+    EXPECT_TRUE(Text(doc->m_lines) == expected) << Text(doc->m_lines).size() << " bytes, " << expected.size()
+                                                << " expected";
+    undo();
+    EXPECT_TRUE(Text(doc->m_lines) == original);
+    redo();
+    EXPECT_TRUE(Text(doc->m_lines) == expected);
+
+    // Below the size from which a file is read in the background.
+    const std::string cut = joined.substr(0, joined.find('\n', std::size_t{3} << 19) + 1);
+    view = Show("|" + cut);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(Text(doc->m_lines) == crLf(cut));
+    Send(view, CZukaView::kIdSelectAll);
+    Send(view, CZukaView::kIdCut);
+    EXPECT_EQ(Text(doc->m_lines), "");
+    EXPECT_TRUE(view->m_lastDeleted == cut) << view->m_lastDeleted.size() << " bytes";
+    undo();
+    EXPECT_TRUE(Text(doc->m_lines) == crLf(cut));
+    // The record gave its text back to the document; the last deleted text, which it shared, stays.
+    EXPECT_TRUE(view->m_lastDeleted == cut) << view->m_lastDeleted.size() << " bytes after the undo";
+    redo();
+    EXPECT_EQ(Text(doc->m_lines), "");
+}
+
 TEST_F(EditCmdTest, ACutWhoseCopyFailsKeepsTheText) {
     CZukaView* view = Show("abcd");
     Stream(0, 1, 0, 3)(view);
