@@ -115,11 +115,26 @@ Ending CtrlY(Command& c) { c.view->ScrollUpKeepCursor(1); return Ending::kReturn
 
 // ---- Character and line motions ----
 
+// "h" or "l" that cannot move keeps the column "j" and "k" aim for (the one of the line they came from).
+struct KeepWantedColumnUnlessMoved {
+    explicit KeepWantedColumnUnlessMoved(CZukaView& v)
+        : view(v), from(v.m_cursor), column(v.m_wantedColumn), row(v.m_wantedRow) {}
+    ~KeepWantedColumnUnlessMoved() {
+        if (view.m_cursor != from) return;
+        view.m_wantedColumn = column;
+        view.m_wantedRow = row;
+    }
+    CZukaView& view;
+    const TextPos from;
+    const int column, row;
+};
+
 Ending Left(Command& c) {
     CZukaView& v = *c.view;
     if (KeepSelection(v)) {
         v.SelectLeft(false);
     } else {
+        KeepWantedColumnUnlessMoved keep(v);
         v.ClearSelection();
         v.MoveLeft(c.count, true);
         v.EnsureCursorVisible(false);
@@ -132,6 +147,7 @@ Ending Right(Command& c) {
     if (KeepSelection(v)) {
         v.SelectRight(false);
     } else {
+        KeepWantedColumnUnlessMoved keep(v);
         v.ClearSelection();
         v.MoveRight(c.count, IsOperator(PendingOp()) ? 1 : 2);
         v.EnsureCursorVisible(false);
@@ -804,8 +820,10 @@ Ending OpenAbove(Command& c) {
 
 Ending ReplaceInsert(Command& c) {
     StartRecord(c);
-    c.view->StartViInsert(c.firstCount, false);
+    // Pending before the insert starts: a replay, a key string or a register overwrites at once, and
+    // the text it covers is no yank (the insert clears the mark again when it ends there).
     PendingOp() = 'R';
+    c.view->StartViInsert(c.firstCount, false);
     return Ending::kWait;
 }
 

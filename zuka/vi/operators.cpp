@@ -295,6 +295,10 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
                 m_bChangeSelected = 1;
             } else if (start < end) {
                 DeleteRange(start, end, 0, 1);
+            } else {
+                // Nothing to delete (the empty line "c{" keeps to type on): the typing starts there,
+                // not where the motion started.
+                m_cursor = start;
             }
             if (start.line == end.line && !m_bChangeSelected) {
                 std::string shown;
@@ -410,6 +414,10 @@ bool CZukaView::ViRepeatLastChange() {
         while (digits < keys.size() && keys[digits] >= '0' && keys[digits] <= '9') ++digits;
         keys.erase(1, digits - 1);
     }
+    // A new count replaces the recorded one for the repeats after this one too ("dw3.." deletes
+    // seven words): the record loses the digits it replaced and takes the new count.
+    const int newRecordCount = static_cast<int>(theApp.m_viFirstCount);
+    if (newCount) st.m_viChangeKeys = keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto key = static_cast<unsigned char>(keys[i]);
         // The register of the last put, a short text included (unnamed when it was the unnamed one).
@@ -427,6 +435,7 @@ bool CZukaView::ViRepeatLastChange() {
         }
     }
     st.m_replaying = false;
+    if (newCount) st.m_viLastChangeCount = newRecordCount;
     if (st.m_closedView == this) return true;
     if (st.m_moveLeftAfterReplay && m_cursor.offset > 0) MoveLeft(1, true);
     theApp.m_viCount = 1;

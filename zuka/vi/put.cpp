@@ -124,8 +124,11 @@ bool PutRegister(CZukaView& view, UINT count, bool after) {
             // Onto the last character put.
             view.MoveLeft(1, true, false);
         } else {
-            // A put over several lines leaves the cursor at its start, as vi does.
+            // A put over several lines leaves the cursor at its start, as vi does; a start that is now
+            // the end of a line (the text began with a line break) is no place in command mode.
             view.m_cursor = start;
+            const int noEol = view.GetDisplayLineLengthNoEol(start.line);
+            if (noEol > 0 && view.m_cursor.offset >= noEol) view.MoveLeft(1, true, false);
         }
         view.m_cursorColumn = view.OffsetToColumn(view.m_cursor.line, view.m_cursor.offset);
         view.UpdateDesiredColumn();
@@ -198,8 +201,11 @@ void CZukaView::JoinLines(UINT count) {
     TextPos logical = m_cursor;
     if (IsLayoutMode()) LayoutToLogicalPos(m_cursor, logical);
     const int first = logical.line;
-    const int last =
-        static_cast<int>(std::min<std::int64_t>(std::int64_t{first} + count - 1, lines.GetLineCount() - 1));
+    // The empty row behind a final line end is no line to join: joining onto it would only take the
+    // text's last line end away ("J" on the last line changes nothing).
+    int lastLine = lines.GetLineCount() - 1;
+    if (lastLine > 0 && lines.GetLineText(lastLine).empty()) --lastLine;
+    const int last = static_cast<int>(std::min<std::int64_t>(std::int64_t{first} + count - 1, lastLine));
     if (last <= first) return;
     const int insSpace = theApp.m_pOptions ? theApp.m_pOptions->insSpace : 0;
     CommandModeOff off;

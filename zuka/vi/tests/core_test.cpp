@@ -887,9 +887,16 @@ protected:
     // line start, b at the start of the text, and "c" inserts over the empty range); Vim's word motions
     // stop on empty lines, the view's do not; "}" from offset 0 is line-wise in zuka, also where it
     // ends on the last character of the text.
-    bool ProbeAgrees(const TextPos& at, const TextPos& to, bool beeped) const {
-        if (m_probeOperator && at == to && !beeped) return false;
+    bool ProbeAgrees(const TextPos& at, const TextPos& to) const {
+        // An operator over an empty range empties its register (Vim keeps it), also where the motion
+        // alone beeps and under the operator does not.
+        if (m_probeOperator && at == to) return false;
         const char m = m_probe.back();
+        // The column "j" and "k" keep is where the character under the cursor starts; Vim keeps
+        // where a tab under the cursor ends.
+        if (std::strchr("jk", m) && m_wantedOnTab) return false;
+        // "e" and "E" with no word ahead stay where they are; Vim's go to the last blank of the text.
+        if (std::strchr("eE", m) && at == to) return false;
         if (std::strchr("wWbB", m)) {
             const int from = std::min(at.line, to.line), till = std::max(at.line, to.line);
             for (int l = from; l <= till; ++l)
@@ -915,6 +922,7 @@ protected:
         }
         return true;
     }
+    bool m_wantedOnTab = false;  // the column "j" and "k" keep was taken on a tab
     bool m_lastChanged = false;  // the last command changed the text
     bool m_afterUndo = false;    // the last command was "u"
     bool m_recordRegister = false;  // the change "." repeats was typed with a register
@@ -922,11 +930,14 @@ protected:
 
     // A count for a line form ("3dd", "2>>"): only as many lines as there are from the cursor (with
     // more, zuka takes the lines there are, Vim fails).
-    std::string LineCount(Generator& g) {
-        std::string count = g.Count();
+    int LinesLeft() const {
         int left = Lines() - m_view->m_cursor.line;
         if (!Text().empty() && Text().back() == '\n') --left;  // the empty row behind the last line end
-        if (left <= 1) count.clear();
+        return left;
+    }
+    std::string LineCount(Generator& g) {
+        std::string count = g.Count();
+        if (LinesLeft() <= 1) count.clear();
         return count;
     }
 
@@ -1068,8 +1079,12 @@ protected:
                 // A line form repeated with a new count takes only the lines there are (LineCount);
                 // "cc" is recorded as "S".
                 if ((record.size() >= 2 && record[0] == record[1] && std::strchr("cdy<>", record[0])) ||
-                    (!record.empty() && record[0] == 'S'))
-                    return LineCount(g) + ".";
+                    (!record.empty() && record[0] == 'S')) {
+                    // The recorded count holds as a typed one does ("4dd" then "." on the last line).
+                    const std::string count = LineCount(g);
+                    if (count.empty() && theApp.m_vi.m_viLastChangeCount > 1 && LinesLeft() <= 1) return "l";
+                    return count + ".";
+                }
                 if (!record.empty() && std::strchr("iaAIoORDC", record[0])) return ".";
                 // The replay takes the register again only for "p" and "P" (Vim: for every change).
                 if (m_recordRegister) return "l";
@@ -1079,9 +1094,16 @@ protected:
                     if (record[1] == 'G') return ".";
                     // An operator over a motion: its motion, from here and with the count it now
                     // takes, must go where Vim's goes (the probe of the operators above).
-                    const std::string count = g.Count();
+                    // A new count on "w" or "W": the operator's rule (stopping at the line end) holds.
+                    std::string count = g.Count();
+                    if (std::strchr("wW", record.back())) count.clear();
+                    // The motions that take no count where the operator is typed take none here ("3%"
+                    // is another command in Vim).
+                    if (std::strchr("0$%G{}", record.back())) count.clear();
+                    // The digits typed after the operator ("0" alone is the motion).
                     std::size_t motion = 1;
-                    while (motion < record.size() && record[motion] >= '0' && record[motion] <= '9') ++motion;
+                    if (record[1] >= '1' && record[1] <= '9')
+                        while (motion < record.size() && record[motion] >= '0' && record[motion] <= '9') ++motion;
                     int n = std::max(theApp.m_vi.m_viLastChangeCount, 1);
                     if (motion > 1) n *= std::atoi(record.substr(1, motion - 1).c_str());
                     if (!count.empty()) n = count[0] - '0';
@@ -1096,6 +1118,61 @@ protected:
         }
     }
 
+    // What differs between zuka and Vim after `commands` over `text`, or "" when the two agree.
+    std::string Difference(const std::string& text, const std::vector<std::string>& commands, bool checkUnnamed) {
+        Load(text, 0, 0);
+        for (const std::string& c : commands) Keys(c);
+        const vioracle::VimResult vim = vioracle::RunVim(s_folder, text, 0, 0, commands);
+        if (!vim.ran) return {};
+        if (vim.text != Text()) return "text: zuka [" + Text() + "] vim [" + vim.text + "]";
+        if (vim.line != m_view->m_cursor.line || vim.offset != m_view->m_cursor.offset)
+            return "cursor: zuka (" + std::to_string(m_view->m_cursor.line) + "," + std::to_string(m_view->m_cursor.offset) +
+                   ") vim (" + std::to_string(vim.line) + "," + std::to_string(vim.offset) + ")";
+        for (std::size_t r = checkUnnamed ? 0 : 1; r < vim.registers.size(); ++r)
+            if (theApp.m_settings.yankText[r] != vim.registers[r] ||
+                (!vim.registers[r].empty() && (theApp.m_settings.yankLineWise[r] != 0) != vim.lineWise[r]))
+                return "register " + std::to_string(r) + ": zuka [" + theApp.m_settings.yankText[r] + "] vim [" +
+                       vim.registers[r] + "]";
+        return {};
+    }
+
+    // The failing run cut down to the fewest commands and digits that still disagree with Vim, for the
+    // report (what is left may need a rule the generator keeps: it is read, not trusted).
+    std::string Shrink(const std::string& text, std::vector<std::string> commands, bool checkUnnamed) {
+        std::string difference = Difference(text, commands, checkUnnamed);
+        if (difference.empty()) return "(none: the difference needs the whole run)";
+        // Only a difference of the same kind (text, cursor or register) stands for the one found.
+        const std::string kind = difference.substr(0, difference.find(':'));
+        const auto same = [&](const std::string& d) { return !d.empty() && d.compare(0, kind.size(), kind) == 0; };
+        for (bool cut = true; cut;) {
+            cut = false;
+            for (std::size_t i = commands.size(); i-- > 0;) {
+                std::vector<std::string> fewer = commands;
+                fewer.erase(fewer.begin() + static_cast<long>(i));
+                std::string d = Difference(text, fewer, checkUnnamed);
+                if (!same(d)) {
+                    // A count left out may still disagree.
+                    const std::size_t digit = commands[i].find_first_of("23456789");
+                    if (digit == std::string::npos) continue;
+                    fewer.insert(fewer.begin() + static_cast<long>(i), commands[i]);
+                    fewer[i].erase(digit, 1);
+                    d = Difference(text, fewer, checkUnnamed);
+                    if (!same(d)) continue;
+                }
+                commands = fewer;
+                difference = d;
+                cut = true;
+            }
+        }
+        std::string shown;
+        for (const std::string& c : commands) {
+            std::string caret;
+            MakeCaretNotation(caret, c);
+            shown += caret + " | ";
+        }
+        return shown + "on [" + text + "]: " + difference;
+    }
+
     // Runs `runs` sequences of `length` commands from `seed`; each compared with Vim, each command undone
     // once to show that "u" restores the text from before it.
     void RunSequences(unsigned seed, int runs, int length) {
@@ -1108,6 +1185,7 @@ protected:
             m_lastChanged = false;
             m_afterUndo = false;
             m_recordRegister = false;
+            m_wantedOnTab = false;
             for (int i = 0; i < length; ++i) {
                 // A command that fails before its last key is left out: Vim drops the rest of its
                 // line at the beep, zuka takes the keys that follow as new commands.
@@ -1115,26 +1193,39 @@ protected:
                 const std::string before = Text();
                 const auto registers = theApp.m_settings.yankText;
                 const std::string record = theApp.m_vi.m_viChangeKeys;
+                const TextPos cursorBefore = m_view->m_cursor;
                 for (int attempt = 0;; ++attempt) {
-                    cmd = NextCommand(g);
+                    // Where nothing chosen fits (an empty line fails most commands), a step right that
+                    // both editors take or refuse alike.
+                    cmd = attempt < 20 ? NextCommand(g) : "l";
+                    if (attempt >= 20) m_probe.clear();
                     const auto replay = [&] {
                         Load(text, 0, 0);
                         for (const std::string& c : commands) Keys(c);
                     };
-                    if (!m_probe.empty() && attempt < 20) {
+                    if (!m_probe.empty()) {
                         const TextPos at = m_view->m_cursor;
-                        const unsigned long beeps = theApp.m_vi.m_beepCount;
                         Keys(m_probe);
-                        const bool agrees = ProbeAgrees(at, m_view->m_cursor, theApp.m_vi.m_beepCount != beeps);
+                        const bool agrees = ProbeAgrees(at, m_view->m_cursor);
                         replay();
                         if (!agrees) continue;
                     }
                     const unsigned long beeps = theApp.m_vi.m_beepCount;
                     Keys(cmd);
-                    if (theApp.m_vi.m_beepCount == beeps || cmd.size() == 1 || attempt == 20) break;
+                    if (theApp.m_vi.m_beepCount == beeps || cmd.size() == 1 || attempt >= 20) break;
                     replay();
                 }
                 commands.push_back(cmd);
+                // "j", "k" and a step that did not move keep the column; every other command takes it
+                // where it leaves the cursor.
+                const bool counted = cmd.find_first_not_of("0123456789") == cmd.size() - 1;
+                const bool vertical = counted && std::strchr("jk", cmd.back());
+                const bool stepped = counted && std::strchr("hl", cmd.back());
+                if (!vertical && !(stepped && m_view->m_cursor == cursorBefore)) {
+                    const std::string here = LineText(m_view->m_cursor.line);
+                    m_wantedOnTab = m_view->m_cursor.offset < static_cast<int>(here.size()) &&
+                                    here[static_cast<std::size_t>(m_view->m_cursor.offset)] == '\t';
+                }
                 m_afterUndo = cmd == "u";
                 if (theApp.m_vi.m_viChangeKeys != record) m_recordRegister = cmd[0] == '"';
                 m_lastChanged = Text() != before;
@@ -1188,6 +1279,7 @@ protected:
                         break;
                     }
                 }
+                ADD_FAILURE() << "smallest disagreement: " << Shrink(text, commands, m_unnamedOurs);
                 return;
             }
             // "u" after each command gives back the text from before it.
@@ -1220,6 +1312,33 @@ TEST_F(ViOracleTest, GeneratedSequencesFromTheEnvironmentsSeed) {
     const unsigned seed = static_cast<unsigned>(std::strtoul(env, nullptr, 10));
     std::printf("vi oracle seed %u (ZUKA_VI_ORACLE_SEED repeats it)\n", seed);
     RunSequences(seed, 60, 12);
+}
+
+// Generated runs that once disagreed with Vim, each cut down to the keys that showed it; every row is
+// judged by Vim as well.
+TEST_F(ViCoreTest, ShrunkOracleDisagreementsStayFixed) {
+    const std::vector<KeyRow> rows = {
+        // "." over "R" overwrites without yanking what it covers (the unnamed register keeps "a ").
+        {"a b c\n", 0, 0, "ywRxy\x1b.", "xxy c\n", 0, 2, "a "},
+        {"a b c\nd e f\n", 0, 0, "yyRm(n)\x1bj0.", "m(n)c\nm(n)f\n", 1, 3, "a b c\n"},
+        // "J" on the last line, typed or repeated, keeps the text's final line end.
+        {"a\nb\n", 0, 0, "J.", "a b\n", 0, 1, nullptr},
+        {"a\nb\nc\n", 2, 0, "3J", "a\nb\nc\n", 2, 0, nullptr},
+        // A count typed before "." stays the record's count for the repeats after it, also where it
+        // replaces digits typed after the operator.
+        {"a b c d e f g h i j\n", 0, 0, "dw3..", "h i j\n", 0, 0, nullptr},
+        {"a b c d e f g h i j\n", 0, 0, "d2w3..", "i j\n", 0, 0, nullptr},
+        {"abcdefghij\n", 0, 0, "x3..", "hij\n", 0, 0, nullptr},
+        // "h" or "l" that cannot move keeps the column "j" aims for.
+        {"abc\n\nxyz\n", 0, 1, "jlj", "abc\n\nxyz\n", 2, 1, nullptr},
+        {"abc\n\nxyz\n", 0, 2, "jhj", "abc\n\nxyz\n", 2, 2, nullptr},
+        // "c{" from the start of a line changes the empty line above and types there.
+        {"z z z\n\nq\n", 2, 0, "c{k.\x1b", "z z z\nk.\nq\n", 1, 1, "\n"},
+        // A character-wise put that starts with a line break leaves the cursor on the character
+        // before it, not on the line end.
+        {"ab\n\ncd\n", 1, 0, "yeklP", "a\ncdb\n\ncd\n", 0, 0, "\ncd"},
+    };
+    RunRows(rows);
 }
 
 // ---- Rows of the options, the arguments and the empty last row -----------------------------------------
