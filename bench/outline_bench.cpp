@@ -22,6 +22,7 @@
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("LC_ALL", "C", 1);  // grep at its fastest: bytes, no multibyte decoding
     AfxInitUi(argc, argv);
     CWinApp app;
     const char* corpus = argc > 1 ? argv[1] : "bench/out/corpus-sjis-100.txt";
@@ -100,10 +101,22 @@ int main(int argc, char** argv) {
     const bool upToDate = generation == counter;
     const double test = bench::Seconds(t0);
 
+    // grep's count goes to a file: with its output on /dev/null grep stops at the first match, which
+    // would time a search of a few lines. The count it writes is checked against the records.
+    char countPath[] = "/tmp/zuka-outline-bench-count-XXXXXX";
+    const int countFd = mkstemp(countPath);
+    if (countFd < 0) {
+        std::fprintf(stderr, "cannot create %s\n", countPath);
+        return 1;
+    }
+    close(countFd);
     const bench::RunResult grep =
-        bench::BestOf(3, {"grep", "-c", "-E", "^([0-9]+\\.)+[0-9]* |^\x81\x45", path}, "/dev/null", 1);
+        bench::BestOf(3, {"grep", "-c", "-E", "^([0-9]+\\.)+[0-9]* |^\x81\x45", path}, countPath, 1);
+    const std::string grepCount = bench::ReadFile(countPath);
+    unlink(countPath);
     unlink(path);
-    std::printf("lines %d, headings %zu, %.1f MiB\n", lines.GetLineCount(), headings, text.size() / 1048576.0);
+    std::printf("lines %d, headings %zu, %.1f MiB; grep's count %lu\n", lines.GetLineCount(), headings,
+                text.size() / 1048576.0, std::stoul(grepCount.empty() ? "0" : grepCount));
     bench::PrintRatio("full analysis into the pane vs grep -c", paneFull, grep.seconds, "grep", "s");
     std::printf("  of which the records %.3f s, the branch %.3f s (%s)\n", paneRecords, paneFull - paneRecords,
                 paneRebuilt ? "built" : "not built");
