@@ -96,7 +96,7 @@ bool CZkFind::setup(const char* pattern, int flags)
 void CZkFind::countSeparators(const char* from, const char* to)
 {
     // A zero separator is the one a new object has: nothing to count yet.
-    if (m_lineSeparator != 0 && from < to)
+    if (m_countLines && m_lineSeparator != 0 && from < to)
         m_lineCount += static_cast<int32_t>(countByte(from, to, m_lineSeparator));
 }
 

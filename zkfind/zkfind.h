@@ -68,6 +68,8 @@ public:
     bool m_wordBegin = false;
     bool m_wordEnd = false;
     char m_lineSeparator = 0;
+    // Off where only matches are wanted: the search then counts no line ends on its way.
+    bool m_countLines = true;
     int32_t m_lineCount = 0;
     int32_t m_groupFound = 0;
 

@@ -465,7 +465,7 @@ const char* FindBytes(const char* p, const char* end, const std::string& pattern
 // `numbered`, the lines between matches are not counted (the run wants only how many lines match).
 int SearchLines(CZkFind& find, const char* path, const char* begin, const char* end, bool numbered) {
     const char separator = find.m_lineSeparator;
-    if (!numbered) find.m_lineSeparator = 0;  // the search then counts no line ends
+    find.m_countLines = numbered;
     int count = 0;
     const char* p = begin;
     while (p < end) {
@@ -477,7 +477,7 @@ int SearchLines(CZkFind& find, const char* path, const char* begin, const char* 
         p = lineEnd + 1;
         ++find.m_lineCount;
     }
-    find.m_lineSeparator = separator;
+    find.m_countLines = true;
     return count;
 }
 
