@@ -169,19 +169,34 @@ bool checkTextLength(size_t length) {
     return false;
 }
 
-// `+` and `+=` of texts: the left text grows in place when it is a string already.
-void appendTexts(ScriptValue& left, const ScriptValue& right) {
-    std::string rightText;
-    right.toText(rightText);
-    if (left.isString()) {
-        if (checkTextLength(left.string().size() + rightText.size())) left.appendText(rightText);
-        return;
-    }
+// `+` and `+=` of a text to a value that is no string: the value's text form, then the text.
+[[gnu::noinline]] void appendToOtherValue(ScriptValue& left, std::string_view right) {
     std::string text;
     left.toText(text);
-    if (!checkTextLength(text.size() + rightText.size())) return;
-    text += rightText;
+    if (!checkTextLength(text.size() + right.size())) return;
+    text += right;
     left.setText(text);
+}
+
+// `+` and `+=` of texts: the left text grows in place when it is a string already.
+inline void appendToText(ScriptValue& left, std::string_view right) {
+    if (!left.isString()) {
+        appendToOtherValue(left, right);
+        return;
+    }
+    if (checkTextLength(left.string().size() + right.size())) left.appendText(right);
+}
+
+// A string on the right is read where it stands: `right` holds its own reference, so the bytes stay
+// while the left one, sharing them or not, is written.
+void appendTexts(ScriptValue& left, const ScriptValue& right) {
+    if (right.isString()) {
+        appendToText(left, right.string());
+        return;
+    }
+    std::string rightText;
+    right.toText(rightText);
+    appendToText(left, rightText);
 }
 
 inline int32_t integerOperation(uint16_t op, int32_t left, int32_t right) {
@@ -521,6 +536,25 @@ bool isVariable(uint16_t node) { return node != 0 && nodeAt(node).op == 6; }
 
 uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
     const bool variable = isVariable(n.a);
+    // A text constant stored in or appended to a variable (`s = 'ab'`, `s += 'ab'`): the constant's
+    // bytes are taken from the nodes, with no value made for them, and a text that only the variable
+    // holds keeps its block. The constant has no effect of its own, so this is the order below less
+    // its copies.
+    if (variable && (n.op == 135 || n.op == 136) && n.b != 0 && nodeAt(n.b).op == 2 && !stopRequested()) {
+        ScriptValue* slot = variableSlot(nodeAt(n.a).value());
+        if (!slot) {
+            result.setInt(0);
+            return CC_NORMAL;
+        }
+        result.release();
+        const char* text = reinterpret_cast<const char*>(&lib().nodeData[nodeAt(n.b).a]);
+        if (n.op == 135)
+            slot->setText(text);
+        else
+            appendToText(*slot, text);
+        result = *slot;
+        return CC_NORMAL;
+    }
     // A variable given an integer expression: the value stored as it stands. The expression has no
     // effect of its own, so computing it before the slot is made gives what the order below gives.
     int32_t pure;
@@ -589,6 +623,35 @@ uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
         slot->setInt(stepped);
     }
     return CC_NORMAL;
+}
+
+// A loop body's value as evaluate gives it; an assignment, the common body, without the dispatch.
+inline uint8_t evaluateBody(uint16_t node, ScriptValue& result) {
+    if (node != 0) {
+        const ScriptNode& n = nodeAt(node);
+        if (n.op >= 135 && n.op <= 146) return stopRequested() ? CC_STOP : evaluateAssignment(n, result);
+    }
+    return evaluate(node, result);
+}
+
+// A for loop's step as evaluate runs it; `i++` and the like on a variable holding an integer, the
+// common step, done in place.
+inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
+    if (node != 0 && !stopRequested()) {
+        const ScriptNode& n = nodeAt(node);
+        if (n.op >= 108 && n.op <= 111 && isVariable(n.a)) {
+            ScriptValue* slot = variableSlot(nodeAt(n.a).value());
+            if (slot && slot->isInteger()) {
+                const int32_t before = slot->intValue();
+                const uint32_t delta = (n.op == 108 || n.op == 109) ? 1u : ~0u;
+                const int32_t stepped = static_cast<int32_t>(static_cast<uint32_t>(before) + delta);
+                slot->setInt(stepped);
+                result.setInt((n.op == 108 || n.op == 110) ? stepped : before);
+                return;
+            }
+        }
+    }
+    evaluate(node, result);
 }
 
 // An operand's value as evaluate gives it; a call, the common operand that is no integer expression,
@@ -702,7 +765,7 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
             bool truth = false;
             if (!conditionHolds(n.a, truth)) return CC_STOP;
             if (!truth) return CC_NORMAL;
-            uint8_t code = evaluate(n.b, result);
+            uint8_t code = evaluateBody(n.b, result);
             if (!loopContinues(code)) return code;
         }
     case 203: {
@@ -717,9 +780,9 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
                 if (!conditionHolds(loop.a, truth)) return CC_STOP;
                 if (!truth) return CC_NORMAL;
             }
-            uint8_t code = evaluate(loop.c, result);
+            uint8_t code = evaluateBody(loop.c, result);
             if (!loopContinues(code)) return code;
-            evaluate(loop.b, result);
+            evaluateLoopStep(loop.b, result);
         }
     }
     case 9:
@@ -788,6 +851,17 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
     case 111:
         return evaluateStep(n, result);
     case 135:
+    case 136:
+    case 137:
+    case 138:
+    case 139:
+    case 140:
+    case 141:
+    case 142:
+    case 143:
+    case 144:
+    case 145:
+    case 146:
         return evaluateAssignment(n, result);
     case 8:
         return evaluateSequence(node, result);

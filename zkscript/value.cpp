@@ -98,11 +98,8 @@ ScriptValue& ScriptValue::assign(const ScriptValue& source) {
     return *this = std::move(copy);
 }
 
-void ScriptValue::release() {
+void ScriptValue::releaseOther() {
     switch (m_kind) {
-    case VK_STRING:
-        if (--m_u.s->references == 0) delete m_u.s;
-        break;
     case VK_OBJECT:
         if (!(m_flags & VALUE_STATIC)) ScriptObject::releaseRef(m_u.o);
         break;
@@ -175,13 +172,10 @@ void ScriptValue::setText(std::string_view text) {
     m_u.s = s;
 }
 
-void ScriptValue::appendText(std::string_view text) {
-    if (m_u.s->references > 1) {
-        auto* own = new SharedText{1, m_u.s->text};
-        --m_u.s->references;
-        m_u.s = own;
-    }
-    m_u.s->text.append(text.data(), text.size());
+void ScriptValue::unshareText() {
+    auto* own = new SharedText{1, m_u.s->text};
+    --m_u.s->references;
+    m_u.s = own;
 }
 
 void ScriptValue::makeObject() {

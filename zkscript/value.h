@@ -60,12 +60,24 @@ public:
         other.m_kind = VK_NULL;
         other.m_flags = 0;
     }
-    // Null and integer values copy as they stand; the others count their payload's references.
+    // Null and integer values copy as they stand; the others count their payload's references. A
+    // string (a variable read, an assignment's value) takes its reference here: the source's payload
+    // is held before this value's own is let go, since the source may live inside it (a = a[0]).
     ScriptValue& operator=(const ScriptValue& other) {
         if (other.m_kind < VK_STRING && m_kind < VK_STRING) {
             m_kind = other.m_kind;
             m_flags = other.m_flags;
             m_u = other.m_u;
+            return *this;
+        }
+        if (other.m_kind == VK_STRING) {
+            SharedText* text = other.m_u.s;
+            const uint8_t flags = other.m_flags;
+            ++text->references;
+            if (m_kind >= VK_STRING) release();
+            m_kind = VK_STRING;
+            m_flags = flags;
+            m_u.s = text;
             return *this;
         }
         return assign(other);
@@ -100,7 +112,17 @@ public:
     bool isObject() const { return m_kind == VK_OBJECT; }
 
     ScriptValue& assign(const ScriptValue& source);
-    void release();
+    // Lets go of the payload; the value becomes null.
+    void release() {
+        if (m_kind == VK_STRING) {
+            if (--m_u.s->references == 0) delete m_u.s;
+        } else if (m_kind > VK_STRING) {
+            releaseOther();
+        }
+        m_kind = VK_NULL;
+        m_flags = 0;
+        m_u.i = 0;
+    }
     // Appends the text form (nothing for the kinds without one).
     void toText(std::string& out) const;
     std::string text() const { std::string t; toText(t); return t; }
@@ -124,8 +146,17 @@ public:
     // Payload access; the caller has checked the kind.
     int32_t intValue() const { return m_u.i; }
     const std::string& string() const { return m_u.s->text; }
-    // Appends to a string value, copying its bytes first when another value shares them.
-    void appendText(std::string_view text);
+    // Appends to a string value, copying its bytes first when another value shares them. A few bytes,
+    // the common append, go in one by one: inline, and as linear as a whole append.
+    void appendText(std::string_view text) {
+        if (m_u.s->references > 1) unshareText();
+        std::string& own = m_u.s->text;
+        if (text.size() <= 8) {
+            for (const char c : text) own.push_back(c);
+        } else {
+            own.append(text.data(), text.size());
+        }
+    }
     ScriptObject* object() const { return m_u.o; }
     UserFunction* function() const { return m_u.f; }
     BuiltinCallback builtin() const { return m_u.b; }
@@ -135,6 +166,10 @@ public:
     double doubleValue() const { return m_u.dbl; }
 
 private:
+    // The payloads other than strings.
+    void releaseOther();
+    // Gives the string value bytes of its own, a copy of the shared ones.
+    void unshareText();
     int32_t textToInt() const;
     uint8_t m_kind = VK_NULL;
     uint8_t m_flags = 0;

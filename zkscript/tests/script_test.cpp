@@ -258,6 +258,44 @@ TEST_F(ScriptTest, StatementsAndFunctionsRunAsTheRulesSay) {
     for (const ScriptCase& c : cases) EXPECT_EQ(Output(c.script), c.output + *c.outcome) << c.name;
 }
 
+// A string grows in place when no other value holds it: what that could get wrong is a copy, an
+// item or the loop's name changed with it.
+TEST_F(ScriptTest, AppendedTextsStayValues) {
+    const ScriptCase cases[] = {
+        {"an append leaves the copies", "var s = 'a'; var t = s; s += 'b'; t += 'c'; console.write(s, ' ', t);", "ab ac", &kNormal},
+        {"the value of an append is a copy",
+         "var s = 'x'; var r = (s += 'y'); s += 'z'; r += '!'; function f() { var u = 'f'; u += 'g'; } console.write(r, ' ', s, ' ', f());",
+         "xy! xyz fg", &kNormal},
+        {"a constant stored over a shared text",
+         "var s = 'a', t = s; s = 'b'; var r = (s = 'c'); s = 'd'; var a; a[0] = 1; var b = a; a = 'z';"
+         "for (var i = 0; i < 3; i++) { s = 'e'; s += i; t = s; } console.write(s, r, b[0], a, ' ', t);",
+         "e2c1z e2", &kNormal},
+        {"a copy taken in the loop", "var s = '', keep; for (var i = 0; i < 4; i++) { s += 'ab'; if (i == 1) keep = s; } console.write(keep, ' ', s);",
+         "abab abababab", &kNormal},
+        {"a text appended to itself", "var s = 'ab'; s += s; s += s; var t = s; t += t; console.write(s, ' ', t, ' ', s + s);",
+         "abababab abababababababab abababababababab", &kNormal},
+        {"short, empty and long constants",
+         "var s = ''; s += 'abcdefghijklmnop'; s += ''; s += '12345678'; s += '123456789'; var n; n += 'x'; console.write(s, ' ', s.length(), ' ', n);",
+         "abcdefghijklmnop12345678123456789 33 x", &kNormal},
+        {"items and members of a shared object",
+         "var a; a[0] = 'p'; a.m = 'q'; var b = a; a[0] += 'r'; b.m += 's'; var c = a[0]; a[0] += 't';"
+         "console.write(a[0], ' ', b[0], ' ', a.m, ' ', b.m, ' ', c);",
+         "prt p q qs pr", &kNormal},
+        {"the name of a for-in",
+         "var o, k, was, seen = '', t; o.ab = 1; o.cd = 2; for (k in o) { was = k; k += '!'; seen += was + k + ' '; }"
+         "for (t[0] in o) t[0] += '?'; console.write(seen, o.ab, o.cd, ' ', k, ' ', t[0], ' ', o['ab'], o['ab!']);",
+         "abab! cdcd! 12 cd! cd? 10", &kNormal},
+        {"the steps of for loops",
+         "var s = ''; for (var i = 3; i > 0; i--) s += i; for (var j = 0; j < 6; j += 2) s += j; for (var k = 0; k < 3; ++k) s += k;"
+         "for (var m = '1'; m < 4; m++) s += m; var o; o.n = 0; for (; o.n < 2; o.n++) s += o.n;"
+         "function f() { for (var i = 0; i < 3; i++) ; } function g() { for (var i = 0; i < 3; ++i) ; }"
+         "function h() { for (var i = 3; i > 0; i--) {} } function e() { for (var i = 3; i > 0; --i) {} }"
+         "console.write(s, ' ', f(), g(), h(), e(), ' ', m, o.n);",
+         "32102401212301 2310 42", &kNormal},
+    };
+    for (const ScriptCase& c : cases) EXPECT_EQ(Output(c.script), c.output + *c.outcome) << c.name;
+}
+
 // Integer expressions are computed apart from other values, and a call of a function held by a
 // variable reads it in place: what either could get wrong, against what the rules give.
 TEST_F(ScriptTest, IntegerExpressionsAndCallsOfVariablesGiveWhatTheRulesSay) {
