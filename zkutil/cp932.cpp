@@ -234,11 +234,15 @@ inline bool isTrail(unsigned b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 
 
 // Converts the characters that start before `stop` into o, which has room for three bytes per input
 // byte up to stop and one more; a pair that starts before stop is read whole, its trail byte lying up
-// to `end`. p moves past what was read; returns the end of the output.
-char* sjisToUtf8Into(const unsigned char*& p, const unsigned char* stop, const unsigned char* end, char* o,
+// to `end`. `from` moves past what was read; returns the end of the output.
+char* sjisToUtf8Into(const unsigned char*& from, const unsigned char* stop, const unsigned char* end, char* o,
                      unsigned& status) {
     const Utf8Table& table = utf8Table();
     static constexpr Utf8Table::Entry kNone{};
+    // The place read, and the status, kept here and handed back at the end: through the caller's
+    // references they would be stored and read again after every byte written, as the output may alias them.
+    const unsigned char* p = from;
+    unsigned bits = status;
     while (p < stop) {
         // Runs of ASCII go eight bytes at a time.
         while (stop - p >= 8) {
@@ -267,13 +271,15 @@ char* sjisToUtf8Into(const unsigned char*& p, const unsigned char* stop, const u
         }
         if (e->length == 0) {
             *o++ = '?';
-            status |= ZK_CONV_LOST;
+            bits |= ZK_CONV_LOST;
         } else {
             // Three bytes always fit: the output never runs ahead of three bytes per input byte.
             std::memcpy(o, e->bytes, 3);
             o += e->length;
         }
     }
+    from = p;
+    status = bits;
     return o;
 }
 
@@ -313,10 +319,14 @@ char* sjisToUtf8Buffer(const char* text, std::size_t length, char* out, unsigned
 
 namespace {
 
-// Encodes the UTF-8 from *p up to `stop` (a character begun before `stop` is read whole, up to `end`)
+// Encodes the UTF-8 from *from up to `stop` (a character begun before `stop` is read whole, up to `end`)
 // at `o`; returns the end of the output. Never writes more bytes than it reads.
-char* utf8ToSjisInto(const char*& p, const char* stop, const char* end, char* o, unsigned& status) {
+char* utf8ToSjisInto(const char*& from, const char* stop, const char* end, char* o, unsigned& status) {
     const EncodeTable& table = encodeTable();
+    // The place read, and the status, kept here and handed back at the end: through the caller's
+    // references they would be stored and read again after every byte written, as the output may alias them.
+    const char* p = from;
+    unsigned bits = status;
     while (p < stop) {
         // Runs of ASCII go eight bytes at a time.
         while (stop - p >= 8) {
@@ -345,20 +355,22 @@ char* utf8ToSjisInto(const char*& p, const char* stop, const char* end, char* o,
             ch = decodeUtf8(p, end);
             if (ch == kBroken || ch > 0xFFFF) {
                 *o++ = '?';
-                status |= ZK_CONV_LOST;
+                bits |= ZK_CONV_LOST;
                 continue;
             }
         }
         const std::uint16_t code = table.code[ch];
         if (code == 0xFFFF) {
             *o++ = '?';
-            status |= ZK_CONV_LOST;
+            bits |= ZK_CONV_LOST;
             continue;
         }
         if (code > 0xFF) *o++ = static_cast<char>(code >> 8);
         *o++ = static_cast<char>(code & 0xFF);
-        if (table.oneWay[ch]) status |= ZK_CONV_SUBSTITUTED;
+        if (table.oneWay[ch]) bits |= ZK_CONV_SUBSTITUTED;
     }
+    from = p;
+    status = bits;
     return o;
 }
 

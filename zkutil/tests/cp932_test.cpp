@@ -284,6 +284,11 @@ TEST_F(Cp932Oracle, Utf8ToSjisOfAWholeLargeTextMatchesIconvAcrossPieces) {
     utf8 += "\xf0\x9f\x98\x80";  // U+1F600, no code: one '?'
     EXPECT_EQ(zk::utf8ToSjis(utf8.data(), utf8.size(), ours), unsigned{ZK_CONV_LOST});
     EXPECT_TRUE(ours == iconv.out + "?");
+
+    // A loss in the first piece is still reported after the exact pieces that follow it.
+    const std::string lostFirst = "\xf0\x9f\x98\x80" + utf8.substr(0, utf8.size() - 4);
+    EXPECT_EQ(zk::utf8ToSjis(lostFirst.data(), lostFirst.size(), ours), unsigned{ZK_CONV_LOST});
+    EXPECT_TRUE(ours == "?" + iconv.out);
 }
 
 struct LossCase {

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "zkutil/large_buffer.h"
 #include "zuka/text/line_list.h"
 #include "zuka/text/mark_undo.h"
@@ -23,6 +27,32 @@ std::size_t BreakLength(std::string_view text, std::size_t i)
     return 1;
 }
 
+// The first CR or LF of the text at or after `from`, or npos. A pasted text of many megabytes is
+// walked twice (for its shape, then for its lines), so it goes sixteen bytes a step rather than a
+// set look-up for each byte.
+std::size_t FindBreak(std::string_view text, std::size_t from)
+{
+    const char* const begin = text.data();
+    const char* p = begin + from;
+    const char* const end = begin + text.size();
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (; end - p >= 16; p += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const unsigned hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        if (hits != 0)
+            return static_cast<std::size_t>(p - begin) + static_cast<std::size_t>(__builtin_ctz(hits));
+    }
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\n' || *p == '\r')
+            return static_cast<std::size_t>(p - begin);
+    }
+    return std::string_view::npos;
+}
+
 // Walks the runs of an inserted text between its line breaks, calling `run` with each run and whether
 // a break follows it.
 template <typename RunFn>
@@ -30,7 +60,7 @@ void ForEachRun(std::string_view text, RunFn run)
 {
     std::size_t start = 0;
     for (;;) {
-        const std::size_t q = text.find_first_of("\r\n", start);
+        const std::size_t q = FindBreak(text, start);
         if (q == std::string_view::npos) {
             run(text.substr(start), false);
             return;

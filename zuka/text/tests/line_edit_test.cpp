@@ -54,6 +54,27 @@ TEST(InsertText, EveryKindOfBreakBecomesOneDocumentLineEnd)
     }
 }
 
+TEST(InsertText, BreaksAreFoundWhereverTheyLieInALongText)
+{
+    // Each kind of break at every place of a text longer than the steps the search takes, the
+    // two-byte ones also split across a step, with Shift-JIS pairs and a long run between.
+    const std::string pair = "\x82\xa0";  // あ
+    for (const std::string brk : {"\n", "\r\n", "\r", "\r\r\n"}) {
+        for (std::size_t at = 0; at <= 40; ++at) {
+            const std::string head = std::string(at, 'x');
+            const std::string middle = pair + std::string(37, 'y') + pair;
+            const std::string text = head + brk + middle + brk + "z" + brk + brk + "end";
+            ListFixture f;
+            f.owner.newlineCode = kNewlineLf;
+            TextPos pos{0, 0};
+            ASSERT_TRUE(f.list.InsertText(&pos, text));
+            EXPECT_EQ(Lines(f.list), (Strings{head + "\n", middle + "\n", "z\n", "\n", "end"}))
+                << "break " << brk.size() << " bytes at " << at;
+            EXPECT_EQ(pos, (TextPos{4, 3}));
+        }
+    }
+}
+
 TEST(InsertText, LookAheadForCrLfStaysInsideTheGivenText)
 {
     ListFixture f;
