@@ -243,8 +243,10 @@ int main(int argc, char** argv) {
         std::printf("vim -es: with :r and :undo %.3f s, without %.3f s, the difference %.3f s; "
                     "the two as Vim times them %.3f s, which the ratio uses\n",
                     with.seconds, without.seconds, with.seconds - without.seconds, vim);
-        bench::PrintRatio("paste and undo", zuka, vim, "vim", "s");
-        bench::PrintRatio("paste and undo, drawing stopped", zukaStopped, vim, "vim", "s");
+        // vim -es draws nothing: the paste with drawing stopped is the like-for-like figure, the drawn
+        // one (the first paint of characters new to the process included) is reported beside it.
+        bench::PrintRatio("paste and undo, drawing stopped (as vim -es)", zukaStopped, vim, "vim", "s");
+        bench::PrintRatio("paste and undo, drawn (reported)", zuka, vim, "vim", "s");
     }
     AfxInitUi(argc, argv);
     Editor editor;
