@@ -640,6 +640,19 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     if (LONG rc = resolve(h, key, id)) return rc;
     WriteScope write(h);
     if (!write.ok()) return ERROR_REGISTRY_IO_FAILED;
+    // A value set to what it already holds is left alone: rewriting it would change nothing but still
+    // write its page to the log, and the settings are saved whole, most of them unchanged.
+    {
+        Stmt same = statement(h, "SELECT 1 FROM vals WHERE key = ?1 AND fold = ?2 AND type = ?3 AND data = ?4");
+        if (!same) return ERROR_REGISTRY_IO_FAILED;
+        sqlite3_bind_int64(same, 1, id);
+        bindText(same, 2, fold(valueName));
+        sqlite3_bind_int64(same, 3, type);
+        bindText(same, 4, bytes);
+        const int rc = sqlite3_step(same);
+        if (rc == SQLITE_ROW) return write.commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
+        if (rc != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+    }
     // An existing value keeps its place in the order and the case of its name.
     Stmt st = statement(h,
                                  "INSERT INTO vals(key, name, fold, type, data) VALUES(?1, ?2, ?3, ?4, ?5)"

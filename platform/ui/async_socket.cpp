@@ -1,38 +1,45 @@
-// The asynchronous socket over Qt Network. Qt's socket signals arrive on the thread that owns the
-// socket; every handler of ours is called from a queued call of its own instead of inside a signal, so
-// a handler may close its socket or ask for its deletion without pulling the Qt socket from under a
-// signal still being emitted.
+// The asynchronous socket over the system's own non-blocking sockets, watched by the user-interface
+// loop (socket notifiers of Qt's core). The host name is looked up on a thread of its own, whose answer
+// comes back to the loop as a queued call; every handler of ours is called from a queued call too,
+// never from inside a notifier, so a handler may close its socket or ask for its deletion.
+//
+// The program links no network library for this: the telnet connection is seldom used, and a
+// network library with its own dependencies would be loaded and relocated at every start.
 #include "platform/ui/async_socket.h"
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QTcpSocket>
+#include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
-int ErrnoOf(QAbstractSocket::SocketError error) {
-    switch (error) {
-    case QAbstractSocket::ConnectionRefusedError: return ECONNREFUSED;
-    case QAbstractSocket::RemoteHostClosedError: return ECONNRESET;
-    case QAbstractSocket::HostNotFoundError: return EHOSTUNREACH;  // no address for the name
-    case QAbstractSocket::SocketAccessError: return EACCES;
-    case QAbstractSocket::SocketResourceError: return ENOBUFS;
-    case QAbstractSocket::SocketTimeoutError: return ETIMEDOUT;
-    case QAbstractSocket::NetworkError: return ENETUNREACH;
-    case QAbstractSocket::AddressInUseError: return EADDRINUSE;
-    case QAbstractSocket::SocketAddressNotAvailableError: return EADDRNOTAVAIL;
-    case QAbstractSocket::UnsupportedSocketOperationError: return EOPNOTSUPP;
-    default: return EIO;
-    }
-}
-
-// Runs fn on the user-interface loop after the current handler has returned.
+// Runs fn on the user-interface loop after the current handler has returned; callable from any thread.
 template <class F>
 void Later(F fn) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
+
+// Bytes read from the socket in one turn of the loop at most, so that a fast host cannot hold it.
+constexpr size_t kReadChunk = 64 * 1024;
+
+// The addresses of a name, as the lookup found them.
+struct Address {
+    int family = 0;
+    sockaddr_storage addr{};
+    socklen_t length = 0;
+};
 
 }  // namespace
 
@@ -43,12 +50,20 @@ BOOL AfxSocketInit() { return TRUE; }
 struct CAsyncSocket::Impl {
     struct Shared {
         CAsyncSocket* owner = nullptr;
-        QTcpSocket* socket = nullptr;
-        bool connected = false;       // the connect succeeded
+        bool created = false;
+        bool connecting = false;      // the lookup or a connect is under way
+        int fd = -1;
+        QSocketNotifier* reading = nullptr;
+        QSocketNotifier* writing = nullptr;
+        std::vector<Address> candidates;  // addresses not tried yet
+        int lastConnectError = 0;
+        bool connected = false;       // the connect succeeded and the connection is up
         bool connectTold = false;     // OnConnect was called or is queued
         bool closePending = false;    // the host closed; OnClose after the bytes still waiting
         bool deliveryQueued = false;
         int closeError = 0;
+        std::string inbox;   // received, not read yet
+        std::string outbox;  // sent, not written to the socket yet
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
@@ -61,12 +76,12 @@ struct CAsyncSocket::Impl {
     // One round of receive and close events, as the system delivers FD_READ again while bytes wait.
     static void Deliver(const std::shared_ptr<Shared>& s) {
         s->deliveryQueued = false;
-        if (!s->owner || !s->socket) return;
-        const qint64 before = s->socket->bytesAvailable();
+        if (!s->owner) return;
+        const size_t before = s->inbox.size();
         if (before > 0) {
             s->owner->OnReceive(0);
-            if (!s->owner || !s->socket) return;
-            const qint64 after = s->socket->bytesAvailable();
+            if (!s->owner) return;
+            const size_t after = s->inbox.size();
             if (after > 0 && after < before) {
                 QueueDelivery(s);
                 return;
@@ -75,21 +90,151 @@ struct CAsyncSocket::Impl {
         }
         if (s->closePending && s->owner) {
             s->closePending = false;
-            s->connected = false;
             CAsyncSocket* owner = s->owner;
             owner->m_lastError = s->closeError;
             owner->OnClose(s->closeError);
         }
     }
 
+    static void StopWatching(const std::shared_ptr<Shared>& s) {
+        for (QSocketNotifier** n : {&s->reading, &s->writing}) {
+            if (!*n) continue;
+            (*n)->setEnabled(false);
+            QObject::disconnect(*n, nullptr, nullptr, nullptr);
+            (*n)->deleteLater();
+            *n = nullptr;
+        }
+    }
+
+    static void CloseDescriptor(const std::shared_ptr<Shared>& s) {
+        StopWatching(s);
+        if (s->fd >= 0) close(s->fd);
+        s->fd = -1;
+    }
+
+    // The connection ended by the host or by an error: what is still in the inbox is offered first.
+    static void HostClosed(const std::shared_ptr<Shared>& s, int error) {
+        CloseDescriptor(s);
+        s->connected = false;
+        s->outbox.clear();
+        s->closeError = error;
+        s->closePending = true;
+        QueueDelivery(s);
+    }
+
+    static void TellConnect(const std::shared_ptr<Shared>& s, int error) {
+        if (s->connectTold) return;
+        s->connectTold = true;
+        s->connecting = false;
+        Later([s, error] {
+            if (!s->owner) return;
+            if (error) s->owner->m_lastError = error;
+            s->owner->OnConnect(error);
+            // Bytes that came with the connection are offered after it.
+            if (s->owner && !error && (!s->inbox.empty() || s->closePending)) QueueDelivery(s);
+        });
+    }
+
+    static void OnReadable(const std::shared_ptr<Shared>& s) {
+        if (s->fd < 0) return;
+        char buffer[4096];
+        size_t got = 0;
+        while (got < kReadChunk) {
+            const ssize_t n = recv(s->fd, buffer, sizeof buffer, 0);
+            if (n > 0) {
+                s->inbox.append(buffer, static_cast<size_t>(n));
+                got += static_cast<size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            // An orderly close is told as one, a reset with its number.
+            HostClosed(s, n == 0 ? 0 : errno);
+            return;
+        }
+        if (got > 0 && s->connectTold) QueueDelivery(s);
+    }
+
+    // Writes what the outbox holds until the socket takes no more; watches for room when it is full.
+    static void Flush(const std::shared_ptr<Shared>& s) {
+        while (s->fd >= 0 && !s->outbox.empty()) {
+            const ssize_t n = send(s->fd, s->outbox.data(), s->outbox.size(), MSG_NOSIGNAL);
+            if (n > 0) {
+                s->outbox.erase(0, static_cast<size_t>(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            HostClosed(s, n < 0 ? errno : EIO);
+            return;
+        }
+        if (s->writing) s->writing->setEnabled(s->fd >= 0 && !s->outbox.empty());
+    }
+
+    // The connection is up: the writable notifier now serves the outbox, the readable one the inbox.
+    static void Established(const std::shared_ptr<Shared>& s) {
+        s->connected = true;
+        s->candidates.clear();
+        s->reading = new QSocketNotifier(static_cast<qintptr>(s->fd), QSocketNotifier::Read);
+        QObject::connect(s->reading, &QSocketNotifier::activated, s->reading, [s] { OnReadable(s); });
+        QObject::disconnect(s->writing, nullptr, nullptr, nullptr);
+        QObject::connect(s->writing, &QSocketNotifier::activated, s->writing, [s] { Flush(s); });
+        s->writing->setEnabled(!s->outbox.empty());
+        TellConnect(s, 0);
+    }
+
+    // Connects to the next address found; OnConnect with the last error once none is left.
+    static void TryNext(const std::shared_ptr<Shared>& s) {
+        while (s->owner && !s->candidates.empty()) {
+            const Address a = s->candidates.front();
+            s->candidates.erase(s->candidates.begin());
+            const int fd = socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0) {
+                s->lastConnectError = errno;
+                continue;
+            }
+            int rc;
+            do {
+                rc = connect(fd, reinterpret_cast<const sockaddr*>(&a.addr), a.length);
+            } while (rc < 0 && errno == EINTR);
+            if (rc < 0 && errno != EINPROGRESS) {
+                s->lastConnectError = errno;
+                close(fd);
+                continue;
+            }
+            s->fd = fd;
+            s->writing = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Write);
+            if (rc == 0) {
+                Established(s);
+                return;
+            }
+            // Writable once the connect has ended, one way or the other.
+            QObject::connect(s->writing, &QSocketNotifier::activated, s->writing, [s] {
+                int error = 0;
+                socklen_t length = sizeof error;
+                if (getsockopt(s->fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = errno;
+                if (error == 0) {
+                    Established(s);
+                    return;
+                }
+                s->lastConnectError = error;
+                CloseDescriptor(s);
+                TryNext(s);
+            });
+            return;
+        }
+        if (s->owner) TellConnect(s, s->lastConnectError ? s->lastConnectError : EHOSTUNREACH);
+    }
+
     static void Release(const std::shared_ptr<Shared>& s) {
         s->owner = nullptr;
-        if (QTcpSocket* socket = s->socket) {
-            s->socket = nullptr;
-            QObject::disconnect(socket, nullptr, nullptr, nullptr);
-            socket->abort();
-            socket->deleteLater();
-        }
+        s->created = false;
+        s->connected = false;
+        s->connecting = false;
+        s->candidates.clear();
+        s->inbox.clear();
+        s->outbox.clear();
+        CloseDescriptor(s);
     }
 };
 
@@ -98,90 +243,84 @@ CAsyncSocket::CAsyncSocket() : m_impl(std::make_unique<Impl>()) {}
 CAsyncSocket::~CAsyncSocket() { Impl::Release(m_impl->shared); }
 
 BOOL CAsyncSocket::Create() {
-    auto s = m_impl->shared;
-    if (s->socket) {
+    if (m_impl->shared->created) {
         m_lastError = EISCONN;
         return FALSE;
     }
-    s->owner = this;
-    s->socket = new QTcpSocket();
-    QTcpSocket* socket = s->socket;
-    QObject::connect(socket, &QTcpSocket::connected, socket, [s] {
-        s->connected = true;
-        if (s->connectTold) return;
-        s->connectTold = true;
-        Later([s] {
-            if (s->owner) s->owner->OnConnect(0);
-            // Bytes that came with the connection are offered after it.
-            if (s->owner && s->socket && s->socket->bytesAvailable() > 0) Impl::QueueDelivery(s);
-        });
-    });
-    QObject::connect(socket, &QTcpSocket::readyRead, socket, [s] {
-        if (s->connectTold) Impl::QueueDelivery(s);
-    });
-    QObject::connect(socket, &QTcpSocket::errorOccurred, socket, [s](QAbstractSocket::SocketError error) {
-        const int code = ErrnoOf(error);
-        if (!s->connected) {
-            if (s->connectTold) return;
-            s->connectTold = true;
-            Later([s, code] {
-                if (!s->owner) return;
-                s->owner->m_lastError = code;
-                s->owner->OnConnect(code);
-            });
-            return;
-        }
-        // An orderly close is told as one, a reset with its number; disconnected follows either way.
-        s->closeError = error == QAbstractSocket::RemoteHostClosedError ? 0 : code;
-    });
-    QObject::connect(socket, &QTcpSocket::disconnected, socket, [s] {
-        if (!s->connected) return;
-        s->closePending = true;
-        Impl::QueueDelivery(s);
-    });
+    // A state of its own for each socket made: calls still queued for a closed one find theirs ownerless.
+    m_impl->shared = std::make_shared<Impl::Shared>();
+    m_impl->shared->created = true;
+    m_impl->shared->owner = this;
     return TRUE;
 }
 
 BOOL CAsyncSocket::Connect(const char* host, UINT port) {
-    auto& s = m_impl->shared;
-    if (!s->socket || s->socket->state() != QAbstractSocket::UnconnectedState || s->connectTold) {
-        m_lastError = s->socket ? EALREADY : ENOTSOCK;
+    auto s = m_impl->shared;
+    if (!s->created || !s->owner || s->connecting || s->fd >= 0 || s->connectTold) {
+        m_lastError = s->created && s->owner ? EALREADY : ENOTSOCK;
         return FALSE;
     }
-    // The name is looked up by Qt in the background; the result arrives as an event.
-    s->socket->connectToHost(QString::fromUtf8(host ? host : ""), static_cast<quint16>(port));
+    s->connecting = true;
+    // The name is looked up away from the user-interface thread; the answer comes back as a queued
+    // call, which finds the socket gone (owner null) if it was closed meanwhile.
+    const std::string name = host ? host : "";
+    const std::string service = std::to_string(port & 0xFFFF);
+    std::thread([s, name, service] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        hints.ai_flags = AI_ADDRCONFIG | AI_NUMERICSERV;
+        addrinfo* found = nullptr;
+        const int rc = name.empty() ? EAI_NONAME : getaddrinfo(name.c_str(), service.c_str(), &hints, &found);
+        std::vector<Address> addresses;
+        for (addrinfo* a = rc == 0 ? found : nullptr; a; a = a->ai_next) {
+            if (a->ai_addrlen > sizeof(sockaddr_storage)) continue;
+            Address address;
+            address.family = a->ai_family;
+            std::memcpy(&address.addr, a->ai_addr, a->ai_addrlen);
+            address.length = a->ai_addrlen;
+            addresses.push_back(address);
+        }
+        if (found) freeaddrinfo(found);
+        Later([s, addresses = std::move(addresses)]() mutable {
+            if (!s->owner || !s->connecting) return;
+            s->candidates = std::move(addresses);
+            // No address for the name.
+            s->lastConnectError = EHOSTUNREACH;
+            Impl::TryNext(s);
+        });
+    }).detach();
     return TRUE;
 }
 
 int CAsyncSocket::Send(const void* data, int length, int /*flags*/) {
     auto& s = m_impl->shared;
-    if (!s->socket || s->socket->state() != QAbstractSocket::ConnectedState) {
+    if (!s->owner || !s->connected || s->fd < 0) {
         m_lastError = ENOTCONN;
         return -1;
     }
     if (length <= 0) return 0;
-    const qint64 n = s->socket->write(static_cast<const char*>(data), length);
-    if (n < 0) {
-        m_lastError = ErrnoOf(s->socket->error());
-        return -1;
-    }
-    return static_cast<int>(n);
+    s->outbox.append(static_cast<const char*>(data), static_cast<size_t>(length));
+    Impl::Flush(s);
+    return length;
 }
 
 int CAsyncSocket::Receive(void* buffer, int length, int /*flags*/) {
     auto& s = m_impl->shared;
-    if (!s->socket) {
+    if (!s->owner) {
         m_lastError = ENOTCONN;
         return -1;
     }
     if (length <= 0) return 0;
-    const qint64 n = s->socket->read(static_cast<char*>(buffer), length);
-    return n < 0 ? 0 : static_cast<int>(n);
+    const size_t n = std::min(s->inbox.size(), static_cast<size_t>(length));
+    std::memcpy(buffer, s->inbox.data(), n);
+    s->inbox.erase(0, n);
+    return static_cast<int>(n);
 }
 
 bool CAsyncSocket::IsConnected() const {
     const auto& s = m_impl->shared;
-    return s->socket && s->socket->state() == QAbstractSocket::ConnectedState;
+    return s->owner && s->connected && s->fd >= 0;
 }
 
 void CAsyncSocket::Close() { Impl::Release(m_impl->shared); }

@@ -119,6 +119,14 @@ std::vector<RecentFace>& RecentFaces() {
     return *faces;
 }
 
+}  // namespace
+
+void SaveGlyphTables() {
+    for (RecentFace& recent : RecentFaces()) recent.face->glyphs.Save();
+}
+
+namespace {
+
 bool SameLogFont(const LOGFONT& a, const LOGFONT& b) {
     return a.lfHeight == b.lfHeight && a.lfWidth == b.lfWidth && a.lfEscapement == b.lfEscapement &&
            a.lfOrientation == b.lfOrientation && a.lfWeight == b.lfWeight && a.lfItalic == b.lfItalic &&

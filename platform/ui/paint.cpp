@@ -24,8 +24,13 @@ class Backing : public QObject {
 public:
     explicit Backing(QWidget* widget) : QObject(widget), m_widget(widget) {
         const QSize client = ui_internal::ClientSizeOf(widget);
-        image = QImage(std::max(1, client.width()), std::max(1, client.height()), QImage::Format_RGB32);
+        // A hidden window is mostly laid out again before it shows: its image is made at the size it
+        // has once it is drawn in or shown (Fit), white all the same, rather than now and again then.
+        const bool hidden = !widget->isVisible();
+        image = hidden ? QImage(1, 1, QImage::Format_RGB32)
+                       : QImage(std::max(1, client.width()), std::max(1, client.height()), QImage::Format_RGB32);
         image.fill(kWhite);
+        stale = hidden;
         invalid = QRegion(QRect(QPoint(0, 0), client));
         widget->installEventFilter(this);
     }

@@ -12,6 +12,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
+#include "platform/ui/dc_internal.h"
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/wnd.h"
 
@@ -188,7 +189,10 @@ int AfxWinMain(int argc, char** argv) {
     }
     app->m_args = std::move(args);
     if (!app->InitInstance()) return app->ExitInstance();
-    return app->Run();
+    const int code = app->Run();
+    // What the faces learnt of their glyphs is there for the next start.
+    SaveGlyphTables();
+    return code;
 }
 
 void PostQuitMessage(int exitCode) {

@@ -190,6 +190,55 @@ TEST_F(Registry, SubkeysEnumerateInNameOrderAndValuesInCreationOrder) {
     RegCloseKey(list);
 }
 
+// The settings are saved whole at every exit, most of them unchanged: a value set to what it holds
+// (same type, same bytes, whatever the case of its name) adds nothing to the hive's log, and any
+// difference, the type alone included, is written.
+TEST_F(Registry, AValueSetToWhatItHoldsWritesNothingAndAnyDifferenceIsWritten) {
+    const fs::path log = fs::path(testsupport::ConfigHome()) / "registry.sqlite-wal";
+    auto logSize = [&] { return fs::exists(log) ? fs::file_size(log) : 0; };
+    const DWORD number = 7;
+    const BYTE bytes[] = {'a', 'b', 0, 'c'};
+    auto setAll = [&] {
+        setString(m_app, "text", "one");
+        ASSERT_EQ(RegSetValueEx(m_app, "number", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueEx(m_app, "bytes", 0, REG_BINARY, bytes, sizeof bytes), ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueEx(m_app, "empty", 0, REG_BINARY, bytes, 0), ERROR_SUCCESS);
+    };
+    setAll();
+    const auto before = logSize();
+    ASSERT_GT(before, 0u);
+    for (int i = 0; i < 20; ++i) setAll();
+    setString(m_app, "TEXT", "one");
+    EXPECT_EQ(logSize(), before) << "nothing changed, nothing written";
+    EXPECT_EQ(values(m_app), (std::vector<std::string>{"text", "number", "bytes", "empty"}));
+
+    struct Change {
+        const char* name;
+        DWORD type;
+        std::string data;
+    };
+    const Change changes[] = {
+        {"text", REG_SZ, std::string("two\0", 4)},
+        {"text", REG_BINARY, std::string("two\0", 4)},  // the same bytes as another type
+        {"bytes", REG_BINARY, std::string("ab\0", 3)},  // a prefix of what it held
+        {"empty", REG_BINARY, std::string(1, '\0')},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        const auto size = logSize();
+        ASSERT_EQ(RegSetValueEx(m_app, c.name, 0, c.type, reinterpret_cast<const BYTE*>(c.data.data()),
+                                static_cast<DWORD>(c.data.size())),
+                  ERROR_SUCCESS);
+        EXPECT_GT(logSize(), size);
+        DWORD type = 0, length = 16;
+        BYTE read[16] = {};
+        ASSERT_EQ(RegQueryValueEx(m_app, c.name, nullptr, &type, read, &length), ERROR_SUCCESS);
+        EXPECT_EQ(type, c.type);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(read), length), c.data);
+    }
+}
+
 TEST_F(Registry, DeletingAKeyWithSubkeysFailsAndDeletingTakesItsValues) {
     HKEY outer = create(m_app, "dirAlias");
     HKEY inner = create(outer, "inner");

@@ -2,9 +2,18 @@
 // there: the pixels ExtTextOut must give whatever way it draws them. Fonts whose glyphs keep to their
 // cells and fonts whose glyphs do not, decorations, both background modes over a patterned image,
 // ETO_CLIPPED and ETO_OPAQUE, advances that leave gaps or overlap, and a paint DC's clip region.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include <fontconfig/fontconfig.h>
 
 #include <QImage>
 #include <QPainter>
@@ -246,6 +255,166 @@ TEST(TextOutTest, TheScratchImageLearnsWhatImagesOfTheirOwnLearnForEveryCharacte
     EXPECT_GT(seen[static_cast<int>(GlyphWay::kBlank)], 0);
     EXPECT_GT(seen[static_cast<int>(GlyphWay::kInRun)], 0);
     EXPECT_GT(seen[static_cast<int>(GlyphWay::kAlone)], 0);
+}
+
+// Each character of the sample as Find takes it: its code, the character and its cells.
+struct SampleChar {
+    unsigned code;
+    char32_t ch;
+    int bytes;
+};
+std::vector<SampleChar> sampleChars() {
+    const std::string sample = sampleText();
+    std::vector<SampleChar> out;
+    for (size_t i = 0; i < sample.size();) {
+        const auto lead = static_cast<unsigned char>(sample[i]);
+        const bool pair = isDBCSLeadByte(lead) && i + 1 < sample.size() &&
+                          isDBCSSecondByte(static_cast<unsigned char>(sample[i + 1]));
+        const unsigned code = pair ? lead << 8 | static_cast<unsigned char>(sample[i + 1]) : lead;
+        const int u = zk::cp932ToUnicode(code);
+        out.push_back({code, u < 0 ? U'?' : static_cast<char32_t>(u), pair ? 2 : 1});
+        i += pair ? 2 : 1;
+    }
+    return out;
+}
+
+// A face of its own with what a font's face holds, its glyph table empty: as a later start makes it.
+std::unique_ptr<CFont::Face> freshFace(const CFont::Face& like) {
+    auto face = std::make_unique<CFont::Face>();
+    face->font = like.font;
+    face->metrics = like.metrics;
+    face->cell = like.cell;
+    return face;
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+std::uint64_t fnv(const std::string& bytes) {
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ull;
+    return h;
+}
+
+// What a face learnt is kept for the next start: a later face of the same font takes it from the file
+// and answers as learning would; a file that is damaged, whose check drawing no longer matches, or
+// that was kept for other font files is not taken, and the table is learnt and kept anew.
+TEST(TextOutTest, AKeptGlyphTableIsTakenOnlyWhileItsFontAndItsCheckMatch) {
+    const LOGFONT lf = logFont(kGothic, -16);
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    const std::vector<SampleChar> chars = sampleChars();
+
+    // What each character is, learnt without any kept table.
+    std::vector<GlyphInfo> learnt;
+    auto first = freshFace(font.face());
+    std::string path, key;
+    ASSERT_TRUE(GlyphTable::CacheNameOf(*first, first->glyphs.RawFont(*first), path, key));
+    std::filesystem::remove(path);
+    for (const SampleChar& c : chars) learnt.push_back(first->glyphs.Find(*first, c.code, c.ch, c.bytes));
+    for (size_t i = 0; i < chars.size(); ++i) {
+        const GlyphInfo apart = first->glyphs.LearnApart(*first, chars[i].ch, chars[i].bytes);
+        ASSERT_EQ(static_cast<int>(learnt[i].way), static_cast<int>(apart.way)) << i;
+        ASSERT_EQ(learnt[i].glyph, apart.glyph) << i;
+    }
+    ASSERT_TRUE(first->glyphs.Save());
+    const std::string kept = fileBytes(path);
+    ASSERT_FALSE(kept.empty()) << path;
+
+    // Whether a new face took the kept file: it answers as learning did, and has nothing new to keep
+    // (the file, removed, is not written again) only if it took it.
+    auto answersAsLearnt = [&](bool expectTaken) {
+        auto face = freshFace(font.face());
+        for (size_t i = 0; i < chars.size(); ++i) {
+            const GlyphInfo got = face->glyphs.Find(*face, chars[i].code, chars[i].ch, chars[i].bytes);
+            EXPECT_EQ(static_cast<int>(got.way), static_cast<int>(learnt[i].way)) << i;
+            EXPECT_EQ(got.glyph, learnt[i].glyph) << i;
+        }
+        std::filesystem::remove(path);
+        EXPECT_TRUE(face->glyphs.Save());
+        EXPECT_EQ(std::filesystem::exists(path), !expectTaken) << (expectTaken ? "taken" : "learnt anew");
+        if (!expectTaken) EXPECT_EQ(fileBytes(path), kept) << "learnt and kept anew, the same";
+        writeBytes(path, kept);
+    };
+    {
+        SCOPED_TRACE("kept");
+        answersAsLearnt(true);
+    }
+
+    // The probe's digest sits after the magic, the key and three numbers.
+    const size_t digestAt = std::strlen("zuka glyph table 1\n") + 4 + key.size() + 12;
+    auto resealed = [](std::string bytes) {
+        const std::uint64_t sum = fnv(bytes.substr(0, bytes.size() - 8));
+        for (int i = 0; i < 8; ++i) bytes[bytes.size() - 8 + i] = static_cast<char>(sum >> (8 * i));
+        return bytes;
+    };
+    struct Damage {
+        const char* name;
+        std::string bytes;
+    };
+    std::vector<Damage> damages = {
+        {"a byte changed", kept},
+        {"cut short", kept.substr(0, kept.size() / 2)},
+        {"empty", ""},
+        {"the check drawing's digest changed, resealed", kept},
+        {"another key, resealed", kept},
+        {"an entry's way out of range, resealed", kept},
+    };
+    damages[0].bytes[kept.size() / 2] ^= 0x20;
+    damages[3].bytes[digestAt] ^= 0x01;
+    damages[3].bytes = resealed(damages[3].bytes);
+    damages[4].bytes[std::strlen("zuka glyph table 1\n") + 4] ^= 0x01;
+    damages[4].bytes = resealed(damages[4].bytes);
+    damages[5].bytes[kept.size() - 9] = 9;
+    damages[5].bytes = resealed(damages[5].bytes);
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        writeBytes(path, d.bytes);
+        answersAsLearnt(false);
+    }
+
+    // A file of the face's family that changes names another kept file: the old one is not taken. A
+    // copy of the family's file stands for it, added to the font configuration's application fonts.
+    const QRawFont& raw = first->glyphs.RawFont(*first);
+    std::string familyFile;
+    {
+        const QByteArray family = raw.familyName().toUtf8();
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.constData()));
+        FcObjectSet* objects = FcObjectSetBuild(FC_FILE, static_cast<char*>(nullptr));
+        FcFontSet* set = FcFontList(nullptr, pattern, objects);
+        FcChar8* file = nullptr;
+        if (set && set->nfont > 0 && FcPatternGetString(set->fonts[0], FC_FILE, 0, &file) == FcResultMatch)
+            familyFile = reinterpret_cast<const char*>(file);
+        if (set) FcFontSetDestroy(set);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+    }
+    ASSERT_FALSE(familyFile.empty()) << raw.familyName().toStdString();
+    const std::string copy = path + ".font-copy";
+    std::filesystem::copy_file(familyFile, copy, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(copy.c_str())));
+    std::string withCopy, keyWithCopy;
+    ASSERT_TRUE(GlyphTable::CacheNameOf(*first, raw, withCopy, keyWithCopy));
+    EXPECT_NE(withCopy, path);
+    EXPECT_NE(keyWithCopy.find(copy), std::string::npos);
+    auto second = freshFace(font.face());
+    for (const SampleChar& c : chars) second->glyphs.Find(*second, c.code, c.ch, c.bytes);
+    ASSERT_TRUE(second->glyphs.Save());
+    ASSERT_TRUE(std::filesystem::exists(withCopy));
+    // The copy changed (its time moved on): a name of its own again.
+    struct timespec times[2] = {{0, UTIME_OMIT}, {1234567, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    std::string afterTouch, keyAfterTouch;
+    ASSERT_TRUE(GlyphTable::CacheNameOf(*first, raw, afterTouch, keyAfterTouch));
+    EXPECT_NE(afterTouch, withCopy);
+    EXPECT_NE(keyAfterTouch, keyWithCopy);
+    FcConfigAppFontClear(nullptr);
+    std::filesystem::remove(copy);
 }
 
 TEST(TextOutTest, APaintDcDrawsTextOnlyInsideItsRegionWithSeveralFontsInTurn) {
