@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -18,7 +19,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +42,18 @@ struct Address {
     int family = 0;
     sockaddr_storage addr{};
     socklen_t length = 0;
+};
+
+// One name's lookup, shared by its thread and the socket: the thread leaves the addresses under the
+// lock and wakes the loop through the event descriptor, which lives as long as either holds this.
+struct Lookup {
+    std::mutex lock;
+    bool done = false;
+    std::vector<Address> addresses;
+    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ~Lookup() {
+        if (wake >= 0) close(wake);
+    }
 };
 
 }  // namespace
@@ -64,6 +79,8 @@ struct CAsyncSocket::Impl {
         int closeError = 0;
         std::string inbox;   // received, not read yet
         std::string outbox;  // sent, not written to the socket yet
+        std::shared_ptr<Lookup> lookup;
+        QSocketNotifier* looked = nullptr;  // on the lookup's event descriptor
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
@@ -104,6 +121,34 @@ struct CAsyncSocket::Impl {
             (*n)->deleteLater();
             *n = nullptr;
         }
+    }
+
+    static void ForgetLookup(const std::shared_ptr<Shared>& s) {
+        if (s->looked) {
+            s->looked->setEnabled(false);
+            QObject::disconnect(s->looked, nullptr, nullptr, nullptr);
+            s->looked->deleteLater();
+            s->looked = nullptr;
+        }
+        s->lookup.reset();
+    }
+
+    // The lookup's thread has left its answer: the addresses are tried in turn.
+    static void Looked(const std::shared_ptr<Shared>& s) {
+        std::shared_ptr<Lookup> lookup = s->lookup;
+        if (!lookup) return;
+        std::vector<Address> addresses;
+        {
+            std::lock_guard<std::mutex> hold(lookup->lock);
+            if (!lookup->done) return;
+            addresses = std::move(lookup->addresses);
+        }
+        ForgetLookup(s);
+        if (!s->owner || !s->connecting) return;
+        s->candidates = std::move(addresses);
+        // No address for the name.
+        s->lastConnectError = EHOSTUNREACH;
+        TryNext(s);
     }
 
     static void CloseDescriptor(const std::shared_ptr<Shared>& s) {
@@ -234,6 +279,7 @@ struct CAsyncSocket::Impl {
         s->candidates.clear();
         s->inbox.clear();
         s->outbox.clear();
+        ForgetLookup(s);
         CloseDescriptor(s);
     }
 };
@@ -260,12 +306,24 @@ BOOL CAsyncSocket::Connect(const char* host, UINT port) {
         m_lastError = s->created && s->owner ? EALREADY : ENOTSOCK;
         return FALSE;
     }
+    auto lookup = std::make_shared<Lookup>();
+    if (lookup->wake < 0) {
+        m_lastError = errno;
+        return FALSE;
+    }
     s->connecting = true;
-    // The name is looked up away from the user-interface thread; the answer comes back as a queued
-    // call, which finds the socket gone (owner null) if it was closed meanwhile.
+    s->lookup = lookup;
+    s->looked = new QSocketNotifier(static_cast<qintptr>(lookup->wake), QSocketNotifier::Read);
+    QObject::connect(s->looked, &QSocketNotifier::activated, s->looked, [s] {
+        // Queued, so that the handlers it leads to never run inside the notifier.
+        Later([s] { Impl::Looked(s); });
+        if (s->looked) s->looked->setEnabled(false);
+    });
+    // The name is looked up away from the user-interface thread, which hears of the answer through the
+    // lookup's event descriptor; a socket closed meanwhile has let go of the lookup and hears nothing.
     const std::string name = host ? host : "";
     const std::string service = std::to_string(port & 0xFFFF);
-    std::thread([s, name, service] {
+    std::thread([lookup, name, service] {
         addrinfo hints{};
         hints.ai_family = AF_UNSPEC;
         hints.ai_socktype = SOCK_STREAM;
@@ -282,13 +340,14 @@ BOOL CAsyncSocket::Connect(const char* host, UINT port) {
             addresses.push_back(address);
         }
         if (found) freeaddrinfo(found);
-        Later([s, addresses = std::move(addresses)]() mutable {
-            if (!s->owner || !s->connecting) return;
-            s->candidates = std::move(addresses);
-            // No address for the name.
-            s->lastConnectError = EHOSTUNREACH;
-            Impl::TryNext(s);
-        });
+        {
+            std::lock_guard<std::mutex> hold(lookup->lock);
+            lookup->addresses = std::move(addresses);
+            lookup->done = true;
+        }
+        const std::uint64_t one = 1;
+        while (write(lookup->wake, &one, sizeof one) < 0 && errno == EINTR) {
+        }
     }).detach();
     return TRUE;
 }

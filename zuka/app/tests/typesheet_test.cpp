@@ -498,7 +498,8 @@ TEST_F(TypeSheet, ScopeComboAndCaption) {
 
 // The hive refuses a write of the all-types scope, on the last stored type and on the first of the
 // test's (every type after it is written once the failure has happened): nothing is stored and nothing
-// held changes.
+// held changes. The refused value is one the edit changes (the ruler's bit of the options): a value
+// saved as it already is does not reach the hive at all.
 TEST_F(TypeSheet, RegistryFailureInTheAllScopeChangesNothing) {
     for (const char* refused : {"zzts", "tsa"}) {
         Reset();
@@ -508,7 +509,7 @@ TEST_F(TypeSheet, RegistryFailureInTheAllScopeChangesNothing) {
         ASSERT_EQ(sqlite3_open((folder + "/registry.sqlite").c_str(), &db), SQLITE_OK);
         sqlite3_busy_timeout(db, 60000);
         const char* trigger =
-            "CREATE TRIGGER inject_%s BEFORE %s ON vals WHEN NEW.fold = CAST('tabpos' AS BLOB) AND NEW.key IN "
+            "CREATE TRIGGER inject_%s BEFORE %s ON vals WHEN NEW.fold = CAST('option' AS BLOB) AND NEW.key IN "
             "(SELECT id FROM keys WHERE fold = CAST('%s' AS BLOB)) BEGIN SELECT RAISE(ROLLBACK, 'injected'); END;";
         for (const char* kind : {"UPDATE", "INSERT"}) {
             char sql[512];
