@@ -211,8 +211,11 @@ void CZukaView::JoinLines(UINT count) {
     CommandModeOff off;
     ClearSelection();
     OpenUndoGroup();
-    // Where the lowest join lands, counted from the end of the joined line (earlier joins lie before it).
+    // Where the lowest join lands, counted from the end of the joined line (earlier joins lie before it):
+    // on the blank before the lowest line's text. Over empty lines that blank comes from a join higher
+    // up, the first whose upper line has text: until then the lowest text starts the joined line.
     int lowestFromEnd = 0;
+    bool lowestStartsLine = false;
     for (int line = last; line > first; --line) {
         const std::string_view upper = lines.GetLineText(line - 1);
         const int upperLength = LengthNoEol(upper);
@@ -229,7 +232,14 @@ void CZukaView::JoinLines(UINT count) {
                                      skip + 1 < lowerLength;
             blank = JoinTakesBlank(insSpace, upperDouble, lowerDouble);
         }
-        if (line == last) lowestFromEnd = (lowerLength - skip) + (blank ? 1 : 0);
+        if (line == last) {
+            lowestFromEnd = lowerLength - skip;
+            lowestStartsLine = lowestFromEnd > 0;
+        }
+        if (lowestStartsLine) {
+            if (blank) ++lowestFromEnd;
+            lowestStartsLine = upperLength == 0;
+        }
         ReplaceLogicalText(blank ? " " : "", blank ? 1 : 0, TextPos{line - 1, upperLength}, TextPos{line, skip}, 1, 1,
                            0);
     }

@@ -903,6 +903,13 @@ protected:
                 if (l != at.line && LineText(l).empty()) return false;
             if (at.line != to.line && LineText(at.line).empty()) return false;
         }
+        // "B" enters the line above at its full length, its line end counting as a non-blank: a line
+        // that ends in blanks is a stop just after them (Vim goes on to the start of its last word).
+        if (m == 'B')
+            for (int l = to.line; l < at.line; ++l) {
+                const std::string above = LineText(l);
+                if (!above.empty() && (above.back() == ' ' || above.back() == '\t')) return false;
+            }
         if (m == '}' && at.offset == 0 && !LineText(to.line).empty()) return false;
         // Vim's "{" on a text of one line goes to its end.
         if (m == '{' && Lines() <= 2) return false;
@@ -1085,6 +1092,12 @@ protected:
                     if (count.empty() && theApp.m_vi.m_viLastChangeCount > 1 && LinesLeft() <= 1) return "l";
                     return count + ".";
                 }
+                // "." over "R" overwrites its recorded text at once: a line break in it covers the rest
+                // of the line and its line end, and the text after the break covers the next line (Vim
+                // breaks the line as the typed Enter did).
+                if (!record.empty() && record[0] == 'R' &&
+                    theApp.m_vi.m_viLastInsertText.find_first_of("\r\n") != std::string::npos)
+                    return "l";
                 if (!record.empty() && std::strchr("iaAIoORDC", record[0])) return ".";
                 // The replay takes the register again only for "p" and "P" (Vim: for every change).
                 if (m_recordRegister) return "l";
@@ -1116,6 +1129,33 @@ protected:
             }
             default: return LineCount(g) + (g.Chance(50) ? ">>" : "<<");
         }
+    }
+
+    // Whether `cmd` (or the change "." repeats) opens a new line and types on it, with the text typed
+    // there; read before the command runs.
+    bool OpensALine(const std::string& cmd, std::string& typed) const {
+        const std::string& record = theApp.m_vi.m_viChangeKeys;
+        const bool repeat = cmd.find_first_not_of("0123456789") == cmd.size() - 1 && cmd.back() == '.';
+        const std::string text = repeat ? theApp.m_vi.m_viLastInsertText
+                                        : (cmd.size() >= 2 && cmd.back() == '\x1b' ? cmd.substr(0, cmd.size() - 1) : std::string());
+        const char first = repeat ? (record.empty() ? 0 : record[0]) : cmd[0];
+        // The text of the last insert belongs to the record only where the record is an insert's.
+        if (repeat && (first == 0 || !std::strchr("iaAIoOsSCcR", first))) return false;
+        const std::size_t lineBreak = text.find_last_of('\n');
+        if (lineBreak != std::string::npos) {
+            typed = text.substr(lineBreak + 1);
+            return true;
+        }
+        if (first != 'o' && first != 'O') return false;
+        typed = repeat ? text : text.substr(1);
+        return true;
+    }
+    // A new line opened by "o", "O" or a typed line break takes the view's automatic text: a line
+    // that starts with a heading number or a bullet of the type's lists continues on the new line
+    // ("m)" gives "n)" below and "l)" above). Vim's new line holds only what was typed: after the
+    // insert the cursor stands on its last typed character.
+    bool NewLineHoldsOnlyTyped(const std::string& typed) const {
+        return m_view->m_cursor.offset == std::max(static_cast<int>(typed.size()) - 1, 0);
     }
 
     // What differs between zuka and Vim after `commands` over `text`, or "" when the two agree.
@@ -1210,8 +1250,14 @@ protected:
                         replay();
                         if (!agrees) continue;
                     }
+                    std::string typed;
+                    const bool opens = OpensALine(cmd, typed);
                     const unsigned long beeps = theApp.m_vi.m_beepCount;
                     Keys(cmd);
+                    if (attempt < 20 && opens && !NewLineHoldsOnlyTyped(typed)) {
+                        replay();
+                        continue;
+                    }
                     if (theApp.m_vi.m_beepCount == beeps || cmd.size() == 1 || attempt >= 20) break;
                     replay();
                 }
@@ -1324,6 +1370,10 @@ TEST_F(ViCoreTest, ShrunkOracleDisagreementsStayFixed) {
         // "J" on the last line, typed or repeated, keeps the text's final line end.
         {"a\nb\n", 0, 0, "J.", "a b\n", 0, 1, nullptr},
         {"a\nb\nc\n", 2, 0, "3J", "a\nb\nc\n", 2, 0, nullptr},
+        // Joined over empty lines, the cursor stands on the blank before the lowest line's text.
+        {"a\nb\n\nc d\ne\n", 0, 0, "J3.", "a b c d\ne\n", 0, 3, nullptr},
+        {"a\n\n\nb\n", 0, 0, "4J", "a b\n", 0, 1, nullptr},
+        {"\n\nb c\n", 0, 0, "3J", "b c\n", 0, 0, nullptr},
         // A count typed before "." stays the record's count for the repeats after it, also where it
         // replaces digits typed after the operator.
         {"a b c d e f g h i j\n", 0, 0, "dw3..", "h i j\n", 0, 0, nullptr},
