@@ -1,7 +1,8 @@
 // ":%!LC_ALL=C sort" over the large corpus in the real application (offscreen): the lines written for
 // the command, the command, its output converted and put in place of the text in one undo step,
-// against `LC_ALL=C sort` of the corpus's UTF-8 form into a file. Then the same command as a shell
-// command whose output goes to the Output window, to the end of its reader.
+// against `LC_ALL=C sort` of the corpus's UTF-8 form into a file, in three rounds of the two, the
+// best of each compared. Then the same command as a shell command whose output goes to the Output
+// window, to the end of its reader.
 //
 // usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; its UTF-8 form CORPUS.utf8
 // when there, else made in /tmp)
@@ -11,8 +12,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_util.h"
 #include "platform/base/instance.h"
@@ -42,7 +45,7 @@ int main(int argc, char** argv) {
         utf8 = std::string(root) + "/corpus.utf8";
         bench::Run({"/bin/sh", "-c", "iconv -f CP932 -t UTF-8 '" + corpus + "' > " + utf8});
     }
-    const bench::RunResult peer = bench::Run({"/bin/sh", "-c", "LC_ALL=C sort " + utf8 + " > " + sorted});
+    const std::vector<std::string> peerCommand = {"/bin/sh", "-c", "LC_ALL=C sort " + utf8 + " > " + sorted};
 
     static char name[] = "zuka_shell_bench";
     static char* args[] = {name, nullptr};
@@ -67,17 +70,39 @@ int main(int argc, char** argv) {
     }
     const int lines = doc->m_lines.GetLineCount();
 
-    auto start = std::chrono::steady_clock::now();
-    view->ExecuteExCommand("%!LC_ALL=C sort", nullptr);
-    const double filter = bench::Seconds(start);
-    std::printf("lines %d -> %d\n", lines, doc->m_lines.GetLineCount());
-    bench::PrintRatio(":%!sort (100 MiB)", filter, peer.seconds, "sort", "s");
+    // Rounds of the peer and the filter one after the other, the filter undone between them, so that
+    // both meet the same load on the machine; the best of each is compared.
+    constexpr int kRounds = 3;
+    double peer = 0, filter = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const double peerRound = bench::Run(peerCommand).seconds;
+        auto start = std::chrono::steady_clock::now();
+        view->ExecuteExCommand("%!LC_ALL=C sort", nullptr);
+        const double filterRound = bench::Seconds(start);
+        std::printf("round %d: lines %d -> %d   :%%!sort %.3f s   sort %.3f s\n", round + 1, lines,
+                    doc->m_lines.GetLineCount(), filterRound, peerRound);
+        peer = round == 0 ? peerRound : std::min(peer, peerRound);
+        filter = round == 0 ? filterRound : std::min(filter, filterRound);
+        if (round + 1 < kRounds && !view->Undo()) {
+            std::fprintf(stderr, "the filter did not undo\n");
+            return 1;
+        }
+    }
+    bench::PrintRatio(":%!sort (100 MiB)", filter, peer, "sort", "s");
 
-    start = std::chrono::steady_clock::now();
+    // The Output window's form, once (its text stays in the window): the reader thread gathers the
+    // output while the window system waits for its message, as the program's own loop waits between
+    // events rather than spinning a processor. Against the peer run just before it.
+    const double peerBefore = bench::Run(peerCommand).seconds;
+    auto start = std::chrono::steady_clock::now();
     theApp.RunShellCommand("LC_ALL=C sort '" + utf8 + "'", nullptr, 0, 0);
-    apptest::PumpUntil([] { return !theApp.IsShellCommandRunning(); });
+    while (theApp.IsShellCommandRunning()) {
+        apptest::Pump();
+        usleep(1000);
+    }
     const double command = bench::Seconds(start);
-    bench::PrintRatio("!sort into Output (100 MiB)", command, peer.seconds, "sort", "s");
+    apptest::Pump();
+    bench::PrintRatio("!sort into Output (100 MiB)", command, peerBefore, "sort", "s");
 
     apptest::StopApp();
     InstanceShutdown();

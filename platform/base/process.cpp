@@ -336,13 +336,16 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
             return false;
         }
     }
-    m_outputFd = CreateUniqueTempFile("shell-output-", m_outputPath, error);
-    if (m_outputFd < 0) {
-        Release();
-        return false;
+    if (command.utf8OutputPath.empty()) {
+        m_outputFd = CreateUniqueTempFile("shell-output-", m_outputPath, error);
+        if (m_outputFd < 0) {
+            Release();
+            return false;
+        }
     }
     const std::string& input = command.inputPath.empty() ? command.utf8InputPath : m_inputPath;
-    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input, m_outputPath, true, error);
+    const std::string& output = command.utf8OutputPath.empty() ? m_outputPath : command.utf8OutputPath;
+    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input, output, true, error);
     if (!m_process) {
         Release();
         return false;
@@ -367,7 +370,7 @@ bool CShellRun::Finish(ShellResult& result, std::string* error) {
     result.stopped = m_stopped;
     CloseHandle(m_process);
     m_process = nullptr;
-    if (result.stopped) {
+    if (result.stopped || !m_command.utf8OutputPath.empty()) {
         Release();
         return true;
     }

@@ -36,12 +36,16 @@ struct ShellCommand {
     // In place of inputPath: a file already in UTF-8, by its system path, fed as it stands (the caller
     // made it and removes it): a filter writes its lines converted once, not through a second file.
     std::string utf8InputPath;
+    // In place of outputPath: a file, by its system path, that receives the output as the command
+    // writes it, in UTF-8 (the caller made it, reads it and removes it): a filter converts the output
+    // once, straight into the lines of the document.
+    std::string utf8OutputPath;
 };
 struct ShellResult {
     DWORD exitCode = 0;
     int signal = 0;             // the signal that ended the command (0: it exited), ours or another's
     bool stopped = false;       // ended by CShellRun::Stop or by running out of time
-    unsigned outputStatus = 0;  // ZK_CONV_* bits of converting the output
+    unsigned outputStatus = 0;  // ZK_CONV_* bits of converting the output (not with utf8OutputPath)
 };
 
 // One shell command split into its start and its finish, so that the caller waits its own way (a loop
@@ -65,8 +69,8 @@ public:
     // Kills the command and every process of its group; any thread.
     void Stop();
     // After the process has ended (it is waited for here otherwise): the status, and the output
-    // converted into the command's outputPath. False with a message when the output cannot be read or
-    // written; a stopped command reports stopped and writes nothing.
+    // converted into the command's outputPath (left as it is in utf8OutputPath). False with a message
+    // when the output cannot be read or written; a stopped command reports stopped and writes nothing.
     bool Finish(ShellResult& result, std::string* error = nullptr);
 
 private:

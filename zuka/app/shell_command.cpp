@@ -36,6 +36,9 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/app/profiler.h"
 #include "zuka/app/shell_wait_dialog.h"
+#include "zuka/document/command_output.h"
+#include "zuka/document/file_reader.h"
+#include "zuka/settings/app_options.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
@@ -177,19 +180,6 @@ struct RunFile {
     }
 };
 
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Waits for the command in a nested loop that keeps the windows painted. Keys and clicks are held
 // meanwhile; after the delay the wait dialog shows, and Esc or its button stops the command (its whole
 // process group). True when the command ended by itself.
@@ -311,28 +301,14 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
             return;
         }
-        // The lines go out a piece at a time, in the command's UTF-8, converted once on the way: a
-        // range of many megabytes is never copied whole, nor written twice. A piece ends at a line end,
-        // so no character is cut.
-        constexpr size_t kPiece = size_t{1} << 20;
-        std::string text, utf8;
-        text.reserve(kPiece);
-        auto flush = [&] {
-            zk::sjisToUtf8(text.data(), text.size(), utf8);
-            text.clear();
-            return WriteAll(input.fd, utf8);
-        };
-        bool written = true;
+        // The lines go out in the command's UTF-8, converted once on the way, a piece at a time on
+        // several threads and written in order: a range of many megabytes is never copied whole.
+        bool written;
         {
             std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
-            for (int i = firstLine; i <= lastLine && written; ++i) {
-                const std::string_view line = doc->m_lines.GetLineText(i);
-                text.append(line.data(), static_cast<size_t>(EndWithoutNewline(line) - line.data()));
-                text += '\n';
-                if (text.size() >= kPiece) written = flush();
-            }
+            written = WriteLinesAsUtf8(input.fd, doc->m_lines, firstLine, lastLine);
         }
-        if (!written || !flush()) {
+        if (!written) {
             AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);
             return;
         }
@@ -347,7 +323,12 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AfxMessageBox(("can't open '" + output.sjis + "'\n" + error).c_str(), MB_OK);
         return;
     }
-    shell.outputPath = output.sjis;
+    // Output for the document stays in the command's UTF-8 and is converted once, into its lines;
+    // the Output window's comes converted into a file of its own.
+    if (view)
+        shell.utf8OutputPath = output.os;
+    else
+        shell.outputPath = output.sjis;
 
     CShellRun run;
     if (!run.Start(shell, &error)) {
@@ -363,16 +344,37 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AfxMessageBox(("to open temporary file failed.\n" + error).c_str(), MB_OK);
         return;
     }
+    // A command that never started, was stopped or was killed leaves the document as it was.
+    const bool notStarted = (result.exitCode == kNotFound || result.exitCode == kNotExecutable);
+    const bool keepsDocument = result.stopped || result.signal != 0 || notStarted;
+    CommandOutputLines lines;
+    if (view && !keepsDocument) {
+        // The output's lines take the document's line end, as a redo of the step gives them; a
+        // document without one yet takes the output's first.
+        const std::uint8_t lineEnd = doc->m_file.m_lineEnd;
+        lines = ReadCommandOutput(output.fd, lineEnd == kNewlineUnknown ? std::string_view() : NewlineBytesOf(lineEnd),
+                                  m_pOptions && (m_pOptions->appOptions & kAppOptionEndOfText) != 0);
+        if (lines.failed) {
+            AfxMessageBox("to open temporary file failed.\n", MB_OK);
+            return;
+        }
+        result.outputStatus = lines.status;
+    }
     const std::string report = EndReport(result);
     if (!report.empty()) theApp.SetStatusText(report);
 
     if (view) {
-        // A command that never started, was stopped or was killed leaves the document as it was.
-        const bool notStarted = (result.exitCode == kNotFound || result.exitCode == kNotExecutable);
-        if (result.stopped || result.signal != 0 || notStarted) {
-            if (notStarted) theApp.SetStatusText(kCannotStart + FirstLine(output.fd));
+        if (keepsDocument) {
+            if (notStarted) {
+                std::string complaint;
+                const std::string first = FirstLine(output.fd);
+                zk::utf8ToSjis(first.data(), first.size(), complaint);
+                theApp.SetStatusText(kCannotStart + complaint);
+            }
             return;
         }
+        if (doc->m_file.m_lineEnd == kNewlineUnknown && lines.firstLineEnd != kNewlineUnknown)
+            doc->m_file.m_lineEnd = lines.firstLineEnd;
         // The output replaces whole logical lines (the ones written), found as their display rows.
         int first = 0, last = 0;
         if (filter) {
@@ -382,7 +384,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             const bool logical = !view->IsLayoutMode() || view->IsLogicalNumbering();
             first = logical ? RowOfLogical(view, std::clamp(line1, 0, LogicalCount(view))) : line1;
         }
-        view->PutCommandOutput(first, last, output.sjis.c_str());
+        view->PutCommandOutput(first, last, lines.pieces);
         if (CChildFrame* child = view->GetChildFrame()) {
             CMainFrame* frame = GetMainFrame();
             if (frame && frame->m_hWndMDIClient)

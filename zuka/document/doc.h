@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/document.h"
 #include "platform/base/types.h"
@@ -278,6 +279,11 @@ public:
                    bool documentLineEnds = false);
     // The same with a file the user chooses; -1 when none was chosen.
     int PromptInsertFile(int line, int offset, bool* addedLineBreak, bool noModify);
+    // Inserts read lines as InsertFile does, given as pieces that go in one after the other (each but
+    // the last ending with a line break: a command's output read in parallel); the pieces are taken.
+    // The document's character code stays. -1 when a line would pass the length limit (nothing in).
+    int InsertLinePieces(std::vector<std::unique_ptr<CLineList>>& pieces, int line, int offset,
+                         bool* addedLineBreak, bool noModify);
     // Writes the text to the file's backup name; false when the document has no path or the write
     // failed (after a message).
     bool WriteBackup();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
@@ -193,20 +194,39 @@ int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLine
     // A document without a line end yet takes the file's first one, which the lines then share.
     if (documentLineEnds && m_file.m_lineEnd != kNewlineUnknown)
         settings.lineEnd = NewlineBytesOf(m_file.m_lineEnd);
-    CLineList inserted;
+    auto inserted = std::make_unique<CLineList>();
     FileReadResult read;
     {
         CDocWaitScope wait(services);
-        read = ReadFile(file, inserted, m_file, settings, services);
+        read = ReadFile(file, *inserted, m_file, settings, services);
     }
     if (read.result == kReadMissing)
         services.ShowMessage("'" + file + kCannotOpenInsert, MB_OK | MB_ICONEXCLAMATION);
     // A failed read has told the user why already.
     if (read.result != kReadComplete)
         return -1;
+    std::vector<std::unique_ptr<CLineList>> pieces;
+    pieces.push_back(std::move(inserted));
+    return InsertLinePieces(pieces, line, offset, addedLineBreak, noModify);
+}
 
-    const int n = inserted.GetLineCount();
-    const bool empty = n == 0 || (n == 1 && inserted.GetLineText(0).empty());
+int CZukaDoc::InsertLinePieces(std::vector<std::unique_ptr<CLineList>>& pieces, int line, int offset,
+                               bool* addedLineBreak, bool noModify)
+{
+    if (addedLineBreak)
+        *addedLineBreak = false;
+    // Lines still arriving from a delayed read would move under the insertion.
+    if (GetDelayState() != kDelayNone)
+        return -1;
+    int breaks = 0;
+    bool empty = true;
+    for (const std::unique_ptr<CLineList>& piece : pieces) {
+        const int n = piece ? piece->GetLineCount() : 0;
+        if (n > 0)
+            breaks += n - 1;
+        if (n > 1 || (n == 1 && !piece->GetLineText(0).empty()))
+            empty = false;
+    }
 
     const int count = m_lines.GetLineCount();
     const int last = count - 1;
@@ -227,25 +247,32 @@ int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLine
         at.offset = offset < 0 ? 0 : (offset > length ? length : offset);
         undoStart = at;
     }
-    const TextPos start = at;
     if (empty && !added)
         return 0;  // an empty file: nothing to insert, nothing to undo
-    // The first line break becomes the document's line end; the lines between the first and the last
-    // keep the line ends they were read with. The read records go in as they are; lines that would not
-    // split again as read take the joined text, and the lines between are set back afterwards.
-    if (!m_lines.InsertLines(&at, inserted)) {
+    // The first line break of a piece becomes the document's line end; the lines between its first and
+    // its last keep the line ends they were read with. The read records go in as they are; lines that
+    // would not split again as read take the joined text, and the lines between are set back
+    // afterwards.
+    for (std::unique_ptr<CLineList>& piece : pieces) {
+        if (!piece)
+            continue;
+        const TextPos pieceStart = at;
+        const int n = piece->GetLineCount();
+        if (m_lines.InsertLines(&at, *piece))
+            continue;
         std::string text;
         for (int i = 0; i < n; ++i)
-            text.append(inserted.GetLineText(i));
+            text.append(piece->GetLineText(i));
         if (!m_lines.InsertText(&at, text)) {
-            // A line would pass the length limit: nothing of the file is in, so the line end goes too.
-            if (added)
-                m_lines.DeleteText(undoStart, start, nullptr);
+            // A line would pass the length limit: nothing of the file stays in, the line end neither.
+            if (undoStart < at)
+                m_lines.DeleteText(undoStart, at, nullptr);
             return -1;
         }
         for (int i = 1; i + 1 < n; ++i)
-            m_lines.SetLineText(start.line + i, inserted.GetLineText(i));
+            m_lines.SetLineText(pieceStart.line + i, piece->GetLineText(i));
     }
+    pieces.clear();
     m_undo.AddUndo(std::make_unique<CUndoInsert>(0, undoStart, at));
     if (addedLineBreak)
         *addedLineBreak = added;
@@ -255,7 +282,7 @@ int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLine
         else
             SetModifiedFlag(TRUE);
     }
-    return n - 1;
+    return breaks;
 }
 
 int CZukaDoc::PromptInsertFile(int line, int offset, bool* addedLineBreak, bool noModify)

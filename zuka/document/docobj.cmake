@@ -3,7 +3,8 @@ target_sources(zuka_document PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/doc.cpp
     ${CMAKE_CURRENT_LIST_DIR}/delayed_read.cpp
     ${CMAKE_CURRENT_LIST_DIR}/typed_input.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/doc_shell.cpp)
+    ${CMAKE_CURRENT_LIST_DIR}/doc_shell.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/command_output.cpp)
 find_package(Threads REQUIRED)
 target_link_libraries(zuka_document PUBLIC Threads::Threads)
 

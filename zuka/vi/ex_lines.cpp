@@ -361,7 +361,7 @@ ExExit ex::Read(ExCommandArgs& a) {
     return ExSuccess(&v);
 }
 
-void CZukaView::PutCommandOutput(int first, int last, const char* fileName) {
+void CZukaView::PutCommandOutput(int first, int last, std::vector<std::unique_ptr<CLineList>>& pieces) {
     CZukaDoc* doc = GetDocument();
     if (!doc) return;
     OpenUndoGroup();
@@ -382,8 +382,7 @@ void CZukaView::PutCommandOutput(int first, int last, const char* fileName) {
         if (IsLayoutMode()) LayoutToLogicalPos(TextPos(at), logical);
     }
     bool added = false;
-    // The output's lines take the document's line end, as a redo of the step gives them.
-    if (doc->InsertFile(fileName, logical.line, logical.offset, &added, false, true) >= 0)
+    if (doc->InsertLinePieces(pieces, logical.line, logical.offset, &added, false) >= 0)
         RefreshAfterDocumentChange(*this);
     CloseUndoGroup();
 }

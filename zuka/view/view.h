@@ -699,9 +699,9 @@ public:
     bool NormalizeExLineRange(int* first, int* last);
     // The position just after the line of display row `row`, never past the end of the text.
     void GetLineRangeEnd(TextPos* end, int row);
-    // The file (a shell command's output) in place of the rows first..last (1-based), or with last 0
-    // inserted after line first; one undo group.
-    void PutCommandOutput(int first, int last, const char* fileName);
+    // A shell command's output, read into line pieces (CZukaDoc::InsertLinePieces), in place of the
+    // rows first..last (1-based), or with last 0 inserted after line first; one undo group.
+    void PutCommandOutput(int first, int last, std::vector<std::unique_ptr<CLineList>>& pieces);
     // ":set" (privateType false) and ":lset".
     ExExit SetOption(const char* argument, bool privateType);
     void ListSetOptions();

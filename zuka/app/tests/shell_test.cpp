@@ -292,6 +292,36 @@ TEST_F(ShellTest, ALargeTextArrivesWholeThroughAFilterAndInTheOutputWindow) {
     EXPECT_TRUE(EndsWith(added, expected)) << added.size() << " bytes, " << expected.size() << " expected at the end";
 }
 
+// An output of several megabytes is read in pieces on several threads: its lines, whatever line
+// breaks end them (CR LF, CR CR LF, a lone CR or LF) and however long, arrive in order with the
+// document's line end; the document keeps its own character code, as the output is the command's.
+TEST_F(ShellTest, ALongOutputWithEveryLineBreakArrivesInOrderAndTheCodeStays) {
+    const char* const breaks[] = {"\n", "\r\n", "\r\r\n", "\r"};
+    std::string utf8, lines;  // the output, and its lines each ended by LF
+    for (int i = 0; i < 200000; ++i) {
+        std::string line = std::to_string(i) + " \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e";  // 日本語
+        if (i == 100000) line.append(size_t{3} << 20, 'x');  // across a piece's end
+        utf8 += line + breaks[i % 4];
+        lines += line + "\n";
+    }
+    utf8 += "last";
+    lines += "last";
+    WriteFile(s_folder + "/breaks.utf8", utf8);
+    // A document to be saved in UTF-8 (as the document information dialog sets it).
+    const std::string document = Iconv("\xe6\x97\xa5\xe6\x9c\xac\r\nb\r\n", "CP932");  // 日本
+    CZukaView* view = Open("breaks.txt", document);
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    doc->m_file.m_charCode = kCharCodeUtf8;
+    Ex(view, "1!cat '" + s_folder + "/breaks.utf8'");
+    const std::string expected = CrLf(Iconv(lines, "CP932")) + "b\r\n";
+    EXPECT_TRUE(DocumentText(doc) == expected) << DocumentText(doc).size() << " bytes, " << expected.size()
+                                               << " expected";
+    EXPECT_EQ(doc->m_file.m_charCode, kCharCodeUtf8) << "the document's code stays";
+    EXPECT_TRUE(view->Undo());
+    EXPECT_EQ(DocumentText(doc), document);
+}
+
 TEST_F(ShellTest, ARangePastTheEndIsClampedAndAReadInsertsAfterItsLine) {
     CZukaView* view = Open("clamp.txt", "1\n2\n3\n5\n4\n");
     ASSERT_NE(view, nullptr);
