@@ -153,6 +153,22 @@ QGlyphRun runOf(const QRawFont& raw, quint32 glyph) {
     return run;
 }
 
+// Draws the drawings from `first` on, each into an image of its own at the room's size on its paper,
+// and points `images` at them (those before `first` at empty images).
+void drawApart(const CFont::Face& face, const Room& r, const QGlyphRun& run, int first, QImage own[kDrawings],
+               const QImage* images[kDrawings]) {
+    for (int d = 0; d < kDrawings; ++d) {
+        images[d] = &own[d];
+        if (d < first) continue;
+        own[d] = QImage(r.size, QImage::Format_RGB32);
+        own[d].fill(paperOf(d));
+        QPainter p(&own[d]);
+        p.setFont(face.font);
+        drawInto(p, face, r, run, d, QPoint(0, 0));
+        p.end();
+    }
+}
+
 // A kept table's check: the glyph of a character drawn in runs and the digest of its two run
 // drawings, which must be the pixels its drawings alone gave when it was learnt. Runs need no text
 // layout, so the check costs a start little more than the glyph's own pixels.
@@ -164,16 +180,7 @@ bool runDigestOf(const CFont::Face& face, const QRawFont& raw, char32_t ch, int 
     QImage own[kDrawings];
     const QImage* images[kDrawings];
     QPoint at[kDrawings];
-    for (int d = 0; d < kDrawings; ++d) {
-        images[d] = &own[d];
-        if (d < kWhiteRun) continue;
-        own[d] = QImage(r.size, QImage::Format_RGB32);
-        own[d].fill(paperOf(d));
-        QPainter p(&own[d]);
-        p.setFont(face.font);
-        drawInto(p, face, r, run, d, QPoint(0, 0));
-        p.end();
-    }
+    drawApart(face, r, run, kWhiteRun, own, images);
     glyph = r.glyph;
     digest = drawingsDigest(r, images, at, kWhiteRun);
     return true;
@@ -263,15 +270,7 @@ GlyphInfo GlyphTable::LearnApart(const CFont::Face& face, char32_t ch, int bytes
     QImage own[kDrawings];
     const QImage* images[kDrawings];
     QPoint at[kDrawings];
-    for (int d = 0; d < kDrawings; ++d) {
-        own[d] = QImage(r.size, QImage::Format_RGB32);
-        own[d].fill(paperOf(d));
-        QPainter p(&own[d]);
-        p.setFont(face.font);
-        drawInto(p, face, r, run, d, QPoint(0, 0));
-        p.end();
-        images[d] = &own[d];
-    }
+    drawApart(face, r, run, 0, own, images);
     GlyphWay way = inkOf(r, images, at);
     if (way == GlyphWay::kInRun && !runsAgree(r, images, at)) way = GlyphWay::kAlone;
     return infoOf(way, r);

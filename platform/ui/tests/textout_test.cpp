@@ -214,49 +214,6 @@ TEST(TextOutTest, EveryCharacterEqualsTheCharacterDrawnAloneInItsCellsInEveryFon
     }
 }
 
-// What a face learns of each character, drawn into the one scratch image, against the same drawn into
-// an image of its own for each drawing. The large face comes before the small ones, so that they are
-// drawn into a scratch image bigger than they need, over what the large glyphs left there.
-TEST(TextOutTest, TheScratchImageLearnsWhatImagesOfTheirOwnLearnForEveryCharacter) {
-    const std::pair<const char*, LOGFONT> fonts[] = {
-        {"large, drawn as outlines", logFont(kGothic, -80)},
-        {"fixed", logFont(kGothic, -16)},
-        {"fixed bold", logFont(kGothic, -16, FW_BOLD)},
-        {"fixed small", logFont(kGothic, -9)},
-        {"proportional, glyphs beyond their cells", logFont(kPGothic, -16)},
-        {"proportional small", logFont(kPGothic, -11)},
-        {"italic", logFont(kGothic, -20, FW_NORMAL, 1)},
-        {"underlined", logFont(kGothic, -16, FW_NORMAL, 0, 1)},
-    };
-    const std::string sample = sampleText();
-    int seen[4] = {};
-    for (const auto& [name, lf] : fonts) {
-        SCOPED_TRACE(name);
-        CFont font;
-        ASSERT_TRUE(font.CreateFontIndirect(&lf));
-        const CFont::Face& face = font.face();
-        for (size_t i = 0; i < sample.size();) {
-            const auto lead = static_cast<unsigned char>(sample[i]);
-            const bool pair = isDBCSLeadByte(lead) && i + 1 < sample.size() &&
-                              isDBCSSecondByte(static_cast<unsigned char>(sample[i + 1]));
-            const unsigned code = pair ? lead << 8 | static_cast<unsigned char>(sample[i + 1]) : lead;
-            const int u = zk::cp932ToUnicode(code);
-            const char32_t ch = u < 0 ? U'?' : static_cast<char32_t>(u);
-            const int bytes = pair ? 2 : 1;
-            const GlyphInfo learnt = face.glyphs.Learn(face, ch, bytes);
-            const GlyphInfo apart = face.glyphs.LearnApart(face, ch, bytes);
-            EXPECT_EQ(static_cast<int>(learnt.way), static_cast<int>(apart.way)) << "U+" << std::hex << u;
-            EXPECT_EQ(learnt.glyph, apart.glyph) << "U+" << std::hex << u;
-            ++seen[static_cast<int>(learnt.way)];
-            i += bytes;
-        }
-    }
-    // The sample has characters of every kind, or the comparison would show little.
-    EXPECT_GT(seen[static_cast<int>(GlyphWay::kBlank)], 0);
-    EXPECT_GT(seen[static_cast<int>(GlyphWay::kInRun)], 0);
-    EXPECT_GT(seen[static_cast<int>(GlyphWay::kAlone)], 0);
-}
-
 // Each character of the sample as Find takes it: its code, the character and its cells.
 struct SampleChar {
     unsigned code;
@@ -276,6 +233,41 @@ std::vector<SampleChar> sampleChars() {
         i += pair ? 2 : 1;
     }
     return out;
+}
+
+// What a face learns of each character, drawn into the one scratch image, against the same drawn into
+// an image of its own for each drawing. The large face comes before the small ones, so that they are
+// drawn into a scratch image bigger than they need, over what the large glyphs left there.
+TEST(TextOutTest, TheScratchImageLearnsWhatImagesOfTheirOwnLearnForEveryCharacter) {
+    const std::pair<const char*, LOGFONT> fonts[] = {
+        {"large, drawn as outlines", logFont(kGothic, -80)},
+        {"fixed", logFont(kGothic, -16)},
+        {"fixed bold", logFont(kGothic, -16, FW_BOLD)},
+        {"fixed small", logFont(kGothic, -9)},
+        {"proportional, glyphs beyond their cells", logFont(kPGothic, -16)},
+        {"proportional small", logFont(kPGothic, -11)},
+        {"italic", logFont(kGothic, -20, FW_NORMAL, 1)},
+        {"underlined", logFont(kGothic, -16, FW_NORMAL, 0, 1)},
+    };
+    const std::vector<SampleChar> chars = sampleChars();
+    int seen[4] = {};
+    for (const auto& [name, lf] : fonts) {
+        SCOPED_TRACE(name);
+        CFont font;
+        ASSERT_TRUE(font.CreateFontIndirect(&lf));
+        const CFont::Face& face = font.face();
+        for (const SampleChar& c : chars) {
+            const GlyphInfo learnt = face.glyphs.Learn(face, c.ch, c.bytes);
+            const GlyphInfo apart = face.glyphs.LearnApart(face, c.ch, c.bytes);
+            EXPECT_EQ(static_cast<int>(learnt.way), static_cast<int>(apart.way)) << "U+" << std::hex << int(c.ch);
+            EXPECT_EQ(learnt.glyph, apart.glyph) << "U+" << std::hex << int(c.ch);
+            ++seen[static_cast<int>(learnt.way)];
+        }
+    }
+    // The sample has characters of every kind, or the comparison would show little.
+    EXPECT_GT(seen[static_cast<int>(GlyphWay::kBlank)], 0);
+    EXPECT_GT(seen[static_cast<int>(GlyphWay::kInRun)], 0);
+    EXPECT_GT(seen[static_cast<int>(GlyphWay::kAlone)], 0);
 }
 
 // A face of its own with what a font's face holds, its glyph table empty: as a later start makes it.
