@@ -272,11 +272,8 @@ public:
     // too). Returns the line breaks inserted, -1 when the file cannot be read (after a message). The
     // file's character code and byte-order mark become the document's, as its line end does while the
     // document has none; the caller puts back what it keeps. Unless noModify, the document is modified.
-    // With documentLineEnds (a command's output) every inserted line break is the document's line
-    // end, as a redo of the insertion gives; otherwise the lines between the first and the last keep
-    // the line ends they were read with.
-    int InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify,
-                   bool documentLineEnds = false);
+    // The lines between the first and the last keep the line ends they were read with.
+    int InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify);
     // The same with a file the user chooses; -1 when none was chosen.
     int PromptInsertFile(int line, int offset, bool* addedLineBreak, bool noModify);
     // Inserts read lines as InsertFile does, given as pieces that go in one after the other (each but

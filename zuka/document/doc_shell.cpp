@@ -173,8 +173,7 @@ bool CZukaDoc::UnlockFile(std::string* message)
 
 // ---- Inserting a file ---------------------------------------------------------------------------
 
-int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify,
-                         bool documentLineEnds)
+int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLineBreak, bool noModify)
 {
     if (addedLineBreak)
         *addedLineBreak = false;
@@ -191,9 +190,6 @@ int CZukaDoc::InsertFile(const char* path, int line, int offset, bool* addedLine
     settings.noDelay = true;
     settings.insertOnly = true;
     settings.memoryLimit = app.memoryLimit;
-    // A document without a line end yet takes the file's first one, which the lines then share.
-    if (documentLineEnds && m_file.m_lineEnd != kNewlineUnknown)
-        settings.lineEnd = NewlineBytesOf(m_file.m_lineEnd);
     auto inserted = std::make_unique<CLineList>();
     FileReadResult read;
     {

@@ -356,17 +356,6 @@ bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
         m_convStatus |= decoder(m_line);
         line = m_line;
     }
-    if (!m_lineEnd.empty()) {
-        const std::size_t content = static_cast<std::size_t>(EndWithoutNewline(line) - line.data());
-        if (content != line.size() && line.substr(content) != m_lineEnd) {
-            if (line.data() != m_line.data())
-                m_line.assign(line.substr(0, content));
-            else
-                m_line.resize(content);
-            m_line.append(m_lineEnd);
-            line = m_line;
-        }
-    }
     CLineRecord* record = target.InsertLineBeforeLast(line);
     if (!record) {
         // A line longer than a line record can hold: the file cannot be read faithfully.
@@ -650,7 +639,6 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         }
         const bool endOfText = (settings.appOptions & kAppOptionEndOfText) != 0;
         reader = std::make_unique<CFileLineReader>(file.Release(), start, size, code, endOfText);
-        reader->SetLineEnd(settings.lineEnd);
         reader->GuardMemory(limit, expectedLines);
         const std::size_t textBytes =
             static_cast<std::size_t>(std::min<std::int64_t>(size, delay ? 1 << 20 : size)) + 4096;

@@ -44,9 +44,6 @@ struct FileReadSettings {
     bool openReadOnly = false;                  // the user asked to open files read-only
     bool mayDelay = false;
     bool insertOnly = false;                    // a file inserted into a document: its state is left alone
-    // When not empty, every line read that ends in a line break ends in this one instead (a command's
-    // output put into a document takes the document's line end, as redoing its insertion gives).
-    std::string_view lineEnd;
     // The memory a file may take; 0 asks the system (MemAvailable). A file whose text and lines would
     // take more is refused.
     std::uint64_t memoryLimit = 0;
@@ -77,9 +74,6 @@ public:
     // The memory the read may take (0 for no limit) and the lines the file is expected to hold; the
     // estimate is raised, and checked against the limit, as the read goes on.
     void GuardMemory(std::uint64_t limit, std::uint64_t expectedLines);
-
-    // The line end every line read with a line break gets (empty: each keeps the one it was read with).
-    void SetLineEnd(std::string_view lineEnd) { m_lineEnd = lineEnd; }
 
     // ZK_CONV_* bits of the decoding so far.
     unsigned ConvStatus() const { return m_convStatus; }
@@ -119,7 +113,6 @@ private:
     std::size_t m_start = 0;  // first byte of m_buffer not yet split off
     bool m_eof = false;       // nothing more to read into the buffer
     std::string m_line;       // scratch for decoding
-    std::string_view m_lineEnd;  // see SetLineEnd
     std::size_t m_lineEstimate = 0;  // lines the whole file is likely to hold: its first piece, then the read
     std::uint64_t m_memoryLimit = 0;
     std::uint64_t m_linesRead = 0;
