@@ -9,3 +9,12 @@ elseif(ZUKA_SANITIZE STREQUAL "thread")
 elseif(NOT ZUKA_SANITIZE STREQUAL "")
     message(FATAL_ERROR "ZUKA_SANITIZE must be address, thread or empty")
 endif()
+
+# The sanitizer builds link well over a hundred large test programs; LLVM's linker does that in less than
+# half the time of the default one. The release program keeps the system linker its start-up was tuned on.
+if(ZUKA_SANITIZE)
+    find_program(ZUKA_LLD ld.lld)
+    if(ZUKA_LLD)
+        add_link_options(-fuse-ld=lld)
+    endif()
+endif()

@@ -3,7 +3,7 @@
 # already present it does nothing and never calls apt-get.
 set -eu
 
-packages="g++ cmake ninja-build ccache make pkg-config
+packages="g++ cmake ninja-build ccache lld make pkg-config
 qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
 libsqlite3-dev libsodium-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-noto-cjk vim libc-bin diffutils universal-ctags xxd xdg-utils shared-mime-info
