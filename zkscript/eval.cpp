@@ -15,7 +15,7 @@ inline constexpr int32_t kDivisionByZero = 2147483647;
 const ScriptNode& nodeAt(uint16_t index) { return lib().nodeData[index]; }
 
 // A variable node's value (the global bit picks the scope); null when there is none yet.
-const ScriptValue* variableValue(int32_t index) {
+[[gnu::always_inline]] inline const ScriptValue* variableValue(int32_t index) {
     ScriptLibrary& l = lib();
     if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
     return l.localScope ? l.localScope->items().at(index) : nullptr;
@@ -199,7 +199,7 @@ void appendTexts(ScriptValue& left, const ScriptValue& right) {
     appendToText(left, rightText);
 }
 
-inline int32_t integerOperation(uint16_t op, int32_t left, int32_t right) {
+[[gnu::always_inline]] inline int32_t integerOperation(uint16_t op, int32_t left, int32_t right) {
     const uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
     switch (op) {
     case 113: case 137: return static_cast<int32_t>(l - r);
@@ -253,7 +253,7 @@ bool loopContinues(uint8_t& code) {
 
 // A constant, or a variable holding an integer: its value, read in place. Either evaluates to exactly
 // that value with nothing else happening, so the caller may skip evaluating the node.
-inline bool quickInteger(uint16_t node, int32_t& value) {
+[[gnu::always_inline]] inline bool quickInteger(uint16_t node, int32_t& value) {
     const ScriptNode& n = nodeAt(node);
     if (n.op == 1) {
         value = n.value();
@@ -268,7 +268,7 @@ inline bool quickInteger(uint16_t node, int32_t& value) {
 
 // A constant, a variable holding an integer, or a binary operator on two of them: the commonest
 // integer expressions, valued inline as pureInteger values them.
-inline bool quickValue(uint16_t node, int32_t& out) {
+[[gnu::always_inline]] inline bool quickValue(uint16_t node, int32_t& out) {
     const ScriptNode& n = nodeAt(node);
     if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) {
         int32_t a, b;
@@ -353,18 +353,19 @@ bool pureInteger(uint16_t node, int32_t& out) {
 }
 
 uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
+uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
 
 // An expression's value as evaluate gives it, with an operator tried as an integer expression once:
 // one that is not goes to the operator path itself, where evaluate would try it again.
-uint8_t evaluateValue(uint16_t node, ScriptValue& result) {
+[[gnu::always_inline]] inline uint8_t evaluateValue(uint16_t node, ScriptValue& result) {
     if (node != 0 && !stopRequested()) {
         const ScriptNode& n = nodeAt(node);
         if (isOperator(n.op)) {
             int32_t v;
             // A binary operator on a call (`fib(n - 1) + fib(n - 2)`) is known not to be one.
-            const bool onCall = static_cast<uint16_t>(n.op - 113) <= 130 - 113 &&
-                                (nodeAt(n.a).op == 204 || nodeAt(n.b).op == 204);
-            if (!onCall && (quickValue(node, v) || pureInteger(node, v))) {
+            if (static_cast<uint16_t>(n.op - 113) <= 130 - 113 && (nodeAt(n.a).op == 204 || nodeAt(n.b).op == 204))
+                return evaluateBinary(n, result);
+            if (quickValue(node, v) || pureInteger(node, v)) {
                 result.setInt(v);
                 return CC_NORMAL;
             }
@@ -376,7 +377,7 @@ uint8_t evaluateValue(uint16_t node, ScriptValue& result) {
 
 // The arguments of a call, the common one (one argument, an integer expression) without a value
 // made and moved.
-inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
+[[gnu::always_inline]] inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
     int32_t v;
     if (node != 0 && !stopRequested() && quickValue(node, v))
         return arguments.items().append(ScriptValue::Integer(v)) != nullptr;
@@ -413,9 +414,9 @@ inline void leaveFrame(ScriptObject* scope) {
 
 // A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
 // stops.
-inline bool conditionHolds(uint16_t node, bool& truth) {
+[[gnu::noinline]] bool conditionOfValue(uint16_t node, bool& truth) {
     int32_t v;
-    if (node != 0 && (quickValue(node, v) || pureInteger(node, v))) {
+    if (node != 0 && pureInteger(node, v)) {
         truth = v != 0;
         return !stopRequested();
     }
@@ -424,6 +425,15 @@ inline bool conditionHolds(uint16_t node, bool& truth) {
     if (stopRequested()) return false;
     truth = condition.toInt() != 0;
     return true;
+}
+
+[[gnu::always_inline]] inline bool conditionHolds(uint16_t node, bool& truth) {
+    int32_t v;
+    if (node != 0 && quickValue(node, v)) {
+        truth = v != 0;
+        return !stopRequested();
+    }
+    return conditionOfValue(node, truth);
 }
 
 [[gnu::noinline]] uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
@@ -456,18 +466,83 @@ inline bool conditionHolds(uint16_t node, bool& truth) {
     return code;
 }
 
+// A statement of a function's body as evaluate runs it; an if and a return, the statements of a small
+// function, without the dispatch, and a branch that returns (`if (n < 2) return n;`) with them.
+[[gnu::noinline]] uint8_t evaluateStatement(uint16_t node, ScriptValue& result) {
+    if (node == 0) return CC_NORMAL;
+    if (stopRequested()) return CC_STOP;
+    const ScriptNode* n = &nodeAt(node);
+    if (n->op == 205) {
+        bool truth = false;
+        if (!conditionHolds(n->a, truth)) return CC_STOP;
+        const uint16_t branch = truth ? n->b : n->c;
+        if (branch == 0) return CC_NORMAL;
+        n = &nodeAt(branch);
+        if (n->op != 208) return evaluate(branch, result);
+    } else if (n->op != 208) {
+        return evaluate(node, result);
+    }
+    int32_t v;
+    if (n->a == 0) {
+        result.setInt(0);
+    } else if (quickValue(n->a, v)) {
+        result.setInt(v);
+    } else if (evaluateValue(n->a, result) == CC_STOP) {
+        return CC_STOP;
+    }
+    return CC_RETURN;
+}
+
+// A user function's body with `arguments` as its scope, as evaluate runs it; a body of one or two
+// statements, the common small function, statement by statement here.
+[[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
+    ScriptLibrary& l = lib();
+    if (!stackHasRoom()) {
+        reportRunError(kMessageCallsTooDeep);
+        return CC_STOP;
+    }
+    ScriptObject* previousScope = l.localScope;
+    const ScriptNode* previousNodes = l.nodeData;
+    const bool previousReads = l.runningReadsReceiver;
+    l.localScope = arguments;
+    l.nodeData = fn->m_nodes.data();
+    l.runningReadsReceiver = fn->m_readsReceiver;
+    uint8_t code;
+    const uint16_t body = fn->m_body;
+    const ScriptNode& top = nodeAt(body);
+    if (body == 0 || top.op != 8) {
+        code = evaluateStatement(body, result);
+    } else if (stopRequested()) {
+        code = CC_STOP;
+    } else if (top.a != 0 && nodeAt(top.a).op != 8) {
+        code = evaluateStatement(top.a, result);
+        if (code == CC_NORMAL) code = evaluateStatement(top.b, result);
+    } else {
+        code = evaluateSequence(body, result);
+    }
+    l.localScope = previousScope;
+    l.nodeData = previousNodes;
+    l.runningReadsReceiver = previousReads;
+    return code;
+}
+
 // The call of a user function held by a variable, the common call: the function is read in place
 // rather than copied, and holds a reference of its own for the call, since the call may redefine the
 // variable and the running nodes must live until it returns.
-uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
+[[gnu::always_inline]] inline uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
     ScriptLibrary& l = lib();
     ++fn->m_references;
-    ScriptValue saved = std::move(l.receiver);
-    l.receiver = l.pendingReceiver;
     ScriptObject* arguments = enterFrame();
+    // The arguments are collected with the receiver the call gives, as the callee's `this` reads it.
+    const bool givesReceiver = fn->m_readsReceiver || l.runningReadsReceiver;
+    ScriptValue saved;
+    if (givesReceiver) {
+        saved = std::move(l.receiver);
+        l.receiver = l.pendingReceiver;
+    }
     const bool collected = collectCallArguments(n.b, *arguments);
-    if (collected) callUserFunction(fn, result, arguments);
-    l.receiver = std::move(saved);
+    if (collected) runFunction(fn, result, arguments);
+    if (givesReceiver) l.receiver = std::move(saved);
     leaveFrame(arguments);
     UserFunction::releaseRef(fn);
     if (!collected) return CC_STOP;
@@ -691,26 +766,33 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     default:
         break;
     }
+    return evaluateBinary(n, result);
+}
+
+// A binary operator that is not an integer expression as a whole. The left operand's value is made in
+// `result`, which nothing else reads meanwhile; two integers, the common case, are operated on at once.
+[[gnu::noinline]] uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result) {
     // Integer constants and integer variables as both operands: the value without a copy of either.
     int32_t a, b;
     if (quickInteger(n.a, a) && quickInteger(n.b, b)) {
         result.setInt(integerOperation(n.op, a, b));
         return CC_NORMAL;
     }
-    ScriptValue left, right;
-    if (evaluateOperand(n.a, left) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
-    if (n.op == 115 && (left.isString() || right.isString())) {
-        appendTexts(left, right);
-        result = std::move(left);
+    ScriptValue right;
+    result.release();
+    if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
+    if (result.isInteger() && right.isInteger()) {
+        result.setInt(integerOperation(n.op, result.intValue(), right.intValue()));
+    } else if (n.op == 115 && (result.isString() || right.isString())) {
+        appendTexts(result, right);
     } else if (n.op == 126 || n.op == 127) {
-        const bool equal = (left.isString() || right.isString()) ? textsEqual(left, right)
-                                                                 : left.toInt() == right.toInt();
+        const bool equal = (result.isString() || right.isString()) ? textsEqual(result, right)
+                                                                   : result.toInt() == right.toInt();
         result.setInt(equal == (n.op == 126));
-    } else if (n.op == 128 && left.isString() && right.isString()) {
-        appendTexts(left, right);
-        result = std::move(left);
+    } else if (n.op == 128 && result.isString() && right.isString()) {
+        appendTexts(result, right);
     } else {
-        result.setInt(integerOperation(n.op, left.toInt(), right.toInt()));
+        result.setInt(integerOperation(n.op, result.toInt(), right.toInt()));
     }
     return CC_NORMAL;
 }
@@ -806,27 +888,7 @@ void freeCallFrames() {
 }
 
 uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
-    ScriptLibrary& l = lib();
-    if (!stackHasRoom()) {
-        reportRunError(kMessageCallsTooDeep);
-        return CC_STOP;
-    }
-    ScriptObject* previousScope = l.localScope;
-    const ScriptNode* previousNodes = l.nodeData;
-    l.localScope = arguments;
-    l.nodeData = fn->m_nodes.data();
-    // A body of two statements, the common small function, run as evaluate runs it, less a dispatch.
-    uint8_t code;
-    const ScriptNode& top = nodeAt(fn->m_body);
-    if (fn->m_body != 0 && top.op == 8 && top.a != 0 && nodeAt(top.a).op != 8 && !stopRequested()) {
-        code = evaluate(top.a, result);
-        if (code == CC_NORMAL) code = evaluate(top.b, result);
-    } else {
-        code = evaluate(fn->m_body, result);
-    }
-    l.localScope = previousScope;
-    l.nodeData = previousNodes;
-    return code;
+    return runFunction(fn, result, arguments);
 }
 
 uint8_t evaluate(uint16_t node, ScriptValue& result) {
@@ -867,28 +929,9 @@ uint8_t evaluate(uint16_t node, ScriptValue& result) {
         return evaluateSequence(node, result);
     case 204:
         return evaluateCall(n, result);
-    case 205: {
-        bool truth = false;
-        if (!conditionHolds(n.a, truth)) return CC_STOP;
-        const uint16_t branch = truth ? n.b : n.c;
-        if (branch == 0) return CC_NORMAL;
-        // A branch returning an integer expression (`if (n < 2) return n;`): the value and the
-        // return without another dispatch.
-        const ScriptNode& taken = nodeAt(branch);
-        int32_t v;
-        if (taken.op == 208 && taken.a != 0 && quickValue(taken.a, v)) {
-            result.setInt(v);
-            return CC_RETURN;
-        }
-        return evaluate(branch, result);
-    }
+    case 205:
     case 208:
-        if (n.a == 0) {
-            result.setInt(0);
-        } else if (evaluateValue(n.a, result) == CC_STOP) {
-            return CC_STOP;
-        }
-        return CC_RETURN;
+        return evaluateStatement(node, result);
     default:
         break;
     }

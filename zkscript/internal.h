@@ -98,6 +98,8 @@ struct ScriptLibrary {
     NodeBuffer* nodes = nullptr;
     // The nodes of the running function.
     const ScriptNode* nodeData = nullptr;
+    // The running function reads `this` (its call arguments see the receiver their call gives).
+    bool runningReadsReceiver = false;
     ScriptValue receiver;
     ScriptValue pendingReceiver;
     std::string lastMemberName;

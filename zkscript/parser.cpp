@@ -109,6 +109,8 @@ private:
     bool lookUp(const char* name, int32_t& index) const;
 
     SourceReader& m_reader;
+    // The function whose body is being parsed (the top level outside any).
+    UserFunction* m_function = nullptr;
     std::vector<uint16_t> m_heights;
     int m_depth = 0;
     bool m_abandoned = false;
@@ -186,6 +188,7 @@ uint16_t Parser::stringNode(uint8_t op, uint16_t a, const char* text, size_t len
 }
 
 void Parser::compileTop() {
+    m_function = lib().topLevel;
     uint16_t body = 0;
     while (token() != TK_END && token() != TK_ERROR) body = chain(body, parseStatement());
     lib().topLevel->m_body = body == kFailed ? 0 : body;
@@ -351,6 +354,8 @@ uint16_t Parser::parseFunction() {
         std::vector<uint16_t> previousHeights;
         previousHeights.swap(m_heights);
         l.nodes = &function.function()->m_nodes;
+        UserFunction* previousFunction = m_function;
+        m_function = function.function();
         uint16_t body = 0;
         while (token() != TK_RBRACE && token() != TK_END && token() != TK_ERROR) {
             const uint16_t statement = parseStatement();
@@ -358,6 +363,7 @@ uint16_t Parser::parseFunction() {
             body = chain(body, statement);
         }
         function.function()->m_body = body == kFailed ? 0 : body;
+        m_function = previousFunction;
         l.nodes = previousNodes;
         m_heights.swap(previousHeights);
     }
@@ -557,6 +563,7 @@ uint16_t Parser::parsePrimary() {
     }
     case TK_THIS:
         scan();
+        if (m_function) m_function->m_readsReceiver = true;
         return nodeB(209, 0, 0, 1);
     default:
         report(kMessageTermExpected);

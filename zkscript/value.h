@@ -195,7 +195,7 @@ public:
     const ScriptValue* at(int32_t i) const { return i >= 0 && i < count() ? &m_items[i] : nullptr; }
     // Null for a negative index, and for one above kMaxItemIndex (reported as a run error).
     ScriptValue* set(int32_t i, const ScriptValue& v);
-    ScriptValue* append(ScriptValue&& v) {
+    [[gnu::always_inline]] ScriptValue* append(ScriptValue&& v) {
         if (count() > kMaxItemIndex) return refuseAppend();
         m_items.push_back(std::move(v));
         return &m_items.back();
@@ -300,6 +300,9 @@ class UserFunction {
 public:
     int32_t m_references = 1;
     uint16_t m_body = 0;
+    // Its nodes read `this`. Only `this` tells the receiver a call gives apart from the one it saves
+    // and restores, so a call that no `this` on either side can see leaves the receiver as it is.
+    bool m_readsReceiver = false;
     NodeBuffer m_nodes;
 
     static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) delete fn; }

@@ -343,6 +343,15 @@ TEST_F(ScriptTest, IntegerExpressionsAndCallsOfVariablesGiveWhatTheRulesSay) {
          "function t() { return 'x'; } function d() { return '3'; } function u() { return t() + 1; } function w() { return 2 * d(); }"
          "function v(n) { return n; } console.write(u(), ' ', w(), ' ', v(t() + d()), ' ', v(d() - 1), ' ', d() + v(1) == '31');",
          "x1 6 x3 2 1", &kNormal},
+        {"an operand that is a call starts from null",
+         "function g() { } function t() { return 'a'; } function k() { var x = 7; return g() + 1; }"
+         "function u() { var x = 'z'; return t() + 'b' + g(); } console.write(k(), ' ', u());",
+         "1 ab", &kNormal},
+        {"the receiver around calls of functions without this",
+         "function plain(x) { return x; } function get() { var p; p.v = 9; p.v; plain(1); return this.v; }"
+         "function arg() { var p; p.v = 9; p.v; return plain(this.v); } var o; o.v = 5; o.get = get; o.arg = arg;"
+         "console.write(o.get(), ' ', o.arg());",
+         "5 9", &kNormal},
         {"an object passed to a call outlives it",
          "var kept; function keep(o) { kept = o; o.v = 'changed'; return o.v; } var p; p.v = 'x';"
          "console.write(keep(p), ' ', kept.v, ' ', p.v);",
