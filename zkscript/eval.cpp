@@ -201,6 +201,10 @@ void appendTexts(ScriptValue& left, const ScriptValue& right) {
 
 [[gnu::always_inline]] inline int32_t integerOperation(uint16_t op, int32_t left, int32_t right) {
     const uint32_t l = static_cast<uint32_t>(left), r = static_cast<uint32_t>(right);
+    // The commonest operators, ahead of the jump through the table.
+    if (op == 113) return static_cast<int32_t>(l - r);
+    if (op == 115) return static_cast<int32_t>(l + r);
+    if (op == 122) return left < right;
     switch (op) {
     case 113: case 137: return static_cast<int32_t>(l - r);
     case 115: case 136: return static_cast<int32_t>(l + r);
@@ -468,7 +472,7 @@ inline void leaveFrame(ScriptObject* scope) {
 
 // A statement of a function's body as evaluate runs it; an if and a return, the statements of a small
 // function, without the dispatch, and a branch that returns (`if (n < 2) return n;`) with them.
-[[gnu::noinline]] uint8_t evaluateStatement(uint16_t node, ScriptValue& result) {
+[[gnu::always_inline]] inline uint8_t runStatement(uint16_t node, ScriptValue& result) {
     if (node == 0) return CC_NORMAL;
     if (stopRequested()) return CC_STOP;
     const ScriptNode* n = &nodeAt(node);
@@ -493,6 +497,8 @@ inline void leaveFrame(ScriptObject* scope) {
     return CC_RETURN;
 }
 
+[[gnu::noinline]] uint8_t evaluateStatement(uint16_t node, ScriptValue& result) { return runStatement(node, result); }
+
 // A user function's body with `arguments` as its scope, as evaluate runs it; a body of one or two
 // statements, the common small function, statement by statement here.
 [[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
@@ -510,15 +516,17 @@ inline void leaveFrame(ScriptObject* scope) {
     uint8_t code;
     const uint16_t body = fn->m_body;
     const ScriptNode& top = nodeAt(body);
-    if (body == 0 || top.op != 8) {
-        code = evaluateStatement(body, result);
-    } else if (stopRequested()) {
-        code = CC_STOP;
-    } else if (top.a != 0 && nodeAt(top.a).op != 8) {
-        code = evaluateStatement(top.a, result);
-        if (code == CC_NORMAL) code = evaluateStatement(top.b, result);
+    if (body != 0 && top.op == 8 && (top.a == 0 || nodeAt(top.a).op == 8)) {
+        code = evaluate(body, result);
     } else {
-        code = evaluateSequence(body, result);
+        // One statement, or two.
+        uint16_t statements[2] = {body, 0};
+        if (body != 0 && top.op == 8) {
+            statements[0] = top.a;
+            statements[1] = top.b;
+        }
+        code = CC_NORMAL;
+        for (int i = 0; i < 2 && code == CC_NORMAL; ++i) code = runStatement(statements[i], result);
     }
     l.localScope = previousScope;
     l.nodeData = previousNodes;
