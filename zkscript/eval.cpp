@@ -513,20 +513,11 @@ inline void leaveFrame(ScriptObject* scope) {
     l.localScope = arguments;
     l.nodeData = fn->m_nodes.data();
     l.runningReadsReceiver = fn->m_readsReceiver;
-    uint8_t code;
-    const uint16_t body = fn->m_body;
-    const ScriptNode& top = nodeAt(body);
-    if (body != 0 && top.op == 8 && (top.a == 0 || nodeAt(top.a).op == 8)) {
-        code = evaluate(body, result);
+    uint8_t code = CC_NORMAL;
+    if (fn->m_longBody) {
+        code = evaluate(fn->m_body, result);
     } else {
-        // One statement, or two.
-        uint16_t statements[2] = {body, 0};
-        if (body != 0 && top.op == 8) {
-            statements[0] = top.a;
-            statements[1] = top.b;
-        }
-        code = CC_NORMAL;
-        for (int i = 0; i < 2 && code == CC_NORMAL; ++i) code = runStatement(statements[i], result);
+        for (int i = 0; i < 2 && code == CC_NORMAL; ++i) code = runStatement(fn->m_statements[i], result);
     }
     l.localScope = previousScope;
     l.nodeData = previousNodes;

@@ -128,8 +128,8 @@ void registerBuiltins();
 void registerMethods();
 // True while a call may still go deeper.
 inline bool stackHasRoom() {
-    const char* here = static_cast<const char*>(__builtin_frame_address(0));
-    return !lib().stackLimit || here > lib().stackLimit;
+    // Compared as addresses: no limit (null) is below every frame.
+    return reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > reinterpret_cast<uintptr_t>(lib().stackLimit);
 }
 
 // Built-in helpers.

@@ -109,7 +109,7 @@ void zks_compile(HANDLE mapping, const char* name, int length, HWND view, HWND o
         l.document = document;
         if (!l.topLevel) l.topLevel = new UserFunction;
         l.topLevel->m_nodes.empty();
-        l.topLevel->m_body = 0;
+        l.topLevel->setBody(0);
         l.topLevel->m_readsReceiver = false;
         l.errorCount = 0;
         l.runFailed = false;

@@ -191,7 +191,7 @@ void Parser::compileTop() {
     m_function = lib().topLevel;
     uint16_t body = 0;
     while (token() != TK_END && token() != TK_ERROR) body = chain(body, parseStatement());
-    lib().topLevel->m_body = body == kFailed ? 0 : body;
+    lib().topLevel->setBody(body == kFailed ? 0 : body);
 }
 
 uint16_t Parser::parseStatement() {
@@ -362,7 +362,7 @@ uint16_t Parser::parseFunction() {
             if (statement == kFailed) break;
             body = chain(body, statement);
         }
-        function.function()->m_body = body == kFailed ? 0 : body;
+        function.function()->setBody(body == kFailed ? 0 : body);
         m_function = previousFunction;
         l.nodes = previousNodes;
         m_heights.swap(previousHeights);

@@ -387,7 +387,7 @@ void ScriptObject::freeRecycled() {
     kept.clear();
 }
 
-// ---- NodeBuffer -----------------------------------------------------------------------------------
+// ---- NodeBuffer, UserFunction ---------------------------------------------------------------------
 
 uint16_t NodeBuffer::allocate(uint32_t units) {
     const uint32_t at = used();
@@ -404,4 +404,22 @@ uint16_t NodeBuffer::addString(const char* text, size_t length) {
     std::memcpy(place, text, length);
     place[length] = 0;
     return at;
+}
+
+void UserFunction::setBody(uint16_t body) {
+    m_body = body;
+    m_statements[0] = body;
+    m_statements[1] = 0;
+    m_longBody = false;
+    // A body that failed to compile (a node past the buffer) is never run.
+    if (body == 0 || body >= m_nodes.used()) return;
+    const ScriptNode& top = m_nodes.node(body);
+    if (top.op != 8) return;
+    // A chain {previous, new} of more than two statements leans left.
+    if (top.a == 0 || top.a >= m_nodes.used() || m_nodes.node(top.a).op == 8) {
+        m_longBody = true;
+        return;
+    }
+    m_statements[0] = top.a;
+    m_statements[1] = top.b;
 }

@@ -300,10 +300,14 @@ class UserFunction {
 public:
     int32_t m_references = 1;
     uint16_t m_body = 0;
+    // The body as a call runs it: its one or two statements, or, when it is longer, the whole chain.
+    uint16_t m_statements[2] = {0, 0};
+    bool m_longBody = false;
     // Its nodes read `this`. Only `this` tells the receiver a call gives apart from the one it saves
     // and restores, so a call that no `this` on either side can see leaves the receiver as it is.
     bool m_readsReceiver = false;
     NodeBuffer m_nodes;
 
+    void setBody(uint16_t body);
     static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) delete fn; }
 };

@@ -556,7 +556,9 @@ TEST_F(ScriptTest, LargeAndDeepDataAreReleasedWithoutRecursion) {
 TEST_F(ScriptTest, AStopRequestEndsLoopsAndWaits) {
     for (const char* script : {"console.write('go'); for (;;) ;", "console.write('go'); while (1) {}",
                                "console.write('go'); sleep(100000000); console.write('no');",
-                               "console.write('go'); console.getchar(); console.write('no');"}) {
+                               "console.write('go'); console.getchar(); console.write('no');",
+                               "function spin(n) { if (n == 50) console.write('go'); if (n < 1) return 0; return spin(n - 1) + spin(n - 1); }"
+                               "spin(60); console.write('no');"}) {
         m_onText = [this](const std::string& text) { if (text == "go") m_abort = 1; };
         EXPECT_EQ(Output(script), "go" + kStopped) << script;
     }
