@@ -191,8 +191,9 @@ public:
     ValueArray() { m_items.reserve(8); }
     int32_t count() const { return static_cast<int32_t>(m_items.size()); }
     void get(int32_t i, ScriptValue& out) const;
-    ScriptValue* at(int32_t i) { return i >= 0 && i < count() ? &m_items[i] : nullptr; }
-    const ScriptValue* at(int32_t i) const { return i >= 0 && i < count() ? &m_items[i] : nullptr; }
+    // A negative index is above every count as an unsigned one.
+    ScriptValue* at(int32_t i) { return static_cast<uint32_t>(i) < m_items.size() ? &m_items[i] : nullptr; }
+    const ScriptValue* at(int32_t i) const { return static_cast<uint32_t>(i) < m_items.size() ? &m_items[i] : nullptr; }
     // Null for a negative index, and for one above kMaxItemIndex (reported as a run error).
     ScriptValue* set(int32_t i, const ScriptValue& v);
     [[gnu::always_inline]] ScriptValue* append(ScriptValue&& v) {
