@@ -416,8 +416,7 @@ inline void leaveFrame(ScriptObject* scope) {
     f.scopes[f.depth] = ScriptObject::make();
 }
 
-// A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
-// stops.
+// conditionHolds for a condition that is no constant, integer variable or operator on two of them.
 [[gnu::noinline]] bool conditionOfValue(uint16_t node, bool& truth) {
     int32_t v;
     if (node != 0 && pureInteger(node, v)) {
@@ -431,6 +430,8 @@ inline void leaveFrame(ScriptObject* scope) {
     return true;
 }
 
+// A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
+// stops.
 [[gnu::always_inline]] inline bool conditionHolds(uint16_t node, bool& truth) {
     int32_t v;
     if (node != 0 && quickValue(node, v)) {
@@ -497,10 +498,11 @@ inline void leaveFrame(ScriptObject* scope) {
     return CC_RETURN;
 }
 
+// The same out of line, for evaluate's if and return.
 [[gnu::noinline]] uint8_t evaluateStatement(uint16_t node, ScriptValue& result) { return runStatement(node, result); }
 
 // A user function's body with `arguments` as its scope, as evaluate runs it; a body of one or two
-// statements, the common small function, statement by statement here.
+// statements, the common small function, runs them here, as the function's compile found them.
 [[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
     ScriptLibrary& l = lib();
     if (!stackHasRoom()) {
