@@ -494,9 +494,9 @@ BOOL CZukaApp::InitInstance() {
     ZukaApp().mainWindow = frame->GetSafeHwnd();
     frameReads.reset();
     // 21. The primary publishes its window for later copies, and the frame's window joins the
-    // document manager.
+    // document manager: listed at the first idle, after the first paint, as the hive's first write.
     if (m_hInstanceMutex) WriteMainFrameHandle(frame->GetSafeHwnd());
-    g_docManager.DocMgrRegister(frame->GetSafeHwnd());
+    g_docManager.DocMgrRegisterLater(frame->GetSafeHwnd());
     // 22. The frame's own menu, shown while no document is open. Made here, handed to the frame once
     // the documents are open: a start with a document then never builds the bar of this menu.
     m_frameMenu.DestroyMenu();

@@ -159,14 +159,25 @@ HKEY CDocumentManagerDb::DocMgrOpenKey(HANDLE* mutex) {
 void CDocumentManagerDb::DocMgrRegister(HWND window) {
     HANDLE mutex = nullptr;
     HKEY key = DocMgrOpenKey(&mutex);
+    // A window waiting to be listed stays waiting until the list could be had.
     if (!key) return;
+    if (window == m_pendingWindow) m_pendingWindow = nullptr;
     HKEY subkey = nullptr;
     if (RegCreateKey(key, DocMgrSubkeyName(window).c_str(), &subkey) == ERROR_SUCCESS) RegCloseKey(subkey);
     RegCloseKey(key);
     DocMgrUnlock(mutex);
 }
 
+void CDocumentManagerDb::DocMgrRegisterPending() {
+    if (m_pendingWindow) DocMgrRegister(m_pendingWindow);
+}
+
 void CDocumentManagerDb::DocMgrUnregister(HWND window, HKEY key) {
+    // A window never listed has nothing to remove.
+    if (window && window == m_pendingWindow) {
+        m_pendingWindow = nullptr;
+        return;
+    }
     HANDLE mutex = nullptr;
     const bool own = key == nullptr;
     if (own && !(key = DocMgrOpenKey(&mutex))) return;
@@ -180,6 +191,8 @@ void CDocumentManagerDb::DocMgrUnregister(HWND window, HKEY key) {
 
 void CDocumentManagerDb::DocMgrListWindows(std::vector<DWORD>& windows) {
     windows.clear();
+    // The list given out holds this instance's window; from now on the others see it too.
+    DocMgrRegisterPending();
     HANDLE mutex = nullptr;
     HKEY key = DocMgrOpenKey(&mutex);
     if (!key) return;
@@ -224,8 +237,13 @@ HWND CDocumentManagerDb::DocMgrFindOwner(const char* path) {
     HWND owner = nullptr;
     std::vector<std::string> gone;
     if (written) {
-        // The names are read first, and no registry write is open while the windows are asked.
-        for (const std::string& name : SubkeyNames(key)) {
+        // The names are read first, and no registry write is open while the windows are asked. This
+        // instance's window not yet listed is asked in its place among them.
+        std::vector<std::string> names = SubkeyNames(key);
+        if (const std::string mine = m_pendingWindow ? DocMgrSubkeyName(m_pendingWindow) : std::string();
+            !mine.empty() && std::find(names.begin(), names.end(), mine) == names.end())
+            names.insert(std::lower_bound(names.begin(), names.end(), mine), mine);
+        for (const std::string& name : names) {
             const HWND window = WindowOfSubkey(name.c_str());
             if (!window) {
                 gone.push_back(name);

@@ -30,6 +30,12 @@ public:
     // The key opened (created when absent) with the lock held in *mutex; null with no lock held.
     HKEY DocMgrOpenKey(HANDLE* mutex);
     void DocMgrRegister(HWND window);
+    // The window of this instance listed at the next use of the list instead of now: the first write
+    // of a run restarts the hive's log, which waits for the disk. Until then the queries of this
+    // instance ask it all the same, and unregistering it writes nothing.
+    void DocMgrRegisterLater(HWND window) { m_pendingWindow = window; }
+    // The window given to DocMgrRegisterLater listed now (the application's first idle).
+    void DocMgrRegisterPending();
     // With no key given it locks and opens the key itself, and closes and unlocks afterwards.
     void DocMgrUnregister(HWND window, HKEY key = nullptr);
     // The live registered windows in key order; the subkeys of windows that are gone are deleted.
@@ -44,6 +50,9 @@ public:
 
     // How long DocMgrLock waits for another instance (tests set it short).
     std::atomic<DWORD> m_lockWaitMs{kLockWaitMs};
+
+private:
+    HWND m_pendingWindow = nullptr;
 };
 
 // The one document manager of the program.

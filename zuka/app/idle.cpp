@@ -3,6 +3,7 @@
 // and what a click on each does.
 #include "zuka/app/app.h"
 
+#include "zuka/app/doc_manager.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/view.h"
@@ -36,7 +37,10 @@ CZukaView* ActiveEditorView() { return ZukaViewApp().activeView; }
 
 BOOL CZukaApp::OnIdle(LONG lCount) {
     const BOOL more = CWinApp::OnIdle(lCount);
-    if (lCount == 0) return TRUE;
+    if (lCount == 0) {
+        g_docManager.DocMgrRegisterPending();
+        return TRUE;
+    }
     if (lCount == kIdleCmdLineCount) {
         if (!m_cmdLineText.empty()) ShowCmdLine(m_cmdLineText);
         if (CWnd* main = m_pMainWnd; main && main->GetSafeHwnd()) m_delayedReads.StartPending(main->GetSafeHwnd());

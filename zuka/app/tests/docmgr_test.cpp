@@ -285,7 +285,8 @@ protected:
 };
 
 TEST_F(DocMgrTest, SubkeysAreNamedByTheHandleInEightLowerCaseHexDigits) {
-    // The frame joined the list at start.
+    // The frame joins the list at the first listing, if the first idle has not listed it already.
+    ASSERT_TRUE(Contains(ListWindows(), FrameWindow()));
     ASSERT_TRUE(Listed(Subkeys(), FrameWindow())) << Hex(FrameWindow());
     const struct {
         DWORD handle;
@@ -299,6 +300,32 @@ TEST_F(DocMgrTest, SubkeysAreNamedByTheHandleInEightLowerCaseHexDigits) {
         EXPECT_FALSE(Listed(Subkeys(), ULongToHandle(c.handle))) << c.name;
     }
     EXPECT_TRUE(Listed(Subkeys(), FrameWindow()));
+}
+
+// The start lists its window only after its first paint: until then no subkey is written, its own
+// queries ask it all the same, and leaving unlisted writes nothing.
+TEST_F(DocMgrTest, AWindowListedLaterIsAskedMeanwhileAndListedByTheFirstListing) {
+    ASSERT_TRUE(Contains(ListWindows(), FrameWindow()));
+    const std::string here = TestFolder("later") + "/here.txt";
+    HWND mine = CreateWindowHandle([&](HWND, UINT message, WPARAM, LPARAM) -> LRESULT {
+        return message == UM_QUERYFILEOPEN ? AnswerQuery(here) : 0;
+    });
+    ASSERT_NE(mine, nullptr);
+    g_docManager.DocMgrRegisterLater(mine);
+    EXPECT_FALSE(Listed(Subkeys(), mine));
+    g_docManager.DocMgrUnregister(mine);
+    EXPECT_FALSE(Contains(ListWindows(), mine)) << "a window that left is not listed later";
+
+    g_docManager.DocMgrRegisterLater(mine);
+    EXPECT_EQ(g_docManager.DocMgrFindOwner(here.c_str()), mine);
+    EXPECT_FALSE(Listed(Subkeys(), mine));
+    const std::vector<DWORD> windows = ListWindows();
+    EXPECT_TRUE(Contains(windows, mine));
+    EXPECT_TRUE(Contains(windows, FrameWindow()));
+    EXPECT_TRUE(Listed(Subkeys(), mine));
+    g_docManager.DocMgrUnregister(mine);
+    EXPECT_FALSE(Listed(Subkeys(), mine));
+    DestroyWindowHandle(mine);
 }
 
 TEST_F(DocMgrTest, AKilledInstancesSubkeyGoesAtTheNextListingAndALaterLiveOneStays) {
