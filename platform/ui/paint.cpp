@@ -32,6 +32,9 @@ public:
         image.fill(kWhite);
         stale = hidden;
         invalid = QRegion(QRect(QPoint(0, 0), client));
+        // Its paint covers the whole widget (the image, the rest in the window colour), so Qt draws
+        // nothing of the windows beneath it there.
+        widget->setAttribute(Qt::WA_OpaquePaintEvent);
         widget->installEventFilter(this);
     }
 

@@ -68,7 +68,10 @@ void CZukaView::RecalcMetrics() {
         m_measuredTypeName = m_pTypeProp->GetName();
         CFont font;
         font.CreateFontIndirect(&m_pTypeProp->GetLogFont());
-        CClientDC dc(this);
+        // Measured on a screen DC: a DC of the window would make its image while it is still hidden
+        // and at a size it does not keep.
+        CDC dc;
+        dc.CreateCompatibleDC(nullptr);
         CFont* old = dc.SelectObject(&font);
         TEXTMETRIC tm{};
         dc.GetTextMetrics(&tm);
