@@ -168,6 +168,8 @@ void CTypeProp::RecomputeFontSizes() {
 // ---- Registry -------------------------------------------------------------------------------------
 
 bool CTypeProp::LoadFromRegistry(const std::string& name) {
+    // A record is some hundred values: read under one look at the hive, not a lock round each.
+    CRegReadScope reads;
     HKEY settings = OpenSettingsKey();
     if (!settings) return false;
     // A name that is no key of its own would read another key's values.
