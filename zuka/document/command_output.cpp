@@ -25,21 +25,6 @@ namespace {
 // megabytes and that the pieces in flight take little memory.
 constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
 
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool ReadAllAt(int fd, char* data, std::size_t size, off_t at)
 {
     while (size > 0) {
@@ -85,10 +70,11 @@ int ConversionThreads()
 
 // ---- The input ------------------------------------------------------------------------------------
 
-bool WriteLinesAsUtf8(int fd, const CLineList& lines, int first, int last)
+bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold)
 {
     if (first > last)
         return true;
+    auto reading = [hold] { return hold ? std::unique_lock<std::mutex>(*hold) : std::unique_lock<std::mutex>(); };
     // The pieces: runs of lines of about kPieceBytes, each converted into a buffer of its own with room
     // for the longest form (three bytes for each byte, and the "\n").
     struct Piece {
@@ -100,6 +86,7 @@ bool WriteLinesAsUtf8(int fd, const CLineList& lines, int first, int last)
     };
     std::vector<Piece> pieces;
     {
+        const auto held = reading();
         Piece piece;
         piece.first = first;
         std::size_t text = 0;
@@ -129,6 +116,7 @@ bool WriteLinesAsUtf8(int fd, const CLineList& lines, int first, int last)
     auto convert = [&](Piece& piece) {
         try {
             piece.bytes.reset(new char[piece.room]);
+            const auto held = reading();
             char* out = piece.bytes.get();
             unsigned status = 0;
             for (int i = piece.first; i <= piece.last; ++i) {
@@ -168,7 +156,7 @@ bool WriteLinesAsUtf8(int fd, const CLineList& lines, int first, int last)
     if (helpers.empty()) {
         for (Piece& piece : pieces) {
             convert(piece);
-            ok = !piece.failed && WriteAll(fd, piece.bytes.get(), piece.size);
+            ok = !piece.failed && write(piece.bytes.get(), piece.size);
             piece.bytes.reset();
             if (!ok)
                 break;
@@ -181,7 +169,7 @@ bool WriteLinesAsUtf8(int fd, const CLineList& lines, int first, int last)
             std::unique_lock<std::mutex> hold(lock);
             changed.wait(hold, [&] { return piece.done; });
         }
-        ok = !piece.failed && WriteAll(fd, piece.bytes.get(), piece.size);
+        ok = !piece.failed && write(piece.bytes.get(), piece.size);
         piece.bytes.reset();
         std::lock_guard<std::mutex> hold(lock);
         written = i + 1;

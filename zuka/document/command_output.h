@@ -1,12 +1,14 @@
 // The text that crosses to a shell command and back, in the command's UTF-8: a range of a document's
-// lines written to the command's input file, and the command's output file read into line lists ready
+// lines written to the command's input, and the command's output file read into line lists ready
 // to go into a document. Both convert on several threads, a piece of lines each, as a filter of a large
 // text would otherwise spend longer converting than the command itself takes; the pieces are written
 // and handed back in order, so the result is the one a single pass gives.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -15,10 +17,15 @@
 // The threads a conversion may use: the processors this process may run on, at most eight.
 int ConversionThreads();
 
-// Writes lines first..last (0-based, inclusive) to fd, each as its text without its line end converted
-// to UTF-8 and followed by "\n". The caller holds the list still (its lock) meanwhile. False when a
-// write failed or memory ran out; the file then holds some of the lines.
-bool WriteLinesAsUtf8(int fd, const CLineList& lines, int first, int last);
+// Where converted lines go, a piece at a time in their order; false stops the writing.
+using Utf8Sink = std::function<bool(const char* data, std::size_t size)>;
+
+// Writes lines first..last (0-based, inclusive) through `write`, each as its text without its line end
+// converted to UTF-8 and followed by "\n". Nothing else may change the list meanwhile; with `hold` (the
+// list's lock, when a delayed read may still append to it) the lock is taken while lines are read and
+// never across a write, which may wait for its reader. False when a write failed or memory ran out;
+// some of the lines went out then.
+bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold = nullptr);
 
 // A command's output as lines of Shift-JIS, in pieces in their order. Each piece is a line list whose
 // last line is the text after its last line break (empty when it ends with one), as a line list read

@@ -284,6 +284,11 @@ TEST_F(ShellTest, ALargeTextArrivesWholeThroughAFilterAndInTheOutputWindow) {
     EXPECT_TRUE(DocumentText(doc) == CrLf(sjis)) << "the file's bytes again";
     EXPECT_TRUE(view->Redo());
     EXPECT_TRUE(DocumentText(doc) == sorted) << "the filtered bytes again";
+    // A command that reads only the start of its input: its output replaces the range.
+    Ex(view, "%!head -n 1");
+    EXPECT_EQ(DocumentText(doc), sorted.substr(0, sorted.find("\r\n") + 2));
+    EXPECT_TRUE(view->Undo());
+    EXPECT_TRUE(DocumentText(doc) == sorted);
 
     // Into the Output window (the command prints the UTF-8 form), its lines with the window's line ends.
     WriteFile(s_folder + "/large.utf8", utf8);
