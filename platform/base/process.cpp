@@ -146,9 +146,9 @@ std::shared_ptr<ProcessObject> processOf(HANDLE h) {
     return std::dynamic_pointer_cast<ProcessObject>(base_internal::lookupObject(h));
 }
 
-// A spawn with the paths already in the OS form; inputFd, when not -1, stands in for the input path.
+// A spawn with the paths already in the OS form.
 HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFolder, const std::string& input,
-               const std::string& output, bool errorToOutput, std::string* error, int inputFd = -1) {
+               const std::string& output, bool errorToOutput, std::string* error) {
     if (args.empty() || args[0].empty()) {
         if (error) *error = SjisText("起動するプログラムがありません。");
         return nullptr;
@@ -159,10 +159,7 @@ HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFold
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (inputFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
-    else
-        posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     if (!output.empty())
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (errorToOutput) posix_spawn_file_actions_adddup2(&actions, 1, 2);
@@ -305,10 +302,8 @@ void CShellRun::Release() {
         CloseHandle(m_process);
         m_process = nullptr;
     }
-    for (int* fd : {&m_outputFd, &m_inputFd}) {
-        if (*fd >= 0) close(*fd);
-        *fd = -1;
-    }
+    if (m_outputFd >= 0) close(m_outputFd);
+    m_outputFd = -1;
     for (std::string* path : {&m_inputPath, &m_outputPath}) {
         if (!path->empty()) unlink(path->c_str());
         path->clear();
@@ -348,73 +343,14 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
             return false;
         }
     }
-    // The input pipe's ends are both ours alone (close-on-exec); the command gets the read end as its
-    // standard input. A larger pipe lets it read in fewer, longer turns.
-    int pipeEnds[2] = {-1, -1};
-    if (command.inputPipe) {
-        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
-            if (error) *error = SjisText("コマンドの入力を用意できません。") + " (" + strerrorname_np(errno) + ")";
-            Release();
-            return false;
-        }
-        (void)fcntl(pipeEnds[1], F_SETPIPE_SZ, 1 << 20);
-        fcntl(pipeEnds[1], F_SETFL, O_NONBLOCK);
-        m_inputFd = pipeEnds[1];
-    }
+    const std::string& input = command.inputPath.empty() ? command.utf8InputPath : m_inputPath;
     const std::string& output = command.utf8OutputPath.empty() ? m_outputPath : command.utf8OutputPath;
-    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), m_inputPath, output, true, error, pipeEnds[0]);
-    if (pipeEnds[0] >= 0) close(pipeEnds[0]);
+    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input, output, true, error);
     if (!m_process) {
         Release();
         return false;
     }
     return true;
-}
-
-bool CShellRun::WriteInput(const char* data, size_t size) {
-    if (m_inputFd < 0) return false;
-    // A write to a pipe nobody reads raises SIGPIPE in the writing thread: held off here, and taken
-    // back before the mask is restored, so that it fails with EPIPE instead of ending the program.
-    sigset_t pipeSignal, before;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
-    bool ok = true, broken = false;
-    while (size > 0) {
-        const ssize_t n = write(m_inputFd, data, size);
-        if (n >= 0) {
-            data += n;
-            size -= static_cast<size_t>(n);
-            continue;
-        }
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) {
-            ok = false;
-            broken = errno == EPIPE;
-            break;
-        }
-        // A full pipe: waited for, looking now and then whether the command has ended or was stopped
-        // (what it started may hold its input open without reading).
-        pollfd p{m_inputFd, POLLOUT, 0};
-        if (poll(&p, 1, 50) == 0) {
-            DWORD code = 0;
-            if (m_stopped || !GetExitCodeProcess(m_process, &code) || code != STILL_ACTIVE) {
-                ok = false;
-                break;
-            }
-        }
-    }
-    if (broken) {
-        const timespec now{0, 0};
-        sigtimedwait(&pipeSignal, nullptr, &now);
-    }
-    pthread_sigmask(SIG_SETMASK, &before, nullptr);
-    return ok;
-}
-
-void CShellRun::CloseInput() {
-    if (m_inputFd >= 0) close(m_inputFd);
-    m_inputFd = -1;
 }
 
 void CShellRun::Stop() {

@@ -33,9 +33,9 @@ struct ShellCommand {
     std::string command;     // the user's command line
     std::string inputPath;   // a Shift-JIS text file fed to the command as UTF-8; empty: none
     std::string outputPath;  // receives standard output and standard error, in Shift-JIS
-    // In place of inputPath: a pipe the caller feeds in UTF-8 through CShellRun::WriteInput while the
-    // command runs, so that a large input is converted while the command reads it, not before it starts.
-    bool inputPipe = false;
+    // In place of inputPath: a file already in UTF-8, by its system path, fed as it stands (the caller
+    // made it and removes it): a filter writes its lines converted once, not through a second file.
+    std::string utf8InputPath;
     // In place of outputPath: a file, by its system path, that receives the output as the command
     // writes it, in UTF-8 (the caller made it, reads it and removes it): a filter converts the output
     // once, straight into the lines of the document.
@@ -68,11 +68,6 @@ public:
     HANDLE Process() const { return m_process; }
     // Kills the command and every process of its group; any thread.
     void Stop();
-    // With inputPipe, from one thread while the command runs: the bytes written to its input, waiting
-    // while it reads. False once it no longer reads (its input closed, it ended or was stopped).
-    bool WriteInput(const char* data, size_t size);
-    // The end of the input; from the thread that wrote it, before Finish.
-    void CloseInput();
     // After the process has ended (it is waited for here otherwise): the status, and the output
     // converted into the command's outputPath (left as it is in utf8OutputPath). False with a message
     // when the output cannot be read or written; a stopped command reports stopped and writes nothing.
@@ -84,7 +79,6 @@ private:
     HANDLE m_process = nullptr;
     std::string m_inputPath, m_outputPath;  // OS form; removed by Release
     int m_outputFd = -1;
-    int m_inputFd = -1;  // the write end of the input pipe
     std::atomic<bool> m_stopped{false};
 };
 // Runs the command through /bin/sh -c and waits for it, at most the time given (INFINITE: without

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -166,6 +167,17 @@ void ShellOutputThreadProc(int fd, CZukaView* output, std::string trailer) {
     theApp.m_bShellBusy.store(false);
 }
 
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 // A unique file of this run in the private temporary folder, in Shift-JIS; removed when it goes.
 struct RunFile {
     std::string os, sjis;
@@ -225,42 +237,6 @@ bool WaitForCommand(CShellRun& run, const std::string& command) {
     return !stopped;
 }
 
-constexpr const char* kInputFailed = "to write the command's input failed.\n";
-
-// A filter's lines fed to its command on a thread of their own while the user-interface thread waits,
-// converted to UTF-8 as the command reads them. A feed that fails while the command still reads (memory
-// ran out) stops it: given part of the lines, it would replace them all by what it makes of the part.
-struct InputFeed {
-    std::thread thread;
-    bool failed = false;  // read after Join
-
-    ~InputFeed() { Join(); }
-    bool Start(CShellRun& run, CZukaDoc& doc, int first, int last) {
-        // Only a delayed read still changes the lines during the wait; its lock is held while they are read.
-        std::mutex* hold = doc.GetDelayState() != kDelayNone ? &doc.m_lines.GetLock() : nullptr;
-        try {
-            thread = std::thread([this, &run, &doc, first, last, hold] {
-                bool closed = false;
-                const auto write = [&](const char* data, std::size_t size) {
-                    closed = !run.WriteInput(data, size);
-                    return !closed;
-                };
-                if (!WriteLinesAsUtf8(write, doc.m_lines, first, last, hold) && !closed) {
-                    failed = true;
-                    run.Stop();
-                }
-                run.CloseInput();
-            });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
-    }
-    void Join() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
 // What the status bar (and a shell command's Output) says of how the command ended; empty for a clean
 // end.
 std::string EndReport(const ShellResult& result) {
@@ -315,7 +291,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     CZukaDoc* doc = view ? view->GetDocument() : nullptr;
     if (view && !doc) return;
     std::string error;
-    RunFile output;
+    RunFile input, output;
     ShellCommand shell;
     shell.command = command;
     int firstLine = 0, lastLine = 0;  // the filter's logical lines, 0-based
@@ -333,7 +309,23 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             theApp.SetStatusText(exmsg::kBadLine);
             return;
         }
-        shell.inputPipe = true;
+        if (!input.Make("shell-filter-", &error)) {
+            AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
+            return;
+        }
+        // The lines go out in the command's UTF-8, converted once on the way, a piece at a time on
+        // several threads and written in order: a range of many megabytes is never copied whole. A
+        // regular file, not a pipe, as sort given one sorts it whole in one buffer on all processors.
+        // Only a delayed read still appends lines meanwhile; its lock is held while lines are read.
+        std::mutex* hold = doc->GetDelayState() != kDelayNone ? &doc->m_lines.GetLock() : nullptr;
+        const auto write = [fd = input.fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); };
+        if (!WriteLinesAsUtf8(write, doc->m_lines, firstLine, lastLine, hold)) {
+            AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);
+            return;
+        }
+        close(input.fd);
+        input.fd = -1;
+        shell.utf8InputPath = input.os;
     } else {
         ShowOutput(false);
         AppendOutput(command + "\n\n");
@@ -354,24 +346,13 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AfxMessageBox(("CreateProcess failed.\n" + error).c_str(), MB_OK);
         return;
     }
-    InputFeed feed;
-    if (filter && !feed.Start(run, *doc, firstLine, lastLine)) {
-        run.Stop();
-        AfxMessageBox(kInputFailed, MB_OK);
-        return;
-    }
     m_bShellWaiting = true;
     WaitForCommand(run, command);
-    feed.Join();
     ShellResult result;
     const bool finished = run.Finish(result, &error);
     m_bShellWaiting = false;
     if (!finished) {
         AfxMessageBox(("to open temporary file failed.\n" + error).c_str(), MB_OK);
-        return;
-    }
-    if (feed.failed) {
-        AfxMessageBox(kInputFailed, MB_OK);
         return;
     }
     // A command that never started, was stopped or was killed leaves the document as it was.

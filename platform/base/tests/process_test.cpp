@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -191,46 +190,6 @@ TEST(Process, ALargeTextCrossesBothWaysByteForByte) {
     EXPECT_TRUE(given == slurp(expected)) << "the command's input differs from iconv's, " << given.size() << " bytes";
     const std::string back = slurp(outputPath("large.out"));
     EXPECT_TRUE(back == text) << back.size() << " bytes back of " << text.size();
-}
-
-// An input pipe is fed while the command reads it, several times its capacity; once the command no
-// longer reads (it read part, none, or left a process that holds the pipe without reading), the writes
-// fail and the program goes on, with nothing of the input written into the output.
-TEST(Process, AnInputPipeIsFedWhileTheCommandReadsAndRefusedOnceItStops) {
-    std::string input;
-    for (int i = 0; input.size() < (size_t{6} << 20); ++i) input += "line " + std::to_string(i) + "\n";
-    struct Case {
-        const char* command;
-        bool readsAll;
-        const char* output;  // nullptr: the whole input
-    } const cases[] = {
-        {"cat", true, nullptr},
-        {"head -c 6", false, "line 0"},
-        {"echo e >&2; exit 3", false, "e\n"},
-        {"sleep 30 <&0 & exit 0", false, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.command);
-        ShellCommand command;
-        command.command = c.command;
-        command.inputPipe = true;
-        command.utf8OutputPath = outputPath("pipe.out");
-        CShellRun run;
-        std::string error;
-        ASSERT_TRUE(run.Start(command, &error)) << error;
-        const pid_t group = static_cast<pid_t>(GetProcessId(run.Process()));
-        bool fed = true;
-        constexpr size_t kStep = 64 * 1024;
-        for (size_t at = 0; fed && at < input.size(); at += kStep)
-            fed = run.WriteInput(input.data() + at, std::min(kStep, input.size() - at));
-        run.CloseInput();
-        EXPECT_EQ(fed, c.readsAll);
-        ShellResult result;
-        ASSERT_TRUE(run.Finish(result, &error)) << error;
-        kill(-group, SIGKILL);  // the sleeper left behind
-        EXPECT_FALSE(result.stopped);
-        EXPECT_TRUE(slurp(outputPath("pipe.out")) == (c.output ? std::string(c.output) : input));
-    }
 }
 
 TEST(Process, AShellCommandOverItsTimeIsStoppedAndFails) {
