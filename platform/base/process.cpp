@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,9 +147,9 @@ std::shared_ptr<ProcessObject> processOf(HANDLE h) {
     return std::dynamic_pointer_cast<ProcessObject>(base_internal::lookupObject(h));
 }
 
-// A spawn with the paths already in the OS form.
+// A spawn with the paths already in the OS form; outputFd, when not -1, stands in for the output path.
 HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFolder, const std::string& input,
-               const std::string& output, bool errorToOutput, std::string* error) {
+               const std::string& output, bool errorToOutput, std::string* error, int outputFd = -1) {
     if (args.empty() || args[0].empty()) {
         if (error) *error = SjisText("起動するプログラムがありません。");
         return nullptr;
@@ -160,7 +161,9 @@ HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFold
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
-    if (!output.empty())
+    if (outputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
+    else if (!output.empty())
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (errorToOutput) posix_spawn_file_actions_adddup2(&actions, 1, 2);
     if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
@@ -336,7 +339,21 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
             return false;
         }
     }
-    if (command.utf8OutputPath.empty()) {
+    // The output pipe's ends are both ours alone (close-on-exec); the command gets the write end as its
+    // standard output and error. A larger pipe lets it write in fewer, longer turns.
+    int pipeEnds[2] = {-1, -1};
+    if (command.outputPipe) {
+        if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
+            if (error) *error = SjisText("コマンドの出力を用意できません。") + " (" + strerrorname_np(errno) + ")";
+            Release();
+            return false;
+        }
+        (void)fcntl(pipeEnds[0], F_SETPIPE_SZ, 1 << 20);
+        fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+        m_outputFd = pipeEnds[0];
+        m_outputEnded = false;
+        m_outputLeft = 0;
+    } else {
         m_outputFd = CreateUniqueTempFile("shell-output-", m_outputPath, error);
         if (m_outputFd < 0) {
             Release();
@@ -344,13 +361,44 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
         }
     }
     const std::string& input = command.inputPath.empty() ? command.utf8InputPath : m_inputPath;
-    const std::string& output = command.utf8OutputPath.empty() ? m_outputPath : command.utf8OutputPath;
-    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input, output, true, error);
+    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input, m_outputPath, true, error, pipeEnds[1]);
+    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     if (!m_process) {
         Release();
         return false;
     }
     return true;
+}
+
+ptrdiff_t CShellRun::ReadOutput(char* data, size_t size) {
+    if (!m_command.outputPipe || m_outputFd < 0) return -1;
+    for (;;) {
+        if (m_stopped) return 0;
+        // Once the command has ended, what it wrote is in the pipe: that much is read, and no more
+        // of what it left running, which may hold the pipe open and write on.
+        DWORD code = 0;
+        if (!m_outputEnded && (!GetExitCodeProcess(m_process, &code) || code != STILL_ACTIVE)) {
+            int waiting = 0;
+            if (ioctl(m_outputFd, FIONREAD, &waiting) != 0) waiting = 0;
+            m_outputEnded = true;
+            m_outputLeft = static_cast<size_t>(std::max(waiting, 0));
+        }
+        if (m_outputEnded) {
+            if (m_outputLeft == 0) return 0;
+            size = std::min(size, m_outputLeft);
+        }
+        const ssize_t n = read(m_outputFd, data, size);
+        if (n >= 0) {
+            if (m_outputEnded) m_outputLeft -= static_cast<size_t>(n);
+            return n;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return -1;
+        if (m_outputEnded) return 0;
+        // Nothing yet: waited for, looking now and then whether the command has ended or was stopped.
+        pollfd p{m_outputFd, POLLIN, 0};
+        poll(&p, 1, 50);
+    }
 }
 
 void CShellRun::Stop() {
@@ -370,7 +418,7 @@ bool CShellRun::Finish(ShellResult& result, std::string* error) {
     result.stopped = m_stopped;
     CloseHandle(m_process);
     m_process = nullptr;
-    if (result.stopped || !m_command.utf8OutputPath.empty()) {
+    if (result.stopped || m_command.outputPipe) {
         Release();
         return true;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,16 +37,16 @@ struct ShellCommand {
     // In place of inputPath: a file already in UTF-8, by its system path, fed as it stands (the caller
     // made it and removes it): a filter writes its lines converted once, not through a second file.
     std::string utf8InputPath;
-    // In place of outputPath: a file, by its system path, that receives the output as the command
-    // writes it, in UTF-8 (the caller made it, reads it and removes it): a filter converts the output
-    // once, straight into the lines of the document.
-    std::string utf8OutputPath;
+    // In place of outputPath: a pipe read through CShellRun::ReadOutput while the command writes it, in
+    // UTF-8: a filter converts the output once, straight into the lines of the document, as it comes
+    // rather than after the command ends.
+    bool outputPipe = false;
 };
 struct ShellResult {
     DWORD exitCode = 0;
     int signal = 0;             // the signal that ended the command (0: it exited), ours or another's
     bool stopped = false;       // ended by CShellRun::Stop or by running out of time
-    unsigned outputStatus = 0;  // ZK_CONV_* bits of converting the output (not with utf8OutputPath)
+    unsigned outputStatus = 0;  // ZK_CONV_* bits of converting the output (not with outputPipe)
 };
 
 // One shell command split into its start and its finish, so that the caller waits its own way (a loop
@@ -68,8 +69,13 @@ public:
     HANDLE Process() const { return m_process; }
     // Kills the command and every process of its group; any thread.
     void Stop();
+    // With outputPipe, from one thread until it gives 0, before Finish: up to `size` bytes of the
+    // output, waiting for them. 0 at its end: the output closed, the command stopped, or the command
+    // ended and what it had written is read (what it left running may hold the output open); -1 when
+    // the read failed.
+    ptrdiff_t ReadOutput(char* data, size_t size);
     // After the process has ended (it is waited for here otherwise): the status, and the output
-    // converted into the command's outputPath (left as it is in utf8OutputPath). False with a message
+    // converted into the command's outputPath (with outputPipe, read before). False with a message
     // when the output cannot be read or written; a stopped command reports stopped and writes nothing.
     bool Finish(ShellResult& result, std::string* error = nullptr);
 
@@ -78,7 +84,9 @@ private:
     ShellCommand m_command;
     HANDLE m_process = nullptr;
     std::string m_inputPath, m_outputPath;  // OS form; removed by Release
-    int m_outputFd = -1;
+    int m_outputFd = -1;  // the output file, or the read end of the output pipe
+    bool m_outputEnded = false;  // the command has ended: only m_outputLeft bytes more are read
+    size_t m_outputLeft = 0;
     std::atomic<bool> m_stopped{false};
 };
 // Runs the command through /bin/sh -c and waits for it, at most the time given (INFINITE: without

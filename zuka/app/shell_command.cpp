@@ -237,6 +237,33 @@ bool WaitForCommand(CShellRun& run, const std::string& command) {
     return !stopped;
 }
 
+constexpr const char* kOutputFailed = "to read the command's output failed.\n";
+
+// The output of a command whose lines go into a document, read and converted on a thread of its own
+// while the user-interface thread waits. A read that fails stops the command, which would otherwise
+// wait to write what nobody reads.
+struct OutputReader {
+    std::thread thread;
+    CommandOutputLines lines;  // read after Join
+
+    ~OutputReader() { Join(); }
+    bool Start(CShellRun& run, std::string_view lineEnd, bool endOfText) {
+        try {
+            thread = std::thread([this, &run, lineEnd, endOfText] {
+                lines = ReadCommandOutput([&run](char* data, std::size_t size) { return run.ReadOutput(data, size); },
+                                          lineEnd, endOfText);
+                if (lines.failed) run.Stop();
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    void Join() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
 // What the status bar (and a shell command's Output) says of how the command ended; empty for a clean
 // end.
 std::string EndReport(const ShellResult& result) {
@@ -254,13 +281,12 @@ std::string EndReport(const ShellResult& result) {
     return report;
 }
 
-// The first line of a file (the shell's complaint of a command it could not start).
-std::string FirstLine(int fd) {
-    char buffer[512];
-    const ssize_t n = pread(fd, buffer, sizeof buffer - 1, 0);
-    if (n <= 0) return std::string();
-    std::string text(buffer, static_cast<size_t>(n));
-    return text.substr(0, text.find('\n'));
+// The first line of the output without its line end (the shell's complaint of a command it could not
+// start).
+std::string FirstLine(const CommandOutputLines& lines) {
+    if (lines.pieces.empty() || lines.pieces[0]->GetLineCount() == 0) return std::string();
+    const std::string_view line = lines.pieces[0]->GetLineText(0);
+    return std::string(line.data(), static_cast<size_t>(EndWithoutNewline(line) - line.data()));
 }
 
 int LogicalCount(CZukaView* view) {
@@ -330,24 +356,38 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         ShowOutput(false);
         AppendOutput(command + "\n\n");
     }
-    if (!output.Make("shell-output-", &error)) {
-        AfxMessageBox(("can't open '" + output.sjis + "'\n" + error).c_str(), MB_OK);
-        return;
-    }
-    // Output for the document stays in the command's UTF-8 and is converted once, into its lines;
-    // the Output window's comes converted into a file of its own.
-    if (view)
-        shell.utf8OutputPath = output.os;
-    else
+    // Output for the document comes through a pipe in the command's UTF-8 and is converted once, into
+    // its lines, as the command writes it; the Output window's comes converted into a file of its own.
+    if (view) {
+        shell.outputPipe = true;
+    } else {
+        if (!output.Make("shell-output-", &error)) {
+            AfxMessageBox(("can't open '" + output.sjis + "'\n" + error).c_str(), MB_OK);
+            return;
+        }
         shell.outputPath = output.sjis;
+    }
 
     CShellRun run;
     if (!run.Start(shell, &error)) {
         AfxMessageBox(("CreateProcess failed.\n" + error).c_str(), MB_OK);
         return;
     }
+    // The output's lines take the document's line end, as a redo of the step gives them; a document
+    // without one yet takes the output's first.
+    OutputReader reader;
+    if (view) {
+        const std::uint8_t lineEnd = doc->m_file.m_lineEnd;
+        if (!reader.Start(run, lineEnd == kNewlineUnknown ? std::string_view() : NewlineBytesOf(lineEnd),
+                          m_pOptions && (m_pOptions->appOptions & kAppOptionEndOfText) != 0)) {
+            run.Stop();
+            AfxMessageBox(kOutputFailed, MB_OK);
+            return;
+        }
+    }
     m_bShellWaiting = true;
     WaitForCommand(run, command);
+    reader.Join();
     ShellResult result;
     const bool finished = run.Finish(result, &error);
     m_bShellWaiting = false;
@@ -355,33 +395,21 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AfxMessageBox(("to open temporary file failed.\n" + error).c_str(), MB_OK);
         return;
     }
+    if (view && reader.lines.failed) {
+        AfxMessageBox(kOutputFailed, MB_OK);
+        return;
+    }
     // A command that never started, was stopped or was killed leaves the document as it was.
     const bool notStarted = (result.exitCode == kNotFound || result.exitCode == kNotExecutable);
     const bool keepsDocument = result.stopped || result.signal != 0 || notStarted;
-    CommandOutputLines lines;
-    if (view && !keepsDocument) {
-        // The output's lines take the document's line end, as a redo of the step gives them; a
-        // document without one yet takes the output's first.
-        const std::uint8_t lineEnd = doc->m_file.m_lineEnd;
-        lines = ReadCommandOutput(output.fd, lineEnd == kNewlineUnknown ? std::string_view() : NewlineBytesOf(lineEnd),
-                                  m_pOptions && (m_pOptions->appOptions & kAppOptionEndOfText) != 0);
-        if (lines.failed) {
-            AfxMessageBox("to open temporary file failed.\n", MB_OK);
-            return;
-        }
-        result.outputStatus = lines.status;
-    }
+    CommandOutputLines& lines = reader.lines;
+    if (view && !keepsDocument) result.outputStatus = lines.status;
     const std::string report = EndReport(result);
     if (!report.empty()) theApp.SetStatusText(report);
 
     if (view) {
         if (keepsDocument) {
-            if (notStarted) {
-                std::string complaint;
-                const std::string first = FirstLine(output.fd);
-                zk::utf8ToSjis(first.data(), first.size(), complaint);
-                theApp.SetStatusText(kCannotStart + complaint);
-            }
+            if (notStarted) theApp.SetStatusText(kCannotStart + FirstLine(lines));
             return;
         }
         if (doc->m_file.m_lineEnd == kNewlineUnknown && lines.firstLineEnd != kNewlineUnknown)

@@ -1,12 +1,8 @@
 #include "zuka/document/command_output.h"
 
 #include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -24,39 +20,9 @@ namespace {
 // write of the piece cost little beside it, small enough that the threads share a text of a few
 // megabytes and that the pieces in flight take little memory.
 constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
-
-bool ReadAllAt(int fd, char* data, std::size_t size, off_t at)
-{
-    while (size > 0) {
-        const ssize_t n = pread(fd, data, size, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-        at += n;
-    }
-    return true;
-}
-
-// Runs work(0..count-1) on up to `threads` threads (this one among them); a thread that cannot be
-// had leaves its share to the others.
-template <typename Work>
-void RunOnThreads(int threads, Work work)
-{
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    work();
-    for (std::thread& t : helpers)
-        t.join();
-}
+// The output is read in pieces of about this much: smaller, as the last one is converted only once
+// the command has ended.
+constexpr std::size_t kOutputPieceBytes = std::size_t{4} << 20;
 
 }  // namespace
 
@@ -191,29 +157,6 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
 
 namespace {
 
-// Where a piece starting near `at` starts: just after the first LF at or after at - 1, so that every
-// piece but the last ends with an LF, which ends a line break however it began. 0 and the size stand.
-bool PieceStart(int fd, std::int64_t size, std::int64_t at, std::int64_t& start)
-{
-    if (at <= 0 || at >= size) {
-        start = std::clamp<std::int64_t>(at, 0, size);
-        return true;
-    }
-    char buffer[64 * 1024];
-    for (std::int64_t from = at - 1; from < size;) {
-        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(sizeof buffer, size - from));
-        if (!ReadAllAt(fd, buffer, want, from))
-            return false;
-        if (const void* nl = std::memchr(buffer, '\n', want)) {
-            start = from + (static_cast<const char*>(nl) - buffer) + 1;
-            return true;
-        }
-        from += static_cast<std::int64_t>(want);
-    }
-    start = size;
-    return true;
-}
-
 struct OutputPiece {
     std::unique_ptr<CLineList> lines;
     unsigned status = 0;
@@ -285,60 +228,136 @@ void BuildLines(std::string_view text, std::string_view lineEnd, OutputPiece& ou
 
 }  // namespace
 
-CommandOutputLines ReadCommandOutput(int fd, std::string_view lineEnd, bool endOfText)
+CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view lineEnd, bool endOfText)
 {
     CommandOutputLines result;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
+    // The text is cut into pieces after a line feed as it is read; helpers convert them while the
+    // rest is read, at most a few pieces ahead of them waiting.
+    struct Job {
+        std::string utf8;
+        OutputPiece piece;
+    };
+    std::vector<std::unique_ptr<Job>> jobs;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::size_t next = 0, done = 0;
+    bool finished = false;
+    const int threads = ConversionThreads();
+    const std::size_t window = static_cast<std::size_t>(threads) * 2;
+    auto convert = [&](Job& job) {
+        OutputPiece& piece = job.piece;
+        std::string& utf8 = job.utf8;
+        try {
+            if (endOfText) {
+                if (const void* eot = std::memchr(utf8.data(), 0x1A, utf8.size())) {
+                    utf8.resize(static_cast<std::size_t>(static_cast<const char*>(eot) - utf8.data()));
+                    piece.endsText = true;
+                }
+            }
+            // In place: Shift-JIS never takes more bytes than the UTF-8 it comes from.
+            piece.status = zk::utf8ToSjis(utf8.data(), utf8.size(), utf8);
+            BuildLines(utf8, lineEnd, piece);
+        } catch (const std::bad_alloc&) {
+            piece.failed = true;
+            piece.lines.reset();
+        } catch (const std::length_error&) {
+            piece.failed = true;
+            piece.lines.reset();
+        }
+        std::string().swap(utf8);
+    };
+    auto work = [&] {
+        std::unique_lock<std::mutex> hold(lock);
+        for (;;) {
+            changed.wait(hold, [&] { return next < jobs.size() || finished; });
+            if (next >= jobs.size())
+                return;
+            Job& job = *jobs[next++];
+            hold.unlock();
+            convert(job);
+            hold.lock();
+            ++done;
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 0; i < threads; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    // Hands a piece to the helpers, or converts it here when there are none; false when memory ran out.
+    auto hand = [&](std::string&& utf8) {
+        std::unique_ptr<Job> job;
+        try {
+            job = std::make_unique<Job>();
+            job->utf8 = std::move(utf8);
+            if (helpers.empty()) {
+                convert(*job);
+                jobs.push_back(std::move(job));
+                return true;
+            }
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return jobs.size() < done + window; });
+            jobs.push_back(std::move(job));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        changed.notify_all();
+        return true;
+    };
+    bool ok = true;
+    try {
+        std::string buffer(kOutputPieceBytes, '\0');
+        std::size_t have = 0;
+        for (;;) {
+            if (have == buffer.size())
+                buffer.resize(buffer.size() * 2);  // a line longer than a piece
+            const std::ptrdiff_t n = read(buffer.data() + have, buffer.size() - have);
+            if (n < 0) {
+                ok = false;
+                break;
+            }
+            have += static_cast<std::size_t>(n);
+            if (n == 0 || have >= kOutputPieceBytes) {
+                // Every piece but the last ends after a line feed, which ends any line break.
+                const void* nl = n == 0 ? nullptr : memrchr(buffer.data(), '\n', have);
+                const std::size_t cut = n == 0 ? have : nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.data()) + 1 : 0;
+                if (cut > 0) {
+                    std::string rest(buffer.data() + cut, have - cut);
+                    buffer.resize(cut);
+                    if (!hand(std::move(buffer))) {
+                        ok = false;
+                        break;
+                    }
+                    buffer = std::move(rest);
+                    have = buffer.size();
+                    buffer.resize(std::max(kOutputPieceBytes, have * 2));
+                }
+            }
+            if (n == 0)
+                break;
+        }
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    } catch (const std::length_error&) {
+        ok = false;
+    }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        finished = true;
+        changed.notify_all();
+    }
+    for (std::thread& t : helpers)
+        t.join();
+    if (!ok) {
         result.failed = true;
         return result;
     }
-    const std::int64_t size = st.st_size;
-    if (size <= 0)
-        return result;
-    const int threads = ConversionThreads();
-    const std::int64_t share = std::max<std::int64_t>(
-        std::int64_t{1} << 20, std::min<std::int64_t>(static_cast<std::int64_t>(kPieceBytes), size / (threads * 2) + 1));
-    const std::size_t count = static_cast<std::size_t>((size + share - 1) / share);
-    std::vector<OutputPiece> pieces(count);
-    std::atomic<std::size_t> next{0};
-    RunOnThreads(std::min<int>(threads, static_cast<int>(count)), [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < count;) {
-            OutputPiece& piece = pieces[k];
-            try {
-                std::int64_t from = 0, to = 0;
-                if (!PieceStart(fd, size, static_cast<std::int64_t>(k) * share, from) ||
-                    !PieceStart(fd, size, static_cast<std::int64_t>(k + 1) * share, to)) {
-                    piece.failed = true;
-                    continue;
-                }
-                if (from >= to)
-                    continue;  // within a line that began in an earlier piece
-                std::string utf8;
-                utf8.resize(static_cast<std::size_t>(to - from));
-                if (!ReadAllAt(fd, utf8.data(), utf8.size(), from)) {
-                    piece.failed = true;
-                    continue;
-                }
-                if (endOfText) {
-                    if (const void* eot = std::memchr(utf8.data(), 0x1A, utf8.size())) {
-                        utf8.resize(static_cast<std::size_t>(static_cast<const char*>(eot) - utf8.data()));
-                        piece.endsText = true;
-                    }
-                }
-                // In place: Shift-JIS never takes more bytes than the UTF-8 it comes from.
-                piece.status = zk::utf8ToSjis(utf8.data(), utf8.size(), utf8);
-                BuildLines(utf8, lineEnd, piece);
-            } catch (const std::bad_alloc&) {
-                piece.failed = true;
-                piece.lines.reset();
-            } catch (const std::length_error&) {
-                piece.failed = true;
-                piece.lines.reset();
-            }
-        }
-    });
-    for (OutputPiece& piece : pieces) {
+    for (std::unique_ptr<Job>& job : jobs) {
+        OutputPiece& piece = job->piece;
         if (piece.failed) {
             result.failed = true;
             result.pieces.clear();

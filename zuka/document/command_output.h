@@ -1,10 +1,11 @@
 // The text that crosses to a shell command and back, in the command's UTF-8: a range of a document's
-// lines written to the command's input, and the command's output file read into line lists ready
+// lines written to the command's input, and the command's output read into line lists ready
 // to go into a document. Both convert on several threads, a piece of lines each, as a filter of a large
 // text would otherwise spend longer converting than the command itself takes; the pieces are written
 // and handed back in order, so the result is the one a single pass gives.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,12 @@ struct CommandOutputLines {
     bool failed = false;                    // the file could not be read, or memory ran out
 };
 
-// Reads the open file (from its start, by position) as UTF-8. Every line break read (CR LF, CR CR LF,
-// a lone CR or LF) becomes `lineEnd` when it is not empty, else stays as read. With endOfText a 0x1A
-// byte ends the text.
-CommandOutputLines ReadCommandOutput(int fd, std::string_view lineEnd, bool endOfText);
+// Where a command's output comes from: up to `size` bytes into `data`, waiting for them; 0 at its end,
+// negative when it cannot be read.
+using Utf8Source = std::function<std::ptrdiff_t(char* data, std::size_t size)>;
+
+// Reads the output as UTF-8 to its end, converting it on other threads as it comes. Every line break
+// read (CR LF, CR CR LF, a lone CR or LF) becomes `lineEnd` when it is not empty, else stays as read.
+// With endOfText a 0x1A byte ends the text. Failed when a read failed or memory ran out; the source may
+// then hold more, which the caller ends (it stops the command).
+CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view lineEnd, bool endOfText);

@@ -192,6 +192,57 @@ TEST(Process, ALargeTextCrossesBothWaysByteForByte) {
     EXPECT_TRUE(back == text) << back.size() << " bytes back of " << text.size();
 }
 
+// An output pipe is read while the command writes it, several times its capacity, errors among it.
+// The reading ends with the command: what it left running may hold the pipe open, quiet or writing on,
+// and only what the command had written is read; a stopped command ends it too.
+TEST(Process, AnOutputPipeIsReadWhileTheCommandWritesAndEndsWithTheCommand) {
+    std::string large;
+    for (int i = 0; large.size() < (size_t{6} << 20); ++i) large += "line " + std::to_string(i) + "\n";
+    {
+        std::ofstream out(outputPath("pipe.in"), std::ios::binary);
+        out << large;
+    }
+    struct Case {
+        std::string command;
+        std::string output;  // what is read; for "yes", its lines as long as it ran
+        bool stop;
+    } const cases[] = {
+        {"cat '" + outputPath("pipe.in") + "'; echo e >&2; exit 3", large + "e\n", false},
+        {"(sleep 30) & echo done", "done\n", false},
+        {"yes & sleep 0.2; exit 0", "", false},
+        {"echo started; sleep 30", "started\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ShellCommand command;
+        ASSERT_TRUE(OsToSjis(c.command, command.command));
+        command.outputPipe = true;
+        CShellRun run;
+        std::string error;
+        ASSERT_TRUE(run.Start(command, &error)) << error;
+        const pid_t group = static_cast<pid_t>(GetProcessId(run.Process()));
+        const auto start = std::chrono::steady_clock::now();
+        std::string read;
+        char buffer[70000];
+        for (std::ptrdiff_t n; (n = run.ReadOutput(buffer, sizeof buffer)) != 0;) {
+            ASSERT_GT(n, 0);
+            read.append(buffer, static_cast<size_t>(n));
+            if (c.stop && read == c.output) run.Stop();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        ShellResult result;
+        ASSERT_TRUE(run.Finish(result, &error)) << error;
+        kill(-group, SIGKILL);  // what it left running
+        EXPECT_EQ(result.stopped, c.stop);
+        if (c.command.rfind("yes", 0) == 0) {
+            EXPECT_EQ(read.find_first_not_of("y\n"), std::string::npos);
+        } else {
+            EXPECT_TRUE(read == c.output) << read.size() << " bytes read";
+        }
+        if (c.command.rfind("cat", 0) == 0) EXPECT_EQ(result.exitCode, 3u);
+    }
+}
+
 TEST(Process, AShellCommandOverItsTimeIsStoppedAndFails) {
     std::string error, output;
     ASSERT_TRUE(OsToSjis(outputPath("slow.out"), output));
