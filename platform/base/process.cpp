@@ -147,9 +147,11 @@ std::shared_ptr<ProcessObject> processOf(HANDLE h) {
     return std::dynamic_pointer_cast<ProcessObject>(base_internal::lookupObject(h));
 }
 
-// A spawn with the paths already in the OS form; outputFd, when not -1, stands in for the output path.
+// A spawn with the paths already in the OS form; inputFd and outputFd, when not -1, stand in for the
+// input and the output path.
 HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFolder, const std::string& input,
-               const std::string& output, bool errorToOutput, std::string* error, int outputFd = -1) {
+               const std::string& output, bool errorToOutput, std::string* error, int inputFd = -1,
+               int outputFd = -1) {
     if (args.empty() || args[0].empty()) {
         if (error) *error = SjisText("起動するプログラムがありません。");
         return nullptr;
@@ -160,7 +162,10 @@ HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFold
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    if (inputFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, inputFd, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
     if (outputFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, outputFd, 1);
     else if (!output.empty())
@@ -360,8 +365,15 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
             return false;
         }
     }
-    const std::string& input = command.inputPath.empty() ? command.utf8InputPath : m_inputPath;
-    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), input, m_outputPath, true, error, pipeEnds[1]);
+    // The command shares the file's position with its caller: it reads from the start.
+    if (command.inputPath.empty() && command.utf8InputFd >= 0 && lseek(command.utf8InputFd, 0, SEEK_SET) != 0) {
+        if (error) *error = SjisText("コマンドの入力を読めません。");
+        if (pipeEnds[1] >= 0) close(pipeEnds[1]);
+        Release();
+        return false;
+    }
+    m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), m_inputPath, m_outputPath, true, error,
+                        command.inputPath.empty() ? command.utf8InputFd : -1, pipeEnds[1]);
     if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     if (!m_process) {
         Release();

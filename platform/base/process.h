@@ -34,9 +34,9 @@ struct ShellCommand {
     std::string command;     // the user's command line
     std::string inputPath;   // a Shift-JIS text file fed to the command as UTF-8; empty: none
     std::string outputPath;  // receives standard output and standard error, in Shift-JIS
-    // In place of inputPath: a file already in UTF-8, by its system path, fed as it stands (the caller
-    // made it and removes it): a filter writes its lines converted once, not through a second file.
-    std::string utf8InputPath;
+    // In place of inputPath: an open file already in UTF-8, fed from its start as it stands (the caller
+    // made it and closes it): a filter writes its lines converted once, not through a second file.
+    int utf8InputFd = -1;
     // In place of outputPath: a pipe read through CShellRun::ReadOutput while the command writes it, in
     // UTF-8: a filter converts the output once, straight into the lines of the document, as it comes
     // rather than after the command ends.

@@ -5,6 +5,7 @@
 // that a typed key pauses and Esc stops. Every run has its own files, made exclusively in the private
 // temporary folder and removed afterwards.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +191,14 @@ struct RunFile {
         fd = CreateUniqueTempFile(prefix, os, error);
         return fd >= 0 && OsToSjis(os, sjis, error);
     }
+    // A file in memory without a name, where the system has them: nobody can plant or open it, it goes
+    // with its last descriptor, and it is written several times faster than a file on disk.
+    bool MakeInMemory(const char* prefix, std::string* error) {
+        fd = memfd_create(prefix, MFD_CLOEXEC);
+        if (fd < 0) return Make(prefix, error);
+        sjis = prefix;
+        return true;
+    }
 };
 
 // Waits for the command in a nested loop that keeps the windows painted. Keys and clicks are held
@@ -335,7 +344,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             theApp.SetStatusText(exmsg::kBadLine);
             return;
         }
-        if (!input.Make("shell-filter-", &error)) {
+        if (!input.MakeInMemory("shell-filter-", &error)) {
             AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
             return;
         }
@@ -349,9 +358,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);
             return;
         }
-        close(input.fd);
-        input.fd = -1;
-        shell.utf8InputPath = input.os;
+        shell.utf8InputFd = input.fd;
     } else {
         ShowOutput(false);
         AppendOutput(command + "\n\n");

@@ -590,12 +590,15 @@ TEST_F(ShellTest, RunsUseFilesOfTheirOwnAndNothingUnderTheOldFixedNames) {
         }
     CZukaView* view = Open("private.txt", "b\na\n");
     ASSERT_NE(view, nullptr);
-    // The run's files exist while it runs, private to the user, and are gone after.
-    const std::string listing = s_folder + "/listing.txt";
-    Ex(view, "%!ls -l " + tempOs + " > " + listing + "; sort");
+    // A filter's input is a file in memory and its output a pipe: nothing of it in the folder, even
+    // while it runs. A shell command's output file exists while it runs, private to the user.
+    const std::string listing = s_folder + "/listing.txt", input = s_folder + "/input.txt";
+    Ex(view, "%!ls -l " + tempOs + " > " + listing + "; readlink /proc/$$/fd/0 > " + input + "; sort");
     EXPECT_EQ(DocText(view->GetDocument()), "a\nb\n");
-    const std::string seen = ReadFile(listing);
-    EXPECT_NE(seen.find("shell-"), std::string::npos) << seen;
+    EXPECT_EQ(ReadFile(listing).find("shell-"), std::string::npos) << ReadFile(listing);
+    EXPECT_EQ(ReadFile(input).rfind("/memfd:shell-filter-", 0), 0u) << ReadFile(input);
+    const std::string seen = CommandOutput("ls -l " + tempOs);
+    EXPECT_NE(seen.find("shell-output-"), std::string::npos) << seen;
     std::istringstream rows(seen);
     for (std::string row; std::getline(rows, row);)
         if (row.find("shell-") != std::string::npos) EXPECT_EQ(row.rfind("-rw-------", 0), 0u) << row;
