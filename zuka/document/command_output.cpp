@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "zkutil/zkutil.h"
 #include "zuka/text/sjis.h"
@@ -79,9 +80,25 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
     std::size_t next = 0, written = 0;
     bool stop = false, ok = true;
 
+    // The buffers of pieces written are used again: fresh memory costs more than the conversion.
+    std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> spare;
     auto convert = [&](Piece& piece) {
         try {
-            piece.bytes.reset(new char[piece.room]);
+            {
+                std::lock_guard<std::mutex> held(lock);
+                for (auto it = spare.begin(); it != spare.end(); ++it)
+                    if (it->second >= piece.room) {
+                        piece.bytes = std::move(it->first);
+                        piece.room = it->second;
+                        spare.erase(it);
+                        break;
+                    }
+            }
+            if (!piece.bytes) {
+                // With room to spare, so that the next pieces fit it too; pages never written cost nothing.
+                piece.room += piece.room / 4;
+                piece.bytes.reset(new char[piece.room]);
+            }
             const auto held = reading();
             char* out = piece.bytes.get();
             unsigned status = 0;
@@ -123,7 +140,8 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
         for (Piece& piece : pieces) {
             convert(piece);
             ok = !piece.failed && write(piece.bytes.get(), piece.size);
-            piece.bytes.reset();
+            if (piece.bytes)
+                spare.emplace_back(std::move(piece.bytes), piece.room);
             if (!ok)
                 break;
         }
@@ -136,8 +154,9 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
             changed.wait(hold, [&] { return piece.done; });
         }
         ok = !piece.failed && write(piece.bytes.get(), piece.size);
-        piece.bytes.reset();
         std::lock_guard<std::mutex> hold(lock);
+        if (piece.bytes)
+            spare.emplace_back(std::move(piece.bytes), piece.room);
         written = i + 1;
         if (!ok)
             stop = true;
