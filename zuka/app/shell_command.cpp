@@ -201,6 +201,21 @@ struct RunFile {
     }
 };
 
+// Whether the lines `first`..`last` go to the command through a file in memory: only while their UTF-8
+// form (at most three bytes for each of theirs) takes a small part of the memory free (the limit set for
+// reading files, else the system's), as that file holds its pages until the command ends, where one on
+// disk may give them back.
+bool FitsInMemory(const CLineList& lines, int first, int last, std::mutex* hold) {
+    std::uint64_t bytes = 0;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (hold) lock = std::unique_lock<std::mutex>(*hold);
+        for (int i = first; i <= last; ++i) bytes += lines.GetLineText(i).size();
+    }
+    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : AvailableMemory();
+    return 3 * bytes <= limit / 4;
+}
+
 // Waits for the command in a nested loop that keeps the windows painted. Keys and clicks are held
 // meanwhile; after the delay the wait dialog shows, and Esc or its button stops the command (its whole
 // process group). True when the command ended by itself.
@@ -344,7 +359,9 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             theApp.SetStatusText(exmsg::kBadLine);
             return;
         }
-        if (!input.MakeInMemory("shell-filter-", &error)) {
+        std::mutex* hold = doc->GetDelayState() != kDelayNone ? &doc->m_lines.GetLock() : nullptr;
+        const bool inMemory = FitsInMemory(doc->m_lines, firstLine, lastLine, hold);
+        if (!(inMemory ? input.MakeInMemory("shell-filter-", &error) : input.Make("shell-filter-", &error))) {
             AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
             return;
         }
@@ -352,7 +369,6 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         // several threads and written in order: a range of many megabytes is never copied whole. A
         // regular file, not a pipe, as sort given one sorts it whole in one buffer on all processors.
         // Only a delayed read still appends lines meanwhile; its lock is held while lines are read.
-        std::mutex* hold = doc->GetDelayState() != kDelayNone ? &doc->m_lines.GetLock() : nullptr;
         const auto write = [fd = input.fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); };
         if (!WriteLinesAsUtf8(write, doc->m_lines, firstLine, lastLine, hold)) {
             AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);

@@ -79,30 +79,6 @@ ssize_t ReadAt(int fd, char* buffer, std::size_t count, std::int64_t offset)
     return static_cast<ssize_t>(done);
 }
 
-// MemAvailable of /proc/meminfo in bytes; 0 when the system does not say.
-std::uint64_t AvailableMemory()
-{
-    const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    char text[8192];
-    const ssize_t n = ReadAt(fd, text, sizeof text - 1, 0);
-    close(fd);
-    if (n <= 0)
-        return 0;
-    text[n] = '\0';
-    const char* p = std::strstr(text, "MemAvailable:");
-    if (!p)
-        return 0;
-    p += std::strlen("MemAvailable:");
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    std::uint64_t kib = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        kib = kib * 10 + static_cast<unsigned>(*p - '0');
-    return kib * 1024;
-}
-
 // Line ends in a piece of a file: LF, and CR not followed by LF (CR CR LF counts one too many, which
 // the estimate can bear).
 std::uint64_t CountLineEnds(const char* p, std::size_t length)
@@ -230,6 +206,29 @@ int ParseInt(std::string_view s)
 }
 
 }  // namespace
+
+std::uint64_t AvailableMemory()
+{
+    const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[8192];
+    const ssize_t n = ReadAt(fd, text, sizeof text - 1, 0);
+    close(fd);
+    if (n <= 0)
+        return 0;
+    text[n] = '\0';
+    const char* p = std::strstr(text, "MemAvailable:");
+    if (!p)
+        return 0;
+    p += std::strlen("MemAvailable:");
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    std::uint64_t kib = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        kib = kib * 10 + static_cast<unsigned>(*p - '0');
+    return kib * 1024;
+}
 
 // ---- CFileLineReader ------------------------------------------------------------------------------
 

@@ -1,8 +1,6 @@
 // vi's put ("p", "P"), join ("J") and case toggle ("~") on the view: registers repeated by their count,
 // whole lines joined from the bottom pair up with the insSpace rule, full-width Latin letters through
 // zkutil's trail-byte tables.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -12,33 +10,12 @@
 
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
+#include "zuka/document/file_reader.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/view.h"
 
 namespace {
-
-// MemAvailable of /proc/meminfo in bytes; 0 when the system does not say.
-std::uint64_t SystemAvailableMemory() {
-    const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char text[8192];
-    std::size_t used = 0;
-    while (used < sizeof text - 1) {
-        const ssize_t n = read(fd, text + used, sizeof text - 1 - used);
-        if (n <= 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    close(fd);
-    text[used] = '\0';
-    const char* p = std::strstr(text, "MemAvailable:");
-    if (!p) return 0;
-    p += std::strlen("MemAvailable:");
-    while (*p == ' ' || *p == '\t') ++p;
-    std::uint64_t kib = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) kib = kib * 10 + static_cast<unsigned>(*p - '0');
-    return kib * 1024;
-}
 
 // A put this small is built without asking the system, which costs more than the put itself.
 constexpr std::uint64_t kPutSizeNeverRefused = 1 << 20;
@@ -48,7 +25,7 @@ constexpr std::uint64_t kPutSizeNeverRefused = 1 << 20;
 bool PutFitsInMemory(UINT count, std::size_t length) {
     const std::uint64_t need = static_cast<std::uint64_t>(count) * length;
     if (!ZukaApp().memoryLimit && need <= kPutSizeNeverRefused) return true;
-    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : SystemAvailableMemory();
+    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : AvailableMemory();
     return limit == 0 || need <= limit;
 }
 

@@ -597,6 +597,13 @@ TEST_F(ShellTest, RunsUseFilesOfTheirOwnAndNothingUnderTheOldFixedNames) {
     EXPECT_EQ(DocText(view->GetDocument()), "a\nb\n");
     EXPECT_EQ(ReadFile(listing).find("shell-"), std::string::npos) << ReadFile(listing);
     EXPECT_EQ(ReadFile(input).rfind("/memfd:shell-filter-", 0), 0u) << ReadFile(input);
+    // A text too large for the memory free goes through a file on disk in the private folder, 0600.
+    ZukaApp().memoryLimit = 8;
+    Ex(view, "%!readlink /proc/$$/fd/0 > " + input + "; ls -l \"$(readlink /proc/$$/fd/0)\" > " + listing + "; sort -r");
+    ZukaApp().memoryLimit = 0;
+    EXPECT_EQ(DocText(view->GetDocument()), "b\na\n");
+    EXPECT_EQ(ReadFile(input).rfind(tempOs + "shell-filter-", 0), 0u) << ReadFile(input) << " " << tempOs;
+    EXPECT_EQ(ReadFile(listing).rfind("-rw-------", 0), 0u) << ReadFile(listing);
     const std::string seen = CommandOutput("ls -l " + tempOs);
     EXPECT_NE(seen.find("shell-output-"), std::string::npos) << seen;
     std::istringstream rows(seen);
