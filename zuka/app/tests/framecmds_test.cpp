@@ -88,11 +88,9 @@ CChildFrame* FrameOf(CZukaDoc* doc) {
 
 CZukaDoc* ActiveDoc() { return ActiveView() ? ActiveView()->GetDocument() : nullptr; }
 
-bool IsOpen(CZukaDoc* doc) {
-    for (CZukaDoc* open : theApp.Documents())
-        if (open == doc) return true;
-    return false;
-}
+// Asked by path, not by a document's address: a closed document's address may go to the next one made
+// (the empty document that opens when the last window closes).
+bool IsOpen(const std::string& path) { return theApp.FindDocument(path.c_str()) != nullptr; }
 
 // Leaves no document behind, none asking.
 void CloseAll() {
@@ -347,8 +345,9 @@ void RunWindowList(std::function<void(CDialog*, CTreeCtrl*)> step) {
 }
 
 TEST_F(FrameCommandsTest, WindowListTellsTwoWindowsOfOneTitleApartToShowAndToClose) {
-    CZukaDoc* first = Open(File("one/same.txt", "first\r\n"));
-    CZukaDoc* second = Open(File("two/same.txt", "second\r\n"));
+    const std::string firstPath = File("one/same.txt", "first\r\n"), secondPath = File("two/same.txt", "second\r\n");
+    CZukaDoc* first = Open(firstPath);
+    CZukaDoc* second = Open(secondPath);
     CZukaDoc* other = Open(File("other.txt", "other\r\n"));
     ASSERT_TRUE(first && second && other);
     ASSERT_EQ(FrameOf(first)->GetWindowText(), FrameOf(second)->GetWindowText());
@@ -366,7 +365,9 @@ TEST_F(FrameCommandsTest, WindowListTellsTwoWindowsOfOneTitleApartToShowAndToClo
         EXPECT_EQ(titles.size(), 3u);
         EXPECT_EQ(titles[0], titles[1]);
         EXPECT_EQ(ActiveDoc(), index == 0 ? first : second);
-        if (index == 1) EXPECT_TRUE(shot);
+        if (index == 1) {
+            EXPECT_TRUE(shot);
+        }
     }
 
     // 文書を閉じる on the second item closes that window only, asking nothing of an unmodified one;
@@ -384,11 +385,11 @@ TEST_F(FrameCommandsTest, WindowListTellsTwoWindowsOfOneTitleApartToShowAndToClo
         afterCancel = Items(dialog).size();
         ClickButton(dialog, IDCANCEL);
     });
-    EXPECT_FALSE(IsOpen(second));
+    EXPECT_FALSE(IsOpen(secondPath));
     EXPECT_EQ(left, 2u);
     EXPECT_EQ(afterCancel, 2u);
     EXPECT_EQ(boxes.texts.size(), 1u);
-    EXPECT_TRUE(IsOpen(first));
+    EXPECT_TRUE(IsOpen(firstPath));
     EXPECT_TRUE(first->IsModified());
 
     const std::string big = File("one/big.txt", LargeText());
@@ -407,7 +408,7 @@ TEST_F(FrameCommandsTest, WindowListTellsTwoWindowsOfOneTitleApartToShowAndToClo
             ClickButton(dialog, IDCANCEL);
         });
     }
-    EXPECT_TRUE(IsOpen(large));
+    EXPECT_TRUE(IsOpen(big));
     EXPECT_TRUE(large->IsModified());
     EXPECT_EQ(afterFailedSave, 3u);
     EXPECT_EQ(ReadFile(big), LargeText());
@@ -431,14 +432,14 @@ TEST_F(FrameCommandsTest, OpeningInAnotherInstanceStopsWhenTheSaveFails) {
         FileSizeLimit limit(4096);
         Command(kIdOpenElsewhere);
     }
-    EXPECT_TRUE(IsOpen(doc));
+    EXPECT_TRUE(IsOpen(path));
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(ReadFile(path), LargeText());
     // Nothing started: the same command with nothing to save starts the program at once.
     EXPECT_FALSE(std::filesystem::exists(marker));
     doc->SetModifiedFlag(FALSE);
     Command(kIdOpenElsewhere);
-    EXPECT_FALSE(IsOpen(doc));
+    EXPECT_FALSE(IsOpen(path));
     ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(marker) && !ReadFile(marker).empty(); }));
     EXPECT_EQ(ReadFile(marker), "-mi\n-igrf\n-line=1\n--\n" + path + "\n");
     theApp.m_newInstanceProgram.clear();
@@ -578,7 +579,8 @@ TEST_F(FrameCommandsTest, ArrangeTwoWindowsSideBySideOrOneAboveTheOther) {
 
 TEST_F(FrameCommandsTest, CloseWhileAScriptLoopsStopsItAndClosesOnceItEnded) {
     const std::string script = File("loop.zks", "while (1) {}\n");
-    CZukaDoc* doc = Open(File("kept.txt", "kept\r\n"));
+    const std::string kept = File("kept.txt", "kept\r\n");
+    CZukaDoc* doc = Open(kept);
     ASSERT_NE(doc, nullptr);
     ActiveView()->RunScriptFile(script, FALSE);
     ASSERT_EQ(theApp.m_runningScripts.load(), 1);
@@ -594,7 +596,7 @@ TEST_F(FrameCommandsTest, CloseWhileAScriptLoopsStopsItAndClosesOnceItEnded) {
     EXPECT_EQ(cancel.texts.size(), 1u);
     ASSERT_NE(Frame(), nullptr);
     EXPECT_TRUE(Frame()->IsWindowVisible());
-    EXPECT_TRUE(IsOpen(doc));
+    EXPECT_TRUE(IsOpen(kept));
 }
 
 TEST_F(FrameCommandsTest, AResidentFrameHidesInTheNotificationAreaAndComesBack) {
@@ -604,7 +606,8 @@ TEST_F(FrameCommandsTest, AResidentFrameHidesInTheNotificationAreaAndComesBack) 
     ASSERT_TRUE(frame->m_trayIcon.Create(frame, UM_TRAYNOTIFY, "Zuka 1.1.21", nullptr, kTrayMenuResource));
     ASSERT_TRUE(frame->m_trayIcon.IsIconShown());
     CZukaDoc* plain = Open(File("tray/plain.txt", "plain\r\n"));
-    CZukaDoc* changed = Open(File("tray/changed.txt", "changed\r\n"));
+    const std::string changedPath = File("tray/changed.txt", "changed\r\n");
+    CZukaDoc* changed = Open(changedPath);
     ASSERT_TRUE(plain && changed);
     changed->SetModifiedFlag(TRUE);
     {
@@ -614,7 +617,7 @@ TEST_F(FrameCommandsTest, AResidentFrameHidesInTheNotificationAreaAndComesBack) 
         EXPECT_EQ(cancel.texts.size(), 1u);
     }
     EXPECT_TRUE(frame->IsWindowVisible());
-    EXPECT_TRUE(IsOpen(changed));
+    EXPECT_TRUE(IsOpen(changedPath));
     {
         MessageBoxScript no([](const std::string&, UINT) { return IDNO; });
         frame->SendMessage(WM_CLOSE);
