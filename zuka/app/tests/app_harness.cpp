@@ -233,6 +233,9 @@ bool StartApp(const std::vector<std::string>& args) {
     theApp.SetStartArguments(args);
     const bool ok = theApp.InitInstance() != FALSE;
     Pump();
+    // The first idle, as the program's loop gives it once the start's events are handled: the frame
+    // joins the document manager there, and other instances see it only from then on.
+    if (ok) theApp.OnIdle(0);
     return ok;
 }
 
