@@ -38,6 +38,9 @@ constexpr const char* kWriteProtected =
 constexpr const char* kCannotOpen =
     "'%s'\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd"
     "\x81\x42" /* '%s'をオープンできませんでした。 */;
+constexpr const char* kStillReading =
+    "'%s'\x82\xcd\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xcc\x82\xbd\x82\xdf\x95\xdb\x91\xb6\x82\xc5"
+    "\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* '%s'は読み込み中のため保存できません。 */;
 constexpr const char* kSaveAsTitle = "\x96\xbc\x91O\x82\xf0\x95t\x82\xaf\x82\xc4\x95\xdb\x91\xb6" /* 名前を付けて保存 */;
 constexpr const char* kSaveFilter =
     "All File(*.*)|*.*|Text File(*.txt)|*.txt|HTML File(*.htm *.html)|*.htm;*.html|C/C++ File(*.c *.cpp *.h)|"
@@ -510,6 +513,8 @@ BOOL CZukaDoc::OnSaveDocument(const char* path)
 {
     if (!path || !*path)
         return FALSE;
+    if (RefusesSaveWhileReading())
+        return FALSE;
     CZukaAppState& app = ZukaApp();
     WriteRequest request;
     request.lines = &m_lines;
@@ -716,6 +721,14 @@ void CZukaDoc::ApplyModeline()
 }
 
 // ---- The end of a delayed read ------------------------------------------------------------------
+
+bool CZukaDoc::RefusesSaveWhileReading()
+{
+    if (GetDelayState() == kDelayNone)
+        return false;
+    Services().ShowMessage(WithPath(kStillReading, GetPathName()), MB_OK | MB_ICONEXCLAMATION);
+    return true;
+}
 
 void CZukaDoc::FinishDelayedRead()
 {

@@ -176,6 +176,9 @@ public:
     // state returns to 0.
     void FinishDelayedRead();
     std::uint8_t GetDelayState() const { return m_delayState.load(); }
+    // True, after telling the user, while the read is under way: the lines read so far would stand for
+    // the whole file. Every save of the text to a file asks this first.
+    bool RefusesSaveWhileReading();
 
     // ---- CLineListOwner ----
     std::uint8_t GetNewlineCode() const override { return m_file.m_lineEnd; }

@@ -126,6 +126,7 @@ bool IsWholeDocument(ExCommandArgs& a) {
 
 // Writes the partial-save range to the path without touching the document's own file record.
 bool SaveCopy(CZukaDoc* doc, const std::string& path) {
+    if (doc->RefusesSaveWhileReading()) return false;
     CDocFileState file = doc->m_file;
     WriteRequest request;
     request.lines = &doc->m_lines;

@@ -1,7 +1,8 @@
 // Delayed reading of large files: the first lines are there before any worker starts, the rest arrives
 // while the user-interface thread reads the list under its lock, progress counts up once per percent,
 // cancelling joins the worker and nothing is appended after it, a document beyond the table's slots is
-// read whole, and CR-only files keep their line ends in the delayed part too.
+// read whole, CR-only files keep their line ends in the delayed part too, and a save before the read
+// has ended writes nothing.
 #include "zuka/document/tests/doc_fixture.h"
 #include "zuka/document/file_reader.h"
 
@@ -275,6 +276,66 @@ TEST_F(DelayedTest, CrOnlyFileKeepsItsLineEndsAndItsLastLine)
         for (int i = 0; i < count - 1; ++i)
             ASSERT_EQ(doc->m_lines.GetLineNode(i)->NewlineLength(), 1) << i;
         EXPECT_EQ(doc->m_lines.GetLineText(count - 1), finalLineEnd ? "" : "last");
+    }
+}
+
+// Saving a document whose rest is still to come would put its first part in place of the whole file:
+// every save, over the file itself or to another name, is refused, whether the worker waits or runs.
+TEST_F(DelayedTest, SaveBeforeTheReadHasEndedWritesNothing)
+{
+    constexpr DWORD kQuerySaveUnmodified = 0x80000000;  // an unmodified document is saved too
+    options.appOptions |= kQuerySaveUnmodified;
+    std::string bytes;
+    for (int n = 0; bytes.size() < (std::size_t{3} << 20); ++n)
+        bytes += LineOf(n);
+    struct Case {
+        const char* name;
+        bool running;  // the worker has started and stands halfway
+        bool saveAs;   // to another name, else over the file itself
+    };
+    const Case cases[] = {
+        {"save, waiting", false, false},
+        {"save, reading", true, false},
+        {"save as, waiting", false, true},
+        {"save as, reading", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("big.txt", bytes);
+        const std::string copy = dir.file("copy.txt");
+        std::remove(copy.c_str());
+        done = 0;
+        docs.clear();
+        services.messages.clear();
+        auto doc = Open(path);
+        ASSERT_EQ(doc->GetDelayState(), kDelayWaiting);
+        HookPlan plan;
+        plan.percent = 50;
+        g_plan = &plan;
+        if (c.running) {
+            table.StartPending(m_mainWindow);
+            plan.reached.Wait();
+        }
+
+        EXPECT_FALSE(c.saveAs ? doc->DoSave(copy.c_str(), TRUE) : doc->DoFileSave());
+        EXPECT_EQ(services.messages, std::vector<std::string>{"'" + path +
+                  "'\x82\xcd\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xcc\x82\xbd\x82\xdf\x95\xdb"
+                  "\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* は読み込み中のため保存できません。 */});
+        EXPECT_TRUE(zk::oracle::readFile(path) == bytes);
+        struct stat st;
+        EXPECT_NE(stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(doc->GetPathName(), path);
+        EXPECT_FALSE(doc->IsModified());
+
+        // The read goes on to the end, and then the whole text is saved.
+        if (!c.running)
+            table.StartPending(m_mainWindow);
+        plan.resume.Open();
+        RunUntilDone(1);
+        g_plan = nullptr;
+        ASSERT_EQ(doc->GetDelayState(), kDelayNone);
+        ASSERT_TRUE(c.saveAs ? doc->DoSave(copy.c_str(), TRUE) : doc->DoFileSave());
+        EXPECT_TRUE(zk::oracle::readFile(c.saveAs ? copy : path) == bytes);
     }
 }
 

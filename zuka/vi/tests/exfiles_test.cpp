@@ -588,6 +588,30 @@ TEST_F(ExFilesTest, WriteRangesAppendAndTheOverwriteQuestion) {
     EXPECT_EQ(Run(">>"), ExExit::kError);  // a doubled shift is no command
 }
 
+// While the file is still being read in the background, no write of its lines goes to disk: not over
+// the file itself, with or without a range, nor to another name.
+TEST_F(ExFilesTest, WriteIsRefusedWhileTheFileIsStillBeingRead) {
+    const std::string copy = s_folder + "/reading-copy.txt";
+    CZukaDoc* doc = m_view->GetDocument();
+    Load("one\ntwo\n", 0);
+    ASSERT_EQ(Run("w"), ExExit::kReport);
+    const std::string saved = ReadFile(s_startPath);
+    m_view->SetModified(true);
+    doc->m_delayState.store(kDelayReading);
+    for (const std::string& command : {std::string("w"), std::string("1w"), "w " + copy, "2w! " + s_startPath}) {
+        std::remove(copy.c_str());
+        MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+        EXPECT_EQ(Run(command), ExExit::kError) << command;
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"'" + s_startPath +
+                  "'\x82\xcd\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xcc\x82\xbd\x82\xdf\x95\xdb"
+                  "\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* は読み込み中のため保存できません。 */})
+            << command;
+        EXPECT_EQ(ReadFile(s_startPath), saved) << command;
+        EXPECT_FALSE(std::filesystem::exists(copy)) << command;
+    }
+    doc->m_delayState.store(kDelayNone);
+}
+
 // Names with blanks, quotes, '$', ';', a leading '-' and Japanese characters reach the file system as
 // they are, never through a shell.
 TEST_F(ExFilesTest, NamesReachTheFileSystemByteForByte) {
