@@ -13,8 +13,6 @@ using namespace zkfind;
 
 namespace {
 
-const char kPatternTooLong[] = "\x8c\x9f\x8d\xf5\x95\xb6\x8e\x9a\x97\xf1\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81\x42";  // 検索文字列が長すぎます。
-
 constexpr int kMaxPattern = 128;
 constexpr std::size_t kGroupRoom = 2 * kHistory;  // the longest group text a match can record
 

@@ -13,8 +13,6 @@ using namespace zkfind;
 
 namespace {
 
-const char kPatternTooLong[] = "\x8c\x9f\x8d\xf5\x95\xb6\x8e\x9a\x97\xf1\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81\x42";  // 検索文字列が長すぎます。
-
 // Codes no character has: voiced shi or chi, voiced su or tsu, written in half width.
 constexpr unsigned kVoicedShi = 0x7F;
 constexpr unsigned kVoicedSu = 0xA0;

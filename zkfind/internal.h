@@ -16,6 +16,9 @@ constexpr unsigned char CR = '\r';
 constexpr unsigned char LF = '\n';
 constexpr int kHistory = 4096;  // state sets a match records for its groups
 
+// The error text of a pattern longer than an engine takes.
+inline constexpr char kPatternTooLong[] = "\x8c\x9f\x8d\xf5\x95\xb6\x8e\x9a\x97\xf1\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81\x42";  // 検索文字列が長すぎます。
+
 inline unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
 
 // The lead-byte rule of code page 932 (0x81-0x9F, 0xE0-0xFC), the same as zkutil's isDBCSLeadByte,

@@ -9,7 +9,6 @@
 
 namespace {
 
-inline constexpr int32_t kGlobalBit = INT32_MIN;
 inline constexpr int32_t kDivisionByZero = 2147483647;
 
 const ScriptNode& nodeAt(uint16_t index) { return lib().nodeData[index]; }

@@ -2,6 +2,7 @@
 // a time, on the thread that called zks_compile.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "zkscript/value.h"
 
 class SourceReader;
+
+// The bit of a variable index that marks a global one; the rest is its place in the global scope.
+inline constexpr int32_t kGlobalBit = INT32_MIN;
 
 // ---- Messages -------------------------------------------------------------------------------------
 // "'%s' expected."

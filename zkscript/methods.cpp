@@ -228,7 +228,7 @@ void regexpFindMethod(ScriptValue& result, const ValueArray& args) {
 }
 
 bool isAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
 
 template <bool (*Test)(unsigned char)>
 void byteTestMethod(ScriptValue& result, const ValueArray& args) {
@@ -236,7 +236,7 @@ void byteTestMethod(ScriptValue& result, const ValueArray& args) {
     int32_t pos = 0;
     result.setInt(text && positionArgument(args, *text, pos) && Test(static_cast<unsigned char>((*text)[pos])) ? 1 : 0);
 }
-bool csymByte(unsigned char c) { return isAsciiLetter(c) || isAsciiDigit(c) || c == '_'; }
+bool csymByte(unsigned char c) { return isAsciiLetter(c) || isDigitByte(c) || c == '_'; }
 bool csymfByte(unsigned char c) { return isAsciiLetter(c) || c == '_'; }
 
 void leftMethod(ScriptValue& result, const ValueArray& args) {
@@ -740,7 +740,7 @@ constexpr MethodRow kMethods[] = {
     {"isalpha", byteTestMethod<isAsciiLetter>},
     {"iscsym", byteTestMethod<csymByte>},
     {"iscsymf", byteTestMethod<csymfByte>},
-    {"isdigit", byteTestMethod<isAsciiDigit>},
+    {"isdigit", byteTestMethod<isDigitByte>},
     {"isKindOf", isKindOfMethod},
     {"isLayoutedMode", viewFlagMethod<UM_ISLAYOUTMODE, 0>},
     {"isBoxSelected", viewFlagMethod<UM_ISBOXSELECTED, 0>},

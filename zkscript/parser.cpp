@@ -12,7 +12,6 @@
 namespace {
 
 inline constexpr uint16_t kFailed = 0xFFFF;
-inline constexpr int32_t kGlobalBit = INT32_MIN;
 // Nesting the parser follows by recursion (parentheses, blocks, unary operators) and the height of a
 // node tree, which the evaluator walks by recursion: both bounded so that neither stack overflows.
 inline constexpr int kMaxParseDepth = 200;
