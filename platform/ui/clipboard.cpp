@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include "platform/base/osboundary.h"
+#include "platform/ui/helpers_internal.h"
 #include "zkutil/large_buffer.h"
 #include "zkutil/zkutil.h"
 
@@ -300,7 +301,7 @@ struct ClipboardState {
 
 ClipboardState g_clip;
 
-bool onUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+using ui_internal::onUiThread;
 
 void freeAll(std::vector<HGLOBAL>& blocks) {
     for (HGLOBAL h : blocks) GlobalFree(h);

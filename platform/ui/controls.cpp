@@ -856,7 +856,7 @@ QTreeWidget* treeOf(ui_internal::DialogControl* c, CtlKind kind) {
     return c && c->tree && c->def.kind == kind ? c->tree : nullptr;
 }
 // A handle names an item of this tree only: a stale or foreign handle is refused, never followed.
-QTreeWidgetItem* findItem(QTreeWidget* t, HTREEITEM h) {
+QTreeWidgetItem* findTreeItem(QTreeWidget* t, HTREEITEM h) {
     if (!t || !h) return nullptr;
     QTreeWidgetItem* wanted = itemOf(h);
     for (QTreeWidgetItemIterator it(t); *it; ++it)
@@ -868,11 +868,11 @@ QTreeWidgetItem* findItem(QTreeWidget* t, HTREEITEM h) {
 HTREEITEM CTreeCtrl::InsertItem(const char* text, HTREEITEM parent, HTREEITEM after) {
     QTreeWidget* t = treeOf(m_control, CtlKind::Tree);
     if (!t) return nullptr;
-    QTreeWidgetItem* p = parent == TVI_ROOT || !parent ? t->invisibleRootItem() : findItem(t, parent);
+    QTreeWidgetItem* p = parent == TVI_ROOT || !parent ? t->invisibleRootItem() : findTreeItem(t, parent);
     if (!p) return nullptr;
     auto* item = new QTreeWidgetItem(QStringList{QtText(text)});
     if (after == TVI_FIRST) p->insertChild(0, item);
-    else if (QTreeWidgetItem* a = after == TVI_LAST ? nullptr : findItem(t, after); a && a->parent() == (p == t->invisibleRootItem() ? nullptr : p))
+    else if (QTreeWidgetItem* a = after == TVI_LAST ? nullptr : findTreeItem(t, after); a && a->parent() == (p == t->invisibleRootItem() ? nullptr : p))
         p->insertChild(p->indexOfChild(a) + 1, item);
     else p->addChild(item);
     return handleOf(item);
@@ -880,7 +880,7 @@ HTREEITEM CTreeCtrl::InsertItem(const char* text, HTREEITEM parent, HTREEITEM af
 BOOL CTreeCtrl::DeleteItem(HTREEITEM h) {
     QTreeWidget* t = treeOf(m_control, CtlKind::Tree);
     if (h == TVI_ROOT) return DeleteAllItems();
-    QTreeWidgetItem* item = findItem(t, h);
+    QTreeWidgetItem* item = findTreeItem(t, h);
     if (!item) return FALSE;
     delete item;
     return TRUE;
@@ -898,7 +898,7 @@ HTREEITEM CTreeCtrl::GetSelectedItem() const {
 BOOL CTreeCtrl::SelectItem(HTREEITEM h) {
     QTreeWidget* t = treeOf(m_control, CtlKind::Tree);
     if (!t) return FALSE;
-    QTreeWidgetItem* item = h ? findItem(t, h) : nullptr;
+    QTreeWidgetItem* item = h ? findTreeItem(t, h) : nullptr;
     if (h && !item) return FALSE;
     t->setCurrentItem(item);
     return TRUE;
@@ -909,27 +909,27 @@ HTREEITEM CTreeCtrl::GetRootItem() const {
 }
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM h) const {
     QTreeWidget* t = treeOf(m_control, CtlKind::Tree);
-    QTreeWidgetItem* item = h == TVI_ROOT || !h ? (t ? t->invisibleRootItem() : nullptr) : findItem(t, h);
+    QTreeWidgetItem* item = h == TVI_ROOT || !h ? (t ? t->invisibleRootItem() : nullptr) : findTreeItem(t, h);
     return item && item->childCount() ? handleOf(item->child(0)) : nullptr;
 }
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM h) const {
     QTreeWidget* t = treeOf(m_control, CtlKind::Tree);
-    QTreeWidgetItem* item = findItem(t, h);
+    QTreeWidgetItem* item = findTreeItem(t, h);
     if (!item) return nullptr;
     QTreeWidgetItem* p = item->parent() ? item->parent() : t->invisibleRootItem();
     const int i = p->indexOfChild(item);
     return i + 1 < p->childCount() ? handleOf(p->child(i + 1)) : nullptr;
 }
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM h) const {
-    QTreeWidgetItem* item = findItem(treeOf(m_control, CtlKind::Tree), h);
+    QTreeWidgetItem* item = findTreeItem(treeOf(m_control, CtlKind::Tree), h);
     return item ? handleOf(item->parent()) : nullptr;
 }
 std::string CTreeCtrl::GetItemText(HTREEITEM h) const {
-    QTreeWidgetItem* item = findItem(treeOf(m_control, CtlKind::Tree), h);
+    QTreeWidgetItem* item = findTreeItem(treeOf(m_control, CtlKind::Tree), h);
     return item ? SjisText(item->text(0)) : std::string();
 }
 BOOL CTreeCtrl::Expand(HTREEITEM h, UINT code) {
-    QTreeWidgetItem* item = findItem(treeOf(m_control, CtlKind::Tree), h);
+    QTreeWidgetItem* item = findTreeItem(treeOf(m_control, CtlKind::Tree), h);
     if (!item) return FALSE;
     if (code == TVE_EXPAND) item->setExpanded(true);
     else if (code == TVE_COLLAPSE) item->setExpanded(false);
@@ -938,15 +938,15 @@ BOOL CTreeCtrl::Expand(HTREEITEM h, UINT code) {
     return TRUE;
 }
 BOOL CTreeCtrl::IsExpanded(HTREEITEM h) const {
-    QTreeWidgetItem* item = findItem(treeOf(m_control, CtlKind::Tree), h);
+    QTreeWidgetItem* item = findTreeItem(treeOf(m_control, CtlKind::Tree), h);
     return item && item->isExpanded() ? TRUE : FALSE;
 }
 DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM h) const {
-    QTreeWidgetItem* item = findItem(treeOf(m_control, CtlKind::Tree), h);
+    QTreeWidgetItem* item = findTreeItem(treeOf(m_control, CtlKind::Tree), h);
     return item ? static_cast<DWORD_PTR>(item->data(0, kDataRole).toULongLong()) : 0;
 }
 BOOL CTreeCtrl::SetItemData(HTREEITEM h, DWORD_PTR data) {
-    QTreeWidgetItem* item = findItem(treeOf(m_control, CtlKind::Tree), h);
+    QTreeWidgetItem* item = findTreeItem(treeOf(m_control, CtlKind::Tree), h);
     if (!item) return FALSE;
     item->setData(0, kDataRole, QVariant::fromValue<qulonglong>(data));
     return TRUE;

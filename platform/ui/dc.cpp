@@ -15,11 +15,14 @@
 #include <QGlyphRun>
 #include <QPainter>
 
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/dc_internal.h"
 #include "platform/ui/ui_internal.h"
 #include "zkutil/zkutil.h"
 
 namespace {
+
+using ui_internal::qrectOf;
 
 // The default system palette, as 0x00RRGGBB.
 constexpr DWORD kSystemPalette[] = {
@@ -52,8 +55,6 @@ bool ropUsesPattern(DWORD rop) {
     const unsigned code = (rop >> 16) & 0xFF;
     return ((code >> 4) & 0x0F) != (code & 0x0F);
 }
-
-QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 const CFont& defaultFont() {
     // Made once and kept for the process's life: fonts must not be torn down after Qt's application.

@@ -23,7 +23,7 @@ using ui_internal::QtText;
 
 namespace {
 
-std::map<UINT, DlgTemplate>& templates() {
+std::map<UINT, DlgTemplate>& dialogTemplates() {
     static std::map<UINT, DlgTemplate> table;
     return table;
 }
@@ -58,11 +58,11 @@ bool parseInt(const std::string& text, bool isSigned, long long& value) {
 
 }  // namespace
 
-void RegisterDialogTemplate(const DlgTemplate& tmpl) { templates()[tmpl.id] = tmpl; }
+void RegisterDialogTemplate(const DlgTemplate& tmpl) { dialogTemplates()[tmpl.id] = tmpl; }
 
 const DlgTemplate* FindDialogTemplate(UINT id) {
-    auto it = templates().find(id);
-    return it == templates().end() ? nullptr : &it->second;
+    auto it = dialogTemplates().find(id);
+    return it == dialogTemplates().end() ? nullptr : &it->second;
 }
 
 namespace ui_internal {

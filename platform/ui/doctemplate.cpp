@@ -9,7 +9,7 @@
 namespace {
 
 // Every live template, so that a document finds the template that opened it.
-std::vector<CDocTemplate*>& templates() {
+std::vector<CDocTemplate*>& docTemplates() {
     static std::vector<CDocTemplate*> all;
     return all;
 }
@@ -20,12 +20,12 @@ CDocTemplate::CDocTemplate(const char* docString, DocumentFactory newDocument, F
                            ViewFactory newView)
     : m_strDocStrings(docString ? docString : ""), m_newDocument(std::move(newDocument)),
       m_newFrame(std::move(newFrame)), m_newView(std::move(newView)) {
-    templates().push_back(this);
+    docTemplates().push_back(this);
 }
 
 CDocTemplate::~CDocTemplate() {
     CloseAllDocuments();
-    auto& all = templates();
+    auto& all = docTemplates();
     all.erase(std::remove(all.begin(), all.end(), this), all.end());
 }
 
@@ -61,7 +61,7 @@ CDocCmdTarget* CDocTemplate::GetCommandTarget(const CDocument* doc) const {
 
 CDocTemplate* CDocTemplate::FromDocument(const CDocument* doc) {
     if (!doc) return nullptr;
-    for (CDocTemplate* t : templates())
+    for (CDocTemplate* t : docTemplates())
         if (t->HasDocument(doc)) return t;
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/dragdrop.h"
 #include "platform/ui/menu.h"
@@ -18,6 +19,8 @@
 #include "zkutil/zkutil.h"
 
 namespace {
+
+using ui_internal::unicodeOf;
 
 // Ctrl+Tab and Ctrl+Shift+Tab are keys of the program (its own document cycling), not Qt's switch to
 // the next subwindow: they pass the area by to the window that has the focus.
@@ -34,12 +37,6 @@ protected:
         return QMdiArea::eventFilter(object, event);
     }
 };
-
-QString unicodeOf(const std::string& sjis) {
-    std::u16string units;
-    zk::sjisToUtf16(sjis.data(), sjis.size(), units);
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
-}
 
 std::string sjisOf(const QString& text) {
     std::string out;

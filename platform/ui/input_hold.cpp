@@ -18,6 +18,7 @@
 #include <QThread>
 #include <QWheelEvent>
 
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/ime.h"
 #include "platform/ui/inputtypes.h"
 #include "platform/ui/ui_internal.h"
@@ -49,7 +50,7 @@ struct HoldState {
 };
 HoldState g_hold;
 
-bool onUiThread() { return qApp && QThread::currentThread() == qApp->thread(); }
+using ui_internal::onUiThread;
 
 // The nearest widget of a program window at or above the widget, with that window's handle.
 ui_internal::WndWidget* hostOf(QObject* object) {

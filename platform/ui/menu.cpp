@@ -13,12 +13,15 @@
 #include <QPixmap>
 #include <QPointer>
 
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/ui_internal.h"
 #include "platform/ui/wnd.h"
 #include "zkutil/zkutil.h"
 
 namespace {
+
+using ui_internal::unicodeOf;
 
 constexpr UINT kStateFlags = MF_GRAYED | MF_DISABLED | MF_CHECKED | MFT_RADIOCHECK;
 constexpr UINT kTypeFlags = MF_POPUP | MF_SEPARATOR | MF_MENUBARBREAK | MF_MENUBREAK;
@@ -90,12 +93,6 @@ HMENU newMenu(bool bar) {
     return h;
 }
 
-QString unicodeOf(const std::string& sjis) {
-    std::u16string units;
-    zk::sjisToUtf16(sjis.data(), sjis.size(), units);
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
-}
-
 void markDirty(HMENU menu);
 void destroyMenu(HMENU menu);
 QMenu* popupOf(HMENU menu);
@@ -104,7 +101,7 @@ void syncBar(HWND hwnd);
 
 // The menu that holds the item and its index there: by position, or by command searched through the
 // popups too, as the window system does.
-bool findItem(HMENU menu, UINT item, UINT flags, HMENU* holder, std::size_t* index) {
+bool findMenuItem(HMENU menu, UINT item, UINT flags, HMENU* holder, std::size_t* index) {
     MenuData* data = dataOf(menu);
     if (!data) return false;
     if (flags & MF_BYPOSITION) {
@@ -116,7 +113,7 @@ bool findItem(HMENU menu, UINT item, UINT flags, HMENU* holder, std::size_t* ind
     for (std::size_t i = 0; i < data->items.size(); ++i) {
         const Item& it = data->items[i];
         if (it.popup) {
-            if (findItem(it.popup, item, flags, holder, index)) return true;
+            if (findMenuItem(it.popup, item, flags, holder, index)) return true;
         } else if (!(it.flags & MF_SEPARATOR) && it.id == item) {
             *holder = menu;
             *index = i;
@@ -129,7 +126,7 @@ bool findItem(HMENU menu, UINT item, UINT flags, HMENU* holder, std::size_t* ind
 Item* itemOf(HMENU menu, UINT item, UINT flags, HMENU* holder = nullptr) {
     HMENU h = nullptr;
     std::size_t index = 0;
-    if (!findItem(menu, item, flags, &h, &index)) return nullptr;
+    if (!findMenuItem(menu, item, flags, &h, &index)) return nullptr;
     if (holder) *holder = h;
     return &dataOf(h)->items[index];
 }
@@ -211,7 +208,7 @@ void destroyMenu(HMENU menu) {
     }
 }
 
-QIcon iconOf(int image) {
+QIcon menuIconOf(int image) {
     if (image < 0 || g_stripWidth <= 0 || g_strip.isNull()) return QIcon();
     const int x = image * g_stripWidth;
     if (x + g_stripWidth > g_strip.width()) return QIcon();
@@ -281,7 +278,7 @@ void fillActions(QWidget* target, HMENU menu) {
                 group->addAction(action);
             }
         }
-        action->setIcon(iconOf(item.image));
+        action->setIcon(menuIconOf(item.image));
         action->setIconVisibleInMenu(item.image >= 0);
     }
     data->dirty = false;
@@ -464,7 +461,7 @@ BOOL CMenu::InsertMenu(UINT position, UINT flags, UINT_PTR idNewItem, const char
     if (!data) return FALSE;
     if ((flags & MF_BYPOSITION) && position >= data->items.size()) {
         index = data->items.size();
-    } else if (!findItem(m_hMenu, position, flags, &holder, &index)) {
+    } else if (!findMenuItem(m_hMenu, position, flags, &holder, &index)) {
         return FALSE;
     }
     Item item;
@@ -501,7 +498,7 @@ BOOL CMenu::ModifyMenu(UINT position, UINT flags, UINT_PTR idNewItem, const char
 BOOL CMenu::RemoveMenu(UINT position, UINT flags) {
     HMENU holder = nullptr;
     std::size_t index = 0;
-    if (!findItem(m_hMenu, position, flags, &holder, &index)) return FALSE;
+    if (!findMenuItem(m_hMenu, position, flags, &holder, &index)) return FALSE;
     MenuData* data = dataOf(holder);
     const Item item = data->items[index];
     data->items.erase(data->items.begin() + static_cast<std::ptrdiff_t>(index));

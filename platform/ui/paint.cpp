@@ -12,11 +12,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dc_internal.h"
 #include "platform/ui/ui_internal.h"
 
 namespace {
+
+using ui_internal::qrectOf;
+using ui_internal::rectOf;
 
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 
@@ -152,12 +156,6 @@ void Backing::Resize(const QSize& size) {
     invalid = (invalid | (client - QRegion(old))) & client;
     if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
         schedulePaint(w->m_wnd->m_hWnd);
-}
-
-QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
-
-RECT rectOf(const QRect& r) {
-    return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 // The area a paint DC draws in: what was invalid, now valid.

@@ -32,7 +32,7 @@ LRESULT askElsewhere(HWND hwnd, PlaceRequest request, LPARAM value = 0) {
     return ::SendMessage(hwnd, UM_PLACEWINDOW, request, value);
 }
 
-RECT rectOf(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+RECT geometryRectOf(const QRect& r) { return RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
 
 // The subwindow that frames a document window of a multiple-document frame; null for other widgets.
 // Its rectangle, caption and border included, is the document window's as the system has it.
@@ -148,7 +148,7 @@ LRESULT AnswerPlacementRequest(CWnd* wnd, WPARAM request, LPARAM value) {
 BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     QWidget* w = localWidget(hwnd);
     if (!w || !rect) return FALSE;
-    *rect = rectOf(windowRectOf(w));
+    *rect = geometryRectOf(windowRectOf(w));
     return TRUE;
 }
 

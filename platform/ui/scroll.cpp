@@ -15,10 +15,14 @@
 #include <QWheelEvent>
 
 #include "platform/base/hooks.h"
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/ui_internal.h"
 
 namespace {
+
+using ui_internal::qrectOf;
+using ui_internal::rectOf;
 
 class ScrollBarWidget : public QScrollBar {
 public:
@@ -187,12 +191,6 @@ void setShown(ScrollBarWidget* b, bool show) {
     layoutBars(widget);
     QResizeEvent resized(widget->size(), widget->size());
     QCoreApplication::sendEvent(widget, &resized);
-}
-
-QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
-
-RECT rectOf(const QRect& r) {
-    return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
 }
 
 void invalidate(HWND hwnd, const QRegion& area, bool erase) {

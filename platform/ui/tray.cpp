@@ -10,10 +10,13 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/wnd.h"
 #include "zkutil/zkutil.h"
 
 namespace {
+
+using ui_internal::unicodeOf;
 
 using IconKey = std::pair<DWORD, UINT>;  // the window's handle value and the icon's number
 
@@ -22,13 +25,7 @@ std::map<IconKey, std::unique_ptr<QSystemTrayIcon>>& icons() {
     return map;
 }
 
-QString unicodeOf(const char* sjis, size_t limit) {
-    std::u16string units;
-    if (sjis) zk::sjisToUtf16(sjis, strnlen(sjis, limit), units);
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
-}
-
-QIcon iconOf(HICON) {
+QIcon trayIconOf(HICON) {
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull()) {
         // The notification area shows nothing for an empty icon.
@@ -40,8 +37,9 @@ QIcon iconOf(HICON) {
 }
 
 void apply(QSystemTrayIcon& icon, const NOTIFYICONDATA& data, HWND hwnd, UINT callback) {
-    if (data.uFlags & NIF_TIP) icon.setToolTip(unicodeOf(data.szTip, sizeof data.szTip));
-    if (data.uFlags & NIF_ICON) icon.setIcon(iconOf(data.hIcon));
+    if (data.uFlags & NIF_TIP)
+        icon.setToolTip(unicodeOf(std::string_view(data.szTip, strnlen(data.szTip, sizeof data.szTip))));
+    if (data.uFlags & NIF_ICON) icon.setIcon(trayIconOf(data.hIcon));
     if (data.uFlags & NIF_MESSAGE) {
         QObject::disconnect(&icon, &QSystemTrayIcon::activated, nullptr, nullptr);
         const UINT id = data.uID;

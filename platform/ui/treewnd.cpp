@@ -712,7 +712,7 @@ QTreeWidgetItem* checkedItem(QTreeWidget* t, HTREEITEM h) {
     return nullptr;
 }
 
-QIcon iconOf(CImageList* images, int index) {
+QIcon imageIconOf(CImageList* images, int index) {
     if (!images || index < 0 || index >= images->GetImageCount()) return {};
     const SIZE size = images->GetImageSize();
     CBitmap bitmap;
@@ -881,7 +881,7 @@ BOOL CDragTreeCtrl::SetItemImage(HTREEITEM h, int image, int selectedImage) {
     if (!item) return FALSE;
     item->setData(0, kImageRole, image);
     item->setData(0, kSelImageRole, selectedImage);
-    item->setIcon(0, iconOf(m_x->images, image));
+    item->setIcon(0, imageIconOf(m_x->images, image));
     return TRUE;
 }
 

@@ -14,6 +14,7 @@
 #include <QTimerEvent>
 
 #include "platform/base/hooks.h"
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/dragdrop.h"
 #include "platform/ui/scroll.h"
 #include "platform/ui/ui_internal.h"
@@ -21,6 +22,8 @@
 #include "zkutil/zkutil.h"
 
 namespace {
+
+using ui_internal::unicodeOf;
 
 // The windows of this thread by handle value: handles belong to the thread that made them.
 thread_local std::unordered_map<DWORD, CWnd*> t_windows;
@@ -41,12 +44,6 @@ ui_internal::EventScope::EventScope() { ++g_handlingEvents; }
 ui_internal::EventScope::~EventScope() { --g_handlingEvents; }
 
 namespace {
-
-QString unicodeOf(const char* sjis) {
-    std::u16string units;
-    if (sjis) zk::sjisToUtf16(sjis, std::char_traits<char>::length(sjis), units);
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
-}
 
 POINT cursorPos() {
     QPoint p = QCursor::pos();
@@ -261,7 +258,7 @@ BOOL CWnd::CreateEx(DWORD style, const char* title, const RECT& rect, CWnd* pare
     m_widget = new ui_internal::WndWidget(this, parentWidget);
     m_widget->setGeometry(rect.left, rect.top, std::max<LONG>(0, rect.right - rect.left),
                           std::max<LONG>(0, rect.bottom - rect.top));
-    m_widget->setWindowTitle(unicodeOf(title));
+    m_widget->setWindowTitle(unicodeOf(title ? title : ""));
     m_dwStyle = style;
     ui_internal::AttachScrollBars(this, style);
     if (parentWidget) m_widget->hide();

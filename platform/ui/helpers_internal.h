@@ -1,0 +1,37 @@
+// Small helpers the parts of platform/ui share: conversions between the window system's values and
+// Qt's (Shift-JIS text, rectangles whose right and bottom lie outside) and the test for Qt's thread.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QCoreApplication>
+#include <QRect>
+#include <QString>
+#include <QThread>
+
+#include "platform/base/types.h"
+#include "zkutil/zkutil.h"
+
+namespace ui_internal {
+
+// Whether the caller runs on the thread of Qt's application, the only one that may touch its objects.
+inline bool onUiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+inline QString unicodeOf(std::string_view sjis) {
+    std::u16string units;
+    zk::sjisToUtf16(sjis.data(), sjis.size(), units);
+    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+}
+
+inline QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+// An empty rectangle becomes the empty one at the origin.
+inline RECT rectOf(const QRect& r) {
+    return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
+}
+
+}  // namespace ui_internal
