@@ -34,8 +34,6 @@ constexpr const char* kRswFilter = "\x97\x5c\x96\xf1\x8c\xea\x88\xea\x97\x97(*.r
 
 constexpr int kRowStep = 4;  // entries one scroll unit moves
 
-void ReportCantOpen(const std::string& path) { AfxMessageBox(("can't open '" + path + "'").c_str()); }
-
 bool IsWordStart(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '#' || c == '\\' || c >= 0x81;
 }

@@ -10,6 +10,7 @@
 #include "platform/base/osboundary.h"
 #include "platform/base/window.h"
 #include "zuka/document/delayed_read.h"
+#include "zuka/document/doc_internal.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/document/undo_records.h"
@@ -35,27 +36,14 @@ constexpr const char* kWriteProtected =
     "%s \x82\xcd\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x8b\xd6\x8e~\x82\xc5\x82\xb7\x81\x42\n"
     "\x91\xbc\x82\xcc\x83t\x83@\x83\x43\x83\x8b\x96\xbc\x82\xc9\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H"
     /* %s は書き込み禁止です。\n他のファイル名に保存しますか？ */;
-constexpr const char* kCannotOpen =
-    "'%s'\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd"
-    "\x81\x42" /* '%s'をオープンできませんでした。 */;
 constexpr const char* kStillReading =
     "'%s'\x82\xcd\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xcc\x82\xbd\x82\xdf\x95\xdb\x91\xb6\x82\xc5"
     "\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* '%s'は読み込み中のため保存できません。 */;
-constexpr const char* kSaveAsTitle = "\x96\xbc\x91O\x82\xf0\x95t\x82\xaf\x82\xc4\x95\xdb\x91\xb6" /* 名前を付けて保存 */;
 constexpr const char* kSaveFilter =
     "All File(*.*)|*.*|Text File(*.txt)|*.txt|HTML File(*.htm *.html)|*.htm;*.html|C/C++ File(*.c *.cpp *.h)|"
     "*.c;*.cpp;*.h|ZukaScript File(*.zks)|*.zks|TeX File(*.tex)|*.tex|Java File(*.java)|*.java||";
 
 constexpr DWORD kAppOptionQuerySaveUnmodified = 0x80000000;
-
-std::string WithPath(const char* format, const std::string& path)
-{
-    std::string text(format);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, path);
-    return text;
-}
 
 bool SameFileTime(const FILETIME& a, const FILETIME& b)
 {

@@ -45,7 +45,7 @@ constexpr const char* kCannotOpenInsert =
 
 constexpr const char kModifiedMark[] = " *";
 
-void Tell(std::string* message, const char* text)
+void SetMessage(std::string* message, const char* text)
 {
     if (message)
         *message = text;
@@ -136,11 +136,11 @@ bool CZukaDoc::LockFile(std::string* message)
 {
     const std::string path = GetPathName();
     if (path.empty()) {
-        Tell(message, kNoFileName);
+        SetMessage(message, kNoFileName);
         return false;
     }
     if (m_file.m_lockFd >= 0) {
-        Tell(message, kAlreadyLocked);
+        SetMessage(message, kAlreadyLocked);
         return false;
     }
     // Not blocking: a name that has become a pipe must not hang the editor in open().
@@ -151,7 +151,7 @@ bool CZukaDoc::LockFile(std::string* message)
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_SH | LOCK_NB) != 0) {
         if (fd >= 0)
             close(fd);
-        Tell(message, kCannotLock);
+        SetMessage(message, kCannotLock);
         return false;
     }
     m_file.m_lockFd = fd;
@@ -162,7 +162,7 @@ bool CZukaDoc::LockFile(std::string* message)
 bool CZukaDoc::UnlockFile(std::string* message)
 {
     if (m_file.m_lockFd < 0) {
-        Tell(message, kNotLocked);
+        SetMessage(message, kNotLocked);
         return false;
     }
     close(m_file.m_lockFd);

@@ -18,6 +18,7 @@
 #include "platform/base/osboundary.h"
 #include "zkutil/zkutil.h"
 #include "zuka/document/alloc_seam.h"
+#include "zuka/document/doc_internal.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/text/charcode.h"
@@ -29,9 +30,6 @@ namespace {
 // Bytes asked of each `read`.
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
-constexpr const char* kCannotOpen =
-    "'%s'\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd"
-    "\x81\x42" /* '%s'をオープンできませんでした。 */;
 constexpr const char* kTooLarge =
     "'%s'\x82\xcd\x8b\xf3\x82\xab\x83\x81\x83\x82\x83\x8a\x82\xe6\x82\xe8\x91\xe5\x82\xab\x82\xa2\x82\xbd\x82\xdf"
     "\x93\xc7\x82\xdd\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* '%s'は空きメモリより大きいため読み込めません。 */;
@@ -45,16 +43,6 @@ constexpr const char* kSubstitutedRead =
     "\x88\xea\x95\x94\x82\xcc\x95\xb6\x8e\x9a\x82\xf0\x8b\xdf\x82\xa2\x95\xb6\x8e\x9a\x82\xc9\x92\x75\x82\xab\x8a\xb7"
     "\x82\xa6\x82\xc4\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd\x81\x42"
     /* 一部の文字を近い文字に置き換えて読み込みました。 */;
-
-// The message with the path in place of its "%s" (a path may hold '%' itself).
-std::string WithPath(const char* format, const std::string& path)
-{
-    std::string text(format);
-    const std::size_t at = text.find("%s");
-    if (at != std::string::npos)
-        text.replace(at, 2, path);
-    return text;
-}
 
 bool IsFileCode(std::uint8_t code)
 {

@@ -42,7 +42,7 @@ std::string OnSaveQuestion(const std::string& path) {
            /* の先頭行にある保存時のキー操作を実行しますか？ */;
 }
 
-void Tell(const WriteRequest& request, const std::string& text) {
+void Warn(const WriteRequest& request, const std::string& text) {
     if (request.services) request.services->ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
@@ -77,12 +77,12 @@ bool SafeSave(const WriteRequest& request, const char* path) {
     CFileReplacement out;
     std::string error;
     if (!out.Begin(path, AppOptions(request), &error)) {
-        Tell(request, error);
+        Warn(request, error);
         return false;
     }
     WriteStatus status = EncodeLines(request, out, nullptr);
     if (status == WriteStatus::kOk && !out.Finish()) status = WriteStatus::kWriteFailed;
-    if (status == WriteStatus::kWriteFailed) Tell(request, std::string("can't write '") + path + "'");
+    if (status == WriteStatus::kWriteFailed) Warn(request, std::string("can't write '") + path + "'");
     if (status != WriteStatus::kOk) return false;
 
     std::string backup;
@@ -93,7 +93,7 @@ bool SafeSave(const WriteRequest& request, const char* path) {
     if (relock || request.takeLock) TakeLockOn(file, path);
     if (!ok) {
         out.Keep();
-        Tell(request, out.FailureMessage());
+        Warn(request, out.FailureMessage());
     }
     return ok;
 }
@@ -101,7 +101,7 @@ bool SafeSave(const WriteRequest& request, const char* path) {
 bool DirectSave(const WriteRequest& request, const char* path) {
     if (request.options && request.options->backup != 0 && Exists(path)) {
         std::string backup;
-        if (!MakeBackup(request, path, backup)) Tell(request, BackupFailedMessage(backup));
+        if (!MakeBackup(request, path, backup)) Warn(request, BackupFailedMessage(backup));
     }
     return WriteDocumentFile(request, path, nullptr) == WriteStatus::kOk;
 }
@@ -122,7 +122,7 @@ namespace {
 bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
     CDocFileState& file = *request.file;
     if (IsFileReadOnly(path)) {
-        Tell(request, ReadOnlyMessage(path));
+        Warn(request, ReadOnlyMessage(path));
         return false;
     }
     bool overwritesLossyRead = file.m_bReadLossy && request.documentPath && IsSamePath(path, request.documentPath);
@@ -160,7 +160,7 @@ bool SaveFile(const WriteRequest& request, const char* path) {
 bool WriteTo(const WriteRequest& request, const char* path, int* lineCount) {
     return GuardMemory(request, path, [&] {
         if (IsFileReadOnly(path)) {
-            Tell(request, ReadOnlyMessage(path));
+            Warn(request, ReadOnlyMessage(path));
             return false;
         }
         // The old bytes go first into the new file, which then replaces the old one whole. The lock the
@@ -180,7 +180,7 @@ bool WriteBackup(const WriteRequest& request, const std::string& documentPath) {
         std::string backup;
         GetBackupPath(backup, documentPath.c_str(), *request.options);
         if (!MakeBackupFolder(backup)) {
-            Tell(request, BackupFailedMessage(backup));
+            Warn(request, BackupFailedMessage(backup));
             return false;
         }
         WriteRequest copy = request;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr TextPos kNoCaret{-1, 0};
-
 // The caret and range a group reports, gathered over its records in replay order.
 class GroupReport {
 public:

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr TextPos kNoCaret{-1, 0};
-
 void ReportAll(TextPos pos, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
 {
     *caret = pos;

@@ -11,6 +11,9 @@
 #include "zuka/document/undo.h"
 #include "zuka/text/line_list.h"
 
+// The position a record reports when it has none.
+inline constexpr TextPos kNoCaret{-1, 0};
+
 // An insertion or a deletion of [start, end) with the text that is out of the document while the
 // record is in its current state. A deletion's text may be shared with its other holders (the view's
 // last-deleted text): it is never changed in place.

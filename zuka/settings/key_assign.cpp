@@ -22,7 +22,7 @@ constexpr const char* kNotKeyFile =
     "\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* Zukaのキー定義ファイルではありません。 */;
 constexpr const char* kBadContents =
     "\x95\x73\x90\xb3\x82\xc8\x93\xe0\x97\x65\x82\xc5\x82\xb7\x81\x42" /* 不正な内容です。 */;
-constexpr const char* kSaveTitle =
+constexpr const char* kKeyAssignSaveTitle =
     "\x83\x4c\x81\x5b\x83\x41\x83\x54\x83\x43\x83\x93\x82\xf0\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x95\xdb"
     "\x91\xb6" /* キーアサインをファイルに保存 */;
 constexpr const char* kLoadTitle =
@@ -222,7 +222,7 @@ bool CKeyAssignTable::LoadFromRegistry(int n) {
 
 bool CKeyAssignTable::SaveToFileDlg() {
     std::string path;
-    return PromptForDefinitionFile(false, kSaveTitle, "key", OFN_OVERWRITEPROMPT, path) && SaveToFile(path.c_str());
+    return PromptForDefinitionFile(false, kKeyAssignSaveTitle, "key", OFN_OVERWRITEPROMPT, path) && SaveToFile(path.c_str());
 }
 
 bool CKeyAssignTable::LoadFromFileDlg() {

@@ -21,7 +21,7 @@ constexpr const char* kNotMenuFile =
 constexpr const char* kBadVersion =
     "\x83\x6f\x81\x5b\x83\x57\x83\x87\x83\x93\x94\xd4\x8d\x86\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7\x81\x42"
     /* バージョン番号が不正です。 */;
-constexpr const char* kSaveTitle =
+constexpr const char* kMenuDefSaveTitle =
     "\x83\x81\x83\x6a\x83\x85\x81\x5b\x92\xe8\x8b\x60\x82\xf0\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xc9\x95\xdb"
     "\x91\xb6" /* メニュー定義をファイルに保存 */;
 
@@ -448,7 +448,7 @@ BOOL CMenuDefSet::LoadFromRegistry() {
 
 BOOL CMenuDefSet::SaveToFileDlg() const {
     std::string path;
-    return PromptForDefinitionFile(false, kSaveTitle, "mnu", OFN_OVERWRITEPROMPT, path) && SaveToFile(path.c_str());
+    return PromptForDefinitionFile(false, kMenuDefSaveTitle, "mnu", OFN_OVERWRITEPROMPT, path) && SaveToFile(path.c_str());
 }
 
 BOOL CMenuDefSet::LoadFromFileDlg() {

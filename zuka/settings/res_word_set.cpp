@@ -124,11 +124,6 @@ int ResWordTreeFind(const ResWordNode* node, const char* text, std::size_t size,
     return static_cast<int>(best);
 }
 
-void ReportCantOpen(const std::string& path) {
-    const std::string text = "can't open '" + path + "'";
-    AfxMessageBox(text.c_str());
-}
-
 std::string JoinPath(const std::string& dir, const std::string& fileName) {
     if (dir.empty() || dir.back() == '/') return dir + fileName;
     return dir + "/" + fileName;

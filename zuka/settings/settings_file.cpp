@@ -39,13 +39,6 @@ int LineStartEscape(std::string_view line) {
     return kEscapedLineStarts.find(c) == std::string_view::npos ? -1 : static_cast<unsigned char>(c);
 }
 
-void ReportCantOpen(const char* path) {
-    std::string text = "can't open '";
-    text += path;
-    text += "'";
-    AfxMessageBox(text.c_str());
-}
-
 }  // namespace
 
 void AppendLineWithEscapedStart(std::string& out, std::string_view line) {

@@ -6,9 +6,15 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/registry.h"
 #include "zuka/settings/app_options.h"
+
+void ReportCantOpen(const std::string& path) {
+    const std::string text = "can't open '" + path + "'";
+    AfxMessageBox(text.c_str());
+}
 
 bool ReadWholeFile(const std::string& path, std::string& text) {
     const int fd = OpenFile(path, O_RDONLY);

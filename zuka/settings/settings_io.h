@@ -8,6 +8,9 @@
 
 #include "platform/base/types.h"
 
+// The message box of a settings file that cannot be opened or written: "can't open 'path'".
+void ReportCantOpen(const std::string& path);
+
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& text);
 // Creates or truncates the file and writes bytes; false when any write or the close failed.

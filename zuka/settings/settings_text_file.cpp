@@ -27,11 +27,6 @@ constexpr const char* kBadSettingsFile =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcc\x93\xe0\x97\x65\x82\xaa\x95\x73\x90\xb3\x82\xc5\x82\xb7\x81\x42"
     /* ファイルの内容が不正です。 */;
 
-void ReportCantOpen(const std::string& path) {
-    const std::string text = "can't open '" + path + "'";
-    AfxMessageBox(text.c_str());
-}
-
 std::string ResolvePath(const SettingsTextContext& app, const std::string& path) {
     if (path[0] == '/' || app.startDirectory.empty()) return path;
     std::string full = app.startDirectory;
