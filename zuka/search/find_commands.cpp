@@ -12,15 +12,12 @@
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/replace_dialog.h"
 #include "zuka/search/search.h"
+#include "zuka/search/search_internal.h"
 #include "zuka/view/view.h"
 
 namespace {
 
-// The mode bit of the option findLoop: 1 wrap, 2 ask, 4 stop.
-DWORD WrapModeBit() {
-    const int loop = theApp.m_pOptions ? theApp.m_pOptions->findLoop : 0;
-    return loop >= 0 && loop <= 2 ? (DWORD{1} << loop) : 2;
-}
+using search_internal::WrapModeBit;
 
 std::string NotFoundText(const std::string& pattern) {
     std::string text = kMsgNotFoundFormat;
@@ -29,6 +26,11 @@ std::string NotFoundText(const std::string& pattern) {
 }
 
 }  // namespace
+
+DWORD search_internal::WrapModeBit() {
+    const int loop = theApp.m_pOptions ? theApp.m_pOptions->findLoop : 0;
+    return loop >= 0 && loop <= 2 ? (DWORD{1} << loop) : 2;
+}
 
 // Drops a box selection and the box-select mode, as every find command does first.
 static void DropBoxSelection(CZukaView* view) {

@@ -9,13 +9,14 @@
 #include "platform/base/osboundary.h"
 #include "platform/ui/dc.h"
 #include "zuka/search/folder_list.h"
+#include "zuka/search/search_internal.h"
 
 std::list<std::string> g_folderEntries;
 std::string g_folderCurrentPath;
 
 namespace {
 
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+using search_internal::IsLead;
 
 // Case-insensitive for single-byte letters only; a double-byte character compares as its two bytes.
 bool LessIgnoringCase(const std::string& a, const std::string& b) {

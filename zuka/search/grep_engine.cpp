@@ -54,7 +54,7 @@ constexpr const char* kCannotOpenFormat = "can't open '%s'.";
 // the tree) is not entered, so a loop of links ends.
 std::vector<std::pair<dev_t, ino_t>> g_walkAncestors;
 
-void ReportCannotOpen(const std::string& path) {
+void ReportGrepCannotOpen(const std::string& path) {
     if (g_grepHideErrors) return;
     std::string text = kCannotOpenFormat;
     text.replace(text.find("%s"), 2, path);
@@ -602,7 +602,7 @@ int GrepFile(const std::string& path) {
     if (StatSjis(path, &st) && !S_ISREG(st.st_mode)) return 0;
     const int fd = OpenFile(path, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
-        ReportCannotOpen(path);
+        ReportGrepCannotOpen(path);
         return 0;
     }
     int count = 0;
@@ -702,7 +702,7 @@ int GrepListedFile(const GrepListing& listing, const GrepEntry& entry, const std
     if (entry.kind == GrepEntry::kOther) return 0;
     const int fd = ::openat(listing.fd(), entry.os.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        ReportCannotOpen(path);
+        ReportGrepCannotOpen(path);
         return 0;
     }
     int count = 0;
@@ -724,7 +724,7 @@ int GrepDirectoryPass(const char* mask, const std::string& dir, GrepListing& lis
     if (mask)
         for (const std::string& name : listing.refused()) {
             if (g_grepCancel.load()) return count;
-            ReportCannotOpen(base + "/" + name);
+            ReportGrepCannotOpen(base + "/" + name);
         }
     std::string path;
     for (const GrepEntry& entry : listing.entries()) {

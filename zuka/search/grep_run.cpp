@@ -19,11 +19,15 @@
 #include "zuka/search/grep_dialog.h"
 #include "zuka/search/output.h"
 #include "zuka/search/search.h"
+#include "zuka/search/search_internal.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/vi/ex.h"
 #include "zuka/view/view.h"
 
 namespace {
+
+using search_internal::IsBlank;
+using search_internal::IsLead;
 
 // The worker of the one grep; joined by the run once the progress dialog has gone.
 std::thread g_grepThread;
@@ -31,10 +35,6 @@ std::thread g_grepThread;
 // The worker asks the dialog's thread to grep open document wParam: the result is its matching lines
 // plus one, 0 when there is no such document.
 constexpr UINT kMsgGrepDocument = WM_USER + 0x151;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-bool IsLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 bool IsGreppableDirectory(const std::string& dir) {
     std::string os;

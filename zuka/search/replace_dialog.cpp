@@ -22,10 +22,14 @@
 #include "zuka/app/app.h"
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/search.h"
+#include "zuka/search/search_internal.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 
 namespace {
+
+using search_internal::TextLength;
+using search_internal::WrapModeBit;
 
 constexpr const char* kMsgNotFound =
     "\x8e\x77\x92\xe8\x95\xb6\x8e\x9a\x97\xf1\x82\xcd\x8c\x9f\x8d\xf5\x82\xb3\x82\xea\x82\xdc\x82\xb9\x82\xf1"
@@ -55,12 +59,6 @@ constexpr const char* kRunningCaption =
 // The options the buttons store as they start: width, regular expressions, whole words, escapes.
 constexpr DWORD kButtonOptions =
     kFindOptionFoldWidth | kFindOptionRegex | kFindOptionWholeWord | kFindOptionReplaceEscapes;
-
-// The mode bit of the option findLoop: 1 wrap, 2 ask, 4 stop.
-DWORD WrapModeBit() {
-    const int loop = theApp.m_pOptions ? theApp.m_pOptions->findLoop : 0;
-    return loop >= 0 && loop <= 2 ? (DWORD{1} << loop) : 2;
-}
 
 // The dialog's own search object as g_pActiveFind for one operation, so that every search of it
 // leaves its match and groups there.
@@ -92,8 +90,6 @@ QString QtTextOf(const char* sjis) {
     zk::sjisToUtf16(sjis, std::strlen(sjis), units);
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
-
-int TextLength(std::string_view line) { return static_cast<int>(EndWithoutNewline(line) - line.data()); }
 
 // One character on from pos (a double-byte character as a whole, never onto its second byte); from a
 // line's end the start of the next line; none past the last line.

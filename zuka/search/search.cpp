@@ -12,6 +12,7 @@
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/search/search.h"
+#include "zuka/search/search_internal.h"
 #include "zuka/view/view.h"
 
 bool g_searchWrapped = false;
@@ -22,7 +23,7 @@ CZkFind* g_pActiveFind = nullptr;
 
 namespace {
 
-int TextLength(std::string_view line) { return static_cast<int>(EndWithoutNewline(line) - line.data()); }
+using search_internal::TextLength;
 
 // One character on from offset within text (a double-byte character as a whole).
 int NextCharOffset(const char* text, int length, int offset) {

@@ -10,12 +10,13 @@
 #include "zuka/app/app.h"
 #include "zuka/document/undo_records.h"
 #include "zuka/search/search.h"
+#include "zuka/search/search_internal.h"
 #include "zuka/vi/vi.h"
 #include "zuka/view/view.h"
 
 namespace {
 
-int TextLength(std::string_view line) { return static_cast<int>(EndWithoutNewline(line) - line.data()); }
+using search_internal::TextLength;
 
 // The offset one character after offset in the line (a double-byte character as a whole).
 int StepOneChar(std::string_view line, int offset) {

@@ -37,7 +37,7 @@ void ShowKeptStatus(const std::string& text) {
 void Box(const std::string& text) { AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION); }
 
 // 指定されたファイル（'%s'）はオープン出来ませんでした。
-void ReportCannotOpen(const std::string& path) {
+void ReportTagFileCannotOpen(const std::string& path) {
     Box(FormatText("\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x69'%s'\x81\x6a\x82\xcd"
                "\x83\x49\x81\x5b\x83\x76\x83\x93\x8f\x6f\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42",
                path.c_str()));
@@ -233,7 +233,7 @@ bool CZukaView::TagJumpAtLine(int line, bool moveDown) {
                 return true;
             target = theApp.OpenDocumentFile(file.c_str());
             if (!target) {
-                ReportCannotOpen(file);
+                ReportTagFileCannotOpen(file);
                 return false;
             }
         }
@@ -298,7 +298,7 @@ bool CZukaApp::JumpToTagLocation(const char* file, const char* command) {
     }
     const std::string path = file ? file : "";
     if (!FileExists(path.c_str())) {
-        ReportCannotOpen(path);
+        ReportTagFileCannotOpen(path);
         return false;
     }
     CZukaDoc* doc = OpenDocumentFile(path.c_str());

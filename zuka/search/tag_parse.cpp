@@ -13,15 +13,16 @@
 #include "zkfind/zkfind.h"
 #include "zuka/app/app.h"
 #include "zuka/document/doc.h"
+#include "zuka/search/search_internal.h"
 #include "zuka/search/tags.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/text/sjis.h"
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+using search_internal::IsBlank;
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // The digits at p, their value in *value; the end of the run (p itself when there are none).
 const char* ReadNumber(const char* p, int* value) {
     long n = 0;
