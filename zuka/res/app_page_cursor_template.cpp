@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageCursorControls[] = {
     {1900, CtlKind::GroupBox, "\x91}\x93\xfc\x83\x82\x81[\x83h" /* 挿入モード */, 0, 0},
     {1019, CtlKind::Radio, "\x83\x41\x83\x43\x83r\x81[\x83\x80(&I)" /* アイビーム(&I) */, 1900, CTL_GROUP},
     {1020, CtlKind::Radio, "\x83\x41\x83\x93\x83_\x81[\x83\x89\x83\x43\x83\x93(&U)" /* アンダーライン(&U) */, 1900, 0},
@@ -52,4 +52,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageCursorTemplate{kAppPageCursorTemplate, "\xb6\xb0\xbf\xd9" /* ｶｰｿﾙ */, kControls};
+const DlgTemplate g_appPageCursorTemplate{kAppPageCursorTemplate, "\xb6\xb0\xbf\xd9" /* ｶｰｿﾙ */, kAppPageCursorControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageEditControls[] = {
     {1030, CtlKind::Check, "&Cut, DnD\x88\xda\x93\xae\x82\xc5\x83X\x83y\x81[\x83X\x82\xc9\x92u\x82\xab\x8a\xb7\x82\xa6\x82\xe9" /* &Cut, DnD移動でスペースに置き換える */, 0, 0},
     {1031, CtlKind::Check, "&Paste, DnD\x88\xda\x93\xae\x82\xc5\x82\xe0\x8f\xe3\x8f\x91\x82\xab\x82\xb7\x82\xe9" /* &Paste, DnD移動でも上書きする */, 0, 0},
     {1032, CtlKind::Check, "&Return, TAB, BS \x82\xc5\x83J\x81[\x83\\\x83\x8b\x88\xda\x93\xae" /* &Return, TAB, BS でカーソル移動 */, 0, 0},
@@ -40,4 +40,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageEditTemplate{kAppPageEditTemplate, "\x95\xd2\x8fW" /* 編集 */, kControls};
+const DlgTemplate g_appPageEditTemplate{kAppPageEditTemplate, "\x95\xd2\x8fW" /* 編集 */, kAppPageEditControls};

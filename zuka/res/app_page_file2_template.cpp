@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageFile2Controls[] = {
     {1900, CtlKind::GroupBox, "\x8e\xa9\x93\xae\x95\xdb\x91\xb6(&S)" /* 自動保存(&S) */, 0, 0},
     {1170, CtlKind::Check, "\x97L\x8c\xf8" /* 有効 */, 1900, 0},
     {1171, CtlKind::Edit, nullptr, 1900, CTL_NUMBER},
@@ -26,4 +26,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageFile2Template{kAppPageFile2Template, "\xcc\xa7\xb2\xd9\x32" /* ﾌｧｲﾙ2 */, kControls};
+const DlgTemplate g_appPageFile2Template{kAppPageFile2Template, "\xcc\xa7\xb2\xd9\x32" /* ﾌｧｲﾙ2 */, kAppPageFile2Controls};

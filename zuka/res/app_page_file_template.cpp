@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageFileControls[] = {
     {1064, CtlKind::Check, "\x8f\xed\x82\xc9\x95\xca\x82\xccZ&uka\x82\xc5\x83t\x83@\x83\x43\x83\x8b\x82\xf0\x83I\x81|\x83v\x83\x93" /* 常に別のZ&ukaでファイルをオ－プン */, 0, 0},
     {1063, CtlKind::Check, "\x83I\x81[\x83v\x83\x93\x8e\x9e\x82\xc9\x8b\xf3\x82\xcc\x95\xb6\x8f\x91\x82\xf0\x8d\xed\x8f\x9c(&X)" /* オープン時に空の文書を削除(&X) */, 0, 0},
     {1066, CtlKind::Check, "\x83I\x81[\x83v\x83\x93\x8e\x9e\x82\xc9&EOF\x8ds\x82\xc9\x83W\x83\x83\x83\x93\x83v" /* オープン時に&EOF行にジャンプ */, 0, 0},
@@ -38,4 +38,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageFileTemplate{kAppPageFileTemplate, "\xcc\xa7\xb2\xd9" /* ﾌｧｲﾙ */, kControls};
+const DlgTemplate g_appPageFileTemplate{kAppPageFileTemplate, "\xcc\xa7\xb2\xd9" /* ﾌｧｲﾙ */, kAppPageFileControls};

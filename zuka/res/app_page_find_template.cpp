@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageFindControls[] = {
     {-1, CtlKind::Static, "\x89p\x91\xe5\x95\xb6\x8e\x9a\x81\x45\x8f\xac\x95\xb6\x8e\x9a" /* 英大文字・小文字 */, 0, 0},
     {1283, CtlKind::Combo, nullptr, 0, CTL_DROPDOWNLIST},
     {1022, CtlKind::Check, "\x91S\x8ap\x81\x45\x94\xbc\x8ap\x93\xaf\x88\xea\x8e\x8b(&Z)" /* 全角・半角同一視(&Z) */, 0, 0},
@@ -38,4 +38,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageFindTemplate{kAppPageFindTemplate, "\x8c\x9f\x8d\xf5" /* 検索 */, kControls};
+const DlgTemplate g_appPageFindTemplate{kAppPageFindTemplate, "\x8c\x9f\x8d\xf5" /* 検索 */, kAppPageFindControls};

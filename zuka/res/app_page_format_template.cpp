@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageFormatControls[] = {
     {1900, CtlKind::GroupBox, "\x93\xfa\x95t\x8f\x91\x8e\xae" /* 日付書式 */, 0, 0},
     {1064, CtlKind::Radio, "YY/MM/DD", 1900, CTL_GROUP},
     {1065, CtlKind::Radio, "MM/DD", 1900, 0},
@@ -35,4 +35,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageFormatTemplate{kAppPageFormatTemplate, "\x8f\x91\x8e\xae" /* 書式 */, kControls};
+const DlgTemplate g_appPageFormatTemplate{kAppPageFormatTemplate, "\x8f\x91\x8e\xae" /* 書式 */, kAppPageFormatControls};

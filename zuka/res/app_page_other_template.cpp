@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageOtherControls[] = {
     {1125, CtlKind::Check, "\x83t\x83@\x83\x43\x83\x8b\x96\xbc\x82\xf0\x90\xe6\x82\xc9\x95\\\x8e\xa6(&F)" /* ファイル名を先に表示(&F) */, 0, 0},
     {1123, CtlKind::Check, "\x83t\x83\x8b\x83p\x83X\x95\\\x8e\xa6(&P)" /* フルパス表示(&P) */, 0, 0},
     {1124, CtlKind::Check, "\x95\xb6\x8e\x9a\x83R\x81[\x83h\x8e\xed\x95\xca\x95\\\x8e\xa6(&C)" /* 文字コード種別表示(&C) */, 0, 0},
@@ -34,4 +34,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageOtherTemplate{kAppPageOtherTemplate, "\x82\xbb\x82\xcc\x91\xbc" /* その他 */, kControls};
+const DlgTemplate g_appPageOtherTemplate{kAppPageOtherTemplate, "\x82\xbb\x82\xcc\x91\xbc" /* その他 */, kAppPageOtherControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageStartupControls[] = {
     {1078, CtlKind::Check, "\x8bN\x93\xae\x8e\x9e\x82\xc9&IME\x82\xf0ON" /* 起動時に&IMEをON */, 0, 0},
     {1064, CtlKind::Check, "\x8bN\x93\xae\x8e\x9e\x81\x46\x83V\x83X\x83\x65\x83\x80\x83g\x83\x8c\x83\x43\x82\xc9\x83\x41\x83\x43\x83R\x83\x93\x82\xf0\x92\xc7\x89\xc1(&T)" /* 起動時：システムトレイにアイコンを追加(&T) */, 0, 0},
     {1065, CtlKind::Check, "Zuka\x82\xf0\x82P\x82\xc2\x82\xbe\x82\xaf\x8bN\x93\xae(&S)" /* Zukaを１つだけ起動(&S) */, 0, 0},
@@ -41,4 +41,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageStartupTemplate{kAppPageStartupTemplate, "\x8bN\x93\xae" /* 起動 */, kControls};
+const DlgTemplate g_appPageStartupTemplate{kAppPageStartupTemplate, "\x8bN\x93\xae" /* 起動 */, kAppPageStartupControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kAppPageViControls[] = {
     {1029, CtlKind::Check, "&vi \x83\x82\x81[\x83h\x97L\x8c\xf8" /* &vi モード有効 */, 0, 0},
     {1033, CtlKind::Check, "\x8bN\x93\xae\x8e\x9e v&i \x83\x82\x81[\x83h" /* 起動時 v&i モード */, 0, 0},
     {1036, CtlKind::Check, "\x83t\x83@\x83\x43\x83\x8b\x83I\x81[\x83v\x83\x93\x8e\x9e vi \x83\x82\x81[\x83h(&O)" /* ファイルオープン時 vi モード(&O) */, 0, 0},
@@ -32,4 +32,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_appPageViTemplate{kAppPageViTemplate, " vi", kControls};
+const DlgTemplate g_appPageViTemplate{kAppPageViTemplate, " vi", kAppPageViControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kColorPaletteControls[] = {
     {1061, CtlKind::OwnerDraw, nullptr, 0, 0},
     {1068, CtlKind::OwnerDraw, nullptr, 0, 0},
     {1069, CtlKind::OwnerDraw, nullptr, 0, 0},
@@ -29,4 +29,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_colorPaletteTemplate{kColorPaletteTemplate, "\x90\x46\x82\xcc\x91I\x91\xf0" /* 色の選択 */, kControls};
+const DlgTemplate g_colorPaletteTemplate{kColorPaletteTemplate, "\x90\x46\x82\xcc\x91I\x91\xf0" /* 色の選択 */, kColorPaletteControls};

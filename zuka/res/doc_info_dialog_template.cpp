@@ -7,7 +7,7 @@ namespace {
 constexpr int kCodeBox = 1133;
 constexpr int kLineEndBox = 1134;
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kDocInfoDialogControls[] = {
     {-1, CtlKind::Static, "\xcc\xa7\xb2\xd9\x96\xbc\x81\x46" /* ﾌｧｲﾙ名： */, 0, 0},
     {kDocInfoFileName, CtlKind::Edit, nullptr, 0, CTL_READONLY},
     {-1, CtlKind::Static, "\xcc\xd9\xca\xdf\xbd\x81\x46" /* ﾌﾙﾊﾟｽ： */, 0, 0},
@@ -52,4 +52,4 @@ constexpr DlgControl kControls[] = {
 const DlgTemplate g_docInfoDialogTemplate{kDocInfoDialogTemplate,
                                           "\x83\x68\x83\x4c\x83\x85\x83\x81\x83\x93\x83\x67\x8f\xee\x95\xf1"
                                           /* ドキュメント情報 */,
-                                          kControls};
+                                          kDocInfoDialogControls};

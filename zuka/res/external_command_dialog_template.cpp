@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kExternalCommandDialogControls[] = {
     {kExtCmdLabel, CtlKind::Static, "\xba\xcf\xdd\xc4\xde(&C)\x81\x46" /* ｺﾏﾝﾄﾞ(&C)： */, 0, 0},
     {kExtCmdCombo, CtlKind::Combo, nullptr, 0, CTL_DROPDOWN},
     {IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT},
@@ -16,4 +16,4 @@ constexpr DlgControl kControls[] = {
 const DlgTemplate g_externalCommandDialogTemplate{kExternalCommandDialogTemplate,
                                                   "\x8a\x4f\x95\x94\xba\xcf\xdd\xc4\xde\x8e\xc0\x8d\x73"
                                                   /* 外部ｺﾏﾝﾄﾞ実行 */,
-                                                  kControls};
+                                                  kExternalCommandDialogControls};

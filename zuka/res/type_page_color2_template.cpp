@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePageColor2Controls[] = {
     {1292, CtlKind::Radio, "\xb7\xb0\xdc\xb0\xc4\xde(&K)\x81\x46" /* ｷｰﾜｰﾄﾞ(&K)： */, 0, CTL_GROUP},
     {1049, CtlKind::Radio, "\x90\xb3\x8bK\x95\\\x8c\xbb(&G)\x81\x46" /* 正規表現(&G)： */, 0, 0},
     {1179, CtlKind::Combo, nullptr, 0, CTL_DROPDOWNLIST},
@@ -34,4 +34,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePageColor2Template{kTypePageColor2Template, "\xb6\xd7\xb0\x32" /* ｶﾗｰ2 */, kControls};
+const DlgTemplate g_typePageColor2Template{kTypePageColor2Template, "\xb6\xd7\xb0\x32" /* ｶﾗｰ2 */, kTypePageColor2Controls};

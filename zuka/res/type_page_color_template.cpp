@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePageColorControls[] = {
     {1900, CtlKind::GroupBox, "\x90\x46" /* 色 */, 0, 0},
     {-1, CtlKind::Static, "\x95\xb6\x8e\x9a" /* 文字 */, 1900, 0},
     {1060, CtlKind::OwnerDraw, nullptr, 1900, 0},
@@ -78,4 +78,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePageColorTemplate{kTypePageColorTemplate, "\xb6\xd7\xb0" /* ｶﾗｰ */, kControls};
+const DlgTemplate g_typePageColorTemplate{kTypePageColorTemplate, "\xb6\xd7\xb0" /* ｶﾗｰ */, kTypePageColorControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePageInputControls[] = {
     {1028, CtlKind::Check, "\x83I\x81[\x83g\x83\x43\x83\x93\x83\x66\x83\x93\x83g(&I)" /* オートインデント(&I) */, 0, 0},
     {1029, CtlKind::Check, "\x82\xd4\x82\xe7\x89\xba\x82\xaa\x82\xe8\x83\x43\x83\x93\x83\x66\x83\x93\x83g(&B)" /* ぶら下がりインデント(&B) */, 0, 0},
     {1027, CtlKind::Check, "IME\x83q\x83X\x83g\x83\x8a\x81[(&H)" /* IMEヒストリー(&H) */, 0, 0},
@@ -30,4 +30,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePageInputTemplate{kTypePageInputTemplate, "\x93\xfc\x97\xcd" /* 入力 */, kControls};
+const DlgTemplate g_typePageInputTemplate{kTypePageInputTemplate, "\x93\xfc\x97\xcd" /* 入力 */, kTypePageInputControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePageLayoutControls[] = {
     {1035, CtlKind::Check, "\x83\x8c\x83\x43\x83\x41\x83\x45\x83g\x81i\x90\xdc\x82\xe8\x95\xd4\x82\xb5\x81j\x8f\x88\x97\x9d(&L)" /* レイアウト（折り返し）処理(&L) */, 0, 0},
     {1048, CtlKind::Check, "\xcb\xde\xad\xb0\x95\x9d\x82\xa9\x82\xe7\x82P\x8ds\x95\xb6\x8e\x9a\x90\x94\x82\xf0\x8c\x88\x82\xdf\x82\xe9(&V)" /* ﾋﾞｭｰ幅から１行文字数を決める(&V) */, 0, 0},
     {-1, CtlKind::Static, "&1\x8ds\x95\xb6\x8e\x9a\x90\x94\x81i\x94\xbc\x8ap\x81j\x81\x46" /* &1行文字数（半角）： */, 0, 0},
@@ -23,4 +23,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePageLayoutTemplate{kTypePageLayoutTemplate, "\xda\xb2\xb1\xb3\xc4" /* ﾚｲｱｳﾄ */, kControls};
+const DlgTemplate g_typePageLayoutTemplate{kTypePageLayoutTemplate, "\xda\xb2\xb1\xb3\xc4" /* ﾚｲｱｳﾄ */, kTypePageLayoutControls};

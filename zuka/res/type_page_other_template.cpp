@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePageOtherControls[] = {
     {1066, CtlKind::Check, "\x83I\x81[\x83v\x83\x93\x8e\x9e&EOF\x82\xc9\x83W\x83\x83\x83\x93\x83v" /* オープン時&EOFにジャンプ */, 0, 0},
     {1125, CtlKind::Check, "\x95\xdb\x91\xb6\x8e\x9e\x82\xc9\x8ds\x96\x96\x82\xcc\x8b\xf3\x94\x92\x81\x41\x83^\x83u\x82\xf0\x8f\xc1\x8b\x8e(&X)" /* 保存時に行末の空白、タブを消去(&X) */, 0, 0},
     {1126, CtlKind::Check, "\xcc\xdf\xdb\xbc\xde\xaa\xb8\xc4\xcc\xa7\xb2\xd9\x82\xc6\x82\xdd\x82\xc8\x82\xb7(&J)" /* ﾌﾟﾛｼﾞｪｸﾄﾌｧｲﾙとみなす(&J) */, 0, 0},
@@ -28,4 +28,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePageOtherTemplate{kTypePageOtherTemplate, "\x82\xbb\x82\xcc\x91\xbc" /* その他 */, kControls};
+const DlgTemplate g_typePageOtherTemplate{kTypePageOtherTemplate, "\x82\xbb\x82\xcc\x91\xbc" /* その他 */, kTypePageOtherControls};

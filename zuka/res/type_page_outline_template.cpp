@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePageOutlineControls[] = {
     {1127, CtlKind::Check, "\x91I\x91\xf0\xb1\xb2\xc3\xd1\x88\xca\x92u\x82\xc9\x96{\x95\xb6\xb6\xb0\xbf\xd9\x88\xda\x93\xae(&C)" /* 選択ｱｲﾃﾑ位置に本文ｶｰｿﾙ移動(&C) */, 0, 0},
     {1130, CtlKind::Check, "\x96{\x95\xb6\xb6\xb0\xbf\xd9\x88\xca\x92u\xb1\xb2\xc3\xd1\x82\xf0\x91I\x91\xf0(&Y)" /* 本文ｶｰｿﾙ位置ｱｲﾃﾑを選択(&Y) */, 0, 0},
     {1138, CtlKind::Check, "\x94\xf1\x91I\x91\xf0\xb1\xb2\xc3\xd1\x8e\xa9\x93\xae\x90\xdc\x82\xe8\x8f\xf4\x82\xdd(&X)" /* 非選択ｱｲﾃﾑ自動折り畳み(&X) */, 0, 0},
@@ -32,4 +32,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePageOutlineTemplate{kTypePageOutlineTemplate, "\xb1\xb3\xc4\xd7\xb2\xdd" /* ｱｳﾄﾗｲﾝ */, kControls};
+const DlgTemplate g_typePageOutlineTemplate{kTypePageOutlineTemplate, "\xb1\xb3\xc4\xd7\xb2\xdd" /* ｱｳﾄﾗｲﾝ */, kTypePageOutlineControls};

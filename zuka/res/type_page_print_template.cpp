@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePagePrintControls[] = {
     {1091, CtlKind::Check, "ANSI\x95\xb6\x8e\x9a\x82\xc9\x89\xa2\x95\xb6\xcc\xab\xdd\xc4\x82\xf0\x8eg\x97p(&U)" /* ANSI文字に欧文ﾌｫﾝﾄを使用(&U) */, 0, 0},
     {1092, CtlKind::Check, "\x8ds\x94\xd4\x8d\x86\x82\xf0\x88\xf3\x8d\xfc(&N)" /* 行番号を印刷(&N) */, 0, 0},
     {1097, CtlKind::Check, "\x98_\x97\x9d\x8ds\x94\xd4\x8d\x86(&X)" /* 論理行番号(&X) */, 0, 0},
@@ -66,4 +66,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePagePrintTemplate{kTypePagePrintTemplate, "\x88\xf3\x8d\xfc" /* 印刷 */, kControls};
+const DlgTemplate g_typePagePrintTemplate{kTypePagePrintTemplate, "\x88\xf3\x8d\xfc" /* 印刷 */, kTypePagePrintControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePageSentenceControls[] = {
     {1900, CtlKind::GroupBox, "\x92Z\x95\xb6" /* 短文 */, 0, 0},
     {-1, CtlKind::Static, "&1:", 1900, 0},
     {1038, CtlKind::Edit, nullptr, 1900, 0},
@@ -50,4 +50,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePageSentenceTemplate{kTypePageSentenceTemplate, "\x92Z\x95\xb6" /* 短文 */, kControls};
+const DlgTemplate g_typePageSentenceTemplate{kTypePageSentenceTemplate, "\x92Z\x95\xb6" /* 短文 */, kTypePageSentenceControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kTypePageViewControls[] = {
     {1022, CtlKind::Check, "\x8ds\x94\xd4\x8d\x86\x82\xf0\x95\\\x8e\xa6(&N)" /* 行番号を表示(&N) */, 0, 0},
     {1021, CtlKind::Check, "\xd9\xb0\xd7\x82\xf0\x95\\\x8e\xa6(&R)" /* ﾙｰﾗを表示(&R) */, 0, 0},
     {1016, CtlKind::Check, "\x98_\x97\x9d\x8ds\x94\xd4\x8d\x86(&G)" /* 論理行番号(&G) */, 0, 0},
@@ -42,4 +42,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_typePageViewTemplate{kTypePageViewTemplate, "\xcb\xde\xad\xb0" /* ﾋﾞｭｰ */, kControls};
+const DlgTemplate g_typePageViewTemplate{kTypePageViewTemplate, "\xcb\xde\xad\xb0" /* ﾋﾞｭｰ */, kTypePageViewControls};

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr DlgControl kControls[] = {
+constexpr DlgControl kWebColorControls[] = {
     {1174, CtlKind::Static, nullptr, 0, 0},
     {1, CtlKind::Button, "OK", 0, CTL_DEFAULT},
     {2, CtlKind::Button, "\xb7\xac\xdd\xbe\xd9" /* ｷｬﾝｾﾙ */, 0, 0},
@@ -11,4 +11,4 @@ constexpr DlgControl kControls[] = {
 
 }  // namespace
 
-const DlgTemplate g_webColorTemplate{kWebColorTemplate, "Web \x83J\x83\x89\x81[" /* Web カラー */, kControls};
+const DlgTemplate g_webColorTemplate{kWebColorTemplate, "Web \x83J\x83\x89\x81[" /* Web カラー */, kWebColorControls};
