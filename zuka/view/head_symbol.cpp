@@ -19,9 +19,6 @@ constexpr RomanNumeral kRomanNumerals[] = {
     {"x", 10}, {"ix", 9}, {"viii", 8}, {"vii", 7}, {"vi", 6}, {"v", 5}, {"iv", 4}, {"iii", 3}, {"ii", 2}, {"i", 1},
 };
 
-// 一 二 三 四 五 六 七 八 九 十
-constexpr unsigned kKanjiNumerals[] = {0x88EA, 0x93F1, 0x8E4F, 0x8E6C, 0x8CDC, 0x985A, 0x8EB5, 0x94AA, 0x8BE3, 0x8F5C};
-
 constexpr unsigned kFullWidthZero = 0x824F;
 constexpr unsigned kFullWidthNine = 0x8258;
 constexpr unsigned kCircledFirst = 0x8740;  // ① .. ⑳

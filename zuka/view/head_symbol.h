@@ -18,6 +18,9 @@ inline constexpr std::uint8_t kHeadNumberSmallRoman = 6;  // i .. xx
 inline constexpr std::uint8_t kHeadNumberSmallLetter = 7; // a = 0 .. z
 inline constexpr std::uint8_t kHeadNumberLetter = 8;      // A = 0 .. Z
 
+// 一 二 三 四 五 六 七 八 九 十, as the double-byte codes of the numbers 1 .. 10.
+inline constexpr unsigned kKanjiNumerals[] = {0x88EA, 0x93F1, 0x8E4F, 0x8E6C, 0x8CDC, 0x985A, 0x8EB5, 0x94AA, 0x8BE3, 0x8F5C};
+
 inline constexpr int kHeadKindNone = -1;
 inline constexpr int kHeadKindNumbered = -2;
 

@@ -5,11 +5,6 @@
 
 namespace {
 
-// 一 二 三 四 五 六 七 八 九 十, as the double-byte codes of the numbers 1 .. 10.
-constexpr unsigned char kKanjiNumerals[][2] = {
-    {0x88, 0xEA}, {0x93, 0xF1}, {0x8E, 0x4F}, {0x8E, 0x6C}, {0x8C, 0xDC},
-    {0x98, 0x5A}, {0x8E, 0xB5}, {0x94, 0xAA}, {0x8B, 0xE3}, {0x8F, 0x5C},
-};
 constexpr const char* kSmallRomanNumerals[] = {"i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x"};
 
 void AppendDoubleByte(std::string& out, unsigned char lead, unsigned char trail) {
@@ -47,8 +42,8 @@ void FormatHeadNumber(std::string& out, int style, int n, int width) {
         AppendDoubleByte(out, 0x87, static_cast<unsigned char>(value % 10 == 0 ? 0x5D : 0x53 + value % 10));
         break;
     case kHeadNumberKanji: {
-        const auto& kanji = kKanjiNumerals[value % 10 == 0 ? 9 : value % 10 - 1];
-        AppendDoubleByte(out, kanji[0], kanji[1]);
+        const unsigned kanji = kKanjiNumerals[value % 10 == 0 ? 9 : value % 10 - 1];
+        AppendDoubleByte(out, static_cast<unsigned char>(kanji >> 8), static_cast<unsigned char>(kanji & 0xFF));
         break;
     }
     case kHeadNumberSmallRoman: {
