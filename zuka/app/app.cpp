@@ -35,6 +35,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_commands.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
@@ -71,7 +72,6 @@ constexpr UINT kMainFrameResource = 128;
 constexpr DWORD kAppOptionTrayIcon = 0x20;
 constexpr const char* kTrayMutexName = "zuka1121_systemTray";
 constexpr DWORD kAppOptionFileNameFirst = 0x80;
-constexpr DWORD kViOptionStartInCommandMode = 0x1 | 0x2;
 
 // The first-start file types: {name, comment defaults}.
 enum class CommentDefaults { kNone, kC, kHtml };

@@ -50,6 +50,7 @@ inline constexpr UINT kIdFileNew = 57600;
 inline constexpr UINT kIdFileClose = 57602;
 inline constexpr UINT kIdFileSave = 57603;
 inline constexpr UINT kIdFileSaveAs = 57604;
+inline constexpr UINT kIdFilePrintDirect = 57608;
 inline constexpr UINT kIdFileSaveAll = 32792;
 inline constexpr UINT kIdFileSaveAllExit = 32815;
 inline constexpr UINT kIdAddFavoriteDir = 33231;

@@ -6,14 +6,13 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/app/sheet_tables.h"
 #include "zuka/outline/outline_bar.h"
+#include "zuka/settings/option_bits.h"
+#include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
-constexpr UINT kBlinkTimer = 1, kAutoSaveTimer = 2, kBackupTimer = 3;
-constexpr DWORD kAppOptionCaretBlink = 0x800;
-constexpr DWORD kAppOptionHScrollBar = 0x100000;
 constexpr DWORD kViOptionEnabled = 0x1;
 
 // The page the sheet showed when it last closed, for the life of the process.

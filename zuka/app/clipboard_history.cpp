@@ -17,7 +17,7 @@ namespace {
 
 constexpr DWORD kEditOptionClipHistory = 0x20;
 
-constexpr const char* kCannotOpen =
+constexpr const char* kClipboardCannotOpen =
     "\x83N\x83\x8a\x83\x62\x83v\x83{\x81[\x83h\x82\xcc\x83I\x81[\x83v\x83\x93\x82\xc9\x8e\xb8\x94s\x82\xb5\x82\xdc"
     "\x82\xb5\x82\xbd" /* クリップボードのオープンに失敗しました */;
 constexpr const char* kCannotEmpty =
@@ -128,7 +128,7 @@ void CMainFrame::OnClipboardHistory() {
     m_clipHistory.erase(chosen);
     m_clipHistory.push_front(text);
     if (!OpenClipboard(m_hWnd)) {
-        AfxMessageBox(kCannotOpen, MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(kClipboardCannotOpen, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     if (!EmptyClipboard()) {

@@ -8,6 +8,7 @@
 
 #include "platform/base/osboundary.h"
 #include "zkutil/zkutil.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/word_select_dialog.h"
 #include "zuka/document/doc.h"
@@ -16,10 +17,12 @@
 
 namespace {
 
+using app_internal::IsLead;
+using app_internal::HasBlank;
+using app_internal::StatusBar;
+
 constexpr DWORD kAppStateCountShown = 0x8 | 0x10;
 constexpr const char* kPathChoiceCaption = "\x83\x70\x83\x58\x91\x49\x91\xf0" /* パス選択 */;
-
-bool IsLead(char c) { return isDBCSLeadByte(static_cast<unsigned char>(c)); }
 
 // The length of the character at i: two for a lead byte with its trail byte there.
 std::size_t CharLengthAt(const std::string& text, std::size_t i) {
@@ -33,11 +36,6 @@ std::size_t PreviousCharStart(const std::string& text, std::size_t end) {
     return start;
 }
 
-CCmdLineStatusBar* StatusBar() {
-    CMainFrame* frame = theApp.GetMainFrame();
-    return frame && frame->m_wndStatusBar.GetSafeHwnd() ? &frame->m_wndStatusBar : nullptr;
-}
-
 void InvalidateStatusCaret() {
     if (CCmdLineStatusBar* bar = StatusBar()) bar->InvalidateCaret();
 }
@@ -45,8 +43,6 @@ void InvalidateStatusCaret() {
 bool IsWordStop(unsigned char c) {
     return c <= 0x20 || c == '<' || c == '>' || c == ';' || c == '*' || c == '?' || c == '|';
 }
-
-bool HasBlank(const std::string& text) { return text.find_first_of(" \t") != std::string::npos; }
 
 // Folds single-byte letters only; a double-byte character compares as its bytes.
 bool LessIgnoringCase(const std::string& a, const std::string& b) {
@@ -93,6 +89,11 @@ std::string AddMacroEscapes(const std::string& text) {
 }
 
 }  // namespace
+
+CCmdLineStatusBar* app_internal::StatusBar() {
+    CMainFrame* frame = theApp.GetMainFrame();
+    return frame && frame->m_wndStatusBar.GetSafeHwnd() ? &frame->m_wndStatusBar : nullptr;
+}
 
 // ---- Repeat count ------------------------------------------------------------------------------------
 

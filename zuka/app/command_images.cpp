@@ -9,20 +9,16 @@
 
 #include "platform/ui/dc.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/picture_colours.h"
 #include "zuka/settings/command_catalogue.h"
 
 namespace {
 
 // A few colours of the pictures.
-const QColor kInk(0, 0, 0);
-const QColor kPaper(255, 255, 255);
-const QColor kShade(128, 128, 128);
 const QColor kNavy(0, 0, 128);
 const QColor kBlue(0, 90, 200);
 const QColor kYellow(255, 208, 64);
 const QColor kBrown(160, 112, 0);
-const QColor kRed(200, 0, 0);
-const QColor kGreen(0, 140, 0);
 const QColor kTeal(0, 128, 128);
 const QColor kPurple(112, 48, 160);
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/base/hooks.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/settings/file_path.h"
 
 std::string g_typeOverride;
@@ -16,12 +17,11 @@ BOOL g_lineFromNextArg = FALSE;
 
 namespace {
 
+using app_internal::HasBlank;
+using app_internal::AsciiLower;
+
 // Option names are ASCII, so a lead byte of the text never equals a name's byte and folding ends at
 // the first double-byte character.
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool SameIgnoringCase(const char* text, const char* name, size_t length) {
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '\0' || AsciiLower(text[i]) != AsciiLower(name[i])) return false;
@@ -55,10 +55,6 @@ int LeadingNumber(const char* text) {
         if (value > INT_MAX) return INT_MAX;
     }
     return static_cast<int>(value);
-}
-
-bool HasBlank(const char* text) {
-    return std::strpbrk(text, " \t") != nullptr;
 }
 
 constexpr const char kUsageText[] =

@@ -5,10 +5,10 @@
 #include "zuka/app/external_command_dialog.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/option_bits.h"
 
 namespace {
 
-constexpr DWORD kAppOptionHalfWidthKana = 0x1;
 // 適用
 constexpr const char* kApplyLabel = "\x93\x4b\x97\x70";
 

@@ -12,20 +12,16 @@
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "platform/ui/ddx.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/settings/history_list.h"
 #include "zkutil/zkutil.h"
 
 namespace {
 
+using app_internal::CurrentFolder;
+
 // "ファイル指定"
 constexpr const char* kPickFileTitle = "\x83\x74\x83\x40\x83\x43\x83\x8b\x8e\x77\x92\xe8";
-
-std::string CurrentFolder() {
-    char buffer[4096];
-    std::string sjis;
-    if (!getcwd(buffer, sizeof buffer) || !OsToSjis(buffer, sjis)) return std::string();
-    return sjis;
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "zuka/app/delete_list_dialog.h"
 #include "zuka/app/instance.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/settings_save_dialog.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/view/view.h"
@@ -22,12 +23,6 @@ constexpr const char* kAddInsertFileTitle =
 std::string SlotOf(const CAppRecentFileList* list, int n) {
     if (!list || n < 0 || n >= static_cast<int>(list->entries().size())) return std::string();
     return list->entries()[static_cast<std::size_t>(n)];
-}
-
-CZukaView* ActiveZukaView() {
-    CMainFrame* frame = theApp.GetMainFrame();
-    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
-    return child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
 }
 
 }  // namespace

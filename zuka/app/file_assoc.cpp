@@ -20,11 +20,14 @@
 #include "platform/base/process.h"
 #include "platform/ui/ddx.h"
 #include "zuka/app/app.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/settings/file_path.h"
 #include "platform/ui/cmdtarget.h"
 
 namespace {
+
+using app_internal::AsciiLower;
 
 constexpr const char* kKeyCreateFailed =
     "\x83\x4c\x81\x5b\x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42" /* キーの作成に失敗しました。 */;
@@ -98,8 +101,6 @@ bool RunDesktopTool(const std::vector<std::string>& args) {
     CloseHandle(process);
     return ok;
 }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;

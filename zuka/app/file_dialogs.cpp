@@ -11,19 +11,22 @@
 #include "platform/base/profile.h"
 #include "platform/ui/doctemplate.h"
 #include "zuka/app/app.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/app/instance.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/zk_file_dialog.h"
 #include "zuka/document/doc.h"
+#include "zuka/settings/option_bits.h"
 
 namespace {
+
+using app_internal::CurrentFolder;
+using app_internal::kOpenedSection;
 
 constexpr const char* kFileFilter =
     "All File(*.*)|*.*|Text File(*.txt)|*.txt|HTML File(*.htm *.html)|*.htm;*.html|C/C++ File(*.c *.cpp *.h)|"
     "*.c;*.cpp;*.h|ZukaScript File(*.zks)|*.zks|TeX File(*.tex)|*.tex|Java File(*.java)|*.java||";
 constexpr const char* kOpenTitle = "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x8a\x4a\x82\xad" /* ファイルを開く */;
-constexpr DWORD kAppOptionHalfWidthKana = 0x1;
-constexpr const char* kOpenedSection = "openedDocumnts";
 
 // The program's file dialog is up while one of these lives (the frame leaves the current folder alone).
 class FileDialogUpScope {
@@ -38,15 +41,6 @@ private:
     BYTE m_before;
 };
 
-// The current folder in Shift-JIS, however long; empty when it cannot be read or named.
-std::string CurrentFolder() {
-    std::string sjis;
-    char* cwd = getcwd(nullptr, 0);
-    if (!cwd || !OsToSjis(cwd, sjis)) sjis.clear();
-    std::free(cwd);
-    return sjis;
-}
-
 bool IsFolder(const std::string& sjis) {
     std::string os;
     struct stat st;
@@ -54,6 +48,14 @@ bool IsFolder(const std::string& sjis) {
 }
 
 }  // namespace
+
+std::string app_internal::CurrentFolder() {
+    std::string sjis;
+    char* cwd = getcwd(nullptr, 0);
+    if (!cwd || !OsToSjis(cwd, sjis)) sjis.clear();
+    std::free(cwd);
+    return sjis;
+}
 
 // ---- The open-file dialog -----------------------------------------------------------------------------
 

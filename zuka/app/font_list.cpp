@@ -16,7 +16,7 @@ struct FontListState {
     bool fixedPitchOnly = false;
 };
 
-FontListState& State() {
+FontListState& FontLists() {
     static FontListState state;
     return state;
 }
@@ -38,7 +38,7 @@ bool TakeFontFace(const LOGFONT& font, const TEXTMETRIC& metrics, BYTE charSet, 
 }
 
 const std::vector<std::string>& FillFontList(BYTE charSet, bool fixedPitchOnly) {
-    FontListState& state = State();
+    FontListState& state = FontLists();
     state.names.clear();
     state.charSet = charSet;
     state.fixedPitchOnly = fixedPitchOnly;

@@ -24,17 +24,14 @@
 #include "zuka/outline/outline_bar.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/mouse.h"
 #include "zuka/view/view.h"
 
 namespace {
 
-constexpr DWORD kAppOptionKeepOneDocument = 0x100;
 constexpr DWORD kAppOptionNewInOtherInstance = 0x200;
-constexpr DWORD kAppOptionCloseUnused = 0x40000;
-constexpr DWORD kAppOptionReopen = 0x800000;
-constexpr DWORD kAppOptionNoOpenedList = 0x2000000;
 
 constexpr UINT kIdCheckIfUpdated = 33056;
 constexpr UINT kIdDropOpen = 33130, kIdDropInsertFiles = 33131, kIdDropFullPaths = 33132;
@@ -53,7 +50,7 @@ constexpr const char* kAskSaveForOther =
     "\x82\xdc\x82\xb7\x82\xa9\x81H" /* ドキュメントは修正されています。\n保存し、別フレームでオープンしますか？ */;
 constexpr const char* kCommandRowFailed = "cmdID = %d str = '%s'";
 
-CZukaView* ActiveZukaView(CMainFrame* frame) {
+CZukaView* ActiveZukaViewOf(CMainFrame* frame) {
     CMDIChildWnd* child = frame->MDIGetActive();
     return child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
 }
@@ -194,7 +191,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
             theApp.CmdLineInsertChar(character);
         } else {
             if (!(state & kAppStateViCommand))
-                if (CZukaView* view = ActiveZukaView(this)) view->TypeText(&character, 1);
+                if (CZukaView* view = ActiveZukaViewOf(this)) view->TypeText(&character, 1);
             theApp.ResetRepeatCount();
             theApp.SetStatusText(std::string());
         }
@@ -202,7 +199,7 @@ BOOL CMainFrame::PreTranslateMessage(MSG* pMsg) {
         return TRUE;
     }
     if (key == VK_TAB && ctrl) {
-        CZukaView* view = ActiveZukaView(this);
+        CZukaView* view = ActiveZukaViewOf(this);
         if (view && !view->m_bPrinting) return CycleDocumentNodes(GetKeyState(VK_SHIFT) >= 0 ? TRUE : FALSE);
     }
     return FALSE;
@@ -467,7 +464,7 @@ void CMainFrame::OnTrayOpenDocuments() {
         theApp.RestoreMainWindow();
         return;
     }
-    if (theApp.IsOption(kAppOptionKeepOneDocument) && theApp.HasNoDocuments(FALSE)) {
+    if (theApp.IsOption(kAppOptionKeepDocumentOpen) && theApp.HasNoDocuments(FALSE)) {
         SendMessage(WM_COMMAND, kIdFileNew, 0);
         theApp.ChangeToHomeDir();
         theApp.RestoreMainWindow();
@@ -483,13 +480,13 @@ void CMainFrame::OnCheckIfUpdated() { theApp.CheckModifiedDocuments(); }
 // ---- Documents to other places -------------------------------------------------------------------------------
 
 void CMainFrame::OnUpdateActiveHasPath(CCmdUI* cmdUI) {
-    CZukaView* view = ActiveZukaView(this);
+    CZukaView* view = ActiveZukaViewOf(this);
     CZukaDoc* doc = view ? view->GetDocument() : nullptr;
     cmdUI->Enable(doc && !doc->GetPathName().empty() ? TRUE : FALSE);
 }
 
 void CMainFrame::OnOpenInOtherInstance() {
-    CZukaView* view = ActiveZukaView(this);
+    CZukaView* view = ActiveZukaViewOf(this);
     CZukaDoc* doc = view ? view->GetDocument() : nullptr;
     if (!doc || doc->GetPathName().empty()) return;
     const std::string path = doc->GetPathName();
@@ -547,7 +544,7 @@ BOOL CMainFrame::LoadDropMenu(CMenu& menu) {
 }
 
 void CMainFrame::ShowDropMenu(std::vector<std::string> files) {
-    CZukaView* view = ActiveZukaView(this);
+    CZukaView* view = ActiveZukaViewOf(this);
     if (!view || view->m_bPrinting) return;
     m_droppedFiles = std::move(files);
     m_pDropView = view;

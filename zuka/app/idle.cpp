@@ -3,12 +3,15 @@
 // and what a click on each does.
 #include "zuka/app/app.h"
 
+#include "zuka/app/app_internal.h"
 #include "zuka/app/doc_manager.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/view.h"
 
 namespace {
+
+using app_internal::StatusBar;
 
 constexpr LONG kIdleCmdLineCount = 100;
 constexpr LONG kIdleRunCount = 1000;
@@ -19,11 +22,6 @@ constexpr const char* kModeInsert = "\x91\x7d\x93\xfc" /* 挿入 */;
 constexpr const char* kAccessProtected = "\x8f\x91\x8b\xd6" /* 書禁 */;
 constexpr const char* kAccessBrowse = "\x89\x7b\x97\x97" /* 閲覧 */;
 constexpr const char* kRunning = "RUN";
-
-CCmdLineStatusBar* StatusBar() {
-    CMainFrame* frame = theApp.GetMainFrame();
-    return frame && frame->m_wndStatusBar.GetSafeHwnd() ? &frame->m_wndStatusBar : nullptr;
-}
 
 // A pane's new text drawn at once, not at the next paint.
 void SetPaneNow(CCmdLineStatusBar& bar, UINT id, const char* text) {

@@ -39,7 +39,6 @@ constexpr const char* kNoAnswer =
     /* 起動中のZukaが応答しません。ファイルはこのZukaで開きます。 */;
 constexpr const char* kHandleValue = "mainFrameWndHandle";
 constexpr const char* kCounterValue = "mmfID";
-constexpr UINT kIdFilePrintDirect = 57608;
 // Names a copy that started together with others may find taken, one after the other.
 constexpr int kMappingNumberTries = 64;
 

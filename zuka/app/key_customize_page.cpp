@@ -12,9 +12,12 @@
 #include "platform/base/hooks.h"
 #include "platform/ui/input.h"
 #include "platform/ui/statusbar.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/app/key_list_dialog.h"
 
 namespace {
+
+using app_internal::kCommandRoot;
 
 constexpr int kTreeWidth = 230, kTreeHeight = 260;
 constexpr int kImageGroup = 0, kImageGroupOpen = 1, kImageCommand = 2, kImageKey = 3, kImageBoundKey = 10;
@@ -22,10 +25,8 @@ constexpr UINT kMessageYesNoCancel = MB_YESNOCANCEL | MB_ICONQUESTION;
 
 // キー
 constexpr const char* kKeyRoot = "\x83\x4c\x81\x5b";
-// コマンド
-constexpr const char* kCommandRoot = "\x83\x52\x83\x7d\x83\x93\x83\x68";
 // 現在のキー設定をすべて破棄し、デフォルト状態に戻します。\n後悔しませんか？
-constexpr const char* kResetQuestion =
+constexpr const char* kResetKeysQuestion =
     "\x8c\xbb\x8d\xdd\x82\xcc\x83\x4c\x81\x5b\x90\xdd\x92\xe8\x82\xf0\x82\xb7\x82\xd7\x82\xc4\x94\x6a\x8a\xfc\x82\xb5"
     "\x81\x41\x83\x66\x83\x74\x83\x48\x83\x8b\x83\x67\x8f\xf3\x91\xd4\x82\xc9\x96\xdf\x82\xb5\x82\xdc\x82\xb7\x81\x42\n"
     "\x8c\xe3\x89\xf7\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x82\xa9\x81\x48";
@@ -213,7 +214,7 @@ void CKeyCustomizePage::OnRemove() {
 }
 
 void CKeyCustomizePage::OnReset() {
-    if (AfxMessageBox(kResetQuestion, kMessageYesNoCancel) != IDYES) return;
+    if (AfxMessageBox(kResetKeysQuestion, kMessageYesNoCancel) != IDYES) return;
     int count = 0;
     while (g_defaultAccelTable[count].fVirt != 0 || g_defaultAccelTable[count].key != 0 ||
            g_defaultAccelTable[count].cmd != 0)

@@ -18,6 +18,7 @@
 #include "zuka/app/doc_manager.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/view/mouse.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
@@ -31,16 +32,11 @@ const int g_defaultToolBar2Count = static_cast<int>(std::size(g_defaultToolBar2)
 
 namespace {
 
-constexpr UINT kBlinkTimer = 1;
-constexpr UINT kAutoSaveTimer = 2;
-constexpr UINT kBackupTimer = 3;
 constexpr UINT kIdSaveAll = 32792;
 constexpr UINT kIdBackupAll = 33079;
-constexpr DWORD kAppOptionCaretBlink = 0x800;
 constexpr UINT kIdSaveWindowPlacement = 33000;
 constexpr UINT kIdMaximizeVertically = 32865;
 constexpr DWORD kAppOptionImeAtStart = 0x20000;
-constexpr DWORD kViOptionCommandMode = 0x1 | 0x2;
 // The tooltip of the notification-area icon.
 constexpr const char* kTrayTip = "Zuka 1.1.21";
 
@@ -127,7 +123,7 @@ int CMainFrame::OnCreate(CREATESTRUCT* cs) {
     // The input method open from the start, unless vi starts in command mode.
     if (const CAppOptions* options = theApp.m_pOptions) {
         if ((options->appOptions & kAppOptionImeAtStart) &&
-            (options->viOptions & kViOptionCommandMode) != kViOptionCommandMode) {
+            (options->viOptions & kViOptionStartInCommandMode) != kViOptionStartInCommandMode) {
             if (HIMC context = ImmGetContext(m_hWnd)) {
                 ImmSetOpenStatus(context, TRUE);
                 ImmReleaseContext(m_hWnd, context);

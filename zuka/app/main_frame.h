@@ -155,6 +155,8 @@ public:
     std::string m_lastStatusText;
     std::mutex m_statusLock;
     BYTE m_bHiddenToTray = 0;
+    // The frame's timers: the caret's blink, automatic saving and automatic backup.
+    static constexpr UINT kBlinkTimer = 1, kAutoSaveTimer = 2, kBackupTimer = 3;
     UINT_PTR m_blinkTimer = 0;
     UINT_PTR m_autoSaveTimer = 0;
     UINT_PTR m_backupTimer = 0;

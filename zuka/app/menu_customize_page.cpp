@@ -8,19 +8,21 @@
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/statusbar.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/app/menu_item_dialog.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/menu_def.h"
 
 namespace {
 
+using app_internal::kCommandRoot;
+
 constexpr const char kMenuRoot[] = "\x83\x81\x83\x6a\x83\x85\x81\x5b";      // メニュー
-constexpr const char kCommandRoot[] = "\x83\x52\x83\x7d\x83\x93\x83\x68";   // コマンド
 constexpr const char kEndMarker[] = "\x83\xd3";           // φ
 constexpr const char kSeparatorLabel[] = "----------------";
 constexpr const char kBarBreakLabel[] = "\x84\xaa\x84\xaa\x84\xaa\x84\xaa\x84\xaa\x84\xaa\x84\xaa\x84\xaa";  // ━━━━━━━━
 constexpr const char kNewPopup[] = "new popup";
-constexpr const char kResetQuestion[] =
+constexpr const char kResetMenusQuestion[] =
     "\x8c\xbb\x8d\xdd\x82\xcc\x83\x81\x83\x6a\x83\x85\x81\x5b\x90\xdd\x92\xe8\x82\xf0\x82\xb7\x82\xd7\x82\xc4\x94\x6a\x8a\xfc\x82\xb5\x81\x41\x83\x66\x83\x74\x83\x48\x83\x8b\x83\x67\x8f\xf3\x91\xd4\x82\xc9\x96\xdf\x82\xb5\x82\xdc\x82\xb7\x81\x42\n\x8c\xe3\x89\xf7\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x82\xa9\x81\x48";
 // 現在のメニュー設定をすべて破棄し、デフォルト状態に戻します。\n後悔しませんか？
 
@@ -410,7 +412,7 @@ void CMenuCustomizePage::OnProperties() {
 }
 
 void CMenuCustomizePage::OnReset() {
-    if (!m_pMenuSet || AfxMessageBox(kResetQuestion, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
+    if (!m_pMenuSet || AfxMessageBox(kResetMenusQuestion, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES) return;
     m_currentItem = nullptr;
     m_currentData = 0;
     EmptyMenuTree();

@@ -17,6 +17,7 @@
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/view.h"
 #include "zuka/app/app.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/app/instance.h"
 #include "zuka/app/browse_folder.h"
 #include "zuka/app/main_frame.h"
@@ -24,11 +25,14 @@
 #include "zuka/document/doc_services.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/file_path.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/view/view.h"
 
 BOOL g_quietCreate = FALSE;
 
 namespace {
+
+using app_internal::kOpenedSection;
 
 constexpr const char* kEmptyFileName =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x8b\xf3\x82\xc5\x82\xb7\x81\x42" /* ファイル名が空です。 */;
@@ -44,18 +48,10 @@ constexpr const char* kInUse =
     "'%s'\x82\xcd\x91\xbc\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xaa\x8e\x67\x97\x70\x92\x86\x82\xc5\x82"
     "\xb7\x81\x42" /* '%s'は他のプログラムが使用中です。 */;
 
-constexpr const char* kOpenedSection = "openedDocumnts";
 constexpr const char* kOpenedFormat = "file%d";
 constexpr const char* kRecentSection = "Recent File List";
 constexpr const char* kRecentFormat = "File%d";
 constexpr int kRecentDisplayLength = 30;
-
-constexpr DWORD kAppOptionCloseUnused = 0x40000;       // opening closes the untouched documents
-constexpr DWORD kAppOptionReopen = 0x800000;           // start-up reopens the last exit's documents
-constexpr DWORD kAppOptionNoOpenedList = 0x2000000;    // exit does not save the list of documents
-constexpr DWORD kAppOptionKeepOneDocument = 0x100;     // a document stays open: an empty one when all close
-constexpr UINT kIdFilePrintDirect = 57608;
-constexpr DWORD kViOptionStartInCommandMode = 0x1 | 0x2;
 
 std::string WithName(const char* format, const std::string& name) {
     std::string text(format);
@@ -382,7 +378,7 @@ BOOL CMainFrame::CloseAllWindows(BOOL keepEmpty) {
             return FALSE;
         }
     }
-    if (!keepEmpty && theApp.IsOption(kAppOptionKeepOneDocument)) SendMessage(WM_COMMAND, kIdFileNew, 0);
+    if (!keepEmpty && theApp.IsOption(kAppOptionKeepDocumentOpen)) SendMessage(WM_COMMAND, kIdFileNew, 0);
     theApp.UpdateModeIndicator();
     state &= ~kAppStateExiting;
     return TRUE;

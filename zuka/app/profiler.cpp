@@ -27,7 +27,7 @@ struct ProfilerState {
     }
 };
 
-ProfilerState& State() {
+ProfilerState& Profiler() {
     static ProfilerState state;
     return state;
 }
@@ -35,7 +35,7 @@ ProfilerState& State() {
 void SleepFor(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 void ProfilerThreadProc() {
-    ProfilerState& s = State();
+    ProfilerState& s = Profiler();
     while (!s.stop.load()) {
         ProfilerSleep()(10);
         const unsigned phase = s.phase.load(std::memory_order_relaxed);
@@ -51,12 +51,12 @@ ProfilerSleepFn& ProfilerSleep() {
     return fn;
 }
 
-bool IsProfilerRunning() { return State().running.load(); }
+bool IsProfilerRunning() { return Profiler().running.load(); }
 
-void SetProfilerPhase(unsigned phase) { State().phase.store(phase, std::memory_order_relaxed); }
+void SetProfilerPhase(unsigned phase) { Profiler().phase.store(phase, std::memory_order_relaxed); }
 
 unsigned ProfilerCount(unsigned phase) {
-    return phase < kProfilerPhases ? State().counters[phase].load(std::memory_order_relaxed) : 0;
+    return phase < kProfilerPhases ? Profiler().counters[phase].load(std::memory_order_relaxed) : 0;
 }
 
 std::string FormatProfilerReport(const std::array<unsigned, kProfilerPhases>& counters) {
@@ -79,7 +79,7 @@ std::string FormatProfilerReport(const std::array<unsigned, kProfilerPhases>& co
 }
 
 void ToggleProfiler() {
-    ProfilerState& s = State();
+    ProfilerState& s = Profiler();
     std::lock_guard<std::mutex> guard(s.lock);
     if (!s.thread.joinable()) {
         s.phase.store(0);

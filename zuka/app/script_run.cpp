@@ -31,7 +31,7 @@ void ParseScriptArgs(const char* text);
 namespace {
 
 // "'%s' がオープンできません。"
-constexpr const char* kCannotOpen = "'%s' \x82\xaa\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+constexpr const char* kScriptCannotOpen = "'%s' \x82\xaa\x83I\x81[\x83v\x83\x93\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 // "オープン中のスクリプトを実行することは出来ません。"
 constexpr const char* kScriptIsOpen =
     "\x83I\x81[\x83v\x83\x93\x92\x86\x82\xcc\x83X\x83N\x83\x8a\x83v\x83g\x82\xf0\x8e\xc0\x8ds\x82\xb7\x82\xe9\x82\xb1\x82\xc6"
@@ -286,7 +286,7 @@ void CZukaView::RunScriptFile(const std::string& command, BOOL force) {
     }
     AddDefaultExtension(name, "zks");
     if (!IsReadable(name)) {
-        AfxMessageBox(Formatted(kCannotOpen, name).c_str(), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(Formatted(kScriptCannotOpen, name).c_str(), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     CZukaDoc* doc = GetDocument();

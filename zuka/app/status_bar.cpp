@@ -10,6 +10,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
@@ -28,7 +29,6 @@ constexpr IndicatorDef kIndicatorWidths[] = {
     {kIndicatorAccess, "\x8f\x91\x8b\xd6" /* 書禁 */},
 };
 
-constexpr DWORD kAppOptionCaretBlink = 0x800;
 // The caret: a bar two pixels wide, three to the right of the text's column, inset from the pane.
 constexpr int kCaretOffset = 3, kCaretWidth = 2, kCaretTop = 4, kCaretBottom = 3;
 // The screen resolution the status font's point size is taken at.

@@ -17,12 +17,15 @@
 #include "platform/ui/clipboard.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/settings_io.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/settings/type_prop_array.h"
 
 namespace {
+
+using app_internal::IsLead;
 
 constexpr const char* kAlreadyRegistered =
     "\x83\x5e\x83\x43\x83\x76 %s \x82\xcd\x8a\xf9\x82\xc9\x93\x6f\x98\x5e\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc"
@@ -92,8 +95,6 @@ std::string Format(const char* format, const std::string& name) {
 int Message(const char* format, const std::string& name, UINT type = MB_OK) {
     return AfxMessageBox(Format(format, name).c_str(), type);
 }
-
-bool IsLead(char c) { return isDBCSLeadByte(static_cast<unsigned char>(c)); }
 
 // ASCII letters in lower case, two-byte characters as they are.
 std::string ToLower(const std::string& text) {

@@ -1,6 +1,7 @@
 #include "zuka/app/word_select_dialog.h"
 
 #include "zuka/app/app.h"
+#include "zuka/app/app_internal.h"
 #include "zuka/view/view.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace {
 
-bool IsLead(char c) { return isDBCSLeadByte(static_cast<unsigned char>(c)); }
+using app_internal::IsLead;
 
 // The word begins with the prefix; single-byte letters compare without case, a double-byte character
 // byte for byte.

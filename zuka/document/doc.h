@@ -45,6 +45,7 @@ inline constexpr DWORD kAppStateCmdLine = 0x80;           // the status-bar comm
 inline constexpr DWORD kAppStateCursorPastEnd = 0x200;    // the cursor may stand after a line's last character
 inline constexpr DWORD kAppStateYankAppend = 0x800;       // the next yank appends to its register
 inline constexpr DWORD kAppStateBoxSelect = 0x1000;       // selecting motions make box selections
+inline constexpr DWORD kAppStateRuledLineMode = 0x2000;   // the cursor keys draw ruled lines
 inline constexpr DWORD kAppStateRuledProtect = 0x4000;    // box-drawing characters keep their columns
 inline constexpr DWORD kAppStateBrowse = 0x40000;         // everything read-only
 inline constexpr DWORD kAppStateRestoreIme = 0x1000000;   // open the input method again after the command

@@ -12,10 +12,12 @@
 #include "platform/base/process.h"
 #include "platform/base/registry.h"
 #include "zuka/document/doc.h"
+#include "zuka/document/doc_internal.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/file_path.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/charcode.h"
 #include "zuka/text/sjis.h"
@@ -34,7 +36,6 @@ constexpr const char* kAlreadyOpen =
     "\x8ew\x92\xe8\x82\xb3\x82\xea\x82\xbd\x83t\x83@\x83\x43\x83\x8b\x96\xbc\x82\xcd\x8a\xf9\x82\xc9\x83I\x81["
     "\x83v\x83\x93\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42\x82\xe6\x82\xeb\x82\xb5\x82\xa2\x82\xc5"
     "\x82\xb7\x82\xa9\x81H" /* 指定されたファイル名は既にオープンされています。よろしいですか？ */;
-constexpr const char* kSaveAsTitle = "\x96\xbc\x91O\x82\xf0\x95t\x82\xaf\x82\xc4\x95\xdb\x91\xb6" /* 名前を付けて保存 */;
 constexpr const char* kSaveAsFilter =
     "All File(*.*)|*.*|Text File(*.txt)|*.txt|HTML File(*.htm *.html)|*.htm;*.html|C/C++ File(*.c *.cpp *.h)|"
     "*.c;*.cpp;*.h|ZukaScript File(*.zks)|*.zks|TeX File(*.tex)|*.tex|Java File(*.java)|*.java||";
@@ -50,7 +51,6 @@ constexpr const char* kNotForBrowser =
 
 constexpr DWORD kTypeOptShowInBrowser = 0x40;
 constexpr DWORD kAppOptionEnterFolderAfterSave = 0x80000;
-constexpr DWORD kAppOptionKeepOpenCode = 0x100;  // cleared while a reload forces its code
 constexpr const char* kHtmlExtensions[] = {".htm", ".html", ".wrl", ".xml", ".sht", ".shtml"};
 constexpr const char* kTofaKey = "Software\\ZukaWorks\\tofa\\Data";
 constexpr const char* kTofaValue = "tofaBinary";
@@ -172,12 +172,12 @@ bool CZukaDoc::ReloadWithCode(BYTE code) {
     // The file is read beside the text, which it replaces only once the read succeeded; a file that
     // cannot be read leaves the document, its views and its undo history as they were.
     CZukaAppState& app = ZukaApp();
-    const bool keptCode = app.options && (app.options->appOptions & kAppOptionKeepOpenCode);
-    if (keptCode) app.options->appOptions &= ~kAppOptionKeepOpenCode;
+    const bool keptCode = app.options && (app.options->appOptions & kAppOptionKeepDocumentOpen);
+    if (keptCode) app.options->appOptions &= ~kAppOptionKeepDocumentOpen;
     app.forcedCharCode = code;
     const int loaded = LoadFile(path.c_str());
     app.forcedCharCode = kCharCodeNone;
-    if (keptCode) app.options->appOptions |= kAppOptionKeepOpenCode;
+    if (keptCode) app.options->appOptions |= kAppOptionKeepDocumentOpen;
     if (!loaded) return false;
     for (CViewObserver* observer : GetViews())
         if (auto* view = dynamic_cast<CEditorView*>(observer)) {

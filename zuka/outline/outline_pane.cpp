@@ -8,13 +8,10 @@
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_bar.h"
 #include "zuka/settings/app_options.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
-
-namespace {
-constexpr DWORD kTypeOptionSpecialIcon = 0x4000;
-}
 
 // ---- The frame's host ----------------------------------------------------------------------------------
 
@@ -111,7 +108,7 @@ void CZukaApp::AddDocumentNode(CChildFrame* frame) {
         doc->GetPlainTitle(&title);
         path = doc->GetPathName();
     }
-    const bool special = doc && doc->GetTypeProp() && (doc->GetTypeProp()->option & kTypeOptionSpecialIcon);
+    const bool special = doc && doc->GetTypeProp() && (doc->GetTypeProp()->option & kTypeOptProject);
     bar->AddDocumentNode(frame, title, path, special);
 }
 

@@ -7,15 +7,12 @@
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_commands.h"
 #include "zuka/outline/outline_pane.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/head_symbol.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
-
-namespace {
-constexpr DWORD kTypeOptionSpecialIcon = 0x4000;
-}
 
 COutlinePaneOps*& OutlinePane() {
     static COutlinePaneOps* pane = nullptr;
@@ -59,7 +56,7 @@ void CZukaView::AnalyzeOutline() {
         std::string title;
         doc->GetPlainTitle(&title);
         docNode = pane->AddDocumentNode(frame, title, doc->GetPathName(),
-                                        m_pTypeProp && (m_pTypeProp->option & kTypeOptionSpecialIcon));
+                                        m_pTypeProp && (m_pTypeProp->option & kTypeOptProject));
         if (!docNode) return;
     }
     pane->SetUpdating(true);

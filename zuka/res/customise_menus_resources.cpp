@@ -9,6 +9,7 @@
 #include "platform/ui/menu.h"
 #include "zuka/app/menu_customize_page.h"
 #include "zuka/app/menu_item_dialog.h"
+#include "zuka/app/picture_colours.h"
 #include "zuka/app/toolbar_customize_page.h"
 
 namespace {
@@ -67,14 +68,9 @@ constexpr ContextRow kContextRows[] = {
 };
 
 const QColor kMask(0, 0, 255);
-const QColor kInk(0, 0, 0);
-const QColor kPaper(255, 255, 255);
-const QColor kShade(128, 128, 128);
 const QColor kFolder(224, 184, 64);
 const QColor kFolderDark(160, 120, 0);
 const QColor kMenuBlue(40, 100, 200);
-const QColor kGreen(0, 140, 0);
-const QColor kRed(200, 0, 0);
 
 void Folder(QPainter& p, int x, bool open, const QColor& body, const QColor& edge) {
     p.fillRect(x + 1, 3, 6, 2, edge);

@@ -1,5 +1,6 @@
 // The bits of the option words the editor reads: a file type's `option`, `editOption` and `olOption`, and
-// the application's `editOptions`. One name for each bit, for every area that tests it.
+// the application's `editOptions`, `appOptions` and `viOptions`. One name for each bit, for every area
+// that tests it.
 #pragma once
 
 #include "platform/base/types.h"
@@ -48,3 +49,18 @@ inline constexpr DWORD kEditOptionProtectOnlyOther = 0x800;  // protect only whe
 inline constexpr DWORD kEditOptionReadOnlyNoEdit = 0x2000;
 inline constexpr DWORD kEditOptionBackspaceJoins = 0x4000;
 inline constexpr DWORD kEditOptionJumpByLogicalLines = 0x40000;
+inline constexpr DWORD kEditOptionOneUndoPerInsert = 0x2;   // a vi insert undoes as one step
+
+// The application's appOptions word.
+inline constexpr DWORD kAppOptionHalfWidthKana = 0x1;
+inline constexpr DWORD kAppOptionKeepDocumentOpen = 0x100;  // a document stays open: an empty one when all close
+inline constexpr DWORD kAppOptionCaretBlink = 0x800;
+inline constexpr DWORD kAppOptionCloseUnused = 0x40000;     // opening closes the untouched documents
+inline constexpr DWORD kAppOptionReopen = 0x800000;         // start-up reopens the last exit's documents
+inline constexpr DWORD kAppOptionNoOpenedList = 0x2000000;  // exit does not save the list of documents
+
+// The application's viOptions word.
+inline constexpr DWORD kViOptionStartInCommandMode = 0x1 | 0x2;  // both bits: a new document starts in command mode
+inline constexpr DWORD kViOptionImeForArgument = 0x4000;
+inline constexpr DWORD kViOptionKeepSelection = 0x10000;
+inline constexpr DWORD kViOptionSelectChange = 0x20000;

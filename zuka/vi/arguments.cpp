@@ -19,10 +19,6 @@ using namespace vi;
 
 namespace {
 
-constexpr DWORD kViOptionImeForArgument = 0x4000;
-
-bool IsLetter(unsigned key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
-
 // A lead byte of a double-byte target is held back until its trail byte arrives; the target when it
 // is complete, else empty.
 std::string TakeTarget(unsigned key) {

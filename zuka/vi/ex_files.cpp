@@ -16,6 +16,7 @@
 #include "zuka/document/save.h"
 #include "zuka/search/output.h"
 #include "zuka/settings/type_prop.h"
+#include "zuka/vi/vi_messages.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
@@ -26,8 +27,10 @@
 
 namespace {
 
-// ホームディレクトリが設定されていません。
-constexpr const char* kNoHomeDir = "\x83\x7a\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xaa\x90\xdd\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81\x42";
+using vi::InsideGlobal;
+using vi::kNoHomeDir;
+using vi::ShowStatus;
+
 // 無効なディレクトリです。
 constexpr const char* kBadDirectory = "\x96\xb3\x8c\xf8\x82\xc8\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xb7\x81\x42";
 // このドキュメントはファイル名を持っていません。
@@ -61,8 +64,6 @@ constexpr const char* kNoListedName = "\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\
 
 constexpr DWORD kViOptionQuitWithLastDocument = 0x80;
 
-void ShowStatus(const std::string& text) { ViewServices().SetStatusText(text); }
-
 std::string CurrentDirectory() { return CurrentDirectorySjis(); }
 
 bool IsDirectory(const std::string& path) {
@@ -82,7 +83,7 @@ std::string Trimmed(const char* text) {
 
 // The argument through the file-name macros, surrounding double quotes removed; false with the
 // message shown through the error exit.
-bool ExpandName(CZukaView& v, const char* argument, std::string* name, ExExit* failed) {
+bool ExpandFileArgument(CZukaView& v, const char* argument, std::string* name, ExExit* failed) {
     std::string error;
     if (!v.ExpandFileMacros(name, Trimmed(argument).c_str(), &error)) {
         *failed = ExError(&v, error.c_str());
@@ -92,15 +93,13 @@ bool ExpandName(CZukaView& v, const char* argument, std::string* name, ExExit* f
     return true;
 }
 
-std::string Plural(int n) { return n > 1 ? "s" : ""; }
+std::string SuffixAboveOne(int n) { return n > 1 ? "s" : ""; }
 
 bool DocumentOpen(const CZukaDoc* doc) {
     for (CZukaDoc* each : theApp.Documents())
         if (each == doc) return true;
     return false;
 }
-
-bool InsideGlobal() { return theApp.m_vi.m_quiet; }
 
 // The view of the active document window; null when none.
 CZukaView* ActiveView() {
@@ -154,7 +153,7 @@ ExExit OpenDialogIn(CZukaView& v, const std::string& dir, bool inNewInstance) {
 ExExit EditWithArgument(CZukaView& v, const char* argument) {
     std::string name;
     ExExit failed;
-    if (!ExpandName(v, argument, &name, &failed)) return failed;
+    if (!ExpandFileArgument(v, argument, &name, &failed)) return failed;
     if (IsDirectory(name)) return OpenDialogIn(v, name, false);
     const std::string current = v.GetDocument()->GetPathName();
     g_quietCreate = TRUE;
@@ -219,7 +218,7 @@ ExExit ex::ChangeDirectory(ExCommandArgs& a) {
         if (dir.empty()) return ExError(&v, kNoHomeDir);
     } else {
         ExExit failed;
-        if (!ExpandName(v, a.argument, &dir, &failed)) return failed;
+        if (!ExpandFileArgument(v, a.argument, &dir, &failed)) return failed;
     }
     if (!ChangeDirectorySjis(dir)) return ExError(&v, kBadDirectory);
     return ExSuccess(&v);
@@ -246,7 +245,7 @@ ExExit ex::EditReadOnly(ExCommandArgs& a) {
     }
     std::string name;
     ExExit failed;
-    if (!ExpandName(v, a.argument, &name, &failed)) return failed;
+    if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
     const std::string current = v.GetDocument()->GetPathName();
     theApp.m_state |= kAppStateOpenReadOnly;
     theApp.EditFiles(name.c_str(), current);
@@ -263,7 +262,7 @@ ExExit ex::EditElsewhere(ExCommandArgs& a) {
     }
     std::string name;
     ExExit failed;
-    if (!ExpandName(v, a.argument, &name, &failed)) return failed;
+    if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
     std::vector<std::string> files;
     std::string error;
     if (!ExpandFileArguments(&files, ("\"" + name + "\"").c_str(), &error)) return ExError(&v, error.c_str());
@@ -307,7 +306,7 @@ ExExit ex::File(ExCommandArgs& a) {
     }
     std::string name;
     ExExit failed;
-    if (!ExpandName(v, a.argument, &name, &failed)) return failed;
+    if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
     if (!name.empty() && name[0] != '/') name = CurrentDirectory() + "/" + name;
     doc->SetPathName(name.c_str(), TRUE);
     theApp.AddToRecentFileList(name.c_str());  // the document's own setter keeps no list
@@ -327,7 +326,7 @@ ExExit ex::Write(ExCommandArgs& a) {
         return WriteAppend(append);
     }
     const int lines = a.lastLogical - a.firstLogical + 1;
-    const std::string report = "written " + std::to_string(lines) + " line" + Plural(lines) + ".";
+    const std::string report = "written " + std::to_string(lines) + " line" + SuffixAboveOne(lines) + ".";
     const bool whole = IsWholeDocument(a);
     if (*p == '\0') {
         SetPartialRange(a);
@@ -343,7 +342,7 @@ ExExit ex::Write(ExCommandArgs& a) {
     }
     std::string name;
     ExExit failed;
-    if (!ExpandName(v, p, &name, &failed)) return failed;
+    if (!ExpandFileArgument(v, p, &name, &failed)) return failed;
     if (!a.bang && Exists(name) &&
         ViewServices().ShowMessage(kAskOverwrite, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return ExSuccess(&v);
@@ -368,7 +367,7 @@ ExExit ex::WriteAppend(ExCommandArgs& a) {
     if (Trimmed(a.argument).empty()) return ExError(&v, kNeedFileName);
     std::string name;
     ExExit failed;
-    if (!ExpandName(v, a.argument, &name, &failed)) return failed;
+    if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
     theApp.m_previousFile = name;
     SetPartialRange(a);
     const bool written = doc->WriteTo(name.c_str());
@@ -397,7 +396,7 @@ ExExit ex::Exit(ExCommandArgs& a) {
     std::string name;
     if (!Trimmed(a.argument).empty()) {
         ExExit failed;
-        if (!ExpandName(v, a.argument, &name, &failed)) return failed;
+        if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
     }
     const bool quitOption = QuitOption();
     bool saved = true;

@@ -23,7 +23,7 @@ constexpr const char* kNeedLetter =
 constexpr const char* kBlockSortUsage =
     "usage:  b[r]sort \x83\x75\x83\x8d\x83\x62\x83\x4e\x8a\x4a\x8e\x6e\x95\xb6\x8e\x9a\x97\xf1";
 
-const char* Plural(int n) { return n == 1 ? "" : "s"; }
+const char* SuffixUnlessOne(int n) { return n == 1 ? "" : "s"; }
 
 std::string Format(const char* format, int n, const char* suffix) {
     char text[96];
@@ -142,7 +142,7 @@ ExExit ShiftBy(ExCommandArgs& a, bool left) {
 }
 
 // The file name of "read": macros expanded when the file commands are there, quotes around it removed.
-bool ExpandName(CZukaView& v, const char* argument, std::string* name, std::string* error) {
+bool ExpandLinesFileName(CZukaView& v, const char* argument, std::string* name, std::string* error) {
     *name = argument;
     if (ExServices().expandFileMacros && !ExServices().expandFileMacros(&v, argument, false, name, error))
         return false;
@@ -202,10 +202,10 @@ ExExit ex::Yank(ExCommandArgs& a) {
     std::string& reg = theApp.m_settings.yankText[n];
     if (append) {
         reg += text;
-        return ExReport(&v, Format("appended %d line%s to the yank buffer.", lines, Plural(lines)).c_str());
+        return ExReport(&v, Format("appended %d line%s to the yank buffer.", lines, SuffixUnlessOne(lines)).c_str());
     }
     reg = text;
-    return ExReport(&v, Format("%d line%s yanked.", lines, Plural(lines)).c_str());
+    return ExReport(&v, Format("%d line%s yanked.", lines, SuffixUnlessOne(lines)).c_str());
 }
 
 ExExit ex::Put(ExCommandArgs& a) {
@@ -345,7 +345,7 @@ ExExit ex::Read(ExCommandArgs& a) {
     }
     if (row < -1 || row > vi::LineCount(&v) - 1) return ExError(&v, exmsg::kBadLine);
     std::string name, error;
-    if (!ExpandName(v, a.argument, &name, &error)) return ExError(&v, error.c_str());
+    if (!ExpandLinesFileName(v, a.argument, &name, &error)) return ExError(&v, error.c_str());
     // The file goes in at the start of the row after the insertion row, as a logical position.
     CZukaDoc* doc = v.GetDocument();
     TextPos at{row + 1, 0};

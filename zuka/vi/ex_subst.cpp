@@ -24,6 +24,10 @@
 
 namespace {
 
+using vi::InsideGlobal;
+using vi::IsAsciiLetter;
+using vi::ShowStatus;
+
 // 構文に誤りがあります。 :[x,y]s/<pat>/<rep>/[2-9][g][c]
 constexpr const char* kSubstSyntax = "\x8d\x5c\x95\xb6\x82\xc9\x8c\xeb\x82\xe8\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42 :[x,y]s/<pat>/<rep>/[2-9][g][c]";
 // 構文に誤りがあります。 :gsubst/<pat>/<rep>/[2-9][g][c]
@@ -51,8 +55,6 @@ constexpr UINT kCommandJoin = 19;
 
 DWORD FindOptions() { return theApp.m_pOptions ? theApp.m_pOptions->findOptions : 0; }
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 int TextLength(std::string_view line) { return static_cast<int>(EndWithoutNewline(line) - line.data()); }
 
 // One character on from offset, a double-byte character as a whole.
@@ -69,8 +71,6 @@ ExExit EndedWithMessage(CZukaView* view) {
     if (CZukaDoc* doc = view ? view->GetDocument() : nullptr) doc->m_file.m_partialFrom = -1;
     return ExExit::kError;
 }
-
-void ShowStatus(const std::string& text) { ViewServices().SetStatusText(text); }
 
 // A 1-based range line as a logical position at the start of its line (display rows converted).
 TextPos RangeStart(CZukaView& v, int line) {
@@ -111,8 +111,6 @@ DWORD SubstituteFindFlags(bool viGrouping) {
     return flags;
 }
 
-bool InsideGlobal() { return theApp.m_vi.m_quiet; }
-
 // A key-down message queued for the window, taken out; 0 when none.
 WPARAM TakeKeyDown(HWND window) {
     MSG msg;
@@ -121,6 +119,8 @@ WPARAM TakeKeyDown(HWND window) {
 }
 
 }  // namespace
+
+void vi::ShowStatus(const std::string& text) { ViewServices().SetStatusText(text); }
 
 bool ParseSubstituteArgs(const char* text, std::string* pattern, std::string* replacement, DWORD* flags) {
     *flags = 0;

@@ -4,15 +4,16 @@
 
 #include "zuka/text/sjis.h"
 #include "zuka/vi/ex.h"
+#include "zuka/vi/vi_internal.h"
 
 namespace {
+
+using vi::IsAsciiLetter;
 
 constexpr std::uint32_t kNone = kExNoAddress;
 constexpr std::uint32_t kCur = kExCurrentLine;
 constexpr std::uint32_t kAll = kExWholeText;
 constexpr std::uint32_t kE = kExEdits;
-
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 

@@ -19,11 +19,7 @@ using namespace vi;
 
 namespace {
 
-constexpr DWORD kViOptionKeepSelection = 0x10000;
-constexpr DWORD kViOptionSelectChange = 0x20000;
-constexpr DWORD kViOptionImeForArgument = 0x4000;
 constexpr DWORD kViOptionImeForSearch = 0x8000;
-constexpr DWORD kEditOptionOneUndoPerInsert = 0x2;
 
 bool KeepSelection(const CZukaView& v) { return (ViOptions() & kViOptionKeepSelection) && v.HasSelection(); }
 bool SelectsChange() { return (ViOptions() & kViOptionSelectChange) && !State().m_replaying; }
@@ -41,7 +37,7 @@ void StartRecord(Command& cmd) {
 // "register := empty": a deletion fills the current register anew.
 void EmptyRegister() { CurrentRegister().clear(); }
 
-std::string Plural(const char* format, int n) {
+std::string CountText(const char* format, int n) {
     char text[96];
     std::snprintf(text, sizeof text, format, n, n >= 2 ? "s" : "");
     return text;
@@ -483,7 +479,7 @@ Ending DeleteLineForm(Command& c) {
     SetRegisterKind(true);
     State().m_viLastChangeCount = static_cast<int>(theApp.m_viFirstCount);
     const int n = DeleteLines(&v, c.count);
-    ViStatusText() = Plural("%d line%s deleted.", n);
+    ViStatusText() = CountText("%d line%s deleted.", n);
     return Ending::kDone;
 }
 
@@ -679,7 +675,7 @@ Ending DeleteToEnd(Command& c) {
     const int n = v.DeleteToLineEnd(1);
     if (v.GetDisplayLineLengthNoEol(v.m_cursor.line) > 0 && v.m_cursor.offset >= v.GetDisplayLineLengthNoEol(v.m_cursor.line))
         v.MoveLeft(1, true);
-    ViStatusText() = Plural("%d byte%s deleted.", n);
+    ViStatusText() = CountText("%d byte%s deleted.", n);
     return Ending::kDone;
 }
 

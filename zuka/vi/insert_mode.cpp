@@ -20,7 +20,6 @@ using namespace vi;
 namespace {
 
 constexpr DWORD kViOptionRestoreImeOnInsert = 0x4;
-constexpr DWORD kEditOptionOneUndoPerInsert = 0x2;
 
 // The text of an insert inside a register run or a directive: up to an Escape that does not follow
 // Ctrl+V, which is consumed; the Ctrl+V bytes stay.

@@ -10,22 +10,22 @@ namespace {
 
 using KeyTable = std::array<BYTE, 128>;
 
-constexpr void SetBits(KeyTable& table, std::string_view keys, BYTE bit) {
+constexpr void SetKeyBits(KeyTable& table, std::string_view keys, BYTE bit) {
     for (const char c : keys) table[static_cast<unsigned char>(c)] |= bit;
 }
 
 constexpr KeyTable MakeClassTable() {
     KeyTable table{};
-    SetBits(table, ".Uu~<>ACDIJOPRSXacdioprsx", kViClassEdits);
-    SetBits(table, "<>ACDIJOPRSXacdioprsx", kViClassChange);
-    SetBits(table, "\n $%'()+,-/0123456789;?BEFGHLMNTW[\\]^`befhjklntw{|}", kViClassMotion);
+    SetKeyBits(table, ".Uu~<>ACDIJOPRSXacdioprsx", kViClassEdits);
+    SetKeyBits(table, "<>ACDIJOPRSXacdioprsx", kViClassChange);
+    SetKeyBits(table, "\n $%'()+,-/0123456789;?BEFGHLMNTW[\\]^`befhjklntw{|}", kViClassMotion);
     return table;
 }
 
 // Keys whose motion is character-wise ("{" and "}" only away from offset 0, see IsCharwiseMotion).
 constexpr KeyTable MakeCharwiseTable() {
     KeyTable table{};
-    SetBits(table, " $%(),/0;?BEFNTW^`befhlntw{|}", 1);
+    SetKeyBits(table, " $%(),/0;?BEFNTW^`befhlntw{|}", 1);
     return table;
 }
 

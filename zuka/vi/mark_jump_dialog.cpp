@@ -4,13 +4,14 @@
 
 #include "platform/base/hooks.h"
 #include "zuka/text/line_list.h"
+#include "zuka/vi/vi_internal.h"
 
 namespace {
 
+using vi::IsAsciiLetter;
+
 constexpr const char* kMarkLetterRequired =
     "\x83\x7d\x81\x5b\x83\x4e\x82\xc9 A-Z \x82\xf0\x8e\x77\x92\xe8\x82\xb5\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42";  // マークに A-Z を指定しください。
-
-bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 }  // namespace
 

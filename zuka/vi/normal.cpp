@@ -8,6 +8,7 @@
 #include "platform/ui/ime.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/cursor_row.h"
@@ -23,11 +24,8 @@ using namespace vi;
 namespace {
 
 constexpr DWORD kViOptionVerbose = 0x400;
-constexpr DWORD kViOptionImeForArgument = 0x4000;
-constexpr DWORD kViOptionKeepSelection = 0x10000;
 
 
-bool IsLetter(unsigned key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
 bool IsDigit(unsigned key) { return key >= '0' && key <= '9'; }
 
 // The pending-command display while a command waits.
@@ -72,7 +70,7 @@ void RunAtRegister(CZukaView* view, unsigned key) {
 
 namespace {
 
-void ShowStatus(const std::string& text) {
+void ShowFrameStatus(const std::string& text) {
     CMainFrame* frame = theApp.GetMainFrame();
     if (!frame) return;
     // Most keys end with the text the bar already shows (a motion's empty one): drawing the bar again
@@ -96,7 +94,7 @@ void vi::Show() {
         st.m_heldOver = frame ? frame->m_lastStatusText : std::string();
         return;
     }
-    ShowStatus(ViStatusText());
+    ShowFrameStatus(ViStatusText());
 }
 
 void vi::ShowHeldStatus() {
@@ -106,7 +104,7 @@ void vi::ShowHeldStatus() {
     // A message written since by another part (an ex command's) is the newer one and stays.
     const CMainFrame* frame = theApp.GetMainFrame();
     if (frame && frame->m_lastStatusText != st.m_heldOver) return;
-    ShowStatus(st.m_heldStatus);
+    ShowFrameStatus(st.m_heldStatus);
 }
 
 void vi::FullReset() {

@@ -21,8 +21,6 @@ using namespace vi;
 
 namespace {
 
-constexpr DWORD kViOptionSelectChange = 0x20000;
-
 // The undo manager of the document whose group OpenUndoGroup opened last.
 CUndoManager* g_currentUndo = nullptr;
 

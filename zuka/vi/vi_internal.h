@@ -100,6 +100,15 @@ Ending ShiftLineForm(Command& cmd);      // step 12
 bool SelectionCommand(Command& cmd);     // step 23: true when the selection took the key
 Ending Dispatch(Command& cmd);           // step 25
 
+inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// A key's code is a letter's.
+inline bool IsLetter(unsigned key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
+
+// An ex command runs for each line of :g, which keeps its messages quiet.
+inline bool InsideGlobal() { return theApp.m_vi.m_quiet; }
+// An ex command's message on the status bar.
+void ShowStatus(const std::string& text);
+
 // The last counts were taken by a motion; the command's own are these.
 inline DWORD CmdCount() { return State().m_viCmdCount; }
 inline DWORD CmdFirstCount() { return State().m_viCmdFirstCount; }

@@ -9,15 +9,16 @@
 #include "zuka/text/sjis.h"
 #include "zuka/view/heading.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 
 namespace {
+
+using view_internal::IsBlank;
 
 // More blanks than this are not copied to a new line.
 constexpr int kMaxCopiedBlanks = 255;
 
 constexpr std::string_view kControlKeywords[] = {"if", "else", "for", "while", "do"};
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 int LeadingBlanks(std::string_view text) {
     int n = 0;

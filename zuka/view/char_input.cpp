@@ -19,9 +19,14 @@
 #include "zuka/view/cursor_row.h"
 #include "zuka/view/edit_text.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
+
+using view_internal::EditOptions;
+using view_internal::IsBlank;
+using view_internal::kSearchPrompt;
 
 // The search mode bit that takes the string as plain text even when regular expressions are on.
 constexpr int kSearchPlain = 0x200;
@@ -31,14 +36,9 @@ constexpr int kSearchFromSelectionStart = 4;
 constexpr int kFlashMilliseconds = 100;
 constexpr int kMaxCountDigits = 4;
 
-constexpr const char* kSearchPrompt = "\x83\x54\x81\x5b\x83\x60\x95\xb6\x8e\x9a\x97\xf1\x81\x46";  // サーチ文字列：
 constexpr const char* kRepeatCountFormat = "\x8c\x4a\x82\xe8\x95\xd4\x82\xb5\x89\xf1\x90\x94\x81\x46%u";  // 繰り返し回数：%u
 
-DWORD EditOptions() { return ZukaApp().options ? ZukaApp().options->editOptions : 0; }
-
 void PauseFor(CZukaView*, int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 int FirstNonBlank(const CursorRow& row) {
     int p = 0;

@@ -10,17 +10,15 @@
 #include "zuka/text/sjis.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_commands.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
+using view_internal::AppOptions;
+
 // Whether the application had an active window when the pointer last came over a document window.
 bool g_appWasActive = true;
-
-DWORD AppOptions() {
-    const CAppOptions* options = ZukaApp().options;
-    return options ? options->appOptions : 0;
-}
 
 }  // namespace
 

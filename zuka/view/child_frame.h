@@ -9,6 +9,7 @@
 
 #include "platform/ui/frame.h"
 #include "platform/ui/splitter.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/view/layout.h"
 
 class CZukaDoc;
@@ -21,7 +22,6 @@ inline constexpr DWORD kChildFrameStyle = 0x50cf0000;
 inline constexpr DWORD kAppOptionHScrollBar = 0x100000;   // appOptions: document windows scroll sideways
 inline constexpr DWORD kAppOptionPathInTitle = 0x4;
 inline constexpr DWORD kAppOptionCodeInTitle = 0x10;
-inline constexpr DWORD kAppOptionKeepDocumentOpen = 0x100;
 
 class CChildSplitterWnd : public CSplitterWnd {
 public:

@@ -15,9 +15,15 @@
 #include "zuka/view/editcmd_text.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
+
+using view_internal::EditOptions;
+using view_internal::kOpenFailed;
+using view_internal::kEmptyFailed;
+using view_internal::kSetFailed;
 
 constexpr DWORD kEditOptionCursorBeforePaste = 0x1;   // a paste leaves the cursor before its text
 constexpr DWORD kEditOptionOverwriteBlanks = 0x40;    // overwrite mode: cut blanks, box paste overwrites
@@ -26,15 +32,11 @@ constexpr DWORD kEditOptionLogicalClipboard = 0x1000; // layout mode: the logica
 constexpr DWORD kEditOptionBoxFromClipboard = 0x20000;  // a box on the clipboard pastes as a box
 constexpr std::size_t kCmdLinePasteLimit = 128;
 
-const char kOpenFailed[] = "OpenClipboard \x82\xc9\x8e\xb8\x94s\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B" /* OpenClipboard に失敗しました。 */;
-const char kEmptyFailed[] = "\x83N\x83\x8a\x83" "b\x83v\x83{\x81[\x83h\x82\xcc\x93\xe0\x97" "e\x82\xf0\x8f\xc1\x8b\x8e\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" /* クリップボードの内容を消去できません */;
-const char kSetFailed[] = "\x83N\x83\x8a\x83" "b\x83v\x83{\x81[\x83h\x82\xc9\x83" "f\x81[\x83^\x82\xf0\x83Z\x83" "b\x83g\x8fo\x97\x88\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81" "B" /* クリップボードにデータをセット出来ませんでした。 */;
 const char kPasteOpenFailed[] = "can't open the clipboard.";
 const char kTooLong[] = "\x83N\x83\x8a\x83" "b\x83v\x83{\x81[\x83h\x93\xe0\x82\xcc\x83" "e\x83L\x83X\x83g\x82\xaa\x92\xb7\x82\xb7\x82\xac\x82\xdc\x82\xb7\x81" "B" /* クリップボード内のテキストが長すぎます。 */;
 const char kLoneLeadByte[] = "\x93\\\x82\xe8\x95t\x82\xaf\x82\xbd\x83" "e\x83L\x83X\x83g\x82\xcc\x96\x96\x94\xf6\x82\xcc\x94\xbc\x92[\x82\xc8 1 \x83o\x83" "C\x83g\x82\xf0 ? \x82\xc9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B" /* 貼り付けたテキストの末尾の半端な 1 バイトを ? にしました。 */;
 const char kLostChars[] = "Shift-JIS \x82\xc9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xf0 ? \x82\xc9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B" /* Shift-JIS にない文字を ? にしました。 */;
 
-DWORD EditOptions() { return ZukaApp().options ? ZukaApp().options->editOptions : 0; }
 std::string QuotePrefix() { return ZukaApp().options ? ZukaApp().options->quoteStr : std::string("> "); }
 
 // The text of a block the clipboard lent: its bytes up to its size, taken over rather than copied

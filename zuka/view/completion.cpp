@@ -12,9 +12,13 @@
 #include "zuka/text/sjis.h"
 #include "zuka/view/heads.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
+
+using view_internal::IsDigit;
+using view_internal::IsWordByte;
 
 // m_refState: the prefix's start (display, then logical), the cursor after the last completion, and
 // the continuation source {logical line, start, end}; a line of -1 is none.
@@ -32,9 +36,6 @@ enum : int {
 
 constexpr unsigned kLongVowelMark = 0x815B;  // ー
 constexpr unsigned char kClassNone = 0;
-
-bool IsWordByte(unsigned char c) { return CZukaView::IsAlnumOrUnderscore(c); }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The character at p of a line: its length (a lead byte at the very end counts alone) and its code.
 int CharAt(std::string_view text, std::size_t p, unsigned& code) {

@@ -13,20 +13,21 @@
 #include "zuka/view/cursor_row.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
+using view_internal::Options;
+using view_internal::AppOptions;
+using view_internal::IsBlank;
+
 constexpr DWORD kAppOptionOwnKeyRepeat = 0x2000;
 
-const CAppOptions* Options() { return ZukaApp().options; }
-DWORD AppOptions() { return Options() ? Options()->appOptions : 0; }
 int ScrollMargin() { return Options() ? Options()->scrollMargin : 0; }
 
 // The pending count when the caller gave none.
 unsigned CountOr(unsigned n) { return n ? n : ViewServices().TakeRepeatCountAndClear(); }
-
-bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 
 // A command line is being typed in the status bar: the cursor keys edit it.
 bool TypingCommandLine() {

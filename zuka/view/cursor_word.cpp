@@ -9,12 +9,17 @@
 #include "zuka/view/cursor_row.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 #include "zuka/view/word_class.h"
 
 // ---- Classes -----------------------------------------------------------------------------------------
 
 namespace {
+
+using view_internal::AppOptions;
+using view_internal::IsBlank;
+using view_internal::IsDigit;
 
 struct DoubleByteRange {
     unsigned first, last;
@@ -36,8 +41,6 @@ constexpr DoubleByteRange kDoubleByteClasses[] = {
 };
 
 constexpr bool IsLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-constexpr bool IsBlank(unsigned char c) { return c == ' ' || c == '\t'; }
 constexpr bool IsHalfWidthKana(unsigned char c) { return c >= 0xA1 && c <= 0xDF; }
 
 }  // namespace
@@ -81,8 +84,6 @@ WordClass SingleByteWordClass(unsigned char c) {
 
 namespace {
 
-DWORD AppOptions() { return ZukaApp().options ? ZukaApp().options->appOptions : 0; }
-
 // The legal double-byte character at `at` of text[0, limit) as lead * 256 + trail; 0 when there is none.
 unsigned DoubleByteAt(const CursorRow& row, int at, int limit) {
     if (at + 1 >= limit) return 0;
@@ -98,7 +99,7 @@ int UnknownCharSize(const CursorRow& row, int at, int limit) {
 }
 
 // Bytes of the character at `at`: 2 for a legal double-byte character, else as the unknown ones.
-int CharSizeAt(const CursorRow& row, int at, int limit) {
+int RowCharSizeAt(const CursorRow& row, int at, int limit) {
     return DoubleByteAt(row, at, limit) ? 2 : UnknownCharSize(row, at, limit);
 }
 
@@ -331,7 +332,7 @@ int CZukaView::FindWordEnd(int& line, int& offset, int& column) {
     CursorRow row = RowOf(*this, l);
     // Step over the character under the cursor, then over blanks and the line end.
     int at = offset;
-    if (at < row.restTextLength) at += CharSizeAt(row, at, row.restTextLength);
+    if (at < row.restTextLength) at += RowCharSizeAt(row, at, row.restTextLength);
     while (at < row.rest && IsBlankOrLineEnd(row.At(at))) ++at;
     while (at >= row.restTextLength) {
         const int next = NextLogicalLineStart(l);

@@ -16,11 +16,12 @@
 #include "zuka/view/edit_text.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
-DWORD EditOptions() { return ZukaApp().options ? ZukaApp().options->editOptions : 0; }
+using view_internal::EditOptions;
 
 void ToRegister(const std::string& text, bool append) {
     std::string* reg = ViewServices().GetCurrentYankRegister();
@@ -46,7 +47,7 @@ struct RowText {
     int indent = 0;
 };
 
-RowText ReadRow(const CLineList* lines, const CLayoutList* layout, bool layoutMode, int row) {
+RowText ReadRowText(const CLineList* lines, const CLayoutList* layout, bool layoutMode, int row) {
     RowText out;
     if (!lines) return out;
     if (layoutMode && layout && layout->GetCount() > 0) {
@@ -421,7 +422,7 @@ int CZukaView::GetBoxText(const CLineList* lines, const CLayoutList* layout, std
     const bool layoutMode = IsLayoutMode();
     const ColumnRules rules = GetColumnRules();
     for (int row = top; row <= bottom; ++row) {
-        const RowText text = ReadRow(lines, layout, layoutMode, row);
+        const RowText text = ReadRowText(lines, layout, layoutMode, row);
         int leftColumn = left, rightColumn = right + 1;
         const int from = OffsetAtColumn(rules, text.text, text.length, text.indent, leftColumn);
         const int to = OffsetAtColumn(rules, text.text, text.length, text.indent, rightColumn);
@@ -437,13 +438,13 @@ int CZukaView::GetLayoutSelectionText(const CLineList* lines, const CLayoutList*
     if (end < start) std::swap(start, end);
     const bool layoutMode = IsLayoutMode();
     if (start.line == end.line) {
-        const RowText row = ReadRow(lines, layout, layoutMode, start.line);
+        const RowText row = ReadRowText(lines, layout, layoutMode, start.line);
         const int from = std::min(start.offset, row.length), to = std::min(end.offset, row.length);
         if (to > from) out.append(row.text + from, row.text + to);
         return 0;
     }
     for (int line = start.line; line <= end.line; ++line) {
-        const RowText row = ReadRow(lines, layout, layoutMode, line);
+        const RowText row = ReadRowText(lines, layout, layoutMode, line);
         const int textLength = LengthWithoutNewline(row.text, row.length);
         if (line == start.line) {
             if (start.offset < textLength) out.append(row.text + start.offset, row.text + textLength);

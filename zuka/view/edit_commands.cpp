@@ -17,6 +17,7 @@
 #include "zuka/view/line_string_dialog.h"
 #include "zuka/view/ruled_lines.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/ddx.h"
@@ -25,22 +26,20 @@
 
 namespace {
 
+using view_internal::Options;
+using view_internal::EditOptions;
+using view_internal::ViOptions;
+using view_internal::IsBlank;
+
 constexpr DWORD kEditOptionModesExclusive = 0x400;    // box-select and ruled-line mode exclude each other
 constexpr DWORD kEditOptionEraseWithCtrl = 0x8;       // Shift+Ctrl+arrows erase ruled lines
 constexpr DWORD kEditOptionEscapeOnlyDrops = 0x10000; // vi: Escape only drops a selection
 constexpr DWORD kEditOptionEscapeLeavesMode = 0x8000; // Escape leaves box-select or ruled-line mode
-constexpr DWORD kAppStateRuledLineMode = 0x2000;
 constexpr DWORD kViOptionEscapeBeeps = 0x800;
 
 const char kBoxNotDone[] = "\x82" "a\x82n\x82w\x91I\x91\xf0\x83\x82\x81[\x83h\x82\xc5\x82\xb1\x82\xcc\x8b@\x94\\\x82\xcd\x82\xdc\x82\xbe\x8e\xc0\x91\x95\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81" "B" /* ＢＯＸ選択モードでこの機能はまだ実装されていません。 */;
 const char kBoxNoInput[] = "\x82" "a\x82n\x82w\x91I\x91\xf0\x83\x82\x81[\x83h\x82\xc5\x82\xcc\x93\xfc\x97\xcd\x82\xcd\x8e\xc0\x91\x95\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81" "B" /* ＢＯＸ選択モードでの入力は実装されていません。 */;
 const char kReplacedFormat[] = "%d \x89\xd3\x8f\x8a\x82\xf0\x92u\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81" "B (%5.2f sec.)" /* %d 箇所を置換しました。 (%5.2f sec.) */;
-
-const CAppOptions* Options() { return ZukaApp().options; }
-DWORD EditOptions() { return Options() ? Options()->editOptions : 0; }
-DWORD ViOptions() { return Options() ? Options()->viOptions : 0; }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 double SteadySeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

@@ -12,18 +12,18 @@
 #include "zuka/view/edit_text.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
+using view_internal::Options;
+using view_internal::EditOptions;
+using view_internal::ViOptions;
+using view_internal::kSearchPrompt;
+
 constexpr DWORD kViOptionBackspaceBeeps = 0x10;      // Backspace at a vi insert's start beeps
 constexpr DWORD kViOptionBeepUnlessBlank = 0x20;     // ... unless a blank stands before the cursor
-
-const char kSearchPrompt[] = "\x83\x54\x81\x5b\x83\x60\x95\xb6\x8e\x9a\x97\xf1\x81\x46";  // サーチ文字列：
-
-const CAppOptions* Options() { return ZukaApp().options; }
-DWORD EditOptions() { return Options() ? Options()->editOptions : 0; }
-DWORD ViOptions() { return Options() ? Options()->viOptions : 0; }
 
 // The number of bytes of the last character of a Shift-JIS text.
 std::size_t LastCharSize(const std::string& text) {

@@ -17,11 +17,12 @@
 #include "zuka/view/edit_text.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
-DWORD EditOptions() { return ZukaApp().options ? ZukaApp().options->editOptions : 0; }
+using view_internal::EditOptions;
 
 // The replaced text goes to the current yank register in vi command mode, except for the vi
 // replace commands, whose replaced text is no yank.

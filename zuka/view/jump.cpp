@@ -12,9 +12,15 @@
 #include "zuka/view/child_frame.h"
 #include "zuka/view/jump_dialog.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
+
+using view_internal::Options;
+using view_internal::AppOptions;
+using view_internal::HScrollBarOn;
+using view_internal::WidestLeftColumn;
 
 constexpr DWORD kViOptionPageToFirstNonBlank = 0x2000;
 constexpr DWORD kFindOptionSyncCompareScroll = 0x40000000;
@@ -24,19 +30,11 @@ constexpr unsigned kNoRequest = 255;
 // 不正な行番号です。
 constexpr char kBadLineNumber[] = "\x95\x73\x90\xb3\x82\xc8\x8d\x73\x94\xd4\x8d\x86\x82\xc5\x82\xb7\x81\x42";
 
-CAppOptions* Options() { return ZukaApp().options; }
-DWORD AppOptions() { return Options() ? Options()->appOptions : 0; }
-bool HScrollBarOn() { return (AppOptions() & kAppOptionHScrollBar) != 0; }
 int CurPosAtScroll() { return Options() ? Options()->curPosAtScroll : 0; }
 
-unsigned CountOr(int n) { return n > 0 ? static_cast<unsigned>(n) : ViewServices().TakeRepeatCountAndClear(); }
+unsigned PositiveCountOr(int n) { return n > 0 ? static_cast<unsigned>(n) : ViewServices().TakeRepeatCountAndClear(); }
 
 int LastLine(const CZukaView& view) { return std::max(view.m_displayLineCount - 1, 0); }
-
-int WidestLeftColumn(const CZukaView& view) {
-    const int widest = view.m_pTypeProp ? view.m_pTypeProp->maxLineLength * 1024 - view.m_columnsPerPage : 0;
-    return std::max(widest, 0);
-}
 
 // The cursor onto `line` at its wanted screen column, the offset taken from the column (which moves
 // onto a character boundary).
@@ -193,12 +191,12 @@ void CZukaView::PageMove(bool down) {
 }
 
 void CZukaView::OnNextPage() {
-    const unsigned n = CountOr(0);
+    const unsigned n = PositiveCountOr(0);
     for (unsigned i = 0; i < n && m_cursor.line < LastLine(*this); ++i) PageMove(true);
 }
 
 void CZukaView::OnPrevPage() {
-    const unsigned n = CountOr(0);
+    const unsigned n = PositiveCountOr(0);
     for (unsigned i = 0; i < n && m_cursor.line > 0; ++i) PageMove(false);
 }
 
@@ -311,7 +309,7 @@ void CZukaView::OnJump() {
 void CZukaView::ScrollDownKeepCursor(int n) {
     if (m_topLine >= LastLine(*this)) return;
     InvalidateCursor();
-    ScrollForward(static_cast<int>(CountOr(n)));
+    ScrollForward(static_cast<int>(PositiveCountOr(n)));
     UpdateVisibleLineCount();
     if (m_cursor.line < m_topLine) PlaceCursorAtColumn(*this, m_topLine, m_cursorColumn);
     UpdateCaret(false);
@@ -321,7 +319,7 @@ void CZukaView::ScrollDownKeepCursor(int n) {
 void CZukaView::ScrollUpKeepCursor(int n) {
     if (m_topLine <= 0) return;
     InvalidateCursor();
-    ScrollBack(static_cast<int>(CountOr(n)));
+    ScrollBack(static_cast<int>(PositiveCountOr(n)));
     UpdateVisibleLineCount();
     if (m_cursor.line >= m_topLine + m_visibleLineCount)
         PlaceCursorAtColumn(*this, m_topLine + m_visibleLineCount - 1, m_cursorColumn);

@@ -8,9 +8,12 @@
 #include "zuka/text/sjis.h"
 #include "zuka/view/mouse.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
+
+using view_internal::EditOptions;
 
 // "ドラッグ中に文書が変わったため、元の文字列は消しませんでした。"
 constexpr const char kChangedDuringDrag[] =
@@ -19,11 +22,6 @@ constexpr const char kChangedDuringDrag[] =
     "\x82\xf1\x82\xc5\x82\xb5\x82\xbd\x81\x42";
 
 std::string Blanks(int n) { return std::string(static_cast<std::size_t>(std::max(n, 0)), ' '); }
-
-DWORD EditOptions() {
-    const CAppOptions* options = ZukaApp().options;
-    return options ? options->editOptions : 0;
-}
 
 }  // namespace
 

@@ -10,16 +10,14 @@
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/edit_text.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
-constexpr std::uint32_t kViewMouseDrag = 0x20;           // m_state: a mouse drag runs
+using view_internal::EditOptions;
 
-DWORD EditOptions() {
-    const CAppOptions* options = ZukaApp().options;
-    return options ? options->editOptions : 0;
-}
+constexpr std::uint32_t kViewMouseDrag = 0x20;           // m_state: a mouse drag runs
 
 bool IsBlankByte(char c) { return c == ' ' || c == '\t'; }
 

@@ -12,19 +12,19 @@
 #include "platform/ui/ime.h"
 #include "platform/ui/scrolltypes.h"
 #include "zuka/settings/app_options.h"
+#include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/colour_scan.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
-constexpr DWORD kAppOptionCaretBlinks = 0x800;
-
-const CAppOptions* Options() { return ZukaApp().options; }
+using view_internal::Options;
 
 // The ruler text and the columns it was built for.
 struct RulerCache {
@@ -425,7 +425,7 @@ void CZukaView::DrawLineCursor(CDC* dc, int line, bool force) {
 void CZukaView::DrawCaret(CDC* dc) {
     if (!m_pTypeProp) return;
     const CAppOptions* options = Options();
-    if (options && (options->appOptions & kAppOptionCaretBlinks) && !ZukaViewApp().caretBlinkVisible) return;
+    if (options && (options->appOptions & kAppOptionCaretBlink) && !ZukaViewApp().caretBlinkVisible) return;
     if (!IsCursorVisible() || (m_bBoxSelection && HasSelection())) return;
     const DWORD state = ZukaApp().state;
     int style = 0;

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr DWORD kTypeOptArrowHeads = 0x8000000;     // the drawing end gets an arrow head
-constexpr DWORD kAppStateRuledLineMode = 0x2000;
 
 const char kWideBlank[] = "\x81\x40";                // 　
 const char kThinHorizontal[] = "\x84\x9f";           // ─
@@ -150,7 +149,7 @@ std::string RuleFillBlanks(int columns, bool half) {
 
 namespace {
 
-RuleRow ReadRow(const CZukaView& view, int line) {
+RuleRow ReadRuleRow(const CZukaView& view, int line) {
     RuleRow row;
     int rest = 0;
     const char* text = view.GetDisplayLine(line, row.length, rest, row.indent);
@@ -188,7 +187,7 @@ void CZukaView::GetNeighbourArms(std::uint8_t& wants, std::uint8_t& up, std::uin
     const int c = m_cursorColumn;
     // Only a character that starts exactly at the cursor column counts above and below.
     auto armsAtColumn = [&](int line) -> std::uint8_t {
-        const RuleRow row = ReadRow(*this, line);
+        const RuleRow row = ReadRuleRow(*this, line);
         int column = c;
         const int at = OffsetOfColumn(*this, row, column);
         if (column != c || at + 2 > row.textEnd) return 0;
@@ -202,7 +201,7 @@ void CZukaView::GetNeighbourArms(std::uint8_t& wants, std::uint8_t& up, std::uin
         down = armsAtColumn(m_cursor.line + 1);
         wants |= static_cast<std::uint8_t>((down >> 4) & rule::kArmDown);
     }
-    const RuleRow row = ReadRow(*this, m_cursor.line);
+    const RuleRow row = ReadRuleRow(*this, m_cursor.line);
     const int offset = m_cursor.offset;
     if (offset >= 2 && offset <= row.textEnd && GetByteKind(row.text, offset - 2) == kByteLead) {
         left = rule::ArmsOf(static_cast<unsigned char>(row.text[offset - 2]),
@@ -308,7 +307,7 @@ void CZukaView::DrawRuleRight(bool erase) {
     if (IsLayoutMode() && c + 4 > RuleWrapColumn(*this)) return;
     std::string current, neighbour;
     StepCells(*this, rule::kArmRight, erase, current, neighbour);
-    const RuleRow row = ReadRow(*this, m_cursor.line);
+    const RuleRow row = ReadRuleRow(*this, m_cursor.line);
     const int start = std::clamp(m_cursor.offset, 0, row.textEnd);
     std::string text = current;
     if (!(erase && m_cursor.offset >= row.textEnd)) text += neighbour;
@@ -327,7 +326,7 @@ void CZukaView::DrawRuleRight(bool erase) {
 
 void CZukaView::DrawRuleLeft(bool erase) {
     const int c = m_cursorColumn;
-    const RuleRow row = ReadRow(*this, m_cursor.line);
+    const RuleRow row = ReadRuleRow(*this, m_cursor.line);
     if (c - row.indent < 2) return;
     const RuleStyle style = StyleOf(m_pTypeProp);
     std::string current, neighbour;
@@ -357,7 +356,7 @@ namespace {
 // The cursor cell's part of a step up or down: the cell replaces the text from the cursor to the
 // next cell's column, nothing straddling taken; an erase of nothing writes nothing.
 void ReplaceCursorCell(CZukaView& view, const std::string& cell, bool erase) {
-    const RuleRow row = ReadRow(view, view.m_cursor.line);
+    const RuleRow row = ReadRuleRow(view, view.m_cursor.line);
     const int start = std::clamp(view.m_cursor.offset, 0, row.textEnd);
     int column = view.m_cursorColumn + 2;
     const int end = std::max(OffsetOfColumn(view, row, column), start);
@@ -414,7 +413,7 @@ void CZukaView::DrawRuleDown(bool erase) {
     } else {
         const std::string blanks = RuleFillBlanks(c, StyleOf(m_pTypeProp).half);
         const std::string line = "\n" + blanks + neighbour;
-        m_cursor.offset = ReadRow(*this, m_cursor.line).textEnd;
+        m_cursor.offset = ReadRuleRow(*this, m_cursor.line).textEnd;
         const TextPos logical = LogicalOf(*this, m_cursor);
         InsertAtCursor(line.data(), static_cast<int>(line.size()), 1, 0);
         PutCursorAt(*this, TextPos{logical.line + 1, static_cast<int>(blanks.size())});
@@ -425,7 +424,7 @@ void CZukaView::DrawRuleDown(bool erase) {
 }
 
 void CZukaView::PlaceRuleCell(std::string cell, int column) {
-    const RuleRow row = ReadRow(*this, m_cursor.line);
+    const RuleRow row = ReadRuleRow(*this, m_cursor.line);
     const bool half = StyleOf(m_pTypeProp).half;
     const int width = MeasureColumns(row.text, row.length, row.textEnd, row.indent);
     TextPos from{m_cursor.line, row.textEnd};
@@ -489,7 +488,7 @@ void CZukaView::GetInsertedColumnChar(std::string& out, const char* p, bool befo
 
 void CZukaView::BuildRuleRow(std::string& out, bool before) const {
     out.clear();
-    const RuleRow row = ReadRow(*this, m_cursor.line);
+    const RuleRow row = ReadRuleRow(*this, m_cursor.line);
     const bool half = StyleOf(m_pTypeProp).half;
     int passed = 0;
     for (int i = 0; i < row.textEnd && row.text[i] != '\0';) {
@@ -529,7 +528,7 @@ void CZukaView::InsertRuleRowOrColumn(bool before) {
         ClearSelection();
         doc->m_undo.BeginUndoGroup(0);
         for (int line = top; line <= bottom && line < m_displayLineCount; ++line) {
-            const RuleRow row = ReadRow(*this, line);
+            const RuleRow row = ReadRuleRow(*this, line);
             int column = left;
             bool inside = false;
             int offset = OffsetOfColumn(*this, row, column, &inside);
@@ -563,7 +562,7 @@ void CZukaView::InsertRuleRowOrColumn(bool before) {
     } else if (!last) {
         m_cursor = TextPos{m_cursor.line + 1, 0};
     } else {
-        m_cursor.offset = ReadRow(*this, m_cursor.line).length;
+        m_cursor.offset = ReadRuleRow(*this, m_cursor.line).length;
         s.pop_back();
         s.insert(0, "\n");
         // The new row is the last line, where the insertion leaves the cursor already.
@@ -571,7 +570,7 @@ void CZukaView::InsertRuleRowOrColumn(bool before) {
     }
     InsertAtCursor(s.data(), static_cast<int>(s.size()), 1, 0);
     if (moveUp) MoveUp(1, false);
-    const RuleRow row = ReadRow(*this, m_cursor.line);
+    const RuleRow row = ReadRuleRow(*this, m_cursor.line);
     int c = column;
     const int at = FindPrevRuleCharInText(row.text, OffsetOfColumn(*this, row, c));
     if (at >= 0) {

@@ -11,23 +11,30 @@
 #include "zuka/view/child_frame.h"
 #include "zuka/view/layout.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
+using view_internal::Options;
+using view_internal::AppOptions;
+using view_internal::EditOptions;
+using view_internal::HScrollBarOn;
+using view_internal::WidestLeftColumn;
+
 constexpr DWORD kAppOptionOpenAtEnd = 0x400000;
 constexpr DWORD kAppOptionEnterFolderOnFocus = 0x80000;
-
-const CAppOptions* Options() { return ZukaApp().options; }
-DWORD AppOptions() { return Options() ? Options()->appOptions : 0; }
-DWORD EditOptions() { return Options() ? Options()->editOptions : 0; }
-bool HScrollBarOn() { return (AppOptions() & kAppOptionHScrollBar) != 0; }
 
 void ApplyRuledProtectDefault() {
     if (!(EditOptions() & kEditOptionNoRuledProtect)) ZukaApp().state |= kAppStateRuledProtect;
 }
 
 }  // namespace
+
+int view_internal::WidestLeftColumn(const CZukaView& view) {
+    const int widest = view.m_pTypeProp ? view.m_pTypeProp->maxLineLength * 1024 - view.m_columnsPerPage : 0;
+    return std::max(widest, 0);
+}
 
 // ---- Visibility --------------------------------------------------------------------------------------
 
@@ -43,13 +50,6 @@ void CZukaView::UpdateVisibleLineCount() {
 }
 
 // ---- Scrolling ---------------------------------------------------------------------------------------
-
-namespace {
-int WidestLeftColumn(const CZukaView& view) {
-    const int widest = view.m_pTypeProp ? view.m_pTypeProp->maxLineLength * 1024 - view.m_columnsPerPage : 0;
-    return std::max(widest, 0);
-}
-}  // namespace
 
 bool CZukaView::ScrollBy(int columns, int lines, bool doScroll) {
     int left = std::max(m_leftColumn + columns, 0);

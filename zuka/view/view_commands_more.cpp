@@ -26,9 +26,13 @@
 #include "zuka/view/child_frame.h"
 #include "zuka/view/reserved_words.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
+
+using view_internal::Options;
+using view_internal::IsWordByte;
 
 constexpr const char* kNoHelpFile =
     "\x8a\x4f\x95\x94\x83\x77\x83\x8b\x83\x76\x83\x74\x83\x40\x83\x43\x83\x8b\x96\xbc\x82\xaa\x90\xdd\x92\xe8\x82\xb3"
@@ -48,10 +52,6 @@ constexpr const char* kKeywordNotTaken =
 
 constexpr std::uint16_t kCompareDifferenceBits = 0x02 | 0x08 | 0x10;
 constexpr DWORD kFindOptionPaintKeepsPartner = 0x40000000;
-
-const CAppOptions* Options() { return ZukaApp().options; }
-
-bool IsWordByte(unsigned char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 
 void RedrawWindowNow(HWND hwnd) {
     InvalidateRect(hwnd, nullptr, TRUE);

@@ -6,17 +6,15 @@
 #include "platform/ui/menu.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_services.h"
 
 namespace {
 
+using view_internal::ViOptions;
+
 // viOptions: in vi command mode the fixed Ctrl-key table comes before the frame's key table.
 constexpr DWORD kViOptionCtrlAccel = 0x200;
-
-DWORD ViOptions() {
-    const CAppOptions* options = ZukaApp().options;
-    return options ? options->viOptions : 0;
-}
 
 }  // namespace
 

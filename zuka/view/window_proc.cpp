@@ -21,12 +21,15 @@
 #include "zuka/view/edit_text.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_commands.h"
+#include "zuka/view/view_internal.h"
 #include "zuka/view/view_messages.h"
 #include "zuka/view/view_services.h"
 
 COLORREF TypeColour(const CTypeProp* type, int n);
 
 namespace {
+
+using view_internal::ViOptions;
 
 constexpr DWORD kViOptionNoScriptHistory = 0x80000;  // vi keys from a script leave the histories alone
 constexpr int kConversionCodeCount = 22;
@@ -44,11 +47,6 @@ unsigned ScriptCount(WPARAM wParam, unsigned limit) {
 int AsInt(WPARAM value) {
     const auto v = static_cast<long long>(static_cast<std::intptr_t>(value));
     return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
-}
-
-DWORD ViOptions() {
-    const CAppOptions* options = ZukaApp().options;
-    return options ? options->viOptions : 0;
 }
 
 }  // namespace
