@@ -26,14 +26,14 @@ thread_local Caret t_caret;
 thread_local QTimer* t_blink = nullptr;
 UINT g_blinkTime = 0;  // 0 until set: the desktop's own blink rate
 
-QWidget* ownerWidget() {
+QWidget* caretOwnerWidget() {
     CWnd* wnd = t_caret.exists ? CWnd::FromHandle(t_caret.owner) : nullptr;
     return wnd ? wnd->GetWidget() : nullptr;
 }
 
 // Has Qt show the caret's box again, as it is now.
 void repaintBox() {
-    if (QWidget* w = ownerWidget()) w->update(QRect(t_caret.pos, t_caret.size));
+    if (QWidget* w = caretOwnerWidget()) w->update(QRect(t_caret.pos, t_caret.size));
 }
 
 void restartBlink() {
@@ -42,7 +42,7 @@ void restartBlink() {
     if (!t_blink) {
         t_blink = new QTimer(qApp);
         QObject::connect(t_blink, &QTimer::timeout, [] {
-            if (!ownerWidget()) {
+            if (!caretOwnerWidget()) {
                 t_blink->stop();
                 return;
             }
@@ -60,7 +60,7 @@ bool ownedBy(HWND hwnd) { return t_caret.exists && (!hwnd || hwnd == t_caret.own
 }  // namespace
 
 void ui_internal::PaintCaret(const QWidget* widget, QPainter& painter) {
-    if (!widget || widget != ownerWidget() || t_caret.hidden > 0 || !t_caret.phaseOn) return;
+    if (!widget || widget != caretOwnerWidget() || t_caret.hidden > 0 || !t_caret.phaseOn) return;
     const QRect box = QRect(t_caret.pos, t_caret.size) & QRect(QPoint(0, 0), ClientSizeOf(widget));
     if (box.isEmpty()) return;
     painter.save();

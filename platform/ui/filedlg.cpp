@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/base/osboundary.h"
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/uitypes.h"
 #include "platform/ui/wnd.h"
 #include "zkutil/zkutil.h"
@@ -24,18 +25,10 @@
 
 namespace {
 
-QString fromSjis(const char* sjis) {
-    std::u16string units;
-    if (sjis) zk::sjisToUtf16(sjis, std::strlen(sjis), units);
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
-}
+using ui_internal::osPathOf;
 
-QString osPathOf(const std::string& sjis) {
-    std::string os;
-    if (sjis.empty() || !SjisToOs(sjis, os)) return QString();
-    return QString::fromStdString(os);
-}
-
+// A title or label that may be missing.
+QString unicodeOrEmpty(const char* sjis) { return ui_internal::unicodeOf(sjis ? sjis : ""); }
 
 // Refuses, with a message and without closing, a choice whose name Shift-JIS cannot hold, so the user
 // may choose again.
@@ -111,7 +104,7 @@ void CFileDialog::buildExtras(QWidget* host) {
     row->addLayout(column);
     QButtonGroup* radios = nullptr;
     for (const auto& c : m_controls) {
-        const QString label = fromSjis(c->desc.label);
+        const QString label = unicodeOrEmpty(c->desc.label);
         switch (c->desc.kind) {
         case FileDlgCtl::Group: {
             auto* box = new QGroupBox(label, host);
@@ -150,7 +143,7 @@ void CFileDialog::buildExtras(QWidget* host) {
             radios = nullptr;
             if (!label.isEmpty()) column->addWidget(new QLabel(label, host));
             auto* combo = new QComboBox(host);
-            for (const char* item : c->desc.items) combo->addItem(fromSjis(item));
+            for (const char* item : c->desc.items) combo->addItem(unicodeOrEmpty(item));
             combo->setCurrentIndex(c->comboSel);
             Control* self = c.get();
             QObject::connect(combo, &QComboBox::currentIndexChanged, [self](int i) { self->comboSel = i; });
@@ -183,7 +176,7 @@ void CFileDialog::snapshot() {
 INT_PTR CFileDialog::DoModal() {
     const HWND owner = m_parent ? m_parent->GetSafeHwnd() : nullptr;
     QString folder = m_ofn.lpstrInitialDir ? osPathOf(m_ofn.lpstrInitialDir) : QDir::currentPath();
-    SjisFileDialog dialog(m_parent ? m_parent->GetWidget() : nullptr, fromSjis(m_ofn.lpstrTitle), folder, owner);
+    SjisFileDialog dialog(m_parent ? m_parent->GetWidget() : nullptr, unicodeOrEmpty(m_ofn.lpstrTitle), folder, owner);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     const DWORD flags = m_ofn.Flags;
@@ -191,11 +184,11 @@ INT_PTR CFileDialog::DoModal() {
     else if (m_open && (flags & OFN_FILEMUSTEXIST)) dialog.setFileMode(QFileDialog::ExistingFile);
     else dialog.setFileMode(QFileDialog::AnyFile);
     if (m_open || !(flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!m_defExt.empty()) dialog.setDefaultSuffix(fromSjis(m_defExt.c_str()));
+    if (!m_defExt.empty()) dialog.setDefaultSuffix(unicodeOrEmpty(m_defExt.c_str()));
     QStringList filters = ui_internal::NameFiltersOf(m_filter);
     // A proposed name with wildcards ("*.stg") is a filter, as in the window system's dialog.
     if (m_fileName.find_first_of("*?") != std::string::npos) {
-        filters.prepend(fromSjis(m_fileName.c_str()));
+        filters.prepend(unicodeOrEmpty(m_fileName.c_str()));
         m_ofn.nFilterIndex = 1;
     } else if (!m_fileName.empty()) {
         dialog.selectFile(osPathOf(m_fileName));

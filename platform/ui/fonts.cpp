@@ -53,7 +53,7 @@ constexpr FaceRow kFaces[] = {
 };
 
 // The face the record names, bounded by the field even when it lacks its terminating zero.
-std::string faceOf(const LOGFONT& font) {
+std::string faceNameOf(const LOGFONT& font) {
     return std::string(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
 }
 
@@ -295,7 +295,7 @@ bool FileFixedPitch(const QString& family, int pixelSize, FilePitch& out) {
 }
 
 QFont FontFromLogFont(const LOGFONT& font) {
-    const std::string face = faceOf(font);
+    const std::string face = faceNameOf(font);
     QString family;
     for (const FaceRow& row : kFaces)
         if (face == row.windowsFace) family = QString::fromLatin1(row.installed);

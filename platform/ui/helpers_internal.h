@@ -1,5 +1,6 @@
 // Small helpers the parts of platform/ui share: conversions between the window system's values and
-// Qt's (Shift-JIS text, rectangles whose right and bottom lie outside) and the test for Qt's thread.
+// Qt's (Shift-JIS text and paths, rectangles whose right and bottom lie outside) and the test for Qt's
+// thread.
 #pragma once
 
 #include <string>
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QThread>
 
+#include "platform/base/osboundary.h"
 #include "platform/base/types.h"
 #include "zkutil/zkutil.h"
 
@@ -25,6 +27,13 @@ inline QString unicodeOf(std::string_view sjis) {
     std::u16string units;
     zk::sjisToUtf16(sjis.data(), sjis.size(), units);
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
+}
+
+// A Shift-JIS path as the system names it; empty when it is empty or has no such name.
+inline QString osPathOf(const std::string& sjis) {
+    std::string os;
+    if (sjis.empty() || !SjisToOs(sjis, os)) return QString();
+    return QString::fromStdString(os);
 }
 
 inline QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }

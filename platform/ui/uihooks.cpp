@@ -16,18 +16,13 @@
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/window.h"
+#include "platform/ui/helpers_internal.h"
 #include "platform/ui/ui_internal.h"
 #include "zkutil/zkutil.h"
 
 namespace ui_internal {
 
 namespace {
-
-QString fromSjis(const std::string& sjis) {
-    std::u16string units;
-    zk::sjisToUtf16(sjis.data(), sjis.size(), units);
-    return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
-}
 
 QWidget* ownerWidget(HWND owner) {
     CWnd* w = CWnd::FromHandle(owner);
@@ -87,8 +82,8 @@ int messageBox(HWND owner, const std::string& text, const std::string& caption, 
         return answer ? static_cast<int>(answer) : DefaultMessageBoxAnswer(type);
     }
     QMessageBox box(ownerWidget(owner));
-    box.setText(fromSjis(text));
-    box.setWindowTitle(fromSjis(caption));
+    box.setText(unicodeOf(text));
+    box.setWindowTitle(unicodeOf(caption));
     switch (type & MB_ICONMASK) {
     case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
     case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -126,14 +121,8 @@ bool toSjisPath(const QString& path, std::string& sjis, HWND owner) {
     return false;
 }
 
-QString osPathOf(const std::string& sjis) {
-    std::string os;
-    if (!SjisToOs(sjis, os)) return QString();
-    return QString::fromStdString(os);
-}
-
 bool fileNamePrompt(HWND owner, FileNamePrompt& prompt) {
-    QFileDialog dialog(ownerWidget(owner), fromSjis(prompt.title), osPathOf(prompt.initialFolder));
+    QFileDialog dialog(ownerWidget(owner), unicodeOf(prompt.title), osPathOf(prompt.initialFolder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(prompt.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (prompt.open)
@@ -142,7 +131,7 @@ bool fileNamePrompt(HWND owner, FileNamePrompt& prompt) {
     else
         dialog.setFileMode(QFileDialog::AnyFile);
     if (!prompt.open && !(prompt.flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (!prompt.defaultExt.empty()) dialog.setDefaultSuffix(fromSjis(prompt.defaultExt));
+    if (!prompt.defaultExt.empty()) dialog.setDefaultSuffix(unicodeOf(prompt.defaultExt));
     QStringList filters = ui_internal::NameFiltersOf(prompt.filter);
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
@@ -165,7 +154,7 @@ bool fileNamePrompt(HWND owner, FileNamePrompt& prompt) {
 }
 
 bool folderPrompt(HWND owner, FolderPrompt& prompt) {
-    QFileDialog dialog(ownerWidget(owner), fromSjis(prompt.title), osPathOf(prompt.initialFolder));
+    QFileDialog dialog(ownerWidget(owner), unicodeOf(prompt.title), osPathOf(prompt.initialFolder));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
@@ -235,7 +224,7 @@ void InstallQtHooks() {
 
 // "Text (*.txt)|*.txt|All (*.*)|*.*||" as Qt's name filters.
 QStringList ui_internal::NameFiltersOf(const std::string& filter) {
-    QStringList parts = fromSjis(filter).split(u'|');
+    QStringList parts = unicodeOf(filter).split(u'|');
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty()) break;
