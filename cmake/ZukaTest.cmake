@@ -50,6 +50,9 @@ function(zuka_add_test name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${libs} GTest::gtest GTest::gtest_main GTest::gmock)
+    # A test is one file (and a helper or two): a unity batch would save nothing and would let the
+    # helpers' private names meet the test's.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
     # The tests' own code builds without optimisation: it compiles in little more than half the time,
     # and the libraries it tests keep their flags.
     if(ZUKA_SANITIZE)
