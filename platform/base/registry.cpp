@@ -1,12 +1,14 @@
 #include "platform/base/registry.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sqlite3.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -238,9 +240,27 @@ void tell(const std::string& utf8) {
     MessageBox(nullptr, sjis.c_str(), "Zuka", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// This process's id, asked by every registry call to tell an inherited connection: kept here rather
+// than asked of the system each time, and taken anew in the child of every fork before it runs on.
+std::atomic<pid_t> g_pid{0};
+
+pid_t processId() {
+    static const bool refreshed = [] {
+        pthread_atfork(nullptr, nullptr, [] { g_pid.store(getpid(), std::memory_order_relaxed); });
+        return true;
+    }();
+    (void)refreshed;
+    pid_t pid = g_pid.load(std::memory_order_relaxed);
+    if (pid == 0) {
+        pid = getpid();
+        g_pid.store(pid, std::memory_order_relaxed);
+    }
+    return pid;
+}
+
 // Opens the hive for this process on first use (and anew in a child that inherited the connection).
 bool ensureOpen(Hive& h) {
-    if (h.db && h.pid == getpid()) return true;
+    if (h.db && h.pid == processId()) return true;
     if (h.db) {  // inherited across fork: never used, never closed here
         h.db = nullptr;
         h.statements.clear();
@@ -311,7 +331,7 @@ bool ensureOpen(Hive& h) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    h.pid = getpid();
+    h.pid = processId();
     return true;
 }
 
@@ -815,7 +835,7 @@ CRegReadScope::~CRegReadScope() {
 void RegCloseHive() {
     Hive& h = hive();
     HiveLock lock(h);
-    if (h.db && h.pid == getpid()) forgetConnection(h);
+    if (h.db && h.pid == processId()) forgetConnection(h);
     h.db = nullptr;
     h.keys.clear();
 }

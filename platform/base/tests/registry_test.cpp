@@ -1,5 +1,8 @@
 // The registry hive: keys, values, names, enumeration, deletion, transactions, profile functions and
 // a damaged hive.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -336,6 +339,32 @@ TEST_F(Registry, ATransactionScopeIsOneCommitThatOthersSeeWhole) {
     }
     testsupport::Helper reader(REGISTRY_HELPER, {"read", "Software\\ZukaWorks\\zuka12\\Settings", "second"});
     EXPECT_EQ(reader.ReadLine(), "value 2");
+    RegCloseKey(key);
+}
+
+// A child of fork never goes on with its parent's connection: its first call opens one of its own
+// (more descriptors open after it than before), its write commits, and the parent's connection still
+// reads, the child's write included.
+TEST_F(Registry, AChildOfForkOpensItsOwnConnection) {
+    HKEY key = create(m_app, "Settings");
+    setString(key, "parent", "1");
+    auto openFds = [] { return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()); };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const auto before = openFds();
+        const BYTE value[] = "2";
+        const bool wrote = RegSetValueEx(key, "child", 0, REG_SZ, value, sizeof value) == ERROR_SUCCESS;
+        _exit(!wrote ? 1 : openFds() <= before ? 2 : 0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the child's write failed; 2: it used the inherited connection";
+    char text[8] = {};
+    DWORD size = sizeof text;
+    EXPECT_EQ(RegQueryValueEx(key, "child", nullptr, nullptr, reinterpret_cast<LPBYTE>(text), &size), ERROR_SUCCESS);
+    EXPECT_STREQ(text, "2");
     RegCloseKey(key);
 }
 
