@@ -227,7 +227,7 @@ int CDC::GetClipBox(RECT* rect) const {
 }
 
 QImage* CDC::target() const {
-    if (m_state->window) return m_state->owner ? m_state->image : nullptr;
+    if (m_state->window) return m_state->owner ? ui_internal::WindowImageOf(m_state->owner) : nullptr;
     return m_state->bitmap ? m_state->bitmap->image() : nullptr;
 }
 

@@ -101,7 +101,6 @@ struct CFont::Face {
 struct CDC::State {
     // A window DC draws into the window's backing image while its owner (the window's backing object)
     // lives; a memory DC into its selected bitmap.
-    QImage* image = nullptr;
     QPointer<QObject> owner;
     bool window = false;
     CBitmap* bitmap = nullptr;

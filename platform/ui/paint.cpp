@@ -1,7 +1,9 @@
 // The backing image of each window, invalidation and WM_PAINT. A window's image is kept by a small
-// object among the widget's children, so it lives exactly as long as the widget. WM_PAINT is sent from a
-// zero-time timer of the loop once an invalid window is visible, never from inside Qt's paint event, so
-// a handler may do anything a message handler may, destroying its window included.
+// object among the widget's children, so it lives exactly as long as the widget; it is made, white, when
+// something first draws in it, so a window that draws nothing (a frame under its bars) fills no image.
+// WM_PAINT is sent from a zero-time timer of the loop once an invalid window is visible, never from
+// inside Qt's paint event, so a handler may do anything a message handler may, destroying its window
+// included.
 #include <algorithm>
 #include <vector>
 
@@ -28,12 +30,10 @@ class Backing : public QObject {
 public:
     explicit Backing(QWidget* widget) : QObject(widget), m_widget(widget) {
         const QSize client = ui_internal::ClientSizeOf(widget);
-        // A hidden window is mostly laid out again before it shows: its image is made at the size it
-        // has once it is drawn in or shown (Fit), white all the same, rather than now and again then.
+        // A hidden window is mostly laid out again before it shows: its image takes the size it has
+        // once it is drawn in or shown (Fit), rather than now and again then.
         const bool hidden = !widget->isVisible();
-        image = hidden ? QImage(1, 1, QImage::Format_RGB32)
-                       : QImage(std::max(1, client.width()), std::max(1, client.height()), QImage::Format_RGB32);
-        image.fill(kWhite);
+        m_size = hidden ? QSize(1, 1) : QSize(std::max(1, client.width()), std::max(1, client.height()));
         stale = hidden;
         invalid = QRegion(QRect(QPoint(0, 0), client));
         // Its paint covers the whole widget (the image, the rest in the window colour), so Qt draws
@@ -45,8 +45,9 @@ public:
     bool eventFilter(QObject* watched, QEvent* e) override;
     // The image as large as the client area again after resizes while the window was hidden.
     void Fit();
+    // The image to draw in, made white at the window's size the first time.
+    QImage& Image();
 
-    QImage image;
     QRegion invalid;
     bool erase = true;
     unsigned begun = 0;  // BeginPaint calls, to tell whether a WM_PAINT handler painted at all
@@ -55,6 +56,8 @@ public:
 private:
     void Resize(const QSize& size);
     QWidget* m_widget;
+    QImage m_image;  // none until drawn in: all white until then
+    QSize m_size;
 };
 
 thread_local std::vector<DWORD> t_pending;
@@ -120,10 +123,12 @@ bool Backing::eventFilter(QObject* watched, QEvent* e) {
             schedulePaint(w->m_wnd->m_hWnd);
         QPainter p(m_widget);
         const QRect area = static_cast<QPaintEvent*>(e)->rect();
-        const QRect shown = area & image.rect();
+        const QRect shown = area & QRect(QPoint(0, 0), m_size);
         // Beside the image lies only the corner between two scroll bars.
         if (shown != area) p.fillRect(area, m_widget->palette().window());
-        if (!shown.isEmpty()) p.drawImage(shown, image, shown);
+        // An image not yet drawn in is white throughout.
+        if (!shown.isEmpty() && m_image.isNull()) p.fillRect(shown, QColor::fromRgb(kWhite));
+        else if (!shown.isEmpty()) p.drawImage(shown, m_image, shown);
         ui_internal::PaintCaret(m_widget, p);
         return true;
     }
@@ -136,21 +141,30 @@ void Backing::Fit() {
     Resize(ui_internal::ClientSizeOf(m_widget));
 }
 
+QImage& Backing::Image() {
+    if (m_image.isNull()) {
+        m_image = QImage(m_size, QImage::Format_RGB32);
+        m_image.fill(kWhite);
+    }
+    return m_image;
+}
+
 void Backing::Resize(const QSize& size) {
     // The contents stay where they were; only the newly uncovered part needs painting. The client
     // area also changes when a scroll bar appears or goes.
     const int width = std::max(1, size.width()), height = std::max(1, size.height());
-    const QRect old = image.rect();
-    if (old.size() != QSize(width, height)) {
+    const QRect old(QPoint(0, 0), m_size);
+    m_size = QSize(width, height);
+    if (old.size() != m_size && !m_image.isNull()) {
         QImage grown(width, height, QImage::Format_RGB32);
         {
             QPainter p(&grown);
             p.setCompositionMode(QPainter::CompositionMode_Source);
-            p.drawImage(0, 0, image);
+            p.drawImage(0, 0, m_image);
             const QRegion uncovered = QRegion(grown.rect()) - QRegion(old);
             for (const QRect& r : uncovered) p.fillRect(r, QColor::fromRgb(kWhite));
         }
-        image = std::move(grown);
+        m_image = std::move(grown);
     }
     const QRegion client(QRect(QPoint(0, 0), size));
     invalid = (invalid | (client - QRegion(old))) & client;
@@ -187,7 +201,6 @@ void CDC::AttachWindow(CWnd* wnd, const QRegion* clip) {
     b->Fit();
     m_pWnd = wnd;
     m_state->window = true;
-    m_state->image = &b->image;
     m_state->owner = b;
     m_state->clipped = clip != nullptr;
     if (clip) m_state->clip = *clip;
@@ -197,7 +210,6 @@ void CDC::DetachWindow() {
     // Qt shows what was drawn at its next paint.
     if (m_state->owner && m_pWnd && m_pWnd->GetWidget()) m_pWnd->GetWidget()->update();
     m_state->owner = nullptr;
-    m_state->image = nullptr;
     m_pWnd = nullptr;
 }
 
@@ -214,8 +226,14 @@ CClientDC::~CClientDC() { DetachWindow(); }
 
 QImage* BackingImageOf(CWnd* wnd) {
     Backing* b = backingOf(wnd, true);
-    if (b) b->Fit();
-    return b ? &b->image : nullptr;
+    if (!b) return nullptr;
+    b->Fit();
+    return &b->Image();
+}
+
+QImage* ui_internal::WindowImageOf(QObject* owner) {
+    auto* b = dynamic_cast<Backing*>(owner);
+    return b ? &b->Image() : nullptr;
 }
 
 QRegion* ui_internal::InvalidRegionOf(CWnd* wnd) {

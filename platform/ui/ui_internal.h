@@ -13,6 +13,7 @@
 
 #include "platform/ui/wnd.h"
 
+class QImage;
 class QKeyEvent;
 
 namespace ui_internal {
@@ -120,6 +121,9 @@ QSize ClientSizeOf(const QWidget* widget);
 void AttachScrollBars(CWnd* wnd, DWORD style);
 // The area of the window still waiting for WM_PAINT (paint.cpp); null for no window.
 QRegion* InvalidRegionOf(CWnd* wnd);
+// The image a window DC's owner (its window's backing object) keeps, made at the first drawing that
+// needs it (paint.cpp): a DC that only measures leaves a window that draws nothing without one.
+QImage* WindowImageOf(QObject* owner);
 // Shows the caret over the window's image while Qt paints the widget (caret.cpp).
 void PaintCaret(const QWidget* widget, QPainter& painter);
 

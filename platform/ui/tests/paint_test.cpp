@@ -1,10 +1,13 @@
 // Drawing into a window's backing image through device contexts, checked pixel by pixel: colours,
-// fills, inversion, blits, text on the cell grid, and WM_PAINT with its clip.
+// fills, inversion, blits, text on the cell grid, WM_PAINT with its clip, and a window that draws
+// nothing.
 #include <chrono>
 #include <cstring>
 
 #include <QCoreApplication>
 #include <QImage>
+#include <QPixmap>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -268,6 +271,48 @@ TEST_F(PaintTest, TheLoopSendsPaintToAShownWindowAndAHandleDcDrawsLikeAPaintDc) 
     ASSERT_GE(paints, 1);
     EXPECT_TRUE(boxIs(area, RGB(128, 0, 128)));
     EXPECT_EQ(at(49, 40), kWhite);
+}
+
+// A window whose paint draws nothing, measured through a DC only and resized, shows white as a window
+// drawn white would; drawn in after that, it keeps what is drawn and is white elsewhere, at its size.
+TEST(PaintWithoutDrawing, AWindowNeverDrawnInShowsWhiteAndDrawsAtItsSizeLater) {
+    RecordingWnd bare;
+    ASSERT_TRUE(bare.Create("bare", RECT{0, 0, 120, 60}));
+    bare.ShowWindow(SW_SHOW);
+    InvalidateRect(bare.GetSafeHwnd(), nullptr, TRUE);
+    UpdateWindow(bare.GetSafeHwnd());
+    {
+        CClientDC measure(&bare);
+        TEXTMETRIC tm{};
+        EXPECT_TRUE(measure.GetTextMetrics(&tm));
+        EXPECT_GT(measure.GetDeviceCaps(LOGPIXELSY), 0);
+    }
+    bare.MoveWindow(0, 0, 150, 70);
+    auto allWhite = [](const QImage& shown) {
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if ((shown.pixel(x, y) & 0xFFFFFFu) != 0xFFFFFFu) return false;
+        return true;
+    };
+    const QImage shown = bare.GetWidget()->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_TRUE(allWhite(shown));
+    RECT client{};
+    bare.GetClientRect(&client);
+    ASSERT_GT(client.right, 100);
+    {
+        CClientDC dc(&bare);
+        dc.FillSolidRect(client.right - 10, client.bottom - 10, 10, 10, RGB(0, 0, 255));
+    }
+    const QImage* image = BackingImageOf(&bare);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->size(), QSize(client.right, client.bottom));
+    EXPECT_EQ(image->pixel(client.right - 5, client.bottom - 5) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_TRUE(allWhite(image->copy(0, 0, client.right - 10, client.bottom)));
+    const QImage drawn = bare.GetWidget()->grab().toImage();
+    EXPECT_EQ(drawn.pixel(client.right - 5, client.bottom - 5) & 0xFFFFFFu, 0x0000FFu);
+    EXPECT_EQ(drawn.pixel(10, 10) & 0xFFFFFFu, 0xFFFFFFu);
+    bare.DestroyWindow();
 }
 
 TEST_F(PaintTest, AWindowDestroyedWhilePaintingIsSafe) {
