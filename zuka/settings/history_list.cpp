@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/profile.h"
+#include "platform/base/registry.h"
 
 std::string FormatEntryName(const char* entryFormat, int n) {
     std::string name = entryFormat;
@@ -79,6 +80,8 @@ void CAppRecentFileList::Remove(int index) {
 }
 
 void CAppRecentFileList::ReadList() {
+    // The entries from one look at the hive: one list, read as a whole.
+    CRegReadScope reads;
     m_entries.clear();
     for (int n = 1; n <= m_size; ++n) {
         std::string path = GetProfileString(m_section.c_str(), FormatEntryName(m_entryFormat.c_str(), n).c_str(), "");
@@ -87,6 +90,8 @@ void CAppRecentFileList::ReadList() {
 }
 
 void CAppRecentFileList::WriteList() const {
+    // One commit for the list, so that another instance reads the old list or the new one whole.
+    CRegTransaction transaction;
     for (int n = 1; n <= m_size; ++n) {
         const std::string name = FormatEntryName(m_entryFormat.c_str(), n);
         const bool filled = n <= static_cast<int>(m_entries.size());
