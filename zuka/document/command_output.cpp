@@ -25,6 +25,21 @@ constexpr std::size_t kPieceBytes = std::size_t{8} << 20;
 // the command has ended.
 constexpr std::size_t kOutputPieceBytes = std::size_t{4} << 20;
 
+// Up to `count` threads running `work`: fewer, or none, when the system will not start more.
+template <typename Work>
+std::vector<std::thread> StartHelpers(int count, const Work& work)
+{
+    std::vector<std::thread> helpers;
+    for (int i = 0; i < count; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    return helpers;
+}
+
 }  // namespace
 
 int ConversionThreads()
@@ -128,14 +143,7 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
             changed.notify_all();
         }
     };
-    std::vector<std::thread> helpers;
-    for (int i = 0; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    std::vector<std::thread> helpers = StartHelpers(threads, work);
     if (helpers.empty()) {
         for (Piece& piece : pieces) {
             convert(piece);
@@ -299,14 +307,7 @@ CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view li
             changed.notify_all();
         }
     };
-    std::vector<std::thread> helpers;
-    for (int i = 0; i < threads; ++i) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
+    std::vector<std::thread> helpers = StartHelpers(threads, work);
     // Hands a piece to the helpers, or converts it here when there are none; false when memory ran out.
     auto hand = [&](std::string&& utf8) {
         std::unique_ptr<Job> job;
