@@ -36,6 +36,9 @@ void Later(F fn) {
 
 // Bytes read from the socket in one turn of the loop at most, so that a fast host cannot hold it.
 constexpr size_t kReadChunk = 64 * 1024;
+// Bytes received and not yet taken by the handler at most: past it the socket is left unread, so that
+// TCP holds a fast host back instead of our memory taking whatever it sends.
+constexpr size_t kInboxLimit = 256 * 1024;
 
 // The addresses of a name, as the lookup found them.
 struct Address {
@@ -77,12 +80,15 @@ struct CAsyncSocket::Impl {
         bool closePending = false;    // the host closed; OnClose after the bytes still waiting
         bool deliveryQueued = false;
         int closeError = 0;
-        std::string inbox;   // received, not read yet
+        std::string inbox;        // received; the bytes from inboxStart on are not read yet
+        size_t inboxStart = 0;    // taken by Receive, dropped from the front only now and then
         std::string outbox;  // sent, not written to the socket yet
         std::shared_ptr<Lookup> lookup;
         QSocketNotifier* looked = nullptr;  // on the lookup's event descriptor
     };
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
+    static size_t Waiting(const Shared& s) { return s.inbox.size() - s.inboxStart; }
 
     static void QueueDelivery(const std::shared_ptr<Shared>& s) {
         if (s->deliveryQueued) return;
@@ -94,11 +100,11 @@ struct CAsyncSocket::Impl {
     static void Deliver(const std::shared_ptr<Shared>& s) {
         s->deliveryQueued = false;
         if (!s->owner) return;
-        const size_t before = s->inbox.size();
+        const size_t before = Waiting(*s);
         if (before > 0) {
             s->owner->OnReceive(0);
             if (!s->owner) return;
-            const size_t after = s->inbox.size();
+            const size_t after = Waiting(*s);
             if (after > 0 && after < before) {
                 QueueDelivery(s);
                 return;
@@ -176,7 +182,7 @@ struct CAsyncSocket::Impl {
             if (error) s->owner->m_lastError = error;
             s->owner->OnConnect(error);
             // Bytes that came with the connection are offered after it.
-            if (s->owner && !error && (!s->inbox.empty() || s->closePending)) QueueDelivery(s);
+            if (s->owner && !error && (Waiting(*s) > 0 || s->closePending)) QueueDelivery(s);
         });
     }
 
@@ -184,8 +190,9 @@ struct CAsyncSocket::Impl {
         if (s->fd < 0) return;
         char buffer[4096];
         size_t got = 0;
-        while (got < kReadChunk) {
-            const ssize_t n = recv(s->fd, buffer, sizeof buffer, 0);
+        while (got < kReadChunk && Waiting(*s) < kInboxLimit) {
+            const size_t room = std::min(sizeof buffer, kInboxLimit - Waiting(*s));
+            const ssize_t n = recv(s->fd, buffer, room, 0);
             if (n > 0) {
                 s->inbox.append(buffer, static_cast<size_t>(n));
                 got += static_cast<size_t>(n);
@@ -197,6 +204,8 @@ struct CAsyncSocket::Impl {
             HostClosed(s, n == 0 ? 0 : errno);
             return;
         }
+        // Full: nothing more is read until the handler has taken some (Receive watches again).
+        if (Waiting(*s) >= kInboxLimit && s->reading) s->reading->setEnabled(false);
         if (got > 0 && s->connectTold) QueueDelivery(s);
     }
 
@@ -278,6 +287,7 @@ struct CAsyncSocket::Impl {
         s->connecting = false;
         s->candidates.clear();
         s->inbox.clear();
+        s->inboxStart = 0;
         s->outbox.clear();
         ForgetLookup(s);
         CloseDescriptor(s);
@@ -371,9 +381,18 @@ int CAsyncSocket::Receive(void* buffer, int length, int /*flags*/) {
         return -1;
     }
     if (length <= 0) return 0;
-    const size_t n = std::min(s->inbox.size(), static_cast<size_t>(length));
-    std::memcpy(buffer, s->inbox.data(), n);
-    s->inbox.erase(0, n);
+    const size_t n = std::min(Impl::Waiting(*s), static_cast<size_t>(length));
+    std::memcpy(buffer, s->inbox.data() + s->inboxStart, n);
+    s->inboxStart += n;
+    // The front is dropped once it is most of the inbox, so a take costs its own bytes, not the rest's.
+    if (s->inboxStart == s->inbox.size()) {
+        s->inbox.clear();
+        s->inboxStart = 0;
+    } else if (s->inboxStart >= kReadChunk && s->inboxStart * 2 >= s->inbox.size()) {
+        s->inbox.erase(0, s->inboxStart);
+        s->inboxStart = 0;
+    }
+    if (s->reading && s->fd >= 0 && !s->reading->isEnabled() && Impl::Waiting(*s) < kInboxLimit) s->reading->setEnabled(true);
     return static_cast<int>(n);
 }
 

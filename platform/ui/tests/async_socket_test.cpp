@@ -9,6 +9,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -170,6 +172,78 @@ TEST(AsyncSocketTest, ASocketClosedWhileConnectingHearsNothingAndCanBeMadeAgain)
     ASSERT_TRUE(client.Connect("127.0.0.1", host.Port()));
     ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }));
     EXPECT_EQ(client.connects, std::vector<int>{0});
+    client.Close();
+}
+
+
+// The bytes of a flood at offset i: a pattern whose every 4 KiB block differs, so a lost, doubled or
+// reordered piece shows.
+char FloodByte(size_t i) { return static_cast<char>(i * 13 + i / 4096); }
+
+size_t ProcNumber(const char* path, int field) {
+    std::ifstream in(path);
+    size_t value = 0;
+    for (int i = 0; i <= field && in >> value; ++i) {
+    }
+    return value;
+}
+
+size_t ResidentBytes() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+    return 0;
+}
+
+TEST(AsyncSocketTest, AHostThatSendsFasterThanTheHandlerTakesIsHeldBackAndLosesNothing) {
+    Listener host;
+    Recorder client(0);  // its handler takes nothing; the test takes the bytes itself
+    ASSERT_TRUE(client.Create());
+    ASSERT_TRUE(client.Connect("127.0.0.1", host.Port()));
+    const int peer = host.Peer();
+    ASSERT_TRUE(PumpUntil([&] { return !client.connects.empty(); }));
+    ASSERT_EQ(client.connects, std::vector<int>{0});
+
+    // Far more than the socket's buffers and our bound together; a handler that takes nothing.
+    const size_t total = size_t{64} << 20;
+    const size_t rssBefore = ResidentBytes();
+    size_t sent = 0, received = 0, mismatches = 0;
+    char chunk[65536];
+    auto sendSome = [&] {
+        bool moved = false;
+        while (sent < total) {
+            const size_t n = std::min(sizeof chunk, total - sent);
+            for (size_t i = 0; i < n; ++i) chunk[i] = FloodByte(sent + i);
+            const ssize_t w = send(peer, chunk, n, MSG_NOSIGNAL);
+            if (w <= 0) break;
+            sent += static_cast<size_t>(w);
+            moved = true;
+        }
+        return moved;
+    };
+    // The host is held back once it can send nothing through many turns of the loop in a row.
+    int stuck = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        stuck = sendSome() ? 0 : stuck + 1;
+        return sent == total || stuck >= 50;
+    }));
+    const size_t kernelBuffers = ProcNumber("/proc/sys/net/ipv4/tcp_rmem", 2) + ProcNumber("/proc/sys/net/ipv4/tcp_wmem", 2);
+    EXPECT_LT(sent, total) << "the client took everything the host sent";
+    EXPECT_LE(sent, (size_t{320} << 10) + kernelBuffers);
+    EXPECT_LT(ResidentBytes(), rssBefore + (size_t{16} << 20)) << "resident memory grew with the flood";
+
+    // Taken now, the rest follows in order, none lost.
+    char buffer[8192];
+    ASSERT_TRUE(PumpUntil([&] {
+        sendSome();
+        for (int n; (n = client.Receive(buffer, sizeof buffer)) > 0;) {
+            for (int i = 0; i < n; ++i) mismatches += buffer[i] != FloodByte(received + static_cast<size_t>(i));
+            received += static_cast<size_t>(n);
+        }
+        return received == total;
+    })) << received << " of " << total;
+    EXPECT_EQ(mismatches, 0u);
     client.Close();
 }
 

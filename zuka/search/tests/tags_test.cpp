@@ -14,9 +14,18 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <malloc.h>
+#include <poll.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -764,6 +773,88 @@ TEST_F(TagsTest, TelnetADroppedConnectionRestoresTheModesAndANewOneWorks) {
     again.Write("hello\r\n");
     EXPECT_TRUE(PumpUntil([] { return OutputJoined().find("hello") != std::string::npos; }));
     Disconnect();
+}
+
+// The bytes the program holds allocated; the sanitizer's count where it keeps freed memory back.
+size_t HeldBytes() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(TagsTest, TelnetAHostSendingWithoutPauseIsHeldBackAndEveryLineArrivesInOrder) {
+    CloseOutputWindow();
+    TelnetServer server;  // only for its port's listener; the flood comes from a thread of its own
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+
+    // Numbered lines, sent as fast as the connection takes them for half a second, then a close.
+    std::atomic<size_t> lines{0};
+    std::thread host([&] {
+        const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0) return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        constexpr size_t kLine = 15;  // "flood 0000000\r\n"
+        std::string pending;
+        size_t made = 0, sent = 0;
+        auto more = [&] {
+            while (pending.size() < 4096) {
+                char line[32];
+                std::snprintf(line, sizeof line, "flood %07zu\r\n", made++);
+                pending += line;
+            }
+        };
+        while (std::chrono::steady_clock::now() < end) {
+            more();
+            pollfd p{peer, POLLOUT, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            const ssize_t w = ::send(peer, pending.data(), pending.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w < 0) break;
+            pending.erase(0, static_cast<size_t>(w));
+            sent += static_cast<size_t>(w);
+        }
+        // A line cut by the last send is finished, so that whole lines were sent.
+        if (sent % kLine) {
+            const size_t rest = kLine - sent % kLine;
+            if (::send(peer, pending.data(), rest, MSG_NOSIGNAL) == static_cast<ssize_t>(rest)) sent += rest;
+        }
+        lines = sent / kLine;
+        ::close(peer);
+    });
+    const size_t before = HeldBytes();
+    size_t peak = before;
+    Ex("telnet 127.0.0.1 " + std::to_string(ntohs(a.sin_port)));
+    size_t shown = 0;
+    for (int round = 0; round < 8; ++round) {
+        const bool closed = PumpUntil([&] {
+            peak = std::max(peak, HeldBytes());
+            return theApp.m_telnetConnected == 0 && theApp.m_telnetSocket == nullptr;
+        });
+        if (closed) break;
+        const size_t now = theApp.m_pOutputDoc ? DocLines(theApp.m_pOutputDoc).size() : 0;
+        ASSERT_GT(now, shown) << "the flood stopped arriving";
+        shown = now;
+    }
+    host.join();
+    ::close(listener);
+    const std::vector<std::string> got = DocLines(theApp.m_pOutputDoc);
+    ASSERT_GE(got.size(), lines.load());
+    size_t wrong = 0;
+    for (size_t i = 0; i < lines.load(); ++i) {
+        char want[32];
+        std::snprintf(want, sizeof want, "flood %07zu", i);
+        wrong += got[i] != want;
+    }
+    EXPECT_EQ(wrong, 0u) << lines.load() << " lines";
+    EXPECT_LT(peak, before + (size_t{64} << 20)) << "the program kept what the host sent faster than it was shown; " << lines.load() << " lines";
 }
 
 }  // namespace
