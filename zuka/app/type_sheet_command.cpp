@@ -23,11 +23,6 @@ int g_typeSheetPage = 0;
 constexpr const char* kCourierNew = "Courier New";
 constexpr const char* kMincho = "\x82\x6c\x82\x72 \x96\xbe\x92\xa9" /* ＭＳ 明朝 */;
 
-void GiveRecordToViews(CZukaDoc* doc, CTypeProp* record) {
-    for (CViewObserver* observer : doc->GetViews())
-        if (auto* view = dynamic_cast<CZukaView*>(observer)) view->SetTypeRecord(record);
-}
-
 }  // namespace
 
 StoredTypesResult ApplySheetToStoredTypes(const CZukaPropertySheet& sheet, const CPropertyPage* page) {
@@ -101,9 +96,7 @@ void ApplyTypeSheet(const CZukaPropertySheet& sheet, int scope, CTypeProp& recor
             auto own = std::make_unique<CTypeProp>(record.GetName());
             own->SetDefaults();
             own->CopyFrom(record);
-            doc->m_pTypeProp = own.release();
-            doc->m_bOwnsTypeProp = 1;
-            GiveRecordToViews(doc, doc->m_pTypeProp);
+            doc->ReplaceTypeProp(own.release(), true);
         }
         ++doc->m_generation;
         CopyFromSheet(*doc->m_pTypeProp, sheet, nullptr, doc);

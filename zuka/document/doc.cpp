@@ -201,7 +201,11 @@ CZukaDoc::~CZukaDoc()
     }
     if (app.lastLoadedDoc == this)
         app.lastLoadedDoc = nullptr;
-    ReleaseOwnTypeProp();
+    // No view is left to point at the record.
+    if (m_bOwnsTypeProp)
+        delete m_pTypeProp;
+    m_bOwnsTypeProp = 0;
+    m_pTypeProp = nullptr;
     m_undo.TruncateAt(0);
 }
 
@@ -235,18 +239,22 @@ void CZukaDoc::ChooseInitialType()
     }
 }
 
-void CZukaDoc::ReleaseOwnTypeProp()
+void CZukaDoc::ReplaceTypeProp(CTypeProp* record, bool owned)
 {
-    if (m_bOwnsTypeProp)
-        delete m_pTypeProp;
-    m_bOwnsTypeProp = 0;
-    m_pTypeProp = nullptr;
+    CTypeProp* const old = m_pTypeProp;
+    const bool ownedOld = m_bOwnsTypeProp != 0;
+    m_pTypeProp = record;
+    m_bOwnsTypeProp = owned ? 1 : 0;
+    for (CViewObserver* observer : GetViews())
+        if (auto* view = dynamic_cast<CEditorView*>(observer))
+            view->SetTypeRecord(record);
+    if (ownedOld && old != record)
+        delete old;
 }
 
 void CZukaDoc::LookUpType()
 {
-    ReleaseOwnTypeProp();
-    m_pTypeProp = FindType(m_typeName);
+    ReplaceTypeProp(FindType(m_typeName), false);
     RecomputeLineStatesForType(*this);
 }
 
@@ -427,10 +435,9 @@ int CZukaDoc::LoadFile(const char* pathArg)
     DeleteContents();
     m_file = next;
     m_lines.TakeLinesFrom(fresh);
-    ReleaseOwnTypeProp();
     m_typeName = typeName;
     m_bTypeFixed = app.forcedTypeName.empty() ? 0 : 1;
-    m_pTypeProp = type;
+    ReplaceTypeProp(type, false);
     // After the type is chosen: the states follow its delimiters.
     RecomputeLineStates(*this);
     SetModifiedFlag(FALSE);
@@ -701,9 +708,7 @@ void CZukaDoc::ApplyModeline()
         own->CopyFrom(*m_pTypeProp);
     own->SetTabPositions(tabs);
     own->tabStop = kTabStopExplicit;
-    ReleaseOwnTypeProp();
-    m_pTypeProp = own.release();
-    m_bOwnsTypeProp = 1;
+    ReplaceTypeProp(own.release(), true);
     // The stored settings may have other delimiters than the record the text was scanned with.
     RecomputeLineStatesForType(*this);
 }

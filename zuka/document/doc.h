@@ -212,6 +212,10 @@ public:
     }
 
     CTypeProp* GetTypeProp() const { return m_pTypeProp; }
+    // The document takes `record` as its type record (`owned`: a private copy it deletes when done
+    // with it). Every view of the document is pointed at the new record before the old one, when the
+    // document owned it, is deleted: no view is left holding a freed record.
+    void ReplaceTypeProp(CTypeProp* record, bool owned);
 
     // ---- Fields ----
     CDocFileState m_file;          // character code, BOM, line end, protection, lock, times, partial range
@@ -331,7 +335,6 @@ private:
     // The type record of m_typeName, looked up without creating it.
     void LookUpType();
     void SetTypeName(const std::string& name);
-    void ReleaseOwnTypeProp();
     // The input-method step of opening and creating a document.
     void EnterInitialInputMode();
     // The name of a new type: the forced one (then fixed) or "Default".

@@ -339,7 +339,12 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
     // Step 11.
     const ExHandler handler = def->id < kExCommandIds ? ExHandlers()[def->id] : nullptr;
     if (!handler) return finish(ExError(this, exmsg::kNotBuilt));
-    return finish(handler(args));
+    const ExExit handled = handler(args);
+    // Every command leaves the cursor on a line of the text, never on the empty row behind a final
+    // line end (a global command's loop places it for each line itself). The command may have closed
+    // the view.
+    if (!vi::InsideGlobal() && vi::ViewAlive(this) && vi::StepOffEmptyLastRow(this)) MoveToFirstNonBlank(false);
+    return finish(handled);
 }
 
 void CZukaApp::ExecuteExCommand(CZukaView* view, const std::string& command, int& result) {

@@ -83,6 +83,17 @@ void InsertLines(CZukaView& v, std::string text, bool lineEndInFront) {
     v.InsertAtCursor(text.data(), static_cast<int>(text.size()), 1, 0);
 }
 
+// After lines were put in with InsertLines, the cursor goes to the last of them, at its first
+// non-blank: the last line the command touched, as vi has it, never the empty row behind a final
+// line end that the insertion leaves the cursor on.
+void GoToLastInsertedLine(CZukaView& v, bool lineEndInFront) {
+    int row = std::max(lineEndInFront ? v.m_cursor.line : v.m_cursor.line - 1, 0);
+    if (v.IsLayoutMode()) row = v.LogicalToLayoutLine(v.LayoutToLogicalLine(row));
+    v.m_cursor = TextPos{row, 0};
+    // Inside a global command the loop shows the cursor once, at its end.
+    v.MoveToFirstNonBlank(vi::InsideGlobal());
+}
+
 // The destination of copy and move as a 0-based display row (-1 before the first line).
 bool ParseDestination(CZukaView& v, const char* argument, int* dest) {
     const char* p = argument;
@@ -128,6 +139,7 @@ ExExit CopyOrMove(ExCommandArgs& a, bool move) {
     const bool inFront = PlaceAfterRow(v, dest);
     InsertLines(v, text, inFront);
     if (move) doc->m_undo.EndUndoGroup();
+    GoToLastInsertedLine(v, inFront);
     return ExSuccess(&v);
 }
 
@@ -181,6 +193,10 @@ ExExit ex::Delete(ExCommandArgs& a) {
     const std::string old = append ? theApp.m_settings.yankText[n] : std::string();
     v.DeleteRange(start, end, 0, 1);
     if (append) theApp.m_settings.yankText[n].insert(0, old);
+    // The cursor stays on the line that took the deleted lines' place, or on the new last line when
+    // they were the last ones, at its first non-blank.
+    vi::StepOffEmptyLastRow(&v);
+    v.MoveToFirstNonBlank(false);
     return ExSuccess(&v);
 }
 
@@ -224,6 +240,7 @@ ExExit ex::Put(ExCommandArgs& a) {
     }
     const bool inFront = PlaceAfterRow(v, row);
     InsertLines(v, text, inFront);
+    GoToLastInsertedLine(v, inFront);
     return ExSuccess(&v);
 }
 

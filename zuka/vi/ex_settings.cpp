@@ -77,12 +77,6 @@ bool SetBits(DWORD& word, DWORD mask, bool on) {
     return true;
 }
 
-// Every view of the document takes the type record.
-void GiveTypeToViews(CZukaDoc* doc, CTypeProp* record) {
-    for (CViewObserver* observer : doc->GetViews())
-        if (auto* view = dynamic_cast<CZukaView*>(observer)) view->m_pTypeProp = record;
-}
-
 // The type of the given name for the document; `chosen` marks it as the user's choice.
 ExExit GiveType(CZukaView& v, std::string name, bool chosen) {
     if (name.empty() || IsBadName(name)) return ExError(&v, kBadTypeName);
@@ -91,12 +85,9 @@ ExExit GiveType(CZukaView& v, std::string name, bool chosen) {
     CTypeProp* record = theApp.m_settingArray.GetTypeProp(name, true);
     if (!record) return ExError(&v, kBadTypeName);
     CZukaDoc* doc = v.GetDocument();
-    if (doc->m_bOwnsTypeProp) delete doc->m_pTypeProp;
-    doc->m_bOwnsTypeProp = 0;
-    doc->m_pTypeProp = record;
+    doc->ReplaceTypeProp(record, false);
     doc->m_typeName = record->GetName();
     if (chosen) doc->m_bTypeFixed = 1;
-    GiveTypeToViews(doc, record);
     v.FitLineLengthToWindow();
     return ExSuccess(&v);
 }
@@ -283,21 +274,14 @@ ExExit RunSet(CZukaView& v, const char* argument, bool privateType) {
         copy->SetDefaults();
         copy->LoadFromRegistry(old->GetName());
         made = copy.release();
-        doc->m_pTypeProp = made;
-        doc->m_bOwnsTypeProp = 1;
-        GiveTypeToViews(doc, made);
+        doc->ReplaceTypeProp(made, true);
     }
     ExExit exit;
     if (valued && (*p == '\0' || *p == '?'))
         exit = ShowValue(v, *row);
     else
         exit = ApplyOption(v, *row, !negated, valued ? p + 1 : "");
-    if (exit == ExExit::kError && made && doc->m_pTypeProp == made) {
-        delete made;
-        doc->m_pTypeProp = old;
-        doc->m_bOwnsTypeProp = 0;
-        GiveTypeToViews(doc, old);
-    }
+    if (exit == ExExit::kError && made && doc->m_pTypeProp == made) doc->ReplaceTypeProp(old, false);
     return exit;
 }
 

@@ -342,7 +342,10 @@ bool CZukaView::Substitute(const char* globalPattern, const char* text, int firs
         return false;
     }
     CZukaDoc* doc = GetDocument();
-    if (globalPattern && pattern == globalPattern) globalPattern = nullptr;
+    // Under :g the lines the global pattern marks are the lines the same pattern matches: marking them
+    // first adds nothing. Under :v (and :g!) the marked lines are the others, and the substitute keeps
+    // its own test on them, so the global pattern stays.
+    if (globalPattern && pattern == globalPattern && ExState().globalSense != 0) globalPattern = nullptr;
     TextPos start = RangeStart(*this, first - 1);
     TextPos end = RangeStart(*this, last);
     const int logicalLines = doc->m_lines.GetLineCount();

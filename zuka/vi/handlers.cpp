@@ -34,8 +34,11 @@ void StartRecord(Command& cmd) {
     st.m_recordStarted = true;
 }
 
-// "register := empty": a deletion fills the current register anew.
-void EmptyRegister() { CurrentRegister().clear(); }
+// "register := empty": a deletion fills the current register anew, except where the register was
+// chosen in upper case: the deletion then appends to what it holds.
+void EmptyRegister() {
+    if (!(theApp.m_state & kViStateAppendRegister)) CurrentRegister().clear();
+}
 
 std::string CountText(const char* format, int n) {
     char text[96];
@@ -52,6 +55,8 @@ TextPos EndOfLines(const CZukaView& v, int line, DWORD n) {
     const int last = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(line) + n - 1, LineCount(&v) - 1));
     return TextPos{last, v.GetDisplayLineLengthNoEol(last)};
 }
+
+bool AtTextStart(const CZukaView& v) { return v.m_cursor.line == 0 && v.m_cursor.offset == 0; }
 
 // The empty row behind a final line end is no line of vi's: a downward motion stops on the line above
 // it, and fails when it cannot go down at all (on the last line).
@@ -298,10 +303,17 @@ Ending WordBack(Command& c) {
         c.view->OnViewPrevPage();
         return Ending::kMotionDone;
     }
+    // At the start of the text there is no word before the cursor: the motion has no target and
+    // fails, so an operator waiting for it ("cb") does nothing.
+    if (AtTextStart(*c.view)) return Ending::kFail;
     c.view->MoveWordLeft(c.count, true);
     return Ending::kMotionDone;
 }
-Ending BigWordBack(Command& c) { c.view->MoveBigWordLeft(c.count); return Ending::kMotionDone; }
+Ending BigWordBack(Command& c) {
+    if (AtTextStart(*c.view)) return Ending::kFail;
+    c.view->MoveBigWordLeft(c.count);
+    return Ending::kMotionDone;
+}
 Ending WordEnd(Command& c) { c.view->MoveWordEnd(c.count, true); return Ending::kMotionDone; }
 Ending BigWordEnd(Command& c) { c.view->MoveBigWordEnd(c.count); return Ending::kMotionDone; }
 
@@ -441,6 +453,9 @@ Ending SearchAgain(Command& c, bool reverse) {
     CZukaView& v = *c.view;
     const bool backward = (State().m_lastSearchBackward != 0) != reverse;
     MotionKey() = c.key;
+    // A search that finds nothing leaves the cursor where it was, also after the step onto the line
+    // end below.
+    const TextPos from = v.m_cursor;
     if (State().m_lastSearchBackward == (reverse ? 1u : 0u)) {
         const CursorRow row = RowOf(v, v.m_cursor.line);
         if (row.textLength > 0 && v.m_cursor.offset < row.textLength &&
@@ -448,7 +463,10 @@ Ending SearchAgain(Command& c, bool reverse) {
             v.m_cursor.offset = row.textLength;
     }
     const bool found = backward ? v.FindPrevious(c.firstCount, 0x50) : v.FindNext(c.firstCount, 0x50);
-    if (!found) return Ending::kDone;
+    if (!found) {
+        v.m_cursor = from;
+        return Ending::kDone;
+    }
     return Ending::kMotionDone;
 }
 Ending SearchNext(Command& c) { return SearchAgain(c, false); }
@@ -495,12 +513,11 @@ void ChangeLinesText(CZukaView& v, DWORD count, const std::string& indent) {
     std::string text;
     v.GetRangeText(from, to, text, 0);
     text.push_back('\n');
+    // Taken before the deletion, which in layout mode yanks on its own.
+    std::string reg = (theApp.m_state & kViStateAppendRegister) ? CurrentRegister() : std::string();
     if (from < to) v.DeleteRange(from, to, 0, 0);
-    std::string& reg = CurrentRegister();
-    if (theApp.m_state & kViStateAppendRegister)
-        reg += text;
-    else
-        reg = text;
+    reg += text;
+    CurrentRegister() = std::move(reg);
     v.m_lastDeleted = text;
     v.InvalidateCursor();
     v.m_cursor = from;

@@ -96,8 +96,9 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
             std::string text = st.m_viLastInsertText;
             if (softTabs) text = ExpandTabs(text, OffsetToColumn(m_cursor.line, m_cursor.offset), type->TabStop());
             put(text);
-            st.m_moveLeftAfterReplay = true;
         }
+        // The Escape that ended the recorded insert steps left, also when it typed nothing.
+        st.m_moveLeftAfterReplay = true;
         RemoveUnusedAutoIndent(false);
         if (PendingOp() == 'R') PendingOp() = 0;
         return;

@@ -70,6 +70,17 @@ bool vi::ViewAlive(const CZukaView* view) {
     return false;
 }
 
+bool vi::StepOffEmptyLastRow(CZukaView* view) {
+    CZukaView& v = *view;
+    const int line = v.m_cursor.line;
+    if (line <= 0 || line != LineCount(&v) - 1 || v.GetDisplayLineLength(line) != 0) return false;
+    v.InvalidateCursor();
+    v.m_cursor = TextPos{line - 1, 0};
+    v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, 0);
+    v.UpdateDesiredColumn();
+    return true;
+}
+
 int vi::DeleteLines(CZukaView* view, DWORD count) {
     CZukaView& v = *view;
     const int first = v.m_cursor.line;
@@ -86,13 +97,11 @@ int vi::DeleteLines(CZukaView* view, DWORD count) {
         if (first > 0) from = TextPos{first - 1, v.GetDisplayLineLengthNoEol(first - 1)};
         text.push_back('\n');
     }
+    // Taken before the deletion, which in layout mode yanks on its own.
+    std::string reg = (theApp.m_state & kViStateAppendRegister) ? CurrentRegister() : std::string();
     if (from < to) v.DeleteRange(from, to, 0, 0);
-    const bool append = (theApp.m_state & kViStateAppendRegister) != 0;
-    std::string& reg = CurrentRegister();
-    if (append)
-        reg += text;
-    else
-        reg = text;
+    reg += text;
+    CurrentRegister() = std::move(reg);
     v.m_lastDeleted = text;
     v.InvalidateCursor();
     v.m_cursor.line = std::min(first, LineCount(&v) - 1);

@@ -78,6 +78,10 @@ TextPos AfterLine(const CZukaView* view, int line);
 void RecordAndCloseIme(CZukaView* view);
 void ReopenIme(CZukaView* view);
 
+// The empty row behind a final line end is no line of vi's: a cursor left there by a command goes up to
+// the last line, at offset 0; true when it moved.
+bool StepOffEmptyLastRow(CZukaView* view);
+
 // Deletes count whole display lines from the cursor into the current register; the lines deleted.
 int DeleteLines(CZukaView* view, DWORD count);
 

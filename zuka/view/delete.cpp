@@ -93,7 +93,7 @@ void CZukaView::DeleteRange(const TextPos& start, const TextPos& end, std::uint3
         if (width % 2) s += ' ';
     }
     ReplaceText(s.data(), static_cast<int>(s.size()), start, rule, 1, 1, 0);
-    ToRegister(deleted, false);
+    ToRegister(deleted, (ZukaApp().state & kAppStateYankAppend) != 0);
 }
 
 void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std::uint32_t backward,
@@ -241,7 +241,7 @@ void CZukaView::DeleteForward(std::uint32_t backward, int toRegister) {
             m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
             UpdateDesiredColumn();
             UpdateCaret(false);
-            ToRegister(removed, false);
+            ToRegister(removed, (ZukaApp().state & kAppStateYankAppend) != 0);
             return;
         }
     } else {

@@ -41,6 +41,7 @@ struct KeyRow {
     const char* unnamed;  // null: not checked
     // Why Vim does otherwise (zuka's own rule), or null: an ASCII row is then judged by Vim too.
     const char* ownRule = nullptr;
+    const char* registerA = nullptr;  // null: not checked
 };
 
 // The key string split into commands as vi reads them: a register, a count, an operator with its count
@@ -221,6 +222,9 @@ protected:
             EXPECT_EQ(m_view->m_cursor.offset, row.expectOffset) << keys << " on " << row.text;
             if (row.unnamed) {
                 EXPECT_EQ(theApp.m_settings.yankText[0], row.unnamed) << keys << " on " << row.text;
+            }
+            if (row.registerA) {
+                EXPECT_EQ(theApp.m_settings.yankText[1], row.registerA) << keys << " on " << row.text;
             }
             EXPECT_TRUE(theApp.m_state & kViStateCommandMode) << keys;
             if (!row.ownRule && IsAscii(row.text) && IsAscii(row.keys))
@@ -1389,6 +1393,215 @@ TEST_F(ViCoreTest, ShrunkOracleDisagreementsStayFixed) {
         {"ab\n\ncd\n", 1, 0, "yeklP", "a\ncdb\n\ncd\n", 0, 0, "\ncd"},
     };
     RunRows(rows);
+}
+
+// Faults found against Vim on generated cases, one group of rows each, with Vim as the judge where it
+// has the command: an ex command that ends at the last line leaves the cursor on that line, never on
+// the empty row behind it, so the vi command after it acts on a line; a :v (or :g!) substitute keeps its
+// own pattern test; an upper-case register takes every deletion appended; "." after an insert that
+// typed nothing steps left as its Escape did; "b" and "B" at the start of the text have no target; a
+// search that finds nothing leaves the cursor where it was; and a document's private type record
+// (":lset") replaced by another is never read again through a view.
+TEST_F(ViCoreTest, FaultsFoundAgainstVimStayMended) {
+    const std::vector<KeyRow> rows = {
+        // The cursor after an ex command that ends at the last line.
+        {"a\nb\nc\n", 0, 0, ":$d\ndd", "a\n", 0, 0, "b\n"},
+        {"a\nb\nc\n", 0, 0, ":$d\n", "a\nb\n", 1, 0, "c\n"},
+        {"a\nb\nc\n", 0, 0, ":1t$\ndd", "a\nb\nc\n", 2, 0, "a\n"},
+        {"a\nb\nc\n", 0, 0, ":1m$\nix\x1b", "b\nc\nxa\n", 2, 0, nullptr},
+        {"a x\nb\nc x\n", 0, 0, ":g/x/t$\ndd", "a x\nb\nc x\na x\n", 3, 0, nullptr},
+        {"  a\n  b\n", 0, 0, ":$d\nx", "  \n", 0, 1, "a"},
+        {"  a\n  b\n  c\n", 0, 0, ":1t1\ndd", "  a\n  b\n  c\n", 1, 2, "  a\n"},
+        {"  a\n  b\n  c\n", 2, 0, ":1,2m$\nx", "  c\n  a\n  \n", 2, 1, "b"},
+        {"a\nb\n", 0, 0, ":1y\n:$pu\ndd", "a\nb\n", 1, 0, "a\n"},
+        // :v and :g! with a substitute of the same or of no pattern: nothing matches on their lines.
+        {"a pat\nb\nc pat\n", 0, 0, ":v/pat/s//X/\n1G", "a pat\nb\nc pat\n", 0, 0, nullptr},
+        {"a pat\nb\nc pat\n", 0, 0, ":g!/pat/s/pat/X/\n1G", "a pat\nb\nc pat\n", 0, 0, nullptr},
+        {"a pat\nb pa\nc pat\n", 0, 0, ":v/pat/s/pa/X/\n1G", "a pat\nb X\nc pat\n", 0, 0, nullptr},
+        {"a pat\nb\nc pat\n", 0, 0, ":g/pat/s//X/\n1G", "a X\nb\nc X\n", 0, 0, nullptr},
+        // Deletions into an upper-case register append to it.
+        {"one\ntwo\n", 0, 0, "\"ayyj\"AccX\x1b", "one\nX\n", 1, 0, nullptr, nullptr, "one\ntwo\n"},
+        {"one\ntwo\n", 0, 0, "\"ayyj\"ASX\x1b", "one\nX\n", 1, 0, nullptr, nullptr, "one\ntwo\n"},
+        {"abcd\n", 0, 0, "\"ayll\"Ax", "acd\n", 0, 1, nullptr, nullptr, "ab"},
+        {"abcd\n", 0, 2, "\"ayl\"AX", "acd\n", 0, 1, nullptr, nullptr, "cb"},
+        {"abcd\n", 0, 0, "\"ayll\"AD", "a\n", 0, 0, nullptr, nullptr, "abcd"},
+        {"abcd\n", 0, 0, "\"ayll\"ACX\x1b", "aX\n", 0, 1, nullptr, nullptr, "abcd"},
+        {"abcd\n", 0, 0, "\"ayll\"AsX\x1b", "aXcd\n", 0, 1, nullptr, nullptr, "ab"},
+        {"abcd\n", 0, 0, "\"ayl\"Ax\"Ax", "cd\n", 0, 0, nullptr, nullptr, "aab"},
+        // "." after an insert that typed nothing.
+        {"abc\n", 0, 0, "a\x1b.", "abc\n", 0, 0, nullptr},
+        {"abc\n", 0, 0, "A\x1b" "0.", "abc\n", 0, 2, nullptr},
+        {"abc\n", 0, 2, "i\x1b.", "abc\n", 0, 0, nullptr},
+        {"ab cd ef\n", 0, 3, "cw\x1bw.", "ab  \n", 0, 3, nullptr},
+        // "cb" and "cB" at the start of the text: no target, nothing changes.
+        {"abc def\n", 0, 0, "cbX\x1b", "abc def\n", 0, 0, nullptr},
+        {"abc def\n", 0, 0, "cBX\x1b", "abc def\n", 0, 0, nullptr},
+        {"abc def\n", 0, 0, "db", "abc def\n", 0, 0, nullptr},
+        {"abc def\n", 0, 5, "cbX\x1b", "abc Xef\n", 0, 4, nullptr},
+        // "n" and "N" that find nothing from a line's last character.
+        {"abc\nxyz\n", 0, 0, "/zz\n$n", "abc\nxyz\n", 0, 2, nullptr},
+        {"abc\nxyz\n", 0, 0, "?zz\n$N", "abc\nxyz\n", 0, 2, nullptr},
+        {"abc\nxyz\n", 0, 0, "/zz\n$dn", "abc\nxyz\n", 0, 2, nullptr},
+    };
+    RunRows(rows);
+    // The failing motions beep, once.
+    for (const char* keys : {"cb", "cB", "b", "B"}) {
+        Load("abc def\n", 0, 0);
+        Keys(keys);
+        EXPECT_EQ(theApp.m_vi.m_beepCount, 1u) << keys;
+        EXPECT_TRUE(theApp.m_state & kViStateCommandMode) << keys;
+    }
+
+    // ":lset" gives the document a private type record; a new name whose extension chooses another type
+    // replaces it. Every view then holds the document's record (ASan: no read of the freed one).
+    CZukaDoc* doc = m_view->GetDocument();
+    DWORD& appOptions = theApp.m_pOptions->appOptions;
+    const DWORD savedOptions = appOptions;
+    appOptions |= kAppOptionTypeFromNewExtension;
+    const std::string path = doc->GetPathName(), typeName = doc->m_typeName;
+    const std::string renamed = s_folder + "/renamed.c", lines = ":lset ts=4\n:file " + renamed + "\n";
+    ASSERT_NE(typeName, "c");
+    const std::vector<KeyRow> typeRows = {
+        {"abc\n", 0, 1, lines.c_str(), "abc\n", 0, 1, nullptr, "lset is zuka's"},
+    };
+    RunRows(typeRows);
+    EXPECT_EQ(doc->GetPathName(), renamed);
+    EXPECT_EQ(doc->m_typeName, "c");
+    EXPECT_FALSE(doc->m_bOwnsTypeProp);
+    EXPECT_EQ(m_view->m_pTypeProp, doc->GetTypeProp());
+    Keys("x");
+    EXPECT_EQ(Text(), "ac\n");
+    // Back to the start file and its type.
+    Keys(":file " + path + "\n");
+    EXPECT_EQ(doc->m_typeName, typeName);
+    EXPECT_EQ(m_view->m_pTypeProp, doc->GetTypeProp());
+    appOptions = savedOptions;
+    doc->SetModifiedFlag(FALSE);
+}
+
+// Generated ex commands whose ranges, destinations and put lines end anywhere, the last line included,
+// each followed by the vi commands that act on the cursor's line ("dd", "x", "p" and "ix" with Escape):
+// the text ends as Vim's, and no line but the last ever lacks its line end. Left out are the commands
+// whose cursor follows a rule of zuka's own (":s" ends at its last replacement, ":>" and ":<" on the
+// range's first line, ":j" at the join, ":m" into its own place keeps the cursor and a copy or move into
+// its own range is refused, a global delete goes
+// to the start of its line, which differs from the first non-blank only on an indented text), "x" on an
+// empty line (zuka empties the register there, Vim keeps it) and an emptied text.
+TEST_F(ViCoreTest, ExCommandsEndingAnywhereLeaveViOnARealLine) {
+    if (!s_vim) GTEST_SKIP() << "vim is not installed";
+    static constexpr const char* kTexts[] = {
+        "one\ntwo x\nthree\nfour x\nfive\n",
+        "a\nb\nc\n",
+        "  p x\nq\n  r\n\ts x\n",
+        "alpha beta\ngamma\n",
+    };
+    const char* env = std::getenv("ZUKA_VI_ORACLE_SEED");
+    const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 23u;
+    std::mt19937 rng(seed);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto lines = [&] {
+        const std::string text = Text();
+        return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    };
+    // A line number as an address: the number, "$" for the last line, "." for the cursor's.
+    const auto address = [&](int line, int count) {
+        if (line == count && pick(2) == 0) return std::string("$");
+        if (line == m_view->m_cursor.line + 1 && pick(3) == 0) return std::string(".");
+        return std::to_string(line);
+    };
+    const auto lineEndsHeld = [&](const std::string& what) {
+        CZukaDoc* doc = m_view->GetDocument();
+        for (int i = 0; i + 1 < doc->m_lines.GetLineCount(); ++i) {
+            const std::string_view line = doc->m_lines.GetLineText(i);
+            if (line.empty() || line.back() != '\n') {
+                ADD_FAILURE() << what << ": line " << i + 1 << " has no line end in [" << Text() << "]";
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int run = 0; run < 40 && !HasFailure(); ++run) {
+        const std::string text = kTexts[pick(4)];
+        const bool indented = text.find_first_of(" \t") == 0;
+        Load(text, 0, 0);
+        std::vector<std::string> commands;
+        std::string shown;
+        for (int round = 0; round < 3 && !HasFailure(); ++round) {
+            const int count = lines();
+            if (count < 1) break;
+            const int first = 1 + pick(count);
+            // The range ends on the last line half of the time.
+            const int last = pick(2) ? count : first + pick(count - first + 1);
+            const std::string range =
+                first == last && pick(2) ? address(first, count) : address(first, count) + "," + address(last, count);
+            // A copy's destination inside its own range is refused (Vim copies there).
+            const auto copyTarget = [&] {
+                int d = pick(count + 1);
+                while (d >= first && d < last) d = pick(count + 1);
+                return address(d, count);
+            };
+            std::string ex;
+            switch (pick(indented ? 6 : 8)) {
+                case 0: ex = range + "d"; break;
+                case 1: ex = range + "t" + (pick(3) ? copyTarget() : address(count, count)); break;
+                case 2: ex = range + "co" + copyTarget(); break;
+                case 3: {
+                    // Not into the range nor next to it: those keep or refuse.
+                    std::vector<int> targets;
+                    for (int d = 0; d <= count; ++d)
+                        if (d < first - 1 || d > last) targets.push_back(d);
+                    if (targets.empty()) {
+                        ex = range + "d";
+                        break;
+                    }
+                    const int d = targets[static_cast<std::size_t>(pick(static_cast<int>(targets.size())))];
+                    ex = range + "m" + (d == 0 ? "0" : address(d, count));
+                    break;
+                }
+                case 4: ex = range + "y"; break;
+                // A put of an empty register does nothing (Vim's goes to the line first).
+                case 5:
+                    ex = theApp.m_settings.yankText[0].empty() ? range + "y" : address(1 + pick(count), count) + "pu";
+                    break;
+                case 6: ex = std::string(pick(2) ? "g" : "v") + "/x/" + (pick(2) ? "d" : "t$"); break;
+                default: ex = std::string("g/") + "aeiou"[pick(5)] + "/m0"; break;
+            }
+            std::vector<std::string> step = {":" + ex + "\n", "dd", "x", "p", "ix\x1b"};
+            for (const std::string& c : step) {
+                // The text emptied: the run ends (zuka keeps no line end where Vim keeps its last).
+                if (Text().empty()) break;
+                if (c == "x" && m_view->GetDisplayLineLengthNoEol(m_view->m_cursor.line) == 0) continue;
+                Keys(c);
+                commands.push_back(c);
+                std::string caret;
+                MakeCaretNotation(caret, c);
+                shown += caret + " | ";
+                if (!lineEndsHeld("seed " + std::to_string(seed) + " run " + std::to_string(run) + ": " + shown)) break;
+            }
+        }
+        if (HasFailure()) break;
+        const vioracle::VimResult vim = vioracle::RunVim(s_folder, text, 0, 0, commands);
+        ASSERT_TRUE(vim.ran) << vim.error;
+        EXPECT_EQ(Text(), vim.text) << "seed " << seed << " run " << run << ": " << shown << "on [" << text << "]";
+        EXPECT_EQ(m_view->m_cursor.line, vim.line) << "seed " << seed << " run " << run << ": " << shown;
+        EXPECT_EQ(m_view->m_cursor.offset, vim.offset) << "seed " << seed << " run " << run << ": " << shown;
+        if (!HasFailure()) continue;
+        // The first command after which the two differ, for the report.
+        for (std::size_t n = 1; n <= commands.size(); ++n) {
+            Load(text, 0, 0);
+            for (std::size_t k = 0; k < n; ++k) Keys(commands[k]);
+            const std::vector<std::string> prefix(commands.begin(), commands.begin() + static_cast<long>(n));
+            const vioracle::VimResult v = vioracle::RunVim(s_folder, text, 0, 0, prefix);
+            if (v.text != Text() || v.line != m_view->m_cursor.line || v.offset != m_view->m_cursor.offset) {
+                std::string caret;
+                MakeCaretNotation(caret, commands[n - 1]);
+                ADD_FAILURE() << "first difference at command " << n << " '" << caret << "': zuka ("
+                              << m_view->m_cursor.line << "," << m_view->m_cursor.offset << ") [" << Text() << "] vim ("
+                              << v.line << "," << v.offset << ") [" << v.text << "]";
+                break;
+            }
+        }
+    }
 }
 
 // ---- Rows of the options, the arguments and the empty last row -----------------------------------------

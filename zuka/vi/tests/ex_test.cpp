@@ -309,10 +309,9 @@ std::vector<std::string> GeneratedAddresses() {
 
 // Where zuka's rules part from Vim's, the row states them: line 0 is refused by every line command
 // but read ("行番号が不正です．"), where Vim takes line 1; the range check counts the empty row after the
-// final line end, so an end there reaches the last line, where Vim refuses; the cursor stays where the
-// deletion began, which after a range that held the last line is that empty row (Vim: the new last
-// line); and a range that fails leaves the cursor where it was, where Vim has moved it to an address that
-// came before a ';'.
+// final line end, so an end there reaches the last line, where Vim refuses; and a range that fails
+// leaves the cursor where it was, where Vim has moved it to an address that came before a ';'. After a
+// deletion that took the last line the cursor stands on the new last line, as Vim's does.
 TEST_F(ExTest, RangesDeleteAsVimDeletes) {
     const std::string text = Numbered(12);
     constexpr int kLines = 12, kCursor = 5, kMarkA = 8;
@@ -372,12 +371,9 @@ TEST_F(ExTest, RangesDeleteAsVimDeletes) {
         }
         EXPECT_EQ(Text(), vim[i].text) << ":" << line;
         EXPECT_EQ(theApp.m_settings.yankText[0], vim[i].registerA) << ":" << line;
-        const int left = static_cast<int>(std::count(vim[i].text.begin(), vim[i].text.end(), '\n'));
-        const bool tookLast = vim[i].text != text && !vim[i].registerA.empty() &&
-                              text.ends_with(vim[i].registerA);
         // A failing range leaves the cursor where it was; Vim has moved it to the address before a ';'.
         const bool failed = vim[i].text == text && vim[i].registerA.empty();
-        const int cursor = tookLast ? left + 1 : failed ? kCursor : vim[i].cursorLine;
+        const int cursor = failed ? kCursor : vim[i].cursorLine;
         EXPECT_EQ(m_view->ExCurrentLine(), cursor) << ":" << line;
     }
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -755,6 +756,72 @@ TEST_F(ExFilesTest, ReloadReadsInTheCodeAskedAndKeepsTheDocumentWhenTheReadFails
     EXPECT_EQ(theApp.FindDocument(path.c_str()), m_view->GetDocument());
     EXPECT_EQ(Text(), "kept\n");
     EXPECT_TRUE(m_view->GetDocument()->IsModified());
+}
+
+// Generated ex lines that give a document a private type record (":lset"), change the shared ones
+// (":set", ":type", ":settype") and replace the record through a new name, a write under a name, an
+// edit of another file and a reload. After every line each view of every document holds its
+// document's record, never a freed or a former one (under ASan a read of a freed record fails the run
+// at once). Seeded (ZUKA_EX_FUZZ_SEED chooses another seed) and bounded by a count and a time.
+TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines) {
+    const std::string dir = s_folder + "/typefuzz";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    WriteFile(dir + "/f0.txt", "one\ntwo\n");
+    DWORD& appOptions = theApp.m_pOptions->appOptions;
+    const DWORD savedOptions = appOptions;
+    appOptions |= kAppOptionTypeFromNewExtension;
+    const auto savedAliases = theApp.m_settingArray.aliases;
+    ASSERT_NE(theApp.OpenDocumentFile((dir + "/f0.txt").c_str()), nullptr);
+    m_view = FocusView();
+    ASSERT_NE(m_view, nullptr);
+    const char* env = std::getenv("ZUKA_EX_FUZZ_SEED");
+    const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 5u;
+    std::mt19937 rng(seed);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto oneOf = [&](std::initializer_list<const char*> items) {
+        return std::string(items.begin()[pick(static_cast<int>(items.size()))]);
+    };
+    const auto name = [&] { return "f" + std::to_string(pick(3)) + oneOf({".txt", ".c", ".html", ""}); };
+    MessageBoxScript boxes([](const std::string&, UINT type) { return (type & 0xF) == MB_OK ? IDOK : IDYES; });
+    const auto start = std::chrono::steady_clock::now();
+    std::string history;
+    for (int n = 0; n < 400 && std::chrono::steady_clock::now() - start < std::chrono::seconds(8); ++n) {
+        std::string line;
+        switch (pick(10)) {
+            case 0: line = "lset ts=" + oneOf({"2", "4", "8", "3"}); break;
+            case 1: line = "lset " + oneOf({"ai", "noai", "nu", "nonu", "list", "nolist", "ll=50", "ll=0", "ru"}); break;
+            case 2: line = "lset type=" + oneOf({"c", "txt", "html", "x.y"}); break;
+            case 3: line = oneOf({"set ts=8", "set type=c", "set type=txt", "type=html", "type"}); break;
+            case 4: line = "settype " + oneOf({"c=txt", "c=", "html=c", "html="}); break;
+            case 5: line = "file " + name(); break;
+            case 6: line = oneOf({"w! ", "w "}) + name(); break;
+            case 7: line = "w"; break;
+            case 8: line = "e " + name(); break;
+            default: line = "e!"; break;
+        }
+        history += ":" + line + " | ";
+        m_view = FocusView();
+        ASSERT_NE(m_view, nullptr) << "seed " << seed << ": " << history;
+        Run(line);
+        Pump();
+        for (CZukaDoc* doc : theApp.Documents())
+            for (CViewObserver* observer : doc->GetViews())
+                if (auto* view = dynamic_cast<CZukaView*>(observer)) {
+                    ASSERT_EQ(view->m_pTypeProp, doc->GetTypeProp())
+                        << "seed " << seed << ": " << history << " in " << doc->GetPathName();
+                    if (view->m_pTypeProp) (void)view->IsLayoutMode();
+                }
+    }
+    theApp.m_settingArray.aliases = savedAliases;
+    appOptions = savedOptions;
+    // The shared records the lines changed are as the other tests expect them.
+    for (const char* type : {"txt", "c", "html"}) {
+        std::string typeName = type;
+        if (CTypeProp* record = theApp.m_settingArray.GetTypeProp(typeName, false)) record->tabStop = 8;
+    }
+    BackToStart();
 }
 
 TEST_F(ExFilesTest, QuitFamilyResultsWithTheQuitOption) {
