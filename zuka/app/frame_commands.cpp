@@ -521,6 +521,12 @@ void CMainFrame::OnContextHelp() {
     ShowHelp(nullptr, FALSE);
 }
 
+void CMainFrame::OnShowMainWindow() {
+    if (RestoreFromTray()) return;
+    ShowWindow(IsIconic() ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow();
+}
+
 // ---- Menu 191, the right-button drop ---------------------------------------------------------------------------
 
 namespace {
