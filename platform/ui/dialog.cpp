@@ -203,6 +203,7 @@ bool CDialog::MakeScrollable() {
     const int moving = keep < 0 ? top->count() : keep;
     if (moving <= 0) return false;
     auto* area = new QScrollArea(w);
+    area->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control, not to the area
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -223,6 +224,8 @@ bool CDialog::MakeScrollable() {
     area->setWidget(body);
     top->insertWidget(0, area, 1);
     m_scroll = area;
+    // Tab goes from control to control inside the area, never to the window holding it.
+    w->setFocusPolicy(Qt::NoFocus);
     return true;
 }
 
@@ -324,8 +327,11 @@ INT_PTR CDialog::DoModal() {
     }
     m_modal = false;
     if (before && before->isVisible() && !QApplication::activeModalWidget()) {
-        before->window()->activateWindow();
-        before->setFocus(Qt::ActiveWindowFocusReason);
+        // The owner's window as the dialog left it: a window it activated meanwhile keeps the focus.
+        QWidget* window = before->window();
+        window->activateWindow();
+        QWidget* focus = window->focusWidget();
+        (focus && focus->isVisible() ? focus : before.data())->setFocus(Qt::ActiveWindowFocusReason);
     }
     return m_result;
 }

@@ -291,7 +291,7 @@ public:
     void OnHelpContents() { ShowHelp(nullptr, TRUE); }
     void OnContextHelp();
     // 32814: every document window closed (asking to save as closing does); always enabled.
-    void OnCloseAllWindows() { CloseAllWindows(FALSE); }
+    void OnCloseAllWindows();
     void OnUpdateAlwaysEnabled(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
     // 33171: the main window shown and brought to the front, from the notification area or an icon.
     void OnShowMainWindow();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -239,7 +240,7 @@ TEST(Dialog, OpensInsideTheScreenCentredOnItsOwnerAndScrollsWhenTooTall) {
     static const DlgTemplate tallTemplate{4999, "Tall", tall};
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     RecordingWnd owner;
-    ASSERT_TRUE(owner.CreateEx(WS_OVERLAPPEDWINDOW, "owner", RECT{0, 0, 300, 200}, nullptr));
+    ASSERT_TRUE(owner.CreateEx(0, "owner", RECT{0, 0, 300, 200}, nullptr));
     owner.GetWidget()->setGeometry(avail.right() - 320, avail.bottom() - 220, 300, 200);
     owner.ShowWindow(SW_SHOW);
 
@@ -259,8 +260,7 @@ TEST(Dialog, OpensInsideTheScreenCentredOnItsOwnerAndScrollsWhenTooTall) {
     });
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 
-    JumpDialog small;
-    small.m_pParentWnd = &owner;
+    CDialog small(kPageA, &owner);
     owner.GetWidget()->setGeometry(avail.left() + 200, avail.top() + 150, 300, 200);
     whileRunning([&] {
         QWidget* w = small.GetWidget();

@@ -462,6 +462,16 @@ class DialogsOnSmallScreen(DisplayCase):
         self.assertEqual(failures, [])
 
 
+    def test_the_first_start_dialog_opens_inside_the_screen(self):
+        # A first start offers the file association before the main window shows.
+        self.d.start([self.d.write("a.txt", b"a\r\n")], startup_dialogs=True)
+        wid = wait_for(lambda: (self.d.windows() or [None])[0], "the first-start dialog")
+        left, top, width, height = self.d.workarea()
+        x, y, w, h = self.d.geometry(wid)
+        self.assertTrue(left <= x and top <= y and x + w <= left + width and y + h <= top + height,
+                        "%s at %d,%d size %dx%d" % (self.d.name(wid), x, y, w, h))
+
+
 class DialogsOnLargeScreen(DialogsOnSmallScreen):
     WIDTH, HEIGHT = 1600, 1000
 

@@ -648,17 +648,19 @@ TEST_F(FrameCommandsTest, WindowMenuListsTheDocumentWindowsAndItsCommandsAct) {
     Pump();
     EXPECT_NE(rectOf(a).top, rectOf(b).top);
 
-    // A new window on the active document: its second frame, titled with its number.
-    Command(57648);
-    Pump();
-    EXPECT_EQ(CDocTemplate::FramesOf(a).size(), 2u);
-    EXPECT_EQ(ActiveDoc(), a);
-
     // すべて閉じる closes every window, without a question for unmodified documents.
     Command(32814);
     Pump();
     EXPECT_FALSE(IsOpen(s_folder + "/winmenu/a.txt"));
     EXPECT_FALSE(IsOpen(s_folder + "/winmenu/b.txt"));
+
+    // A new window on the active document: its second frame.
+    CZukaDoc* again = Open(File("winmenu/a.txt", "a\r\n"));
+    ASSERT_NE(again, nullptr);
+    Command(57648);
+    Pump();
+    EXPECT_EQ(CDocTemplate::FramesOf(again).size(), 2u);
+    EXPECT_EQ(ActiveDoc(), again);
 }
 
 TEST_F(FrameCommandsTest, ToolbarAndStatusBarCommandsShowAndHideTheirBarsWithACheck) {
