@@ -382,6 +382,12 @@ bool DialogControl::Build() {
         addLabelBefore();
         combo = new QComboBox(h);
         combo->setEditable(!(o & CTL_DROPDOWNLIST));
+        if (combo->isEditable()) {
+            // A drop-down box's list is offered, never typed in for the user: no completion from it
+            // while typing, and Return adds nothing to it.
+            combo->setCompleter(nullptr);
+            combo->setInsertPolicy(QComboBox::NoInsert);
+        }
         input = combo;
         QObject::connect(combo, &QComboBox::activated, h, [this] { Command(CBN_SELCHANGE); });
         break;

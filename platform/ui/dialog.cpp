@@ -10,6 +10,10 @@
 #include <QBoxLayout>
 #include <QEventLoop>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 #include <QAbstractButton>
 
@@ -54,6 +58,42 @@ bool parseInt(const std::string& text, bool isSigned, long long& value) {
     }
     value = negative ? -v : v;
     return true;
+}
+
+// The window a dialog belongs to: its owner's top-level window, else the application's main window,
+// else the active one.
+QWidget* ownerWindowOf(QWidget* dialog, CWnd* owner) {
+    QWidget* w = owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr;
+    if (!w || w == dialog) {
+        CWinApp* app = AfxGetApp();
+        w = app && app->m_pMainWnd && app->m_pMainWnd->GetWidget() ? app->m_pMainWnd->GetWidget()->window() : nullptr;
+    }
+    if (!w || w == dialog) w = QApplication::activeWindow();
+    return w == dialog ? nullptr : w;
+}
+
+// What the window manager adds around a top-level window (title bar and borders): as it framed the
+// owner, or a usual title bar before any window was framed.
+QMargins decorationOf(QWidget* owner) {
+    if (owner && owner->isVisible()) {
+        const QRect outer = owner->frameGeometry(), inner = owner->geometry();
+        const QMargins m(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+        if (m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && m.top() < 100) return m;
+    }
+    return QMargins(4, 28, 4, 4);
+}
+
+// The index in the dialog's top layout of the row that holds its OK or Cancel button; -1 for none.
+int buttonRowOf(QLayout* top, const std::vector<QWidget*>& buttons) {
+    for (int i = top->count() - 1; i >= 0; --i) {
+        QLayoutItem* item = top->itemAt(i);
+        for (QWidget* b : buttons) {
+            if (item->widget() == b) return i;
+            if (QLayout* l = item->layout(); l && l->indexOf(b) >= 0) return i;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -151,10 +191,86 @@ BOOL CDialog::BuildControls(QBoxLayout* layout) {
     return TRUE;
 }
 
+bool CDialog::MakeScrollable() {
+    QWidget* w = GetWidget();
+    auto* top = w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
+    if (!top) return false;
+    if (m_scroll) return true;
+    std::vector<QWidget*> buttons;
+    for (int id : {IDOK, IDCANCEL})
+        if (DialogControl* c = DialogControl::Find(this, id); c && c->host) buttons.push_back(c->host->GetWidget());
+    const int keep = buttonRowOf(top, buttons);
+    const int moving = keep < 0 ? top->count() : keep;
+    if (moving <= 0) return false;
+    auto* area = new QScrollArea(w);
+    area->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control, not to the area
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* body = new QWidget;
+    auto* inner = new QVBoxLayout(body);
+    inner->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < moving; ++i) {
+        QLayoutItem* item = top->takeAt(0);
+        if (QLayout* l = item->layout()) {
+            inner->addLayout(l);  // its widgets move into the body with it
+        } else if (QWidget* c = item->widget()) {
+            inner->addWidget(c, top->stretch(0));
+            delete item;
+        } else {
+            inner->addItem(item);
+        }
+    }
+    area->setWidget(body);
+    top->insertWidget(0, area, 1);
+    m_scroll = area;
+    // Tab goes from control to control inside the area, never to the window holding it.
+    w->setFocusPolicy(Qt::NoFocus);
+    return true;
+}
+
+void CDialog::FitToScreen() {
+    QWidget* w = GetWidget();
+    if (!w || m_child) return;
+    QWidget* owner = ownerWindowOf(w, m_pParentWnd);
+    QScreen* screen = owner ? owner->screen() : nullptr;
+    if (owner && !screen) screen = QGuiApplication::screenAt(owner->geometry().center());
+    if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect avail = screen->availableGeometry();
+    const QMargins deco = decorationOf(owner);
+    const QSize room(std::max(100, avail.width() - deco.left() - deco.right()),
+                     std::max(100, avail.height() - deco.top() - deco.bottom()));
+    w->ensurePolished();
+    if (QLayout* layout = w->layout()) layout->activate();
+    QSize want = w->size().expandedTo(w->sizeHint());
+    if ((want.height() > room.height() || want.width() > room.width()) && MakeScrollable()) {
+        // The body scrolls; its natural size is what the window would like when there is room.
+        auto* area = static_cast<QScrollArea*>(m_scroll);
+        const QSize body = area->widget()->sizeHint();
+        const QSize rest = w->sizeHint() - area->sizeHint();
+        want = QSize(body.width() + rest.width() + area->verticalScrollBar()->sizeHint().width(),
+                     body.height() + rest.height());
+        w->setMinimumSize(0, 0);
+    }
+    const QSize size = want.boundedTo(room);
+    w->resize(size);
+    // Centred on the owner (else on the screen), then moved as far as needed to lie inside the screen's
+    // available area, title bar included.
+    const QPoint centre = owner ? owner->frameGeometry().center() : avail.center();
+    const int outerW = size.width() + deco.left() + deco.right(), outerH = size.height() + deco.top() + deco.bottom();
+    int x = centre.x() - outerW / 2, y = centre.y() - outerH / 2;
+    x = std::clamp(x, avail.left(), std::max(avail.left(), avail.right() + 1 - outerW));
+    y = std::clamp(y, avail.top(), std::max(avail.top(), avail.bottom() + 1 - outerH));
+    // move() places the window's frame on a desktop with a window manager.
+    w->move(x, y);
+}
+
 BOOL CDialog::CreateWindowOnly(CWnd* parent, bool asChild) {
     if (m_hWnd) return FALSE;
     m_child = asChild;
     m_ended = false;
+    m_scroll = nullptr;
     const char* caption = m_template ? m_template->caption : "";
     if (!CWnd::Create(caption, RECT{0, 0, 0, 0}, asChild ? parent : nullptr)) return FALSE;
     if (!BuildContent()) {
@@ -163,13 +279,8 @@ BOOL CDialog::CreateWindowOnly(CWnd* parent, bool asChild) {
     }
     GetWidget()->adjustSize();
     if (!asChild) {
-        QWidget* w = GetWidget();
-        w->setWindowFlag(Qt::Dialog);
-        // Over the owner, as the window system places a dialog.
-        if (QWidget* owner = parent ? parent->GetWidget() : nullptr) {
-            const QPoint centre = owner->window()->geometry().center();
-            w->move(centre - QPoint(w->width() / 2, w->height() / 2));
-        }
+        GetWidget()->setWindowFlag(Qt::Dialog);
+        FitToScreen();
     }
     if (SendMessage(WM_INITDIALOG) && m_hWnd) {
         // TRUE from OnInitDialog: the focus goes to the first control that takes it.
@@ -192,10 +303,14 @@ INT_PTR CDialog::DoModal() {
         m_modal = false;
         return -1;
     }
+    // The window that had the keyboard gets it back when the dialog goes, as the owner's does.
+    QPointer<QWidget> before = QApplication::focusWidget();
     if (!m_ended && m_hWnd && !AfxQuitRequested()) {
         QWidget* w = GetWidget();
         QWidget* focus = w->focusWidget();
         w->setWindowModality(Qt::ApplicationModal);
+        // Placed as it is now, after its initialisation filled it.
+        FitToScreen();
         CWnd::ShowWindow(SW_SHOW);
         w->activateWindow();
         if (focus) focus->setFocus(Qt::OtherFocusReason);
@@ -211,6 +326,13 @@ INT_PTR CDialog::DoModal() {
         DestroyWindow();
     }
     m_modal = false;
+    if (before && before->isVisible() && !QApplication::activeModalWidget()) {
+        // The owner's window as the dialog left it: a window it activated meanwhile keeps the focus.
+        QWidget* window = before->window();
+        window->activateWindow();
+        QWidget* focus = window->focusWidget();
+        (focus && focus->isVisible() ? focus : before.data())->setFocus(Qt::ActiveWindowFocusReason);
+    }
     return m_result;
 }
 
@@ -218,6 +340,7 @@ BOOL CDialog::Create(CWnd* parent) {
     m_modal = false;
     if (parent) m_pParentWnd = parent;
     if (!CreateWindowOnly(m_pParentWnd, false)) return FALSE;
+    FitToScreen();
     CWnd::ShowWindow(SW_SHOW);
     return TRUE;
 }

@@ -349,6 +349,13 @@ protected:
     BOOL BuildControls(QBoxLayout* layout);
     // Makes the window, its content and sends WM_INITDIALOG; a child dialog (a page) sits in `parent`.
     BOOL CreateWindowOnly(CWnd* parent, bool asChild);
+    // A top-level dialog sized to its content but no larger than its owner's screen leaves room for,
+    // centred on the owner and moved to lie inside the screen's available area; when the content does
+    // not fit, it scrolls while the row of OK and Cancel stays in view.
+    void FitToScreen();
+    // The content above the OK/Cancel row put into a scroll area; false when the dialog has no such
+    // layout.
+    bool MakeScrollable();
 
     const DlgTemplate* m_template = nullptr;
     bool m_modal = false;
@@ -361,4 +368,5 @@ private:
     INT_PTR m_result = 0;
     bool m_ended = false;
     void* m_loop = nullptr;  // the QEventLoop of DoModal while it runs
+    QWidget* m_scroll = nullptr;  // the scroll area of the content, once it needed one
 };

@@ -239,6 +239,9 @@ BOOL CControlBar::CreateBar(CWnd* parent, DWORD dwStyle, UINT nID, const char* t
     m_dwBarStyle = dwStyle & CBRS_ALL;
     m_nID = nID;
     if (!CreateEx(dwStyle & WS_CHILD, title ? title : "", RECT{0, 0, 0, 0}, parent)) return FALSE;
+    // A bar never takes the keyboard from a click (on a button, a pane, its grip): it stays with the
+    // window that had it. Windows inside a bar (a tree) take it as they would anywhere.
+    if (QWidget* w = GetWidget()) w->setFocusPolicy(Qt::NoFocus);
     if (dwStyle & WS_VISIBLE) ShowWindow(SW_SHOW);
     if (CDockSite* site = CDockSite::FromFrame(parent)) site->AddBar(this);
     return TRUE;

@@ -232,6 +232,10 @@ BOOL CFrameWnd::LoadFrame(UINT, DWORD style, CWnd* parent, CCreateContext* conte
 
 int CFrameWnd::OnCreate(CREATESTRUCT* cs) {
     auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+    // A click on the main frame itself (its menu bar, its edges, the space between its bars) leaves the
+    // keyboard where it is, as a frame never takes the focus from a click. A document window given the
+    // focus passes it to its view (WM_SETFOCUS below).
+    if (QWidget* w = GetWidget(); w && !IsDocumentWindow()) w->setFocusPolicy(Qt::NoFocus);
     // Bars made in the frame from here on (by a derived OnCreate) join its dock site. A document
     // window's bars would be the main frame's: it has none of its own.
     if (!IsDocumentWindow()) {
@@ -378,6 +382,18 @@ LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_IDLEUPDATECMDUI:
         OnIdleUpdateCmdUI(static_cast<BOOL>(wParam));
         return 0;
+    case WM_SETFOCUS: {
+        const HWND self = m_hWnd;
+        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+        // A frame passes the keyboard on to its active view (a multiple-document frame to the active
+        // document window's), so that typing after a menu, a bar or a dialog goes to the text.
+        if (!::IsWindow(self)) return result;
+        CFrameWnd* frame = GetActiveFrame();
+        CView* view = frame ? frame->GetActiveView() : nullptr;
+        if (view && view->GetSafeHwnd() && view->GetWidget() && view->GetWidget()->isVisible() && CWnd::GetFocus() == this)
+            view->SetFocus();
+        return result;
+    }
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }
@@ -401,6 +417,21 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
     if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     // A document window leaves the application to the main frame, which comes after it.
     if (IsDocumentWindow()) return FALSE;
+    // The bar commands: a command numbered as a bar of the frame (the toolbar 59392, the status bar
+    // 59393) shows or hides it, checked while it shows.
+    if ((nID == AFX_IDW_TOOLBAR || nID == AFX_IDW_STATUS_BAR) && (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI)) {
+        if (CControlBar* bar = GetControlBar(nID)) {
+            if (pHandlerInfo) return TRUE;
+            if (nCode == CN_UPDATE_COMMAND_UI) {
+                auto* cmdUI = static_cast<CCmdUI*>(pExtra);
+                cmdUI->Enable(TRUE);
+                cmdUI->SetCheck(bar->IsVisible() ? 1 : 0);
+            } else {
+                ShowControlBar(bar, bar->IsVisible() ? FALSE : TRUE, FALSE);
+            }
+            return TRUE;
+        }
+    }
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
@@ -488,7 +519,128 @@ CDocument* CMDIFrameWnd::GetActiveDocument() {
 
 BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
     if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
-    return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+    if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    const bool listed = nID >= AFX_IDM_FIRST_MDICHILD && nID < AFX_IDM_FIRST_MDICHILD + kMaxListedChildren;
+    const bool window = nID >= ID_WINDOW_NEW && nID <= ID_WINDOW_TILE_VERT;
+    if ((!listed && !window) || (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI)) return FALSE;
+    MDIClientWnd* client = clientOf(this);
+    if (!client) return FALSE;
+    const std::vector<CMDIChildWnd*> children = client->children();
+    CMDIChildWnd* active = MDIGetActive();
+    if (nCode == CN_UPDATE_COMMAND_UI) {
+        if (pHandlerInfo) return TRUE;
+        auto* cmdUI = static_cast<CCmdUI*>(pExtra);
+        if (listed) cmdUI->Enable(nID - AFX_IDM_FIRST_MDICHILD < children.size());
+        else if (nID == ID_WINDOW_NEW) cmdUI->Enable(active && active->GetActiveDocument() && active->GetDocTemplate());
+        else cmdUI->Enable(!children.empty());
+        return TRUE;
+    }
+    if (pHandlerInfo) return TRUE;
+    if (listed) {
+        const std::size_t i = nID - AFX_IDM_FIRST_MDICHILD;
+        if (i < children.size()) {
+            CMDIChildWnd* child = children[i];
+            if (QMdiSubWindow* sub = client->subOf(child); sub && sub->isMinimized()) sub->showNormal();
+            MDIActivate(child);
+            if (CView* view = child->GetActiveView()) view->SetFocus();
+        }
+        return TRUE;
+    }
+    QMdiArea* area = client->area();
+    switch (nID) {
+    case ID_WINDOW_NEW: {
+        CDocument* doc = active ? active->GetActiveDocument() : nullptr;
+        CDocTemplate* tmpl = active ? active->GetDocTemplate() : nullptr;
+        if (!doc || !tmpl) return TRUE;
+        CFrameWnd* frame = tmpl->CreateNewFrame(doc, active);
+        if (!frame) return TRUE;
+        tmpl->InitialUpdateFrame(frame, doc, TRUE);
+        if (CView* view = frame->GetActiveView()) view->SetFocus();
+        return TRUE;
+    }
+    case ID_WINDOW_CASCADE:
+        area->cascadeSubWindows();
+        return TRUE;
+    case ID_WINDOW_TILE_HORZ:
+    case ID_WINDOW_TILE_VERT: {
+        // Every window that is not minimised gets an equal share of the area: one above the other
+        // (horizontal tiling), or side by side.
+        std::vector<QMdiSubWindow*> shown;
+        for (CMDIChildWnd* c : children)
+            if (QMdiSubWindow* sub = client->subOf(c); sub && !sub->isMinimized() && sub->isVisible()) shown.push_back(sub);
+        if (shown.empty()) return TRUE;
+        const QRect room = area->viewport()->rect();
+        const int n = static_cast<int>(shown.size());
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* sub = shown[static_cast<std::size_t>(i)];
+            if (sub->isMaximized()) sub->showNormal();
+            QRect r;
+            if (nID == ID_WINDOW_TILE_HORZ) {
+                const int top = room.height() * i / n, bottom = room.height() * (i + 1) / n;
+                r = QRect(room.left(), room.top() + top, room.width(), bottom - top);
+            } else {
+                const int left = room.width() * i / n, right = room.width() * (i + 1) / n;
+                r = QRect(room.left() + left, room.top(), right - left, room.height());
+            }
+            sub->setGeometry(r);
+        }
+        return TRUE;
+    }
+    case ID_WINDOW_ARRANGE: {
+        // The minimised windows in a row along the bottom of the area.
+        int x = 0;
+        const QRect room = area->viewport()->rect();
+        for (CMDIChildWnd* c : children) {
+            QMdiSubWindow* sub = client->subOf(c);
+            if (!sub || !sub->isMinimized()) continue;
+            const QSize size = sub->size();
+            if (x > 0 && x + size.width() > room.width()) x = 0;
+            sub->move(x, room.bottom() + 1 - size.height());
+            x += size.width();
+        }
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::MDIChildren() const {
+    MDIClientWnd* client = clientOf(this);
+    return client ? client->children() : std::vector<CMDIChildWnd*>{};
+}
+
+void CMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) {
+    CFrameWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    if (bSysMenu || !pPopupMenu) return;
+    // The Window menu is the popup that holds one of the window commands.
+    bool windowMenu = false;
+    const int count = pPopupMenu->GetMenuItemCount();
+    for (int i = 0; i < count && !windowMenu; ++i) {
+        const UINT id = pPopupMenu->GetMenuItemID(i);
+        windowMenu = id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_VERT;
+    }
+    if (!windowMenu) return;
+    // The list of the last time goes, with the separator before it: it is always at the foot.
+    for (int i = 0; i < pPopupMenu->GetMenuItemCount(); ++i) {
+        const UINT id = pPopupMenu->GetMenuItemID(i);
+        if (id < AFX_IDM_FIRST_MDICHILD || id >= AFX_IDM_FIRST_MDICHILD + kMaxListedChildren) continue;
+        const int from = i > 0 && pPopupMenu->GetMenuItemID(i - 1) == 0 ? i - 1 : i;
+        while (pPopupMenu->GetMenuItemCount() > from) pPopupMenu->DeleteMenu(static_cast<UINT>(from), MF_BYPOSITION);
+        break;
+    }
+    const std::vector<CMDIChildWnd*> children = MDIChildren();
+    if (children.empty()) return;
+    CMDIChildWnd* active = MDIGetActive();
+    pPopupMenu->AppendMenu(MF_SEPARATOR);
+    for (std::size_t i = 0; i < children.size() && i < kMaxListedChildren; ++i) {
+        std::string text = "&" + std::to_string(i + 1) + " ";
+        for (char c : children[i]->GetWindowText()) {
+            text += c;
+            if (c == '&') text += '&';  // a title's own "&" is no access key
+        }
+        const UINT id = AFX_IDM_FIRST_MDICHILD + static_cast<UINT>(i);
+        pPopupMenu->AppendMenu(MF_STRING | (children[i] == active ? MF_CHECKED : MF_UNCHECKED), id, text.c_str());
+    }
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {

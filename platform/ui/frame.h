@@ -163,6 +163,17 @@ public:
     // and close, the frame swaps between it and the active document's template menu.
     void SetDefaultMenu(CMenu* menu);
 
+    // The window commands of a multiple-document frame: a new window on the active document, the
+    // arrangements of the document windows, and the list of them at the foot of the Window menu (the
+    // popup holding one of the arrangement commands), whose entries activate their window.
+    static constexpr UINT ID_WINDOW_NEW = 57648, ID_WINDOW_ARRANGE = 57649, ID_WINDOW_CASCADE = 57650,
+                          ID_WINDOW_TILE_HORZ = 57651, ID_WINDOW_TILE_VERT = 57652;
+    static constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
+    static constexpr UINT kMaxListedChildren = 9;
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) override;
+    // The document windows in the order they were opened.
+    std::vector<CMDIChildWnd*> MDIChildren() const;
+
     HWND m_hWndMDIClient = nullptr;
 
 protected:

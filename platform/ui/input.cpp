@@ -2,6 +2,7 @@
 // are not keys, buttons or the input method's text, and what the default window procedure does with
 // the messages they become.
 #include "platform/ui/input.h"
+#include "platform/ui/menu.h"
 
 #include <algorithm>
 #include <utility>
@@ -329,6 +330,10 @@ bool CWnd::OnInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resul
     }
 }
 
+namespace {
+bool g_loneAlt = false;  // Alt is down and no other key came since it went down
+}  // namespace
+
 bool CWnd::DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     const HWND parent = m_pParent ? m_pParent->m_hWnd : nullptr;
     *result = 0;
@@ -363,10 +368,32 @@ bool CWnd::DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
         // The menu key, and Shift+F10, ask for the context menu at the cursor: -1, -1.
         const bool menuKey = message == WM_KEYUP && wParam == VK_APPS;
         const bool shiftF10 = message == WM_SYSKEYDOWN && wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0;
-        if (menuKey || shiftF10)
+        if (menuKey || shiftF10) {
             ::SendMessage(m_hWnd, WM_CONTEXTMENU, static_cast<WPARAM>(handleParam(m_hWnd)), MAKELPARAM(-1, -1));
+        } else if (message == WM_SYSKEYDOWN) {
+            // Alt pressed alone is the start of a lone Alt; any other key ends it. F10 with nothing
+            // else held selects the menu bar at once.
+            g_loneAlt = wParam == VK_MENU && !(lParam & KF_REPEAT_BIT);
+            if (wParam == VK_F10 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0)
+                OpenMenuBarByKey(this, 0);
+        } else {
+            g_loneAlt = false;
+        }
         return true;
     }
+    case WM_KEYDOWN:
+        g_loneAlt = false;
+        return false;
+    case WM_SYSKEYUP:
+        // A lone Alt, released with no key between, selects the menu bar.
+        if (wParam == VK_MENU && std::exchange(g_loneAlt, false)) OpenMenuBarByKey(this, 0);
+        return true;
+    case WM_SYSCHAR:
+        // Alt with a character: the menu bar item with that access key opens, from any window of the
+        // frame.
+        g_loneAlt = false;
+        if (GetKeyState(VK_CONTROL) >= 0) OpenMenuBarByKey(this, static_cast<UINT>(wParam));
+        return true;
     case WM_IME_COMPOSITION: {
         // A result string nobody read becomes one WM_IME_CHAR per character.
         if (!(static_cast<DWORD>(lParam) & GCS_RESULTSTR)) return true;

@@ -660,6 +660,70 @@ int GetMenuBarHeight(const CWnd* wnd) {
     return bar && !bar->isHidden() ? bar->height() : 0;
 }
 
+namespace {
+
+// The access key of a menu text: the character after a single "&" (double-byte characters skipped
+// whole), in upper case; 0 for none.
+UINT accessKeyOf(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            ++i;
+            continue;
+        }
+        if (c != '&' || i + 1 >= text.size()) continue;
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (next == '&') {
+            ++i;
+            continue;
+        }
+        return next >= 'a' && next <= 'z' ? next - 'a' + 'A' : next;
+    }
+    return 0;
+}
+
+}  // namespace
+
+BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch) {
+    const CWnd* top = wnd;
+    while (top && top->GetParent()) top = top->GetParent();
+    if (!top) return FALSE;
+    auto it = g_bars.find(top->GetSafeHwnd());
+    if (it == g_bars.end() || !it->second.bar || !it->second.bar->isVisible()) return FALSE;
+    MenuData* data = dataOf(it->second.menu);
+    if (!data) return FALSE;
+    const UINT want = ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
+    for (const Item& item : data->items) {
+        if (item.flags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) continue;
+        if (want && accessKeyOf(item.text) != want) continue;
+        QAction* action = nullptr;
+        if (item.popup) {
+            if (QMenu* sub = popupOf(item.popup)) action = sub->menuAction();
+        } else {
+            for (QAction* a : it->second.bar->actions())
+                if (a->data().toUInt() == item.id) action = a;
+        }
+        if (!action) continue;
+        if (!item.popup) {
+            action->trigger();
+            return TRUE;
+        }
+        QMenuBar* bar = it->second.bar;
+        bar->window()->activateWindow();
+        bar->setActiveAction(action);
+        // The first item is chosen with Enter at once, as the window system highlights it.
+        if (QMenu* sub = popupOf(item.popup); sub && !sub->actions().isEmpty()) {
+            for (QAction* a : sub->actions())
+                if (!a->isSeparator() && a->isEnabled() && a->isVisible()) {
+                    sub->setActiveAction(a);
+                    break;
+                }
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL CWnd::SetMenu(CMenu* pMenu) {
     if (!m_hWnd || GetParent()) return FALSE;  // only top-level windows have a menu bar
     HMENU menu = pMenu ? pMenu->GetSafeHmenu() : nullptr;

@@ -142,6 +142,12 @@ QMenuBar* MenuBarWidgetOf(const CWnd* wnd);
 // their bars and panes below it.
 int GetMenuBarHeight(const CWnd* wnd);
 
+// The keyboard's way into the menu bar of the window's top-level window, as the window system's
+// default handling of the system keys gives it: an access key (the character after "&" in a bar item's
+// text, Alt held) opens that menu; `ch` 0 (a lone Alt, F10) opens the first. FALSE when the window has no
+// bar or no item has that key.
+BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch);
+
 // Accelerator tables: keys with modifiers (FVIRTKEY with FCONTROL, FSHIFT, FALT; without FVIRTKEY the
 // key is a character code) that give commands. Null when `count` is not positive.
 HACCEL CreateAcceleratorTable(const ACCEL* entries, int count);

@@ -144,7 +144,8 @@ bool CPropertySheet::CreatePage(int index) {
     // that its controls are never squeezed together.
     if (QWidget* sheet = GetWidget()) {
         const QSize want = sheet->size().expandedTo(sheet->sizeHint());
-        if (want != sheet->size()) sheet->resize(want);
+        // Still inside the screen: a page too tall for it scrolls, OK and Cancel in view.
+        if (want != sheet->size()) FitToScreen();
     }
     return true;
 }

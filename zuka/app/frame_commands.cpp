@@ -521,6 +521,20 @@ void CMainFrame::OnContextHelp() {
     ShowHelp(nullptr, FALSE);
 }
 
+void CMainFrame::OnCloseAllWindows() {
+    if (!CloseAllWindows(FALSE)) return;
+    // Their windows gone, the documents go too.
+    for (CZukaDoc* doc : theApp.Documents())
+        if (CDocTemplate* tmpl = CDocTemplate::FromDocument(doc); tmpl && CDocTemplate::FramesOf(doc).empty())
+            tmpl->CloseDocument(doc);
+}
+
+void CMainFrame::OnShowMainWindow() {
+    if (RestoreFromTray()) return;
+    ShowWindow(IsIconic() ? SW_RESTORE : SW_SHOW);
+    SetForegroundWindow();
+}
+
 // ---- Menu 191, the right-button drop ---------------------------------------------------------------------------
 
 namespace {

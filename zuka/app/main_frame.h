@@ -290,6 +290,11 @@ public:
     void OnHelpStartPage() { ShowHelp(nullptr, FALSE); }
     void OnHelpContents() { ShowHelp(nullptr, TRUE); }
     void OnContextHelp();
+    // 32814: every document window closed (asking to save as closing does); always enabled.
+    void OnCloseAllWindows();
+    void OnUpdateAlwaysEnabled(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
+    // 33171: the main window shown and brought to the front, from the notification area or an icon.
+    void OnShowMainWindow();
     void OnDropMenuCommand(UINT id);
     // Shows menu 191 for the kept drop at the pointer (the view's right-button drop).
     void ShowDropMenu(std::vector<std::string> files);

@@ -144,7 +144,9 @@ void CMainFrame::EditTypeProperties(CZukaDoc* doc, CZukaView* view, int page, bo
 }
 
 void CMainFrame::OnTypeProperties() {
+    // The view with the keyboard, else (the outline pane or a bar has it) the active document's.
     CZukaView* view = ZukaViewApp().activeView;
+    if (CMDIChildWnd* child = view ? nullptr : MDIGetActive()) view = dynamic_cast<CZukaView*>(child->GetActiveView());
     if (view) EditTypeProperties(view->GetDocument(), view, -1, false);
 }
 

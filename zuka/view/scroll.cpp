@@ -208,11 +208,26 @@ void CZukaView::ScrollRowsAbove(int line) {
 void CZukaView::OnSize(UINT type, int cx, int cy) {
     CView::OnSize(type, cx, cy);
     if (cx == m_clientWidth && cy == m_clientHeight) return;
+    const int oldHeight = m_clientHeight, oldWidth = m_clientWidth;
     m_clientWidth = cx;
     m_clientHeight = cy;
     if (m_pTypeProp) {
         const bool hadNoRows = m_linesPerPage <= 0;
+        const int oldRows = m_linesPerPage;
         RecalcMetrics();
+        // The view draws whole rows only; below its last whole row lies blank. A change of height moves
+        // that edge, so everything from the higher of the two edges down is painted again: a row that
+        // becomes whole is drawn whole, one that stops being whole goes.
+        // Columns likewise: the cells at the old and the new right edge are drawn whole again.
+        if (oldWidth != cx && m_hWnd) {
+            const RECT strip{std::max(0, std::min(oldWidth, cx) - 2 * std::max(m_charWidth, 1)), 0, cx, cy};
+            if (strip.left < strip.right) ::InvalidateRect(m_hWnd, &strip, FALSE);
+        }
+        if (oldHeight != cy && m_hWnd) {
+            const int top = IsRulerShown() && !IsOutputView() ? RulerHeight() : 0;
+            const RECT band{0, top + std::min(oldRows, m_linesPerPage) * LinePitch(), cx, cy};
+            if (band.top < band.bottom) ::InvalidateRect(m_hWnd, &band, FALSE);
+        }
         UpdateScrollBars();
         UpdateVisibleLineCount();
         // A view set up before its window had a size brings its cursor into view once it has one.

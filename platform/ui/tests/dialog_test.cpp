@@ -16,9 +16,12 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 
@@ -195,6 +198,80 @@ TEST(Dialog, EscapeAndClosingCancelAndLeaveTheMembersAlone) {
     JumpDialog closed;
     whileRunning([&] { closed.GetWidget()->close(); });
     EXPECT_EQ(closed.DoModal(), IDCANCEL);
+}
+
+// An editable drop-down box with earlier entries (a find box's history) keeps what is typed: the
+// entries are offered in the drop-down list only, never completed into the text, and Return adds
+// nothing to the list.
+TEST(Dialog, EditableComboKeepsTheTypedTextWithoutCompletingFromItsList) {
+    JumpDialog dlg;
+    dlg.m_name = "";
+    dlg.onInit = [&] {
+        auto* names = static_cast<CComboBox*>(dlg.GetDlgItem(kNames));
+        names->InsertString(0, "lineline");
+        names->SetWindowText("");
+    };
+    whileRunning([&] {
+        QWidget* box = dlg.GetDlgItem(kNames)->GetInputWidget();
+        auto* combo = qobject_cast<QComboBox*>(box);
+        ASSERT_NE(combo, nullptr);
+        ASSERT_NE(combo->lineEdit(), nullptr);
+        combo->lineEdit()->setFocus();
+        typeInto(combo->lineEdit(), "line");
+        std::string text;
+        dlg.GetDlgItemText(kNames, text);
+        EXPECT_EQ(text, "line");
+        sendKey(combo->lineEdit(), QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r");
+    });
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.m_name, "line");
+}
+
+// A dialog taller than the screen and an owner near the screen's corner: the dialog opens inside the
+// screen's available area, its content scrolls, and OK and Cancel lie inside the window. A small one
+// is centred on its owner.
+TEST(Dialog, OpensInsideTheScreenCentredOnItsOwnerAndScrollsWhenTooTall) {
+    static std::vector<DlgControl> tall;
+    if (tall.empty()) {
+        for (int i = 0; i < 60; ++i) tall.push_back({4000 + i, CtlKind::Check, "Option", 0, 0});
+        tall.push_back({IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT});
+        tall.push_back({IDCANCEL, CtlKind::Button, "Cancel", 0, 0});
+    }
+    static const DlgTemplate tallTemplate{4999, "Tall", tall};
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    RecordingWnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, "owner", RECT{0, 0, 300, 200}, nullptr));
+    owner.GetWidget()->setGeometry(avail.right() - 320, avail.bottom() - 220, 300, 200);
+    owner.ShowWindow(SW_SHOW);
+
+    CDialog dlg(tallTemplate, &owner);
+    whileRunning([&] {
+        QWidget* w = dlg.GetWidget();
+        EXPECT_TRUE(avail.contains(w->geometry())) << "dialog at " << w->x() << "," << w->y() << " size "
+                                                   << w->width() << "x" << w->height();
+        EXPECT_FALSE(w->findChildren<QScrollArea*>().isEmpty()) << "the content scrolls";
+        for (int id : {IDOK, IDCANCEL}) {
+            QWidget* b = dlg.GetDlgItem(id)->GetWidget();
+            const QRect inWindow(b->mapTo(w, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(w->rect().contains(inWindow)) << id;
+            EXPECT_TRUE(b->isVisible()) << id;
+        }
+        dlg.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+    CDialog small(kPageA, &owner);
+    owner.GetWidget()->setGeometry(avail.left() + 200, avail.top() + 150, 300, 200);
+    whileRunning([&] {
+        QWidget* w = small.GetWidget();
+        EXPECT_TRUE(avail.contains(w->geometry()));
+        EXPECT_TRUE(w->findChildren<QScrollArea*>().isEmpty()) << "a dialog that fits does not scroll";
+        const QPoint c = w->geometry().center(), oc = owner.GetWidget()->geometry().center();
+        if (w->height() < avail.height() - 100) EXPECT_LE(std::abs(c.y() - oc.y()), 30);
+        small.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(small.DoModal(), IDCANCEL);
+    owner.DestroyWindow();
 }
 
 // Keys typed into a control pass the dialog's PreTranslateMessage first, as the queued messages

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 
 #include "platform/base/messages.h"
 #include "platform/ui/cmdtarget.h"
+#include "platform/ui/dc.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/frame.h"
@@ -575,6 +577,185 @@ TEST_F(FrameCommandsTest, ArrangeTwoWindowsSideBySideOrOneAboveTheOther) {
     EXPECT_TRUE(IsEnabled(33134));
 }
 
+// ---- The Window menu and the bar commands -----------------------------------------------------------
+
+// Enabled as a menu item shows it: a command that nothing handles is greyed.
+bool IsEnabledInMenu(UINT id) {
+    CTestCmdUI ui;
+    ui.m_nID = id;
+    ui.DoUpdate(Frame(), TRUE);
+    return ui.m_bEnabled;
+}
+
+// The popup of the menu bar that holds the command; null when none does.
+CMenu* PopupHolding(UINT id) {
+    CMenu* bar = Frame()->GetMenu();
+    for (int i = 0; bar && i < bar->GetMenuItemCount(); ++i) {
+        CMenu* popup = bar->GetSubMenu(i);
+        if (popup && popup->GetMenuState(id, MF_BYCOMMAND) != static_cast<UINT>(-1)) return popup;
+    }
+    return nullptr;
+}
+
+TEST_F(FrameCommandsTest, WindowMenuListsTheDocumentWindowsAndItsCommandsAct) {
+    CZukaDoc* a = Open(File("winmenu/a.txt", "a\r\n"));
+    CZukaDoc* b = Open(File("winmenu/b.txt", "b\r\n"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(ActiveDoc(), b);
+    CMenu* window = PopupHolding(57650);
+    ASSERT_NE(window, nullptr) << "the menu bar has its Window menu";
+    // Each time it opens its foot lists the windows in the order they opened, the active one checked.
+    for (int round = 0; round < 2; ++round) {
+        Frame()->SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(window->GetSafeHmenu()), 0);
+        const int n = window->GetMenuItemCount();
+        ASSERT_GE(n, 3);
+        EXPECT_EQ(window->GetMenuItemID(n - 3), 0u) << "a separator before the list";
+        EXPECT_EQ(window->GetMenuItemID(n - 2), 0xFF00u);
+        EXPECT_EQ(window->GetMenuItemID(n - 1), 0xFF01u);
+        std::string text;
+        window->GetMenuString(0xFF00, text, MF_BYCOMMAND);
+        EXPECT_EQ(text, "&1 a.txt");
+        EXPECT_FALSE(window->GetMenuState(0xFF00, MF_BYCOMMAND) & MF_CHECKED);
+        EXPECT_TRUE(window->GetMenuState(0xFF01, MF_BYCOMMAND) & MF_CHECKED);
+    }
+    Command(0xFF00);
+    Pump();
+    EXPECT_EQ(ActiveDoc(), a) << "choosing an entry activates its window";
+
+    // The arrangements are there to choose and lay the windows out.
+    for (UINT id : {57648u, 57649u, 57650u, 57651u, 57652u, 32814u}) EXPECT_TRUE(IsEnabledInMenu(id)) << id;
+    RECT client{};
+    ::GetClientRect(Frame()->m_hWndMDIClient, &client);
+    auto rectOf = [](CZukaDoc* doc) {
+        RECT r{};
+        ::GetWindowRect(FrameOf(doc)->GetSafeHwnd(), &r);
+        POINT lt{r.left, r.top};
+        ::ScreenToClient(Frame()->m_hWndMDIClient, &lt);
+        return RECT{lt.x, lt.y, lt.x + r.right - r.left, lt.y + r.bottom - r.top};
+    };
+    Command(57651);  // one above the other
+    Pump();
+    EXPECT_EQ(rectOf(a).top, 0);
+    EXPECT_NEAR(rectOf(b).top, client.bottom / 2, 2);
+    EXPECT_EQ(rectOf(a).left, rectOf(b).left);
+    Command(57652);  // side by side
+    Pump();
+    EXPECT_EQ(rectOf(a).left, 0);
+    EXPECT_NEAR(rectOf(b).left, client.right / 2, 2);
+    EXPECT_EQ(rectOf(a).top, rectOf(b).top);
+    Command(57650);  // cascaded: each a step below and right of the one before
+    Pump();
+    EXPECT_NE(rectOf(a).top, rectOf(b).top);
+
+    // すべて閉じる closes every window, without a question for unmodified documents.
+    Command(32814);
+    Pump();
+    EXPECT_FALSE(IsOpen(s_folder + "/winmenu/a.txt"));
+    EXPECT_FALSE(IsOpen(s_folder + "/winmenu/b.txt"));
+
+    // A new window on the active document: its second frame.
+    CZukaDoc* again = Open(File("winmenu/a.txt", "a\r\n"));
+    ASSERT_NE(again, nullptr);
+    Command(57648);
+    Pump();
+    EXPECT_EQ(CDocTemplate::FramesOf(again).size(), 2u);
+    EXPECT_EQ(ActiveDoc(), again);
+}
+
+TEST_F(FrameCommandsTest, ToolbarAndStatusBarCommandsShowAndHideTheirBarsWithACheck) {
+    ASSERT_NE(Open(File("bars.txt", "b\r\n")), nullptr);
+    for (UINT id : {59392u, 59393u}) {
+        SCOPED_TRACE(id);
+        CControlBar* bar = Frame()->GetControlBar(id);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_TRUE(bar->IsVisible());
+        CTestCmdUI ui;
+        ui.m_nID = id;
+        ui.DoUpdate(Frame(), TRUE);
+        EXPECT_TRUE(ui.m_bEnabled);
+        EXPECT_EQ(ui.m_nCheck, 1);
+        Command(id);
+        Pump();
+        EXPECT_FALSE(bar->IsVisible());
+        CTestCmdUI after;
+        after.m_nID = id;
+        after.DoUpdate(Frame(), FALSE);
+        EXPECT_EQ(after.m_nCheck, 0);
+        Command(id);
+        Pump();
+        EXPECT_TRUE(bar->IsVisible());
+    }
+}
+
+// ---- Painting ---------------------------------------------------------------------------------------
+
+// What the window shows now, and what it shows once the whole of it is painted again; both pictures are
+// kept in the build folder's screenshots as <name>-partial.png and <name>-full.png.
+void ExpectPaintedAsAFullRepaint(CWnd* wnd, const std::string& name) {
+    Pump();
+    ::UpdateWindow(wnd->GetSafeHwnd());
+    const QImage* image = BackingImageOf(wnd);
+    ASSERT_NE(image, nullptr);
+    const QImage partial = image->copy();
+    ::InvalidateRect(wnd->GetSafeHwnd(), nullptr, TRUE);
+    ::UpdateWindow(wnd->GetSafeHwnd());
+    const QImage full = BackingImageOf(wnd)->copy();
+    // The test's home lies in the build folder's testhome/.
+    const char* home = std::getenv("ZUKA_HOME");
+    const std::string dir = std::string(home ? home : ".") + "/../../screenshots";
+    std::filesystem::create_directories(dir);
+    partial.save(QString::fromStdString(dir + "/" + name + "-partial.png"));
+    full.save(QString::fromStdString(dir + "/" + name + "-full.png"));
+    ASSERT_EQ(partial.size(), full.size());
+    int first = -1, count = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            if (partial.pixel(x, y) != full.pixel(x, y)) {
+                if (first < 0) first = y;
+                ++count;
+            }
+    EXPECT_EQ(count, 0) << name << ": " << count << " pixels differ from row " << first;
+}
+
+std::string ManyLines(int n) {
+    std::string text;
+    for (int i = 1; i <= n; ++i) text += "line " + std::to_string(i) + " of the sample text to paint\r\n";
+    return text;
+}
+
+TEST_F(FrameCommandsTest, EachPaintLeavesWhatAFullRepaintWould) {
+    CZukaDoc* doc = Open(File("paint/sample.txt", ManyLines(120)));
+    ASSERT_NE(doc, nullptr);
+    CZukaView* view = FocusView();
+    ASSERT_NE(view, nullptr);
+    QWidget* top = Frame()->GetWidget();
+    const QSize saved = top->size();
+    // Enlarged from a size whose last text row was cut off by the window's edge.
+    top->resize(900, 613);
+    ExpectPaintedAsAFullRepaint(view, "paint-before-enlarging");
+    top->resize(1580, 960);
+    ExpectPaintedAsAFullRepaint(view, "paint-enlarged");
+    // Split (Alt+F5), then Ctrl+End in the lower pane: the upper pane is painted whole.
+    Press(view, VK_F5, Qt::AltModifier);
+    Pump();
+    CZukaView* lower = ActiveView();
+    ASSERT_NE(lower, nullptr);
+    Press(lower, VK_END, Qt::ControlModifier);
+    Pump();
+    CChildSplitterWnd* splitter = lower->GetSplitter();
+    ASSERT_NE(splitter, nullptr);
+    for (int row = 0; row < splitter->GetRowCount(); ++row)
+        if (auto* pane = dynamic_cast<CZukaView*>(splitter->GetPane(row, 0)))
+            ExpectPaintedAsAFullRepaint(pane, "paint-split-pane" + std::to_string(row));
+    // A dialog over the view, closed: what lay under it is painted.
+    WhenModal([](CDialog* dialog) { dialog->EndDialog(IDCANCEL); });
+    Command(kIdWindowList);
+    ExpectPaintedAsAFullRepaint(ActiveView(), "paint-after-dialog");
+    top->resize(saved);
+    Pump();
+}
+
 // ---- Closing ---------------------------------------------------------------------------------------
 
 TEST_F(FrameCommandsTest, CloseWhileAScriptLoopsStopsItAndClosesOnceItEnded) {
@@ -690,7 +871,7 @@ TEST_F(FrameCommandsTest, TitleHelpAndIdeAnswers) {
     }
     theApp.m_pOptions->runFlags = saved;
 
-    for (UINT id : {33155u, 57667u, 57670u}) {
+    for (UINT id : {33155u, 57667u, 57670u, 57669u}) {
         SCOPED_TRACE(id);
         frame->ShowStatusText("");
         Command(id);
