@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -28,6 +29,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
+#include "platform/base/window.h"
 #include "platform/ui/doctemplate.h"
 #include "zuka/app/app.h"
 #include "zuka/document/doc.h"
@@ -72,8 +74,9 @@ constexpr int kFaultSignalCount = static_cast<int>(sizeof kFaultSignals / sizeof
 // Read by the signal handler: set only on the user-interface thread.
 sigjmp_buf* volatile g_guardJump = nullptr;  // the innermost guarded step, null outside one
 volatile sig_atomic_t g_crashTaken = 0;      // a crash was caught; nothing runs on
-volatile sig_atomic_t g_pendingSignal = 0;   // sent outside a guarded step: the next step takes it
+volatile sig_atomic_t g_pendingSignal = 0;   // sent to the process: the next step takes it
 volatile sig_atomic_t g_passedOn = 0;        // sent to another thread and passed on to this one
+int g_wakeupFd = -1;                         // the user-interface queue's wake-up descriptor
 pthread_t g_uiThread;
 struct sigaction g_previous[kFaultSignalCount];
 bool g_handlersInstalled = false;
@@ -90,18 +93,24 @@ void OnProcessorFault(int sig, siginfo_t* info, void*) {
     const bool onUiThread = pthread_equal(pthread_self(), g_uiThread);
     // Sent to the process (kill) rather than raised by the thread it reached, or passed on to this
     // thread after that: it can wait for the next step, where a fault or an abort cannot.
+    // It is taken at the next step, never by a jump from wherever it came (inside the allocator, say,
+    // whose lock the crash file's writing would then wait for): the loop's wait is woken for it.
     const bool sent = info && (info->si_code == SI_USER || info->si_code == SI_QUEUE);
     const bool passedOn = onUiThread && g_passedOn == sig;
     if (passedOn) g_passedOn = 0;
+    if ((sent || passedOn) && onUiThread) {
+        g_pendingSignal = sig;
+        if (g_wakeupFd >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = write(g_wakeupFd, &one, sizeof one);
+        }
+        return;
+    }
     if (g_guardJump && onUiThread) {
         g_crashTaken = 1;
         sigjmp_buf* jump = g_guardJump;
         g_guardJump = nullptr;
         siglongjmp(*jump, sig);
-    }
-    if ((sent || passedOn) && onUiThread) {
-        g_pendingSignal = sig;
-        return;
     }
     if (sent && g_handlersInstalled) {
         g_passedOn = sig;
@@ -119,6 +128,7 @@ void InstallFaultHandlers() {
     if (g_handlersInstalled) return;
     g_handlersInstalled = true;
     g_uiThread = pthread_self();
+    g_wakeupFd = GetQueueWakeupFd();
     // A fault from a stack overflow needs a stack of its own to be handled on.
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
@@ -266,6 +276,12 @@ BOOL CZukaApp::PumpMessage() {
             thrown = true;
         }
         g_guardJump = outer;
+        if (g_pendingSignal && !thrown && !g_crashTaken) {
+            g_crashTaken = 1;
+            WriteCrashFile();
+            m_nExitCode = kExitAfterCrash;
+            return FALSE;
+        }
         if (thrown && !g_crashTaken) {
             g_crashTaken = 1;
             WriteCrashFile();
