@@ -217,12 +217,13 @@ bool EnsurePrivateFolder(const std::string& os, std::string* error) {
         if (fd >= 0) close(fd);
         return false;
     }
+    // Made private without being made writable: a folder the user made read-only stays so.
     bool ok = true;
     if (st.st_uid != geteuid()) {
         setError(error, SjisText("フォルダ ") + shownName(os) +
                             SjisText(" は別のユーザーが所有しているため、使えません。"));
         ok = false;
-    } else if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0) {
+    } else if ((st.st_mode & 077) != 0 && fchmod(fd, st.st_mode & 0700) != 0) {
         setError(error, folderFailed(os, " を非公開にできません。", errno));
         ok = false;
     }

@@ -6,8 +6,10 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -53,6 +55,9 @@ struct Hive {
     bool txnOpen = false;
     bool readOpen = false;  // a CRegReadScope's read transaction; the first write ends it
     bool toldInUse = false;  // the damaged hive another instance has open was reported
+    // The hive is a copy in memory of what the file held (or nothing): the file could not be
+    // written or read, and nothing of this process's changes reaches it.
+    bool inMemory = false;
     std::unordered_map<const char*, sqlite3_stmt*> statements;
     std::unordered_map<ULONG_PTR, std::int64_t> keys;  // open key handles
     // Subkey paths walked already, by the id of the key they start from and their folded path, to the
@@ -163,18 +168,45 @@ void forgetConnection(Hive& h) {
     h.lockFd = -1;
     h.txnOpen = false;
     h.readOpen = false;
+    h.inMemory = false;
 }
 
 bool exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-// True when SQLite's integrity check passes (a new, empty file passes).
-bool intact(sqlite3* db) {
+// What SQLite's integrity check finds: the file holds an intact database (a new, empty file does),
+// a damaged one, or the check could not be made at all (a full device, an I/O error, a lock, no
+// memory), which says nothing of the file's state. `rc` is the failure's code then.
+enum class Check { kIntact, kDamaged, kFailed };
+
+bool damageCode(int rc) { return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB; }
+
+Check checkIntegrity(sqlite3* db, int& rc) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) != SQLITE_OK) return false;
-    bool ok = sqlite3_step(st) == SQLITE_ROW &&
-              std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0;
+    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr);
+    if (rc != SQLITE_OK) return damageCode(sqlite3_extended_errcode(db)) ? Check::kDamaged : Check::kFailed;
+    rc = sqlite3_step(st);
+    Check result;
+    if (rc == SQLITE_ROW)
+        result = std::strcmp(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)), "ok") == 0 ? Check::kIntact
+                                                                                                  : Check::kDamaged;
+    else
+        result = damageCode(sqlite3_extended_errcode(db)) ? Check::kDamaged : Check::kFailed;
+    if (result != Check::kFailed) rc = SQLITE_OK;
+    else rc = sqlite3_extended_errcode(db);
     sqlite3_finalize(st);
-    return ok;
+    return result;
+}
+
+// The system's words for why SQLite failed: the error of the system call behind it where there was
+// one ("No space left on device"), SQLite's own otherwise ("database is locked").
+std::string reasonOf(sqlite3* db, int rc) {
+    const int e = db ? sqlite3_system_errno(db) : 0;
+    const int primary = rc & 0xFF;
+    if (e > 0 && (primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN ||
+                  primary == SQLITE_READONLY || primary == SQLITE_PERM))
+        return std::strerror(e);
+    if (primary == SQLITE_FULL) return std::strerror(ENOSPC);
+    return sqlite3_errstr(rc);
 }
 
 bool hasSchema(sqlite3* db) {
@@ -187,11 +219,12 @@ bool hasSchema(sqlite3* db) {
     return ok;
 }
 
-bool openDb(const std::string& path, sqlite3*& db) {
+bool openDb(const std::string& path, sqlite3*& db, std::string* reason = nullptr) {
     db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              nullptr);
     if (rc != SQLITE_OK) {
+        if (reason) *reason = reasonOf(db, db ? sqlite3_extended_errcode(db) : rc);
         if (db) sqlite3_close(db);
         db = nullptr;
         return false;
@@ -200,14 +233,77 @@ bool openDb(const std::string& path, sqlite3*& db) {
     return true;
 }
 
-// True for a missing or empty file or one that starts with SQLite's header.
-bool looksLikeDatabase(const std::string& path) {
+// 1 for a missing or empty file or one that starts with SQLite's header, 0 for any other file, -1
+// (with the system's error) for one that cannot be read.
+int looksLikeDatabase(const std::string& path, int& error) {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT ? 1 : -1;
+    }
     char header[16] = {};
-    ssize_t n = read(fd, header, sizeof header);
+    ssize_t n;
+    do n = read(fd, header, sizeof header);
+    while (n < 0 && errno == EINTR);
+    error = n < 0 ? errno : 0;
     close(fd);
-    return n == 0 || (n == 16 && std::memcmp(header, "SQLite format 3", 16) == 0);
+    if (n < 0) return -1;
+    return n == 0 || (n == 16 && std::memcmp(header, "SQLite format 3", 16) == 0) ? 1 : 0;
+}
+
+// Read-only means the permission bits (a process of the superuser may write anyway, and must not):
+// those of the class the owner, the group and the others that this process falls in.
+bool writableByBits(const struct stat& st) {
+    if (st.st_uid == geteuid()) return (st.st_mode & S_IWUSR) != 0;
+    if (st.st_gid == getegid()) return (st.st_mode & S_IWGRP) != 0;
+    return (st.st_mode & S_IWOTH) != 0;
+}
+
+// Why the hive cannot be written to, decided before anything opens it: the file system is mounted
+// read-only, or the hive's or its folder's permission bits say so. Empty when nothing says so; `shown`
+// is then the path the reason is about.
+std::string readOnlyReason(const std::string& folder, const std::string& path, std::string& shown) {
+    struct statvfs fs{};
+    if (statvfs(folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY)) {
+        shown = path;
+        return std::strerror(EROFS);
+    }
+    struct stat st{};
+    if (stat(path.c_str(), &st) == 0 && !writableByBits(st)) {
+        shown = path;
+        return std::strerror(EACCES);
+    }
+    if (stat(folder.c_str(), &st) == 0 && !writableByBits(st)) {
+        shown = folder;
+        return std::strerror(EACCES);
+    }
+    return {};
+}
+
+// The whole of a file, read in chunks into memory SQLite may own; null when it cannot be read.
+unsigned char* readWhole(const std::string& path, sqlite3_int64& size) {
+    size = 0;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st{};
+    unsigned char* image = nullptr;
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+        image = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(st.st_size)));
+        sqlite3_int64 got = 0;
+        while (image && got < st.st_size) {
+            const ssize_t n = read(fd, image + got, static_cast<size_t>(std::min<sqlite3_int64>(st.st_size - got, 1 << 20)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += n;
+        }
+        if (image && got != st.st_size) {
+            sqlite3_free(image);
+            image = nullptr;
+        }
+        size = image ? got : 0;
+    }
+    close(fd);
+    return image;
 }
 
 // Moves the hive and its -wal and -shm files to names of their own beside it; the new name.
@@ -240,6 +336,54 @@ void tell(const std::string& utf8) {
     MessageBox(nullptr, sjis.c_str(), "Zuka", MB_OK | MB_ICONEXCLAMATION);
 }
 
+// Goes on with a copy in memory of what the hive holds, after telling the user once why its file cannot
+// be used: its settings read as they are (what another instance committed to the log beside it
+// included, where SQLite can still read that), none of this process's changes is saved, and the file
+// is left exactly as it was. With nothing readable the copy is empty, and the settings start from
+// their defaults.
+bool openCopy(Hive& h, const std::string& path, const std::string& shown, const std::string& reason) {
+    forgetConnection(h);
+    sqlite3_int64 size = 0;
+    unsigned char* image = nullptr;
+    struct stat log{};
+    if (stat((path + "-wal").c_str(), &log) == 0 && log.st_size > 0) {
+        sqlite3* source = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &source, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(source, 1000);
+            image = sqlite3_serialize(source, "main", &size, 0);
+        }
+        if (source) sqlite3_close(source);
+    }
+    if (!image) image = readWhole(path, size);
+    // A copy in memory keeps no log: its header says so, or SQLite would look for one.
+    if (image && size >= 100 && std::memcmp(image, "SQLite format 3", 16) == 0) image[18] = image[19] = 1;
+    if (sqlite3_open_v2(":memory:", &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        sqlite3_free(image);
+        forgetConnection(h);
+        return false;
+    }
+    bool read = false;
+    if (image && sqlite3_deserialize(h.db, "main", image, size, size,
+                                     SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) == SQLITE_OK) {
+        int rc = SQLITE_OK;
+        read = checkIntegrity(h.db, rc) == Check::kIntact && hasSchema(h.db);
+        if (!read) {
+            sqlite3_close(h.db);
+            h.db = nullptr;
+            sqlite3_open_v2(":memory:", &h.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+        }
+    }
+    if (!h.db || !exec(h.db, kSchema)) {
+        forgetConnection(h);
+        return false;
+    }
+    h.inMemory = true;
+    if (!reason.empty())
+        tell("設定ファイル " + shown + (read ? " に書き込めません (" : " を読み込めません (") + reason + ")。" +
+         (read ? "読み込んだ設定で続けますが、変更は保存されません。" : "設定は初期値で続けますが、変更は保存されません。"));
+    return true;
+}
+
 // This process's id, asked by every registry call to tell an inherited connection: kept here rather
 // than asked of the system each time, and taken anew in the child of every fork before it runs on.
 std::atomic<pid_t> g_pid{0};
@@ -259,6 +403,10 @@ pid_t processId() {
 }
 
 // Opens the hive for this process on first use (and anew in a child that inherited the connection).
+// Only a file that is no database, or one whose integrity check fails, counts as damaged and is moved
+// aside. Whatever else keeps the hive from being used (a read-only file, folder or file system, a
+// full device, an I/O error, a lock held by another program) leaves the file as it is: the process
+// goes on with a copy in memory (openCopy).
 bool ensureOpen(Hive& h) {
     if (h.db && h.pid == processId()) return true;
     if (h.db) {  // inherited across fork: never used, never closed here
@@ -266,27 +414,48 @@ bool ensureOpen(Hive& h) {
         h.statements.clear();
         h.paths.clear();
         h.lockFd = -1;
+        h.inMemory = false;
     }
-    std::string folder;
-    if (!ConfigFolder(folder)) return false;
+    const auto opened = [&h] {
+        h.pid = processId();
+        return true;
+    };
+    const auto copy = [&](const std::string& path, const std::string& shown, const std::string& reason) {
+        return openCopy(h, path, shown, reason) && opened();
+    };
+    std::string folder, error;
+    if (!ConfigFolder(folder, &error)) {
+        // No folder to read from: the defaults, in memory. The folder's own message says why.
+        if (!openCopy(h, "", "", "")) return false;
+        MessageBox(nullptr, error.c_str(), "Zuka", MB_OK | MB_ICONEXCLAMATION);
+        return opened();
+    }
     std::string path = folder + "/registry.sqlite";
-    h.lockFd = open((folder + "/registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (h.lockFd < 0) return false;
+    std::string shown;
+    if (std::string reason = readOnlyReason(folder, path, shown); !reason.empty()) return copy(path, shown, reason);
+    const std::string lockPath = folder + "/registry.lock";
+    h.lockFd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (h.lockFd < 0) return copy(path, lockPath, std::strerror(errno));
     flock(h.lockFd, LOCK_SH);
     // A file that is no database at all is found before SQLite opens it, so that SQLite does not
     // act on the -wal and -shm files beside it.
-    bool damaged = !looksLikeDatabase(path);
+    int readError = 0;
+    const int looks = looksLikeDatabase(path, readError);
+    if (looks < 0) return copy(path, path, std::strerror(readError));
+    bool damaged = looks == 0;
     if (!damaged) {
-        if (!openDb(path, h.db)) {
-            forgetConnection(h);
-            return false;
-        }
-        damaged = !intact(h.db);
+        std::string reason;
+        if (!openDb(path, h.db, &reason)) return copy(path, path, reason);
+        int rc = SQLITE_OK;
+        const Check check = checkIntegrity(h.db, rc);
+        if (check == Check::kFailed) return copy(path, path, reasonOf(h.db, rc));
+        damaged = check == Check::kDamaged;
         if (damaged) {
             sqlite3_close(h.db);
             h.db = nullptr;
         }
     }
+    bool damagedInUse = false;
     if (damaged) {
         // Only a hive that no other instance has open is moved; the others would keep writing to it.
         if (flock(h.lockFd, LOCK_EX | LOCK_NB) == 0) {
@@ -305,6 +474,7 @@ bool ensureOpen(Hive& h) {
                 tell("設定ファイル " + path +
                      " が壊れています。ほかの Zuka をすべて終了してから起動し直すと、新しく作り直します。");
             h.toldInUse = true;
+            damagedInUse = true;
         }
         if (!openDb(path, h.db)) {
             forgetConnection(h);
@@ -313,6 +483,7 @@ bool ensureOpen(Hive& h) {
     }
     // Switching to WAL needs the file alone for a moment; copies starting together take turns.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(Timeouts().registryBusyMs.load());
+    bool written = false;  // the schema was made just now, so the hive takes writes
     for (;;) {
         int rc = sqlite3_exec(h.db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
         // An existing hive needs no write to be used, so opening never waits for another's save.
@@ -321,18 +492,40 @@ bool ensureOpen(Hive& h) {
         if (rc == SQLITE_OK) {
             rc = sqlite3_exec(h.db, kSchema, nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK) rc = sqlite3_exec(h.db, "COMMIT", nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) exec(h.db, "ROLLBACK");
+            if (rc != SQLITE_OK) {
+                rc = sqlite3_extended_errcode(h.db);
+                exec(h.db, "ROLLBACK");
+            }
         }
-        if (rc == SQLITE_OK) break;
+        if (rc == SQLITE_OK) {
+            written = true;
+            break;
+        }
+        rc = sqlite3_extended_errcode(h.db);
         bool busy = (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
         if (!busy || std::chrono::steady_clock::now() >= deadline) {
-            forgetConnection(h);
-            return false;
+            if (damagedInUse) {
+                forgetConnection(h);
+                return false;
+            }
+            return copy(path, path, reasonOf(h.db, rc));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    h.pid = processId();
-    return true;
+    // Whether this process can write at all: another program may hold the hive's write lock for
+    // good (a session of the sqlite3 shell inside BEGIN EXCLUSIVE), or the file system may have
+    // made SQLite open it read-only. Another instance's save ends well within the bound.
+    if (!written && !damagedInUse) {
+        if (sqlite3_db_readonly(h.db, "main") == 1) return copy(path, path, std::strerror(EROFS));
+        const DWORD busyMs = Timeouts().registryBusyMs.load();
+        sqlite3_busy_timeout(h.db, static_cast<int>(std::min<DWORD>(busyMs, 5000)));
+        const int rc = sqlite3_exec(h.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        const int code = rc == SQLITE_OK ? SQLITE_OK : sqlite3_extended_errcode(h.db);
+        if (rc == SQLITE_OK) exec(h.db, "ROLLBACK");
+        sqlite3_busy_timeout(h.db, static_cast<int>(busyMs));
+        if (code != SQLITE_OK) return copy(path, path, reasonOf(h.db, code));
+    }
+    return opened();
 }
 
 // A cached statement, reset when it goes out of scope: a statement left stepping would pin its read

@@ -66,6 +66,9 @@ constexpr const char* kRegistryError =
 constexpr const char* kBadHomeDir =
     "'%s' \x82\xcd\x95\x73\x90\xb3\x82\xc8\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xc5\x82\xb7\x81"
     "\x42" /* '%s' は不正なディレクトリです。 */;
+// A start that failed ends the program with this code; one handed to the running instance, or asked
+// only for the usage, ends with 0.
+constexpr int kExitStartFailed = 1;
 constexpr const char* kDocString = "\nZuka\nZuka\n\n\nZuka.Document\nZuka Document";
 constexpr const char* kFrameTitle = "Zuka";
 constexpr UINT kMainFrameResource = 128;
@@ -408,7 +411,10 @@ BOOL CZukaApp::InitInstance() {
     g_showOutline = (flags & kCmdLineOutline) != 0;
     g_hideOutline = (flags & kCmdLineNoOutline) != 0;
     if (flags & kCmdLineInitialize) CAppSettings::DeleteRegistrySettings();
-    if (!PrepareRegistry()) return FALSE;
+    if (!PrepareRegistry()) {
+        m_nExitCode = kExitStartFailed;
+        return FALSE;
+    }
     CMenuDefSet menus;
     if (!menus.LoadFromRegistry()) menus.ResetToDefaults(g_defaultMenuRows);
     // 10. The ex command the first painted view runs.
@@ -487,6 +493,7 @@ BOOL CZukaApp::InitInstance() {
     frame->m_pDeletedFlag = &frameDeleted;
     if (!frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW, nullptr, nullptr)) {
         if (!frameDeleted) delete frame;
+        m_nExitCode = kExitStartFailed;
         return FALSE;
     }
     frame->m_pDeletedFlag = nullptr;
@@ -509,6 +516,8 @@ BOOL CZukaApp::InitInstance() {
         frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         UpdateWindow(frame->GetSafeHwnd());
     }
+    // Where the text of an earlier crash is, when that crash could not say so itself.
+    TellEarlierCrash();
     // 25. Files dropped on the main window open as documents.
     frame->DragAcceptFiles(TRUE);
     // 26. vi command mode from the start, and the mode indicator.

@@ -149,6 +149,8 @@ public:
     BOOL PumpMessage() override;
     // Every modified document into "zukacrsh.out" in the temporary folder, and the user told where.
     void WriteCrashFile();
+    // Shows the message of a crash file whose crash ended the process before the user saw it.
+    void TellEarlierCrash();
     // With the "backup" option: the backup of every modified document that has a file.
     void OnBackupAll();
 

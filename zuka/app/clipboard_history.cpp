@@ -78,6 +78,12 @@ void CMainFrame::AddClipboardToHistory() {
         PostMessage(WM_DRAWCLIPBOARD, 0, kClipboardReadLater);
         return;
     }
+    // A text its writer asked clipboard histories to leave alone (a copy from a deciphered document).
+    static const UINT ignore = RegisterClipboardFormat("ClipboardViewerIgnore");
+    if (IsClipboardFormatAvailable(ignore)) {
+        CloseClipboard();
+        return;
+    }
     if (HANDLE block = GetClipboardData(CF_TEXT)) {
         const auto* bytes = static_cast<const char*>(GlobalLock(block));
         // The text up to its NUL; an empty text is no entry.

@@ -4,15 +4,21 @@
 // A processor fault is turned into a return to the guard: a handler on an alternate signal stack jumps
 // back (siglongjmp) to the innermost guarded step when the fault is on the user-interface thread inside
 // one; any other fault gets the action that was there before (the default, or a sanitiser's report).
+// An abort (std::terminate, a failed assertion, the C library's heap checks, Qt's fatal errors) is
+// the same to the guard: it raises SIGABRT on the thread that aborts. A fault signal sent to the whole
+// process by another (kill) is passed on to the user-interface thread, which takes it as its own.
 // After the first crash nothing runs on: the loop ends, and a second fault, on any thread and at any
 // later time, ends the process at once.
 #include <fcntl.h>
 #include <pthread.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <setjmp.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -23,6 +29,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
+#include "platform/base/window.h"
 #include "platform/ui/doctemplate.h"
 #include "zuka/app/app.h"
 #include "zuka/document/doc.h"
@@ -32,6 +39,11 @@
 namespace {
 
 constexpr char kCrashFileName[] = "zukacrsh.out";
+// An earlier crash file is kept under this name and the time it was replaced, never emptied.
+constexpr char kEarlierCrashFormat[] = "zukacrsh-%Y%m%d-%H%M%S";
+// The message about the crash file until the user has seen it: a crash that ends the process before
+// the message shows (a second fault while it is made) leaves it for the next start to show.
+constexpr char kCrashNoticeName[] = "zukacrsh.notice";
 constexpr char kCrashHeader[] = "zuka crashed file\n";
 constexpr char kCrashTimeFormat[] = "%y/%m/%d %H:%M:%S\r\n";
 // CR LF, then the black square and a blank; the path and CR LF follow.
@@ -56,12 +68,15 @@ constexpr char kNotSavedEnd[] =
 constexpr int kExitAfterCrash = 3;
 constexpr int kExitSecondFault = 4;
 
-constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kFaultSignalCount = static_cast<int>(sizeof kFaultSignals / sizeof kFaultSignals[0]);
 
 // Read by the signal handler: set only on the user-interface thread.
 sigjmp_buf* volatile g_guardJump = nullptr;  // the innermost guarded step, null outside one
 volatile sig_atomic_t g_crashTaken = 0;      // a crash was caught; nothing runs on
+volatile sig_atomic_t g_pendingSignal = 0;   // sent to the process: the next step takes it
+volatile sig_atomic_t g_passedOn = 0;        // sent to another thread and passed on to this one
+int g_wakeupFd = -1;                         // the user-interface queue's wake-up descriptor
 pthread_t g_uiThread;
 struct sigaction g_previous[kFaultSignalCount];
 bool g_handlersInstalled = false;
@@ -75,11 +90,32 @@ int FaultIndex(int sig) {
 
 void OnProcessorFault(int sig, siginfo_t* info, void*) {
     if (g_crashTaken) _exit(kExitSecondFault);
-    if (g_guardJump && pthread_equal(pthread_self(), g_uiThread)) {
+    const bool onUiThread = pthread_equal(pthread_self(), g_uiThread);
+    // Sent to the process (kill) rather than raised by the thread it reached, or passed on to this
+    // thread after that: it can wait for the next step, where a fault or an abort cannot.
+    // It is taken at the next step, never by a jump from wherever it came (inside the allocator, say,
+    // whose lock the crash file's writing would then wait for): the loop's wait is woken for it.
+    const bool sent = info && (info->si_code == SI_USER || info->si_code == SI_QUEUE);
+    const bool passedOn = onUiThread && g_passedOn == sig;
+    if (passedOn) g_passedOn = 0;
+    if ((sent || passedOn) && onUiThread) {
+        g_pendingSignal = sig;
+        if (g_wakeupFd >= 0) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = write(g_wakeupFd, &one, sizeof one);
+        }
+        return;
+    }
+    if (g_guardJump && onUiThread) {
         g_crashTaken = 1;
         sigjmp_buf* jump = g_guardJump;
         g_guardJump = nullptr;
         siglongjmp(*jump, sig);
+    }
+    if (sent && g_handlersInstalled) {
+        g_passedOn = sig;
+        pthread_kill(g_uiThread, sig);
+        return;
     }
     // Not ours: the action from before takes the fault again when the instruction runs again; a
     // signal that was sent rather than caused is raised anew for it.
@@ -92,6 +128,7 @@ void InstallFaultHandlers() {
     if (g_handlersInstalled) return;
     g_handlersInstalled = true;
     g_uiThread = pthread_self();
+    g_wakeupFd = GetQueueWakeupFd();
     // A fault from a stack overflow needs a stack of its own to be handled on.
     stack_t current{};
     if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
@@ -161,6 +198,30 @@ void WriteDocumentLines(CCrashWriter& out, const CZukaDoc& doc) {
     }
 }
 
+// An earlier crash file that holds something is moved to a dated name beside it, so that a later
+// crash never replaces the text it kept (an empty one, or a link planted at the name, is replaced).
+void KeepEarlierCrashFile(const std::string& os) {
+    struct stat st{};
+    if (lstat(os.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) return;
+    char stamp[64] = "";
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!localtime_r(&now, &local) || !std::strftime(stamp, sizeof stamp, kEarlierCrashFormat, &local)) return;
+    const std::size_t slash = os.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : os.substr(0, slash + 1);
+    for (int n = 1; n < 100; ++n) {
+        const std::string target = folder + stamp + (n > 1 ? "-" + std::to_string(n) : "") + ".out";
+        if (renameat2(AT_FDCWD, os.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0 || errno != EEXIST)
+            return;
+    }
+}
+
+// The notice's file in the temporary folder; empty when there is none.
+std::string CrashNoticePath() {
+    std::string folder;
+    return TempFolder(folder) ? folder + "/" + kCrashNoticeName : std::string();
+}
+
 // The crash file in the temporary folder, or under its bare name in the current folder when there is
 // none; either way made anew for this user alone, never through a link. -1 when it cannot be made.
 int CreateCrashFile(std::string& fullName) {
@@ -169,7 +230,8 @@ int CreateCrashFile(std::string& fullName) {
         std::string folder(size, '\0');
         const DWORD length = GetTempPath(size, folder.data());
         folder.resize(length < size ? length : 0);
-        std::string os;
+        std::string os, tempFolder;
+        if (TempFolder(tempFolder)) KeepEarlierCrashFile(tempFolder + "/" + kCrashFileName);
         const int fd = CreateFixedTempFile(kCrashFileName, os);
         fullName = folder + kCrashFileName;
         return fd;
@@ -181,6 +243,7 @@ int CreateCrashFile(std::string& fullName) {
         if (OsToSjis(cwd, sjis)) fullName = sjis + "/" + kCrashFileName;
         std::free(cwd);
     }
+    KeepEarlierCrashFile(kCrashFileName);
     if (unlink(kCrashFileName) != 0 && errno != ENOENT) return -1;
     return OpenFile(kCrashFileName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 }
@@ -193,6 +256,12 @@ BOOL CZukaApp::PumpMessage() {
     if (g_crashTaken) return FALSE;
     if (!m_bCrashSave) return CWinApp::PumpMessage();
     InstallFaultHandlers();
+    if (g_pendingSignal) {
+        g_crashTaken = 1;
+        WriteCrashFile();
+        m_nExitCode = kExitAfterCrash;
+        return FALSE;
+    }
     sigjmp_buf jump;
     sigjmp_buf* const outer = g_guardJump;
     // The signal mask is not saved with each step (a system call per message): the way back from a
@@ -207,6 +276,12 @@ BOOL CZukaApp::PumpMessage() {
             thrown = true;
         }
         g_guardJump = outer;
+        if (g_pendingSignal && !thrown && !g_crashTaken) {
+            g_crashTaken = 1;
+            WriteCrashFile();
+            m_nExitCode = kExitAfterCrash;
+            return FALSE;
+        }
         if (thrown && !g_crashTaken) {
             g_crashTaken = 1;
             WriteCrashFile();
@@ -272,10 +347,44 @@ void CZukaApp::WriteCrashFile() {
         if (!any) return;
         std::string message = std::string(kSavedStart) + "\n\n" + fullName + "\n\n" +
                               (written && closed ? kSavedEnd : kNotSavedEnd);
+        // Kept until the box has been answered: the state the crash left may fault again while the
+        // box is made (a modal dialog's loop it jumped out of), and the next start tells instead.
+        const std::string notice = CrashNoticePath();
+        bool noted = false;
+        if (!notice.empty()) {
+            const int n = open(notice.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (n >= 0) {
+                CCrashWriter record(n);
+                record.Put(message);
+                record.Flush();
+                noted = record.Ok() && fsync(n) == 0;
+                noted = close(n) == 0 && noted;
+            }
+        }
         AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        if (noted) unlink(notice.c_str());
     } catch (...) {
         // Out of memory after a crash: the program ends anyway.
     }
+}
+
+// The message of a crash that ended the process before it was shown, shown once at the next start.
+void CZukaApp::TellEarlierCrash() {
+    const std::string notice = CrashNoticePath();
+    if (notice.empty()) return;
+    const int fd = open(notice.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string message;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || message.size() > 64 * 1024) break;
+        message.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    unlink(notice.c_str());
+    if (!message.empty()) AfxMessageBox(message.c_str(), MB_OK | MB_ICONEXCLAMATION);
 }
 
 // ---- Backup of all documents --------------------------------------------------------------------

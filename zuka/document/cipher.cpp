@@ -1,8 +1,11 @@
 #include "zuka/document/cipher.h"
 
 #include <sodium.h>
+#include <sys/prctl.h>
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -120,6 +123,37 @@ void SetCipherLimitsForTesting(const CipherLimits* limits) {
         g_testLimits = nullptr;
     }
 }
+
+namespace {
+
+std::mutex g_holdLock;
+int g_holds = 0;
+int g_dumpableBefore = 1;
+std::atomic<CSecretHold*> g_untilExit{nullptr};  // never released
+
+}  // namespace
+
+CSecretHold::CSecretHold() {
+    std::lock_guard<std::mutex> lock(g_holdLock);
+    if (g_holds++ == 0) {
+        g_dumpableBefore = prctl(PR_GET_DUMPABLE, 0, 0, 0, 0);
+        prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    }
+}
+
+CSecretHold::~CSecretHold() {
+    std::lock_guard<std::mutex> lock(g_holdLock);
+    if (--g_holds == 0 && g_dumpableBefore > 0) prctl(PR_SET_DUMPABLE, g_dumpableBefore, 0, 0, 0);
+}
+
+void HoldSecretsUntilExit() {
+    if (g_untilExit.load()) return;
+    auto* hold = new CSecretHold;
+    CSecretHold* none = nullptr;
+    if (!g_untilExit.compare_exchange_strong(none, hold)) delete hold;
+}
+
+bool ProcessDumpable() { return prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) > 0; }
 
 void WipeString(std::string& text) {
     if (!text.empty()) sodium_memzero(text.data(), text.size());

@@ -46,3 +46,21 @@ CipherResult DecipherText(std::string* out, std::string_view form, std::string_v
 
 // Overwrites a string's bytes with zeros (the compiler may not drop it) and empties it.
 void WipeString(std::string& text);
+
+// While one lives, the kernel is asked to leave the process out of core dumps: a password is being
+// typed or used, or a deciphered text is held. The last one to go lets dumps be made again, as they
+// were before the first.
+class CSecretHold {
+public:
+    CSecretHold();
+    ~CSecretHold();
+    CSecretHold(const CSecretHold&) = delete;
+    CSecretHold& operator=(const CSecretHold&) = delete;
+};
+
+// A deciphered text stays in its document, its undo steps and memory freed since, until the process
+// ends: from the first one on, the process is never put into a core dump.
+void HoldSecretsUntilExit();
+
+// Whether the kernel would put the process into a core dump now.
+bool ProcessDumpable();

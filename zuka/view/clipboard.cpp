@@ -191,7 +191,7 @@ bool CZukaView::CopyToClipboard(bool append, bool quote) {
     struct Put {
         UINT format;
         HANDLE block;
-    } blocks[2] = {};
+    } blocks[3] = {};
     if (!logical) {
         HANDLE text = MakeClipboardBlock(hasText ? &previousText : nullptr, quote, false);
         blocks[0] = {CF_TEXT, text};
@@ -203,6 +203,11 @@ bool CZukaView::CopyToClipboard(bool append, bool quote) {
         blocks[0] = {LogicalTextFormat(), MakeClipboardBlock(hasLogical ? &previousLogical : nullptr, quote, false)};
         blocks[1] = {CF_TEXT, MakeClipboardBlock(hasText ? &previousText : nullptr, quote, true)};
     }
+    // Copied from a deciphered text: marked so that the clipboard history leaves it alone, and the
+    // copy lasts only as long as the clipboard holds it.
+    if (GetDocument()->m_bDeciphered)
+        if (const UINT ignore = RegisterClipboardFormat("ClipboardViewerIgnore"))
+            blocks[2] = {ignore, GlobalFromBytes("", 1)};
     bool ok = true;
     for (const Put& put : blocks) {
         if (!put.format) continue;

@@ -3,6 +3,7 @@
 // deciphered document is marked so that the crash file never holds it.
 #include <QLineEdit>
 
+#include <new>
 #include <string>
 
 #include "platform/base/hooks.h"
@@ -10,7 +11,9 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/ddx.h"
 #include "zuka/document/cipher.h"
+#include "zuka/document/alloc_seam.h"
 #include "zuka/document/doc.h"
+#include "zuka/document/file_reader.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/doc_commands_crypt.h"
 #include "zuka/view/view.h"
@@ -50,6 +53,21 @@ const char* MessageOf(CipherResult result) {
     case CipherResult::kOk: break;
     }
     return nullptr;
+}
+
+// The memory a command takes besides the text it has read: the form or the plain text, the bytes it
+// is made from, and the lines and the undo step of the replacement. Refused as a read too large for
+// the memory is: before anything changes, with the message, never by running out half way.
+bool EnoughMemoryFor(std::size_t textBytes) {
+    const std::uint64_t need = static_cast<std::uint64_t>(textBytes) * 5;
+    const std::uint64_t available = AvailableMemory();
+    if (available != 0 && need > available) return false;
+    try {
+        NoteAllocation(static_cast<std::size_t>(need));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 // Wipes the strings however the command ends.
@@ -132,6 +150,8 @@ void CZukaView::OnEncryptText() {
     CZukaDoc* doc = GetDocument();
     // A write-protected document or one still being read is not replaced by its enciphered form.
     if (!doc || !CanEdit() || doc->m_delayState.load() != kDelayNone) return;
+    // No core dump holds the password from its first key on.
+    CSecretHold secret;
     CCryptPasswordDlg dialog(this);
     dialog.m_bConfirm = 1;
     if (dialog.DoModal() != IDOK) return;
@@ -140,8 +160,16 @@ void CZukaView::OnEncryptText() {
     const int last = std::max(m_displayLineCount, 1) - 1;
     const TextPos start{0, 0}, end{last, GetDisplayLineLength(last)};
     CWaitCursor waitCursor;
-    GetRangeText(start, end, text, 1);
-    const CipherResult result = EncipherText(&form, text, dialog.m_password, GetCipherLimits());
+    CipherResult result = CipherResult::kNoMemory;
+    try {
+        GetRangeText(start, end, text, 1);
+        if (EnoughMemoryFor(text.size())) result = EncipherText(&form, text, dialog.m_password, GetCipherLimits());
+    } catch (const std::bad_alloc&) {
+        WipeString(form);
+    }
+    // The key is made and used: the password goes before the long replacement.
+    WipeString(dialog.m_password);
+    WipeString(text);
     if (result != CipherResult::kOk) {
         AfxMessageBox(MessageOf(result), MB_OK | MB_ICONEXCLAMATION);
         return;
@@ -161,6 +189,7 @@ void CZukaView::OnDecryptText() {
         AfxMessageBox(kNotEnciphered, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    CSecretHold secret;
     CCryptPasswordDlg dialog(this);
     dialog.m_bConfirm = 0;
     if (dialog.DoModal() != IDOK) return;
@@ -171,16 +200,24 @@ void CZukaView::OnDecryptText() {
     CipherResult result;
     {
         CWaitCursor waitCursor;
-        GetRangeText(start, end, form, 0);
-        result = DecipherText(&plain, form, dialog.m_password);
+        result = CipherResult::kNoMemory;
+        try {
+            GetRangeText(start, end, form, 0);
+            if (EnoughMemoryFor(form.size())) result = DecipherText(&plain, form, dialog.m_password);
+        } catch (const std::bad_alloc&) {
+            WipeString(plain);
+        }
+        WipeString(dialog.m_password);
     }
     if (result != CipherResult::kOk) {
         // The text stays as it was, and no undo step is made.
         AfxMessageBox(MessageOf(result), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    // From now on the crash file and the unattended saves leave this text out.
+    // From now on the crash file, the unattended saves and the clipboard history leave this text out,
+    // and no core dump holds it.
     doc->m_bDeciphered = 1;
+    HoldSecretsUntilExit();
     m_state &= ~(kViewSelection | kViewLineSelection);
     m_bBoxSelection = 0;
     ReplaceText(plain.data(), static_cast<int>(plain.size()), start, end, 0, 1, 0);

@@ -7,6 +7,13 @@
 #include <QMenuBar>
 #include <QRawFont>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +26,7 @@
 
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
+#include "platform/base/testhooks.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "platform/ui/ui_internal.h"
@@ -321,5 +329,208 @@ TEST_F(ProgramTest, WithoutADisplaySaysHowToRunIt) {
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << r.output;
 }
+
+// ---- Start-up with a settings store that cannot be used ---------------------------------------------
+
+// The start of the real application in a process of its own, with the configuration folder the parent
+// prepared: what it was told goes to a file, and the process ends with the start's code. Once started
+// it changes a setting and ends as the program does, closing the hive.
+TEST(StoreChild, StartsTheApplicationWithTheFolderAsItIs) {
+    const char* home = std::getenv("ZUKA_STORE_HOME");
+    if (!home) GTEST_SKIP() << "the helper process of the start-up table";
+    const std::filesystem::path envRoot = std::filesystem::path(std::getenv("ZUKA_HOME")).parent_path();
+    std::error_code ec;
+    std::filesystem::remove_all(envRoot, ec);
+    setenv("ZUKA_HOME", home, 1);
+    setenv("XDG_RUNTIME_DIR", std::getenv("ZUKA_STORE_RUN"), 1);
+    const std::string report = std::getenv("ZUKA_STORE_REPORT");
+    // Another program's lock is waited for a moment only.
+    Timeouts().registryBusyMs = 1000;
+    int code = 0;
+    std::string text;
+    {
+        CScriptedHooks hooks;
+        const bool started = StartApp({std::getenv("ZUKA_STORE_FILE")});
+        if (started) {
+            CZukaDoc* doc = ActiveView() ? ActiveView()->GetDocument() : nullptr;
+            text += doc ? "opened " + doc->GetPathName() + "\n" : "no document\n";
+            WriteProfileString("Settings", "changedInThisRun", "1");
+            text += "read back " + GetProfileString("Settings", "changedInThisRun", "") + "\n";
+            StopApp();
+        } else {
+            code = theApp.ExitInstance();
+        }
+        for (const CScriptedHooks::MessageBoxCall& box : hooks.MessageBoxes()) text += "box " + box.text + "\n";
+    }
+    RegCloseHive();
+    WriteFile(report, text);
+    _exit(code);
+}
+
+std::string SelfProgram() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+std::vector<char> Bytes(const std::string& path) {
+    const std::string text = ReadFile(path);
+    return std::vector<char>(text.begin(), text.end());
+}
+
+// Each row prepares an intact store (made by a first start) in a real configuration folder, spoils the
+// folder or the store as its name says, and starts again. Only a store that is no database, or fails its
+// check, is damaged and moved aside; otherwise the store's bytes stay as they were, the message names the
+// path and the system's reason, and the program goes on with what it could read, its changes unsaved. A
+// start that cannot go on ends with a code other than 0.
+struct StoreRow {
+    const char* name;
+    bool damaged;       // moved aside and made anew
+    int status;         // the start's exit code
+    const char* shown;  // "store" or "folder": the path the message names
+    const char* reason;
+    bool settingsRead;  // the first start's settings are there
+};
+
+class StartupStoreTest : public ::testing::TestWithParam<StoreRow> {};
+
+TEST_P(StartupStoreTest, OnlyADamagedStoreIsMovedAsideAndEveryOtherFailureIsNamed) {
+    const StoreRow& row = GetParam();
+    ProgramRun run;
+    ASSERT_FALSE(run.Root().empty());
+    const std::string home = run.Home(), store = home + "/registry.sqlite", report = run.Root() + "/report.txt";
+    const std::string file = run.Root() + "/doc.txt";
+    WriteFile(file, "text\r\n");
+    const auto start = [&] {
+        std::vector<std::string> env = run.Environment(true);
+        env.push_back("ZUKA_STORE_HOME=" + home);
+        env.push_back("ZUKA_STORE_RUN=" + run.Root() + "/run");
+        env.push_back("ZUKA_STORE_REPORT=" + report);
+        env.push_back("ZUKA_STORE_FILE=" + file);
+        env.push_back("ZUKA_NO_STARTUP_DIALOGS=1");
+        std::filesystem::remove(report);
+        return RunProcess({SelfProgram(), "--gtest_filter=StoreChild.StartsTheApplicationWithTheFolderAsItIs"}, env);
+    };
+    const std::string name = row.name;
+    bool mounted = false;
+    if (name == "full") {
+        if (mount("tmpfs", home.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+            GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+        mounted = true;
+    }
+    struct Unmount {
+        bool& on;
+        std::string at;
+        ~Unmount() {
+            if (on) umount2(at.c_str(), MNT_DETACH);
+        }
+    } unmount{mounted, home};
+
+    ProcessResult first = start();
+    ASSERT_EQ(first.status, 0) << first.output;
+    ASSERT_NE(ReadFile(report).find("read back 1"), std::string::npos) << ReadFile(report);
+    ASSERT_TRUE(std::filesystem::exists(store));
+
+    int lockFd = -1;
+    FILE* sqlite = nullptr;
+    if (name == "full") {
+        // Filled to the last block, as a disk that ran full.
+        const int fd = open((home + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        const std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, block.data(), 1) > 0) {
+        }
+        close(fd);
+    } else if (name == "read-only file") {
+        ASSERT_EQ(chmod(store.c_str(), 0444), 0);
+    } else if (name == "read-only folder") {
+        ASSERT_EQ(chmod(home.c_str(), 0500), 0);
+    } else if (name == "locked") {
+        const std::string command = "sqlite3 '" + store + "'";
+        sqlite = popen(command.c_str(), "w");
+        ASSERT_NE(sqlite, nullptr);
+        // Held once the shell has made its mark, from inside the transaction.
+        std::fprintf(sqlite, "BEGIN EXCLUSIVE;\n.shell touch '%s.held'\n", store.c_str());
+        std::fflush(sqlite);
+        for (int i = 0; i < 1000 && !std::filesystem::exists(store + ".held"); ++i) usleep(10000);
+        ASSERT_TRUE(std::filesystem::exists(store + ".held"));
+    } else if (name == "truncated") {
+        std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
+    } else if (name == "garbage" || name == "damaged in use") {
+        WriteFile(store, std::string(20000, 'g'));
+        if (name == "damaged in use") {
+            // Another instance has it open.
+            lockFd = open((home + "/registry.lock").c_str(), O_RDWR | O_CLOEXEC);
+            ASSERT_GE(lockFd, 0);
+            ASSERT_EQ(flock(lockFd, LOCK_SH), 0);
+        }
+    }
+    const std::vector<char> before = Bytes(store);
+
+    const ProcessResult second = start();
+    const std::string told = ReadFile(report);
+    EXPECT_EQ(second.status, row.status) << second.output << told;
+    if (sqlite) {
+        std::fprintf(sqlite, "ROLLBACK;\n.quit\n");
+        pclose(sqlite);
+    }
+    if (lockFd >= 0) close(lockFd);
+    if (name == "read-only folder") chmod(home.c_str(), 0700);
+
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(home))
+        if (entry.path().filename().string().find(".damaged-") != std::string::npos &&
+            entry.path().string().find("-wal") == std::string::npos &&
+            entry.path().string().find("-shm") == std::string::npos)
+            aside.push_back(entry.path().string());
+    if (row.damaged) {
+        ASSERT_EQ(aside.size(), 1u) << told;
+        EXPECT_EQ(Bytes(aside[0]), before);
+        EXPECT_NE(told.find(Iconv("が壊れていたため")), std::string::npos) << told;
+        EXPECT_NE(told.find("opened " + file), std::string::npos) << told;
+        return;
+    }
+    EXPECT_TRUE(aside.empty()) << told;
+    EXPECT_TRUE(Bytes(store) == before) << "the store's bytes changed";
+    if (row.status != 0) {
+        EXPECT_NE(told.find("box " + Iconv("設定ファイル ") + store + Iconv(" が壊れています。")), std::string::npos)
+            << told;
+        EXPECT_EQ(told.find("opened "), std::string::npos) << told;
+        return;
+    }
+    if (name == "read-only file") {
+        struct stat st{};
+        ASSERT_EQ(stat(store.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0444u);
+    }
+    const std::string shown = std::string(row.shown) == "folder" ? home : store;
+    EXPECT_NE(told.find("box " + Iconv("設定ファイル ") + shown + " "), std::string::npos) << told;
+    EXPECT_NE(told.find(std::string("(") + row.reason + ")"), std::string::npos) << told;
+    EXPECT_NE(told.find("opened " + file), std::string::npos) << told;
+    // The change of this run is in memory only, and said so once.
+    EXPECT_NE(told.find("read back 1"), std::string::npos) << told;
+    EXPECT_NE(told.find(Iconv(row.settingsRead ? "読み込んだ設定で続けますが、変更は保存されません。"
+                                               : "設定は初期値で続けますが、変更は保存されません。")),
+              std::string::npos)
+        << told;
+    std::size_t boxes = 0;
+    for (std::size_t at = told.find("box "); at != std::string::npos; at = told.find("box ", at + 1)) ++boxes;
+    EXPECT_EQ(boxes, 1u) << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, StartupStoreTest,
+    ::testing::Values(StoreRow{"full", false, 0, "store", "No space left on device", true},
+                      StoreRow{"read-only file", false, 0, "store", "Permission denied", true},
+                      StoreRow{"read-only folder", false, 0, "folder", "Permission denied", true},
+                      StoreRow{"locked", false, 0, "store", "database is locked", true},
+                      StoreRow{"truncated", true, 0, "store", "", false},
+                      StoreRow{"garbage", true, 0, "store", "", false},
+                      // Damaged while another instance has it open: nothing to go on with.
+                      StoreRow{"damaged in use", false, 1, "store", "", false}),
+    [](const ::testing::TestParamInfo<StoreRow>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ' || c == '-') c = '_';
+        return name;
+    });
 
 }  // namespace

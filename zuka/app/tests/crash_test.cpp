@@ -10,11 +10,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtGlobal>
+
 #include <cctype>
 #include <cstdlib>
+#include <exception>
+#include <thread>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +28,7 @@
 #include "platform/base/testhooks.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/wnd.h"
+#include "zuka/app/about_dialog.h"
 #include "zuka/app/app.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
@@ -37,6 +43,7 @@ constexpr char kChildHome[] = "ZUKA_CRASH_HOME";
 constexpr char kChildRun[] = "ZUKA_CRASH_RUN";
 constexpr char kChildFiles[] = "ZUKA_CRASH_FILES";
 constexpr UINT kFaultMessage = WM_USER + 0x77;
+constexpr UINT kFaultInDialogMessage = WM_USER + 0x78;
 
 // 日本語
 const std::string kNihongo = "\x93\xfa\x96\x7b\x8c\xea";
@@ -54,6 +61,9 @@ __attribute__((noinline, no_sanitize("undefined"))) void Fault(const std::string
     if (kind == "fpe") g_sink = 1 / g_zero;
     if (kind == "ill") __builtin_trap();
     if (kind == "throw") throw std::runtime_error("out of a handler");
+    if (kind == "abort") std::abort();
+    if (kind == "terminate") std::terminate();
+    if (kind == "qfatal") qFatal("a fatal error of the test");
     if (kind == "bus") {
         // A page past the end of an empty file.
         const int fd = open((files + "/empty").c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -75,8 +85,10 @@ class CFaultWnd : public CWnd {
 public:
     std::string mode, files;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        if (message == kFaultInDialogMessage) Fault("segv", files);
         if (message != kFaultMessage) return CWnd::WindowProc(message, wParam, lParam);
         const std::vector<CDocument*> docs = theApp.m_pDocTemplate->GetDocuments();
+        const bool sent = mode.rfind("sent-", 0) == 0;
         if (mode != "clean" && docs.size() == 4) {
             auto* untitled = static_cast<CZukaDoc*>(docs[0]);
             auto* secret = static_cast<CZukaDoc*>(docs[1]);
@@ -87,8 +99,24 @@ public:
                                             std::string("crcrlf\r\r\n"), std::string("last")})
                 untitled->m_lines.AppendLine(line);
             secret->m_bDeciphered = 1;
-            PointRecordAt(broken->m_lines.GetLineNode(1), mode == "second" ? reinterpret_cast<const char*>(16) : nullptr);
+            // A signal sent from outside finds the lists whole.
+            if (!sent)
+                PointRecordAt(broken->m_lines.GetLineNode(1),
+                              mode == "second" ? reinterpret_cast<const char*>(16) : nullptr);
             for (CZukaDoc* doc : {untitled, secret, broken}) doc->SetModifiedFlag(TRUE);
+        }
+        if (sent) {
+            // Sent to the whole process, as `kill` sends it, while the loop goes on.
+            const int sig = mode == "sent-segv" ? SIGSEGV : mode == "sent-bus" ? SIGBUS : SIGABRT;
+            std::thread([sig] { kill(getpid(), sig); }).detach();
+            return 0;
+        }
+        if (mode == "modal") {
+            // The fault comes while a modal dialog runs its own loop.
+            PostMessage(kFaultInDialogMessage);
+            CAboutDlg dialog;
+            dialog.DoModal();
+            return 0;
         }
         Fault(mode == "clean" || mode == "nostrexc" || mode == "second" ? "segv" : mode, files);
         return 0;
@@ -116,6 +144,21 @@ TEST(CrashChild, RunsTheApplicationIntoAFault) {
     const std::string files = Env(kChildFiles);
 
     CScriptedHooks hooks;  // every box answers with its default button
+    if (mode == "restart") {
+        // A start after a crash: what it tells.
+        const bool started = StartApp({});
+        std::string boxes;
+        for (const CScriptedHooks::MessageBoxCall& box : hooks.MessageBoxes()) boxes += box.text + "\n--\n";
+        WriteFile(files + "/boxes.txt", boxes);
+        _exit(started ? 0 : 1);
+    }
+    // The crash's own message faults again, as it may after a jump out of a modal dialog's loop.
+    std::optional<MessageBoxScript> faulting;
+    if (mode == "modal")
+        faulting.emplace([&files](const std::string& text, UINT) {
+            if (text.find(Iconv("に保存しました。")) != std::string::npos) Fault("segv", files);
+            return IDOK;
+        });
     ASSERT_TRUE(StartApp(mode == "nostrexc" ? std::vector<std::string>{"-nostrexc"} : std::vector<std::string>{}));
     // The untitled document of the start stays beside the files opened after it.
     theApp.ClearOption(0x40000);
@@ -145,6 +188,7 @@ struct CrashRow {
     int status;   // the exit code, -1 for an end by a signal
     int signal;
     Content content;
+    bool earlier = false;  // an earlier crash file with text is there, instead of a planted link
 };
 
 std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
@@ -167,7 +211,9 @@ TEST_P(CrashFileTest, FaultInAHandlerWritesTheModifiedDocumentsAndEndsTheLoop) {
     const std::string crashFile = tempFolder + "/zukacrsh.out";
     const std::string target = files + "/target.txt";
     WriteFile(target, "keep me");
-    ASSERT_EQ(symlink(target.c_str(), crashFile.c_str()), 0);
+    const std::string earlierText = "zuka crashed file\nthe text of an earlier crash\r\n";
+    if (row.earlier) WriteFile(crashFile, earlierText);
+    else ASSERT_EQ(symlink(target.c_str(), crashFile.c_str()), 0);
 
     std::vector<std::string> env = run.Environment(true);
     std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
@@ -183,9 +229,36 @@ TEST_P(CrashFileTest, FaultInAHandlerWritesTheModifiedDocumentsAndEndsTheLoop) {
         RunProcess({SelfPath(), "--gtest_filter=CrashChild.RunsTheApplicationIntoAFault"}, env);
     EXPECT_EQ(result.status, row.status) << result.output;
     EXPECT_EQ(result.signal, row.signal) << result.output;
+    const std::string mode = row.mode;
+    if (row.earlier) {
+        // Kept whole under a dated name beside the new one.
+        std::vector<std::string> kept;
+        for (const auto& entry : std::filesystem::directory_iterator(tempFolder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("zukacrsh-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".out")
+                kept.push_back(entry.path().string());
+        }
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(ReadFile(kept[0]), earlierText);
+    }
+    std::string restartBoxes;
+    if (mode == "modal") {
+        // The crash could not say where the text is; the next start does, once.
+        for (int i = 0; i < 2; ++i) {
+            std::vector<std::string> again = env;
+            std::erase_if(again, [](const std::string& e) { return e.rfind("ZUKA_CRASH_CHILD=", 0) == 0; });
+            again.push_back(std::string(kChildMode) + "=restart");
+            const ProcessResult next =
+                RunProcess({SelfPath(), "--gtest_filter=CrashChild.RunsTheApplicationIntoAFault"}, again);
+            EXPECT_EQ(next.status, 0) << next.output;
+            if (i == 0) restartBoxes = ReadFile(files + "/boxes.txt");
+            else EXPECT_EQ(ReadFile(files + "/boxes.txt"), "") << "told once";
+        }
+    }
 
     // What the link pointed to is never written through it.
     EXPECT_EQ(ReadFile(target), "keep me");
+    const bool sent = mode.rfind("sent-", 0) == 0;
     struct stat st{};
     ASSERT_EQ(lstat(crashFile.c_str(), &st), 0);
     if (row.content == Content::None) {
@@ -196,7 +269,7 @@ TEST_P(CrashFileTest, FaultInAHandlerWritesTheModifiedDocumentsAndEndsTheLoop) {
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     if (row.content == Content::Any) return;
     const std::string bytes = ReadFile(crashFile);
-    const std::string boxes = ReadFile(files + "/boxes.txt");
+    const std::string boxes = mode == "modal" ? restartBoxes : ReadFile(files + "/boxes.txt");
     if (row.content == Content::Empty) {
         EXPECT_EQ(bytes, "");
         EXPECT_EQ(boxes, "");
@@ -220,7 +293,7 @@ TEST_P(CrashFileTest, FaultInAHandlerWritesTheModifiedDocumentsAndEndsTheLoop) {
         "\r\n" + square + files + "/secret.txt\r\n" +
         "*** this document was deciphered; its text is not written here ***\r\n" +
         "\r\n" + square + files + "/broken.txt\r\n" + " first\r\n" +
-        "*** this document contains bad CStringList entries ***\r\n";
+        (sent ? " second\r\n third" : "*** this document contains bad CStringList entries ***\r\n");
     EXPECT_EQ(bytes.substr(timeEnd + 2), expected);
     EXPECT_EQ(bytes.find("plain secret"), std::string::npos);
     EXPECT_EQ(boxes, Iconv("未保存のドキュメントを") + "\n\n" + crashFile + "\n\n" + Iconv("に保存しました。") + "\n--\n");
@@ -231,13 +304,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CrashRow{"segv", 3, 0, Content::Full}, CrashRow{"bus", 3, 0, Content::Full},
                       CrashRow{"fpe", 3, 0, Content::Full}, CrashRow{"ill", 3, 0, Content::Full},
                       CrashRow{"throw", 3, 0, Content::Full},
+                      // Aborts: std::terminate, Qt's fatal errors and the assertions all end in abort.
+                      CrashRow{"abort", 3, 0, Content::Full}, CrashRow{"terminate", 3, 0, Content::Full},
+                      CrashRow{"qfatal", 3, 0, Content::Full},
+                      // Sent to the process from outside, whichever thread it reaches.
+                      CrashRow{"sent-segv", 3, 0, Content::Full}, CrashRow{"sent-bus", 3, 0, Content::Full},
+                      CrashRow{"sent-abrt", 3, 0, Content::Full},
+                      // A fault inside a modal dialog, whose message then faults again: the next start
+                      // tells where the text is.
+                      CrashRow{"modal", 4, 0, Content::Full},
                       // Nothing modified: the file is made and stays empty, and nothing is said.
                       CrashRow{"clean", 3, 0, Content::Empty},
+                      // An earlier crash's file is kept, not emptied, by a later crash.
+                      CrashRow{"clean", 3, 0, Content::Empty, true}, CrashRow{"segv", 3, 0, Content::Full, true},
                       // Crash saving off: the fault takes its own course.
                       CrashRow{"nostrexc", -1, SIGSEGV, Content::None},
                       // A fault while the file is written ends the process at once.
                       CrashRow{"second", 4, 0, Content::Any}),
-    [](const ::testing::TestParamInfo<CrashRow>& info) { return std::string(info.param.mode); });
+    [](const ::testing::TestParamInfo<CrashRow>& info) {
+        std::string name = std::string(info.param.mode) + (info.param.earlier ? "_after_an_earlier_crash" : "");
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
 
 // ---- Backup of all documents ---------------------------------------------------------------------
 

@@ -17,9 +17,11 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
+#include "platform/ui/clipboard.h"
 #include "platform/ui/ui_internal.h"
 #include "zkutil/tests/oracle.h"
 #include "zkutil/zkutil.h"
+#include "zuka/document/alloc_seam.h"
 #include "zuka/document/cipher.h"
 #include "zuka/document/undo.h"
 #include "zuka/view/doc_commands_crypt.h"
@@ -395,6 +397,75 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
         closedir(dir);
     }
     return out;
+}
+
+// While a password is typed and used the process is left out of core dumps, and from the first
+// deciphered text on for good (the text stays in the document and its undo steps); a copy of a
+// deciphered text carries the mark clipboard histories leave alone. Runs before any other test of
+// this program deciphers.
+TEST_F(DocCommandsViewTest, NoCoreDumpHoldsAPasswordOrADecipheredTextAndNoHistoryItsCopy) {
+    if (!ProcessDumpable()) GTEST_SKIP() << "this process is kept out of core dumps from its start";
+    MessageLog messages;
+    const std::string password = "s3cret-pass";
+    CZukaView* view = Show("plain text\r\n", 0, 4, "dump.txt");
+    ASSERT_NE(view, nullptr);
+    bool dumpableWhileAsked = true;
+    AnswerPassword(password, password, true, [&](CCryptPasswordDlg&) { dumpableWhileAsked = ProcessDumpable(); });
+    view->OnEncryptText();
+    Pump();
+    EXPECT_FALSE(dumpableWhileAsked);
+    EXPECT_TRUE(ProcessDumpable()) << "nothing secret is held after enciphering";
+    const UINT ignore = RegisterClipboardFormat("ClipboardViewerIgnore");
+    view->SendMessage(WM_COMMAND, CZukaView::kIdSelectAll, 0);
+    view->SendMessage(WM_COMMAND, CZukaView::kIdCopy, 0);
+    EXPECT_FALSE(IsClipboardFormatAvailable(ignore)) << "the enciphered form is no secret";
+
+    dumpableWhileAsked = true;
+    AnswerPassword(password, "", true, [&](CCryptPasswordDlg&) { dumpableWhileAsked = ProcessDumpable(); });
+    view->OnDecryptText();
+    Pump();
+    ASSERT_TRUE(doc->m_bDeciphered);
+    EXPECT_FALSE(dumpableWhileAsked);
+    EXPECT_FALSE(ProcessDumpable());
+    view->SendMessage(WM_COMMAND, CZukaView::kIdSelectAll, 0);
+    view->SendMessage(WM_COMMAND, CZukaView::kIdCopy, 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(ignore));
+    EXPECT_TRUE(messages.texts.empty());
+    // The clipboard's blocks go with its next emptying.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+// Memory refused to a cipher command costs that command only: the message, the text as it was, no
+// undo step, and never the crash guard.
+TEST_F(DocCommandsViewTest, MemoryRefusedToACipherCommandLeavesTheTextAndSaysSo) {
+    const std::string password = "s3cret-pass";
+    CZukaView* view = Show("plain text\r\n", 0, 4, "memory.txt");
+    ASSERT_NE(view, nullptr);
+    for (const bool encipher : {true, false}) {
+        SCOPED_TRACE(encipher ? "encipher" : "decipher");
+        const std::string before = Text(doc->m_lines);
+        const int undoSteps = doc->m_undo.GetRecordCount();
+        MessageLog messages;
+        SetFileAllocationHook([](std::size_t) { throw std::bad_alloc(); });
+        AnswerPassword(password, encipher ? password : "");
+        if (encipher) view->OnEncryptText();
+        else view->OnDecryptText();
+        Pump();
+        SetFileAllocationHook(nullptr);
+        EXPECT_EQ(Text(doc->m_lines), before);
+        EXPECT_EQ(doc->m_undo.GetRecordCount(), undoSteps);
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], Sjis("メモリが不足しています。"));
+        if (encipher) {
+            // Enciphered for the decipher round.
+            AnswerPassword(password, password);
+            view->OnEncryptText();
+            Pump();
+            ASSERT_TRUE(Text(doc->m_lines).starts_with("Zuka encrypted text ver 2.0"));
+        }
+    }
 }
 
 TEST_F(DocCommandsViewTest, EncipherSaveReopenDecipherGivesTheOriginalBytes) {
