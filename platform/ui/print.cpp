@@ -194,14 +194,20 @@ bool LoadPrinterDefaults() {
     return true;
 }
 
-std::unique_ptr<QPrinter> MakePrinter(const PrinterSettings& settings, const std::string& title) {
+std::string PdfOutputFile(const PrinterSettings& settings, const std::string& title, const std::string& docPath) {
+    if (!settings.outputFile.empty()) return settings.outputFile;
+    std::string utf8;
+    // The document's own folder, where its user looks for it.
+    if (!docPath.empty() && SjisToOs(docPath, utf8)) return utf8 + ".pdf";
+    return SjisToOs(title, utf8) ? DefaultOutputFile(utf8) : DefaultOutputFile({});
+}
+
+std::unique_ptr<QPrinter> MakePrinter(const PrinterSettings& settings, const std::string& title,
+                                      const std::string& docPath) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (settings.printerName.empty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
-        std::string utf8;
-        printer->setOutputFileName(QString::fromStdString(
-            settings.outputFile.empty() ? (SjisToOs(title, utf8) ? DefaultOutputFile(utf8) : DefaultOutputFile({}))
-                                        : settings.outputFile));
+        printer->setOutputFileName(QString::fromStdString(PdfOutputFile(settings, title, docPath)));
     } else {
         printer->setPrinterName(QString::fromStdString(settings.printerName));
     }
@@ -241,10 +247,14 @@ void CView::OnFilePrint(BOOL direct) {
     info.m_bDirect = direct;
     if (!OnPreparePrinting(&info)) return;
     CDocument* doc = GetDocument();
-    std::unique_ptr<QPrinter> printer = MakePrinter(AppPrinterSettings(), doc ? doc->GetTitle() : std::string());
+    const std::string title = doc ? doc->GetTitle() : std::string();
+    const std::string path = doc ? doc->GetPathName() : std::string();
+    std::unique_ptr<QPrinter> printer = MakePrinter(AppPrinterSettings(), title, path);
+    if (AppPrinterSettings().printerName.empty()) info.m_strPdfFile = PdfOutputFile(AppPrinterSettings(), title, path);
     printer->setCopyCount(info.m_pPD->m_pd.nCopies ? info.m_pPD->m_pd.nCopies : 1);
     QPainter painter;
     if (!painter.begin(printer.get())) {
+        info.m_strPdfFile.clear();
         AfxMessageBox(kStartFailed, MB_OK | MB_ICONEXCLAMATION);
         OnEndPrinting(nullptr, &info);
         return;

@@ -11,7 +11,8 @@ class CComboBox;
 // Empties the combo box and adds the face names of the character set (SHIFTJIS_CHARSET for faces with
 // Japanese, ANSI_CHARSET for faces with Latin), only fixed-pitch ones (by their measured advances) when
 // asked, never a vertical face (a name beginning with '@'). The face equal to `currentFace` is selected
-// and shown; an unknown face leaves the combo with no selection and its text as it was.
+// and shown; a face that is not installed selects the installed face it is drawn with; a face drawn with
+// none of the listed faces leaves the combo with no selection and its text as it was.
 void FillFontCombo(CComboBox* combo, BYTE charSet, const char* currentFace, bool fixedPitchOnly);
 
 // The names FillFontCombo lists, in the enumeration's order (the process-wide list it refills).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/filedlg.h"
 #include "platform/ui/menu.h"
 #include "zuka/app/app.h"
 #include "zuka/app/app_sheet_ddx.h"
@@ -26,15 +27,22 @@ void FontCombo(CDialog& page, int id, BYTE charSet, const std::string& face) {
     if (auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(id))) FillFontCombo(combo, charSet, face.c_str(), true);
 }
 
-// A font combo's choice; a face the list lacks keeps the member as it was.
+// A font combo's choice; a face the list lacks, or the installed face that stands for the stored one,
+// keeps the member as it was.
 void FontChoice(CDataExchange* dx, CDialog& page, int id, std::string& face) {
     auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(id));
     if (!combo) return;
     if (dx->m_bSaveAndValidate) {
-        if (combo->GetCurSel() >= 0) DDX_CBString(dx, id, face);
-    } else {
-        DDX_CBString(dx, id, face);
+        if (combo->GetCurSel() < 0) return;
+        std::string chosen;
+        DDX_CBString(dx, id, chosen);
+        if (chosen != face && chosen != InstalledFaceOf(face)) face = chosen;
+        return;
     }
+    // The stored face, or the installed one it is drawn with.
+    int at = combo->FindStringExact(-1, face.c_str());
+    if (at < 0) at = combo->FindStringExact(-1, InstalledFaceOf(face).c_str());
+    if (at >= 0) combo->SetCurSel(at);
 }
 
 constexpr const char* kDefaultType = "Default";
