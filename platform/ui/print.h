@@ -124,6 +124,11 @@ private:
     std::unique_ptr<Fonts> m_fonts;
 };
 
+// The installed face (Shift-JIS) that a printer DC draws the stored print face `face` with: the
+// Windows faces of stored print settings mapped as printing maps them; empty when that face's name
+// cannot be carried in Shift-JIS.
+std::string InstalledPrintFaceOf(const std::string& face);
+
 // ---- The application's printer settings --------------------------------------------------------------
 // The printer the jobs use, made on first use: the default printer, or a PDF-file printer when no
 // printer exists. Sizes are in tenths of a millimetre as the page is oriented.

@@ -23,6 +23,7 @@
 #include "platform/base/osboundary.h"
 #include "platform/base/registry.h"
 #include "platform/ui/filedlg.h"
+#include "platform/ui/print.h"
 #include "zuka/app/app.h"
 #include "zuka/app/color_buttons.h"
 #include "zuka/app/main_frame.h"
@@ -706,8 +707,9 @@ TEST_F(TypeSheet, FontCombosAndSizeRadiosShowWhatTheTypeUses) {
     RunSheet(ViewOf(A1()), [&](CZukaPropertySheet& sheet) {
         CPropertyPage& print = Turn(sheet, CZukaPropertyPagePrint::kIndex);
         Pump();
-        EXPECT_EQ(shown(print, 1154), InstalledFaceOf(jPrint));
-        EXPECT_EQ(shown(print, 1155), InstalledFaceOf(ePrint));
+        // The faces printing draws with: the serif face for the Mincho default.
+        EXPECT_EQ(shown(print, 1154), InstalledPrintFaceOf(jPrint));
+        EXPECT_EQ(shown(print, 1155), InstalledPrintFaceOf(ePrint));
         EXPECT_FALSE(shown(print, 1154).empty());
         EXPECT_EQ(print.GetCheckedRadioButton(1014, 1119), 1118);
         EXPECT_TRUE(Shot("type_sheet_print_fonts", &sheet));

@@ -559,6 +559,20 @@ TEST_F(PrintTest, ThePrintDialogChoosesFileAndPages) {
         for (std::size_t i = 0; i < shown.size(); ++i)
             for (std::size_t j = i + 1; j < shown.size(); ++j)
                 EXPECT_FALSE(shown[i].intersects(shown[j])) << i << " " << j;
+        // Each page number stands on the row of its label, after it.
+        for (const auto& [id, label] : {std::pair<int, const char*>{CPrintDialog::kFrom, "開始ページ"},
+                                        {CPrintDialog::kTo, "終了ページ"}}) {
+            const QRect field(shown[id == CPrintDialog::kFrom ? 1 : 2]);
+            bool found = false;
+            for (QLabel* l : dlg->GetWidget()->findChildren<QLabel*>())
+                if (l->text() == QString::fromUtf8(label)) {
+                    const QRect r(l->mapTo(l->window(), QPoint(0, 0)), l->size());
+                    found = true;
+                    EXPECT_LT(r.right(), field.left()) << label;
+                    EXPECT_LT(std::abs(r.center().y() - field.center().y()), 4) << label;
+                }
+            EXPECT_TRUE(found) << label;
+        }
         dlg->PostMessage(WM_COMMAND, IDOK, 0);
     });
     Command(57607);
