@@ -1,8 +1,11 @@
 #include "platform/base/document.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string_view>
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
@@ -20,6 +23,18 @@ CDocument::~CDocument() {
 
 void CDocument::SetPathName(const char* pathName, BOOL) {
     m_strPathName = pathName ? pathName : "";
+    // The full path, as the file stays the same one whatever folder becomes current later.
+    if (!m_strPathName.empty() && m_strPathName[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        std::string folder;
+        if (cwd && OsToSjis(cwd, folder)) {
+            std::string_view name(m_strPathName);
+            while (name.starts_with("./")) name.remove_prefix(2);
+            if (folder.empty() || folder.back() != '/') folder += '/';
+            m_strPathName = folder + std::string(name);
+        }
+        std::free(cwd);
+    }
     // '/' is never a trail byte of a Shift-JIS character, so the last one ends the folder part.
     size_t slash = m_strPathName.rfind('/');
     SetTitle(slash == std::string::npos ? m_strPathName.c_str() : m_strPathName.c_str() + slash + 1);
@@ -81,10 +96,11 @@ void CDocument::OnCloseDocument() {
     if (m_bAutoDelete) delete this;
 }
 
+std::string CDocument::GetPromptName() const { return m_strTitle.empty() ? SjisText("無題") : m_strTitle; }
+
 BOOL CDocument::SaveModified() {
     if (!IsModified()) return TRUE;
-    std::string name = m_strTitle.empty() ? SjisText("無題") : m_strTitle;
-    std::string prompt = name + SjisText(" への変更を保存しますか?");
+    std::string prompt = GetPromptName() + SjisText(" への変更を保存しますか?");
     switch (AfxMessageBox(prompt.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
         return FALSE;

@@ -55,9 +55,12 @@ public:
     virtual void OnCloseDocument();
     virtual void DeleteContents() {}
 
-    // When modified: asks "<title> への変更を保存しますか?" (yes, no, cancel); yes saves. FALSE when the
-    // user cancelled or the save failed, so the caller does not close.
+    // When modified: asks "<name> への変更を保存しますか?" (yes, no, cancel), the name from
+    // GetPromptName; yes saves. FALSE when the user cancelled or the save failed, so the caller does not
+    // close.
     virtual BOOL SaveModified();
+    // The document's name in questions about it: its title, "無題" when it has none.
+    virtual std::string GetPromptName() const;
     // Saves under the path, or asks for a name when there is none or the file is read-only.
     virtual BOOL DoFileSave();
     // Saves under the name given, or asks for one (a null name); with `replace` the document takes it.

@@ -59,7 +59,9 @@ struct DialogControl {
     // The control of a number in a dialog; null when it has none.
     static DialogControl* Find(const CDialog* dialog, int id);
     // The radio buttons of the group that the button of that number belongs to, in template order: a
-    // group runs from a button marked CTL_GROUP (or after any other kind of control) to the next such.
+    // group runs from the control marked CTL_GROUP at or before the button to the next control so
+    // marked (from the first control when none is), other kinds of controls between its buttons
+    // included.
     static std::vector<DialogControl*> RadioGroup(const CDialog* dialog, int id);
 
     CDialog* dialog;

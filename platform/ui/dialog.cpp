@@ -120,11 +120,13 @@ std::vector<DialogControl*> DialogControl::RadioGroup(const CDialog* dialog, int
         if (all[i]->def.id == id && isRadio(all[i].get())) at = i;
     std::vector<DialogControl*> group;
     if (at == all.size()) return group;
+    // As the window system groups controls: from the control marked CTL_GROUP at or before the button
+    // to the next marked one; the edits and spins between the buttons of one group belong to it.
     size_t first = at;
-    while (first > 0 && !(all[first]->def.options & CTL_GROUP) && isRadio(all[first - 1].get())) --first;
-    for (size_t i = first; i < all.size() && isRadio(all[i].get()); ++i) {
+    while (first > 0 && !(all[first]->def.options & CTL_GROUP)) --first;
+    for (size_t i = first; i < all.size(); ++i) {
         if (i > first && (all[i]->def.options & CTL_GROUP)) break;
-        group.push_back(all[i].get());
+        if (isRadio(all[i].get())) group.push_back(all[i].get());
     }
     return group;
 }

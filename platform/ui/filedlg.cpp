@@ -1,5 +1,6 @@
 #include "platform/ui/filedlg.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -187,17 +189,19 @@ INT_PTR CFileDialog::DoModal() {
     if (!m_defExt.empty()) dialog.setDefaultSuffix(unicodeOrEmpty(m_defExt.c_str()));
     QStringList filters = ui_internal::NameFiltersOf(m_filter);
     // A proposed name with wildcards ("*.stg") is a filter, as in the window system's dialog.
-    if (m_fileName.find_first_of("*?") != std::string::npos) {
+    const bool nameIsFilter = m_fileName.find_first_of("*?") != std::string::npos;
+    if (nameIsFilter) {
         filters.prepend(unicodeOrEmpty(m_fileName.c_str()));
         m_ofn.nFilterIndex = 1;
-    } else if (!m_fileName.empty()) {
-        dialog.selectFile(osPathOf(m_fileName));
     }
     if (!filters.isEmpty()) {
         dialog.setNameFilters(filters);
         const int index = m_ofn.nFilterIndex >= 1 && m_ofn.nFilterIndex <= filters.size() ? m_ofn.nFilterIndex : 1;
         dialog.selectNameFilter(filters[index - 1]);
     }
+    // The name after the filter: choosing a filter while saving gives the name the filter's extension
+    // ("*.*" would make "a.txt" "a.*").
+    if (!nameIsFilter && !m_fileName.empty()) dialog.selectFile(osPathOf(m_fileName));
     if (!m_controls.empty()) {
         auto* host = new QWidget(&dialog);
         buildExtras(host);
@@ -351,10 +355,17 @@ void CoTaskMemFree(void* pidl) { delete static_cast<ITEMIDLIST*>(pidl); }
 
 // ---- Installed fonts ---------------------------------------------------------------------------------
 
-namespace {
-
-
-}  // namespace
+std::string InstalledFaceOf(const std::string& face) {
+    LOGFONT lf{};
+    lf.lfHeight = -16;
+    lf.lfPitchAndFamily = FIXED_PITCH;
+    std::memcpy(lf.lfFaceName, face.data(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
+    const QString family = QFontInfo(ui_internal::FontFromLogFont(lf)).family();
+    const std::u16string units(reinterpret_cast<const char16_t*>(family.utf16()), static_cast<size_t>(family.size()));
+    std::string sjis;
+    if (zk::utf16ToSjis(units.data(), units.size(), sjis) != ZK_CONV_EXACT) return {};
+    return sjis;
+}
 
 int EnumFontFamiliesEx(HDC__*, const LOGFONT* font, FONTENUMPROC proc, LPARAM lParam, DWORD) {
     if (!proc) return 0;

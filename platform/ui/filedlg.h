@@ -145,3 +145,7 @@ using FONTENUMPROC = int (*)(const LOGFONT* font, const TEXTMETRIC* metrics, DWO
 // and lfFaceName (empty for every face). Whether a face is fixed-pitch comes from measuring it, in the
 // metrics' tmPitchAndFamily and the record's lfPitchAndFamily. The last callback's answer.
 int EnumFontFamiliesEx(HDC__* hdc, const LOGFONT* font, FONTENUMPROC proc, LPARAM lParam, DWORD flags = 0);
+// The installed face (Shift-JIS) that text in the stored face `face` is drawn with: the face itself when
+// it is installed, else the face the fonts map the name to; empty when that face's name cannot be
+// carried in Shift-JIS.
+std::string InstalledFaceOf(const std::string& face);

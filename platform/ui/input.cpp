@@ -40,6 +40,7 @@ thread_local HCURSOR t_cursor = nullptr;
 thread_local int t_cursorCount = 0;
 // Begun and not yet ended wait cursors.
 thread_local int t_waitCount = 0;
+thread_local unsigned t_waitsShown = 0;  // times the wait cursor came up
 // Whether the shape over all windows below is Qt's override cursor now; nobody else sets one.
 thread_local bool t_overriding = false;
 
@@ -191,6 +192,7 @@ void applyOverride() {
 
 // +1 begins a wait, -1 ends one (an end without a begin is ignored), 0 shows the state again.
 void doWaitCursor(int code) {
+    if (code > 0 && t_waitCount == 0) ++t_waitsShown;
     t_waitCount = std::max(0, t_waitCount + code);
     applyOverride();
 }
@@ -452,6 +454,8 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 HCURSOR GetCursor() { return t_cursor; }
+
+unsigned WaitCursorsShown() { return t_waitsShown; }
 
 int ShowCursor(BOOL show) {
     t_cursorCount += show ? 1 : -1;

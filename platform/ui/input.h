@@ -19,6 +19,9 @@ HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 // The display counter: the pointer shows while it is 0 or more. The new count.
 int ShowCursor(BOOL show);
+// How many times the wait cursor (CWaitCursor, BeginWaitCursor) has come up on this thread: a piece of
+// work that shows it while it runs adds one.
+unsigned WaitCursorsShown();
 
 BOOL GetCursorPos(POINT* point);
 BOOL SetCursorPos(int x, int y);

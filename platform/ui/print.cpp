@@ -30,11 +30,12 @@ constexpr DlgControl kPrintControls[] = {
     {-1, CtlKind::Static, "\x8f\x6f\x97\xcd\x83\x74\x83\x40\x83\x43\x83\x8b" /* 出力ファイル */, 0, 0},
     {CPrintDialog::kFile, CtlKind::Edit, nullptr, 0, 0},
     {CPrintDialog::kAll, CtlKind::Radio, "\x82\xb7\x82\xd7\x82\xc4" /* すべて */, 0, CTL_GROUP},
-    {CPrintDialog::kPages, CtlKind::Radio, "\x83\x79\x81\x5b\x83\x57" /* ページ */, 0, 0},
+    {CPrintDialog::kPages, CtlKind::Radio, "\x83\x79\x81\x5b\x83\x57\x8e\x77\x92\xe8" /* ページ指定 */, 0, 0},
+    // Each number with its own label in front of it, on one row.
+    {-1, CtlKind::Static, "\x8a\x4a\x8e\x6e\x83\x79\x81\x5b\x83\x57" /* 開始ページ */, 0, 0},
     {CPrintDialog::kFrom, CtlKind::Edit, nullptr, 0, CTL_NUMBER},
-    {-1, CtlKind::Static, "\x82\xa9\x82\xe7" /* から */, 0, 0},
+    {-1, CtlKind::Static, "\x8f\x49\x97\xb9\x83\x79\x81\x5b\x83\x57" /* 終了ページ */, 0, 0},
     {CPrintDialog::kTo, CtlKind::Edit, nullptr, 0, CTL_NUMBER},
-    {-1, CtlKind::Static, "\x82\xdc\x82\xc5" /* まで */, 0, 0},
     {-1, CtlKind::Static, "\x95\x94\x90\x94" /* 部数 */, 0, 0},
     {CPrintDialog::kCopies, CtlKind::Edit, nullptr, 0, CTL_NUMBER},
     {IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT},
@@ -194,14 +195,20 @@ bool LoadPrinterDefaults() {
     return true;
 }
 
-std::unique_ptr<QPrinter> MakePrinter(const PrinterSettings& settings, const std::string& title) {
+std::string PdfOutputFile(const PrinterSettings& settings, const std::string& title, const std::string& docPath) {
+    if (!settings.outputFile.empty()) return settings.outputFile;
+    std::string utf8;
+    // The document's own folder, where its user looks for it.
+    if (!docPath.empty() && SjisToOs(docPath, utf8)) return utf8 + ".pdf";
+    return SjisToOs(title, utf8) ? DefaultOutputFile(utf8) : DefaultOutputFile({});
+}
+
+std::unique_ptr<QPrinter> MakePrinter(const PrinterSettings& settings, const std::string& title,
+                                      const std::string& docPath) {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (settings.printerName.empty()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
-        std::string utf8;
-        printer->setOutputFileName(QString::fromStdString(
-            settings.outputFile.empty() ? (SjisToOs(title, utf8) ? DefaultOutputFile(utf8) : DefaultOutputFile({}))
-                                        : settings.outputFile));
+        printer->setOutputFileName(QString::fromStdString(PdfOutputFile(settings, title, docPath)));
     } else {
         printer->setPrinterName(QString::fromStdString(settings.printerName));
     }
@@ -241,10 +248,14 @@ void CView::OnFilePrint(BOOL direct) {
     info.m_bDirect = direct;
     if (!OnPreparePrinting(&info)) return;
     CDocument* doc = GetDocument();
-    std::unique_ptr<QPrinter> printer = MakePrinter(AppPrinterSettings(), doc ? doc->GetTitle() : std::string());
+    const std::string title = doc ? doc->GetTitle() : std::string();
+    const std::string path = doc ? doc->GetPathName() : std::string();
+    std::unique_ptr<QPrinter> printer = MakePrinter(AppPrinterSettings(), title, path);
+    if (AppPrinterSettings().printerName.empty()) info.m_strPdfFile = PdfOutputFile(AppPrinterSettings(), title, path);
     printer->setCopyCount(info.m_pPD->m_pd.nCopies ? info.m_pPD->m_pd.nCopies : 1);
     QPainter painter;
     if (!painter.begin(printer.get())) {
+        info.m_strPdfFile.clear();
         AfxMessageBox(kStartFailed, MB_OK | MB_ICONEXCLAMATION);
         OnEndPrinting(nullptr, &info);
         return;

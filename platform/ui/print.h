@@ -85,6 +85,7 @@ struct CPrintInfo {
     UINT m_nCurPage = 1;
     UINT m_nNumPreviewPages = 1;
     RECT m_rectDraw{};              // the sheet in device units
+    std::string m_strPdfFile;       // the PDF file the job writes (UTF-8); empty for a printer
     void* m_lpUserData = nullptr;
 };
 
@@ -123,12 +124,17 @@ private:
     std::unique_ptr<Fonts> m_fonts;
 };
 
+// The installed face (Shift-JIS) that a printer DC draws the stored print face `face` with: the
+// Windows faces of stored print settings mapped as printing maps them; empty when that face's name
+// cannot be carried in Shift-JIS.
+std::string InstalledPrintFaceOf(const std::string& face);
+
 // ---- The application's printer settings --------------------------------------------------------------
 // The printer the jobs use, made on first use: the default printer, or a PDF-file printer when no
 // printer exists. Sizes are in tenths of a millimetre as the page is oriented.
 struct PrinterSettings {
     std::string printerName;     // empty: the PDF file
-    std::string outputFile;      // the PDF file's path (UTF-8); empty: "<title>.pdf" in the home folder
+    std::string outputFile;      // the PDF file's path (UTF-8); empty: beside the document (PdfOutputFile)
     short orientation = DMORIENT_PORTRAIT;
     int paperWidth = 2100, paperLength = 2970;  // as in portrait
     int resolution = 600;
@@ -139,6 +145,11 @@ bool LoadPrinterDefaults();
 PrinterSettings& AppPrinterSettings();
 // Names of the printers there are (empty when none).
 std::vector<std::string> AvailablePrinters();
-// A printer for the settings, writing a PDF to `outputFile` when the settings name no printer; the
+// The PDF file (UTF-8) a job writes when the settings name no printer: the settings' output file; else
+// the document's path (Shift-JIS) with ".pdf" added; a document without a path, "<title>.pdf" in the
+// home folder.
+std::string PdfOutputFile(const PrinterSettings& settings, const std::string& title, const std::string& docPath = {});
+// A printer for the settings, writing a PDF to PdfOutputFile when the settings name no printer; the
 // title names the job.
-std::unique_ptr<QPrinter> MakePrinter(const PrinterSettings& settings, const std::string& title);
+std::unique_ptr<QPrinter> MakePrinter(const PrinterSettings& settings, const std::string& title,
+                                      const std::string& docPath = {});

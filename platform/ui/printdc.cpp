@@ -10,6 +10,7 @@
 #include <QPolygon>
 #include <QRawFont>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -50,6 +51,20 @@ QString FamilyOf(const LOGFONT& font) {
     }
     return QStringLiteral("Noto Serif CJK JP");
 }
+
+}  // namespace
+
+std::string InstalledPrintFaceOf(const std::string& face) {
+    LOGFONT lf{};
+    std::memcpy(lf.lfFaceName, face.data(), std::min<std::size_t>(face.size(), LF_FACESIZE - 1));
+    const QString family = FamilyOf(lf);
+    const std::u16string units(reinterpret_cast<const char16_t*>(family.utf16()), static_cast<size_t>(family.size()));
+    std::string sjis;
+    if (zk::utf16ToSjis(units.data(), units.size(), sjis) != ZK_CONV_EXACT) return {};
+    return sjis;
+}
+
+namespace {
 
 QColor ColorOf(COLORREF color) { return QColor::fromRgb(static_cast<QRgb>(ColorRefToRgb(color) | 0xFF000000u)); }
 

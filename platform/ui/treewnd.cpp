@@ -14,6 +14,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
+#include "platform/ui/scroll.h"
 
 #include "platform/base/hooks.h"
 #include "platform/ui/dc.h"
@@ -30,7 +31,8 @@ CTreeWnd::~CTreeWnd() { delete m_dragImage; }
 
 BOOL CTreeWnd::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
     m_id = id;
-    if (!CreateEx(style & ~(WS_VSCROLL | WS_HSCROLL), "", rect, parent)) return FALSE;
+    // The vertical bar is the tree's own, shown while the rows do not all fit.
+    if (!CreateEx((style & ~WS_HSCROLL) | WS_VSCROLL, "", rect, parent)) return FALSE;
     if (style & WS_VISIBLE) ShowWindow(SW_SHOW);
     return TRUE;
 }
@@ -378,6 +380,62 @@ void CTreeWnd::ClampScroll() {
     m_topRow = std::max(0, std::min(m_topRow, rows - fit));
 }
 
+void CTreeWnd::ScrollToRow(int top) {
+    const int old = m_topRow;
+    m_topRow = top;
+    ClampScroll();
+    if (m_topRow != old) Invalidate();
+}
+
+void CTreeWnd::UpdateScrollBar(int rows) {
+    if (!m_hWnd) return;
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    info.nMin = 0;
+    info.nMax = std::max(0, rows - 1);
+    info.nPage = std::max(1u, GetVisibleCount());
+    info.nPos = m_topRow;
+    SCROLLINFO now{};
+    now.cbSize = sizeof now;
+    now.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    // Setting the same values again would only lay the window out again.
+    if (GetScrollInfo(SB_VERT, &now) && now.nMin == info.nMin && now.nMax == info.nMax && now.nPage == info.nPage &&
+        now.nPos == info.nPos)
+        return;
+    SetScrollInfo(SB_VERT, &info, TRUE);
+}
+
+void CTreeWnd::OnSize(UINT, int, int) {
+    ClampScroll();
+    Invalidate();
+}
+
+void CTreeWnd::OnVScroll(UINT code, UINT pos, CScrollBar*) {
+    const int page = std::max(1, static_cast<int>(GetVisibleCount()));
+    switch (code) {
+    case SB_LINEUP: ScrollToRow(m_topRow - 1); break;
+    case SB_LINEDOWN: ScrollToRow(m_topRow + 1); break;
+    case SB_PAGEUP: ScrollToRow(m_topRow - page); break;
+    case SB_PAGEDOWN: ScrollToRow(m_topRow + page); break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION: ScrollToRow(static_cast<int>(pos)); break;
+    case SB_TOP: ScrollToRow(0); break;
+    case SB_BOTTOM: ScrollToRow(1 << 30); break;
+    default: break;
+    }
+}
+
+BOOL CTreeWnd::OnMouseWheel(UINT, short delta, POINT) {
+    // Three rows a notch, as the window system's trees scroll; part notches add up.
+    constexpr int kNotch = 120, kRowsPerNotch = 3;
+    m_wheelRest += delta;
+    const int notches = m_wheelRest / kNotch;
+    m_wheelRest -= notches * kNotch;
+    if (notches != 0) ScrollToRow(m_topRow - notches * kRowsPerNotch);
+    return TRUE;
+}
+
 BOOL CTreeWnd::SortChildrenCB(HTREEITEM parent, PFNTVCOMPARE compare, LPARAM context) {
     Node* node = (parent == TVI_ROOT || !parent) ? &m_nodes[0] : NodeOf(parent);
     if (!node || !compare) return FALSE;
@@ -468,6 +526,7 @@ void CTreeWnd::Paint() {
     GetClientRect(&client);
     dc.FillSolidRect(&client, m_bkColor);
     const std::vector<HTREEITEM> rows = VisibleItems();
+    UpdateScrollBar(static_cast<int>(rows.size()));
     const int h = GetItemHeight();
     const COLORREF lineColor = RGB(128, 128, 128);
     CPen linePen(0, 1, lineColor);

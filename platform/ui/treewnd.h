@@ -150,7 +150,10 @@ protected:
     void OnMouseMove(UINT nFlags, POINT point) override;
     void OnContextMenu(CWnd* wnd, POINT point) override {}
     void OnSetFocus(CWnd* oldWnd) override;
-    void OnSize(UINT type, int cx, int cy) override { Invalidate(); }
+    // A taller window shows rows that were scrolled away; the bar follows the rows that fit.
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnVScroll(UINT code, UINT pos, CScrollBar* bar) override;
+    BOOL OnMouseWheel(UINT nFlags, short delta, POINT point) override;
     // A notification to the parent; its result.
     LRESULT Notify(UINT code, HTREEITEM oldItem = nullptr, HTREEITEM newItem = nullptr);
     void Invalidate();
@@ -181,6 +184,10 @@ private:
     void Paint();
     void MoveSelection(int rows);
     void ClampScroll();
+    // The first row shown moved to `top` (clamped), the window repainted.
+    void ScrollToRow(int top);
+    // The vertical bar set from the rows there are, the rows that fit and the first row shown.
+    void UpdateScrollBar(int rows);
     LRESULT ScriptQuery(UINT message, WPARAM wParam, LPARAM lParam);
 
     std::unordered_map<std::uint32_t, Node> m_nodes;  // id 0: the invisible root
@@ -188,6 +195,7 @@ private:
     std::uint32_t m_selected = 0;
     std::uint32_t m_dropHilite = 0;
     int m_topRow = 0;      // the first row shown
+    int m_wheelRest = 0;   // wheel movement short of a whole notch
     int m_xScroll = 0;     // pixels scrolled to the left
     CImageList* m_images = nullptr;  // not owned
     COLORREF m_textColor = RGB(0, 0, 0);

@@ -432,6 +432,7 @@ public:
     void OutlineCursorRight() override;
     void OutlineCursorUp() override;
     void OutlineCursorDown() override;
+    void OutlineSelectBranch(bool next) override;
     void ScrollOutlineTree(int position) override;
     void NoteLineInserted(CZukaView* view, int line, int offset) override;
     bool OutlineHasFocus() override;

@@ -359,6 +359,8 @@ void CZukaApp::OfferFileAssociation() {
 void CZukaApp::OnFileAssociation() { OfferFileAssociation(); }
 
 bool CZukaApp::StartupDialogsWanted() {
+    // A start that only prints ends when its job ends: no dialog of the start may hold it up.
+    if (theApp.m_cmdInfo.flags & kCmdLinePrint) return false;
     // A run that measures the start or drives the program from outside has nobody to answer a
     // dialog of the first start.
     const char* quiet = std::getenv("ZUKA_NO_STARTUP_DIALOGS");

@@ -104,9 +104,16 @@ void CZukaApp::OnFileOpenInNewInstance() { OpenFilesByDialog(TRUE, nullptr, FALS
 
 SaveDialogResult CZukaApp::PromptSaveFile(SaveDialogRequest& request) {
     if (!HasExplorerShell()) return SaveDialogResult::NotThere;
-    const std::string folder = CurrentFolder();
-    CZkFileDialog dialog(FALSE, request.defaultExt.empty() ? nullptr : request.defaultExt.c_str(),
-                         request.fileName.c_str(), request.flags, request.filter.c_str(), m_pMainWnd);
+    // A document with a path is saved again beside itself: the dialog opens in its folder, offering
+    // its name; otherwise in the current folder.
+    std::string folder = CurrentFolder(), name = request.fileName;
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+        folder = slash == 0 ? std::string("/") : name.substr(0, slash);
+        name.erase(0, slash + 1);
+    }
+    CZkFileDialog dialog(FALSE, request.defaultExt.empty() ? nullptr : request.defaultExt.c_str(), name.c_str(),
+                         request.flags, request.filter.c_str(), m_pMainWnd);
     dialog.UseCodeTemplate();
     dialog.m_ofn.lpstrTitle = request.title.c_str();
     if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();

@@ -2,6 +2,7 @@
 // measures whether each face is fixed-pitch).
 #include "zuka/app/font_list.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/dialog.h"
@@ -48,15 +49,22 @@ const std::vector<std::string>& FillFontList(BYTE charSet, bool fixedPitchOnly) 
     return state.names;
 }
 
-void FillFontCombo(CComboBox* combo, BYTE charSet, const char* currentFace, bool fixedPitchOnly) {
+void FillFontCombo(CComboBox* combo, BYTE charSet, const char* currentFace, bool fixedPitchOnly,
+                   const char* drawnFace) {
     if (!combo) return;
-    const std::vector<std::string>& names = FillFontList(charSet, fixedPitchOnly);
+    std::vector<std::string> names = FillFontList(charSet, fixedPitchOnly);
     const std::string text = combo->GetWindowText();
     combo->ResetContent();
+    // A stored face that is not installed (a Windows face name) shows as the face it is drawn with.
+    const std::string face = currentFace ? currentFace : "";
+    const bool listed = std::find(names.begin(), names.end(), face) != names.end();
+    const std::string drawn = drawnFace ? std::string(drawnFace) : listed ? face : InstalledFaceOf(face);
+    if (currentFace && drawnFace && !drawn.empty() && std::find(names.begin(), names.end(), drawn) == names.end())
+        names.push_back(drawn);
     int selected = -1;
     for (std::size_t i = 0; i < names.size(); ++i) {
         combo->AddString(names[i].c_str());
-        if (currentFace && names[i] == currentFace) selected = static_cast<int>(i);
+        if (currentFace && names[i] == drawn) selected = static_cast<int>(i);
     }
     if (selected >= 0) {
         combo->SetCurSel(selected);

@@ -11,8 +11,12 @@ class CComboBox;
 // Empties the combo box and adds the face names of the character set (SHIFTJIS_CHARSET for faces with
 // Japanese, ANSI_CHARSET for faces with Latin), only fixed-pitch ones (by their measured advances) when
 // asked, never a vertical face (a name beginning with '@'). The face equal to `currentFace` is selected
-// and shown; an unknown face leaves the combo with no selection and its text as it was.
-void FillFontCombo(CComboBox* combo, BYTE charSet, const char* currentFace, bool fixedPitchOnly);
+// and shown; a face that is not installed selects the installed face it is drawn with; a face drawn with
+// none of the listed faces leaves the combo with no selection and its text as it was.
+// `drawnFace`, when given, is the installed face the current face is drawn with (a printer's mapping);
+// a drawn face the list lacks is added to it, so that the combo shows the face in use.
+void FillFontCombo(CComboBox* combo, BYTE charSet, const char* currentFace, bool fixedPitchOnly,
+                   const char* drawnFace = nullptr);
 
 // The names FillFontCombo lists, in the enumeration's order (the process-wide list it refills).
 const std::vector<std::string>& FillFontList(BYTE charSet, bool fixedPitchOnly);

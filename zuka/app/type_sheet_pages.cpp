@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/ui/filedlg.h"
 #include "platform/ui/menu.h"
+#include "platform/ui/print.h"
 #include "zuka/app/app.h"
 #include "zuka/app/app_sheet_ddx.h"
 #include "zuka/app/font_list.h"
@@ -22,19 +24,34 @@ void Text(CDataExchange* dx, int id, std::string& value, int max = kTextMax) {
     DDV_MaxChars(dx, value, max);
 }
 
-void FontCombo(CDialog& page, int id, BYTE charSet, const std::string& face) {
-    if (auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(id))) FillFontCombo(combo, charSet, face.c_str(), true);
+// The installed face a stored face is drawn with, on the screen or on paper.
+std::string DrawnFace(const std::string& face, bool print) {
+    return print ? InstalledPrintFaceOf(face) : InstalledFaceOf(face);
 }
 
-// A font combo's choice; a face the list lacks keeps the member as it was.
-void FontChoice(CDataExchange* dx, CDialog& page, int id, std::string& face) {
+void FontCombo(CDialog& page, int id, BYTE charSet, const std::string& face, bool print = false) {
+    auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(id));
+    if (!combo) return;
+    const std::string drawn = DrawnFace(face, print);
+    FillFontCombo(combo, charSet, face.c_str(), true, print ? drawn.c_str() : nullptr);
+}
+
+// A font combo's choice; a face the list lacks, or the installed face that stands for the stored one,
+// keeps the member as it was.
+void FontChoice(CDataExchange* dx, CDialog& page, int id, std::string& face, bool print = false) {
     auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(id));
     if (!combo) return;
     if (dx->m_bSaveAndValidate) {
-        if (combo->GetCurSel() >= 0) DDX_CBString(dx, id, face);
-    } else {
-        DDX_CBString(dx, id, face);
+        if (combo->GetCurSel() < 0) return;
+        std::string chosen;
+        DDX_CBString(dx, id, chosen);
+        if (chosen != face && chosen != DrawnFace(face, print)) face = chosen;
+        return;
     }
+    // The stored face, or the installed one it is drawn with.
+    int at = combo->FindStringExact(-1, face.c_str());
+    if (at < 0) at = combo->FindStringExact(-1, DrawnFace(face, print).c_str());
+    if (at >= 0) combo->SetCurSel(at);
 }
 
 constexpr const char* kDefaultType = "Default";
@@ -221,8 +238,8 @@ BOOL CZukaPropertyPagePrint::OnInitDialog() {
     SpinRange(*this, 1031, 0, 64);
     SpinRange(*this, 1037, 0, 64);
     SpinRange(*this, 1033, 0, 64);
-    FontCombo(*this, 1154, SHIFTJIS_CHARSET, m_jFontFace);
-    FontCombo(*this, 1155, ANSI_CHARSET, m_eFontFace);
+    FontCombo(*this, 1154, SHIFTJIS_CHARSET, m_jFontFace, true);
+    FontCombo(*this, 1155, ANSI_CHARSET, m_eFontFace, true);
     const BOOL result = CZukaPropertyPage::OnInitDialog();
     ApplyEnabling();
     return result;
@@ -238,8 +255,8 @@ void CZukaPropertyPagePrint::DoDataExchange(CDataExchange* dx) {
     DDX_Check(dx, 1094, m_formFeed);
     DDX_Radio(dx, 1140, m_orientation);
     DDX_Radio(dx, 1142, m_columns);
-    FontChoice(dx, *this, 1154, m_jFontFace);
-    FontChoice(dx, *this, 1155, m_eFontFace);
+    FontChoice(dx, *this, 1154, m_jFontFace, true);
+    FontChoice(dx, *this, 1155, m_eFontFace, true);
     DDX_Radio(dx, 1014, m_sizeBy);
     // Every number is checked, the spin's range standing in where the field has no range of its own.
     Number(dx, 1043, m_fontSize, 1, 64);

@@ -257,6 +257,8 @@ public:
     int FindLineByText(const std::string& text, bool exact);
     // The last line holds no text (the file ended with a line end, or the document is empty).
     bool IsLastLineEmpty();
+    // The plain title: the modified mark belongs to the window's title, not to the name.
+    std::string GetPromptName() const override;
     // The title without the modified mark " *"; a title of two bytes or fewer is taken as it is.
     void GetPlainTitle(std::string* out) const;
     // Not modified, no path and not the Output document: a new document nobody has used.

@@ -92,6 +92,13 @@ void CZukaDoc::GetPlainTitle(std::string* out) const
         out->resize(out->size() - 2);
 }
 
+std::string CZukaDoc::GetPromptName() const
+{
+    std::string name;
+    GetPlainTitle(&name);
+    return name.empty() ? CDocument::GetPromptName() : name;
+}
+
 bool CZukaDoc::IsUntouched() const
 {
     return !IsModified() && GetPathName().empty() && !(m_file.m_protect & kProtectSpecial);

@@ -706,7 +706,7 @@ void COutlineBar::SearchTree(bool backward) {
     theApp.SetStatusText(kNotFound);
 }
 
-void COutlineBar::SelectSiblingOfParent(bool next) {
+void COutlineBar::SelectBranch(bool next) {
     HTREEITEM sel = m_tree.GetSelectedItem();
     if (!sel) return;
     HTREEITEM base = m_tree.GetParentItem(sel) ? m_tree.GetParentItem(sel) : sel;
@@ -961,10 +961,12 @@ BOOL COutlineBar::OnCommand(WPARAM wParam, LPARAM lParam) {
         const bool down = id == 32913;
         if (prompt == '/' || prompt == '?') down ? theApp.CmdLineFindHistoryNewer() : theApp.CmdLineFindHistoryOlder();
         else if (prompt == ':') down ? theApp.CmdLineExHistoryNewer() : theApp.CmdLineExHistoryOlder();
-        else if (GetKeyState(VK_CONTROL) < 0) SelectSiblingOfParent(down);
+        else if (GetKeyState(VK_CONTROL) < 0) SelectBranch(down);
         else CursorKey(down ? VK_DOWN : VK_UP, TakeCount());
         return TRUE;
     }
+    case 32933: SelectPrevBranch(); return TRUE;
+    case 32934: SelectNextBranch(); return TRUE;
     case 32916:
     case 32920:
         if (searchLine) id == 32916 ? theApp.CmdLineCursorHome() : theApp.CmdLineCursorEnd();

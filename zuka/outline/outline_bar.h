@@ -156,7 +156,11 @@ public:
     void OnTreeDoubleClick();
     void FocusSelectedView();
     void CursorKey(UINT vk, int count);
-    void SelectSiblingOfParent(bool next);
+    // The next / previous sibling of the selected node's parent, or of the node itself when it is a
+    // root node (Ctrl+Down / Ctrl+Up); nothing when there is none.
+    void SelectNextBranch() { SelectBranch(true); }
+    void SelectPrevBranch() { SelectBranch(false); }
+    void SelectBranch(bool next);
     void SelectFirstOrLastSibling(bool last);
     void MoveByVisible(int rows);
     void ShowContextMenu(POINT screen);

@@ -145,6 +145,9 @@ void CZukaApp::OutlineCursorUp() {
 void CZukaApp::OutlineCursorDown() {
     if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32913, 0);
 }
+void CZukaApp::OutlineSelectBranch(bool next) {
+    if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, next ? 32934 : 32933, 0);
+}
 void CZukaApp::ScrollOutlineTree(int position) {
     if (COutlineBar* bar = Bar()) bar->m_tree.SetHScroll(position);
 }

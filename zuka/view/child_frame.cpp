@@ -20,6 +20,9 @@ using view_internal::AppOptions;
 // Whether the application had an active window when the pointer last came over a document window.
 bool g_appWasActive = true;
 
+// The last activation order given to a document window.
+std::uint64_t g_lastActivation = 0;
+
 }  // namespace
 
 // ---- Splitter ----------------------------------------------------------------------------------------
@@ -98,6 +101,8 @@ BOOL CChildFrame::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
 
 int CChildFrame::OnCreate(CREATESTRUCT* cs) {
     if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
+    // A new window comes on top of the others.
+    m_activationOrder = ++g_lastActivation;
     if (ViewServices().HasOutlineBar()) ViewServices().AddDocumentNode(this);
     return 0;
 }
@@ -105,6 +110,11 @@ int CChildFrame::OnCreate(CREATESTRUCT* cs) {
 BOOL CChildFrame::DestroyWindow() {
     if (m_hWnd && ViewServices().HasOutlineBar()) ViewServices().RemoveDocumentNode(this);
     return CMDIChildWnd::DestroyWindow();
+}
+
+void CChildFrame::OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) {
+    if (activate) m_activationOrder = ++g_lastActivation;
+    CMDIChildWnd::OnMDIActivate(activate, activateWnd, deactivateWnd);
 }
 
 void CChildFrame::OnSetFocus(CWnd* oldWnd) {

@@ -53,6 +53,9 @@ public:
 
     CChildSplitterWnd m_wndSplitter;
     std::uint32_t m_outlineChangeCount = 0xFFFFFFFF;
+    // When the window was made or last activated, in the order of all document windows: the larger,
+    // the nearer the top of the window order.
+    std::uint64_t m_activationOrder = 0;
 
     // The rectangle for the next child frame, set by the ex commands while they open a window at a
     // given place; null otherwise.
@@ -69,6 +72,7 @@ protected:
     BOOL OnNcActivate(BOOL active) override;
     BOOL OnSetCursor(CWnd* wnd, UINT hitTest, UINT message) override;
     int OnMouseActivate(CWnd* topParent, UINT hitTest, UINT message) override;
+    void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) override;
     DECLARE_MESSAGE_MAP()
 
 private:

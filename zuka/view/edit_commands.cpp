@@ -504,8 +504,12 @@ void CZukaView::OnCancelMode() {
 
 void CZukaView::OnMoveOrDraw(UINT id) {
     CViewServices& shell = ViewServices();
-    // The outline pane's branch keys are the pane's own.
-    if (shell.OutlineHasFocus()) return;
+    // While the outline pane has the focus the scroll keys step through its branches; the others
+    // do nothing.
+    if (shell.OutlineHasFocus()) {
+        if (id == kIdScrollDownOrDraw || id == kIdScrollUpOrDraw) shell.OutlineSelectBranch(id == kIdScrollDownOrDraw);
+        return;
+    }
     const unsigned count = shell.TakeRepeatCount();
     if (ZukaApp().state & kAppStateRuledLineMode) {
         if (const RuledLineKeyRow* key = FindRuledLineKey(id))

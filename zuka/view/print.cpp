@@ -286,7 +286,7 @@ void CZukaView::OnBeginPrinting(CDC* /*pDC*/, CPrintInfo* /*pInfo*/) { m_bPrinti
 
 void CZukaView::OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) { CView::OnPrepareDC(pDC, pInfo); }
 
-void CZukaView::OnEndPrinting(CDC* /*pDC*/, CPrintInfo* /*pInfo*/) {
+void CZukaView::OnEndPrinting(CDC* /*pDC*/, CPrintInfo* pInfo) {
     std::vector<std::uint32_t>().swap(m_printPageStarts);
     CZukaDoc* doc = GetDocument();
     CLayoutList* layout = GetLayout();
@@ -326,7 +326,14 @@ void CZukaView::OnEndPrinting(CDC* /*pDC*/, CPrintInfo* /*pInfo*/) {
         m_topLine = std::min(display(TextPos{m_printSavedTopLine, 0}).line, std::max(m_displayLineCount - 1, 0));
     }
     UpdateScrollBars();
-    if (ZukaApp().state & kAppStatePrintAndEnd) ViewServices().PostCommandToMainFrame(kIdAppExit);
+    if (ZukaApp().state & kAppStatePrintAndEnd) {
+        // Printed from the command line with no printer: the user is told where the PDF went.
+        if (pInfo && !pInfo->m_bPreview && !pInfo->m_strPdfFile.empty()) {
+            std::fprintf(stdout, "%s\n", pInfo->m_strPdfFile.c_str());
+            std::fflush(stdout);
+        }
+        ViewServices().PostCommandToMainFrame(kIdAppExit);
+    }
 }
 
 // ---- One sheet -----------------------------------------------------------------------------------------
@@ -496,6 +503,8 @@ void CZukaView::DrawHeaderFooter(CDC* pDC, CPrintInfo* pInfo, CZukaDoc* doc, int
     CTypeProp* type = m_pTypeProp;
     if (!type || m_printTotalLineCount < 1 || m_printTotalCharCount < 1) return;
     const std::int64_t lineH = H / m_printTotalLineCount;
+    const std::int64_t left = type->printLeftMargin * W / m_printTotalCharCount;
+    const std::int64_t right = type->printRightMargin * W / m_printTotalCharCount;
     auto write = [&](const std::string& tmpl, std::int64_t y) {
         std::string parts[3];
         ExpandPrintTemplate(doc, pInfo, tmpl, parts[0], parts[1], parts[2]);
@@ -503,7 +512,8 @@ void CZukaView::DrawHeaderFooter(CDC* pDC, CPrintInfo* pInfo, CZukaDoc* doc, int
             const std::string& text = parts[k];
             if (text.empty()) continue;
             const std::int64_t width = static_cast<std::int64_t>(text.size()) * W / m_printTotalCharCount;
-            const std::int64_t x = k == 0 ? 0 : k == 1 ? (W - width) / 2 : W - width;
+            // The left and right texts keep to the margins the text lines keep.
+            const std::int64_t x = k == 0 ? left : k == 1 ? (W - width) / 2 : W - right - width;
             pDC->TextOut(static_cast<int>(x), static_cast<int>(y), text.data(), static_cast<int>(text.size()));
         }
     };

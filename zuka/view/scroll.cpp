@@ -417,7 +417,6 @@ void CZukaView::OnKillFocus(CWnd* newWnd) {
         app.activeView = nullptr;
         app.activeDoc = nullptr;
     }
-    app.lastUnfocusedView = this;
     if (app.lastFocusWindow == this) app.lastFocusWindow = nullptr;
     CZukaDoc* doc = GetDocument();
     if (doc && !doc->GetPathName().empty() && !ViewServices().IsOutlinePane(newWnd)) {

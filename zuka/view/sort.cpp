@@ -138,6 +138,8 @@ void CZukaView::SortLines(bool descending, int first, int last, int keyOffset) {
     CZukaDoc* doc = GetDocument();
     if (!doc || !CanEdit()) return;
     const std::uint32_t generation = doc->m_generation;
+    // Sorting a large text takes a while.
+    CWaitCursor wait;
     LastLineGuard guard;
     if (!PrepareRange(*this, *doc, first, last, guard)) return;
     const bool layoutMode = IsLayoutMode() && GetLayout();
@@ -188,6 +190,7 @@ bool CZukaView::BlockSort(const char* pattern, int flags, bool descending, int f
                                    MB_OK);
         return false;
     }
+    CWaitCursor wait;
     CLineList& lines = doc->m_lines;
     const int lastLine = lines.GetLineCount() - 1;
     first = std::max(first, 0);

@@ -70,7 +70,6 @@ CZukaView::~CZukaView() {
     }
     if (app.scriptView == this) app.scriptView = nullptr;
     if (app.lastFocusWindow == this) app.lastFocusWindow = nullptr;
-    if (app.lastUnfocusedView == this) app.lastUnfocusedView = nullptr;
     if (ZukaApp().outputView == static_cast<CViewObserver*>(this)) ZukaApp().outputView = nullptr;
 }
 
@@ -406,6 +405,8 @@ ON_COMMAND(CZukaView::kIdCompareDocuments, &CZukaView::OnCompareDocuments)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdCompareDocuments, &CZukaView::OnUpdateCompareDocuments)
 ON_COMMAND(CZukaView::kIdGoToPartnerLine, &CZukaView::OnGoToPartnerLine)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdGoToPartnerLine, &CZukaView::OnUpdateHasComparePartner)
+ON_COMMAND(CZukaView::kIdClearCompare, &CZukaView::OnClearCompare)
+ON_UPDATE_COMMAND_UI(CZukaView::kIdClearCompare, &CZukaView::OnUpdateHasComparePartner)
 ON_COMMAND(CZukaView::kIdNextDiffBoundary, &CZukaView::OnNextDiffBoundary)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdNextDiffBoundary, &CZukaView::OnUpdateHasComparePartner)
 ON_COMMAND(CZukaView::kIdPrevDiffBoundary, &CZukaView::OnPrevDiffBoundary)

@@ -1281,6 +1281,7 @@ public:
     static constexpr UINT kIdCompareDocuments = 33123;   // 文書比較
     static constexpr UINT kIdGoToPartnerLine = 33124;    // 対応する行へ
     static constexpr UINT kIdNextDiffBoundary = 33125;   // 次の一致・不一致行へ
+    static constexpr UINT kIdClearCompare = 33126;       // 比較結果をクリア
     static constexpr UINT kIdPrevDiffBoundary = 33127;   // 前の一致・不一致行へ
     static constexpr UINT kIdFontMinimum = 33128;        // フォントを最小に
     static constexpr UINT kIdFontRestore = 33129;        // フォントを元に戻す
@@ -1299,6 +1300,8 @@ public:
     void OnCompareDocuments();
     void OnUpdateCompareDocuments(CCmdUI* cmdUI);
     void OnGoToPartnerLine();
+    // Ends the document's comparison.
+    void OnClearCompare();
     void OnNextDiffBoundary();
     void OnPrevDiffBoundary();
     void OnUpdateHasComparePartner(CCmdUI* cmdUI);

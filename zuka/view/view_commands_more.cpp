@@ -117,21 +117,24 @@ void CZukaView::OnUpdateBrowseMode(CCmdUI* cmdUI) { cmdUI->SetCheck((ZukaApp().s
 
 CZukaView* CZukaView::FindOtherDocumentView() const {
     CChildFrame* own = GetChildFrame();
-    auto usable = [&](CZukaView* view) {
-        return view && view->m_hWnd && !view->IsOutputView() && view->GetChildFrame() && view->GetChildFrame() != own;
-    };
-    // The view that lost the focus last belongs to the window that was active before this one.
-    CZukaView* last = ZukaViewApp().lastUnfocusedView;
-    if (usable(last)) return FrameView(last->GetChildFrame());
     const CZukaDoc* doc = GetDocument();
     CDocTemplate* docTemplate = doc ? CDocTemplate::FromDocument(doc) : nullptr;
     if (!docTemplate) return nullptr;
+    // The windows in their order, the most recently active first: the first other one that shows a
+    // document.
+    CZukaView* found = nullptr;
+    std::uint64_t foundOrder = 0;
     for (CDocument* other : docTemplate->GetDocuments())
         for (CFrameWnd* frame : CDocTemplate::FramesOf(other)) {
-            CZukaView* view = FrameView(dynamic_cast<CChildFrame*>(frame));
-            if (usable(view)) return view;
+            auto* child = dynamic_cast<CChildFrame*>(frame);
+            CZukaView* view = FrameView(child);
+            if (!view || !view->m_hWnd || view->IsOutputView() || child == own) continue;
+            if (!found || child->m_activationOrder > foundOrder) {
+                found = view;
+                foundOrder = child->m_activationOrder;
+            }
         }
-    return nullptr;
+    return found;
 }
 
 void CZukaView::OnUpdateCompareDocuments(CCmdUI* cmdUI) {
@@ -144,6 +147,10 @@ void CZukaView::OnCompareDocuments() {
     CZukaDoc* doc = GetDocument();
     if (!other || !doc || other->GetDocument() == doc) return;
     doc->CompareWith(other->GetDocument(), false);
+}
+
+void CZukaView::OnClearCompare() {
+    if (CZukaDoc* doc = GetDocument(); doc && doc->GetComparePartner()) doc->EndCompare();
 }
 
 void CZukaView::OnUpdateHasComparePartner(CCmdUI* cmdUI) {

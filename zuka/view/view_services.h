@@ -65,6 +65,8 @@ public:
     virtual void OutlineCursorRight() {}
     virtual void OutlineCursorUp() {}
     virtual void OutlineCursorDown() {}
+    // The pane's next or previous branch (Ctrl+Down, Ctrl+Up while it has the focus).
+    virtual void OutlineSelectBranch(bool /*next*/) {}
     // The pane's tree scrolled sideways to a position (SB_THUMBPOSITION; 0 the left edge, 0xFFFF the right).
     virtual void ScrollOutlineTree(int /*position*/) {}
 
@@ -265,7 +267,6 @@ struct CViewAppState {
     CZukaDoc* activeDoc = nullptr;
     CZukaView* scriptView = nullptr;       // the view that launched the running script
     CWnd* lastFocusWindow = nullptr;       // a view or the outline pane
-    CZukaView* lastUnfocusedView = nullptr;
     std::string recentPaths[2];            // the two most recent file paths of views that lost the focus
     int pendingStartLine = 0;              // from the command line's "line="; -1 the last line
     std::string startupCommand;            // handed over at start-up or by another instance

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <filesystem>
@@ -38,6 +39,7 @@
 #include "zuka/app/tips_dialog.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/undo.h"
+#include "zuka/settings/key_assign.h"
 #include "zuka/text/text_pos.h"
 #include "zuka/view/view.h"
 
@@ -595,6 +597,31 @@ TEST_F(AssocTest, TipsHtmlBecomesTipText) {
                  {"cut <i here", "cut "},        {"<bR>x", "x"},
                  {"\x93\xfa\x96\x7b<br>\x8c\xea" /* 日本<br>語 */, "\x93\xfa\x96\x7b\r\n\x8c\xea"}};
     for (const auto& c : cases) EXPECT_EQ(HtmlToTipText(c.in), c.out) << c.in;
+}
+
+// A key our tips name is the key the key assignments give to what the tip says it does.
+TEST_F(AssocTest, TipsNameTheKeysOfTheKeyAssignments) {
+    const std::string tips = ReadFile(std::string(ZUKA_BUILD_DIR) + "/zuka/tips.htm");
+    ASSERT_FALSE(tips.empty());
+    const CKeyAssignTable* keys = theApp.GetKeyAssignTable();
+    ASSERT_NE(keys, nullptr);
+    struct Case {
+        const char* says;  // what the tip says the key does, after " で" (UTF-8)
+        WORD command;
+    };
+    const Case cases[] = {{"元に戻", 57643}, {"やり直", 57644}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.says);
+        const std::string after = Iconv(std::string(" \xe3\x81\xa7") + c.says);  // " で" and the words
+        const std::size_t at = tips.find(after);
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t start = tips.rfind("Ctrl+", at);
+        ASSERT_NE(start, std::string::npos);
+        const std::string named = tips.substr(start, at - start);
+        std::vector<std::string> assigned;
+        keys->GetKeysForCommand(c.command, assigned);
+        EXPECT_NE(std::find(assigned.begin(), assigned.end(), named), assigned.end()) << named;
+    }
 }
 
 TEST_F(AssocTest, TipsTheCommandShowsOurTipsFileAndItsDialog) {

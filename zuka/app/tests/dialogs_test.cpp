@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -248,6 +249,30 @@ TEST_F(DialogsTest, SaveAsWithEucLfAndTheBoxTickedWritesWhatIconvGives) {
     EXPECT_EQ(doc->m_file.m_lineEnd, kNewlineLf);
     EXPECT_EQ(doc->m_file.m_bRewriteLineEnds, 1);
     EXPECT_FALSE(doc->IsModified());
+}
+
+// Save As opens in the document's folder, whichever folder is current.
+TEST_F(DialogsTest, SaveAsOpensInTheDocumentsFolder) {
+    std::filesystem::create_directory(m_dir + "/docs");
+    std::filesystem::create_directory(m_dir + "/elsewhere");
+    const std::string path = m_dir + "/docs/kept.txt";
+    WriteFile(path, "kept\r\n");
+    CZukaDoc* doc = Open(path);
+    ASSERT_NE(doc, nullptr);
+    FocusView();
+    ASSERT_EQ(chdir((m_dir + "/elsewhere").c_str()), 0);
+    QString startFolder, proposed;
+    FileDialogDriver driver([&](QFileDialog* d) {
+        startFolder = d->directory().absolutePath();
+        if (auto* edit = d->findChild<QLineEdit*>("fileNameEdit")) proposed = edit->text();
+        static_cast<QDialog*>(d)->reject();
+    });
+    Command(kIdFileSaveAs);
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(startFolder.toStdString(), m_dir + "/docs");
+    EXPECT_EQ(proposed.toStdString(), "kept.txt");
+    EXPECT_EQ(doc->GetPathName(), path);
+    ASSERT_EQ(chdir(m_dir.c_str()), 0);
 }
 
 TEST_F(DialogsTest, SaveDialogShowsAndGivesBackTheCodesInTheirChoiceOrder) {

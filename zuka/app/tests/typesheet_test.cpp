@@ -22,6 +22,8 @@
 
 #include "platform/base/osboundary.h"
 #include "platform/base/registry.h"
+#include "platform/ui/filedlg.h"
+#include "platform/ui/print.h"
 #include "zuka/app/app.h"
 #include "zuka/app/color_buttons.h"
 #include "zuka/app/main_frame.h"
@@ -686,6 +688,47 @@ TEST_F(TypeSheet, RuleListEditing) {
     EXPECT_EQ(kept.back().rfind("regexp\tone\t", 0), 0u) << kept.back();
     Type("tsa").SetKeywordRuleTexts({});
     Type("tsa").SaveToRegistry();
+}
+
+// A type's faces are stored by their Windows names: the font combos show the installed face each is
+// drawn with, and OK without a change keeps the stored names. The size radios are one group across
+// their edits: the one of the type's way of sizing is set, and choosing another clears it.
+TEST_F(TypeSheet, FontCombosAndSizeRadiosShowWhatTheTypeUses) {
+    CTypeProp& type = Type("tsa");
+    const std::string jPrint = type.print_jFontFace, ePrint = type.print_eFontFace, jView = type.jFontFace;
+    ASSERT_FALSE(jPrint.empty());
+    type.fs_lc_cc = 1;
+    auto shown = [](CPropertyPage& page, int id) {
+        auto* combo = dynamic_cast<CComboBox*>(page.GetDlgItem(id));
+        std::string text;
+        if (combo && combo->GetCurSel() >= 0) combo->GetLBText(combo->GetCurSel(), text);
+        return text;
+    };
+    RunSheet(ViewOf(A1()), [&](CZukaPropertySheet& sheet) {
+        CPropertyPage& print = Turn(sheet, CZukaPropertyPagePrint::kIndex);
+        Pump();
+        // The faces printing draws with: the serif face for the Mincho default.
+        EXPECT_EQ(shown(print, 1154), InstalledPrintFaceOf(jPrint));
+        EXPECT_EQ(shown(print, 1155), InstalledPrintFaceOf(ePrint));
+        EXPECT_FALSE(shown(print, 1154).empty());
+        EXPECT_EQ(print.GetCheckedRadioButton(1014, 1119), 1118);
+        EXPECT_TRUE(Shot("type_sheet_print_fonts", &sheet));
+        PressButton(print, 1014);
+        EXPECT_EQ(print.IsDlgButtonChecked(1118), BST_UNCHECKED);
+        EXPECT_EQ(print.GetCheckedRadioButton(1014, 1119), 1014);
+        CPropertyPage& view = Turn(sheet, CZukaPropertyPageView::kIndex);
+        Pump();
+        EXPECT_EQ(shown(view, 1234), InstalledFaceOf(jView));
+        EXPECT_FALSE(shown(view, 1234).empty());
+        EXPECT_TRUE(Shot("type_sheet_view_font", &sheet));
+        PressButton(sheet, IDOK);
+    });
+    EXPECT_EQ(type.print_jFontFace, jPrint);
+    EXPECT_EQ(type.print_eFontFace, ePrint);
+    EXPECT_EQ(type.jFontFace, jView);
+    EXPECT_EQ(type.fs_lc_cc, 0);
+    type.fs_lc_cc = 1;
+    type.SaveToRegistry();
 }
 
 TEST_F(TypeSheet, ScreenshotsOfTheNinePages) {

@@ -107,6 +107,28 @@ TEST_F(ShellDocTest, LastLineTitleAndUntouchedFollowTheDocument)
     EXPECT_FALSE(output->IsUntouched()) << "the Output document";
 }
 
+// The save question names the document by its title without the modified mark, which belongs to the
+// window's title; an untitled document is "無題".
+TEST_F(ShellDocTest, TheSaveQuestionNamesTheDocumentWithoutTheModifiedMark)
+{
+    struct Case {
+        const char* title;
+        const char* name;  // UTF-8
+    };
+    for (const Case& c : {Case{"u16_crlf.txt *", "u16_crlf.txt"}, Case{"a.txt", "a.txt"}, Case{"", "無題"}}) {
+        SCOPED_TRACE(c.title);
+        CScriptedHooks hooks;
+        auto doc = NewDoc();
+        doc->SetTitle(c.title);
+        doc->SetModifiedFlag(TRUE);
+        hooks.AnswerMessageBox(IDNO);
+        EXPECT_TRUE(doc->SaveModified());
+        ASSERT_EQ(hooks.MessageBoxes().size(), 1u);
+        EXPECT_EQ(hooks.MessageBoxes()[0].text, Iconv(std::string(c.name) + " への変更を保存しますか?", "SHIFT_JIS"));
+        doc->SetModifiedFlag(FALSE);
+    }
+}
+
 TEST_F(ShellDocTest, CodeNamesReadAndSetAsTheTablesSay)
 {
     auto doc = NewDoc();

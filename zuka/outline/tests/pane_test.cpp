@@ -18,6 +18,7 @@
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,18 @@ protected:
         WriteFile(s_root + "/a/a9.txt", "nine\r\n");
         WriteFile(s_root + "/a/a.txt", "plain\r\n");
         WriteFile(s_root + "/b/notes.txt", kNotes);
-        s_started = StartApp({});
+        // The program started with three files in two folders.
+        ::mkdir((s_root + "/start1").c_str(), 0755);
+        ::mkdir((s_root + "/start2").c_str(), 0755);
+        WriteFile(s_root + "/start1/one.txt", "one\r\n");
+        WriteFile(s_root + "/start1/two.md", "# two\r\n");
+        WriteFile(s_root + "/start2/three.txt", "three\r\n");
+        // Named as a user types them, from the folder the program starts in.
+        char here[4096];
+        const std::string cwd = ::getcwd(here, sizeof here) ? here : "";
+        ::chdir(s_root.c_str());
+        s_started = StartApp({"start1/one.txt", "start1/two.md", "start2/three.txt"});
+        ::chdir(cwd.c_str());
     }
     static void TearDownTestSuite() { StopApp(); }
     void SetUp() override {
@@ -113,6 +125,109 @@ protected:
 };
 std::string PaneTest::s_root;
 bool PaneTest::s_started = false;
+
+// Every document opened at the start has its node from the start, under its folder's node, whichever
+// of them is active; the tree shows its first rows.
+TEST_F(PaneTest, TheFilesOfTheStartHaveTheirNodesUnderTheirFolders) {
+    Pump();
+    const std::string tree = TreeText();
+    EXPECT_NE(tree.find(s_root + "/start1/\n  one.txt\n  two.md\n"), std::string::npos) << tree;
+    EXPECT_NE(tree.find(s_root + "/start2/\n  three.txt\n"), std::string::npos) << tree;
+    for (HTREEITEM r = Tree().GetRootItem(); r; r = Tree().GetNextSiblingItem(r))
+        EXPECT_EQ(Bar()->m_tree.GetNodeKind(r), kNodeDirectory) << Tree().GetItemText(r);
+    EXPECT_EQ(Tree().GetTopRow(), 0);
+    ASSERT_TRUE(Shot("outline-start"));
+}
+
+// More rows than the pane holds: the bar shows, the wheel and the bar scroll the rows, and the first
+// row can always be brought back.
+TEST_F(PaneTest, ALongTreeScrollsByItsBarAndTheWheel) {
+    std::string text;
+    for (int i = 1; i <= 80; ++i) text += std::to_string(i) + ". Heading\r\n";
+    WriteFile(s_root + "/a/scroll.txt", text);
+    CZukaView* view = OpenFile(s_root + "/a/scroll.txt");
+    ASSERT_NE(view, nullptr);
+    view->AnalyzeOutline();
+    Pump();
+    const int rows = static_cast<int>(Tree().VisibleItems().size());
+    const int fit = static_cast<int>(Tree().GetVisibleCount());
+    ASSERT_GT(rows, fit + 10);
+    ::UpdateWindow(Tree().GetSafeHwnd());
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_ALL;
+    ASSERT_TRUE(Tree().GetScrollInfo(SB_VERT, &info));
+    EXPECT_EQ(info.nMax, rows - 1);
+    EXPECT_EQ(static_cast<int>(info.nPage), fit);
+    RECT client{}, window{};
+    Tree().GetClientRect(&client);
+    Tree().GetWindowRect(&window);
+    EXPECT_LT(client.right - client.left, window.right - window.left) << "the bar takes its room";
+    ASSERT_TRUE(Shot("outline-scroll-bar"));
+    // The wheel, as the user turns it over the tree: three rows a notch, down and back up to the top.
+    QWidget* widget = Tree().GetWidget();
+    auto wheel = [&](int delta) {
+        const QPointF at(20, 20);
+        QWheelEvent e(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget, &e);
+        Pump();
+    };
+    Tree().SendMessage(WM_VSCROLL, SB_TOP, 0);
+    EXPECT_EQ(Tree().GetTopRow(), 0);
+    wheel(-120);
+    EXPECT_EQ(Tree().GetTopRow(), 3);
+    wheel(-240);
+    EXPECT_EQ(Tree().GetTopRow(), 9);
+    wheel(120 * 10);
+    EXPECT_EQ(Tree().GetTopRow(), 0);
+    // The bar's own requests.
+    Tree().SendMessage(WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(Tree().GetTopRow(), fit);
+    Tree().SendMessage(WM_VSCROLL, SB_BOTTOM, 0);
+    EXPECT_EQ(Tree().GetTopRow(), rows - fit);
+    Tree().SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 5), 0);
+    EXPECT_EQ(Tree().GetTopRow(), 5);
+    Tree().SendMessage(WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(Tree().GetTopRow(), 4);
+    view->GetDocument()->OnCloseDocument();
+    Pump();
+}
+
+// Ctrl+Down and Ctrl+Up in the pane go to the next and the previous branch: the sibling of the
+// selected heading's parent.
+TEST_F(PaneTest, CtrlDownAndCtrlUpStepThroughTheBranches) {
+    WriteFile(s_root + "/b/branches.txt", "1. A\r\n1.1 a\r\n2. B\r\n2.1 b\r\n3. C\r\n");
+    CZukaView* view = OpenFile(s_root + "/b/branches.txt");
+    ASSERT_NE(view, nullptr);
+    view->AnalyzeOutline();
+    Pump();
+    HTREEITEM doc = Bar()->FindDocumentItem(view->GetChildFrame());
+    ASSERT_NE(doc, nullptr);
+    struct Case {
+        const char* from;
+        bool down;
+        const char* to;
+    };
+    const Case cases[] = {
+        {"2.1 b", true, "3. C"},
+        {"2.1 b", false, "1. A"},
+        {"1.1 a", false, "1.1 a"},  // the first branch: nothing before it
+        {"1.1 a", true, "2. B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + (c.down ? " Ctrl+Down" : " Ctrl+Up"));
+        Tree().SelectItem(FindNode(c.from, doc));
+        Tree().SetFocus();
+        Pump();
+        Tree().SelectItem(FindNode(c.from, doc));
+        Press(&Tree(), static_cast<WORD>(c.down ? VK_DOWN : VK_UP), Qt::ControlModifier);
+        Pump();
+        EXPECT_EQ(Tree().GetItemText(Tree().GetSelectedItem()), c.to);
+    }
+    view->GetDocument()->OnCloseDocument();
+    Pump();
+}
 
 TEST_F(PaneTest, FoldersDocumentsOrderAndUnsavedDocument) {
     OpenFile(s_root + "/a/a10.txt");

@@ -4,14 +4,18 @@
 // DC, jobs refused before any page, the layout given back, and pictures of sheets (pdftoppm) that are
 // looked at and checked to hold no colour.
 #include <QImage>
+#include <QLabel>
+#include <QWidget>
 #include <QString>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -279,6 +283,68 @@ TEST_F(PrintTest, TextComesOutInOrderWithLineNumbersAndAFormFeedIsNotPrinted) {
     EXPECT_NE(RunTool({"pdffonts", s_folder + "/order.pdf"}).find("NotoSerifCJK"), std::string::npos);
 }
 
+// Where the words stand on the first page, as pdftotext -bbox measures them: the page width and the
+// left and right edge of every word, in points.
+struct WordBoxes {
+    double pageWidth = 0;
+    std::vector<std::pair<double, double>> words;  // xMin, xMax
+};
+WordBoxes MeasureWords(const std::string& pdf) {
+    WordBoxes boxes;
+    const std::string html = RunTool({"pdftotext", "-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    auto number = [&](std::size_t from, const char* name) {
+        const std::size_t at = html.find(name, from);
+        return at == std::string::npos ? -1.0 : std::atof(html.c_str() + at + std::strlen(name));
+    };
+    boxes.pageWidth = number(html.find("<page"), "width=\"");
+    for (std::size_t at = html.find("<word"); at != std::string::npos; at = html.find("<word", at + 1))
+        boxes.words.emplace_back(number(at, "xMin=\""), number(at, "xMax=\""));
+    return boxes;
+}
+
+// 左余白文字数 and 右余白文字数 hold for every line of the sheet, the header and the footer as well as
+// the text: nothing stands in the margins.
+TEST_F(PrintTest, NothingIsPrintedInTheLeftAndRightMargins) {
+    struct Case {
+        int left, right;
+        const char* header;
+        const char* footer;
+    };
+    const Case cases[] = {
+        {2, 2, " &f &rpage &p (&d &t) ", "&cpage &p"},
+        {5, 3, "&f&rright", "left&r&p"},
+        {0, 0, "&f&r&p", ""},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.right) + " " + c.header);
+        CZukaView* view = Open("margin" + std::to_string(n) + ".txt", Lines(30, "wordy line "));
+        ASSERT_NE(view, nullptr);
+        view->m_pTypeProp->printLeftMargin = static_cast<BYTE>(c.left);
+        view->m_pTypeProp->printRightMargin = static_cast<BYTE>(c.right);
+        view->m_pTypeProp->printHeader = c.header;
+        view->m_pTypeProp->printFooter = c.footer;
+        const std::string name = "margin" + std::to_string(n++);
+        ASSERT_EQ(PrintToPdf(view, name), 1);
+        const WordBoxes boxes = MeasureWords(s_folder + "/" + name + ".pdf");
+        ASSERT_GT(boxes.pageWidth, 500);
+        ASSERT_FALSE(boxes.words.empty());
+        const double cell = boxes.pageWidth / view->m_printTotalCharCount;
+        double leftmost = boxes.pageWidth, rightmost = 0;
+        for (const auto& [x0, x1] : boxes.words) {
+            leftmost = std::min(leftmost, x0);
+            rightmost = std::max(rightmost, x1);
+        }
+        // A glyph keeps a little of its cell on each side.
+        EXPECT_GE(leftmost, c.left * cell - 0.5);
+        EXPECT_LE(rightmost, boxes.pageWidth - c.right * cell + 0.5);
+        if (c.left == 2) {
+            // The header's title after its blank: the third cell from the edge.
+            EXPECT_LT(leftmost, (c.left + 1) * cell + cell / 2);
+        }
+    }
+}
+
 TEST_F(PrintTest, HeaderAndFooterCodes) {
     // 2024-03-05 06:07:08 UTC by the injected clock; the file's time 2021-12-31 23:59:58 by utimensat.
     SetPrintClock([] { return static_cast<std::time_t>(1709618828); });
@@ -478,6 +544,35 @@ TEST_F(PrintTest, ThePrintDialogChoosesFileAndPages) {
         dlg->CheckDlgButton(CPrintDialog::kPages, BST_CHECKED);
         dlg->SetDlgItemText(CPrintDialog::kFrom, "2");
         dlg->SetDlgItemText(CPrintDialog::kTo, "9");
+        Pump();
+        EXPECT_TRUE(Shot("print_dialog", dlg));
+        // The page range reads as one line of labels and fields, none over another.
+        std::vector<QRect> shown;
+        for (int id : {static_cast<int>(CPrintDialog::kPages), static_cast<int>(CPrintDialog::kFrom),
+                       static_cast<int>(CPrintDialog::kTo)}) {
+            QWidget* w = dlg->GetDlgItem(id)->GetInputWidget();
+            shown.emplace_back(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+        }
+        for (QLabel* label : dlg->GetWidget()->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                shown.emplace_back(label->mapTo(label->window(), QPoint(0, 0)), label->size());
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            for (std::size_t j = i + 1; j < shown.size(); ++j)
+                EXPECT_FALSE(shown[i].intersects(shown[j])) << i << " " << j;
+        // Each page number stands on the row of its label, after it.
+        for (const auto& [id, label] : {std::pair<int, const char*>{CPrintDialog::kFrom, "開始ページ"},
+                                        {CPrintDialog::kTo, "終了ページ"}}) {
+            const QRect field(shown[id == CPrintDialog::kFrom ? 1 : 2]);
+            bool found = false;
+            for (QLabel* l : dlg->GetWidget()->findChildren<QLabel*>())
+                if (l->text() == QString::fromUtf8(label)) {
+                    const QRect r(l->mapTo(l->window(), QPoint(0, 0)), l->size());
+                    found = true;
+                    EXPECT_LT(r.right(), field.left()) << label;
+                    EXPECT_LT(std::abs(r.center().y() - field.center().y()), 4) << label;
+                }
+            EXPECT_TRUE(found) << label;
+        }
         dlg->PostMessage(WM_COMMAND, IDOK, 0);
     });
     Command(57607);
@@ -595,21 +690,29 @@ TEST_F(PrintTest, SheetPicturesAreBlackOnWhite) {
     EXPECT_GT(ink, 1000);
 }
 
-// "-p": the program prints the file on the PDF printer (its default file in the home folder) and exits.
-TEST(PrintAtStart, PrintsTheFileAndExits) {
+// "-p" on a first start with no printer: no dialog of the start holds the program up, the PDF goes
+// beside the file, its path is written on the standard output, and the program ends with the job.
+TEST(PrintAtStart, PrintsTheFileBesideItAndExits) {
     const std::string program = ProgramPath();
     if (program.empty()) GTEST_SKIP() << "no program in this build";
     ProgramRun run;
     ASSERT_FALSE(run.Root().empty());
-    const std::string file = run.Root() + "/start.txt";
+    std::filesystem::create_directories(run.Root() + "/docs");
+    const std::string file = run.Root() + "/docs/start.txt";
     WriteFile(file, Lines(100));
     std::vector<std::string> env;
     for (const std::string& entry : run.Environment(true))
-        if (entry.rfind("HOME=", 0) != 0) env.push_back(entry);
+        if (entry.rfind("HOME=", 0) != 0 && entry.rfind("ZUKA_NO_STARTUP_DIALOGS=", 0) != 0) env.push_back(entry);
     env.push_back("HOME=" + run.Root());
     const ProcessResult result = RunProcess({program, "-p", file}, env);
     EXPECT_EQ(result.status, 0) << result.output;
-    EXPECT_EQ(PdfPages(run.Root() + "/start.txt.pdf"), 2) << result.output;
+    const std::string pdf = file + ".pdf";
+    EXPECT_NE(result.output.find(pdf + "\n"), std::string::npos) << result.output;
+    EXPECT_FALSE(std::filesystem::exists(run.Root() + "/start.txt.pdf"));
+    ASSERT_EQ(PdfPages(pdf), 2) << result.output;
+    const std::string text = Plain(RunTool({"pdftotext", pdf, "-"}));
+    EXPECT_NE(text.find("line1"), std::string::npos) << text;
+    EXPECT_NE(text.find("line100"), std::string::npos) << text;
 }
 
 std::string StatusText() { return Frame()->m_wndStatusBar.GetPaneText(0); }

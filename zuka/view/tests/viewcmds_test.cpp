@@ -26,6 +26,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/desktop.h"
 #include "platform/ui/dialog.h"
+#include "platform/ui/input.h"
 #include "platform/ui/ui_internal.h"
 #include "zuka/app/app.h"
 #include "zuka/app/word_select_dialog.h"
@@ -643,6 +644,69 @@ TEST_F(ViewCmdsTest, ComparedDocumentsBoundariesPartnerAndTakingItsLines) {
         EXPECT_EQ(DocBytes(here), s.here);
         ASSERT_TRUE(here->Redo());
         EXPECT_EQ(DocBytes(here), s.there);
+        TearDown();
+    }
+}
+
+// With four documents open the partner is the window that was active last before this one, however
+// the focus came back to this one; 比較結果をクリア ends the comparison.
+TEST_F(ViewCmdsTest, ThePartnerIsTheLastActiveOtherWindowAndClearingEndsTheComparison) {
+    CZukaView* a = Open("four-a.txt", "a\nx\n");
+    CZukaView* b = Open("four-b.txt", "b\nx\n");
+    CZukaView* c = Open("four-c.txt", "c\nx\n");
+    CZukaView* d = Open("four-d.txt", "d\nx\n");
+    ASSERT_TRUE(a && b && c && d);
+    auto activate = [](CZukaView* view) {
+        view->GetChildFrame()->MDIActivate();
+        Pump();
+        view->SetFocus();
+        Pump();
+    };
+    activate(b);
+    activate(a);
+    activate(d);
+    // The focus goes to the outline pane and back to the text of the same window.
+    if (CWnd* pane = CWnd::FromHandle(theApp.GetOutlineBarWindow())) {
+        pane->SetFocus();
+        Pump();
+    }
+    d->SetFocus();
+    Pump();
+    ASSERT_EQ(ActiveView(), d);
+    EXPECT_EQ(d->FindOtherDocumentView(), a);
+    Command(CZukaView::kIdCompareDocuments);
+    EXPECT_EQ(d->GetDocument()->GetComparePartner(), a->GetDocument());
+    // b before c: the windows follow their activation, not the order they were opened in.
+    activate(c);
+    activate(b);
+    EXPECT_EQ(b->FindOtherDocumentView(), c);
+
+    activate(d);
+    ASSERT_NE(d->GetDocument()->GetComparePartner(), nullptr);
+    EXPECT_EQ(AskUpdate(d, CZukaView::kIdClearCompare).enabled, 1);
+    Command(CZukaView::kIdClearCompare);
+    EXPECT_EQ(d->GetDocument()->GetComparePartner(), nullptr);
+    EXPECT_EQ(a->GetDocument()->GetComparePartner(), nullptr);
+    EXPECT_EQ(AskUpdate(d, CZukaView::kIdClearCompare).enabled, 0);
+}
+
+// The commands that take long on a large text show the wait cursor while they run.
+TEST_F(ViewCmdsTest, SortAndAnalysisShowTheWaitCursor) {
+    std::string text;
+    for (int i = 2000; i > 0; --i) text += std::to_string(i) + ". line\n";
+    struct Case {
+        const char* name;
+        UINT command;
+    };
+    const Case cases[] = {{"sort", CZukaView::kIdSortAscending}, {"analysis", CZukaView::kIdAnalyzeOutline}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CZukaView* view = Open("wait.txt", text);
+        ASSERT_NE(view, nullptr);
+        Command(CZukaView::kIdSelectAll);
+        const unsigned before = WaitCursorsShown();
+        Command(c.command);
+        EXPECT_GT(WaitCursorsShown(), before);
         TearDown();
     }
 }
