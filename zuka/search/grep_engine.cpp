@@ -339,8 +339,9 @@ constexpr size_t kLongLine = size_t{1} << 20;
 // lies across a cut is found.
 constexpr size_t kPieceOverlap = 4096;
 // A hole of a sparse file longer than this reads as this many zero bytes: the bytes it stands for hold
-// no line end and nothing but zeros, so only where the bytes after it are found changes.
-constexpr off_t kHoleKept = static_cast<off_t>(kLongLine);
+// no line end and nothing but zeros, so the lines and their numbers stay; a line holding such a hole is
+// shown with this many zeros in its place.
+constexpr off_t kHoleKept = 65536;
 
 class GrepReadBuffer {
 public:
@@ -374,7 +375,7 @@ public:
         } catch (const std::bad_alloc&) {
             return false;
         }
-        if (keep) std::memmove(m_buffer.data(), m_buffer.data() + m_length - keep, keep);
+        if (keep && keep != m_length) std::memmove(m_buffer.data(), m_buffer.data() + m_length - keep, keep);
         m_length = keep;
         m_droppedCtrlZ = false;
         if (m_atEnd) return true;
@@ -417,6 +418,8 @@ public:
         m_droppedCtrlZ = false;
     }
     bool DroppedCtrlZ() const { return m_droppedCtrlZ; }
+    bool Sparse() const { return m_sparse; }
+    off_t Offset() const { return m_offset; }  // the file's bytes read so far
     // The first bytes (a byte-order mark) taken out of the block.
     void DropFront(size_t n) {
         std::memmove(m_buffer.data(), m_buffer.data() + n, m_length - n);
@@ -562,12 +565,26 @@ size_t FirstLineEnd(const char* data, size_t length, bool wide, size_t* units) {
 // CR CR LF ends a line alone and becomes an LF, so that LF alone separates the lines searched; the CRs
 // of CR LF and CR CR LF stay, part of their lines.
 void MakeLinesEndInLf(char* text, size_t length) {
-    for (char* p = text; (p = static_cast<char*>(std::memchr(p, '\r', static_cast<size_t>(text + length - p))));) {
-        const size_t left = static_cast<size_t>(text + length - p);
-        const bool kept = (left >= 2 && p[1] == '\n') || (left >= 3 && p[1] == '\r' && p[2] == '\n');
-        if (!kept) *p = '\n';
-        ++p;
+    auto lone = [&](size_t i) {
+        const size_t left = length - i;
+        return !((left >= 2 && text[i + 1] == '\n') || (left >= 3 && text[i + 1] == '\r' && text[i + 2] == '\n'));
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    // CR LF text has no CR without an LF after it: sixteen bytes at a time, the CRs that are not looked at.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 17 <= length; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(a, cr))));
+             mask; mask &= mask - 1) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (lone(at)) text[at] = '\n';
+        }
     }
+#endif
+    for (; i < length; ++i)
+        if (text[i] == '\r' && lone(i)) text[i] = '\n';
 }
 
 // Whether bytes of [p, end) may read differently in the codes detection can give: a byte of 0x80 or
@@ -587,11 +604,13 @@ bool HasCodedBytes(const char* p, const char* end) {
 }
 
 // The code of the whole file as the reader detects it: the detection walk over the file from its
-// first byte until it decides, or to the end.
-BYTE DetectFileCode(int fd) {
+// first byte until it decides, or to the end. The file's first `headLength` bytes may be at hand in
+// `head`; the rest is read from `from` on.
+BYTE DetectFileCode(int fd, const char* head, size_t headLength, off_t from) {
     thread_local std::vector<unsigned char> chunk(64 * 1024);
     CCharsetDetector detector;
-    for (off_t at = 0; !detector.Decided();) {
+    if (headLength) detector.Feed(reinterpret_cast<const unsigned char*>(head), headLength);
+    for (off_t at = headLength ? from : 0; !detector.Decided();) {
         ssize_t n;
         do n = ::pread(fd, chunk.data(), chunk.size(), at);
         while (n < 0 && errno == EINTR);
@@ -795,9 +814,17 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
     const size_t unit = wide ? 2 : 1;
     // Detection over the whole file, as the reader detects, once bytes whose reading depends on the
     // code are to be searched; until then the text reads the same in every code.
+    bool atFileStart = true;  // the block holds the file's bytes from its first one, as read
     auto decide = [&](const char* raw, size_t n) {
         if (undecided && HasCodedBytes(raw, raw + n)) {
-            code = DetectFileCode(fd);
+            // The block read first is walked where it lies; a Ctrl+Z taken off its end is the file's too.
+            if (atFileStart && !reader.Sparse()) {
+                std::string head(reader.data(), reader.length());
+                if (reader.DroppedCtrlZ()) head += '\x1a';
+                code = DetectFileCode(fd, head.data(), head.size(), reader.Offset());
+            } else {
+                code = DetectFileCode(fd, nullptr, 0, 0);
+            }
             if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
             undecided = false;
         }
@@ -819,7 +846,7 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
             const size_t undecidedTail = std::min(length, 2 * unit);
             if (length < kLongLine + undecidedTail) {
                 scanFrom = length - undecidedTail;
-                if (!reader.Refill(length)) break;
+                if (!reader.Refill(length)) break;  // all kept: still the file's bytes from its start
                 continue;
             }
             // A piece of a line longer than kLongLine: searched (unless the line was reported), and only
@@ -859,6 +886,7 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
             }
             inLongLine = true;
             scanFrom = 0;
+            atFileStart = false;
             if (!reader.Refill(keep)) break;
             continue;
         }
@@ -894,8 +922,9 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
         if (start < complete) {
             char* lines = data + start;
             const size_t n = complete - start;
-            if (!wide) MakeLinesEndInLf(lines, n);
+            // Detection reads the line ends as the file has them: first, then they are made LF.
             decide(lines, n);
+            if (!wide) MakeLinesEndInLf(lines, n);
             if (inPlace()) {
                 const char saved = lines[n];
                 lines[n] = '\0';
@@ -913,6 +942,7 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
         // A last line without a line end was searched whole: the file ends there.
         if (complete == length && reader.atEnd()) break;
         scanFrom = 0;
+        atFileStart = false;
         if (!reader.Refill(length - complete)) break;
     }
     if (converted.capacity() > (1u << 20)) std::string().swap(converted);

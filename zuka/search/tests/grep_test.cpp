@@ -555,6 +555,8 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
          kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{3, "\x93\x8c\x8b\x9e\x82\xa0\r"}}},
         {"EUC-JP after 12,000 bytes of ASCII lines", RepeatText("abcd\r\n", 2000) + "\xA4\xA2\r\n\xC5\xEC\xB5\xFE\r\n",
          kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{2002, "\x93\x8c\x8b\x9e\r"}}},
+        {"CR-only text either code could read: line ends as the file has them", "\xB0\xA1\r\xB0\xA1\r", kGrepDetect,
+         "^\xB0\xA1$", FIND_REGEX, {{1, "\xB0\xA1"}, {2, "\xB0\xA1"}}},
         {"JIS two-byte mode ends with its line", "\x1b$B5~\n5~\x1b(B\n", kGrepDetect, "5~", 0, {{2, "5~"}}},
         {"one 100,000-byte line", big + "END\n", kGrepSjis, "END", 0, {{1, big + "END"}}},
         {"numbers across blocks", manyLines, kGrepSjis, "hit", 0, manyHits},
