@@ -368,7 +368,11 @@ TEST_F(SearchTest, AnchorsMatchAtEveryLineInFindAndExGlobalAndSubstituteWhatever
             int origin = kOriginDocStart;
             for (int i = 0; i < 10 && view->SearchText(find.pattern, false, origin, 4, nullptr, &start, &end) == kSearchFound; ++i) {
                 got.push_back({start, end});
-                PutCursor(view, start.line, start.offset);
+                // On from the match's end; from the next line after an empty match.
+                if (end.offset > start.offset)
+                    PutCursor(view, end.line, end.offset);
+                else
+                    PutCursor(view, start.line + 1, 0);
                 origin = kOriginCursor;
             }
             EXPECT_EQ(got, find.found);
@@ -406,6 +410,8 @@ TEST_F(SearchTest, AnchorsMatchAtEveryLineInFindAndExGlobalAndSubstituteWhatever
                 while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
                 after.push_back(text);
             }
+            // The empty line after a final line end (the last line deleted leaves one) is no text line.
+            if (after.size() > 1 && list.GetLineText(list.GetLineCount() - 1).empty()) after.pop_back();
             EXPECT_EQ(after, c.after);
         }
         closeAll();
