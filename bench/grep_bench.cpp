@@ -1,5 +1,10 @@
 // The grep engine over a generated tree of about 1 GiB in 20,000 files, against GNU grep and ripgrep:
 //   zuka_grep_bench CORPUS [OUTDIR [ONLY]]
+// First, files without a line end, each alone in a folder: a sparse file of 1 GiB and a written one of
+// 256 MiB. zuka greps them in a process of its own (the bench run again with "--one-folder DIR"): the
+// grep's time, and the process's peak resident size beside that of the same process grepping an empty
+// folder; the target is at most 64 MiB and at most the time of `grep -c` (a process, its start
+// included).
 // ONLY: run just the searches whose label holds this text (for a profile of one of them).
 // The tree is cut from the corpus's lines into OUTDIR/grep-tree (default: the corpus's folder), with a
 // mixed-code copy beside it (a third each Shift-JIS, EUC-JP and UTF-8, half of those with a byte-order
@@ -306,8 +311,116 @@ std::string Convert(const char* sjis, const char* code)
 
 }  // namespace
 
+// The peak resident size of this process image in KiB (VmHWM: unlike the rusage figure, it does not
+// carry over the parent's size from before the exec).
+long PeakKiB()
+{
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0)
+            kib = std::strtol(line + 6, nullptr, 10);
+    std::fclose(f);
+    return kib;
+}
+
+// The child of the files without line ends: one fixed-string grep of the folder, as the worker runs it
+// (the pattern compiled once before, as the search set-up's first use builds its tables): the count,
+// the seconds of the grep and the peak size.
+int GrepOneFolder(const std::string& dir)
+{
+    double seconds = 0;
+    ZukaGrep(kSearches[2], "/nonexistent", kGrepDetect, &seconds);
+    const long count = ZukaGrep(kSearches[2], dir, kGrepDetect, &seconds);
+    std::printf("%ld %.6f %ld\n", count, seconds, PeakKiB());
+    return count < 0 ? 1 : 0;
+}
+
+struct ChildFigures {
+    long count = -1;
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+ChildFigures RunOneFolder(const char* self, const std::string& dir)
+{
+    ChildFigures f;
+    if (bench::Run({self, "--one-folder", dir}, g_outPath.c_str()).status == 0)
+        std::sscanf(bench::ReadFile(g_outPath.c_str()).c_str(), "%ld %lf %ld", &f.count, &f.seconds, &f.peakKiB);
+    return f;
+}
+
+// A folder holding one file of `size` bytes without a line end: a hole when `sparse`, else 'x' bytes.
+bool MakeLineEndlessFile(const std::string& dir, off_t size, bool sparse)
+{
+    const std::string path = dir + "/one.txt";
+    if (!MakeDir(dir))
+        return false;
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0 && st.st_size == size)
+        return true;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        std::perror(path.c_str());
+        return false;
+    }
+    bool ok = true;
+    if (sparse) {
+        ok = ftruncate(fd, size) == 0;
+    } else {
+        const std::string block(1 << 20, 'x');
+        for (off_t written = 0; ok && written < size; written += static_cast<off_t>(block.size()))
+            ok = write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    }
+    close(fd);
+    if (!ok)
+        std::perror(path.c_str());
+    return ok;
+}
+
+int RunLineEndlessFiles(const std::string& outDir, const char* self)
+{
+    const std::string empty = outDir + "/grep-no-line-end-empty";
+    if (!MakeDir(empty))
+        return 1;
+    const ChildFigures base = RunOneFolder(self, empty);
+    int failures = 0;
+    const struct {
+        const char* what;
+        const char* folder;
+        off_t size;
+        bool sparse;
+    } files[] = {
+        {"1 GiB sparse, no line end", "/grep-no-line-end-sparse", off_t{1} << 30, true},
+        {"256 MiB written, no line end", "/grep-no-line-end-written", off_t{256} << 20, false},
+    };
+    for (const auto& f : files) {
+        const std::string dir = outDir + f.folder;
+        if (!MakeLineEndlessFile(dir, f.size, f.sparse))
+            return 1;
+        RunOneFolder(self, dir);  // warm
+        const ChildFigures zuka = RunOneFolder(self, dir);
+        const long zukaCount = zuka.count;
+        const Peer grep = RunPeer({"grep", "-c", "-F", kSearches[2].grepPattern, dir + "/one.txt"});
+        bench::PrintRatio(f.what, zuka.seconds, grep.seconds, "grep -c", "s");
+        const double peakMiB = zuka.peakKiB / 1024.0, baseMiB = base.peakKiB / 1024.0;
+        std::printf("%-34s peak zuka %.1f MiB (%.1f MiB above an empty folder's %.1f MiB), target 64 MiB%s\n", "",
+                    peakMiB, peakMiB - baseMiB, baseMiB, peakMiB - baseMiB <= 64 ? "" : "   (over)");
+        std::printf("%-34s lines zuka %ld, grep %ld%s\n", "", zukaCount, grep.count,
+                    zukaCount == grep.count ? "" : "   (counts differ)");
+        std::fflush(stdout);
+        failures += zuka.count < 0;
+    }
+    return failures;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp(argv[1], "--one-folder") == 0)
+        return GrepOneFolder(argv[2]);
     if (argc < 2 || argc > 4) {
         std::fprintf(stderr, "usage: zuka_grep_bench CORPUS [OUTDIR [ONLY]]\n");
         return 2;
@@ -337,10 +450,13 @@ int main(int argc, char** argv)
     g_outPath = outPath;
     if (!MakeMixedTree(root, mixed))
         return 1;
+    int failures = 0;
+    if (g_only.empty() || std::string("no line end").find(g_only) != std::string::npos ||
+        g_only.find("line end") != std::string::npos)
+        failures += RunLineEndlessFiles(outDir, argv[0]);
     std::printf("tree %s: %d files; zuka one thread, rg its default threads\n", root.c_str(),
                 kTopFolders * kSubFolders * kFilesPerFolder);
 
-    int failures = 0;
     for (const Search& search : kSearches)
         failures += !RunSearch(search, root, kGrepSjis, {search.grepPattern}, true, " (Shift-JIS)");
     // "detect" over the mixed copy; grep gets the pattern in each code of the copy.

@@ -14,6 +14,19 @@ namespace {
 
 uint64_t lowestBit(uint64_t set) { return set & (~set + 1); }
 
+// The length of the line end at p as text files have them: CR CR LF and CR LF are one line end each
+// (the empty text between their CRs is no line), any other line-end byte is one alone.
+int lineEndLength(const char* p, const char* end)
+{
+    if (byteAt(p) != CR)
+        return 1;
+    if (p + 1 < end && byteAt(p + 1) == LF)
+        return 2;
+    if (p + 2 < end && byteAt(p + 1) == CR && byteAt(p + 2) == LF)
+        return 3;
+    return 1;
+}
+
 }  // namespace
 
 // Anchors alone match the empty text wherever their anchors allow it.
@@ -260,7 +273,7 @@ const char* CZkFind::regexp_begline_strstr(const char* begin, const char* end, c
                     ++p;
                 if (p >= end)
                     return nullptr;
-                p += (byteAt(p) == CR && p + 1 < end && byteAt(p + 1) == LF) ? 2 : 1;
+                p += lineEndLength(p, end);
                 if (p >= end)
                     return nullptr;
             }
@@ -336,7 +349,7 @@ const char* CZkFind::regexp_endline_strstr(const char* begin, const char* end, c
         }
         if (lineEnd >= end)
             return nullptr;
-        line = lineEnd + ((byteAt(lineEnd) == CR && lineEnd + 1 < end && byteAt(lineEnd + 1) == LF) ? 2 : 1);
+        line = lineEnd + lineEndLength(lineEnd, end);
         if (line >= end)
             return nullptr;
     }

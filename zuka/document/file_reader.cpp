@@ -877,7 +877,33 @@ bool CCharsetDetector::SkipValidUtf8(const unsigned char* data, std::size_t leng
     if (m_utf8Left > 0)
         return true;
     auto continuation = [&](std::size_t at) { return (data[at] & 0xC0) == 0x80; };
+#if defined(__SSE2__)
+    // Five three-byte sequences in a row (kana and kanji text) are checked sixteen bytes at a time.
+    const __m128i tripleMask = _mm_setr_epi8(static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+                                             static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+                                             static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+                                             static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0),
+                                             static_cast<char>(0xF0), static_cast<char>(0xC0), static_cast<char>(0xC0), 0);
+    const __m128i tripleWant = _mm_setr_epi8(static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+                                             static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+                                             static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+                                             static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80),
+                                             static_cast<char>(0xE0), static_cast<char>(0x80), static_cast<char>(0x80), 0);
+#endif
     while (i + 3 < length) {
+#if defined(__SSE2__)
+        if (i + 19 < length) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, tripleMask), tripleWant)) == 0xFFFF) {
+                i += 15;
+                continue;
+            }
+            if (_mm_movemask_epi8(v) == 0) {
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (i + 11 < length) {
             std::uint64_t word;
             std::memcpy(&word, data + i, 8);
@@ -908,7 +934,21 @@ bool CCharsetDetector::SkipValidEuc(const unsigned char* data, std::size_t lengt
     if (m_eucLeft > 0)
         return true;
     auto euc = [&](std::size_t at) { return data[at] >= 0xA1 && data[at] <= 0xFE; };
+#if defined(__SSE2__)
+    // Sixteen bytes of 0xA1-0xFE are eight two-byte characters; sixteen below 0x80 sixteen single ones.
+    const __m128i low = _mm_set1_epi8(static_cast<char>(0xA1)), high = _mm_set1_epi8(static_cast<char>(0xFE));
+#endif
     while (i + 3 < length) {
+#if defined(__SSE2__)
+        if (i + 19 < length) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+            const __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v), _mm_cmpeq_epi8(_mm_min_epu8(v, high), v));
+            if (_mm_movemask_epi8(in) == 0xFFFF || _mm_movemask_epi8(v) == 0) {
+                i += 16;
+                continue;
+            }
+        }
+#endif
         if (i + 11 < length) {
             std::uint64_t word;
             std::memcpy(&word, data + i, 8);

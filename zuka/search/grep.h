@@ -69,6 +69,17 @@ void ResetGrepWalk();
 // character, "[...]" one of a set, '\' the character after it; "*.*" matches every name.
 bool GrepMaskMatches(const char* mask, const char* name);
 
+// What follows the shown part of a line too long to be shown whole (a line without a line end for a
+// megabyte and more): grep reports that line by its first megabyte and this mark.
+inline constexpr const char kCutLineMark[] = "...";
+
+// A reported name as the Output window shows it: control characters written "\n", "\t", "\r" or
+// "\xHH", a backslash "\\" and a double quote "\"", so that a name is one line and its quotes end it.
+// Double-byte characters stay whole (a second byte 0x5C is no backslash).
+std::string EscapeReportedName(const std::string& name);
+// The name again from its shown form; false when the text holds no escape of EscapeReportedName.
+bool UnescapeReportedName(const std::string& shown, std::string* name);
+
 // Helpers of the file scan, on bytes or (wide) 16-bit little-endian units.
 // The last character of the first run of CR and LF: LF for LF, CR LF and CR CR LF text, CR for CR
 // text; 0 when there is none.

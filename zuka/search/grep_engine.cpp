@@ -331,20 +331,35 @@ const char* FindByte(const char* p, const char* end, char c) {
 
 namespace {
 
+// A line without a line end this long (in the file's bytes) is searched in pieces of about this size,
+// so that a file without line ends costs no more memory than this whatever its size. Its report shows
+// its first piece, with kCutLineMark after it.
+constexpr size_t kLongLine = size_t{1} << 20;
+// The end of each piece is searched again at the start of the next one: a match up to this long that
+// lies across a cut is found.
+constexpr size_t kPieceOverlap = 4096;
+// A hole of a sparse file longer than this reads as this many zero bytes: the bytes it stands for hold
+// no line end and nothing but zeros, so the lines and their numbers stay; a line holding such a hole is
+// shown with this many zeros in its place.
+constexpr off_t kHoleKept = 65536;
+
 class GrepReadBuffer {
 public:
     // The storage is the worker's, kept from file to file: a large block is neither allocated nor
     // cleared again for every file. A block grown far beyond the usual size is given back at the end.
-    GrepReadBuffer(int fd, off_t size, std::vector<char>& storage) : m_fd(fd), m_size(size), m_buffer(storage) {}
+    GrepReadBuffer(int fd, const struct stat& st, std::vector<char>& storage)
+        : m_fd(fd), m_size(st.st_size), m_sparse(static_cast<off_t>(st.st_blocks) * 512 < st.st_size),
+          m_buffer(storage) {}
     ~GrepReadBuffer() {
         if (m_buffer.size() > kKeptStorage) std::vector<char>().swap(m_buffer);
     }
     GrepReadBuffer(const GrepReadBuffer&) = delete;
     GrepReadBuffer& operator=(const GrepReadBuffer&) = delete;
 
-    // The last `keep` bytes moved to the start and a block read after them (or, at the end, one line
-    // separator appended). False when a read fails or the buffer cannot grow.
-    bool Refill(size_t keep, char separator, bool wide) {
+    // The last `keep` bytes moved to the start and a block read after them; at the end of the file
+    // nothing is added and atEnd() turns true. False when a read fails or the buffer cannot grow. The
+    // buffer always has room for one byte after its data.
+    bool Refill(size_t keep) {
         if (m_bulk && m_readSize < kBulkReadSize) {
             m_readSize = kBulkReadSize;
             m_capacity = std::max(m_capacity, kBulkReadSize + kBulkReadSize / 2);
@@ -360,23 +375,36 @@ public:
         } catch (const std::bad_alloc&) {
             return false;
         }
-        if (keep) std::memmove(m_buffer.data(), m_buffer.data() + m_length - keep, keep);
+        if (keep && keep != m_length) std::memmove(m_buffer.data(), m_buffer.data() + m_length - keep, keep);
         m_length = keep;
         m_droppedCtrlZ = false;
         if (m_atEnd) return true;
+        if (m_sparse && m_zerosLeft == 0 && m_offset < m_size) {
+            off_t data = ::lseek(m_fd, m_offset, SEEK_DATA);
+            if (data < 0) data = errno == ENXIO ? m_size : m_offset;
+            if (data - m_offset > kHoleKept) {
+                m_zerosLeft = static_cast<size_t>(kHoleKept);
+                m_offset = data;
+            }
+        }
+        if (m_zerosLeft) {
+            const size_t n = std::min(m_zerosLeft, m_readSize);
+            std::memset(m_buffer.data() + keep, 0, n);
+            m_zerosLeft -= n;
+            m_length += n;
+            return true;
+        }
         ssize_t n;
-        do n = ::read(m_fd, m_buffer.data() + keep, m_readSize);
+        do n = ::pread(m_fd, m_buffer.data() + keep, m_readSize, m_offset);
         while (n < 0 && errno == EINTR);
         if (n < 0) return false;
         if (n == 0) {
             m_atEnd = true;
-            m_buffer[m_length++] = separator ? separator : '\n';
-            if (wide) m_buffer[m_length++] = '\0';
             return true;
         }
         m_offset += n;
         // The file's last byte, a Ctrl+Z, ends the text in the byte codes (never half a UTF-16 unit).
-        if (!wide && (static_cast<size_t>(n) < m_readSize || m_offset >= m_size) && m_buffer[keep + n - 1] == 0x1A) {
+        if (!m_wide && (static_cast<size_t>(n) < m_readSize || m_offset >= m_size) && m_buffer[keep + n - 1] == 0x1A) {
             --n;
             m_droppedCtrlZ = true;
         }
@@ -384,19 +412,23 @@ public:
         return true;
     }
 
-    // The first block turned out to be UTF-16: a Ctrl+Z dropped from it is taken back.
+    // The file turned out to be UTF-16: a Ctrl+Z dropped from the block is taken back.
     void UndoCtrlZ() {
         if (m_droppedCtrlZ) ++m_length;
         m_droppedCtrlZ = false;
     }
+    bool DroppedCtrlZ() const { return m_droppedCtrlZ; }
+    bool Sparse() const { return m_sparse; }
+    off_t Offset() const { return m_offset; }  // the file's bytes read so far
     // The first bytes (a byte-order mark) taken out of the block.
     void DropFront(size_t n) {
         std::memmove(m_buffer.data(), m_buffer.data() + n, m_length - n);
         m_length -= n;
     }
 
-    // From the next refill on, blocks are read in large pieces: the file's code and line separator
-    // are known, and where blocks are cut no longer changes what is found (lines are never cut).
+    // The file is UTF-16: its last byte is never taken for a Ctrl+Z.
+    void SetWide(bool wide) { m_wide = wide; }
+    // From the next refill on, blocks are read in large pieces.
     void ReadInBulk() { m_bulk = true; }
 
     char* data() { return m_buffer.data(); }
@@ -406,12 +438,15 @@ public:
 private:
     int m_fd;
     off_t m_size;
+    bool m_sparse;
     off_t m_offset = 0;
     std::vector<char>& m_buffer;
     size_t m_capacity = 12288;
     size_t m_readSize = 8192;
     size_t m_length = 0;
+    size_t m_zerosLeft = 0;  // zero bytes still to give for a hole passed over
     bool m_atEnd = false;
+    bool m_wide = false;
     bool m_droppedCtrlZ = false;
     bool m_bulk = false;
     // Most files are read whole in one piece; a tenth of the reads of 8,192 bytes, and as many fewer
@@ -461,18 +496,234 @@ const char* FindBytes(const char* p, const char* end, const std::string& pattern
     return static_cast<const char*>(hit);
 }
 
-// The matching lines of [begin, end), complete lines in Shift-JIS with a readable byte at end. Unless
-// `numbered`, the lines between matches are not counted (the run wants only how many lines match).
+// ---- Line ends, as the reader takes them ---------------------------------------------------------
+
+bool IsUnit(const char* data, size_t at, char c, bool wide) {
+    return data[at] == c && (!wide || data[at + 1] == '\0');
+}
+
+// The end of the last line end of [0, length) that the bytes read decide: every LF, and every CR with
+// the two units after it read (or at the end of the file); 0 when there is none. Line ends before
+// `from` are known to be absent.
+size_t CompleteLinesEnd(const char* data, size_t from, size_t length, bool wide, bool atEnd) {
+    const size_t unit = wide ? 2 : 1;
+    const size_t units = length / unit;
+    size_t i = units;
+    const size_t first = from / unit;
+    auto decided = [&](size_t u) {
+        const char c = data[u * unit];
+        if (!IsUnit(data, u * unit, c, wide)) return false;
+        if (c == '\n') return true;
+        return c == '\r' && (atEnd || u + 3 <= units);
+    };
+#if defined(__SSE2__)
+    if (!wide) {
+        const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+        while (i >= first + 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i - 16));
+            unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+            while (mask) {
+                const int top = 31 - __builtin_clz(mask);
+                if (decided(i - 16 + static_cast<size_t>(top))) return i - 16 + static_cast<size_t>(top) + 1;
+                mask &= ~(1u << top);
+            }
+            i -= 16;
+        }
+    }
+#endif
+    while (i > first) {
+        --i;
+        if (decided(i)) return (i + 1) * unit;
+    }
+    return 0;
+}
+
+// The first line end of [0, length) in units (its start, and its length in *units): CR CR LF, CR LF, a
+// lone CR or LF, as the reader takes them. length when there is none.
+size_t FirstLineEnd(const char* data, size_t length, bool wide, size_t* units) {
+    const size_t unit = wide ? 2 : 1;
+    for (size_t i = 0; i + unit <= length; i += unit) {
+        if (IsUnit(data, i, '\n', wide)) {
+            *units = 1;
+            return i;
+        }
+        if (IsUnit(data, i, '\r', wide)) {
+            if (i + 3 * unit <= length && IsUnit(data, i + unit, '\r', wide) && IsUnit(data, i + 2 * unit, '\n', wide))
+                *units = 3;
+            else if (i + 2 * unit <= length && IsUnit(data, i + unit, '\n', wide))
+                *units = 2;
+            else
+                *units = 1;
+            return i;
+        }
+    }
+    *units = 0;
+    return length;
+}
+
+// Shift-JIS text whose line ends are the reader's: each CR that is neither followed by LF nor begins
+// CR CR LF ends a line alone and becomes an LF, so that LF alone separates the lines searched; the CRs
+// of CR LF and CR CR LF stay, part of their lines.
+void MakeLinesEndInLf(char* text, size_t length) {
+    auto lone = [&](size_t i) {
+        const size_t left = length - i;
+        return !((left >= 2 && text[i + 1] == '\n') || (left >= 3 && text[i + 1] == '\r' && text[i + 2] == '\n'));
+    };
+    size_t i = 0;
+#if defined(__SSE2__)
+    // CR LF text has no CR without an LF after it: sixteen bytes at a time, the CRs that are not looked at.
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    for (; i + 17 <= length; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(a, cr))));
+             mask; mask &= mask - 1) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (lone(at)) text[at] = '\n';
+        }
+    }
+#endif
+    for (; i < length; ++i)
+        if (text[i] == '\r' && lone(i)) text[i] = '\n';
+}
+
+// Whether bytes of [p, end) may read differently in the codes detection can give: a byte of 0x80 or
+// above, or ESC. Text without them is the same in all of them.
+bool HasCodedBytes(const char* p, const char* end) {
+#if defined(__SSE2__)
+    const __m128i esc = _mm_set1_epi8(0x1B);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, esc)))) return true;
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x80 || *p == 0x1B) return true;
+    return false;
+}
+
+// The code of the whole file as the reader detects it: the detection walk over the file from its
+// first byte until it decides, or to the end. The file's first `headLength` bytes may be at hand in
+// `head`; the rest is read from `from` on.
+BYTE DetectFileCode(int fd, const char* head, size_t headLength, off_t from) {
+    thread_local std::vector<unsigned char> chunk(64 * 1024);
+    CCharsetDetector detector;
+    if (headLength) detector.Feed(reinterpret_cast<const unsigned char*>(head), headLength);
+    for (off_t at = headLength ? from : 0; !detector.Decided();) {
+        ssize_t n;
+        do n = ::pread(fd, chunk.data(), chunk.size(), at);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) break;
+        detector.Feed(chunk.data(), static_cast<size_t>(n));
+        at += n;
+    }
+    return detector.Finish();
+}
+
+// Complete lines of the file's code made Shift-JIS. JIS is converted a line at a time: every line
+// begins in one-byte mode, as the reader decodes it.
+void ConvertText(BYTE code, std::string& text) {
+    if (code != kGrepJis) {
+        ConvertLines(code, text);
+        return;
+    }
+    std::string out, line;
+    out.reserve(text.size());
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find_first_of("\r\n", start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        if (end < text.size() && text[end - 1] == '\r' && text[end] == '\n') ++end;
+        line.assign(text, start, end - start);
+        JisToSjis(line);
+        out += line;
+        start = end;
+    }
+    text.swap(out);
+}
+
+// ---- Character boundaries, for the cut of a long line ----------------------------------------------
+
+// The last character boundary at or before pos in Shift-JIS text that begins on one.
+size_t SjisBoundary(const char* text, size_t pos) {
+    if (pos == 0) return 0;
+    size_t k = 0;
+    for (size_t i = pos; i > 0 && IsSjisLeadByte(static_cast<unsigned char>(text[i - 1])); --i) ++k;
+    return k % 2 ? pos - 1 : pos;
+}
+
+// The same in the file's code, of bytes read up to limit; *jisMode takes the escape sequence in force
+// at the boundary (it holds the one in force at the start). Bytes from 0 begin on a boundary.
+size_t CodeBoundary(BYTE code, const char* data, size_t pos, size_t limit, std::string* jisMode) {
+    const auto* u = reinterpret_cast<const unsigned char*>(data);
+    switch (code) {
+        case kGrepUtf16: {
+            pos -= pos % 2;
+            if (pos >= 2 && u[pos - 1] >= 0xD8 && u[pos - 1] <= 0xDB) pos -= 2;
+            return pos;
+        }
+        case kGrepUtf8: {
+            for (int back = 0; back < 3 && pos > 0 && (u[pos] & 0xC0) == 0x80; ++back) --pos;
+            return pos;
+        }
+        case kGrepEuc: {
+            size_t i = 0, last = 0;
+            while (i < pos) {
+                last = i;
+                i += u[i] == 0x8F ? 3 : u[i] >= 0x80 ? 2 : 1;
+            }
+            return i == pos ? pos : last;
+        }
+        case kGrepJis: {
+            bool pairs = jisMode->size() == 3 && (*jisMode)[1] == '$';
+            size_t i = 0, last = 0;
+            std::string lastMode = *jisMode;
+            while (i < pos) {
+                last = i;
+                lastMode = *jisMode;
+                if (u[i] == 0x1B && i + 2 < limit &&
+                    ((u[i + 1] == '$' && (u[i + 2] == 'B' || u[i + 2] == '@')) ||
+                     (u[i + 1] == '(' && (u[i + 2] == 'B' || u[i + 2] == 'J' || u[i + 2] == 'I')))) {
+                    jisMode->assign(data + i, 3);
+                    pairs = u[i + 1] == '$';
+                    i += 3;
+                } else {
+                    i += pairs && u[i] >= 0x21 && u[i] < 0x7F ? 2 : 1;
+                }
+            }
+            if (i == pos) return pos;
+            *jisMode = lastMode;
+            return last;
+        }
+        default: return SjisBoundary(data, pos);
+    }
+}
+
+// ---- The search ----------------------------------------------------------------------------------
+
+// The matching lines of [begin, end), complete lines in Shift-JIS ending in LF, with a readable byte
+// at end. Every search starts at a line start, which is where ^ matches. Unless `numbered`, the lines
+// between matches are not counted (the run wants only how many lines match).
+// A matching line reported, cut after its first kLongLine bytes (with the mark) when it is longer.
+void ReportLine(const char* path, int line, const char* start, const char* end) {
+    if (static_cast<size_t>(end - start) <= kLongLine) {
+        ReportGrepMatch(path, line, start, end);
+        return;
+    }
+    std::string cut(start, SjisBoundary(start, kLongLine));
+    cut += kCutLineMark;
+    ReportGrepMatch(path, line, cut.data(), cut.data() + cut.size());
+}
+
 int SearchLines(CZkFind& find, const char* path, const char* begin, const char* end, bool numbered) {
-    const char separator = find.m_lineSeparator;
     find.m_countLines = numbered;
     int count = 0;
     const char* p = begin;
     while (p < end) {
-        if (!find.doSearch(begin, end, p)) break;
-        const char* lineEnd = FindByte(find.m_matchBegin, end, separator);
+        if (!find.doSearch(p, end, p)) break;
+        const char* lineEnd = FindByte(find.m_matchBegin, end, '\n');
         if (numbered)
-            ReportGrepMatch(path, find.m_lineCount, FindLastLineStart(p, find.m_matchBegin, separator, false), lineEnd);
+            ReportLine(path, find.m_lineCount, FindLastLineStart(p, find.m_matchBegin, '\n', false), lineEnd);
         ++count;
         p = lineEnd + 1;
         ++find.m_lineCount;
@@ -486,19 +737,18 @@ int SearchLines(CZkFind& find, const char* path, const char* begin, const char* 
 // numbered is what the search of the whole converted block finds, as conversion keeps every line end.
 int SearchRawLines(CZkFind& find, const char* path, BYTE code, const std::string& pattern, const char* begin,
                    const char* end, std::string& line, bool numbered) {
-    const char separator = find.m_lineSeparator;
     int count = 0;
     const char* p = begin;
     while (p < end) {
         const char* at = FindBytes(p, end, pattern);
         if (!at) {
-            if (numbered) find.m_lineCount += static_cast<int>(CountByte(p, end, separator));
+            if (numbered) find.m_lineCount += static_cast<int>(CountByte(p, end, '\n'));
             break;
         }
-        const char* lineStart = FindLastLineStart(p, at, separator, false);
-        const char* lineEnd = FindByte(at, end, separator);
+        const char* lineStart = FindLastLineStart(p, at, '\n', false);
+        const char* lineEnd = FindByte(at, end, '\n');
         const char* next = lineEnd < end ? lineEnd + 1 : end;
-        if (numbered) find.m_lineCount += static_cast<int>(CountByte(p, lineStart, separator));
+        if (numbered) find.m_lineCount += static_cast<int>(CountByte(p, lineStart, '\n'));
         line.assign(lineStart, static_cast<size_t>(next - lineStart));
         ConvertLines(code, line);
         count += SearchLines(find, path, line.data(), line.data() + line.size(), numbered);
@@ -507,86 +757,193 @@ int SearchRawLines(CZkFind& find, const char* path, BYTE code, const std::string
     return count;
 }
 
-int ScanFileLines(int fd, off_t size, const std::string& path) {
+// One piece of a long line (Shift-JIS, no line end in it, a readable byte at its end): whether the
+// pattern matches in it. ^ matches only where the piece begins the line, $ only where it ends it.
+bool PieceMatches(CZkFind& find, const char* text, size_t length, bool beginsLine, bool endsLine) {
+    if (find.m_beginLine && !beginsLine) return false;
+    find.m_countLines = false;
+    const bool found = find.doSearch(text, text + length, text);
+    find.m_countLines = true;
+    if (!found) return false;
+    return endsLine || !find.m_endLine || find.m_matchEnd < text + length;
+}
+
+// A long line's report: its first piece, cut on a character boundary, and the mark of a cut line.
+void SetLongLineHead(std::string& head, const char* text, size_t length) {
+    head.assign(text, SjisBoundary(text, std::min(length, kLongLine)));
+    head += kCutLineMark;
+}
+
+int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
     CZkFind& find = *g_grepFind;
     thread_local std::vector<char> storage;
-    GrepReadBuffer reader(fd, size, storage);
+    GrepReadBuffer reader(fd, st, storage);
     BYTE code = g_grepCharCode;
     bool wide = code == kGrepUtf16;
-    bool detected = code != kGrepDetect;
-    bool first = true;
+    // Detection waits for the first byte whose reading depends on the code.
+    bool undecided = code == kGrepDetect;
     find.m_lineCount = 1;
-    find.m_lineSeparator = 0;
+    find.m_lineSeparator = '\n';
     int count = 0;
     // Without a match callback only the count is wanted: no line is numbered or reported.
     const bool numbered = g_grepMatchCallback != nullptr;
     thread_local std::string converted;
-    // A code given for every file needs no detection from the first block: large blocks from the start.
-    if (detected && code != kGrepJis) reader.ReadInBulk();
-    if (!reader.Refill(0, 0, wide)) return 0;
-    while (reader.length() > 0) {
-        char* block = reader.data();
-        if (first) {
-            first = false;
-            const auto* u = reinterpret_cast<const unsigned char*>(block);
-            const size_t n = reader.length();
-            if ((code == kGrepDetect && n >= 2 && IsUtf16LeBom(u)) || code == kGrepUtf16) {
-                if (!wide) reader.UndoCtrlZ();
-                code = kGrepUtf16;
-                wide = detected = true;
-                if (n >= 2 && IsUtf16LeBom(u)) reader.DropFront(2);
-            } else if ((code == kGrepDetect && n >= 3 && IsUtf8Bom(u)) || code == kGrepUtf8) {
-                code = kGrepUtf8;
-                detected = true;
-                if (n >= 3 && IsUtf8Bom(u)) reader.DropFront(3);
+    std::string head;   // a long line's report
+    std::string carry;  // a long line in a converted code: the end of its last piece, searched again
+    std::string jisMode;  // a long line in JIS: the escape sequence in force where its next piece begins
+    bool inLongLine = false;  // the bytes at the block's start continue a line begun in an earlier piece
+    bool longLineDone = false;  // that line was reported: the rest of it is only passed over
+    reader.ReadInBulk();
+    if (!reader.Refill(0)) return 0;
+    if (reader.length() > 0) {
+        const auto* u = reinterpret_cast<const unsigned char*>(reader.data());
+        const size_t n = reader.length();
+        if ((code == kGrepDetect && n >= 2 && IsUtf16LeBom(u)) || code == kGrepUtf16) {
+            reader.UndoCtrlZ();
+            code = kGrepUtf16;
+            wide = true;
+            undecided = false;
+            if (n >= 2 && IsUtf16LeBom(u)) reader.DropFront(2);
+        } else if ((code == kGrepDetect && n >= 3 && IsUtf8Bom(u)) || code == kGrepUtf8) {
+            code = kGrepUtf8;
+            undecided = false;
+            if (n >= 3 && IsUtf8Bom(u)) reader.DropFront(3);
+        }
+    }
+    reader.SetWide(wide);
+    const size_t unit = wide ? 2 : 1;
+    // Detection over the whole file, as the reader detects, once bytes whose reading depends on the
+    // code are to be searched; until then the text reads the same in every code.
+    bool atFileStart = true;  // the block holds the file's bytes from its first one, as read
+    auto decide = [&](const char* raw, size_t n) {
+        if (undecided && HasCodedBytes(raw, raw + n)) {
+            // The block read first is walked where it lies; a Ctrl+Z taken off its end is the file's too.
+            if (atFileStart && !reader.Sparse()) {
+                std::string head(reader.data(), reader.length());
+                if (reader.DroppedCtrlZ()) head += '\x1a';
+                code = DetectFileCode(fd, head.data(), head.size(), reader.Offset());
+            } else {
+                code = DetectFileCode(fd, nullptr, 0, 0);
             }
-            if (reader.length() == 0) {
-                if (!reader.Refill(0, find.m_lineSeparator, wide)) break;
+            if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
+            undecided = false;
+        }
+    };
+    auto inPlace = [&] { return undecided || code == kGrepSjis; };
+    // A converted code's Shift-JIS text of raw bytes [0, n) in `converted`, after `prefix`.
+    auto convert = [&](const char* raw, size_t n, const std::string& prefix) {
+        converted.assign(jisMode).append(raw, n);
+        ConvertText(code, converted);
+        if (!prefix.empty()) converted.insert(0, prefix);
+    };
+    size_t scanFrom = 0;  // bytes at the block's start known to hold no decided line end
+    while (reader.length() > 0) {
+        char* data = reader.data();
+        const size_t length = reader.length();
+        size_t complete = CompleteLinesEnd(data, scanFrom, length, wide, reader.atEnd());
+        if (complete == 0 && reader.atEnd()) complete = length;  // the last line, without a line end
+        if (complete == 0) {
+            const size_t undecidedTail = std::min(length, 2 * unit);
+            if (length < kLongLine + undecidedTail) {
+                scanFrom = length - undecidedTail;
+                if (!reader.Refill(length)) break;  // all kept: still the file's bytes from its start
                 continue;
             }
-        }
-        const size_t length = reader.length();
-        if (find.m_lineSeparator == 0) {
-            char last = 0;
-            bool reachesEnd = false;
-            // A run of line-end characters cut by the block's end is decided with the next block.
-            if (FindSeparatorRun(block, length, wide, &last, &reachesEnd) && (!reachesEnd || reader.atEnd()))
-                find.m_lineSeparator = last;
-        }
-        const char separator = find.m_lineSeparator;
-        const char* completeEnd = separator ? FindLastLineStart(block, block + length, separator, wide) : block;
-        if (completeEnd == block && reader.atEnd()) completeEnd = block + length;  // a malformed last unit
-        if (completeEnd == block) {
-            if (!reader.Refill(length, separator, wide)) break;
+            // A piece of a line longer than kLongLine: searched (unless the line was reported), and only
+            // its end kept.
+            size_t cut = length - undecidedTail;
+            size_t keep = length - cut;
+            if (!longLineDone) {
+                decide(data, cut);
+                std::string nextJisMode = jisMode;
+                cut = CodeBoundary(inPlace() ? kGrepSjis : code, data, cut, length, &nextJisMode);
+                const char* text = data;
+                size_t textLength = cut;
+                const char saved = data[cut];
+                if (inPlace()) {
+                    data[cut] = '\0';
+                } else {
+                    convert(data, cut, carry);
+                    text = converted.data();
+                    textLength = converted.size();
+                }
+                if (!inLongLine) SetLongLineHead(head, text, textLength);
+                if (PieceMatches(find, text, textLength, !inLongLine, false)) {
+                    if (numbered) ReportGrepMatch(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
+                    ++count;
+                    longLineDone = true;
+                    carry.clear();
+                    keep = length - cut;
+                } else if (inPlace()) {
+                    keep = length - SjisBoundary(data, cut > kPieceOverlap ? cut - kPieceOverlap : 0);
+                } else {
+                    const size_t from = SjisBoundary(text, textLength > kPieceOverlap ? textLength - kPieceOverlap : 0);
+                    carry.assign(text + from, textLength - from);
+                    keep = length - cut;
+                }
+                data[cut] = saved;
+                jisMode = nextJisMode;
+            }
+            inLongLine = true;
+            scanFrom = 0;
+            atFileStart = false;
+            if (!reader.Refill(keep)) break;
             continue;
         }
-        const size_t complete = static_cast<size_t>(completeEnd - block);
-        if (!detected) {
-            const auto* u = reinterpret_cast<const unsigned char*>(block);
-            code = DetectCharset(u, u + complete);
-            if (code == kGrepUtf16) code = kGrepSjis;  // no mark: lines were cut as bytes
-            detected = true;
+        size_t start = 0;
+        if (inLongLine) {
+            // The end of a long line, then its line end.
+            size_t endUnits = 0;
+            const size_t tail = FirstLineEnd(data, complete, wide, &endUnits);
+            if (!longLineDone) {
+                decide(data, tail);
+                const char saved = data[tail];
+                const char* text = data;
+                size_t textLength = tail;
+                if (inPlace()) {
+                    data[tail] = '\0';
+                } else {
+                    convert(data, tail, carry);
+                    text = converted.data();
+                    textLength = converted.size();
+                }
+                if (PieceMatches(find, text, textLength, false, true)) {
+                    if (numbered) ReportGrepMatch(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
+                    ++count;
+                }
+                data[tail] = saved;
+            }
+            ++find.m_lineCount;
+            start = tail + endUnits * unit;
+            inLongLine = longLineDone = false;
+            carry.clear();
+            jisMode.clear();
         }
-        // The first block's size decides what detection reads, so the blocks grow only after it. JIS
-        // keeps its blocks: each starts in one-byte mode.
-        if (code != kGrepJis) reader.ReadInBulk();
-        if (code == kGrepSjis) {
-            // The reader's block always has room after its data: the end byte the search reads.
-            const char saved = block[complete];
-            block[complete] = '\0';
-            count += SearchLines(find, path.c_str(), block, block + complete, numbered);
-            block[complete] = saved;
-        } else if (find.m_lineSeparator && (code == kGrepEuc || code == kGrepUtf8) &&
-                   !g_grepRawPattern[code == kGrepUtf8].empty()) {
-            count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], block,
-                                    block + complete, converted, numbered);
-        } else {
-            converted.assign(block, complete);
-            ConvertLines(code, converted);
-            if (!find.m_lineSeparator) break;
-            count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size(), numbered);
+        if (start < complete) {
+            char* lines = data + start;
+            const size_t n = complete - start;
+            // Detection reads the line ends as the file has them: first, then they are made LF.
+            decide(lines, n);
+            if (!wide) MakeLinesEndInLf(lines, n);
+            if (inPlace()) {
+                const char saved = lines[n];
+                lines[n] = '\0';
+                count += SearchLines(find, path.c_str(), lines, lines + n, numbered);
+                lines[n] = saved;
+            } else if ((code == kGrepEuc || code == kGrepUtf8) && !g_grepRawPattern[code == kGrepUtf8].empty()) {
+                count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], lines,
+                                        lines + n, converted, numbered);
+            } else {
+                convert(lines, n, std::string());
+                if (wide) MakeLinesEndInLf(converted.data(), converted.size());
+                count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size(), numbered);
+            }
         }
-        if (!reader.Refill(length - complete, separator, wide)) break;
+        // A last line without a line end was searched whole: the file ends there.
+        if (complete == length && reader.atEnd()) break;
+        scanFrom = 0;
+        atFileStart = false;
+        if (!reader.Refill(length - complete)) break;
     }
     if (converted.capacity() > (1u << 20)) std::string().swap(converted);
     return count;
@@ -606,7 +963,7 @@ int GrepFile(const std::string& path) {
         return 0;
     }
     int count = 0;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) count = ScanFileLines(fd, st.st_size, path);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) count = ScanFileLines(fd, st, path);
     ::close(fd);
     return count;
 }
@@ -707,7 +1064,7 @@ int GrepListedFile(const GrepListing& listing, const GrepEntry& entry, const std
     }
     int count = 0;
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) count = ScanFileLines(fd, st.st_size, path);
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) count = ScanFileLines(fd, st, path);
     ::close(fd);
     return count;
 }

@@ -5,8 +5,10 @@
 #include <string>
 
 #include "zuka/app/app.h"
-#include "zuka/search/output.h"
 #include "zuka/search/format_text.h"
+#include "zuka/search/grep.h"
+#include "zuka/search/output.h"
+#include "zuka/text/sjis.h"
 
 std::string g_lastGrepFile;
 
@@ -16,6 +18,68 @@ namespace {
 std::atomic<bool> g_grepGrouped{false};
 
 }  // namespace
+
+std::string EscapeReportedName(const std::string& name) {
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (IsSjisLeadByte(c) && i + 1 < name.size()) {
+            out.append(name, i++, 2);
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += FormatText("\\x%02x", c);
+        } else if (c == '\\' || c == '"') {
+            (out += '\\') += static_cast<char>(c);
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool UnescapeReportedName(const std::string& shown, std::string* name) {
+    auto hex = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string out;
+    bool escaped = false;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto c = static_cast<unsigned char>(shown[i]);
+        if (IsSjisLeadByte(c) && i + 1 < shown.size()) {
+            out.append(shown, i++, 2);
+            continue;
+        }
+        if (c != '\\' || i + 1 >= shown.size()) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        const char e = shown[i + 1];
+        char plain = 0;
+        size_t taken = 2;
+        if (e == 'n') plain = '\n';
+        else if (e == 't') plain = '\t';
+        else if (e == 'r') plain = '\r';
+        else if (e == '\\' || e == '"') plain = e;
+        else if (e == 'x' && i + 3 < shown.size() && hex(shown[i + 2]) >= 0 && hex(shown[i + 3]) >= 0) {
+            plain = static_cast<char>(hex(shown[i + 2]) * 16 + hex(shown[i + 3]));
+            taken = 4;
+        } else {
+            out += static_cast<char>(c);
+            continue;
+        }
+        out += plain;
+        escaped = true;
+        i += taken - 1;
+    }
+    if (escaped && name) *name = out;
+    return escaped;
+}
 
 std::string GrepDirectoryHeader(const std::string& pattern, const std::string& directory, bool subdirectories,
                                 const std::string& masks, bool grouped) {
@@ -44,14 +108,15 @@ std::string GrepNotDirectoryText(const std::string& directory) {
 std::string GrepMatchText(const std::string& path, int line, const char* lineStart, const char* lineEnd, bool grouped,
                           std::string& lastFile) {
     std::string text;
+    // The name escaped: a line end or a quote in it would make the Output text read as other lines.
     if (grouped) {
         if (path != lastFile) {
-            text += "\n" + path + ":\n";
+            text += "\n" + EscapeReportedName(path) + ":\n";
             lastFile = path;
         }
         text += FormatText(" %d: ", line);
     } else {
-        text += "\"" + path + "\"" + FormatText("(%d):", line);
+        text += "\"" + EscapeReportedName(path) + "\"" + FormatText("(%d):", line);
     }
     // The line's bytes as they are, a NUL among them too.
     if (lineStart && lineEnd > lineStart) text.append(lineStart, static_cast<size_t>(lineEnd - lineStart));

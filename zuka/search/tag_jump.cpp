@@ -17,6 +17,7 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/search.h"
+#include "zuka/search/grep.h"
 #include "zuka/search/tags.h"
 #include "zuka/search/format_text.h"
 #include "zuka/settings/file_path.h"
@@ -177,6 +178,8 @@ std::uint32_t CZukaView::FindGrepFileHeader(int line, std::string* file) {
         while (!text.empty() && static_cast<unsigned char>(text.back()) < 0x20) text.pop_back();
         if (text.size() < 2 || text.back() != ':' || text[0] == '(') continue;
         text.pop_back();
+        // grep shows a name with control characters, quotes or backslashes escaped.
+        if (!IsReadablePath(text)) UnescapeReportedName(text, &text);
         const bool unsaved = text.size() > 5 && strncasecmp(text.c_str(), ":Zuka", 5) == 0 &&
                              text[5] >= '0' && text[5] <= '9';
         if (unsaved || IsReadablePath(text)) {

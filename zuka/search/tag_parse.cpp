@@ -13,6 +13,7 @@
 #include "zkfind/zkfind.h"
 #include "zuka/app/app.h"
 #include "zuka/document/doc.h"
+#include "zuka/search/grep.h"
 #include "zuka/search/search_internal.h"
 #include "zuka/search/tags.h"
 #include "zuka/settings/file_path.h"
@@ -168,7 +169,9 @@ std::uint32_t ParseColonForm(const std::string& text, std::string* file, int* li
     }
     const std::size_t colon = text.find(':');
     if (colon != std::string::npos && colon + 1 == text.size()) {
-        const std::string name = text.substr(0, colon);
+        std::string name = text.substr(0, colon);
+        // A grep file header shows its name escaped.
+        if (!IsReadablePath(name)) UnescapeReportedName(name, &name);
         if (!name.empty() && IsReadablePath(name)) {
             *file = name;
             return kTagFile;
@@ -244,10 +247,17 @@ std::uint32_t ParseTagLine(const char* textIn, std::string* file, int* line, std
         text.erase(0, i);
     }
     // 3. A quoted name, with "(digits):" or ", line digits:" after it.
+    // The name ends at the first quote that no backslash escapes (grep writes a quote in a name as \");
+    // what it shows escaped is the name unescaped, so a name is never taken apart.
     if (!text.empty() && text[0] == '"') {
-        const std::size_t close = text.find('"', 1);
-        if (close != std::string::npos) {
+        std::size_t close = 1;
+        while (close < text.size() && text[close] != '"') {
+            const auto c = static_cast<unsigned char>(text[close]);
+            close += (IsSjisLeadByte(c) || c == '\\') && close + 1 < text.size() ? 2 : 1;
+        }
+        if (close < text.size()) {
             *file = text.substr(1, close - 1);
+            UnescapeReportedName(*file, file);
             const char* p = text.c_str() + close + 1;
             if (*p == '(') {
                 const char* q = ReadNumber(p + 1, line);

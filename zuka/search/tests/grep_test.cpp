@@ -63,6 +63,12 @@ std::string IconvTool(const std::string& bytes, const char* from, const char* to
     return r.output;
 }
 
+std::string RepeatText(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
 // Shift-JIS of a UTF-8 text, by iconv.
 std::string Sj(const std::string& utf8) { return IconvTool(utf8, "UTF-8", "CP932"); }
 
@@ -163,6 +169,17 @@ Matches ParseGrep(const std::string& output, const std::string& root) {
     return out;
 }
 
+// Matches shown short: line number, length and the start and end of the text.
+std::string Brief(const Matches& m) {
+    std::string text;
+    for (const auto& [path, line, t] : m) {
+        text += "{" + std::to_string(line) + ", " + std::to_string(t.size()) + " bytes \"";
+        text += t.size() <= 40 ? t : t.substr(0, 16) + "..." + t.substr(t.size() - 16);
+        text += "\"} ";
+    }
+    return text.empty() ? "none" : text;
+}
+
 std::string Describe(const Matches& a, const Matches& b) {
     std::string text;
     int shown = 0;
@@ -223,6 +240,23 @@ private:
                 const int lines = i == 5 ? 3000 : 5 + static_cast<int>(rng() % 60);
                 AddFile(std::string(c.name) + sub + "/" + name, c, Lines(rng, lines, i == 7), serial++);
             }
+            // Files of one line, in each line end and without one; an empty file.
+            for (int i = 0; i < 4; ++i) {
+                std::vector<std::string> one = Lines(rng, 1, false);
+                // "あ " rules Shift-JIS out for the UTF-8 copies, as detection must decide as iconv wrote.
+                one[0] = "grep あ 東京 line " + one[0];
+                AddFile(std::string(c.name) + "/one" + std::to_string(i) + ".txt", c, one, i);
+            }
+            AddFile(std::string(c.name) + "/empty.txt", c, {}, 0);
+            // Lines astride the edges of 8 KiB blocks: lines of 8,191 to 8,193 bytes and short ones.
+            std::vector<std::string> wide;
+            for (int n = 0; n < 12; ++n) {
+                std::string line = n % 3 == 0 ? "東京 " : n % 3 == 1 ? "apple " : "";
+                while (line.size() < static_cast<size_t>(8188 + n % 4)) line += "abc ";
+                wide.push_back(line + (n % 2 ? "line" : "grep"));
+                wide.push_back(n % 2 ? "" : "12 検索");
+            }
+            AddFile(std::string(c.name) + "/blocks.txt", c, wide, serial++);
         }
         // Top-level files of the mixed tree: a file greppable only with no subfolders, a dot file.
         AddFile("top.txt", kCodeDirs[0], Lines(rng, 20, false), 1);
@@ -280,9 +314,11 @@ private:
         const bool ctrlZ = c.code != kGrepUtf16 && serial % 5 == 2;
         std::string native = c.mark + IconvTool(utf8, "UTF-8", c.iconv) + (ctrlZ ? "\x1a" : "");
         Write(text + "/" + rel, native);
-        // The copy: from the native bytes without mark and Ctrl+Z, CR ends made line feeds.
+        // The copy: from the native bytes without mark and Ctrl+Z, each line end an LF, so that its
+        // lines are the lines the editor shows (GNU grep's $ never matches before a CR).
         std::string body = native.substr(std::strlen(c.mark), native.size() - std::strlen(c.mark) - (ctrlZ ? 1 : 0));
         std::string back = IconvTool(body, c.iconv, "UTF-8");
+        if (std::string(end) == "\r\n") back = std::regex_replace(back, std::regex("\r\n"), "\n");
         if (std::string(end) == "\r")
             for (char& ch : back)
                 if (ch == '\r') ch = '\n';
@@ -291,9 +327,10 @@ private:
 };
 
 Matches GnuGrep(const std::string& dir, const std::string& pattern, bool regex, const std::string& masks,
-                bool recurse, bool binary) {
+                bool recurse, bool binary, bool ignoreCase = false) {
     std::vector<std::string> argv{"grep", "-n", "-Z", "-s", "-D", "skip"};
     if (binary) argv.push_back("-a");
+    if (ignoreCase) argv.push_back("-i");
     argv.push_back(regex ? "-E" : "-F");
     argv.push_back("-e");
     argv.push_back(pattern);
@@ -392,24 +429,46 @@ TEST_F(GrepTest, MatchingLinesEqualGnuGrepOverEveryCodeLineEndAndLink) {
         bool regex;
         const char* masks;
         bool recurse;
+        bool ignoreCase = false;
     };
     std::vector<Case> cases = {
         {"", kGrepDetect, "東京", false, "*", true},
         {"", kGrepDetect, "[0-9][0-9] (apple|line)", true, "*.c;*.h", true},
         {"", kGrepDetect, "表示", false, "*.txt", false},
         {"", kGrepDetect, "ソース 能力", false, "日本語*", true},
+        // Anchors at every line start and end, whatever the line end; empty lines; case folding.
+        {"", kGrepDetect, "^東京", true, "*", true},
+        {"", kGrepDetect, "(apple|line|grep)$", true, "*", true},
+        {"", kGrepDetect, "^$", true, "*", true},
+        {"", kGrepDetect, "^(grep|12|[0-9]+) ", true, "*", true},
+        {"", kGrepDetect, "^[a-z]+ (東京|データ)$", true, "*", true},
+        {"", kGrepDetect, "(APPLE|Banana)", true, "*", true, true},
+        {"", kGrepDetect, "GREP あ 東京", false, "*", true, true},
     };
     for (const CodeDir& c : kCodeDirs) {
         cases.push_back({c.name, c.code, "検索", false, "*", true});
         cases.push_back({c.name, c.code, "(line|grep) [0-9]+", true, "*.txt;*.c", true});
         cases.push_back({c.name, c.code, "データ", false, "*", false});
+        cases.push_back({c.name, c.code, "^(東京|apple) ", true, "*", true});
+        cases.push_back({c.name, c.code, "^$", true, "*", true});
+        cases.push_back({c.name, c.code, "[0-9]$", true, "*", true});
     }
+    // Our lines of CR LF text keep their CR; the copy's lines end in LF alone.
+    const auto withoutCr = [](const Matches& m) {
+        Matches out;
+        for (auto [path, line, text] : m) {
+            if (!text.empty() && text.back() == '\r') text.pop_back();
+            out.insert({path, line, text});
+        }
+        return out;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sub + " " + c.pattern + " " + c.masks);
         const std::string ours = c.sub.empty() ? t.text : t.text + "/" + c.sub;
         const std::string theirs = c.sub.empty() ? t.copy : t.copy + "/" + c.sub;
-        const Matches a = OurGrep(ours, c.code, Sj(c.pattern), c.regex ? FIND_REGEX : 0, Sj(c.masks), c.recurse);
-        const Matches b = GnuGrep(theirs, c.pattern, c.regex, c.masks, c.recurse, false);
+        const int flags = (c.regex ? FIND_REGEX : 0) | (c.ignoreCase ? FIND_IGNORE_CASE : 0);
+        const Matches a = withoutCr(OurGrep(ours, c.code, Sj(c.pattern), flags, Sj(c.masks), c.recurse));
+        const Matches b = GnuGrep(theirs, c.pattern, c.regex, c.masks, c.recurse, false, c.ignoreCase);
         EXPECT_FALSE(b.empty());
         EXPECT_TRUE(a == b) << a.size() << " against " << b.size() << "\n" << Describe(a, b);
     }
@@ -453,8 +512,52 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
         {"CR LF ends keep the CR", "a\r\nxyz\r\n", kGrepSjis, "xyz", 0, {{2, "xyz\r"}}},
         {"CR CR LF ends", "a\r\r\nxyz\r\r\n", kGrepSjis, "xyz", 0, {{2, "xyz\r\r"}}},
         {"two matches, one report", "xyz xyz\n", kGrepSjis, "xyz", 0, {{1, "xyz xyz"}}},
-        {"the extra empty line", "a\nb\n", kGrepSjis, "^$", FIND_REGEX, {{3, ""}}},
-        {"an empty file's one line", "", kGrepSjis, "^$", FIND_REGEX, {{1, ""}}},
+        // A file's lines are the lines the editor shows, no more: none past the last line end, none in
+        // an empty file.
+        {"no empty line past the last", "a\nb\n", kGrepSjis, "^$", FIND_REGEX, {}},
+        {"an empty file has no line", "", kGrepSjis, "^$", FIND_REGEX, {}},
+        {"x* matches each line once", "a\n\nb\n", kGrepSjis, "x*", FIND_REGEX, {{1, "a"}, {2, ""}, {3, "b"}}},
+        {"empty lines inside", "a\n\n\nb", kGrepSjis, "^$", FIND_REGEX, {{2, ""}, {3, ""}}},
+        // ^ at every line start and $ at every line end, whatever came before in the block.
+        {"^ at each line start", "#a\n#b\nc #d\n#e", kGrepSjis, "^#", FIND_REGEX, {{1, "#a"}, {2, "#b"}, {4, "#e"}}},
+        {"$ before each LF", "ab\ncb\nbc\nb", kGrepSjis, "b$", FIND_REGEX, {{1, "ab"}, {2, "cb"}, {4, "b"}}},
+        {"$ before each CR LF", "ab\r\ncb\r\nbc\r\n", kGrepSjis, "b$", FIND_REGEX, {{1, "ab\r"}, {2, "cb\r"}}},
+        {"^...$ on each line", "ab\nab\nxab\n", kGrepSjis, "^ab$", FIND_REGEX, {{1, "ab"}, {2, "ab"}}},
+        // CR-only files: lines end at each CR, which is no part of them.
+        {"^ after each CR", "x1\rx2\ry3\rx4", kGrepSjis, "^x", FIND_REGEX, {{1, "x1"}, {2, "x2"}, {4, "x4"}}},
+        {"$ before each CR", "a1\ra2\r", kGrepSjis, "[0-9]$", FIND_REGEX, {{1, "a1"}, {2, "a2"}}},
+        {"a final CR the only line end", "only line\r", kGrepSjis, "line$", FIND_REGEX, {{1, "only line"}}},
+        {"^$ between CRs", "a\r\rb\r", kGrepSjis, "^$", FIND_REGEX, {{2, ""}}},
+        // Each line end as the reader takes it, also where the kinds mix.
+        {"a lone CR in CR LF text", "a\rb\r\nc\r\n", kGrepSjis, "^[bc]", FIND_REGEX, {{2, "b\r"}, {3, "c\r"}}},
+        {"an LF in CR text", "a\rb\nc\r", kGrepSjis, "^c", FIND_REGEX, {{3, "c"}}},
+        {"CR CR CR LF", "a\r\r\r\nb\n", kGrepSjis, "^b", FIND_REGEX, {{3, "b"}}},
+        {"CR LF across the first read", std::string(131071, 'a') + "\r\nxyz\r\n", kGrepSjis, "^xyz", FIND_REGEX,
+         {{2, "xyz\r"}}},
+        {"CR CR LF across the first read", std::string(131070, 'a') + "\r\r\nxyz", kGrepSjis, "^$", FIND_REGEX, {}},
+        // Lines longer than a megabyte are searched in pieces and reported by their first megabyte
+        // and the cut mark; ^ and $ still only at the line's start and end.
+        {"a 3 MiB line without a line end", std::string(3 << 20, 'x') + "END", kGrepSjis, "END", 0,
+         {{1, std::string(1 << 20, 'x') + kCutLineMark}}},
+        {"a long line, then short ones", std::string(2 << 20, 'x') + "\nEND\nx\n", kGrepSjis, "^x", FIND_REGEX,
+         {{1, std::string(1 << 20, 'x') + kCutLineMark}, {3, "x"}}},
+        {"$ at a long line's end only", std::string(3 << 20, 'y') + "z\r\nyz\r\n", kGrepSjis, "yz$", FIND_REGEX,
+         {{1, std::string(1 << 20, 'y') + kCutLineMark}, {2, "yz\r"}}},
+        {"^ at a long line's start only", "ab" + std::string(3 << 20, 'x') + "\nxy", kGrepSjis, "^x", FIND_REGEX,
+         {{2, "xy"}}},
+        {"a long EUC-JP line", RepeatText("\xA4\xA2", 3 << 19) + "END\n", kGrepEuc, "END", 0,
+         {{1, RepeatText("\x82\xa0", 1 << 19) + kCutLineMark}}},
+        // The code as the reader detects it, over the whole file.
+        {"EUC-JP after an ASCII line with CR LF", "abc\r\n\xC5\xEC\xB5\xFE", kGrepDetect, "\x93\x8c\x8b\x9e" /* 東京 */, 0,
+         {{2, "\x93\x8c\x8b\x9e"}}},
+        {"UTF-8 after 9,000 bytes of ASCII", std::string(900, 'a').append("bcdefghi\r\n").append(std::string(8900, 'z')) +
+                                               "\r\n\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x81\x82\r\n",
+         kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{3, "\x93\x8c\x8b\x9e\x82\xa0\r"}}},
+        {"EUC-JP after 12,000 bytes of ASCII lines", RepeatText("abcd\r\n", 2000) + "\xA4\xA2\r\n\xC5\xEC\xB5\xFE\r\n",
+         kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{2002, "\x93\x8c\x8b\x9e\r"}}},
+        {"CR-only text either code could read: line ends as the file has them", "\xB0\xA1\r\xB0\xA1\r", kGrepDetect,
+         "^\xB0\xA1$", FIND_REGEX, {{1, "\xB0\xA1"}, {2, "\xB0\xA1"}}},
+        {"JIS two-byte mode ends with its line", "\x1b$B5~\n5~\x1b(B\n", kGrepDetect, "5~", 0, {{2, "5~"}}},
         {"one 100,000-byte line", big + "END\n", kGrepSjis, "END", 0, {{1, big + "END"}}},
         {"numbers across blocks", manyLines, kGrepSjis, "hit", 0, manyHits},
         {"UTF-8 mark found by detection", "\xEF\xBB\xBF\xE6\x9D\xB1\n", kGrepDetect, "\x93\x8c" /* 東 */, 0,
@@ -472,7 +575,7 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
         const Matches got = OurGrep(sub, c.code, c.pattern, c.flags, "*", false);
         Matches want;
         for (const auto& [line, text] : c.expected) want.insert({"f.txt", line, text});
-        EXPECT_EQ(got, want);
+        EXPECT_TRUE(got == want) << Brief(got) << " against " << Brief(want);
     }
 }
 

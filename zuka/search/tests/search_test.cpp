@@ -331,6 +331,93 @@ TEST_F(SearchTest, CaretPatternSkipsTheCursorLineAndBackwardNeverFindsTheMatchAt
     EXPECT_EQ(start, (TextPos{0, 4}));
 }
 
+// ^ and $ at every line of a document, whatever its line ends: the find over the lines, ex :g and :s.
+TEST_F(SearchTest, AnchorsMatchAtEveryLineInFindAndExGlobalAndSubstituteWhateverTheLineEnd) {
+    theApp.m_pOptions->findOptions = kFindOptionRegex;
+    const std::vector<std::string> lines = {"#a", "#b", "c #d", "", "#e"};
+    const struct {
+        const char* name;
+        std::vector<const char*> ends;  // after each line but the last
+    } files[] = {
+        {"lf", {"\n", "\n", "\n", "\n"}},
+        {"crlf", {"\r\n", "\r\n", "\r\n", "\r\n"}},
+        {"cr", {"\r", "\r", "\r", "\r"}},
+        {"crcrlf", {"\r\r\n", "\r\r\n", "\r\r\n", "\r\r\n"}},
+        {"mixed", {"\r", "\r\n", "\n", "\r"}},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        std::string bytes;
+        for (size_t i = 0; i < lines.size(); ++i) bytes += lines[i] + (i + 1 < lines.size() ? f.ends[i] : "");
+        const struct {
+            const char* pattern;
+            std::vector<std::pair<TextPos, TextPos>> found;
+        } finds[] = {
+            {"^#", {{{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}, {{4, 0}, {4, 1}}}},
+            {"[a-e]$", {{{0, 1}, {0, 2}}, {{1, 1}, {1, 2}}, {{2, 3}, {2, 4}}, {{4, 1}, {4, 2}}}},
+            {"^$", {{{3, 0}, {3, 0}}}},
+            {"^c #d$", {{{2, 0}, {2, 4}}}},
+        };
+        CZukaView* view = Open(std::string("anchors-") + f.name + ".txt", bytes);
+        ASSERT_NE(view, nullptr);
+        for (const auto& find : finds) {
+            SCOPED_TRACE(find.pattern);
+            std::vector<std::pair<TextPos, TextPos>> got;
+            TextPos start, end;
+            MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+            int origin = kOriginDocStart;
+            for (int i = 0; i < 10 && view->SearchText(find.pattern, false, origin, 4, nullptr, &start, &end) == kSearchFound; ++i) {
+                got.push_back({start, end});
+                // On from the match's end; from the next line after an empty match.
+                if (end.offset > start.offset)
+                    PutCursor(view, end.line, end.offset);
+                else
+                    PutCursor(view, start.line + 1, 0);
+                origin = kOriginCursor;
+            }
+            EXPECT_EQ(got, find.found);
+        }
+        const struct {
+            const char* command;
+            std::vector<std::string> after;
+        } commands[] = {
+            {"g/^#/d", {"c #d", ""}},
+            {"g/[b-d]$/d", {"#a", "", "#e"}},
+            {"g/^$/d", {"#a", "#b", "c #d", "#e"}},
+            {"%s/^#/X/", {"Xa", "Xb", "c #d", "", "Xe"}},
+            {"%s/[a-e]$/Y/", {"#Y", "#Y", "c #Y", "", "#Y"}},
+            {"%s/^$/E/", {"#a", "#b", "c #d", "E", "#e"}},
+        };
+        const auto closeAll = [this] {
+            for (CZukaDoc* doc : theApp.Documents()) {
+                doc->SetModifiedFlag(FALSE);
+                if (doc != theApp.m_pOutputDoc) doc->OnCloseDocument();
+            }
+            Pump();
+            m_opened.clear();
+        };
+        for (const auto& c : commands) {
+            SCOPED_TRACE(c.command);
+            closeAll();
+            CZukaView* v = Open(std::string("anchors-") + f.name + ".txt", bytes);
+            ASSERT_NE(v, nullptr);
+            v->ExecuteExCommand(c.command, nullptr);
+            Pump();
+            std::vector<std::string> after;
+            const CLineList& list = v->GetDocument()->m_lines;
+            for (int i = 0; i < list.GetLineCount(); ++i) {
+                std::string text(list.GetLineText(i));
+                while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
+                after.push_back(text);
+            }
+            // The empty line after a final line end (the last line deleted leaves one) is no text line.
+            if (after.size() > 1 && list.GetLineText(list.GetLineCount() - 1).empty()) after.pop_back();
+            EXPECT_EQ(after, c.after);
+        }
+        closeAll();
+    }
+}
+
 // vi's "/" and "n" as the interpreter calls them: mode 0x50, the cursor at the match start, no
 // selection, the status bar for a failure.
 TEST_F(SearchTest, ViStyleSearchTextAndFindNext) {

@@ -33,6 +33,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <gtest/gtest.h>
 
 #include "platform/base/hooks.h"
+#include "platform/base/osboundary.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
@@ -249,6 +250,53 @@ TEST_F(TagsTest, TagJumpFollowsTheOutputWindowsGrepLinesInBothLayouts) {
     EXPECT_EQ(ActiveView(), unsavedView);
     EXPECT_EQ(unsavedView->m_cursor.line, 1);
     unsaved->SetModifiedFlag(FALSE);
+}
+
+// Control characters, quotes and backslashes in a reported name are shown escaped: the Output holds one
+// line per match, none of them reads as a hit in another file, and tag jump opens the file the line names.
+TEST_F(TagsTest, GrepNamesWithLineEndsQuotesAndControlsStayOneLineAndJumpToTheirFile) {
+    const std::string dir = Folder() + "/names";
+    Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    WriteFile(dir + "/plain.txt", "decoy\n");
+    const struct {
+        std::string name;
+        std::string shown;
+    } cases[] = {
+        {"evil\nplain.txt(1): spoofed", "evil\\nplain.txt(1): spoofed"},
+        {"tab\there.txt", "tab\\there.txt"},
+        {"esc\x1b[31m.txt", "esc\\x1b[31m.txt"},
+        {"cr\rplain.txt(1):x", "cr\\rplain.txt(1):x"},
+        {"quote\"(1):plain.txt", "quote\\\"(1):plain.txt"},
+        {"back\\slash.txt", "back\\\\slash.txt"},
+        {"\x95\x5c" "\n.txt", "\x95\x5c" "\\n.txt"},  // 表: its second byte is no backslash
+    };
+    for (bool grouped : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.shown + (grouped ? " grouped" : ""));
+            const std::string path = dir + "/" + c.name;
+            std::string os;
+            ASSERT_TRUE(SjisToOs(path, os));
+            WriteFile(os, "one\ntwo\nthree\n");
+            if (theApp.m_pOutputDoc) theApp.m_pOutputDoc->OnCloseDocument();
+            Pump();
+            std::string lastFile;
+            const char* two = "two";
+            const std::string text = GrepMatchText(path, 2, two, two + 3, grouped, lastFile);
+            EXPECT_EQ(text, grouped ? "\n" + dir + "/" + c.shown + ":\n 2: two\n" : "\"" + dir + "/" + c.shown + "\"(2):two\n");
+            theApp.AppendOutput(text);
+            CZukaView* output = theApp.GetOutputView();
+            ASSERT_NE(output, nullptr);
+            const std::vector<std::string> lines = DocLines(theApp.m_pOutputDoc);
+            const int row = grouped ? 2 : 0;
+            ASSERT_GT(static_cast<int>(lines.size()), row);
+            EXPECT_EQ(lines.size(), grouped ? 4u : 2u);
+            EXPECT_TRUE(theApp.TagJumpAtLine(output, row)) << lines[row];
+            EXPECT_EQ(Where(), std::make_pair(path, 2)) << lines[row];
+            for (CZukaDoc* doc : theApp.Documents())
+                if (doc != theApp.m_pOutputDoc) doc->OnCloseDocument();
+            Pump();
+        }
+    }
 }
 
 TEST_F(TagsTest, HtmlLinksOpenTheFileAndSearchTheAnchor) {
