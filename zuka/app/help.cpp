@@ -8,11 +8,13 @@
 
 #include <sys/stat.h>
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QTimer>
 
 #include <string>
 
+#include "platform/base/named.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/process.h"
 
@@ -31,7 +33,7 @@ constexpr const char* kNoHelpPage =
 // ends at once, or ends with a failure when the desktop has no browser. One that keeps running (it
 // runs the browser itself) is left to run.
 void WatchOpener(HANDLE process, const std::string& page) {
-    auto* timer = new QTimer(qApp);
+    auto* timer = new QTimer(QCoreApplication::instance());
     auto* waited = new int(0);
     QObject::connect(timer, &QTimer::timeout, timer, [timer, process, page, waited] {
         DWORD code = STILL_ACTIVE;

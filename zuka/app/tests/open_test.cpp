@@ -648,7 +648,7 @@ TEST_F(OpenTest, F1OpensTheHelpIndexInTheBrowserAndEveryAreaHasItsPage) {
         StandInOpener opener(TestFolder("opener"), 0);
         CZukaView* view = FocusView();
         ASSERT_NE(view, nullptr);
-        Press(view, VK_F1);
+        apptest::Press(view, static_cast<WORD>(VK_F1));
         EXPECT_EQ(opener.Opened(), help + "index.html");
     }
     const std::string index = ReadFile(help + "index.html");
