@@ -1,4 +1,8 @@
-// Shift-JIS to and from EUC-JP and JIS (ISO-2022-JP), for the JIS X 0208 set and half-width kana.
+// Shift-JIS to and from EUC-JP and JIS (ISO-2022-JP), for the JIS X 0208 set with the NEC row 13 and
+// the NEC-selected IBM rows, and half-width kana.
+#include <array>
+#include <mutex>
+
 #include "zkutil/sjis_internal.h"
 #include "zkutil/zkutil.h"
 
@@ -12,11 +16,11 @@ constexpr char kEsc = 0x1B;
 bool isEucByte(unsigned b) { return b >= 0xA1 && b <= 0xFE; }
 bool isJisByte(unsigned b) { return b >= 0x21 && b <= 0x7E; }
 
-// Appends the Shift-JIS pair of a JIS X 0208 row/cell code, or '?' when the set has no such
+// Appends the Shift-JIS pair of a JIS row/cell code, or '?' when the set has no such
 // character; returns the ZK_CONV_* bits.
 unsigned appendJisAsSjis(unsigned jis, std::string& out) {
     unsigned sjis = zk::detail::jisToSjisCode(jis);
-    if (!zk::detail::isJis0208Pair(sjis)) {
+    if (!zk::detail::isJisRowPair(sjis)) {
         out += '?';
         return ZK_CONV_LOST;
     }
@@ -36,7 +40,10 @@ SjisUnit readSjis(const char* p, const char* end) {
     int length = zk::detail::charLength(p, end);
     if (length == 2) {
         unsigned sjis = b << 8 | byteAt(p + 1);
-        if (zk::detail::isJis0208Pair(sjis)) return {SjisUnit::kPair, zk::detail::sjisToJisCode(sjis), 2};
+        // An IBM extension goes out as its twin of the arithmetic rows: the same character, which
+        // reads back under that code.
+        if (unsigned twin = zk::detail::jisRowTwinOfIbm(sjis)) sjis = twin;
+        if (zk::detail::isJisRowPair(sjis)) return {SjisUnit::kPair, zk::detail::sjisToJisCode(sjis), 2};
         return {SjisUnit::kLost, 0, 2};
     }
     if (b < 0x80 || isHalfKana(b)) return {SjisUnit::kSingle, b, 1};
@@ -44,6 +51,37 @@ SjisUnit readSjis(const char* p, const char* end) {
 }
 
 }  // namespace
+
+namespace zk::detail {
+
+unsigned jisRowTwinOfIbm(unsigned sjis) {
+    constexpr unsigned kFirst = 0xFA40, kLast = 0xFC4B;
+    if (sjis < kFirst || sjis > kLast) return 0;
+    // Built once from the codec: for each IBM extension code, the code of the arithmetic rows that
+    // decodes to the same character, the standard symbols preferred (as EUC-JP-MS writes ￢ and ∵),
+    // then the NEC row 13, then the NEC-selected IBM rows.
+    static std::array<unsigned short, kLast - kFirst + 1> twins{};
+    static std::once_flag built;
+    std::call_once(built, [] {
+        auto consider = [](unsigned lead) {
+            for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+                const unsigned code = lead << 8 | trail;
+                const int ch = cp932ToUnicode(code);
+                if (trail == 0x7F || ch < 0) continue;
+                for (unsigned ibm = kFirst; ibm <= kLast; ++ibm)
+                    if (twins[ibm - kFirst] == 0 && cp932ToUnicode(ibm) == ch)
+                        twins[ibm - kFirst] = static_cast<unsigned short>(code);
+            }
+        };
+        for (unsigned lead = 0x81; lead <= 0x84; ++lead) consider(lead);
+        consider(0x87);
+        consider(0xED);
+        consider(0xEE);
+    });
+    return twins[sjis - kFirst];
+}
+
+}  // namespace zk::detail
 
 bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status) {
     out.clear();

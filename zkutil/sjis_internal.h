@@ -49,13 +49,17 @@ inline unsigned jisToSjisCode(unsigned jis) {
     return s1 << 8 | s2;
 }
 
-// True when the Shift-JIS pair is a character of JIS X 0208, the set that EUC-JP and JIS can
-// carry: code page 932 knows it and it lies outside the vendor rows (the NEC row 13 at lead 0x87,
-// the NEC-selected IBM rows at 0xED/0xEE, the user area and the IBM rows from 0xF0).
-inline bool isJis0208Pair(unsigned sjis) {
-    unsigned lead = sjis >> 8;
-    if (lead == 0x87 || lead == 0xED || lead == 0xEE || lead >= 0xF0) return false;
-    return zk::cp932ToUnicode(sjis) >= 0;
+// True when the Shift-JIS pair has a place in the 94 x 94 rows that EUC-JP and JIS carry by the
+// arithmetic mapping, and code page 932 knows it: JIS X 0208 with the NEC row 13 (lead 0x87, JIS row
+// 0x2D) and the NEC-selected IBM rows (leads 0xED/0xEE, JIS rows 0x79-0x7C). The user area and the IBM
+// rows from lead 0xF0 lie beyond row 0x7E.
+inline bool isJisRowPair(unsigned sjis) {
+    return (sjis >> 8) < 0xF0 && zk::cp932ToUnicode(sjis) >= 0;
 }
+
+// The code of the IBM extension rows (0xFA40-0xFC4B) that the arithmetic rows hold the same character
+// under: its twin in the NEC-selected IBM rows, the NEC row 13 or the standard symbols; 0 for any other
+// code and for one without a twin.
+unsigned jisRowTwinOfIbm(unsigned sjis);
 
 }  // namespace zk::detail

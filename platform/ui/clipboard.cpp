@@ -151,6 +151,22 @@ QByteArray sjisToUtf8Bytes(const char* text, size_t length, unsigned& status) {
     return out;
 }
 
+// Text for other programs ends its lines as they do on this system: CR LF becomes LF, in place. A
+// lone CR is text and stays.
+void dropCrBeforeLf(QByteArray& text) {
+    const char* cr = static_cast<const char*>(std::memchr(text.constData(), '\r', static_cast<size_t>(text.size())));
+    if (!cr) return;
+    const qsizetype first = cr - text.constData();
+    char* p = text.data();  // the array's own bytes from here on
+    const char* const end = p + text.size();
+    char* out = p + first;
+    for (const char* in = out; in < end; ++in) {
+        if (*in == '\r' && in + 1 < end && in[1] == '\n') continue;
+        *out++ = *in;
+    }
+    text.resize(static_cast<qsizetype>(out - p));
+}
+
 // Puts a format's bytes (`size` of them at `bytes`) into Qt data; see MimeSetFormat.
 bool mimeSetFormatBytes(QMimeData* data, UINT format, const char* bytes, size_t size, unsigned* status);
 
@@ -255,7 +271,8 @@ bool mimeSetFormatBytes(QMimeData* data, UINT format, const char* bytes, size_t 
     if (format == CF_TEXT) {
         const size_t length = size && bytes[size - 1] == '\0' ? size - 1 : size;
         unsigned bits;
-        const QByteArray utf8 = sjisToUtf8Bytes(bytes, length, bits);
+        QByteArray utf8 = sjisToUtf8Bytes(bytes, length, bits);
+        dropCrBeforeLf(utf8);
         if (status) *status = bits;
         // Both types share the one array. Plain text as UTF-8 bytes is what Qt makes of a text set
         // as a string, without the string (two bytes a character, converted back on every read).

@@ -75,25 +75,42 @@ std::string asciiWithout(const std::string& left_out) {
     return s;
 }
 
+unsigned codeOf(const std::string& pair) {
+    return static_cast<unsigned char>(pair[0]) << 8 | static_cast<unsigned char>(pair[1]);
+}
+
+bool isVendorRow(unsigned code) {
+    const unsigned lead = code >> 8;
+    return lead == 0x87 || lead == 0xED || lead == 0xEE || (code >= 0xFA40 && code <= 0xFC4B);
+}
+
 TEST_F(JisOracle, EachPairGoesToEucAsIconvTakesItOrIsLost) {
-    std::size_t characters = 0;
+    std::size_t characters = 0, vendor = 0;
     for (std::size_t i = 0; i < pairs_.size(); ++i) {
         std::string out;
         unsigned status = 99;
         trans_SJIS_EUC(pairs_[i].data(), pairs_[i].data() + 2, out, &status);
+        const unsigned code = codeOf(pairs_[i]);
         if (isEucPair(eucOfPair_[i])) {
             ++characters;
             EXPECT_EQ(out, eucOfPair_[i]);
             EXPECT_EQ(status, ZK_CONV_EXACT);
+        } else if (isVendorRow(code) && zk::cp932ToUnicode(code) >= 0) {
+            // The NEC and IBM rows of code page 932 have places by the arithmetic (checked against
+            // EUC-JP-MS below).
+            ++vendor;
+            EXPECT_TRUE(isEucPair(out)) << std::hex << code;
+            EXPECT_EQ(status, ZK_CONV_EXACT) << std::hex << code;
         } else {
-            // The vendor rows, the user area and empty cells have no place in EUC-JP.
-            EXPECT_EQ(out, "?") << std::hex << (static_cast<unsigned char>(pairs_[i][0]) << 8 |
-                                                static_cast<unsigned char>(pairs_[i][1]));
+            // The user area and empty cells have no place in EUC-JP.
+            EXPECT_EQ(out, "?") << std::hex << code;
             EXPECT_EQ(status, ZK_CONV_LOST);
         }
     }
     EXPECT_EQ(characters, 6879u);  // the characters of JIS X 0208:1990
+    EXPECT_EQ(vendor, 83u + 374u + 388u);  // NEC row 13, the NEC-selected IBM rows, the IBM rows
 }
+
 
 TEST_F(JisOracle, EucOfAllJis0208MatchesIconvAndComesBack) {
     std::string kana;
@@ -153,9 +170,7 @@ TEST(CodeConversion, ShiftJisToEuc) {
         {"half-width kana", "\xb1" /* ｱ */, "\x8e\xb1", ZK_CONV_EXACT},
         {"lone lead byte before CR LF", "\x82\r\n", "?\r\n", ZK_CONV_LOST},
         {"lone lead byte at the end", "a\x82", "a?", ZK_CONV_LOST},
-        {"NEC row", "\x87\x40" /* ① */ "x", "?x", ZK_CONV_LOST},
-        {"NEC-selected IBM row", "\xed\x40", "?", ZK_CONV_LOST},
-        {"IBM row", "\xfa\x40", "?", ZK_CONV_LOST},
+        {"NEC row", "\x87\x40" /* ① */ "x", "\xad\xa1" "x", ZK_CONV_EXACT},
         {"user area", "\xf0\x40", "?", ZK_CONV_LOST},
         {"one-byte code without a character", "\x80\xa0\xfd", "???", ZK_CONV_LOST},
     };
@@ -170,6 +185,9 @@ TEST(CodeConversion, EucToShiftJis) {
         {"lone byte before CR LF", "\xa4\r\n", "?\r\n", ZK_CONV_LOST},
         {"kana prefix before a line end", "\x8e\n", "?\n", ZK_CONV_LOST},
         {"empty cell", "\xa9\xa1", "?", ZK_CONV_LOST},
+        {"NEC row 13", "\xad\xa1" "\xad\xed", "\x87\x40" "\x87\x8d" /* ①㈱ */, ZK_CONV_EXACT},
+        {"NEC-selected IBM row", "\xf9\xa1", "\xed\x40", ZK_CONV_EXACT},
+        {"user area row", "\xf5\xa1", "?", ZK_CONV_LOST},
         {"JIS X 0212", "\x8f\xb0\xa1" "b", "?b", ZK_CONV_LOST},
         {"lone byte at the end", "c\xa4", "c?", ZK_CONV_LOST},
     };
@@ -182,7 +200,8 @@ TEST(CodeConversion, ShiftJisToJis) {
         {"kanji then ASCII", "\x82\xa0" "a", "\x1b$B$\"\x1b(Ja", ZK_CONV_EXACT},
         {"a text ending in two-byte mode closes with ESC ( B", "\x82\xa0", "\x1b$B$\"\x1b(B", ZK_CONV_EXACT},
         {"half-width kana stay 8-bit", "\xb1", "\xb1", ZK_CONV_EXACT},
-        {"NEC row leaves two-byte mode for its '?'", "\x82\xa0\x87\x40", "\x1b$B$\"\x1b(J?", ZK_CONV_LOST},
+        {"NEC row stays in two-byte mode", "\x82\xa0\x87\x40", "\x1b$B$\"-!\x1b(B", ZK_CONV_EXACT},
+        {"user area leaves two-byte mode for its '?'", "\x82\xa0\xf0\x40", "\x1b$B$\"\x1b(J?", ZK_CONV_LOST},
         {"lone lead byte before CR LF", "\x82\r\n", "?\r\n", ZK_CONV_LOST},
     };
     for (const Case& c : cases)
@@ -201,12 +220,144 @@ TEST(CodeConversion, JisToShiftJis) {
         {"a blank in two-byte mode stands alone", "\x1b$B$\" $\"", "\x82\xa0 \x82\xa0", ZK_CONV_EXACT},
         {"half a pair before CR LF", "\x1b$B$\r\n", "?\r\n", ZK_CONV_LOST},
         {"half a pair at the end", "\x1b$B$", "?", ZK_CONV_LOST},
-        {"pair outside JIS X 0208", "\x1b$B-!\x1b(B", "?", ZK_CONV_LOST},
+        {"NEC row 13", "\x1b$B-!\x1b(B", "\x87\x40", ZK_CONV_EXACT},
+        {"empty cell", "\x1b$B)!\x1b(B", "?", ZK_CONV_LOST},
+        {"row beyond the NEC-selected IBM rows", "\x1b$B}!\x1b(B", "?", ZK_CONV_LOST},
         {"an unknown escape is text", "\x1b(Zx", "\x1b(Zx", ZK_CONV_EXACT},
         {"an 8-bit byte that is no kana", "\x82\xa0", "??", ZK_CONV_LOST},
     };
     for (const Case& c : cases)
         check(c, [](const char* b, const char* e, std::string& o, unsigned* s) { return trans_JIS_SJIS(b, e, o, s); });
+}
+
+// Row 13 and the IBM rows as code page 932 has them, one character a line, with what iconv's EUC-JP-MS
+// makes of each line.
+struct VendorText {
+    std::vector<std::string> pairs;
+    std::string text;
+};
+
+VendorText vendorText(unsigned first, unsigned last) {
+    VendorText v;
+    for (unsigned code = first; code <= last; ++code) {
+        if ((code & 0xFF) < 0x40 || (code & 0xFF) > 0xFC || (code & 0xFF) == 0x7F) continue;
+        if (zk::cp932ToUnicode(code) < 0) continue;
+        v.pairs.push_back({static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
+        v.text += v.pairs.back() + "\n";
+    }
+    return v;
+}
+
+std::string jisOfEuc(const std::string& eucPair) {
+    return std::string("\x1b$B") + static_cast<char>(eucPair[0] & 0x7F) + static_cast<char>(eucPair[1] & 0x7F) +
+           "\x1b(B";
+}
+
+TEST(CodeConversionVendorRows, NecRow13GoesAsEucJpMsHasItAndComesBack) {
+    if (!zk::oracle::available("iconv")) GTEST_SKIP() << "iconv is not installed";
+    const VendorText row13 = vendorText(0x8740, 0x879C);
+    ASSERT_EQ(row13.pairs.size(), 83u);
+    auto iconv = runOnInput({"iconv", "-f", "CP932", "-t", "EUC-JP-MS"}, row13.text);
+    ASSERT_TRUE(iconv.ok()) << iconv.err;
+    const std::vector<std::string> msLines = splitLines(iconv.out);
+    ASSERT_EQ(msLines.size(), row13.pairs.size());
+
+    std::string euc = row13.text;
+    EXPECT_EQ(trans_SJIS_EUC(euc), ZK_CONV_EXACT);
+    const std::vector<std::string> ours = splitLines(euc);
+    ASSERT_EQ(ours.size(), row13.pairs.size());
+    std::size_t same = 0;
+    for (std::size_t i = 0; i < ours.size(); ++i) {
+        const unsigned code = codeOf(row13.pairs[i]);
+        EXPECT_EQ(static_cast<unsigned char>(ours[i][0]), 0xADu) << std::hex << code;  // JIS row 0x2D
+        // iconv writes the row's twins of the standard symbols (≒, ∵...) under the standard codes;
+        // every other character of the row it writes as the arithmetic does.
+        if (static_cast<unsigned char>(msLines[i][0]) == 0xAD) {
+            ++same;
+            EXPECT_EQ(ours[i], msLines[i]) << std::hex << code;
+        }
+        std::string jis;
+        trans_SJIS_JIS(row13.pairs[i].data(), row13.pairs[i].data() + 2, jis, 'B', nullptr);
+        EXPECT_EQ(jis, jisOfEuc(ours[i])) << std::hex << code;
+        std::string back = jis;
+        EXPECT_EQ(trans_JIS_SJIS(back), ZK_CONV_EXACT);
+        EXPECT_EQ(back, row13.pairs[i]) << std::hex << code;
+    }
+    EXPECT_GE(same, 70u);  // ①-⑳, Ⅰ-Ⅹ, ㍉, ㈱, №, ℡ and the rest of the row's own characters
+
+    // iconv reads every line of ours as the character it came from, and so do we, code for code.
+    auto asRead = runOnInput({"iconv", "-f", "EUC-JP-MS", "-t", "UTF-8"}, euc);
+    auto asWritten = runOnInput({"iconv", "-f", "CP932", "-t", "UTF-8"}, row13.text);
+    ASSERT_TRUE(asRead.ok() && asWritten.ok()) << asRead.err << asWritten.err;
+    EXPECT_EQ(asRead.out, asWritten.out);
+    std::string back = euc;
+    EXPECT_EQ(trans_EUC_SJIS(back), ZK_CONV_EXACT);
+    EXPECT_TRUE(back == row13.text);
+    // And EUC-JP-MS's own bytes of the row read as iconv reads them.
+    std::string fromMs = iconv.out;
+    EXPECT_EQ(trans_EUC_SJIS(fromMs), ZK_CONV_EXACT);
+    auto msAsCp932 = runOnInput({"iconv", "-f", "EUC-JP-MS", "-t", "CP932"}, iconv.out);
+    ASSERT_TRUE(msAsCp932.ok()) << msAsCp932.err;
+    EXPECT_TRUE(fromMs == msAsCp932.out);
+}
+
+TEST(CodeConversionVendorRows, IbmRowsGoByTheArithmeticAndComeBack) {
+    // The NEC-selected IBM rows sit in JIS rows 0x79-0x7C: ED40 is EUC F9A1 and JIS 7921.
+    const Case cases[] = {
+        {"first NEC-selected IBM", "\xed\x40", "\xf9\xa1", ZK_CONV_EXACT},
+        {"last NEC-selected IBM", "\xee\xfc", "\xfc\xfe", ZK_CONV_EXACT},
+        {"IBM kanji goes as its NEC-selected twin", "\xfa\x5c", "\xf9\xa1", ZK_CONV_EXACT},
+        {"IBM small roman numeral as its twin", "\xfa\x40", "\xfc\xf1", ZK_CONV_EXACT},
+        {"IBM roman numeral as its NEC row 13 twin", "\xfa\x4a", "\xad\xb5", ZK_CONV_EXACT},
+        {"IBM not-sign as the standard one", "\xfa\x54", "\xa2\xcc", ZK_CONV_EXACT},
+    };
+    for (const Case& c : cases) {
+        check(c, [](const char* b, const char* e, std::string& o, unsigned* s) { return trans_SJIS_EUC(b, e, o, s); });
+        std::string jis;
+        trans_SJIS_JIS(c.input.data(), c.input.data() + c.input.size(), jis, 'B', nullptr);
+        EXPECT_EQ(jis, jisOfEuc(c.output)) << c.name;
+    }
+
+    // Every character of the NEC-selected IBM rows comes back code for code; each IBM row character
+    // comes back as the same character.
+    const VendorText nec = vendorText(0xED40, 0xEEFC);
+    ASSERT_EQ(nec.pairs.size(), 374u);
+    for (const std::string& text : {nec.text, vendorText(0xFA40, 0xFC4B).text}) {
+        std::string euc = text, jis;
+        EXPECT_EQ(trans_SJIS_EUC(euc), ZK_CONV_EXACT);
+        unsigned status = 99;
+        trans_SJIS_JIS(text.data(), text.data() + text.size(), jis, 'B', &status);
+        EXPECT_EQ(status, ZK_CONV_EXACT);
+        for (std::string* coded : {&euc, &jis}) {
+            std::string back = *coded;
+            EXPECT_EQ(coded == &euc ? trans_EUC_SJIS(back) : trans_JIS_SJIS(back), ZK_CONV_EXACT);
+            std::u32string wanted, got;
+            for (std::size_t i = 0; i + 2 < text.size(); i += 3) {
+                wanted += static_cast<char32_t>(zk::cp932ToUnicode(codeOf(text.substr(i, 2))));
+                got += static_cast<char32_t>(zk::cp932ToUnicode(codeOf(back.substr(i, 2))));
+            }
+            EXPECT_TRUE(wanted == got);
+            if (&text == &nec.text) {
+                EXPECT_TRUE(back == text);
+            }
+        }
+    }
+    // Where iconv's EUC-JP-MS holds an IBM row character in two bytes, it holds it where we do.
+    if (!zk::oracle::available("iconv")) return;
+    const VendorText ibm = vendorText(0xFA40, 0xFC4B);
+    auto iconv = runOnInput({"iconv", "-f", "CP932", "-t", "EUC-JP-MS"}, ibm.text);
+    ASSERT_TRUE(iconv.ok()) << iconv.err;
+    const std::vector<std::string> msLines = splitLines(iconv.out);
+    ASSERT_EQ(msLines.size(), ibm.pairs.size());
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < ibm.pairs.size(); ++i) {
+        if (!isEucPair(msLines[i])) continue;
+        ++compared;
+        std::string euc;
+        trans_SJIS_EUC(ibm.pairs[i].data(), ibm.pairs[i].data() + 2, euc, nullptr);
+        EXPECT_EQ(euc, msLines[i]) << std::hex << codeOf(ibm.pairs[i]);
+    }
+    EXPECT_GE(compared, 10u);  // Ⅰ-Ⅹ, ￢, ㈱, №, ℡, ∵
 }
 
 TEST(CodeConversion, ReportsAChangeOnlyWhenTheBytesDiffer) {

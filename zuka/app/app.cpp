@@ -557,6 +557,9 @@ BOOL CZukaApp::CreateDefaultTypes(HKEY settingsKey) {
     for (const DefaultTypeDef& def : kDefaultTypes) {
         CTypeProp record(def.name);
         record.SetDefaults();
+        // Files come in every code on this system, whose own is UTF-8: the types a first start makes
+        // detect the code of each file rather than take all for Shift-JIS.
+        record.charCode = kCharCodeAuto;
         if (def.comments == CommentDefaults::kC) record.SetCCommentDefaults();
         if (def.comments == CommentDefaults::kHtml) record.SetHtmlCommentDefaults();
         record.SaveToRegistry();

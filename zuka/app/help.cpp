@@ -1,30 +1,85 @@
-// The help file beside the program. No viewer on this system opens its compiled form, so every
-// request ends in the status bar's message; the path is still composed the way a viewer would take it,
-// so that a viewer added later receives the same argument.
+// The program's help: pages beside the program ("help/index.html" and one page per area, made at
+// build time from the program's own tables), shown by the desktop's opener of local files in the
+// user's browser. Where no opener starts, or it says it could not open the page, the status bar says
+// so with the page's path.
 
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+
 #include <string>
+
+#include "platform/base/named.h"
+#include "platform/base/osboundary.h"
+#include "platform/base/process.h"
 
 namespace {
 
-// "ヘルプが起動されていないようです．"
-constexpr const char* kNoHelpViewer =
-    "\x83\x77\x83\x8b\x83\x76\x82\xaa\x8b\x4e\x93\xae\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xc8\x82\xa2"
-    "\x82\xe6\x82\xa4\x82\xc5\x82\xb7\x81\x44";
+// "ヘルプを開くブラウザがありません: "
+constexpr const char* kNoBrowser =
+    "\x83\x77\x83\x8b\x83\x76\x82\xf0\x8a\x4a\x82\xad\x83\x75\x83\x89\x83\x45\x83\x55\x82\xaa\x82\xa0\x82\xe8"
+    "\x82\xdc\x82\xb9\x82\xf1: ";
+// "ヘルプのページがありません: "
+constexpr const char* kNoHelpPage =
+    "\x83\x77\x83\x8b\x83\x76\x82\xcc\x83\x79\x81\x5b\x83\x57\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"
+    ": ";
+
+// The opener is watched until it ends, a few times a second: it hands the page to the browser and
+// ends at once, or ends with a failure when the desktop has no browser. One that keeps running (it
+// runs the browser itself) is left to run.
+void WatchOpener(HANDLE process, const std::string& page) {
+    auto* timer = new QTimer(QCoreApplication::instance());
+    auto* waited = new int(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, process, page, waited] {
+        DWORD code = STILL_ACTIVE;
+        if (GetExitCodeProcess(process, &code) && code == STILL_ACTIVE && ++*waited < 600) return;
+        if (code != STILL_ACTIVE && code != 0) theApp.SetStatusText(kNoBrowser + page);
+        CloseHandle(process);
+        delete waited;
+        timer->deleteLater();
+    });
+    timer->start(100);
+}
 
 }  // namespace
 
-void CMainFrame::ShowHelp(const char* topic, BOOL contents) {
-    std::string file = theApp.m_programDir;
-    if (file.empty() || file.back() != '/') file += '/';
-    file += "zukadoc3.chm";
-    if (topic && *topic && !contents) {
-        file += "::/";
-        file += topic;
-        file += ">mainwin";
+std::string CMainFrame::HelpPagePath(const char* topic) {
+    std::string folder = theApp.m_programDir;
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    folder += "help/";
+    // A topic names a page of the help by its file name; one without a page of its own, and a request
+    // for the contents, opens the index.
+    if (topic && *topic) {
+        std::string name = topic;
+        if (const std::size_t slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
+        std::string os;
+        struct stat st;
+        if (!name.empty() && name[0] != '.' && SjisToOs(folder + name, os) && stat(os.c_str(), &st) == 0 &&
+            S_ISREG(st.st_mode))
+            return folder + name;
     }
-    (void)file;
-    theApp.SetStatusText(kNoHelpViewer);
+    return folder + "index.html";
+}
+
+void CMainFrame::ShowHelp(const char* topic, BOOL contents) {
+    const std::string page = HelpPagePath(contents ? nullptr : topic);
+    std::string os;
+    struct stat st;
+    if (!SjisToOs(page, os) || stat(os.c_str(), &st) != 0) {
+        theApp.SetStatusText(kNoHelpPage + page);
+        return;
+    }
+    // An argument vector: the path reaches the opener as one argument, whatever it holds.
+    std::string error;
+    HANDLE process = StartProcess({"xdg-open", page}, {}, &error);
+    if (!process) {
+        theApp.SetStatusText(kNoBrowser + page);
+        return;
+    }
+    WatchOpener(process, page);
 }

@@ -194,9 +194,12 @@ public:
     void CycleDocuments(bool next);
 
     // ---- Help (help.cpp) ----
-    // The help file beside the program, at a topic (none: its start page) or its table of contents.
-    // No help viewer takes it on this system, which the status bar says.
+    // The help beside the program, at a topic (none: its start page) or its table of contents, shown
+    // in the desktop's browser; where none opens, the status bar says so with the page's path.
     void ShowHelp(const char* topic, BOOL contents);
+    // The page of a topic: "help/" beside the program and the topic's file name when that page exists,
+    // else the index page.
+    static std::string HelpPagePath(const char* topic);
 
     // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app, frame commands area) ----
     // The clipboard history (clipboard_history.cpp): the texts put on the clipboard by any program,

@@ -12,3 +12,8 @@ target_sources(zuka_app PRIVATE
 # save-all and exit with a save that fails, and the dialogs driven through their control numbers.
 zuka_add_test(zuka_app_open_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/open_test.cpp
     ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp LIBS zuka_app_harness)
+if(TARGET zuka_app_open_test)
+    # The help pages it opens are the build's own.
+    target_compile_definitions(zuka_app_open_test PRIVATE ZUKA_BUILD_DIR="${CMAKE_BINARY_DIR}")
+    add_dependencies(zuka_app_open_test zuka_help)
+endif()

@@ -361,6 +361,8 @@ void CZukaApp::EditReservedWordSets(const std::string& setName) {
     CResWordEditDlg dialog(m_pMainWnd);
     dialog.m_setName = setName;
     dialog.m_rwxDirectory = m_pOptions->rwxDirectory;
+    // Before the first save the folder is the default one, which the user sees and may change.
+    if (dialog.m_rwxDirectory.empty()) CAppOptions::DefaultRwxDirectory(dialog.m_rwxDirectory);
     CopyResWordSetMap(dialog.m_setMap, m_pOptions->resWordSets);
     if (dialog.DoModal() == IDOK) {
         CopyResWordSetMap(m_pOptions->resWordSets, dialog.m_setMap);

@@ -591,8 +591,15 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         const bool delay = settings.mayDelay && !settings.noDelay && settings.delayedRdLimit != 0 &&
                            size >= (std::int64_t{settings.delayedRdLimit} << 20);
         std::uint8_t code;
+        const auto* opening = reinterpret_cast<const unsigned char*>(chunk.data());
         if (IsFileCode(settings.forcedCharCode)) {
             code = settings.forcedCharCode;
+        } else if (chunk.size() >= 2 && IsUtf16LeBom(opening)) {
+            // A byte-order mark names the file's code whatever the type says: a UTF-8 or UTF-16 file
+            // read as Shift-JIS would come out garbled and be saved garbled.
+            code = kCharCodeUtf16Le;
+        } else if (chunk.size() >= 3 && IsUtf8Bom(opening)) {
+            code = kCharCodeUtf8;
         } else if (IsFileCode(settings.typeCharCode)) {
             code = settings.typeCharCode;
         } else {

@@ -64,9 +64,11 @@ public:
     // Registry form under the settings key; both always succeed (a failed write has been reported).
     bool LoadFromRegistry(HKEY settingsKey);
     bool SaveToRegistry(HKEY settingsKey);
-    // The folder of the reserved-word files: the stored "rwxDirectory" (an empty one counts as none), or
-    // one the user chooses now (and which is stored at once); false when the user cancels.
+    // The folder of the reserved-word files: the stored "rwxDirectory", or when that is empty the "rwx"
+    // folder of the configuration folder (DefaultRwxDirectory); false, after a message, when there is
+    // no configuration folder.
     bool GetRwxDirectory(HKEY settingsKey, std::string& dir);
+    static bool DefaultRwxDirectory(std::string& dir);
     // Appends one "key = value" line per row: strings, then bytes (0x%02x), then words (0x%08x).
     void DumpText(std::string& text) const;
     // Appends the "[appprop]" section of the settings text file.

@@ -1,21 +1,19 @@
 // The stored forms of the settings record: values under the settings key of the registry, and the
 // "[appprop]" section of the settings text file. Both are driven by the row tables.
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/base/hooks.h"
+#include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/settings_io.h"
 
 namespace {
-
-constexpr const char* kChooseRwxFolder =
-    "\x97\x5c\x96\xf1\x8c\xea\x83\x74\x83\x40\x83\x43\x83\x8b\x81\x69" ".rwx"
-    "\x81\x6a\x82\xcc\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a\x82\xf0\x91\x49\x91\xf0\x82\xb5\x82\xc4"
-    "\x82\xad\x82\xbe\x82\xb3\x82\xa2\x81\x42" /* 予約語ファイル（.rwx）のディレクトリを選択してください。 */;
 
 // Exactly four whole numbers separated by blanks; anything less leaves the rectangle unset.
 bool ParseRect(const std::string& text, int (&numbers)[4]) {
@@ -37,17 +35,24 @@ bool ParseRect(const std::string& text, int (&numbers)[4]) {
 bool CAppOptions::GetRwxDirectory(HKEY settingsKey, std::string& dir) {
     std::string stored;
     // The string rows store "rwxDirectory" empty until a folder is chosen; an empty one would put the
-    // set files into whatever the working folder is.
+    // set files into whatever the working folder is. The files then live with every other file of the
+    // settings, in the "rwx" folder of the configuration folder; another folder is the user's choice in
+    // the reserved-word editor, never a question at the first save.
     if (QueryString(settingsKey, "rwxDirectory", stored) && !stored.empty()) {
         dir = stored;
-    } else {
-        FolderPrompt prompt;
-        prompt.title = kChooseRwxFolder;
-        if (!PromptForFolder(nullptr, prompt)) return false;
-        dir = prompt.chosen;
-        if (!SetString(settingsKey, "rwxDirectory", dir)) AfxMessageBox(kRegistryWriteFailed);
+    } else if (!DefaultRwxDirectory(dir)) {
+        return false;
     }
     rwxDirectory = dir;
+    return true;
+}
+
+bool CAppOptions::DefaultRwxDirectory(std::string& dir) {
+    std::string config, error;
+    if (!ConfigFolder(config, &error) || !OsToSjis(config + "/rwx", dir, &error)) {
+        AfxMessageBox(error.c_str());
+        return false;
+    }
     return true;
 }
 
@@ -67,6 +72,13 @@ void CAppOptions::LoadResWordSets(HKEY settingsKey) {
 void CAppOptions::SaveResWordSets(HKEY settingsKey) {
     std::string dir;
     if (!GetRwxDirectory(settingsKey, dir)) return;  // "setNames" stays as it was
+    // The folder is made when the first set is written to it.
+    if (!resWordSets.Sets().empty()) {
+        // A folder that is missing (and whose parent is there) is made; a failure shows when the
+        // first file cannot be written.
+        std::string os;
+        if (SjisToOs(dir, os)) (void)mkdir(os.c_str(), 0700);
+    }
     for (const auto& [name, set] : resWordSets.Sets()) WriteSetFile(dir, name, *set);
     if (!SetString(settingsKey, "setNames", resWordSets.JoinedNames())) AfxMessageBox(kRegistryWriteFailed);
 }

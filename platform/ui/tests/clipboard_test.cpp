@@ -45,18 +45,19 @@ TEST(Clipboard, BoxTextUnderItsRegisteredFormatReadsBack) {
     EXPECT_NE(SetClipboardData(box, blockOf(text)), nullptr);
     ASSERT_TRUE(CloseClipboard());
 
-    // Other programs see the text as UTF-8.
+    // Other programs see the text as UTF-8 with the line ends of this system; the box keeps its bytes.
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->text(), QStringLiteral("ab\r\nあい\r\n"));
-    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray("ab\r\n\xe3\x81\x82\xe3\x81\x84\r\n"));
-    EXPECT_TRUE(data->hasFormat("application/x-zuka-cf-box-text"));
+    EXPECT_EQ(data->text(), QStringLiteral("ab\nあい\n"));
+    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray("ab\n\xe3\x81\x82\xe3\x81\x84\n"));
+    EXPECT_EQ(data->data("text/plain"), QByteArray("ab\n\xe3\x81\x82\xe3\x81\x84\n"));
+    EXPECT_EQ(data->data("application/x-zuka-cf-box-text"), QByteArray::fromStdString(text + '\0'));
 
     EXPECT_TRUE(IsClipboardFormatAvailable(box));
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     ASSERT_TRUE(OpenClipboard(nullptr));
     EXPECT_EQ(textOf(GetClipboardData(box)), text);
-    EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), text);
+    EXPECT_EQ(textOf(GetClipboardData(CF_TEXT)), "ab\n\x82\xa0\x82\xa2\n");
     EXPECT_EQ(ClipboardTextStatus(), ZK_CONV_EXACT);
     ASSERT_TRUE(CloseClipboard());
 
@@ -148,19 +149,21 @@ TEST(BoxDragPayload, HeaderAndTextReadBack) {
 }
 
 TEST(Clipboard, TextWithNulBytesCrossesWhole) {
-    const std::string text("a\0\x82\xa0" /* あ */ "\r\nb", 7);
+    // A lone CR is text, and so is a CR before another CR: only CR LF is a line end.
+    const std::string text("a\0\x82\xa0" /* あ */ "\rb\r\r\nb", 10);
     ASSERT_TRUE(OpenClipboard(nullptr));
     ASSERT_TRUE(EmptyClipboard());
     EXPECT_NE(SetClipboardData(CF_TEXT, blockOf(text)), nullptr);
     ASSERT_TRUE(CloseClipboard());
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray("a\0\xe3\x81\x82\r\nb", 8));
+    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray("a\0\xe3\x81\x82\rb\r\nb", 10));
     ASSERT_TRUE(OpenClipboard(nullptr));
     HANDLE back = GetClipboardData(CF_TEXT);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(GlobalSize(back), text.size() + 1);
-    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(back)), text.size()), text);
+    const std::string read("a\0\x82\xa0\rb\r\nb", 9);
+    EXPECT_EQ(GlobalSize(back), read.size() + 1);
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(back)), read.size()), read);
     EXPECT_TRUE(EmptyClipboard());  // the blocks given are let go
     ASSERT_TRUE(CloseClipboard());
 }

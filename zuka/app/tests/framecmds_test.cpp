@@ -51,10 +51,10 @@ constexpr DWORD kEditOptionClipHistory = 0x20;
 constexpr UINT kIdClipboardHistory = 33225, kIdWindowList = 33170, kIdOpenElsewhere = 33108;
 constexpr UINT kIdOpenInIde = 33109, kIdControlCode = 33068, kIdTrayNew = 33003;
 
-// "ヘルプが起動されていないようです．"
-const std::string kNoHelp =
-    "\x83\x77\x83\x8b\x83\x76\x82\xaa\x8b\x4e\x93\xae\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xc8\x82\xa2\x82\xe6\x82\xa4"
-    "\x82\xc5\x82\xb7\x81\x44";
+// "ヘルプのページがありません: "
+const std::string kNoHelpPage =
+    "\x83\x77\x83\x8b\x83\x76\x82\xcc\x83\x79\x81\x5b\x83\x57\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"
+    ": ";
 
 // The text put on the clipboard the way another program puts it: Unicode, through Qt alone.
 void PutOnClipboard(const std::string& utf8) {
@@ -871,11 +871,12 @@ TEST_F(FrameCommandsTest, TitleHelpAndIdeAnswers) {
     }
     theApp.m_pOptions->runFlags = saved;
 
+    // This test program has no help pages beside it: each help command says where it looked.
     for (UINT id : {33155u, 57667u, 57670u, 57669u}) {
         SCOPED_TRACE(id);
         frame->ShowStatusText("");
         Command(id);
-        EXPECT_EQ(frame->m_lastStatusText, kNoHelp);
+        EXPECT_EQ(frame->m_lastStatusText, kNoHelpPage + theApp.m_programDir + "help/index.html");
     }
 
     MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });

@@ -16,7 +16,10 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <list>
 #include <functional>
@@ -38,7 +41,11 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
+#include "zuka/settings/app_options.h"
 #include "zuka/settings/app_settings.h"
+#include "zuka/settings/command_catalogue.h"
+#include "zuka/settings/type_prop.h"
+#include "zuka/text/sjis.h"
 #include "zuka/text/text_pos.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
@@ -506,6 +513,188 @@ TEST_F(OpenTest, TheFlatScrollBarFollowsItsOptionInEveryOpenDocumentWindow) {
     }
     theApp.m_pOptions->appOptions = saved;
     theApp.ApplyScrollBarOption();
+}
+
+// ---- A fresh configuration folder: files in every code, saved in their code -------------------------
+
+struct CodedFile {
+    const char* name;
+    const char* iconv;  // the code's name for iconv
+    std::string bom;
+    BYTE code;
+};
+
+const CodedFile kCodedFiles[] = {
+    {"utf8.txt", "UTF-8", "", kCharCodeUtf8},
+    {"utf8-bom.txt", "UTF-8", "\xef\xbb\xbf", kCharCodeUtf8},
+    {"utf16-bom.txt", "UTF-16LE", "\xff\xfe", kCharCodeUtf16Le},
+    {"euc.txt", "EUC-JP", "", kCharCodeEuc},
+    {"jis.txt", "ISO-2022-JP", "", kCharCodeJis},
+    {"sjis.txt", "SHIFT_JIS", "", kCharCodeSjis},
+};
+
+// Japanese prose of two lines (UTF-8), LF line ends as files here have them.
+const std::string kProse =
+    "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\x96\x87\xe6\x9b\xb8\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82\n"  // 日本語の文書です。
+    "\xe4\xba\x8c\xe8\xa1\x8c\xe7\x9b\xae\xef\xbc\x9a\xe3\x81\x8b\xe3\x81\xaa\xe3\x80\x81\xe3\x82\xab\xe3\x83\x8a\xe3"
+    "\x80\x81\xe6\xbc\xa2\xe5\xad\x97\xe3\x80\x82\n";  // 二行目：かな、カナ、漢字。
+const std::string kTyped = "\xe8\xbf\xbd\xe5\x8a\xa0";  // 追加
+
+CTypeProp* DefaultType() {
+    std::string name = "Default";
+    return theApp.m_settingArray.GetTypeProp(name, false);
+}
+
+TEST_F(OpenTest, AFreshStartReadsEveryCodeAsItIsAndSavesInIt) {
+    CTypeProp* type = DefaultType();
+    ASSERT_NE(type, nullptr);
+    EXPECT_EQ(type->charCode, kCharCodeAuto) << "the first start's types detect the code";
+    // JIS as iconv writes it: back to ASCII with ESC ( B.
+    CAppOptions& options = *theApp.m_pOptions;
+    const DWORD savedOptions = options.appOptions;
+    options.appOptions |= kAppOptionJisAsciiEscape;
+    TestDocuments docs;
+    for (const CodedFile& file : kCodedFiles) {
+        SCOPED_TRACE(file.name);
+        CZukaView* view = docs.Open(s_folder, file.name, file.bom + Iconv(kProse, file.iconv));
+        ASSERT_NE(view, nullptr);
+        CZukaDoc* doc = view->GetDocument();
+        EXPECT_EQ(doc->m_file.m_charCode, file.code);
+        EXPECT_EQ(doc->m_file.m_bBom, file.bom.empty() ? 0 : 1);
+        EXPECT_EQ(DocumentText(doc), Iconv(kProse));
+        Commit(view, kTyped);
+        ASSERT_TRUE(doc->DoFileSave());
+        EXPECT_EQ(ReadFile(P(file.name)), file.bom + Iconv(kTyped + kProse, file.iconv));
+    }
+    docs.CloseAll();
+    options.appOptions = savedOptions;
+}
+
+TEST_F(OpenTest, AByteOrderMarkNamesTheCodeUnderATypeFixedToShiftJis) {
+    CTypeProp* type = DefaultType();
+    ASSERT_NE(type, nullptr);
+    const BYTE saved = type->charCode;
+    type->charCode = kCharCodeSjis;
+    TestDocuments docs;
+    for (const CodedFile& file : kCodedFiles) {
+        SCOPED_TRACE(file.name);
+        CZukaView* view = docs.Open(s_folder, file.name, file.bom + Iconv(kProse, file.iconv));
+        ASSERT_NE(view, nullptr);
+        CZukaDoc* doc = view->GetDocument();
+        if (file.bom.empty()) {
+            EXPECT_EQ(doc->m_file.m_charCode, kCharCodeSjis) << "the user's fixed code is kept";
+        } else {
+            EXPECT_EQ(doc->m_file.m_charCode, file.code);
+            EXPECT_EQ(DocumentText(doc), Iconv(kProse));
+        }
+    }
+    docs.CloseAll();
+    type->charCode = saved;
+}
+
+TEST_F(OpenTest, NecRow13ReadsAndSavesThroughEucJpAsEucJpMsHasIt) {
+    // ①-⑳ Ⅰ-Ⅹ ㍉ ㈱ № ℡, each in the NEC row 13 of code page 932.
+    std::string row13;
+    for (char32_t c = 0x2460; c <= 0x2473; ++c) row13 += QString::fromUcs4(&c, 1).toStdString();
+    for (char32_t c = 0x2160; c <= 0x2169; ++c) row13 += QString::fromUcs4(&c, 1).toStdString();
+    row13 += "\xe3\x8d\x89\xe3\x88\xb1\xe2\x84\x96\xe2\x84\xa1\n";  // ㍉㈱№℡
+    TestDocuments docs;
+    CZukaView* view = docs.Open(s_folder, "nec.txt", Iconv(row13, "EUC-JP-MS"));
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    EXPECT_EQ(doc->m_file.m_charCode, kCharCodeEuc);
+    EXPECT_EQ(DocumentText(doc), Iconv(row13, "CP932"));
+    EXPECT_EQ(doc->m_file.m_protect & 0x2, 0u) << "nothing was lost, the file may be saved";
+    Commit(view, kTyped);
+    ASSERT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(ReadFile(P("nec.txt")), Iconv(kTyped + row13, "EUC-JP-MS"));
+    docs.CloseAll();
+}
+
+// ---- Help in the desktop's browser -------------------------------------------------------------------
+
+// A stand-in for the desktop's opener, first in PATH while it lives: it writes the path it was given
+// to a file and ends with the exit status given.
+class StandInOpener {
+public:
+    StandInOpener(const std::string& folder, int status) : m_folder(folder) {
+        std::filesystem::create_directories(folder);
+        const std::string script = folder + "/xdg-open";
+        WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + folder + "/opened.tmp'\nmv '" + folder +
+                              "/opened.tmp' '" + folder + "/opened'\nexit " + std::to_string(status) + "\n");
+        chmod(script.c_str(), 0755);
+        std::filesystem::remove(folder + "/opened");
+        m_path = getenv("PATH") ? getenv("PATH") : "";
+        setenv("PATH", (folder + ":" + m_path).c_str(), 1);
+    }
+    ~StandInOpener() { setenv("PATH", m_path.c_str(), 1); }
+    // What the opener was given, once it has run.
+    std::string Opened() const {
+        const std::string file = m_folder + "/opened";
+        if (!PumpUntil([&] { return std::filesystem::exists(file); })) return "<not run>";
+        return ReadFile(file);
+    }
+
+private:
+    std::string m_folder, m_path;
+};
+
+std::string StatusText() { return Frame()->m_lastStatusText; }
+
+TEST_F(OpenTest, F1OpensTheHelpIndexInTheBrowserAndEveryAreaHasItsPage) {
+    theApp.m_programDir = ZUKA_BUILD_DIR "/zuka/";
+    const std::string help = theApp.m_programDir + "help/";
+    {
+        StandInOpener opener(TestFolder("opener"), 0);
+        CZukaView* view = FocusView();
+        ASSERT_NE(view, nullptr);
+        apptest::Press(view, static_cast<WORD>(VK_F1));
+        EXPECT_EQ(opener.Opened(), help + "index.html");
+    }
+    const std::string index = ReadFile(help + "index.html");
+    for (const char* area : {"commands.html", "ex.html", "set.html", "script.html", "tips.html"}) {
+        EXPECT_NE(index.find(std::string("href=\"") + area + "\""), std::string::npos) << area;
+        EXPECT_TRUE(std::filesystem::exists(help + area)) << area;
+    }
+    // Every command of the catalogue, under its name, with its menu place and key where it has them.
+    const std::string commands = ReadFile(help + "commands.html");
+    int count = 0;
+    for (const CommandGroupDef* group = g_commandGroups; group->rows; ++group) {
+        for (const CommandDef* command = group->rows; command->name; ++command) {
+            ++count;
+            std::string name = Utf8(command->name);
+            for (auto [from, to] : {std::pair<const char*, const char*>{"&", "&amp;"}, {"<", "&lt;"}, {">", "&gt;"}})
+                for (std::size_t at = 0; (at = name.find(from, at)) != std::string::npos; at += std::strlen(to))
+                    name.replace(at, 1, to);
+            const std::string row = "<tr id=\"c" + std::to_string(command->id) + "\"><td>" + name + "</td>";
+            EXPECT_NE(commands.find(row), std::string::npos) << command->id;
+        }
+    }
+    EXPECT_GT(count, 300);
+    const std::size_t save = commands.find("<tr id=\"c57603\">");
+    ASSERT_NE(save, std::string::npos);
+    const std::string saveRow = commands.substr(save, commands.find("</tr>", save) - save);
+    EXPECT_NE(saveRow.find("<kbd>Ctrl+S</kbd>"), std::string::npos) << saveRow;
+    EXPECT_NE(saveRow.find("\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab"), std::string::npos) << saveRow;  // ファイル
+    // The sheets' help and the contents come to the index too; a page the help has is opened itself.
+    EXPECT_EQ(CMainFrame::HelpPagePath("ruravedu/start_tab.html"), help + "index.html");
+    EXPECT_EQ(CMainFrame::HelpPagePath("ex.html"), help + "ex.html");
+    EXPECT_EQ(CMainFrame::HelpPagePath("../index.html"), help + "index.html");
+
+    // An opener that cannot open the page, and no opener at all: the status bar says so with the path.
+    {
+        StandInOpener failing(TestFolder("failing-opener"), 3);
+        Command(33155);
+        EXPECT_EQ(failing.Opened(), help + "index.html");
+        EXPECT_TRUE(PumpUntil([] { return StatusText().find("index.html") != std::string::npos; }));
+        EXPECT_NE(StatusText().find(help + "index.html"), std::string::npos) << StatusText();
+    }
+    theApp.SetStatusText("");
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", TestFolder("no-opener").c_str(), 1);
+    Command(33155);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_NE(StatusText().find(help + "index.html"), std::string::npos) << StatusText();
 }
 
 TEST_F(OpenTest, TwoFilesDroppedOnTheMainWindowBothOpen) {

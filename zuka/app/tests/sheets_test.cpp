@@ -33,6 +33,8 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/ui/dc.h"
+#include "platform/base/hooks.h"
+#include "platform/base/osboundary.h"
 #include "zuka/app/app.h"
 #include "zuka/app/app_sheet.h"
 #include "zuka/app/color_buttons.h"
@@ -42,6 +44,7 @@
 #include "zuka/app/type_sheet.h"
 #include "zuka/app/type_sheet_command.h"
 #include "zuka/document/doc.h"
+#include "zuka/settings/res_word_set.h"
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/grep_dialog.h"
 #include "zuka/settings/app_settings.h"
@@ -452,6 +455,32 @@ const BoxRow kBoxes[] = {
     {8, 1125, kA, 0x80}, {8, 1123, kA, 0x4}, {8, 1124, kA, 0x10}, {8, 1126, kA, 0x10000000},
     {8, 1127, kA, 0x20000000}, {8, 1128, kA, 0x200000},
 };
+
+// OK on the sheet saves the settings; with no folder of the reserved-word files chosen yet (a fresh
+// configuration folder) nobody is asked for one: the sets go to the configuration folder's "rwx".
+TEST_F(AppSheet, TheFirstOkAsksForNoFolderAndTheSetsGoToTheConfigurationFolder) {
+    int prompts = 0;
+    UiHooks hooks = InstallUiHooks(UiHooks{});
+    const UiHooks saved = hooks;
+    hooks.folderPrompt = [&prompts](HWND, FolderPrompt&) {
+        ++prompts;
+        return false;
+    };
+    InstallUiHooks(hooks);
+    const std::string folder = Options().rwxDirectory;
+    Options().rwxDirectory.clear();
+    auto set = std::make_unique<CResWordSet>();
+    set->SetWords({"SELECT"});
+    Options().resWordSets.SetAt("sheet-first", std::move(set));
+    RunSheet([](CAppPropertySheet& sheet) { PressButton(sheet, IDOK); });
+    InstallUiHooks(saved);
+    std::string config;
+    ASSERT_TRUE(ConfigFolder(config));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(ReadFile(config + "/rwx/sheet-first.rwx"), "SELECT\r\n\r\n");
+    Options().resWordSets.RemoveKey("sheet-first");
+    Options().rwxDirectory = folder;
+}
 
 TEST_F(AppSheet, EveryCheckBoxReachesItsBitAndTheRegistry) {
     CAppOptions& o = Options();

@@ -363,12 +363,30 @@ TEST_F(ReadingTest, TheForcedCodeComesBeforeTheTypesAndTheTypesBeforeDetection)
         Read read(path, settings);
         EXPECT_EQ(read.state.m_charCode, c.expected);
     }
-    // A mark is skipped only for the code it belongs to; read as Shift-JIS its bytes stay text.
-    FileReadSettings sjis;
-    sjis.typeCharCode = kCharCodeSjis;
-    Read marked(Write("mark.txt", "\xef\xbb\xbfx"), sjis);
-    EXPECT_EQ(marked.state.m_bBom, 0);
-    EXPECT_EQ(marked.lines.GetLineText(0), "\xef\xbb\xbfx");
+    // A byte-order mark names the code whatever the type says; only the forced code comes before it,
+    // and read as Shift-JIS the mark's bytes stay text.
+    struct Marked {
+        std::string bytes;
+        std::uint8_t forced, type, expected;
+        std::string line;
+        BYTE bom;
+    };
+    const Marked marks[] = {
+        {"\xef\xbb\xbfx", kCharCodeNone, kCharCodeSjis, kCharCodeUtf8, "x", 1},
+        {"\xef\xbb\xbfx", kCharCodeNone, kCharCodeUtf16Le, kCharCodeUtf8, "x", 1},
+        {std::string("\xff\xfex\0", 4), kCharCodeNone, kCharCodeSjis, kCharCodeUtf16Le, "x", 1},
+        {std::string("\xff\xfex\0", 4), kCharCodeNone, kCharCodeUtf8, kCharCodeUtf16Le, "x", 1},
+        {"\xef\xbb\xbfx", kCharCodeSjis, kCharCodeAuto, kCharCodeSjis, "\xef\xbb\xbfx", 0},
+    };
+    for (const Marked& m : marks) {
+        FileReadSettings settings;
+        settings.forcedCharCode = m.forced;
+        settings.typeCharCode = m.type;
+        Read marked(Write("mark.txt", m.bytes), settings);
+        EXPECT_EQ(marked.state.m_charCode, m.expected) << int(m.type);
+        EXPECT_EQ(marked.state.m_bBom, m.bom) << int(m.type);
+        EXPECT_EQ(marked.lines.GetLineText(0), m.line) << int(m.type);
+    }
 }
 
 TEST_F(ReadingTest, AnOddUtf16FileReadsAsIfAZeroByteFollowedAndIsFlaggedLossy)

@@ -691,8 +691,8 @@ TEST_F(WritingTest, FailuresLeaveTheTargetAndReportFalse) {
 }
 
 TEST_F(WritingTest, TextTheCodeCannotHoldIsWrittenOnlyWhenTheUserSaysSo) {
-    // NEC special characters (①) have no place in JIS X 0208, so EUC-JP cannot hold them.
-    FillLines(lines, "\x87\x40" /* ① */ "\nok\n\x87\x41" /* ② */ "\n");
+    // The user area of code page 932 has no place in the rows of EUC-JP, so EUC-JP cannot hold it.
+    FillLines(lines, "\xf0\x40" "\nok\n\xf0\x41" "\n");
     file.m_charCode = kCharCodeEuc;
     WriteBytes(Path("e.txt"), "old\n");
     services.answers = {IDNO};

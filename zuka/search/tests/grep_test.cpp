@@ -42,6 +42,8 @@
 #include "zuka/search/grep_dialog.h"
 #include "zuka/search/output.h"
 #include "zuka/search/search.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/settings/res_word_set.h"
 #include "zuka/view/view.h"
 
 using namespace apptest;
@@ -828,6 +830,45 @@ TEST_F(GrepTest, StopButtonEscAndEnterStopAHeldRunWithTheCountSoFar) {
 }
 
 // ---- The dialog -----------------------------------------------------------------------------------------
+
+// On a fresh configuration folder the first grep asks for no folder: the reserved-word sets that
+// saving the settings writes go to the configuration folder.
+TEST_F(GrepTest, TheFirstGrepAsksForNoFolderAndTheSetsGoToTheConfigurationFolder) {
+    const std::string dir = TestFolder("grep-first");
+    WriteFile(dir + "/a.txt", "alpha\n");
+    int prompts = 0;
+    UiHooks hooks = InstallUiHooks(UiHooks{});
+    const UiHooks saved = hooks;
+    hooks.folderPrompt = [&prompts](HWND, FolderPrompt&) {
+        ++prompts;
+        return false;
+    };
+    InstallUiHooks(hooks);
+    CAppOptions& o = *theApp.m_pOptions;
+    const std::string savedFolder = o.rwxDirectory;
+    o.rwxDirectory.clear();
+    auto set = std::make_unique<CResWordSet>();
+    set->SetWords({"alpha"});
+    o.resWordSets.SetAt("first", std::move(set));
+    o.findOptions = 0;
+    WhenModal([&](CDialog* dlg) {
+        dlg->SetDlgItemText(kGrepPattern, "alpha");
+        dlg->SetDlgItemText(kGrepMasks, "*.txt");
+        dlg->SetDlgItemText(kGrepDirectory, dir.c_str());
+        Click(dlg, IDOK);
+    });
+    theApp.RunGrepDialog(dir.c_str(), false);
+    EXPECT_TRUE(PumpUntil([] { return !g_grepRunning.load(); }));
+    InstallUiHooks(saved);
+    std::string config;
+    ASSERT_TRUE(ConfigFolder(config));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(ReadFile(config + "/rwx/first.rwx"), "alpha\r\n\r\n");
+    EXPECT_NE(OutputText().find("alpha"), std::string::npos);
+    o.resWordSets.RemoveKey("first");
+    o.rwxDirectory = savedFolder;
+    CloseAll();
+}
 
 TEST_F(GrepTest, DialogShowsTheOptionsAndStoresWhatWasChosen) {
     const std::string dir = TestFolder("grep-dialog");

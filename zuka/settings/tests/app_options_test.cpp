@@ -11,6 +11,7 @@
 
 #include "fresh_hive.h"
 #include "platform/base/hooks.h"
+#include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
@@ -436,22 +437,24 @@ TEST_F(AppOptionsTest, TruncatedOrBinarySectionsNeverReadPastTheirText) {
     }
 }
 
-TEST_F(AppOptionsTest, RwxDirectoryIsAskedForOnceAndKept) {
+TEST_F(AppOptionsTest, RwxDirectoryIsTheConfigurationFoldersUntilAnotherIsStored) {
     CScriptedHooks hooks;
+    std::string config;
+    ASSERT_TRUE(ConfigFolder(config));
     CAppOptions o;
-    std::string dir = "unchanged";
-    hooks.AnswerFolder(std::nullopt);
-    EXPECT_FALSE(o.GetRwxDirectory(key(), dir));
-    EXPECT_EQ(dir, "unchanged");
-    hooks.AnswerFolder(std::string("/home/u/rwx"));
+    std::string dir;
     EXPECT_TRUE(o.GetRwxDirectory(key(), dir));
-    EXPECT_EQ(dir, "/home/u/rwx");
-    EXPECT_EQ(o.rwxDirectory, "/home/u/rwx");
+    EXPECT_EQ(dir, config + "/rwx");
+    EXPECT_EQ(o.rwxDirectory, config + "/rwx");
+    const std::string stored = "/home/u/rwx";
+    ASSERT_EQ(RegSetValueEx(key(), "rwxDirectory", 0, REG_SZ, reinterpret_cast<const BYTE*>(stored.c_str()),
+                            static_cast<DWORD>(stored.size() + 1)),
+              ERROR_SUCCESS);
     CAppOptions other;
     std::string again;
     EXPECT_TRUE(other.GetRwxDirectory(key(), again));
     EXPECT_EQ(again, "/home/u/rwx");
-    EXPECT_EQ(hooks.FolderPrompts().size(), 2u);
+    EXPECT_TRUE(hooks.FolderPrompts().empty()) << "nobody is asked for a folder";
 }
 
 TEST(AppOptions, OptionTestsChangeOnlyTheBitsAsked) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fresh_hive.h"
+#include "platform/base/osboundary.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
 #include "settings_samples.h"
@@ -289,23 +290,29 @@ TEST_F(ResWordFileTest, OptionsLoadAndSaveTheSetsNamedBySetNames) {
     EXPECT_TRUE(hooks.MessageBoxes().empty());
 }
 
-TEST_F(ResWordFileTest, WithoutAFolderNoSetIsLoadedOrSaved) {
+TEST_F(ResWordFileTest, WithoutAStoredFolderTheSetsGoToTheConfigurationFolder) {
     CScriptedHooks hooks;
-    SetString(key(), "setNames", "c");
+    std::string config;
+    ASSERT_TRUE(ConfigFolder(config));
+    std::filesystem::remove_all(config + "/rwx");
     CAppOptions options;
-    hooks.AnswerFolder(std::nullopt);
     ASSERT_TRUE(options.LoadFromRegistry(key()));
-    EXPECT_TRUE(options.resWordSets.IsEmpty());
+    EXPECT_FALSE(std::filesystem::exists(config + "/rwx")) << "made only when a set is written";
     auto set = std::make_unique<CResWordSet>();
+    set->SetWords({"class"});
     options.resWordSets.SetAt("java", std::move(set));
-    hooks.AnswerFolder(std::nullopt);
     ASSERT_TRUE(options.SaveToRegistry(key()));
-    EXPECT_EQ(QueryString(key(), "setNames"), "c");  // left as it was
-    // Saving stored "rwxDirectory" empty, which is no folder: the user is asked again and no set file
-    // lands in the working folder.
-    EXPECT_EQ(QueryString(key(), "rwxDirectory"), "");
-    EXPECT_EQ(hooks.FolderPrompts().size(), 2u);
+    EXPECT_EQ(QueryString(key(), "setNames"), "java");
+    EXPECT_EQ(ReadFile(config + "/rwx/java.rwx"), "class\r\n\r\n");
     EXPECT_FALSE(std::filesystem::exists("java.rwx"));
+    EXPECT_TRUE(hooks.FolderPrompts().empty());
+    EXPECT_TRUE(hooks.MessageBoxes().empty());
+
+    CAppOptions reloaded;
+    ASSERT_TRUE(reloaded.LoadFromRegistry(key()));
+    ASSERT_NE(reloaded.resWordSets.Lookup("java"), nullptr);
+    EXPECT_EQ(reloaded.resWordSets.Lookup("java")->Words(), std::vector<std::string>{"class"});
+    std::filesystem::remove_all(config + "/rwx");
 }
 
 TEST_F(ResWordFileTest, LongSetNamesAreReadWhole) {

@@ -187,7 +187,7 @@ TEST_F(CharCodeTest, NothingVanishesSilently)
         {"lone lead byte before CR LF to UTF-8", SjisToUtf8, "a\x82\r\nb", "a?\r\nb", ZK_CONV_LOST},
         {"lone lead byte before CR LF to JIS", SjisToJis, "a\x82\r\nb", "a?\r\nb", ZK_CONV_LOST},
         {"lone lead byte before LF to EUC", SjisToEuc, "a\x82\nb", "a?\nb", ZK_CONV_LOST},
-        {"extension kanji to EUC", SjisToEuc, "\xfa\x40", "?", ZK_CONV_LOST},
+        {"user area to EUC", SjisToEuc, "\xf0\x40", "?", ZK_CONV_LOST},
         {"JIS pair outside the table", JisToSjis, "\x1b$B\x29\x21\x1b(B", "?", ZK_CONV_LOST},
         {"JIS two-byte mode never pairs CR with LF", JisToSjis, "\x1b$B\x24\x22\r\n\x24\x22",
          "\x82\xa0\r\n\x82\xa0", ZK_CONV_EXACT},

@@ -347,13 +347,16 @@ TEST_F(EditCmdTest, CopyFormsOnTheClipboard) {
         std::string logical = "<none>";
     };
     const std::vector<Case> cases = {
-        {"a box of ab and cd", "ab\ncd", Box(0, 0, 1, 1), CZukaView::kIdCopy, "", "ab\r\ncd\r\n", "ab\r\ncd\r\n"},
-        {"a stream", "ab\ncd", Stream(0, 1, 1, 1), CZukaView::kIdCopy, "", "b\r\nc", "<none>"},
-        {"a stream ending at a line start", "ab\ncd", Stream(0, 0, 1, 0), CZukaView::kIdCopy, "", "ab\r\n", "<none>"},
+        // Other programs get LF line ends, as text on this system has them; the box format keeps CR LF.
+        {"a box of ab and cd", "ab\ncd", Box(0, 0, 1, 1), CZukaView::kIdCopy, "", "ab\ncd\n", "ab\r\ncd\r\n"},
+        {"a stream", "ab\ncd", Stream(0, 1, 1, 1), CZukaView::kIdCopy, "", "b\nc", "<none>"},
+        {"a stream ending at a line start", "ab\ncd", Stream(0, 0, 1, 0), CZukaView::kIdCopy, "", "ab\n", "<none>"},
         {"append", "x", Stream(0, 0, 0, 1), CZukaView::kIdAppendCopy, "y", "yx", "<none>"},
-        {"quote", "a\nb", Stream(0, 0, 1, 1), CZukaView::kIdQuoteCopy, "", "> a\r\n> b", "<none>"},
+        {"append after lines", "x\ny", Stream(0, 0, 1, 1), CZukaView::kIdAppendCopy, "a\r\nb\r\n", "a\nb\nx\ny",
+         "<none>"},
+        {"quote", "a\nb", Stream(0, 0, 1, 1), CZukaView::kIdQuoteCopy, "", "> a\n> b", "<none>"},
         {"layout rows beside the logical text", "0123456789abc", Stream(0, 0, 1, 3), CZukaView::kIdCopy, "",
-         "0123456789\r\nabc", "<none>", 0x1000, 10, "0123456789abc"},
+         "0123456789\nabc", "<none>", 0x1000, 10, "0123456789abc"},
     };
     const UINT logicalFormat = CZukaView::LogicalTextFormat();
     for (const Case& c : cases) {
@@ -400,10 +403,12 @@ TEST_F(EditCmdTest, TextOfOtherProgramsPastesAsIconvGivesAndCopiesReadBackAsIcon
     ASSERT_FALSE(shell.status.empty());
     EXPECT_EQ(shell.status.back(), "Shift-JIS \x82\xc9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xf0 ? \x82\xc9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42");
 
-    // Back out: the text with its NUL as iconv reads the CR LF form.
+    // Back out: the text with its NUL as iconv reads it, its line end an LF.
     Send(view, CZukaView::kIdSelectAll);
     Send(view, CZukaView::kIdCopy);
-    EXPECT_EQ(MimeBytes("text/plain;charset=utf-8"), Iconv(expected, "CP932", "UTF-8"));
+    std::string lf = expected;
+    lf.erase(lf.find("\r\n"), 1);
+    EXPECT_EQ(MimeBytes("text/plain;charset=utf-8"), Iconv(lf, "CP932", "UTF-8"));
 
     // A lead byte alone at the end would take the next byte of the document. Through UTF-8 it is a
     // '?' already; another instance's private format carries it as it stands.
@@ -422,7 +427,8 @@ TEST_F(EditCmdTest, TextOfOtherProgramsPastesAsIconvGivesAndCopiesReadBackAsIcon
 
 TEST_F(EditCmdTest, LargeCopiesGiveTheBytesIconvGivesAcrossTheirPieces) {
     // A large selection is put together some thousands of lines at a time and converted a megabyte
-    // at a time; neither edge may change a byte. Each text is as iconv reads its CR LF form.
+    // at a time; neither edge may change a byte. Each text is as iconv reads it, its line ends LF as
+    // other programs here take them.
     constexpr std::size_t kEdge = std::size_t{1} << 20;
     const std::string kanji = "\x93\xfa\x96\x7b\x8c\xea\x82\xa0\x83\x41\x81\x5b";  // 日本語あアー
     const std::string row = kanji + "abc" + kanji + kanji + "0123456789";
@@ -458,8 +464,7 @@ TEST_F(EditCmdTest, LargeCopiesGiveTheBytesIconvGivesAcrossTheirPieces) {
         ASSERT_NE(view, nullptr) << c.what;
         Send(view, CZukaView::kIdSelectAll);
         Send(view, CZukaView::kIdCopy);
-        std::string form;
-        for (char ch : c.text) form += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+        const std::string& form = c.text;
         // iconv stops at the lone byte; the copy gives it as '?'.
         const std::string expected = c.loneLead
                                          ? Iconv(form.substr(0, form.size() - 1), "CP932", "UTF-8") + "?"
