@@ -124,6 +124,8 @@ void CMainFrame::OnDelayedReadDone() {
                 doc->FinishDelayedRead();
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     SetStatusMessage(kDelayedReadDone);
+    // The start-up commands that waited for these documents run now, their reports after this one.
+    CZukaView::RunStartupWorkAfterRead();
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
