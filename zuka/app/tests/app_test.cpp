@@ -289,6 +289,12 @@ protected:
         ASSERT_FALSE(m_run.Root().empty());
     }
     std::vector<std::string> Environment(bool display) const { return m_run.Environment(display); }
+    // Offscreen as a user's first start is: nothing keeps the first start's dialogs away.
+    std::vector<std::string> DefaultEnvironment() const {
+        std::vector<std::string> env = Environment(true);
+        std::erase_if(env, [](const std::string& v) { return v.rfind("ZUKA_NO_STARTUP_DIALOGS=", 0) == 0; });
+        return env;
+    }
     ProgramRun m_run;
 };
 
@@ -345,7 +351,7 @@ TEST_F(ProgramTest, StartUpCommandOnALargeFileRunsOnceTheReadHasEnded) {
     const std::string file = m_run.Root() + "/large.txt", out = m_run.Root() + "/out.txt";
     const std::string text = LargeWordText();
     WriteFile(file, text);
-    const ProcessResult r = RunProcessUntil({ZUKA_PROGRAM, "-mi", file, "-cmd=w! " + out}, Environment(true),
+    const ProcessResult r = RunProcessUntil({ZUKA_PROGRAM, "-mi", file, "-cmd=w! " + out}, DefaultEnvironment(),
                                             [&] { return std::filesystem::exists(out); });
     EXPECT_EQ(r.signal, SIGTERM) << r.output;
     EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
@@ -359,7 +365,7 @@ TEST_F(ProgramTest, StartUpCommandRunsAScriptThatEnds) {
     const std::string written = m_run.Root() + "/written.txt";
     WriteFile(file, "text\n");
     WriteFile(script, "winExec(\"touch " + written + "\");\nconsole.writeln(\"ran\");\ntheApp.exit();\n");
-    const ProcessResult r = RunProcess({ZUKA_PROGRAM, "-mi", file, "-cmd=run " + script}, Environment(true));
+    const ProcessResult r = RunProcess({ZUKA_PROGRAM, "-mi", file, "-cmd=run " + script}, DefaultEnvironment());
     EXPECT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(r.signal, 0) << r.output;
     // The command the script started may still be on its way when the program has ended.
