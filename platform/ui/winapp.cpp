@@ -188,6 +188,7 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     }
     app->m_args = std::move(args);
+    g_loop.quit = false;  // only a quit of this start counts below
     if (!app->InitInstance()) return app->ExitInstance();
     // A quit asked for while start-up still ran (a start-up command run inside a start-up dialog's own
     // loop, which the quit ended) ends the program here: the message loop would begin afresh.
