@@ -188,8 +188,17 @@ int AfxWinMain(int argc, char** argv) {
         return 1;
     }
     app->m_args = std::move(args);
+    g_loop.quit = false;  // only a quit of this start counts below
     if (!app->InitInstance()) return app->ExitInstance();
-    const int code = app->Run();
+    // A quit asked for while start-up still ran (a start-up command run inside a start-up dialog's own
+    // loop, which the quit ended) ends the program here: the message loop would begin afresh.
+    int code;
+    if (g_loop.quit) {
+        app->m_nExitCode = g_loop.exitCode;
+        code = app->ExitInstance();
+    } else {
+        code = app->Run();
+    }
     // What the faces learnt of their glyphs is there for the next start.
     SaveGlyphTables();
     return code;

@@ -613,6 +613,9 @@ CWnd* KeyTargetPane(HWND hwnd) {
 }  // namespace
 
 BOOL CZukaApp::PreTranslateMessage(MSG* pMsg) {
+    // Esc while start-up commands wait for a document's read stops that read and those commands, as
+    // it stops a long command.
+    if (pMsg->message == WM_KEYDOWN && pMsg->wParam == VK_ESCAPE && CZukaView::StopWaitingStartupWork()) return TRUE;
     // The frame sees keys before any window and any key table (the one character of 33068, Ctrl+Tab).
     if (CMainFrame* main = GetMainFrame(); main && main->GetSafeHwnd() && main->PreTranslateMessage(pMsg))
         return TRUE;

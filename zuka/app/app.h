@@ -648,7 +648,8 @@ public:
     void OfferFileAssociation();
     void OnFileAssociation();
     // The first start's dialogs (the association offer, the tip) are shown; not in runs that measure
-    // the start or drive the program from outside (ZUKA_NO_STARTUP_DIALOGS, ZUKA_EXIT_AFTER_FIRST_PAINT).
+    // the start or drive the program from outside (ZUKA_NO_STARTUP_DIALOGS, ZUKA_EXIT_AFTER_FIRST_PAINT),
+    // nor offscreen, where nobody could answer them, unless ZUKA_NO_STARTUP_DIALOGS is "0".
     static bool StartupDialogsWanted();
     // Command 57664, the About dialog (about_dialog.cpp); command 205, the tips (tips_dialog.cpp).
     void OnAppAbout();

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include <QGuiApplication>
+
 #include "platform/base/hooks.h"
 #include "platform/base/named.h"
 #include "platform/base/osboundary.h"
@@ -365,7 +367,11 @@ bool CZukaApp::StartupDialogsWanted() {
     // dialog of the first start.
     const char* quiet = std::getenv("ZUKA_NO_STARTUP_DIALOGS");
     if (quiet && *quiet && std::strcmp(quiet, "0") != 0) return false;
-    return std::getenv("ZUKA_EXIT_AFTER_FIRST_PAINT") == nullptr;
+    if (std::getenv("ZUKA_EXIT_AFTER_FIRST_PAINT")) return false;
+    // Nobody sees a window drawn offscreen, so nobody would close the dialog: the start-up commands
+    // would run, and wait, inside its loop. Only a run that asks for the dialogs by name gets them there.
+    if (!quiet && QGuiApplication::platformName() == QLatin1String("offscreen")) return false;
+    return true;
 }
 
 // ---- The drop menu's command -----------------------------------------------------------------------------

@@ -118,12 +118,18 @@ LRESULT CMainFrame::OnIdlePrompt(WPARAM wParam, LPARAM lParam) {
 
 void CMainFrame::OnDelayedReadDone() {
     // The worker has appended everything: its documents take their last lines on this thread.
+    bool finished = false;
     if (const std::vector<CDocument*>* docs = OpenDocuments())
         for (CDocument* open : std::vector<CDocument*>(*docs))
-            if (auto* doc = dynamic_cast<CZukaDoc*>(open); doc && doc->GetDelayState() == kDelayFinishing)
+            if (auto* doc = dynamic_cast<CZukaDoc*>(open); doc && doc->GetDelayState() == kDelayFinishing) {
                 doc->FinishDelayedRead();
+                finished = true;
+            }
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    SetStatusMessage(kDelayedReadDone);
+    // A worker that was stopped says so too; its read did not end, and what stopped it has said why.
+    if (finished) SetStatusMessage(kDelayedReadDone);
+    // The start-up commands that waited for these documents run now, their reports after this one.
+    CZukaView::RunStartupWorkAfterRead();
 }
 
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

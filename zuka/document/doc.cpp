@@ -748,6 +748,38 @@ void CZukaDoc::FinishDelayedRead()
     m_delayState.store(kDelayNone);
 }
 
+void CZukaDoc::StopDelayedRead()
+{
+    if (m_delayState.load() == kDelayNone)
+        return;
+    if (m_delayState.load() == kDelayFinishing) {
+        FinishDelayedRead();
+        return;
+    }
+    // A worker that appends its last lines as it sees the request counts as stopped: the text is then
+    // whole but protected all the same, which loses nothing.
+    if (m_delayedTable)
+        m_delayedTable->CancelAndWait(this);
+    if (m_delayedThread.joinable())
+        m_delayedThread.join();
+    m_delayState.store(kDelayNone);
+    m_delayedTable = nullptr;
+    m_delayedReader.reset();
+    if (m_file.m_lineEnd == kNewlineUnknown)
+        m_file.m_lineEnd = m_delayedLineEnd;
+    // The text stops short of the file's end: saving it over the file would cut the file.
+    m_file.m_bReadLossy = 1;
+    m_file.m_protect |= kProtectNotWritable;
+    {
+        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        RecomputeLineStates(*this);
+        ++m_generation;
+    }
+    for (CViewObserver* observer : GetViews())
+        if (auto* view = dynamic_cast<CEditorView*>(observer))
+            view->OnTextAppended();
+}
+
 void CZukaDoc::CompareWith(CZukaDoc* partner, bool writeText)
 {
     if (!partner)

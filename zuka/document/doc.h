@@ -176,6 +176,10 @@ public:
     // On the user-interface thread after UM_DELAYEDREADDONE: the views take the new lines and the
     // state returns to 0.
     void FinishDelayedRead();
+    // The user stopped the read: the document keeps the lines read so far, which the views take, and
+    // is protected against overwriting its file, whose end it lacks. A read that had already reached
+    // the end is finished as usual instead. Nothing when no read is under way.
+    void StopDelayedRead();
     std::uint8_t GetDelayState() const { return m_delayState.load(); }
     // True, after telling the user, while the read is under way: the lines read so far would stand for
     // the whole file. Every save of the text to a file asks this first.

@@ -8,9 +8,15 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/base/hooks.h"
+#include "platform/base/window.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/ime.h"
 #include "platform/ui/scrolltypes.h"
+#include "platform/ui/winapp.h"
+#include "zkutil/zkutil.h"
+#include "zuka/document/delayed_read.h"
+#include "zuka/document/doc.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
@@ -86,6 +92,158 @@ void CZukaView::SyncLayoutGeneration() {
     UpdateImeWindow();
 }
 
+// ---- Start-up work ------------------------------------------------------------------------------
+
+namespace {
+
+using StartupKind = CViewAppState::StartupKind;
+
+constexpr const char* kStartupReadStopped =
+    "\x92\x78\x89\x84\x83\x8a\x81\x5b\x83\x68\x82\xf0\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+    /* 遅延リードを中断しました。 */;
+
+// The view of a window of this thread that is still open; null otherwise.
+CZukaView* LiveView(HWND window) {
+    if (!window || !IsWindowOfThisThread(window)) return nullptr;
+    return dynamic_cast<CZukaView*>(CWnd::FromHandle(window));
+}
+
+// Waiting work whose view has closed since is dropped: nothing would run it, and its document pointer
+// could come back as another document's.
+void DropClosedStartupWork() {
+    auto& waiting = ZukaViewApp().waitingStartup;
+    std::erase_if(waiting, [](const CViewAppState::WaitingStartup& w) {
+        CZukaView* view = LiveView(w.view);
+        return !view || view->GetDocument() != w.doc;
+    });
+}
+
+// Queues the work when the view's document is still being read, or when earlier work for it waits
+// (work runs in the order it was given); false when it may run now.
+bool WaitsForRead(CZukaView* view, StartupKind kind, const std::string& text) {
+    CZukaDoc* doc = view->GetDocument();
+    if (!doc) return false;
+    DropClosedStartupWork();
+    auto& waiting = ZukaViewApp().waitingStartup;
+    const bool behind = std::any_of(waiting.begin(), waiting.end(), [doc](const auto& w) { return w.doc == doc; });
+    if (!behind && doc->GetDelayState() == kDelayNone) return false;
+    waiting.push_back(CViewAppState::WaitingStartup{view->GetSafeHwnd(), doc, kind, text});
+    // The read starts now rather than at the next idle time, which a start-up dialog's loop never has.
+    CWinApp* app = AfxGetApp();
+    if (doc->GetDelayState() == kDelayWaiting && ZukaApp().delayedReads && app && app->m_pMainWnd)
+        ZukaApp().delayedReads->StartPending(app->m_pMainWnd->GetSafeHwnd());
+    return true;
+}
+
+// While a start-up command runs, a box that only reports (OK alone) would wait for a user who may not be
+// there: its text goes to the status bar and to standard error, and it answers OK. Boxes that ask keep
+// asking.
+class StartupReportsToStatusBar {
+public:
+    StartupReportsToStatusBar() {
+        m_saved = InstallUiHooks(UiHooks{});
+        UiHooks hooks = m_saved;
+        hooks.messageBox = [saved = m_saved](HWND owner, const std::string& text, const std::string& caption, UINT type) {
+            if ((type & MB_TYPEMASK) != MB_OK || !ZukaViewApp().runningStartupCommand) {
+                if (saved.messageBox) return saved.messageBox(owner, text, caption, type);
+                return DefaultMessageBoxAnswer(type);
+            }
+            ViewServices().SetStatusText(text);
+            std::string shown;
+            zk::sjisToUtf8(text.data(), text.size(), shown);
+            std::fprintf(stderr, "zuka: %s\n", shown.c_str());
+            std::fflush(stderr);
+            return IDOK;
+        };
+        InstallUiHooks(hooks);
+    }
+    ~StartupReportsToStatusBar() { InstallUiHooks(m_saved); }
+    StartupReportsToStatusBar(const StartupReportsToStatusBar&) = delete;
+    StartupReportsToStatusBar& operator=(const StartupReportsToStatusBar&) = delete;
+
+private:
+    UiHooks m_saved;
+};
+
+// Runs one piece of start-up work on its view now. The view may be gone afterwards (a quit command).
+void RunStartupWork(CZukaView* view, StartupKind kind, const std::string& text) {
+    CViewAppState& viewApp = ZukaViewApp();
+    switch (kind) {
+    case StartupKind::kExCommand: {
+        const HWND window = view->GetSafeHwnd();
+        const bool outer = viewApp.runningStartupCommand;
+        viewApp.runningStartupCommand = true;
+        int result = 0;
+        {
+            StartupReportsToStatusBar reports;
+            ViewServices().ExecuteExCommand(view, text, result);
+        }
+        viewApp.runningStartupCommand = outer;
+        // Results 1 and 2: the view closed with its document, or the program is ending.
+        if (!result) ::InvalidateRect(window, nullptr, FALSE);
+        break;
+    }
+    case StartupKind::kTypeScript: ViewServices().RunScriptCommand(view, text); break;
+    case StartupKind::kScriptFile: {
+        const HWND window = view->GetSafeHwnd();
+        ViewServices().RunScriptFile(view, text);
+        ::InvalidateRect(window, nullptr, FALSE);
+        break;
+    }
+    }
+}
+
+}  // namespace
+
+bool CZukaView::RunStartupCommand(const std::string& command) {
+    if (WaitsForRead(this, StartupKind::kExCommand, command)) return false;
+    RunStartupWork(this, StartupKind::kExCommand, command);
+    return true;
+}
+
+void CZukaView::RunTypeScript(const std::string& script) {
+    if (WaitsForRead(this, StartupKind::kTypeScript, script)) return;
+    RunStartupWork(this, StartupKind::kTypeScript, script);
+}
+
+bool CZukaView::RunStartupScript(const std::string& command) {
+    if (WaitsForRead(this, StartupKind::kScriptFile, command)) return false;
+    RunStartupWork(this, StartupKind::kScriptFile, command);
+    return true;
+}
+
+void CZukaView::RunStartupWorkAfterRead() {
+    // Work run from here may wait in a loop of its own (a type's script), in which another read can end:
+    // the outer call goes on with what that one freed.
+    static bool running = false;
+    if (running) return;
+    running = true;
+    auto& waiting = ZukaViewApp().waitingStartup;
+    for (;;) {
+        DropClosedStartupWork();
+        auto next = std::find_if(waiting.begin(), waiting.end(), [](const CViewAppState::WaitingStartup& w) {
+            return LiveView(w.view)->GetDocument()->GetDelayState() == kDelayNone;
+        });
+        if (next == waiting.end()) break;
+        CViewAppState::WaitingStartup work = std::move(*next);
+        waiting.erase(next);
+        RunStartupWork(LiveView(work.view), work.kind, work.text);
+    }
+    running = false;
+}
+
+bool CZukaView::StopWaitingStartupWork() {
+    DropClosedStartupWork();
+    auto& waiting = ZukaViewApp().waitingStartup;
+    if (waiting.empty()) return false;
+    std::vector<CViewAppState::WaitingStartup> dropped = std::move(waiting);
+    waiting.clear();
+    for (const CViewAppState::WaitingStartup& work : dropped)
+        if (CZukaView* view = LiveView(work.view)) view->GetDocument()->StopDelayedRead();
+    ViewServices().SetStatusText(kStartupReadStopped);
+    return true;
+}
+
 void CZukaView::OnDraw(CDC* pDC) {
     CZukaDoc* doc = GetDocument();
     if (!doc || !pDC) return;
@@ -111,21 +269,18 @@ void CZukaView::OnDraw(CDC* pDC) {
     }
     m_bFullRepaintPending = 0;
 
+    // Start-up work that waits for the document's read lets this paint go on.
     if (!viewApp.startupCommand.empty()) {
         const std::string command = std::move(viewApp.startupCommand);
         viewApp.startupCommand.clear();
-        viewApp.runningStartupCommand = true;
-        int result = 0;
-        ViewServices().ExecuteExCommand(this, command, result);
-        viewApp.runningStartupCommand = false;
-        if (!result) ::InvalidateRect(m_hWnd, nullptr, FALSE);
-        return;
+        if (RunStartupCommand(command)) return;
     }
     if (!viewApp.startupScriptStarted && Options() && !Options()->startupScript.empty()) {
         viewApp.startupScriptStarted = true;
-        ViewServices().RunScriptFile(this, Options()->startupScript);
-        ::InvalidateRect(m_hWnd, nullptr, FALSE);
-        return;
+        if (RunStartupScript(Options()->startupScript)) {
+            ::InvalidateRect(m_hWnd, nullptr, FALSE);
+            return;
+        }
     }
 
     if (m_pTypeProp && (m_pTypeProp->olOption & kTypeOlSyncCaret) && ViewServices().IsOutlineBarVisible() &&

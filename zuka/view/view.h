@@ -780,6 +780,22 @@ public:
     void OnUpdateShowInBrowser(CCmdUI* cmdUI);
     void OnWholeTextConverted() override;
 
+    // ---- Start-up work (the first paint's command, the file type's script) ----
+    // A start-up or handed-over ex command run as the first paint runs it, with the refusals that would
+    // show a box put in the status bar and on standard error instead. On a document still being read it
+    // waits for the read's end behind the start-up work already waiting; true when it ran now.
+    bool RunStartupCommand(const std::string& command);
+    // The file type's script of the view's document (UM_RUNTYPESCRIPT), waiting in the same way.
+    void RunTypeScript(const std::string& script);
+    // The start-up script of the options (a script file and its arguments), waiting in the same way.
+    bool RunStartupScript(const std::string& command);
+    // After delayed reads ended: the start-up work waiting for documents now read whole runs, in order.
+    static void RunStartupWorkAfterRead();
+    // Esc while start-up work waits: the reads it waits for stop (each document keeps the lines read so
+    // far, protected against overwriting its file) and the work is dropped, with a message. False when
+    // nothing waited.
+    static bool StopWaitingStartupWork();
+
     // ---- Scripts run from the view (zuka/app, script area) ----
     // Runs the script file named by the first word of the text with the other words as its arguments,
     // and returns at once (the message loop serves the script). With a script running it asks that

@@ -271,6 +271,18 @@ struct CViewAppState {
     int pendingStartLine = 0;              // from the command line's "line="; -1 the last line
     std::string startupCommand;            // handed over at start-up or by another instance
     bool runningStartupCommand = false;
+    // Start-up work on a document whose rest is still being read in the background waits for the
+    // read's end, in the order it was given: the command line's or a hand-over's ex command, the file
+    // type's script, the start-up script of the options. The view is found again by its window, the
+    // document only compared.
+    enum class StartupKind : std::uint8_t { kExCommand, kTypeScript, kScriptFile };
+    struct WaitingStartup {
+        HWND view = nullptr;
+        const CZukaDoc* doc = nullptr;
+        StartupKind kind = StartupKind::kExCommand;
+        std::string text;
+    };
+    std::vector<WaitingStartup> waitingStartup;
     bool startupScriptStarted = false;
     bool grepAtStart = false;
     bool caretBlinkVisible = true;         // the phase of the main frame's blink timer

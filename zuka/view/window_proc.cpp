@@ -290,7 +290,7 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case UM_RUNTYPESCRIPT: {
         // The document posted a heap copy of its type's script, which is the view's now.
         std::unique_ptr<char[]> owned(reinterpret_cast<char*>(wParam));
-        if (owned) services.RunScriptCommand(this, owned.get());
+        if (owned) RunTypeScript(owned.get());
         return true;
     }
     case UM_CURSORDOWN:

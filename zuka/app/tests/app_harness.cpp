@@ -52,8 +52,22 @@ namespace {
 
 namespace apptest {
 
+// The program run with its input, sent SIGTERM once `done` (when given) holds.
+ProcessResult RunUntil(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const std::string& input, const std::function<bool()>& done);
+
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::string& input) {
+    return RunUntil(argv, env, input, nullptr);
+}
+
+ProcessResult RunProcessUntil(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                              const std::function<bool()>& done) {
+    return RunUntil(argv, env, std::string(), done);
+}
+
+ProcessResult RunUntil(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const std::string& input, const std::function<bool()>& done) {
     ProcessResult result;
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return result;
@@ -112,7 +126,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
         }
         return status;
     });
-    if (waiter.wait_for(std::chrono::seconds(60)) != std::future_status::ready) kill(pid, SIGKILL);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool told = false;
+    while (waiter.wait_for(std::chrono::milliseconds(done && !told ? 20 : 1000)) != std::future_status::ready) {
+        if (done && !told && done()) {
+            kill(pid, SIGTERM);
+            told = true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(pid, SIGKILL);
+            break;
+        }
+    }
     const int status = waiter.get();
     writer.get();
     result.output = reader.get();

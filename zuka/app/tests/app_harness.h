@@ -65,6 +65,11 @@ struct ProcessResult {
 // after a minute is killed (a safety net; tests wait for the program to end, never for a time).
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                          const std::string& input = {});
+// The same for a program that does not end by itself (an editor left open): once `done` holds (asked
+// again whenever a little time has passed) the program is sent SIGTERM; it is killed as above when
+// it is still running after a minute.
+ProcessResult RunProcessUntil(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                              const std::function<bool()>& done);
 // This process's environment without the named variables.
 std::vector<std::string> EnvironmentWithout(std::initializer_list<const char*> names);
 // What `iconv -f UTF-8 -t <code>` makes of a text (SHIFT_JIS, EUC-JP, ...); a failed run fails the test.

@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -294,6 +297,12 @@ protected:
         ASSERT_FALSE(m_run.Root().empty());
     }
     std::vector<std::string> Environment(bool display) const { return m_run.Environment(display); }
+    // Offscreen as a user's first start is: nothing keeps the first start's dialogs away.
+    std::vector<std::string> DefaultEnvironment() const {
+        std::vector<std::string> env = Environment(true);
+        std::erase_if(env, [](const std::string& v) { return v.rfind("ZUKA_NO_STARTUP_DIALOGS=", 0) == 0; });
+        return env;
+    }
     ProgramRun m_run;
 };
 
@@ -322,6 +331,57 @@ TEST_F(ProgramTest, EachRunLeavesItsSettingsInTheHiveAndNoLogBeside) {
         // The first start writes the default file types: far more than an empty hive's first page.
         EXPECT_GT(std::filesystem::file_size(hive), 8192u);
     }
+}
+
+// A text of about 20 MiB (far over the default limit of the delayed read) of short words, "a", "x" and
+// blanks among them, with LF line ends.
+std::string LargeWordText() {
+    static const char* const words[] = {"alpha", "beta", "xray", "gamma", "box", "taxi", "data", "a", "b", "x"};
+    std::string text;
+    text.reserve(21u << 20);
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    while (text.size() < (20u << 20)) {
+        const unsigned count = next() % 13;
+        for (unsigned i = 0; i < count; ++i) {
+            if (i) text += ' ';
+            text += words[next() % 10];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// Started offscreen under default settings (the first start's dialogs included) with a file still
+// being read at its first paint, the program runs its cmd= command once the read has ended: the whole
+// file is written. The program stays open; it is ended once the file is there.
+TEST_F(ProgramTest, StartUpCommandOnALargeFileRunsOnceTheReadHasEnded) {
+    const std::string file = m_run.Root() + "/large.txt", out = m_run.Root() + "/out.txt";
+    const std::string text = LargeWordText();
+    WriteFile(file, text);
+    const ProcessResult r = RunProcessUntil({ZUKA_PROGRAM, "-mi", file, "-cmd=w! " + out}, DefaultEnvironment(),
+                                            [&] { return std::filesystem::exists(out); });
+    EXPECT_EQ(r.signal, SIGTERM) << r.output;
+    EXPECT_EQ(r.output.find("Sanitizer"), std::string::npos) << r.output;
+    EXPECT_TRUE(ReadFile(out) == text) << "the file written is not the whole file";
+}
+
+// A script run by the start-up command runs and ends as one started from the menu: what it writes is
+// there, and the program it asks to exit ends.
+TEST_F(ProgramTest, StartUpCommandRunsAScriptThatEnds) {
+    const std::string file = m_run.Root() + "/text.txt", script = m_run.Root() + "/go.zks";
+    const std::string written = m_run.Root() + "/written.txt";
+    WriteFile(file, "text\n");
+    WriteFile(script, "winExec(\"touch " + written + "\");\nconsole.writeln(\"ran\");\ntheApp.exit();\n");
+    const ProcessResult r = RunProcess({ZUKA_PROGRAM, "-mi", file, "-cmd=run " + script}, DefaultEnvironment());
+    EXPECT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(r.signal, 0) << r.output;
+    // The command the script started may still be on its way when the program has ended.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(written) && std::chrono::steady_clock::now() < bound)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(std::filesystem::exists(written)) << r.output;
+    EXPECT_EQ(ReadFile(file), "text\n");
 }
 
 TEST_F(ProgramTest, WithoutADisplaySaysHowToRunIt) {

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -23,9 +25,11 @@
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
+#include "zuka/document/delayed_read.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_messages.h"
+#include "zuka/view/view_services.h"
 
 using namespace apptest;
 
@@ -93,6 +97,16 @@ protected:
         CZukaDoc* doc = theApp.OpenDocumentFile(path.c_str());
         Pump();
         return doc;
+    }
+    // A large document read whole, or only its first lines with the rest waiting for the worker.
+    static CZukaView* OpenLarge(const std::string& name, const std::string& text, bool whole) {
+        const int limit = theApp.m_pOptions->delayedRdLimit;
+        if (whole) theApp.m_pOptions->delayedRdLimit = 100000;
+        CZukaDoc* doc = Open(name, text);
+        theApp.m_pOptions->delayedRdLimit = limit;
+        if (!doc) return nullptr;
+        EXPECT_EQ(doc->GetDelayState() == kDelayNone, whole) << name;
+        return ViewOf(doc);
     }
     static CZukaView* ViewOf(CZukaDoc* doc) {
         return doc ? dynamic_cast<CZukaView*>(doc->GetFirstView()) : nullptr;
@@ -414,6 +428,162 @@ TEST_F(MessagesTest, DelayedReadDoneFinishesTheWaitingDocumentFirst) {
     std::snprintf(line, sizeof line, "%08d delayed line of the text", lineCount - 1);
     EXPECT_EQ(last.text, line);
     EXPECT_EQ(Frame()->m_lastStatusText, kDelayedReadDone);
+}
+
+// ---- Start-up commands on a document still being read ------------------------------------------------
+
+constexpr const char* kReadStopped =
+    "\x92\x78\x89\x84\x83\x8a\x81\x5b\x83\x68\x82\xf0\x92\x86\x92\x66\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+    /* 遅延リードを中断しました。 */;
+// 遅延リード実行中です
+constexpr const char* kReading = "\x92x\x89\x84\x83\x8a\x81[\x83h\x8e\xc0\x8ds\x92\x86\x82\xc5\x82\xb7";
+
+// The worker stops at its first progress report until the test lets it go on (or the read is
+// stopped), so that what the test does meanwhile happens while the read is under way.
+std::atomic<bool> g_workerHeld{false}, g_workerReleased{false};
+void HoldWorker(CZukaDoc* doc, int) {
+    if (g_workerReleased.load()) return;
+    g_workerHeld = true;
+    while (!g_workerReleased.load() && !doc->m_bCancelDelayed.load()) std::this_thread::yield();
+}
+
+// For one test: the smallest limit of the delayed read (the files stay small) and the worker held at
+// its first progress report.
+class StartupWait {
+public:
+    StartupWait() {
+        g_workerHeld = false;
+        g_workerReleased = false;
+        SetDelayedReadProgressHook(HoldWorker);
+        theApp.m_pOptions->delayedRdLimit = kLimit;
+    }
+    ~StartupWait() {
+        g_workerReleased = true;
+        SetDelayedReadProgressHook(nullptr);
+        theApp.m_pOptions->delayedRdLimit = m_savedLimit;
+    }
+    StartupWait(const StartupWait&) = delete;
+    StartupWait& operator=(const StartupWait&) = delete;
+    // Short words with "a" and "x" among them, LF line ends, over the delayed read's limit.
+    static std::string Text() {
+        static const char* const words[] = {"alpha", "beta", "xray", "gamma", "box", "taxi", "data", "a", "b", "x"};
+        std::string text;
+        std::uint32_t seed = 11;
+        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+        while (text.size() < std::size_t{kLimit} * 1024 * 1024 * 5 / 4) {
+            const unsigned count = next() % 13;
+            for (unsigned i = 0; i < count; ++i) {
+                if (i) text += ' ';
+                text += words[next() % 10];
+            }
+            text += '\n';
+        }
+        return text;
+    }
+    static constexpr int kLimit = 1;
+
+private:
+    const int m_savedLimit = theApp.m_pOptions->delayedRdLimit;
+};
+
+// Each command and then "w! out", given while the rest of the file is still being read, run once the
+// read has ended, in that order: the file written equals what the same commands write on the whole
+// file read at once, and what Vim writes. A key typed while the read is held up is handled then.
+TEST_F(MessagesTest, StartUpCommandsWaitForTheReadAndRunInOrder) {
+    StartupWait wait;
+    const std::string text = StartupWait::Text();
+    const std::string source = s_folder + "/words.txt";
+    WriteFile(source, text);
+    for (const char* command : {"%s/a/b/g", "g/x/d", ""}) {
+        SCOPED_TRACE(command);
+        const std::string whole = s_folder + "/whole.out", delayed = s_folder + "/delayed.out";
+        std::filesystem::remove(whole);
+        std::filesystem::remove(delayed);
+        CZukaView* view = OpenLarge("whole.txt", text, true);
+        ASSERT_NE(view, nullptr);
+        if (*command) EXPECT_TRUE(view->RunStartupCommand(command));
+        EXPECT_TRUE(view->RunStartupCommand("w! " + whole));
+        view->GetDocument()->SetModifiedFlag(FALSE);
+        view->GetDocument()->OnCloseDocument();
+
+        g_workerHeld = false;
+        g_workerReleased = false;
+        view = OpenLarge("delayed.txt", text, false);
+        ASSERT_NE(view, nullptr);
+        CZukaDoc* doc = view->GetDocument();
+        if (*command) EXPECT_FALSE(view->RunStartupCommand(command));
+        EXPECT_FALSE(view->RunStartupCommand("w! " + delayed));
+        ASSERT_TRUE(PumpUntil([] { return g_workerHeld.load(); }));
+        EXPECT_NE(doc->GetDelayState(), kDelayNone);
+        EXPECT_TRUE(PumpUntil([] { return Frame()->m_wndStatusBar.GetPaneText(0).rfind(kReading, 0) == 0; }))
+            << Frame()->m_wndStatusBar.GetPaneText(0);
+        // The user moves about meanwhile.
+        view = FocusView();
+        ASSERT_EQ(view->GetDocument(), doc);
+        const int line = view->m_cursor.line;
+        Press(view, static_cast<WORD>(VK_DOWN));
+        EXPECT_EQ(view->m_cursor.line, line + 1);
+        EXPECT_FALSE(std::filesystem::exists(delayed));
+        g_workerReleased = true;
+        ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(delayed) && ZukaViewApp().waitingStartup.empty(); }));
+        EXPECT_EQ(doc->GetDelayState(), kDelayNone);
+        EXPECT_TRUE(ReadFile(delayed) == ReadFile(whole)) << "what the commands wrote differs from the whole read's";
+        if (*command) {
+            const std::string vim = s_folder + "/vim.out";
+            std::filesystem::remove(vim);
+            const ProcessResult r = RunProcess({"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "-c", command,
+                                                "-c", "w! " + vim, "-c", "q!", source},
+                                               EnvironmentWithout({}));
+            EXPECT_TRUE(ReadFile(vim) == ReadFile(delayed)) << "what the commands wrote differs from Vim's" << r.output;
+        } else {
+            EXPECT_TRUE(ReadFile(delayed) == text);
+        }
+        doc->SetModifiedFlag(FALSE);
+        doc->OnCloseDocument();
+        Pump();
+    }
+}
+
+// Esc while start-up commands wait stops the read and drops the commands, with a message; the lines
+// read so far stay, and the document no longer overwrites its file, whose end it lacks.
+TEST_F(MessagesTest, EscStopsTheReadAndTheWaitingStartUpCommands) {
+    StartupWait wait;
+    const std::string text = StartupWait::Text();
+    const std::string out = s_folder + "/stopped.out";
+    std::filesystem::remove(out);
+    CZukaView* view = OpenLarge("stopped.txt", text, false);
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    EXPECT_FALSE(view->RunStartupCommand("w! " + out));
+    ASSERT_TRUE(PumpUntil([] { return g_workerHeld.load(); }));
+    view = FocusView();
+    ASSERT_EQ(view->GetDocument(), doc);
+    Press(view, static_cast<WORD>(VK_ESCAPE));
+    EXPECT_TRUE(ZukaViewApp().waitingStartup.empty());
+    EXPECT_EQ(doc->GetDelayState(), kDelayNone);
+    EXPECT_EQ(Frame()->m_lastStatusText, kReadStopped);
+    EXPECT_NE(doc->m_file.m_protect & kProtectNotWritable, 0);
+    EXPECT_LT(DocumentText(doc).size(), text.size());
+    EXPECT_EQ(text.compare(0, DocumentText(doc).size(), DocumentText(doc)), 0) << "the lines read so far stay";
+    Pump();
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_EQ(ReadFile(s_folder + "/stopped.txt"), text);
+    // Esc with nothing waiting is the view's own again.
+    EXPECT_FALSE(CZukaView::StopWaitingStartupWork());
+}
+
+// A start-up command's report that would show a box goes to the status bar instead (and to the
+// error output); a box asked for afterwards shows again.
+TEST_F(MessagesTest, ReportsOfAStartUpCommandGoToTheStatusBar) {
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    CZukaView* view = ViewOf(m_doc);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->RunStartupCommand("run " + s_folder + "/no-such-script.zks"));
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    EXPECT_NE(Frame()->m_lastStatusText.find("no-such-script.zks"), std::string::npos) << Frame()->m_lastStatusText;
+    AfxMessageBox("after", MB_OK);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], "after");
 }
 
 }  // namespace
