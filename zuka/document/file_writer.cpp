@@ -149,6 +149,14 @@ std::string UpdateFailedMessage(const std::string& tempPath) {
            " '" + tempPath + "' " "\x82\xf0\x8d\xec\x90\xac\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\x81\x6a" /* を作成しました。） */;
 }
 
+std::string SystemReason(int err) {
+    return err ? " (" + SystemWording(err) + ")" : std::string();
+}
+
+std::string CantWriteMessage(const std::string& path, int err) {
+    return "can't write '" + path + "'" + SystemReason(err);
+}
+
 FileOpObserver SetFileOpObserver(FileOpObserver observer) {
     FileOpObserver previous = g_observer;
     g_observer = observer;
@@ -222,9 +230,15 @@ bool MakeBackupFolder(const std::string& backupPath) {
     std::string folder = backupPath.substr(0, NameStart(backupPath));
     if (folder.empty()) return true;
     std::string os;
-    if (!SjisToOs(folder, os)) return false;
+    if (!SjisToOs(folder, os)) {
+        errno = EILSEQ;
+        return false;
+    }
     struct stat st;
-    if (stat(os.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(os.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) errno = ENOTDIR;
+        return S_ISDIR(st.st_mode);
+    }
     return ::mkdir(os.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
@@ -576,12 +590,14 @@ void CFileReplacement::Discard() {
 }
 
 std::string CFileReplacement::FailureMessage() const {
+    std::string where;
     switch (m_inPlace) {
     case InPlace::kUntouched:
-    case InPlace::kRestored: return InPlaceKeptMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis);
-    case InPlace::kTorn: return InPlaceTornMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis);
-    default: return UpdateFailedMessage(m_tempSjis);
+    case InPlace::kRestored: where = InPlaceKeptMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis); break;
+    case InPlace::kTorn: where = InPlaceTornMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis); break;
+    default: where = UpdateFailedMessage(m_tempSjis); break;
     }
+    return m_errno ? where + "\n" + CantWriteMessage(m_targetSjis, m_errno) : where;
 }
 
 void RemoveLeftoverTempFiles(const std::string& target) {
@@ -685,8 +701,7 @@ void UseBackupForInPlace(CFileReplacement& out, const WriteRequest& request, con
 void TellOutOfMemory(CDocServices* services, const char* path) {
     if (!services) return;
     try {
-        services->ShowMessage(std::string("can't write '") + path + "' (" + SystemWording(ENOMEM) + ")",
-                              MB_OK | MB_ICONEXCLAMATION);
+        services->ShowMessage(CantWriteMessage(path, ENOMEM), MB_OK | MB_ICONEXCLAMATION);
     } catch (const std::bad_alloc&) {
         // Too little memory left even for the message: the caller's result says it.
     }
@@ -711,7 +726,7 @@ WriteStatus WriteDocumentFile(const WriteRequest& request, const char* path, con
             if (status == WriteStatus::kOk) status = EncodeLines(request, out, lineCount, !prefixFile);
             if (status == WriteStatus::kOk && !out.Finish()) status = WriteStatus::kWriteFailed;
             if (status == WriteStatus::kWriteFailed && request.services)
-                request.services->ShowMessage(std::string("can't write '") + path + "'", MB_OK | MB_ICONEXCLAMATION);
+                request.services->ShowMessage(CantWriteMessage(path, out.Error()), MB_OK | MB_ICONEXCLAMATION);
             if (status == WriteStatus::kOk && !out.Commit()) {
                 status = WriteStatus::kReplaceFailed;
                 out.Keep();

@@ -34,11 +34,16 @@ void MakeTempFileName(std::string& path, DWORD appOptions);
 // The backup name of a path by the `backup` option (1 or other: ".bak" beside the file; 2: the folder
 // "backup" beside the file; 3: `backupDir`; 4: `backupDir` with ".bak" appended).
 void GetBackupPath(std::string& out, const char* path, const CAppOptions& options);
-// Creates the folder the backup name lies in when it is missing (kinds 2 to 4); false when it cannot.
+// Creates the folder the backup name lies in when it is missing (kinds 2 to 4); false with errno set
+// when it cannot.
 bool MakeBackupFolder(const std::string& backupPath);
 
 // "ファイルの更新に失敗しました。\n（テンポラリファイル '%s' を作成しました。）" with the name.
 std::string UpdateFailedMessage(const std::string& tempPath);
+// "can't write '%s' (reason)": the path and the system's wording of the error (none for 0).
+std::string CantWriteMessage(const std::string& path, int err);
+// " (reason)" with the system's wording of the error, the same whatever the locale; empty for 0.
+std::string SystemReason(int err);
 
 // ---- Replacing a file ----------------------------------------------------------------------------
 // The system calls that decide crash safety; tests count them to stop the process at each one, or make
@@ -85,7 +90,8 @@ public:
 
     const std::string& TempPath() const { return m_tempSjis; }  // Shift-JIS, for messages
     int Error() const { return m_errno; }
-    // After a failed Commit: where the new text is and, for a file rewritten in place, where the old is.
+    // After a failed Commit: where the new text is and, for a file rewritten in place, where the old is,
+    // then the target and the system's reason.
     std::string FailureMessage() const;
 
 private:
