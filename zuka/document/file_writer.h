@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -101,6 +103,7 @@ private:
     bool Flush();
     bool CopyInPlace();
     bool RestoreInPlace(std::string& chunk);
+    bool WriteRewriteRecord();
     void Unlock();
 
     std::string m_targetOs;  // the real file that is replaced
@@ -125,6 +128,33 @@ private:
 // killed part way left, and a file kept after a failed save, once a later save of the target has
 // succeeded. The target itself is never one of them.
 void RemoveLeftoverTempFiles(const std::string& target);
+
+// ---- Interrupted rewrites in place --------------------------------------------------------------
+// A rewrite in place marks itself with a small record beside the target's real file (its name with
+// ".$$$.rewrite" appended) from before the first byte of the target is overwritten until the new text
+// is whole and fsync'ed there. The record names where the old text and the new one are; one found
+// later means that the process died (or the old bytes could not be put back) in between.
+struct InterruptedRewrite {
+    bool found = false;       // the target was left torn by a rewrite the user is told of
+    bool toldBefore = false;  // the user had been told of one before this check
+    std::string oldPath;      // Shift-JIS: the copy of the old text (of the latest one)
+    std::string newPath;      // Shift-JIS: its new text
+    std::vector<std::pair<std::string, std::string>> toldCopies;  // old and new, told before this check
+};
+// Looks for the record of the target (a Shift-JIS path, links followed). A record whose rewrite in
+// fact never began or ended (the target holds the old or the new text whole) goes quietly with the
+// copies only it needed. For a torn target: both copies move to names no save, backup or clean-up
+// ever uses ("<name>.interrupted"), are listed beside the target (its name with ".$$$.interrupted"
+// appended) and the user is told where each text is. `tellAgain` tells the user once more of those
+// told before (an open of the file); a save does not.
+InterruptedRewrite CheckInterruptedRewrite(const std::string& target, CDocServices* services, bool tellAgain);
+// After a save of the target has completed: the copies the user had been told of before that save
+// began are removed, and their list.
+void ForgetInterruptedRewrite(const std::string& target, const InterruptedRewrite& rewrite);
+// "'%s' の前回の保存は途中で中断されました。ファイルは途中まで書き換えられています。\n元の内容は
+// '%s' に、\n新しい内容は '%s' にあります。"
+std::string InterruptedRewriteMessage(const std::string& target, const std::string& oldPath,
+                                      const std::string& newPath);
 
 // ---- Encoding lines --------------------------------------------------------------------------------
 // What a write needs of the document besides its lines.

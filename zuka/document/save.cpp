@@ -138,6 +138,9 @@ bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
         Warn(request, ReadOnlyMessage(path));
         return false;
     }
+    // A rewrite of this file that died part way: its copies are put where this save cannot touch them
+    // (and the user told), and they go once this save has completed, if the user knew of them before.
+    const InterruptedRewrite interrupted = CheckInterruptedRewrite(path, request.services, false);
     bool overwritesLossyRead = file.m_bReadLossy && request.documentPath && IsSamePath(path, request.documentPath);
     if (overwritesLossyRead && request.services &&
         request.services->ShowMessage(kOverwriteLossyQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
@@ -148,6 +151,7 @@ bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
     if (overwritesLossyRead) file.m_bReadLossy = 0;
     // The target is whole: what killed saves left beside it, and a file kept after a failed one, go.
     RemoveLeftoverTempFiles(path);
+    ForgetInterruptedRewrite(path, interrupted);
     return RecordFileTime(file, path);
 }
 
@@ -176,6 +180,8 @@ bool WriteTo(const WriteRequest& request, const char* path, int* lineCount) {
             Warn(request, ReadOnlyMessage(path));
             return false;
         }
+        // The copies of an interrupted rewrite of this file are kept out of the way first.
+        const InterruptedRewrite interrupted = CheckInterruptedRewrite(path, request.services, false);
         // The old bytes go first into the new file, which then replaces the old one whole. The lock the
         // request may ask for belongs to the document's own file, not to this one.
         WriteRequest append = request;
@@ -183,6 +189,7 @@ bool WriteTo(const WriteRequest& request, const char* path, int* lineCount) {
         WriteStatus status = WriteDocumentFile(append, path, Exists(path) ? path : nullptr, nullptr, lineCount);
         if (status != WriteStatus::kOk) return false;
         RemoveLeftoverTempFiles(path);
+        ForgetInterruptedRewrite(path, interrupted);
         return true;
     });
 }

@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -312,6 +314,126 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
             EXPECT_NE(access(backup.c_str(), F_OK), 0) << "without the backup option the copy of the old text goes";
         }
     }
+}
+
+// A save, started through the helper with `args`, killed `delay` after it began (or, kill false, left
+// to end); *took is how long it ran from its start to its end, or zero when the kill came first.
+HelperRun RunKilledSave(const std::vector<std::string>& args, const std::string& outPath, bool kill,
+                        std::chrono::nanoseconds delay, std::chrono::nanoseconds* took) {
+    int fds[2];
+    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    pid_t pid = SpawnHelper(args, outPath, fds[1]);
+    close(fds[1]);
+    char c = 0;
+    EXPECT_EQ(read(fds[0], &c, 1), 1) << "the helper never began its save";
+    const auto began = std::chrono::steady_clock::now();
+    if (kill) {
+        std::this_thread::sleep_for(delay);
+        ::kill(pid, SIGKILL);
+    }
+    const bool ended = read(fds[0], &c, 1) == 1 && c == 'E';
+    *took = ended ? std::chrono::steady_clock::now() - began : std::chrono::nanoseconds(0);
+    HelperRun run = WaitHelper(pid, outPath);
+    close(fds[0]);
+    return run;
+}
+
+// "'%s' の前回の保存は途中で中断されました。ファイルは途中まで書き換えられています。\n元の内容は '%s'
+// に、\n新しい内容は '%s' にあります。" as the helper prints it (a line end as \n).
+std::string InterruptedLine(const std::string& target, const std::string& oldPath, const std::string& newPath) {
+    return "message '" + target + "' "
+           "\x82\xcc\x91\x4f\x89\xf1\x82\xcc\x95\xdb\x91\xb6\x82\xcd\x93\x72\x92\x86\x82\xc5\x92\x86\x92\x66\x82\xb3"
+           "\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+           "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd\x93\x72\x92\x86\x82\xdc\x82\xc5\x8f\x91\x82\xab\x8a\xb7\x82\xa6"
+           "\x82\xe7\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42" "\\n"
+           "\x8c\xb3\x82\xcc\x93\xe0\x97\x65\x82\xcd '" + oldPath + "' \x82\xc9\x81\x41" "\\n"
+           "\x90\x56\x82\xb5\x82\xa2\x93\xe0\x97\x65\x82\xcd '" + newPath + "' "
+           "\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42\n";
+}
+
+// A save of a file with a second hard link killed at random moments, 100 times: whenever it left the
+// target torn, the next open of the file says that the last save was interrupted and where the old
+// and the new text are, and both are whole there; an open of a file that did not tear says nothing.
+// Nothing removes them until a save of the file completes after the user was told: a save before
+// that keeps them, the save after removes them.
+TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
+    constexpr int kKills = 100;
+    std::string oldText, newText;
+    for (int i = 0; oldText.size() < 300 * 1024; ++i) oldText += "old line " + std::to_string(i) + " of the text\n";
+    for (int i = 0; newText.size() < 600 * 1024; ++i) newText += "new line " + std::to_string(i) + " of the text\n";
+    WriteBytes(source, newText);
+    const std::string other = dir + "/other-name.txt", outPath = dir + "/helper-out";
+    const std::string movedOld = dir + "/doc.bak.interrupted", movedNew = dir + "/doc.$$$.interrupted";
+    const std::vector<std::string> args = {"direct", "0", target, source, "0", "nobackup"};
+    auto reset = [&] {
+        Clean();
+        unlink(other.c_str());
+        WriteBytes(target, oldText);
+        ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+    };
+    auto open = [&] {
+        const std::string openOut = dir + "/open-out";
+        HelperRun run = WaitHelper(SpawnHelper({"open", target}, openOut, -1), openOut);
+        unlink(openOut.c_str());
+        return run;
+    };
+    reset();
+    std::chrono::nanoseconds saveTime{0}, took{0};
+    ASSERT_EQ(RunKilledSave(args, outPath, false, {}, &saveTime).exitCode, 0);
+    ASSERT_EQ(ReadBytes(target), newText);
+
+    std::mt19937 random(20261217);
+    // The rewrite in place is the end of the save: the kills aim at its later part.
+    long long spread = saveTime.count();
+    int torn = 0, whole = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE(testing::Message() << "kill " << kill);
+        reset();
+        std::uniform_int_distribution<long long> delays(spread / 3, spread);
+        HelperRun run = RunKilledSave(args, outPath, true, std::chrono::nanoseconds(delays(random)), &took);
+        if (!run.killed || took.count() != 0) spread = std::max<long long>(spread * 3 / 4, 1);
+        const std::string now = ReadBytes(target);
+        HelperRun opened = open();
+        ASSERT_EQ(opened.exitCode, 0) << opened.out;
+        if (now == oldText || now == newText) {
+            ++whole;
+            EXPECT_EQ(opened.out.find("message"), std::string::npos) << "a whole file is opened quietly: " << opened.out;
+            EXPECT_EQ(access((target + ".$$$.rewrite").c_str(), F_OK), -1) << "no record is left";
+            continue;
+        }
+        ++torn;
+        EXPECT_EQ(opened.out, InterruptedLine(target, movedOld, movedNew) + opened.out.substr(opened.out.find("lines ")));
+        EXPECT_EQ(ReadBytes(movedOld), oldText);
+        EXPECT_EQ(ReadBytes(movedNew), newText);
+        // Told again at every open until a save completes.
+        EXPECT_EQ(open().out.find(InterruptedLine(target, movedOld, movedNew)), 0u);
+    }
+    std::printf("%d of %d kills tore the file, %d left it whole\n", torn, kKills, whole);
+    EXPECT_GT(torn, 0) << "the kills reach the rewrite in place";
+
+    // Torn, and saved before anyone opened it: the save tells, keeps both copies, and completes.
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 1000) << "no kill tore the file";
+        reset();
+        std::uniform_int_distribution<long long> delays(spread / 3, spread);
+        RunKilledSave(args, outPath, true, std::chrono::nanoseconds(delays(random)), &took);
+        const std::string now = ReadBytes(target);
+        if (now != oldText && now != newText) break;
+    }
+    HelperRun first = RunHelper("direct", 0, target, source, 0, {"nobackup"});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << first.out;
+    EXPECT_EQ(ReadBytes(target), newText);
+    EXPECT_EQ(ReadBytes(other), newText);
+    EXPECT_EQ(ReadBytes(movedOld), oldText) << "kept: the user had not been told before this save";
+    EXPECT_EQ(ReadBytes(movedNew), newText);
+    // The next save completes after the user was told: both go, with the record.
+    HelperRun second = RunHelper("direct", 0, target, source, 0, {"nobackup"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.out.find("message"), std::string::npos) << second.out;
+    for (const std::string& gone : {movedOld, movedNew, target + ".$$$.rewrite"})
+        EXPECT_EQ(access(gone.c_str(), F_OK), -1) << gone;
+    EXPECT_EQ(ReadBytes(other), newText);
 }
 
 // A device too full for the new text of a file with a second hard link: the save fails before the old

@@ -304,6 +304,7 @@ TEST_F(WritingTest, EveryBackupKindKeepsTheOldContentWhereItsNameSays) {
         int backup;
         DWORD appOptions;
         std::string backupName;  // relative to the folder; empty for none
+        std::string backupDir = "";  // the option; "" for the folder bk.d in the test's folder
     };
     const Case cases[] = {
         {0, 0, ""},
@@ -314,6 +315,9 @@ TEST_F(WritingTest, EveryBackupKindKeepsTheOldContentWhereItsNameSays) {
         {2, kAppOptionLongFileNames, "backup/a.txt"},
         {3, 0, "bk.d/a.txt"},
         {4, 0, "bk.d/a.txt.bak"},
+        // A relative backup folder lies beside the document, whatever folder is current.
+        {3, 0, "rel.d/a.txt", "rel.d"},
+        {4, 0, "rel.d/sub/a.txt.bak", "./rel.d/sub/"},
     };
     for (bool safe : {false, true}) {
         for (const Case& c : cases) {
@@ -322,7 +326,10 @@ TEST_F(WritingTest, EveryBackupKindKeepsTheOldContentWhereItsNameSays) {
             WriteBytes(Path("a.txt"), "old\n");
             FillLines(lines, "new\n");
             options.backup = static_cast<BYTE>(c.backup);
-            options.backupDir = Path("bk.d/");
+            options.backupDir = c.backupDir.empty() ? Path("bk.d/") : c.backupDir;
+            if (!c.backupDir.empty()) {
+                ASSERT_EQ(std::system(("mkdir -p '" + Path("rel.d/sub") + "'").c_str()), 0);
+            }
             options.appOptions = c.appOptions | (safe ? kAppOptionSafeSave : 0);
             ASSERT_TRUE(SaveFile(request, Path("a.txt").c_str()));
             EXPECT_EQ(ReadBytes(Path("a.txt")), "new\n");
@@ -331,6 +338,7 @@ TEST_F(WritingTest, EveryBackupKindKeepsTheOldContentWhereItsNameSays) {
             }
             std::vector<std::string> names = Names();
             EXPECT_EQ(names.size(), c.backupName.empty() ? 1u : 2u) << "no temporary file is left";
+            EXPECT_NE(access("rel.d", F_OK), 0) << "nothing was written in the current folder";
         }
     }
     // The backup on demand writes the document itself under the backup name.
