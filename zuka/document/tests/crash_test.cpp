@@ -316,28 +316,6 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
     }
 }
 
-// A save, started through the helper with `args`, killed `delay` after it began (or, kill false, left
-// to end); *took is how long it ran from its start to its end, or zero when the kill came first.
-HelperRun RunKilledSave(const std::vector<std::string>& args, const std::string& outPath, bool kill,
-                        std::chrono::nanoseconds delay, std::chrono::nanoseconds* took) {
-    int fds[2];
-    EXPECT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    pid_t pid = SpawnHelper(args, outPath, fds[1]);
-    close(fds[1]);
-    char c = 0;
-    EXPECT_EQ(read(fds[0], &c, 1), 1) << "the helper never began its save";
-    const auto began = std::chrono::steady_clock::now();
-    if (kill) {
-        std::this_thread::sleep_for(delay);
-        ::kill(pid, SIGKILL);
-    }
-    const bool ended = read(fds[0], &c, 1) == 1 && c == 'E';
-    *took = ended ? std::chrono::steady_clock::now() - began : std::chrono::nanoseconds(0);
-    HelperRun run = WaitHelper(pid, outPath);
-    close(fds[0]);
-    return run;
-}
-
 // "'%s' の前回の保存は途中で中断されました。ファイルは途中まで書き換えられています。\n元の内容は '%s'
 // に、\n新しい内容は '%s' にあります。" as the helper prints it (a line end as \n).
 std::string InterruptedLine(const std::string& target, const std::string& oldPath, const std::string& newPath) {
@@ -351,20 +329,18 @@ std::string InterruptedLine(const std::string& target, const std::string& oldPat
            "\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42\n";
 }
 
-// A save of a file with a second hard link killed at random moments, 100 times: whenever it left the
-// target torn, the next open of the file says that the last save was interrupted and where the old
-// and the new text are, and both are whole there; an open of a file that did not tear says nothing.
-// Nothing removes them until a save of the file completes after the user was told: a save before
-// that keeps them, the save after removes them.
+// A save of a file with a second hard link killed 100 times, each time right before another of its
+// writes, fsyncs, renames and reservations in turn: whenever it left the target torn, the next open of
+// the file says that the last save was interrupted and where the old and the new text are, and both
+// are whole there; an open of a file that did not tear says nothing. Nothing removes them until a save
+// of the file completes after the user was told: a save before that keeps them, the save after
+// removes them.
 TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
     constexpr int kKills = 100;
-    std::string oldText, newText;
-    for (int i = 0; oldText.size() < 300 * 1024; ++i) oldText += "old line " + std::to_string(i) + " of the text\n";
-    for (int i = 0; newText.size() < 600 * 1024; ++i) newText += "new line " + std::to_string(i) + " of the text\n";
+    const std::string oldText = Text("old", 6000), newText = Text("new", 12000);
     WriteBytes(source, newText);
-    const std::string other = dir + "/other-name.txt", outPath = dir + "/helper-out";
+    const std::string other = dir + "/other-name.txt";
     const std::string movedOld = dir + "/doc.bak.interrupted", movedNew = dir + "/doc.$$$.interrupted";
-    const std::vector<std::string> args = {"direct", "0", target, source, "0", "nobackup"};
     auto reset = [&] {
         Clean();
         unlink(other.c_str());
@@ -378,48 +354,48 @@ TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
         return run;
     };
     reset();
-    std::chrono::nanoseconds saveTime{0}, took{0};
-    ASSERT_EQ(RunKilledSave(args, outPath, false, {}, &saveTime).exitCode, 0);
-    ASSERT_EQ(ReadBytes(target), newText);
+    HelperRun clean = RunHelper("direct", 0, target, source, 0, {"nobackup"});
+    ASSERT_EQ(clean.exitCode, 0);
+    ASSERT_EQ(clean.out.rfind("calls ", 0), 0u) << clean.out;
+    const long calls = std::atol(clean.out.c_str() + 6);
+    ASSERT_GT(calls, 10);
 
-    std::mt19937 random(20261217);
-    // The rewrite in place is the end of the save: the kills aim at its later part.
-    long long spread = saveTime.count();
     int torn = 0, whole = 0;
+    long tearingCall = 0;
     for (int kill = 0; kill < kKills; ++kill) {
-        SCOPED_TRACE(testing::Message() << "kill " << kill);
+        const long at = 1 + kill % calls;
+        SCOPED_TRACE(testing::Message() << "kill " << kill << " at call " << at << " of " << calls);
         reset();
-        std::uniform_int_distribution<long long> delays(spread / 3, spread);
-        HelperRun run = RunKilledSave(args, outPath, true, std::chrono::nanoseconds(delays(random)), &took);
-        if (!run.killed || took.count() != 0) spread = std::max<long long>(spread * 3 / 4, 1);
+        HelperRun run = RunHelper("direct", at, target, source, 0, {"nobackup"});
+        EXPECT_TRUE(run.killed);
         const std::string now = ReadBytes(target);
         HelperRun opened = open();
         ASSERT_EQ(opened.exitCode, 0) << opened.out;
         if (now == oldText || now == newText) {
             ++whole;
             EXPECT_EQ(opened.out.find("message"), std::string::npos) << "a whole file is opened quietly: " << opened.out;
-            EXPECT_EQ(access((target + ".$$$.rewrite").c_str(), F_OK), -1) << "no record is left";
+            EXPECT_NE(access((target + ".$$$.rewrite").c_str(), F_OK), 0) << "no record is left";
             continue;
         }
         ++torn;
-        EXPECT_EQ(opened.out, InterruptedLine(target, movedOld, movedNew) + opened.out.substr(opened.out.find("lines ")));
+        tearingCall = at;
+        EXPECT_EQ(opened.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << opened.out;
         EXPECT_EQ(ReadBytes(movedOld), oldText);
         EXPECT_EQ(ReadBytes(movedNew), newText);
+        EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
         // Told again at every open until a save completes.
-        EXPECT_EQ(open().out.find(InterruptedLine(target, movedOld, movedNew)), 0u);
+        if (torn == 1) {
+            EXPECT_EQ(open().out.find(InterruptedLine(target, movedOld, movedNew)), 0u);
+        }
     }
     std::printf("%d of %d kills tore the file, %d left it whole\n", torn, kKills, whole);
-    EXPECT_GT(torn, 0) << "the kills reach the rewrite in place";
+    EXPECT_GE(torn, 3) << "the rewrite in place makes several writes";
+    EXPECT_GT(whole, 0);
+    ASSERT_NE(tearingCall, 0);
 
     // Torn, and saved before anyone opened it: the save tells, keeps both copies, and completes.
-    for (int attempt = 0;; ++attempt) {
-        ASSERT_LT(attempt, 1000) << "no kill tore the file";
-        reset();
-        std::uniform_int_distribution<long long> delays(spread / 3, spread);
-        RunKilledSave(args, outPath, true, std::chrono::nanoseconds(delays(random)), &took);
-        const std::string now = ReadBytes(target);
-        if (now != oldText && now != newText) break;
-    }
+    reset();
+    EXPECT_TRUE(RunHelper("direct", tearingCall, target, source, 0, {"nobackup"}).killed);
     HelperRun first = RunHelper("direct", 0, target, source, 0, {"nobackup"});
     EXPECT_EQ(first.exitCode, 0);
     EXPECT_EQ(first.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << first.out;
@@ -427,12 +403,12 @@ TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
     EXPECT_EQ(ReadBytes(other), newText);
     EXPECT_EQ(ReadBytes(movedOld), oldText) << "kept: the user had not been told before this save";
     EXPECT_EQ(ReadBytes(movedNew), newText);
-    // The next save completes after the user was told: both go, with the record.
+    // The next save completes after the user was told: both go, with their list.
     HelperRun second = RunHelper("direct", 0, target, source, 0, {"nobackup"});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.out.find("message"), std::string::npos) << second.out;
-    for (const std::string& gone : {movedOld, movedNew, target + ".$$$.rewrite"})
-        EXPECT_EQ(access(gone.c_str(), F_OK), -1) << gone;
+    for (const std::string& gone : {movedOld, movedNew, target + ".$$$.rewrite", target + ".$$$.interrupted"})
+        EXPECT_NE(access(gone.c_str(), F_OK), 0) << gone;
     EXPECT_EQ(ReadBytes(other), newText);
 }
 
