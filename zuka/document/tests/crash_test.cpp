@@ -337,7 +337,8 @@ std::string InterruptedLine(const std::string& target, const std::string& oldPat
 // removes them.
 TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
     constexpr int kKills = 100;
-    const std::string oldText = Text("old", 6000), newText = Text("new", 12000);
+    // Two write chunks of new text: the rewrite makes a few calls among the save's.
+    const std::string oldText = Text("old", 2500), newText = Text("new", 4500);
     WriteBytes(source, newText);
     const std::string other = dir + "/other-name.txt";
     const std::string movedOld = dir + "/doc.bak.interrupted", movedNew = dir + "/doc.$$$.interrupted";
