@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "zkutil/zkutil.h"
 
@@ -102,6 +104,39 @@ std::string CurrentDirectorySjis() {
     if (!cwd || !OsToSjis(cwd, sjis)) sjis.clear();
     std::free(cwd);
     return sjis;
+}
+
+std::string AbsolutePathIn(const std::string& name, const std::string& folder) {
+    if (name.empty() || (name[0] != '/' && (folder.empty() || folder[0] != '/'))) return name;
+    // The components kept; those of the folder are real folders (no links: the current folder reads
+    // that way), so a ".." may take one of them away.
+    std::vector<std::string_view> parts;
+    auto split = [&](std::string_view text, bool fromFolder) {
+        bool leading = true;  // no name of `text` kept yet
+        for (std::size_t start = 0; start <= text.size();) {
+            std::size_t end = text.find('/', start);
+            if (end == std::string_view::npos) end = text.size();
+            const std::string_view part = text.substr(start, end - start);
+            start = end + 1;
+            if (part.empty() || part == ".") continue;
+            if (part == ".." && (fromFolder || leading)) {
+                if (!parts.empty()) parts.pop_back();
+                continue;
+            }
+            leading = false;
+            parts.push_back(part);
+        }
+    };
+    if (name[0] != '/') split(folder, true);
+    split(name, false);
+    std::string out;
+    for (std::string_view part : parts) out.append("/").append(part);
+    return out.empty() ? "/" : out;
+}
+
+std::string AbsolutePath(const std::string& name) {
+    if (name.empty() || name[0] == '/') return AbsolutePathIn(name, "/");
+    return AbsolutePathIn(name, CurrentDirectorySjis());
 }
 
 bool ChangeDirectorySjis(const std::string& path) {

@@ -45,6 +45,14 @@ private:
 // ---- Files --------------------------------------------------------------------------------------
 // The current folder in Shift-JIS, of any length; empty when it cannot be read or carried.
 std::string CurrentDirectorySjis();
+// The absolute form of a name given now: against `folder` (absolute, as the current folder reads)
+// when the name is relative. "." components and doubled '/' go; a ".." that leads the name takes the
+// folder's parent; a ".." after a name of the path stays, as the system follows a link there. An empty
+// name stays empty; against an empty folder a relative name stays as it is.
+std::string AbsolutePathIn(const std::string& name, const std::string& folder);
+// The same against the current folder. Every name a document, a list or a record keeps is made
+// absolute once, where it is given, so that a later change of the current folder cannot move it.
+std::string AbsolutePath(const std::string& name);
 // chdir(2) of a Shift-JIS path; false for an empty path, one that cannot be carried, or a failure.
 bool ChangeDirectorySjis(const std::string& path);
 // open(2) of a Shift-JIS path with O_CLOEXEC always added; -1 with a message on failure.

@@ -1,7 +1,9 @@
 #include "platform/ui/doctemplate.h"
 
 #include <algorithm>
+#include <string>
 
+#include "platform/base/osboundary.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/view.h"
 #include "platform/ui/winapp.h"
@@ -159,8 +161,10 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const char* pathName, BOOL makeVi
         SetDefaultTitle(doc);
         if (!doc->OnNewDocument()) return fail();
     } else {
-        if (!doc->OnOpenDocument(pathName)) return fail();
-        doc->SetPathName(pathName);
+        // Absolute now: opening may change the current folder before the name is set.
+        const std::string path = AbsolutePath(pathName);
+        if (!doc->OnOpenDocument(path.c_str())) return fail();
+        doc->SetPathName(path.c_str());
     }
     InitialUpdateFrame(frame, doc, makeVisible);
     return doc;

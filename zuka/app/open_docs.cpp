@@ -91,7 +91,8 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
         ShowMessage(kEmptyFileName, MB_OK);
         return nullptr;
     }
-    std::string path = pathArg;
+    // The name means the file in the folder current now, whatever folder is current later.
+    std::string path = AbsolutePath(pathArg);
     if (!DirectoryExists(path.c_str())) {
         SetStatusText(kMissingFolder);
         return nullptr;
@@ -168,7 +169,9 @@ BOOL CZukaApp::OpenStartupDocuments() {
 }
 
 BOOL CZukaApp::ProcessStartupFiles(CZukaCommandLineInfo& info) {
-    const std::vector<std::string>& files = info.files;
+    // All against the folder the program was started in, before opening one may change it.
+    std::vector<std::string> files;
+    for (const std::string& file : info.files) files.push_back(AbsolutePath(file));
     switch (info.m_nShellCommand) {
     case CZukaCommandLineInfo::FileOpen: {
         bool openedHere = false;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/base/hooks.h"
 #include "platform/ui/filedlg.h"
@@ -305,7 +306,7 @@ void CResWordEditDlg::OnSaveFile() {
     dialog.m_ofn.lpstrInitialDir = theApp.m_programDir.empty() ? nullptr : theApp.m_programDir.c_str();
     if (dialog.DoModal() != IDOK) return;
     const std::string path = dialog.GetPathName();
-    if (!WriteWholeFile(path, FormatRswText(m_currentName, m_words))) ReportCantOpen(path);
+    if (!WriteWholeFile(path, FormatRswText(m_currentName, m_words))) ReportCantWrite(path, errno);
 }
 
 void CResWordEditDlg::OnLoadFile() {

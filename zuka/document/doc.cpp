@@ -13,6 +13,7 @@
 #include "zuka/document/doc_internal.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/document/file_reader.h"
+#include "zuka/document/file_writer.h"
 #include "zuka/document/undo_records.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/file_path.h"
@@ -369,11 +370,19 @@ BOOL CZukaDoc::OnNewDocument()
     return TRUE;
 }
 
-BOOL CZukaDoc::OnOpenDocument(const char* path)
+BOOL CZukaDoc::OnOpenDocument(const char* pathArg)
 {
     CDocServices& services = Services();
     services.RestoreMainWindow();
-    if (!path || !LoadFile(path))
+    if (!pathArg)
+        return FALSE;
+    // Absolute before anything can change the current folder (the option below does): the document
+    // saves where it was opened from, whatever folder is current then.
+    const std::string absolute = AbsolutePath(pathArg);
+    const char* path = absolute.c_str();
+    // A save of this file that died while rewriting it in place: the user learns where both texts are.
+    CheckInterruptedRewrite(absolute, &services, true);
+    if (!LoadFile(path))
         return FALSE;
     EnterInitialInputMode();
     if (AppOptions() & kAppOptionEnterFileFolder) {
@@ -531,9 +540,14 @@ BOOL CZukaDoc::OnSaveDocument(const char* path)
     return TRUE;
 }
 
+void CZukaDoc::SetPathName(const char* pathName, BOOL addToMRU)
+{
+    CDocument::SetPathName(AbsolutePath(pathName ? pathName : "").c_str(), addToMRU);
+}
+
 BOOL CZukaDoc::DoSave(const char* pathArg, BOOL replace)
 {
-    std::string target = pathArg ? pathArg : "";
+    std::string target = pathArg ? AbsolutePath(pathArg) : "";
     std::optional<SaveDialogRequest> chosen;
     if (target.empty()) {
         FileNamePrompt prompt;
@@ -581,6 +595,7 @@ BOOL CZukaDoc::DoSave(const char* pathArg, BOOL replace)
     // The codes chosen in the dialog are the document's from now on; a save that fails gives the
     // document back the codes it had, as it keeps its text and modified state.
     const CDocFileState before = m_file;
+    target = AbsolutePath(target);
     if (chosen) {
         m_file.m_charCode = chosen->charCode;
         m_file.m_lineEnd = chosen->lineEnd;

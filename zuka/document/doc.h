@@ -132,6 +132,8 @@ public:
     BOOL OnSaveDocument(const char* path) override;
     BOOL DoSave(const char* path, BOOL replace = TRUE) override;
     BOOL DoFileSave() override;
+    // The path is kept absolute, made so against the current folder when a relative one is given.
+    void SetPathName(const char* pathName, BOOL addToMRU = TRUE) override;
     void DeleteContents() override;
     void OnCloseDocument() override;
 

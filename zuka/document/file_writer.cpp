@@ -149,6 +149,14 @@ std::string UpdateFailedMessage(const std::string& tempPath) {
            " '" + tempPath + "' " "\x82\xf0\x8d\xec\x90\xac\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42\x81\x6a" /* を作成しました。） */;
 }
 
+std::string SystemReason(int err) {
+    return err ? " (" + SystemWording(err) + ")" : std::string();
+}
+
+std::string CantWriteMessage(const std::string& path, int err) {
+    return "can't write '" + path + "'" + SystemReason(err);
+}
+
 FileOpObserver SetFileOpObserver(FileOpObserver observer) {
     FileOpObserver previous = g_observer;
     g_observer = observer;
@@ -196,6 +204,8 @@ void GetBackupPath(std::string& out, const char* path, const CAppOptions& option
     std::string source = path;
     std::string name = source.substr(NameStart(source));
     std::string dir = options.backupDir;
+    // A relative backup folder lies beside the document, never in whatever folder is current.
+    if (!dir.empty() && dir[0] != '/') dir = AbsolutePathIn(dir, source.substr(0, NameStart(source)));
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
     int kind = options.backup;
     // Without a backup folder the folder kinds would write beside the program's current folder.
@@ -222,9 +232,15 @@ bool MakeBackupFolder(const std::string& backupPath) {
     std::string folder = backupPath.substr(0, NameStart(backupPath));
     if (folder.empty()) return true;
     std::string os;
-    if (!SjisToOs(folder, os)) return false;
+    if (!SjisToOs(folder, os)) {
+        errno = EILSEQ;
+        return false;
+    }
     struct stat st;
-    if (stat(os.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    if (stat(os.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode)) errno = ENOTDIR;
+        return S_ISDIR(st.st_mode);
+    }
     return ::mkdir(os.c_str(), 0777) == 0 || errno == EEXIST;
 }
 
@@ -312,7 +328,221 @@ bool IsTempNameFor(const std::string& entry, const std::string& base) {
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// ---- The record of a rewrite in place --------------------------------------------------------------
+
+// The writer's mark while it rewrites the target, and the list of torn rewrites the user was told of.
+constexpr const char* kRecordSuffix = ".$$$.rewrite";
+constexpr const char* kToldSuffix = ".$$$.interrupted";
+
+struct RewriteCopies {
+    std::string oldPath, newPath;  // Shift-JIS
+};
+
+struct RewriteRecord {
+    std::vector<RewriteCopies> copies;
+    bool keepOld = false;  // the copy of the old text is the user's backup
+};
+
+// Writes a record whole and durable: a file beside it renamed over it, so that a record is either the
+// old one or the new one, never a part.
+bool WriteRecordFile(const std::string& recordOs, const RewriteRecord& r) {
+    std::string text = "zuka rewrite\n";
+    for (const RewriteCopies& c : r.copies) text += "old\t" + c.oldPath + "\nnew\t" + c.newPath + "\n";
+    text += std::string("keep\t") + (r.keepOld ? "1" : "0") + "\nend\n";
+    // Plain system calls: the record is no part of the text's own writes that tests fail or count.
+    const std::string temp = recordOs + ".new";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    int err = ok ? 0 : (errno ? errno : EIO);
+    if (::close(fd) != 0 && ok) ok = false, err = errno;
+    if (ok && ::rename(temp.c_str(), recordOs.c_str()) != 0) ok = false, err = errno;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        errno = err;
+        return false;
+    }
+    const std::string folder = recordOs.substr(0, NameStart(recordOs));
+    if (const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+// False when there is no record, or only one that no writer of ours made.
+bool ReadRecordFile(const std::string& recordOs, RewriteRecord& r) {
+    const int fd = ::open(recordOs.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || text.size() > 256 * 1024) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (text.rfind("zuka rewrite\n", 0) != 0 || text.size() < 4 || text.compare(text.size() - 4, 4, "end\n") != 0)
+        return false;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.rfind("old\t", 0) == 0) r.copies.push_back({line.substr(4), {}});
+        else if (line.rfind("new\t", 0) == 0 && !r.copies.empty()) r.copies.back().newPath = line.substr(4);
+        else if (line == "keep\t1") r.keepOld = true;
+    }
+    for (const RewriteCopies& c : r.copies)
+        if (c.oldPath.empty() || c.newPath.empty()) return false;
+    return !r.copies.empty();
+}
+
+// Whether two files hold the same bytes; false when either cannot be read.
+bool SameBytes(const std::string& aOs, const std::string& bOs) {
+    struct stat sa, sb;
+    if (stat(aOs.c_str(), &sa) != 0 || stat(bOs.c_str(), &sb) != 0 || sa.st_size != sb.st_size) return false;
+    const int a = ::open(aOs.c_str(), O_RDONLY | O_CLOEXEC);
+    const int b = a < 0 ? -1 : ::open(bOs.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = b >= 0;
+    std::vector<char> ca(kWriteChunk), cb(kWriteChunk);
+    while (same) {
+        const ssize_t na = ::read(a, ca.data(), ca.size());
+        if (na <= 0) {
+            same = na == 0;
+            break;
+        }
+        std::size_t got = 0;
+        while (got < static_cast<std::size_t>(na)) {
+            const ssize_t nb = ::read(b, cb.data() + got, static_cast<std::size_t>(na) - got);
+            if (nb <= 0) break;
+            got += static_cast<std::size_t>(nb);
+        }
+        same = got == static_cast<std::size_t>(na) && std::memcmp(ca.data(), cb.data(), got) == 0;
+    }
+    if (a >= 0) ::close(a);
+    if (b >= 0) ::close(b);
+    return same;
+}
+
+// Moves a file to a name that no save, backup or clean-up uses, never over another file; the name it
+// has afterwards (its old one when it cannot be moved).
+std::string MoveAside(const std::string& os) {
+    std::string candidate = os + ".interrupted";
+    for (int n = 1; n < 100; ++n) {
+        if (::renameat2(AT_FDCWD, os.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) return candidate;
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system without the flag: a second name, then the first one goes.
+            if (::link(os.c_str(), candidate.c_str()) == 0) {
+                ::unlink(os.c_str());
+                return candidate;
+            }
+        }
+        if (errno != EEXIST) break;
+        candidate = os + ".interrupted." + std::to_string(n);
+    }
+    return os;
+}
+
+void UnlinkSjis(const std::string& sjis) {
+    std::string os;
+    if (!sjis.empty() && SjisToOs(sjis, os)) ::unlink(os.c_str());
+}
+
 }  // namespace
+
+std::string InterruptedRewriteMessage(const std::string& target, const std::string& oldPath,
+                                      const std::string& newPath) {
+    return "'" + target + "' "
+           "\x82\xcc\x91\x4f\x89\xf1\x82\xcc\x95\xdb\x91\xb6\x82\xcd\x93\x72\x92\x86\x82\xc5\x92\x86\x92\x66\x82\xb3"
+           "\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81\x42" /* の前回の保存は途中で中断されました。 */
+           "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd\x93\x72\x92\x86\x82\xdc\x82\xc5\x8f\x91\x82\xab\x8a\xb7\x82\xa6"
+           "\x82\xe7\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42" /* ファイルは途中まで書き換えられています。 */ "\n"
+           "\x8c\xb3\x82\xcc\x93\xe0\x97\x65\x82\xcd" /* 元の内容は */ " '" + oldPath + "' \x82\xc9\x81\x41" /* に、 */ "\n"
+           "\x90\x56\x82\xb5\x82\xa2\x93\xe0\x97\x65\x82\xcd" /* 新しい内容は */ " '" + newPath + "' "
+           "\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42" /* にあります。 */;
+}
+
+InterruptedRewrite CheckInterruptedRewrite(const std::string& target, CDocServices* services, bool tellAgain) {
+    InterruptedRewrite result;
+    std::string os;
+    int err = 0;
+    if (!SjisToOs(target, os) || !ResolveLinks(os, &err)) return result;
+    const std::string record = os + kRecordSuffix, toldRecord = os + kToldSuffix;
+    RewriteRecord told;
+    result.toldBefore = ReadRecordFile(toldRecord, told);
+    for (const RewriteCopies& c : told.copies) result.toldCopies.push_back({c.oldPath, c.newPath});
+
+    RewriteRecord r;
+    std::vector<RewriteCopies> tell;
+    if (ReadRecordFile(record, r)) {
+        const RewriteCopies c = r.copies.front();
+        std::string oldOs, newOs;
+        if (SjisToOs(c.oldPath, oldOs) && SjisToOs(c.newPath, newOs)) {
+            if (SameBytes(os, newOs)) {
+                // The rewrite ended; only the record's removal did not happen.
+                ::unlink(newOs.c_str());
+                if (!r.keepOld) ::unlink(oldOs.c_str());
+            } else if (SameBytes(os, oldOs)) {
+                // It never began: as any save that died, it leaves only a temporary file for the clean-up.
+                if (!r.keepOld) ::unlink(oldOs.c_str());
+            } else {
+                // Torn: both texts go where nothing of ours writes or cleans up, and stay until a save of
+                // the file has completed after the user was told.
+                RewriteCopies moved;
+                if (OsToSjis(MoveAside(oldOs), moved.oldPath) && OsToSjis(MoveAside(newOs), moved.newPath)) {
+                    told.copies.push_back(moved);
+                    if (!WriteRecordFile(toldRecord, told)) return result;  // the mark stays for the next look
+                    tell.push_back(moved);
+                }
+            }
+        }
+        ::unlink(record.c_str());
+    } else {
+        // Not one of ours, or none: a record is written whole before the target is touched.
+        struct stat st;
+        if (lstat(record.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(record.c_str());
+    }
+    if (tell.empty() && tellAgain) tell = told.copies;
+    result.found = !told.copies.empty();
+    if (result.found) {
+        result.oldPath = told.copies.back().oldPath;
+        result.newPath = told.copies.back().newPath;
+    }
+    if (services)
+        for (const RewriteCopies& c : tell)
+            services->ShowMessage(InterruptedRewriteMessage(target, c.oldPath, c.newPath), MB_OK | MB_ICONEXCLAMATION);
+    return result;
+}
+
+void ForgetInterruptedRewrite(const std::string& target, const InterruptedRewrite& rewrite) {
+    if (!rewrite.toldBefore || rewrite.toldCopies.empty()) return;
+    std::string os;
+    int err = 0;
+    if (!SjisToOs(target, os) || !ResolveLinks(os, &err)) return;
+    // The copies the user knew of before the save that completed; one told of since stays listed.
+    const std::string toldRecord = os + kToldSuffix;
+    RewriteRecord told, rest;
+    ReadRecordFile(toldRecord, told);
+    for (const RewriteCopies& c : told.copies) {
+        const bool known = std::any_of(rewrite.toldCopies.begin(), rewrite.toldCopies.end(),
+                                       [&](const auto& k) { return k.first == c.oldPath && k.second == c.newPath; });
+        if (!known) rest.copies.push_back(c);
+    }
+    if (rest.copies.empty() ? ::unlink(toldRecord.c_str()) != 0 && errno != ENOENT : !WriteRecordFile(toldRecord, rest))
+        return;
+    for (const auto& [oldPath, newPath] : rewrite.toldCopies) {
+        UnlinkSjis(oldPath);
+        UnlinkSjis(newPath);
+    }
+}
 
 CFileReplacement::~CFileReplacement() {
     if (!m_committed && !m_keep) Discard();
@@ -501,6 +731,8 @@ bool CFileReplacement::CopyInPlace() {
     // Room for the new size before the first byte is overwritten: a full device fails here, with the
     // old text still in place.
     ok = ok && ReserveSpace(out, st.st_size, &m_errno);
+    // The mark that says where both texts are, before the first byte of the target is overwritten.
+    ok = ok && WriteRewriteRecord();
     if (!ok) {
         if (out >= 0) ::close(out);
         if (in >= 0) ::close(in);
@@ -514,16 +746,30 @@ bool CFileReplacement::CopyInPlace() {
     }
     ::close(in);
     if (!ok) {
-        if (RestoreInPlace(chunk)) m_inPlace = InPlace::kRestored;
+        if (RestoreInPlace(chunk)) {
+            m_inPlace = InPlace::kRestored;
+            ::unlink((m_targetOs + kRecordSuffix).c_str());
+        }
         return false;
     }
     m_inPlace = InPlace::kDone;
     m_committed = true;
+    // The record first: without it a copy that is gone could make a whole file look torn.
+    ::unlink((m_targetOs + kRecordSuffix).c_str());
     ::unlink(m_tempOs.c_str());
     Unlock();
     // The copy of the old text is needed no longer, unless it is the backup the user asked for.
     if (!m_inPlaceKeep) ::unlink(m_inPlaceBackupOs.c_str());
     return true;
+}
+
+bool CFileReplacement::WriteRewriteRecord() {
+    RewriteRecord r;
+    r.copies.push_back({m_inPlaceBackupSjis, m_tempSjis});
+    r.keepOld = m_inPlaceKeep;
+    if (WriteRecordFile(m_targetOs + kRecordSuffix, r)) return true;
+    m_errno = errno ? errno : EIO;
+    return false;
 }
 
 bool CFileReplacement::RestoreInPlace(std::string& chunk) {
@@ -576,12 +822,14 @@ void CFileReplacement::Discard() {
 }
 
 std::string CFileReplacement::FailureMessage() const {
+    std::string where;
     switch (m_inPlace) {
     case InPlace::kUntouched:
-    case InPlace::kRestored: return InPlaceKeptMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis);
-    case InPlace::kTorn: return InPlaceTornMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis);
-    default: return UpdateFailedMessage(m_tempSjis);
+    case InPlace::kRestored: where = InPlaceKeptMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis); break;
+    case InPlace::kTorn: where = InPlaceTornMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis); break;
+    default: where = UpdateFailedMessage(m_tempSjis); break;
     }
+    return m_errno ? where + "\n" + CantWriteMessage(m_targetSjis, m_errno) : where;
 }
 
 void RemoveLeftoverTempFiles(const std::string& target) {
@@ -685,8 +933,7 @@ void UseBackupForInPlace(CFileReplacement& out, const WriteRequest& request, con
 void TellOutOfMemory(CDocServices* services, const char* path) {
     if (!services) return;
     try {
-        services->ShowMessage(std::string("can't write '") + path + "' (" + SystemWording(ENOMEM) + ")",
-                              MB_OK | MB_ICONEXCLAMATION);
+        services->ShowMessage(CantWriteMessage(path, ENOMEM), MB_OK | MB_ICONEXCLAMATION);
     } catch (const std::bad_alloc&) {
         // Too little memory left even for the message: the caller's result says it.
     }
@@ -711,7 +958,7 @@ WriteStatus WriteDocumentFile(const WriteRequest& request, const char* path, con
             if (status == WriteStatus::kOk) status = EncodeLines(request, out, lineCount, !prefixFile);
             if (status == WriteStatus::kOk && !out.Finish()) status = WriteStatus::kWriteFailed;
             if (status == WriteStatus::kWriteFailed && request.services)
-                request.services->ShowMessage(std::string("can't write '") + path + "'", MB_OK | MB_ICONEXCLAMATION);
+                request.services->ShowMessage(CantWriteMessage(path, out.Error()), MB_OK | MB_ICONEXCLAMATION);
             if (status == WriteStatus::kOk && !out.Commit()) {
                 status = WriteStatus::kReplaceFailed;
                 out.Keep();

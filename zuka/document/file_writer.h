@@ -8,6 +8,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -34,11 +36,16 @@ void MakeTempFileName(std::string& path, DWORD appOptions);
 // The backup name of a path by the `backup` option (1 or other: ".bak" beside the file; 2: the folder
 // "backup" beside the file; 3: `backupDir`; 4: `backupDir` with ".bak" appended).
 void GetBackupPath(std::string& out, const char* path, const CAppOptions& options);
-// Creates the folder the backup name lies in when it is missing (kinds 2 to 4); false when it cannot.
+// Creates the folder the backup name lies in when it is missing (kinds 2 to 4); false with errno set
+// when it cannot.
 bool MakeBackupFolder(const std::string& backupPath);
 
 // "ファイルの更新に失敗しました。\n（テンポラリファイル '%s' を作成しました。）" with the name.
 std::string UpdateFailedMessage(const std::string& tempPath);
+// "can't write '%s' (reason)": the path and the system's wording of the error (none for 0).
+std::string CantWriteMessage(const std::string& path, int err);
+// " (reason)" with the system's wording of the error, the same whatever the locale; empty for 0.
+std::string SystemReason(int err);
 
 // ---- Replacing a file ----------------------------------------------------------------------------
 // The system calls that decide crash safety; tests count them to stop the process at each one, or make
@@ -85,7 +92,8 @@ public:
 
     const std::string& TempPath() const { return m_tempSjis; }  // Shift-JIS, for messages
     int Error() const { return m_errno; }
-    // After a failed Commit: where the new text is and, for a file rewritten in place, where the old is.
+    // After a failed Commit: where the new text is and, for a file rewritten in place, where the old is,
+    // then the target and the system's reason.
     std::string FailureMessage() const;
 
 private:
@@ -95,6 +103,7 @@ private:
     bool Flush();
     bool CopyInPlace();
     bool RestoreInPlace(std::string& chunk);
+    bool WriteRewriteRecord();
     void Unlock();
 
     std::string m_targetOs;  // the real file that is replaced
@@ -119,6 +128,33 @@ private:
 // killed part way left, and a file kept after a failed save, once a later save of the target has
 // succeeded. The target itself is never one of them.
 void RemoveLeftoverTempFiles(const std::string& target);
+
+// ---- Interrupted rewrites in place --------------------------------------------------------------
+// A rewrite in place marks itself with a small record beside the target's real file (its name with
+// ".$$$.rewrite" appended) from before the first byte of the target is overwritten until the new text
+// is whole and fsync'ed there. The record names where the old text and the new one are; one found
+// later means that the process died (or the old bytes could not be put back) in between.
+struct InterruptedRewrite {
+    bool found = false;       // the target was left torn by a rewrite the user is told of
+    bool toldBefore = false;  // the user had been told of one before this check
+    std::string oldPath;      // Shift-JIS: the copy of the old text (of the latest one)
+    std::string newPath;      // Shift-JIS: its new text
+    std::vector<std::pair<std::string, std::string>> toldCopies;  // old and new, told before this check
+};
+// Looks for the record of the target (a Shift-JIS path, links followed). A record whose rewrite in
+// fact never began or ended (the target holds the old or the new text whole) goes quietly with the
+// copies only it needed. For a torn target: both copies move to names no save, backup or clean-up
+// ever uses ("<name>.interrupted"), are listed beside the target (its name with ".$$$.interrupted"
+// appended) and the user is told where each text is. `tellAgain` tells the user once more of those
+// told before (an open of the file); a save does not.
+InterruptedRewrite CheckInterruptedRewrite(const std::string& target, CDocServices* services, bool tellAgain);
+// After a save of the target has completed: the copies the user had been told of before that save
+// began are removed, and their list.
+void ForgetInterruptedRewrite(const std::string& target, const InterruptedRewrite& rewrite);
+// "'%s' の前回の保存は途中で中断されました。ファイルは途中まで書き換えられています。\n元の内容は
+// '%s' に、\n新しい内容は '%s' にあります。"
+std::string InterruptedRewriteMessage(const std::string& target, const std::string& oldPath,
+                                      const std::string& newPath);
 
 // ---- Encoding lines --------------------------------------------------------------------------------
 // What a write needs of the document besides its lines.

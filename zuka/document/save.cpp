@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <new>
 #include <stdexcept>
 
@@ -21,10 +22,11 @@ std::string ReadOnlyMessage(const char* path) {
            /* は読み取り専用です。 */ "\n\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* 保存できません。 */;
 }
 
-std::string BackupFailedMessage(const std::string& backup) {
+// "バックアップファイル '%s' の作成に失敗しました。" followed by the system's reason.
+std::string BackupFailedMessage(const std::string& backup, int err) {
     return "\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x83\x74\x83\x40\x83\x43\x83\x8b" /* バックアップファイル */
            " '" + backup + "' \x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42"
-           /* の作成に失敗しました。 */;
+           /* の作成に失敗しました。 */ + SystemReason(err);
 }
 
 // Asked before a text whose reading lost characters overwrites the file it came from.
@@ -54,10 +56,14 @@ bool Exists(const char* path) {
     return SjisToOs(path, os) && stat(os.c_str(), &st) == 0;
 }
 
-// Copies the target to its backup name; false with the message shown by the caller.
-bool MakeBackup(const WriteRequest& request, const char* path, std::string& backup) {
+// Copies the target to its backup name; false with *err set, the message shown by the caller.
+bool MakeBackup(const WriteRequest& request, const char* path, std::string& backup, int* err) {
     GetBackupPath(backup, path, *request.options);
-    return MakeBackupFolder(backup) && CopyFileReplacing(path, backup, AppOptions(request));
+    if (!MakeBackupFolder(backup)) {
+        *err = errno;
+        return false;
+    }
+    return CopyFileReplacing(path, backup, AppOptions(request), err);
 }
 
 // The file's times after a save, so that the changed-on-disk check stays quiet.
@@ -82,18 +88,21 @@ bool SafeSave(const WriteRequest& request, const char* path) {
     }
     WriteStatus status = EncodeLines(request, out, nullptr);
     if (status == WriteStatus::kOk && !out.Finish()) status = WriteStatus::kWriteFailed;
-    if (status == WriteStatus::kWriteFailed) Warn(request, std::string("can't write '") + path + "'");
+    if (status == WriteStatus::kWriteFailed) Warn(request, CantWriteMessage(path, out.Error()));
     if (status != WriteStatus::kOk) return false;
 
     std::string backup;
-    bool ok = !(request.options && request.options->backup != 0 && Exists(path)) || MakeBackup(request, path, backup);
+    int backupError = 0;
+    const bool backedUp = !(request.options && request.options->backup != 0 && Exists(path)) ||
+                          MakeBackup(request, path, backup, &backupError);
     UseBackupForInPlace(out, request, path);
     bool relock = ReleaseLockOn(file, path);
-    ok = ok && out.Commit();
+    const bool ok = backedUp && out.Commit();
     if (relock || request.takeLock) TakeLockOn(file, path);
     if (!ok) {
         out.Keep();
-        Warn(request, out.FailureMessage());
+        Warn(request, backedUp ? out.FailureMessage()
+                               : UpdateFailedMessage(out.TempPath()) + "\n" + BackupFailedMessage(backup, backupError));
     }
     return ok;
 }
@@ -101,20 +110,24 @@ bool SafeSave(const WriteRequest& request, const char* path) {
 bool DirectSave(const WriteRequest& request, const char* path) {
     if (request.options && request.options->backup != 0 && Exists(path)) {
         std::string backup;
-        if (!MakeBackup(request, path, backup)) Warn(request, BackupFailedMessage(backup));
+        int err = 0;
+        if (!MakeBackup(request, path, backup, &err)) Warn(request, BackupFailedMessage(backup, err));
     }
     return WriteDocumentFile(request, path, nullptr) == WriteStatus::kOk;
 }
 
 }  // namespace
 
-bool CopyFileReplacing(const std::string& from, const std::string& to, DWORD appOptions) {
+bool CopyFileReplacing(const std::string& from, const std::string& to, DWORD appOptions, int* err) {
+    int failure = ENOMEM;
     try {
         CFileReplacement out;
-        return out.Begin(to, appOptions, nullptr) && out.CopyFrom(from) && out.Finish() && out.Commit();
+        if (out.Begin(to, appOptions, nullptr) && out.CopyFrom(from) && out.Finish() && out.Commit()) return true;
+        failure = out.Error() ? out.Error() : EIO;
     } catch (const std::bad_alloc&) {
-        return false;
     }
+    if (err) *err = failure;
+    return false;
 }
 
 namespace {
@@ -125,6 +138,9 @@ bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
         Warn(request, ReadOnlyMessage(path));
         return false;
     }
+    // A rewrite of this file that died part way: its copies are put where this save cannot touch them
+    // (and the user told), and they go once this save has completed, if the user knew of them before.
+    const InterruptedRewrite interrupted = CheckInterruptedRewrite(path, request.services, false);
     bool overwritesLossyRead = file.m_bReadLossy && request.documentPath && IsSamePath(path, request.documentPath);
     if (overwritesLossyRead && request.services &&
         request.services->ShowMessage(kOverwriteLossyQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
@@ -135,6 +151,7 @@ bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
     if (overwritesLossyRead) file.m_bReadLossy = 0;
     // The target is whole: what killed saves left beside it, and a file kept after a failed one, go.
     RemoveLeftoverTempFiles(path);
+    ForgetInterruptedRewrite(path, interrupted);
     return RecordFileTime(file, path);
 }
 
@@ -163,6 +180,8 @@ bool WriteTo(const WriteRequest& request, const char* path, int* lineCount) {
             Warn(request, ReadOnlyMessage(path));
             return false;
         }
+        // The copies of an interrupted rewrite of this file are kept out of the way first.
+        const InterruptedRewrite interrupted = CheckInterruptedRewrite(path, request.services, false);
         // The old bytes go first into the new file, which then replaces the old one whole. The lock the
         // request may ask for belongs to the document's own file, not to this one.
         WriteRequest append = request;
@@ -170,6 +189,7 @@ bool WriteTo(const WriteRequest& request, const char* path, int* lineCount) {
         WriteStatus status = WriteDocumentFile(append, path, Exists(path) ? path : nullptr, nullptr, lineCount);
         if (status != WriteStatus::kOk) return false;
         RemoveLeftoverTempFiles(path);
+        ForgetInterruptedRewrite(path, interrupted);
         return true;
     });
 }
@@ -180,7 +200,7 @@ bool WriteBackup(const WriteRequest& request, const std::string& documentPath) {
         std::string backup;
         GetBackupPath(backup, documentPath.c_str(), *request.options);
         if (!MakeBackupFolder(backup)) {
-            Warn(request, BackupFailedMessage(backup));
+            Warn(request, BackupFailedMessage(backup, errno));
             return false;
         }
         WriteRequest copy = request;

@@ -29,8 +29,9 @@ bool WriteTo(const WriteRequest& request, const char* path, int* lineCount = nul
 // Writes the lines to the backup name of `documentPath`; false when the document has no path.
 bool WriteBackup(const WriteRequest& request, const std::string& documentPath);
 
-// Copies a file to another name through a replacement, so `to` is never a partial file.
-bool CopyFileReplacing(const std::string& from, const std::string& to, DWORD appOptions);
+// Copies a file to another name through a replacement, so `to` is never a partial file; on failure
+// *err (when given) takes the system's error.
+bool CopyFileReplacing(const std::string& from, const std::string& to, DWORD appOptions, int* err = nullptr);
 
 // The session's answers to "may the keys of this file's on-save directive run?", asked once per path.
 class COnSaveConsent {

@@ -189,7 +189,9 @@ void CZukaApp::RunGrep(const std::string& pattern, const char* directory, const 
     g_grepRecurse = (find & kFindOptionRecurse) != 0;
     g_grepPattern = pattern;
     g_grepHasDir = directory != nullptr;
-    g_grepDir = directory ? directory : "";
+    // The results name their files by this folder: absolute, so a jump from them finds the file
+    // whatever folder is current then.
+    g_grepDir = directory ? AbsolutePath(directory) : "";
     g_grepMatchCount = 0;
     g_grepCharCode = m_pOptions->grepCharCode;
     g_grepHideErrors = (find & kFindOptionHideErrors) != 0;

@@ -344,7 +344,7 @@ bool WriteSetFile(const std::string& dir, const std::string& name, const CResWor
     AppendWords(text, set.Words(), "\r\n");
     const std::string path = JoinPath(dir, fileName);
     if (!WriteWholeFile(path, text)) {
-        ReportCantOpen(path);
+        ReportCantWrite(path, errno);
         return false;
     }
     return true;

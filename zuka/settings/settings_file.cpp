@@ -64,7 +64,7 @@ bool SaveDefinitionFile(const char* path, const std::string& header, std::time_t
     std::snprintf(created, sizeof created, "# Created: %02d/%02d/%02d %02d:%02d:%02d\r\n", local.tm_year % 100,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     if (!WriteWholeFile(path, header + "\r\n" + created + "\r\n" + body)) {
-        ReportCantOpen(path);
+        ReportCantWrite(path, errno);
         return false;
     }
     return true;

@@ -1,9 +1,11 @@
 #include "zuka/settings/settings_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/base/hooks.h"
@@ -13,6 +15,12 @@
 
 void ReportCantOpen(const std::string& path) {
     const std::string text = "can't open '" + path + "'";
+    AfxMessageBox(text.c_str());
+}
+
+void ReportCantWrite(const std::string& path, int err) {
+    std::string text = "can't write '" + path + "'";
+    if (const char* reason = err ? strerrordesc_np(err) : nullptr) text.append(" (").append(reason).append(")");
     AfxMessageBox(text.c_str());
 }
 
@@ -34,20 +42,73 @@ bool ReadWholeFile(const std::string& path, std::string& text) {
     return ok;
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
-    const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
-    if (fd < 0) return false;
-    bool ok = true;
+namespace {
+
+bool WriteAll(int fd, const std::string& bytes) {
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
         if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            ok = false;
-            break;
+        if (put < 0) return false;
+        if (put == 0) {
+            errno = EIO;
+            return false;
         }
         done += static_cast<std::size_t>(put);
     }
-    return close(fd) == 0 && ok;
+    return true;
+}
+
+// Closes the descriptor; false with errno set when the write before it or the close failed.
+bool CloseAfter(int fd, bool ok) {
+    const int saved = errno;
+    const bool closed = close(fd) == 0;
+    if (!ok) errno = saved;
+    return ok && closed;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+    std::string os;
+    if (!SjisToOs(path, os)) {
+        errno = EILSEQ;
+        return false;
+    }
+    struct stat st;
+    const bool exists = lstat(os.c_str(), &st) == 0;
+    if (exists && (S_ISLNK(st.st_mode) || st.st_nlink > 1 || !S_ISREG(st.st_mode))) {
+        const int fd = OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC);
+        if (fd < 0) return false;
+        return CloseAfter(fd, WriteAll(fd, bytes));
+    }
+    std::string temp = os + ".XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    // The file's own permission bits, or for a new one what the umask leaves of 0666.
+    mode_t mode = 0;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    ok = CloseAfter(fd, ok) && rename(temp.c_str(), os.c_str()) == 0;
+    if (!ok) {
+        const int saved = errno;
+        unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    // The rename made durable; the file itself already is.
+    const std::size_t slash = os.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : os.substr(0, slash);
+    if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    return true;
 }
 
 bool QueryString(HKEY key, const char* name, std::string& out) {

@@ -8,12 +8,18 @@
 
 #include "platform/base/types.h"
 
-// The message box of a settings file that cannot be opened or written: "can't open 'path'".
+// The message box of a settings file that cannot be opened: "can't open 'path'".
 void ReportCantOpen(const std::string& path);
+// The message box of a settings file that cannot be written: "can't write 'path' (reason)", the
+// reason in the system's wording (errno as WriteWholeFile leaves it).
+void ReportCantWrite(const std::string& path, int err);
 
 // The whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& text);
-// Creates or truncates the file and writes bytes; false when any write or the close failed.
+// Replaces the file by the bytes: written to a new file beside it, fsync'ed and renamed over it, so
+// that a failure (a full device) leaves the old file whole. A symbolic link or a file with other hard
+// links is written in place, so that the other names keep seeing it. False with errno set when any
+// step failed.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
 
 // The whole stored text, however long (registered scripts must not be lost to a fixed buffer); it ends

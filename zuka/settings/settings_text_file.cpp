@@ -233,7 +233,7 @@ bool OnSaveSettingsFile(SettingsTextContext& app, const SettingsSaveChoices& cho
     std::string text;
     WriteSettingsText(app, choices, text);
     if (!WriteWholeFile(full, ToCrLf(text))) {
-        ReportCantOpen(full);
+        ReportCantWrite(full, errno);
         return false;
     }
     return true;

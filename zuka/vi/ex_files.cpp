@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/osboundary.h"
 #include "platform/ui/frame.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
@@ -346,7 +347,7 @@ ExExit ex::Write(ExCommandArgs& a) {
     if (!a.bang && Exists(name) &&
         ViewServices().ShowMessage(kAskOverwrite, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return ExSuccess(&v);
-    theApp.m_previousFile = name;
+    theApp.m_previousFile = AbsolutePath(name);
     bool saved;
     if (doc->GetPathName().empty() && whole) {
         doc->m_file.m_partialFrom = -1;
@@ -368,7 +369,7 @@ ExExit ex::WriteAppend(ExCommandArgs& a) {
     std::string name;
     ExExit failed;
     if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
-    theApp.m_previousFile = name;
+    theApp.m_previousFile = AbsolutePath(name);
     SetPartialRange(a);
     const bool written = doc->WriteTo(name.c_str());
     doc->m_file.m_partialFrom = -1;

@@ -368,6 +368,87 @@ TEST_F(OpenTest, ASaveThatFailsStopsSaveAllExitAndExit) {
     EXPECT_EQ(ReadFile(P("c.txt")).size(), 400 * 202 + 7u);
 }
 
+// ---- Names given relative to the current folder ----------------------------------------------------
+
+// The current folder for a while, the old one back afterwards.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder) : m_saved(getcwd(nullptr, 0)) { EXPECT_EQ(chdir(folder.c_str()), 0); }
+    ~CurrentFolder() {
+        EXPECT_EQ(chdir(m_saved), 0);
+        std::free(m_saved);
+    }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    char* m_saved;
+};
+
+// A document opened by a relative name and saved after the current folder changed, by each way of
+// saving: it is written over its own file, and the file of that name in the new folder keeps its bytes.
+TEST_F(OpenTest, ARelativeNameIsSavedWhereItWasOpenedWhateverFolderIsCurrentThen) {
+    const std::string x = P("rel-x"), y = P("rel-y");
+    for (const std::string& folder : {x, y}) ASSERT_TRUE(std::filesystem::create_directories(folder));
+    struct Way {
+        const char* name;
+        std::function<void(CZukaDoc*)> save;
+    };
+    const Way ways[] = {
+        {"Ctrl+S", [](CZukaDoc*) { Press(FocusView(), Qt::Key_S, Qt::ControlModifier); }},
+        {"Save All", [](CZukaDoc*) { EXPECT_TRUE(theApp.OnFileSaveAll()); }},
+        {"the auto-save timer", [](CZukaDoc*) { Frame()->SendMessage(WM_TIMER, CMainFrame::kAutoSaveTimer, 0); }},
+        {"ex :w", [](CZukaDoc*) { FocusView()->ExecuteExCommand("w", nullptr); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        WriteFile(x + "/a.txt", "x\r\n");
+        WriteFile(y + "/a.txt", "y\r\n");
+        CZukaDoc* doc = nullptr;
+        {
+            CurrentFolder inX(x);
+            doc = theApp.OpenDocumentFile("a.txt");
+        }
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetPathName(), x + "/a.txt");
+        CurrentFolder inY(y);
+        TextPos top;
+        ASSERT_TRUE(doc->m_lines.InsertText(&top, "edited\r\n"));
+        doc->SetModifiedFlag(TRUE);
+        way.save(doc);
+        Pump();
+        EXPECT_FALSE(doc->IsModified());
+        EXPECT_EQ(ReadFile(x + "/a.txt"), "edited\r\nx\r\n");
+        EXPECT_EQ(ReadFile(y + "/a.txt"), "y\r\n") << "the file of the same name in the current folder";
+        ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+        Pump();
+    }
+
+    // Files of the command line, with the option to enter each opened file's folder: every name is
+    // taken against the folder the program started in, though opening one changes the folder.
+    const DWORD options = theApp.m_pOptions->appOptions;
+    theApp.m_pOptions->appOptions |= kAppOptionEnterFileFolder;
+    ASSERT_TRUE(std::filesystem::create_directories(x + "/sub"));
+    WriteFile(x + "/sub/b.txt", "b\r\n");
+    WriteFile(x + "/sub/a.txt", "other a\r\n");
+    WriteFile(x + "/a.txt", "x\r\n");
+    {
+        CurrentFolder inX(x);
+        CZukaCommandLineInfo info;
+        info.m_nShellCommand = CZukaCommandLineInfo::FileOpen;
+        info.files = {"a.txt", "sub/b.txt"};  // opened from the last
+        EXPECT_TRUE(theApp.ProcessStartupFiles(info));
+    }
+    theApp.m_pOptions->appOptions = options;
+    CZukaDoc* a = theApp.FindDocument((x + "/a.txt").c_str());
+    CZukaDoc* b = theApp.FindDocument((x + "/sub/b.txt").c_str());
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(DocumentText(a), "x\r\n");
+    EXPECT_EQ(theApp.FindDocument((x + "/sub/a.txt").c_str()), nullptr);
+    for (CZukaDoc* doc : {a, b}) ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+    Pump();
+}
+
 // ---- The delete-list dialog and the folder picker ------------------------------------------------------
 
 void WhileRunning(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }

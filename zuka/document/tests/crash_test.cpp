@@ -12,7 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -312,6 +314,103 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
             EXPECT_NE(access(backup.c_str(), F_OK), 0) << "without the backup option the copy of the old text goes";
         }
     }
+}
+
+// "'%s' の前回の保存は途中で中断されました。ファイルは途中まで書き換えられています。\n元の内容は '%s'
+// に、\n新しい内容は '%s' にあります。" as the helper prints it (a line end as \n).
+std::string InterruptedLine(const std::string& target, const std::string& oldPath, const std::string& newPath) {
+    return "message '" + target + "' "
+           "\x82\xcc\x91\x4f\x89\xf1\x82\xcc\x95\xdb\x91\xb6\x82\xcd\x93\x72\x92\x86\x82\xc5\x92\x86\x92\x66\x82\xb3"
+           "\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+           "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd\x93\x72\x92\x86\x82\xdc\x82\xc5\x8f\x91\x82\xab\x8a\xb7\x82\xa6"
+           "\x82\xe7\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42" "\\n"
+           "\x8c\xb3\x82\xcc\x93\xe0\x97\x65\x82\xcd '" + oldPath + "' \x82\xc9\x81\x41" "\\n"
+           "\x90\x56\x82\xb5\x82\xa2\x93\xe0\x97\x65\x82\xcd '" + newPath + "' "
+           "\x82\xc9\x82\xa0\x82\xe8\x82\xdc\x82\xb7\x81\x42\n";
+}
+
+// A save of a file with a second hard link killed 100 times, each time right before another of its
+// writes, fsyncs, renames and reservations in turn: whenever it left the target torn, the next open of
+// the file says that the last save was interrupted and where the old and the new text are, and both
+// are whole there; an open of a file that did not tear says nothing. Nothing removes them until a save
+// of the file completes after the user was told: a save before that keeps them, the save after
+// removes them.
+TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
+    constexpr int kKills = 100;
+    // Two write chunks of new text: the rewrite makes a few calls among the save's.
+    const std::string oldText = Text("old", 2500), newText = Text("new", 4500);
+    WriteBytes(source, newText);
+    const std::string other = dir + "/other-name.txt";
+    const std::string movedOld = dir + "/doc.bak.interrupted", movedNew = dir + "/doc.$$$.interrupted";
+    auto reset = [&] {
+        Clean();
+        unlink(other.c_str());
+        WriteBytes(target, oldText);
+        ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+    };
+    auto open = [&] {
+        const std::string openOut = dir + "/open-out";
+        HelperRun run = WaitHelper(SpawnHelper({"open", target}, openOut, -1), openOut);
+        unlink(openOut.c_str());
+        return run;
+    };
+    reset();
+    HelperRun clean = RunHelper("direct", 0, target, source, 0, {"nobackup"});
+    ASSERT_EQ(clean.exitCode, 0);
+    ASSERT_EQ(clean.out.rfind("calls ", 0), 0u) << clean.out;
+    const long calls = std::atol(clean.out.c_str() + 6);
+    ASSERT_GT(calls, 10);
+
+    int torn = 0, whole = 0;
+    long tearingCall = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        const long at = 1 + kill % calls;
+        SCOPED_TRACE(testing::Message() << "kill " << kill << " at call " << at << " of " << calls);
+        reset();
+        HelperRun run = RunHelper("direct", at, target, source, 0, {"nobackup"});
+        EXPECT_TRUE(run.killed);
+        const std::string now = ReadBytes(target);
+        HelperRun opened = open();
+        ASSERT_EQ(opened.exitCode, 0) << opened.out;
+        if (now == oldText || now == newText) {
+            ++whole;
+            EXPECT_EQ(opened.out.find("message"), std::string::npos) << "a whole file is opened quietly: " << opened.out;
+            EXPECT_NE(access((target + ".$$$.rewrite").c_str(), F_OK), 0) << "no record is left";
+            continue;
+        }
+        ++torn;
+        tearingCall = at;
+        EXPECT_EQ(opened.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << opened.out;
+        EXPECT_EQ(ReadBytes(movedOld), oldText);
+        EXPECT_EQ(ReadBytes(movedNew), newText);
+        EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
+        // Told again at every open until a save completes.
+        if (torn == 1) {
+            EXPECT_EQ(open().out.find(InterruptedLine(target, movedOld, movedNew)), 0u);
+        }
+    }
+    std::printf("%d of %d kills tore the file, %d left it whole\n", torn, kKills, whole);
+    EXPECT_GE(torn, 3) << "the rewrite in place makes several writes";
+    EXPECT_GT(whole, 0);
+    ASSERT_NE(tearingCall, 0);
+
+    // Torn, and saved before anyone opened it: the save tells, keeps both copies, and completes.
+    reset();
+    EXPECT_TRUE(RunHelper("direct", tearingCall, target, source, 0, {"nobackup"}).killed);
+    HelperRun first = RunHelper("direct", 0, target, source, 0, {"nobackup"});
+    EXPECT_EQ(first.exitCode, 0);
+    EXPECT_EQ(first.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << first.out;
+    EXPECT_EQ(ReadBytes(target), newText);
+    EXPECT_EQ(ReadBytes(other), newText);
+    EXPECT_EQ(ReadBytes(movedOld), oldText) << "kept: the user had not been told before this save";
+    EXPECT_EQ(ReadBytes(movedNew), newText);
+    // The next save completes after the user was told: both go, with their list.
+    HelperRun second = RunHelper("direct", 0, target, source, 0, {"nobackup"});
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(second.out.find("message"), std::string::npos) << second.out;
+    for (const std::string& gone : {movedOld, movedNew, target + ".$$$.rewrite", target + ".$$$.interrupted"})
+        EXPECT_NE(access(gone.c_str(), F_OK), 0) << gone;
+    EXPECT_EQ(ReadBytes(other), newText);
 }
 
 // A device too full for the new text of a file with a second hard link: the save fails before the old

@@ -22,6 +22,9 @@
 //     nothing read. Prints "refused N" for each round and "intact 1" when OTHER's document kept its
 //     text throughout.
 //
+//   save_helper open FILE
+//     Opens FILE as a document, as the user does; prints "message TEXT" for each message and "lines N".
+//
 //   save_helper peak FILE
 //     Reads FILE and prints "estimate E peak P": the reader's guess of the memory the read takes and
 //     the most bytes the read had allocated at one moment (through operator new).
@@ -302,6 +305,15 @@ int ReadWhileAllocationsFail(const char* other, const char* path) {
     return intact ? 0 : 3;
 }
 
+int OpenAsDocument(const char* path) {
+    App app;
+    CZukaDoc doc;
+    doc.m_bAutoDelete = FALSE;
+    if (!doc.OnOpenDocument(path)) return 3;
+    std::printf("lines %d\n", doc.m_lines.GetLineCount());
+    return 0;
+}
+
 int MeasurePeak(const char* path) {
     CPrintingServices services;
     CLineList lines;
@@ -325,6 +337,7 @@ int MeasurePeak(const char* path) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "read") == 0) return ReadWhileAllocationsFail(argv[2], argv[3]);
     if (argc == 3 && std::strcmp(argv[1], "peak") == 0) return MeasurePeak(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "open") == 0) return OpenAsDocument(argv[2]);
     if (argc < 6) return 2;
     return Save(argc, argv);
 }

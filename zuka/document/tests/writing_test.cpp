@@ -304,6 +304,7 @@ TEST_F(WritingTest, EveryBackupKindKeepsTheOldContentWhereItsNameSays) {
         int backup;
         DWORD appOptions;
         std::string backupName;  // relative to the folder; empty for none
+        std::string backupDir = "";  // the option; "" for the folder bk.d in the test's folder
     };
     const Case cases[] = {
         {0, 0, ""},
@@ -314,6 +315,9 @@ TEST_F(WritingTest, EveryBackupKindKeepsTheOldContentWhereItsNameSays) {
         {2, kAppOptionLongFileNames, "backup/a.txt"},
         {3, 0, "bk.d/a.txt"},
         {4, 0, "bk.d/a.txt.bak"},
+        // A relative backup folder lies beside the document, whatever folder is current.
+        {3, 0, "rel.d/a.txt", "rel.d"},
+        {4, 0, "rel.d/sub/a.txt.bak", "./rel.d/sub/"},
     };
     for (bool safe : {false, true}) {
         for (const Case& c : cases) {
@@ -322,7 +326,10 @@ TEST_F(WritingTest, EveryBackupKindKeepsTheOldContentWhereItsNameSays) {
             WriteBytes(Path("a.txt"), "old\n");
             FillLines(lines, "new\n");
             options.backup = static_cast<BYTE>(c.backup);
-            options.backupDir = Path("bk.d/");
+            options.backupDir = c.backupDir.empty() ? Path("bk.d/") : c.backupDir;
+            if (!c.backupDir.empty()) {
+                ASSERT_EQ(std::system(("mkdir -p '" + Path("rel.d/sub") + "'").c_str()), 0);
+            }
             options.appOptions = c.appOptions | (safe ? kAppOptionSafeSave : 0);
             ASSERT_TRUE(SaveFile(request, Path("a.txt").c_str()));
             EXPECT_EQ(ReadBytes(Path("a.txt")), "new\n");
@@ -331,6 +338,7 @@ TEST_F(WritingTest, EveryBackupKindKeepsTheOldContentWhereItsNameSays) {
             }
             std::vector<std::string> names = Names();
             EXPECT_EQ(names.size(), c.backupName.empty() ? 1u : 2u) << "no temporary file is left";
+            EXPECT_NE(access("rel.d", F_OK), 0) << "nothing was written in the current folder";
         }
     }
     // The backup on demand writes the document itself under the backup name.
@@ -474,7 +482,9 @@ TEST_F(WritingTest, AFailingRewriteInPlacePutsTheOldTextBackAndSaysWhereEachText
                 }
                 ASSERT_EQ(services.messages.size(), 1u);
                 const std::string& message = services.messages[0];
-                if (message == InPlaceFailedMessage(true, a, backup, temp)) {
+                // Where the texts are, then the target and the system's reason.
+                const std::string reason = "\ncan't write '" + a + "' (Input/output error)";
+                if (message == InPlaceFailedMessage(true, a, backup, temp) + reason) {
                     ++torn;
                     EXPECT_EQ(ReadBytes(backup), oldText);
                     EXPECT_EQ(ReadBytes(temp), newText);
@@ -483,16 +493,16 @@ TEST_F(WritingTest, AFailingRewriteInPlacePutsTheOldTextBackAndSaysWhereEachText
                 // One failing call never costs the old text: it is put back where it was overwritten.
                 EXPECT_EQ(ReadBytes(a), oldText);
                 EXPECT_EQ(ReadBytes(b), oldText);
-                if (message == InPlaceFailedMessage(false, a, backup, temp)) {
+                if (message == InPlaceFailedMessage(false, a, backup, temp) + reason) {
                     ++restored;
                     EXPECT_EQ(ReadBytes(backup), oldText) << "kept until the rewrite succeeds";
                     EXPECT_EQ(ReadBytes(temp), newText);
-                } else if (message == UpdateFailedMessage(temp)) {
+                } else if (message == UpdateFailedMessage(temp) + reason) {
                     // The copy of the old text failed: the target was never touched.
                     EXPECT_EQ(ReadBytes(temp), newText);
                 } else {
                     // The temporary file itself could not be written.
-                    EXPECT_EQ(message, "can't write '" + a + "'");
+                    EXPECT_EQ(message, "can't write '" + a + "' (Input/output error)");
                     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
                 }
             }
@@ -641,7 +651,8 @@ TEST_F(WritingTest, MemoryRunningOutWhileSavingFailsThatSaveAlone) {
             ++failed;
             EXPECT_EQ(ReadBytes(target), "old\n");
             ASSERT_EQ(services.messages.size(), 1u);
-            if (kind == 2 && services.messages[0] == UpdateFailedMessage(temp)) {
+            if (kind == 2 && services.messages[0] == UpdateFailedMessage(temp) + "\ncan't write '" + target +
+                                                            "' (Cannot allocate memory)") {
                 // The rewrite in place could not start: the new text is whole beside the target.
                 EXPECT_EQ(ReadBytes(temp), text);
                 continue;
@@ -687,6 +698,93 @@ TEST_F(WritingTest, FailuresLeaveTheTargetAndReportFalse) {
         EXPECT_EQ(ReadBytes(Path("dir.$$$")), "new\n");
         unlink(Path("dir.$$$").c_str());
         rmdir(Path("dir.txt").c_str());
+    }
+}
+
+// Every kind of save that fails names the file it could not write and the system's reason: the
+// document's save (direct and safe), an append, the backup on demand and the backup before a save.
+// A full tmpfs is the real thing; a write the observer fails stands for the reasons a test cannot make.
+int g_injectedError = 0;
+int FailWrites(FileOp op) { return op == FileOp::kWrite ? g_injectedError : 0; }
+
+TEST_F(WritingTest, SaveFailuresNameThePathAndTheSystemsReason) {
+    std::string big;
+    for (int i = 0; i < 4000; ++i) big += "line " + std::to_string(i) + " of a text too large for the device\n";
+    FillLines(lines, big);
+    const std::string backupFile = "\x83\x6f\x83\x62\x83\x4e\x83\x41\x83\x62\x83\x76\x83\x74\x83\x40\x83\x43\x83\x8b";
+    auto backupFailed = [&](const std::string& backup, const char* reason) {
+        return backupFile + " '" + backup + "' \x82\xcc\x8d\xec\x90\xac\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5"
+               "\x82\xbd\x81\x42" /* の作成に失敗しました。 */ " (" + reason + ")";
+    };
+
+    // Reasons the test cannot make for root: the observer fails the first write with them.
+    for (int err : {EACCES, EIO, EROFS}) {
+        SCOPED_TRACE(err);
+        options.appOptions = 0;
+        options.backup = 0;
+        WriteBytes(Path("w.txt"), "old\n");
+        services.messages.clear();
+        g_injectedError = err;
+        SetFileOpObserver(FailWrites);
+        EXPECT_FALSE(SaveFile(request, Path("w.txt").c_str()));
+        SetFileOpObserver(nullptr);
+        EXPECT_EQ(services.messages, std::vector<std::string>{"can't write '" + Path("w.txt") + "' (" + strerrordesc_np(err) + ")"});
+        EXPECT_EQ(ReadBytes(Path("w.txt")), "old\n");
+    }
+
+    const std::string full = Path("full");
+    ASSERT_EQ(mkdir(full.c_str(), 0755), 0);
+    if (geteuid() != 0 || mount("tmpfs", full.c_str(), "tmpfs", 0, "size=128k") != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root and mount rights; the injected reasons were tested";
+    }
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{full};
+    const std::string target = full + "/doc.txt", outside = Path("doc.txt");
+    WriteBytes(target, "old\n");
+    const int filler = open((full + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    close(filler);
+    const std::string noSpace = "No space left on device";
+    struct Case {
+        const char* name;
+        DWORD appOptions;
+        BYTE backup;  // 0 none, 1 beside the file, 3 in the full device
+        int call;     // 0 SaveFile, 1 WriteTo, 2 WriteBackup
+        std::string path;
+        bool saved;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"direct save", 0, 0, 0, target, false, {"can't write '" + target + "' (" + noSpace + ")"}},
+        {"safe save", kAppOptionSafeSave, 0, 0, target, false, {"can't write '" + target + "' (" + noSpace + ")"}},
+        {"append", 0, 0, 1, target, false, {"can't write '" + target + "' (" + noSpace + ")"}},
+        {"backup on demand", 0, 1, 2, target, false, {"can't write '" + full + "/doc.bak' (" + noSpace + ")"}},
+        // The backup before a direct save is only reported; the save goes on.
+        {"backup before a direct save", 0, 3, 0, outside, true, {backupFailed(full + "/doc.txt", noSpace.c_str())}},
+        // Before a safe save it stops the save, and the new text is kept beside the target.
+        {"backup before a safe save", kAppOptionSafeSave, 3, 0, outside, false,
+         {UpdateFailedMessage(Path("doc.$$$")) + "\n" + backupFailed(full + "/doc.txt", noSpace.c_str())}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(outside, "outside\n");
+        unlink(Path("doc.$$$").c_str());
+        options.appOptions = c.appOptions;
+        options.backup = c.backup;
+        options.backupDir = c.backup == 3 ? full : "";
+        services.messages.clear();
+        const bool saved = c.call == 0   ? SaveFile(request, c.path.c_str())
+                           : c.call == 1 ? WriteTo(request, c.path.c_str())
+                                         : WriteBackup(request, c.path);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(services.messages, c.messages);
+        EXPECT_EQ(ReadBytes(target), "old\n") << "the old text stays whole";
+        EXPECT_EQ(ReadBytes(outside), c.saved ? big : "outside\n");
     }
 }
 

@@ -231,6 +231,45 @@ TEST(FilePath, FullPathResolvesOneLeadingDotAndDotDot) {
     }
 }
 
+TEST(FilePath, AbsolutePathsAreMadeOnceAgainstTheFolderTheNameWasGivenIn) {
+    struct Case {
+        const char* name;
+        const char* folder;
+        const char* absolute;
+    };
+    const Case cases[] = {
+        {"a.txt", "/x/y", "/x/y/a.txt"},
+        {"./a.txt", "/x/y", "/x/y/a.txt"},
+        {"sub//./a.txt", "/x/y/", "/x/y/sub/a.txt"},
+        {"../a.txt", "/x/y", "/x/a.txt"},
+        {"../../../a.txt", "/x/y", "/a.txt"},  // the root is its own parent
+        {"./.././a.txt", "/x/y", "/x/a.txt"},
+        // After a name the system decides, through a link maybe: the ".." stays.
+        {"link/../a.txt", "/x", "/x/link/../a.txt"},
+        {"/abs/./b//c.txt", "/x", "/abs/b/c.txt"},
+        {"/../a.txt", "/x", "/a.txt"},
+        {"\x83\x5c/a.txt", "/\x95\x5c", "/\x95\x5c/\x83\x5c/a.txt"},  // ソ in 表: trail bytes are never '/'
+        {"", "/x", ""},
+        {"a.txt", "", "a.txt"},       // no folder known: left as it is
+        {"a.txt", "rel", "a.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(AbsolutePathIn(c.name, c.folder), c.absolute) << c.name << " in " << c.folder;
+
+    // Against the folder current now; a later change of folder changes nothing of a name made so.
+    char pattern[] = "/tmp/zuka-abs-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    char* saved = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(pattern), 0);
+    const std::string made = AbsolutePath("a.txt");
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(made, std::string(pattern) + "/a.txt");
+    EXPECT_EQ(AbsolutePath("a.txt"), "/a.txt");
+    EXPECT_EQ(AbsolutePath("/b/./c"), "/b/c");
+    ASSERT_EQ(chdir(saved), 0);
+    std::free(saved);
+    rmdir(pattern);
+}
+
 TEST(FilePath, DefaultExtensionOnlyWhenTheNameHasNone) {
     struct Case {
         const char* path;

@@ -492,7 +492,7 @@ TEST_F(KeyAssignStoreTest, OtherFilesAreRefusedAndLeaveTheTable) {
                              "\x83\x8b\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42"
                              /* Zukaのキー定義ファイルではありません。 */);
     EXPECT_EQ(boxes[1].text, "can't open '" + missing + "'");
-    EXPECT_EQ(boxes[2].text, "can't open '" + missing + "/no/folder.key'");
+    EXPECT_EQ(boxes[2].text, "can't write '" + missing + "/no/folder.key' (No such file or directory)");
 }
 
 TEST_F(KeyAssignStoreTest, SectionLinesEndAtTheNextSectionHead) {

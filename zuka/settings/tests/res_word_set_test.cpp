@@ -219,7 +219,8 @@ TEST_F(ResWordFileTest, AMissingFileLeavesTheSetInUse) {
 
     // A folder that cannot take the file: the set stays in memory.
     EXPECT_FALSE(WriteSetFile(dir + "/no/such/folder", "C", *keptSet));
-    EXPECT_EQ(hooks.MessageBoxes().size(), 2u);
+    ASSERT_EQ(hooks.MessageBoxes().size(), 2u);
+    EXPECT_EQ(hooks.MessageBoxes()[1].text, "can't write '" + dir + "/no/such/folder/C.rwx' (No such file or directory)");
 }
 
 TEST_F(ResWordFileTest, RefusedSetNamesNeverMakeAFile) {

@@ -1,5 +1,10 @@
 #include "zuka/settings/settings_text_file.h"
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -626,14 +631,18 @@ TEST_F(FreshKeyTest, FileErrorsAreReportedAsFailures) {
     EXPECT_FALSE(OnLoadSettingsFile(app.context, ""));
     EXPECT_TRUE(hooks.MessageBoxes().empty());
 
+    // A write names the file and the system's reason; a read the file.
     const struct {
         bool save;
         std::string path;
+        std::string message;
     } cases[] = {
-        {true, "/dev/full"},  // opens, but every write fails
-        {true, HomePath("no such folder/zuka.stg")},
-        {false, HomePath("missing.stg")},
-        {false, HomePath("")},  // a folder reads as no file
+        // Opens, but every write fails; a device is written in place, never replaced.
+        {true, "/dev/full", "can't write '/dev/full' (No space left on device)"},
+        {true, HomePath("no such folder/zuka.stg"),
+         "can't write '" + HomePath("no such folder/zuka.stg") + "' (No such file or directory)"},
+        {false, HomePath("missing.stg"), "can't open '" + HomePath("missing.stg") + "'"},
+        {false, HomePath(""), "can't open '" + HomePath("") + "'"},  // a folder reads as no file
     };
     for (const auto& c : cases) {
         const std::size_t before = hooks.MessageBoxes().size();
@@ -642,9 +651,43 @@ TEST_F(FreshKeyTest, FileErrorsAreReportedAsFailures) {
             << c.path;
         const auto boxes = hooks.MessageBoxes();
         ASSERT_EQ(boxes.size(), before + 1) << c.path;
-        EXPECT_EQ(boxes.back().text, "can't open '" + c.path + "'");
+        EXPECT_EQ(boxes.back().text, c.message);
     }
     EXPECT_EQ(app.fontRebuilds, 0);
+}
+
+// A settings file written over an old one on a full device or a read-only file system: the save
+// fails with the file's path and the system's reason, and the old file stays whole.
+TEST_F(FreshKeyTest, AFullOrReadOnlyDeviceKeepsTheOldFileAndSaysWhy) {
+    CScriptedHooks hooks;
+    App app;
+    const std::string folder = HomePath("small");
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    if (geteuid() != 0 || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root and mount rights";
+    }
+    struct Unmount {
+        std::string folder;
+        ~Unmount() { umount2(folder.c_str(), MNT_DETACH); }
+    } unmount{folder};
+    const std::string path = folder + "/zuka.stg", old = "[map]\r\nold = 1\r\n";
+    WriteFile(path, old);
+    // Filled to the last block.
+    const int filler = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(filler, 0);
+    const std::string block(4096, 'x');
+    while (write(filler, block.data(), block.size()) > 0) {
+    }
+    close(filler);
+    EXPECT_FALSE(OnSaveSettingsFile(app.context, Everything(), path));
+    ASSERT_FALSE(hooks.MessageBoxes().empty());
+    EXPECT_EQ(hooks.MessageBoxes().back().text, "can't write '" + path + "' (No space left on device)");
+    EXPECT_EQ(ReadFile(path), old);
+
+    ASSERT_EQ(mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    EXPECT_FALSE(OnSaveSettingsFile(app.context, SettingsSaveChoices{}, path));
+    EXPECT_EQ(hooks.MessageBoxes().back().text, "can't write '" + path + "' (Read-only file system)");
+    EXPECT_EQ(ReadFile(path), old);
 }
 
 TEST_F(FreshKeyTest, ARelativeNameIsTakenFromTheStartFolder) {
