@@ -294,9 +294,21 @@ void CWnd::Teardown(bool postNcDestroy) {
     SendMessage(WM_DESTROY);
     // Children after their parent, as the window system does; their widgets die with this one's.
     if (m_widget) {
+        // A child window may sit inside plain widgets of ours (a dialog's scrolling body): those are
+        // looked through, so that no child outlives the widget its own widget dies with.
         std::vector<CWnd*> children;
-        for (QObject* o : m_widget->children())
-            if (auto* w = dynamic_cast<ui_internal::WndWidget*>(o); w && w->m_wnd) children.push_back(w->m_wnd);
+        std::vector<QObject*> through{m_widget};
+        while (!through.empty()) {
+            QObject* parent = through.back();
+            through.pop_back();
+            for (QObject* o : parent->children()) {
+                if (auto* w = dynamic_cast<ui_internal::WndWidget*>(o)) {
+                    if (w->m_wnd) children.push_back(w->m_wnd);
+                } else {
+                    through.push_back(o);
+                }
+            }
+        }
         for (CWnd* child : children) child->DestroyWindow();
     }
     for (const auto& [qtId, timer] : m_timers)

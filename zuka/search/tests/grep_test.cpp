@@ -930,9 +930,12 @@ TEST_F(GrepTest, DialogShowsTheOptionsAndStoresWhatWasChosen) {
         EXPECT_EQ(Text(dlg, kGrepDirectory), dir);
         shot = Shot("grep_dialog", dlg);
         // Both lists paint their entries' pictures: the open and the closed folder, the drive's light.
+        // A dialog fitted to a small screen shows few rows: the closed folder is brought into view first.
         const QImage folders = grep->folderList.GetInputWidget()->grab().toImage();
         EXPECT_TRUE(Shows(folders, qRgb(255, 224, 96)));
-        EXPECT_TRUE(Shows(folders, qRgb(240, 200, 64)));
+        grep->folderList.SetCurSel(alpha);
+        EXPECT_TRUE(Shows(grep->folderList.GetInputWidget()->grab().toImage(), qRgb(240, 200, 64)));
+        grep->folderList.SetCurSel(current);
         EXPECT_TRUE(Shows(grep->driveCombo.GetInputWidget()->grab().toImage(), qRgb(0, 200, 0)));
         dlg->SetDlgItemText(kGrepPattern, "alpha");
         Click(dlg, kGrepRegex);

@@ -105,6 +105,8 @@ protected:
         }
         const std::string path = s_folder + "/t" + std::to_string(++s_serial) + ".txt";
         WriteFile(path, IconvSjis(utf8));
+        // Half-width katakana alone read as EUC-JP too: the rows are Shift-JIS text.
+        ZukaApp().forcedCharCode = kCharCodeSjis;
         CZukaDoc* doc = theApp.OpenDocumentFile(path.c_str());
         EXPECT_NE(doc, nullptr);
         if (!doc) return nullptr;
