@@ -118,7 +118,9 @@ protected:
         }
         s_folder = TestFolder("script-files");
         s_path = s_folder + "/text.txt";
-        WriteFile(s_path, "alpha\nbeta\ngamma\n");
+        // The second copy shares the first's folders: rewriting the file the first has open would
+        // change it on disk under the first, which then asks whether to read it again.
+        if (!IsPeer()) WriteFile(s_path, "alpha\nbeta\ngamma\n");
         // The second copy opens nothing at its start: a file the first copy has open would go to it.
         s_started = IsPeer() ? StartApp({}) : StartApp({s_path});
     }
