@@ -231,6 +231,11 @@ TEST(Dialog, EditableComboKeepsTheTypedTextWithoutCompletingFromItsList) {
 // screen's available area, its content scrolls, and OK and Cancel lie inside the window. A small one
 // is centred on its owner.
 TEST(Dialog, OpensInsideTheScreenCentredOnItsOwnerAndScrollsWhenTooTall) {
+#if defined(__SANITIZE_THREAD__)
+    // A window this tall is converted by Qt's own pooled threads, whose locks the thread checker cannot
+    // see in the uninstrumented Qt; the placement is checked in the other builds.
+    GTEST_SKIP() << "Qt's image threads are invisible to the thread checker";
+#endif
     static std::vector<DlgControl> tall;
     if (tall.empty()) {
         for (int i = 0; i < 60; ++i) tall.push_back({4000 + i, CtlKind::Check, "Option", 0, 0});
