@@ -5,8 +5,10 @@
 
 The pages: index.html, commands.html (the command catalogue by group, each command with its places in
 the built-in menus and its default keys), ex.html (the ex commands), set.html (the :set options),
-script.html (the script language's objects, functions and methods) and tips.html (the one-point tips).
-Only files of the source tree are read.
+script.html (the script language's objects, functions and methods), tips.html (the one-point tips),
+and one page per tab of the settings sheets (the controls of the tab's dialog template, by group), named
+as the sheet's help topic for that tab names it, so that the sheet's help button opens the page of its
+own tab. Only files of the source tree are read.
 """
 import html
 import os
@@ -306,8 +308,177 @@ def tips_page(tips):
     return page('ワンポイント', '\n'.join(out))
 
 
-def index_page(title_of):
+# ---- Settings sheets -----------------------------------------------------------------------------
+
+# The sheets, each with the source of its help topics (one per tab, in tab order) and the dialog
+# templates of its tabs in the same order (found among the resources of zuka/res). The program's test
+# checks this order against the sheets themselves.
+SHEETS = [
+    ('zuka/app/app_sheet.h', 'kAppSheetCaption', 'zuka/app/app_sheet.cpp', 'CAppPropertySheet',
+     ['g_appPageStartupTemplate', 'g_appPageFileTemplate', 'g_appPageFile2Template', 'g_appPageEditTemplate',
+      'g_appPageViTemplate', 'g_appPageFormatTemplate', 'g_appPageFindTemplate', 'g_appPageCursorTemplate',
+      'g_appPageOtherTemplate']),
+    ('zuka/app/type_sheet.h', 'kTypeSheetCaption', 'zuka/app/type_sheet.cpp', 'CZukaPropertySheet',
+     ['g_typePageViewTemplate', 'g_typePageInputTemplate', 'g_typePageSentenceTemplate',
+      'g_typePageLayoutTemplate', 'g_typePageColorTemplate', 'g_typePageColor2Template',
+      'g_typePageOutlineTemplate', 'g_typePagePrintTemplate', 'g_typePageOtherTemplate']),
+    ('zuka/app/customise_sheet.h', 'kCustomizeSheetCaption', 'zuka/app/customise_sheet.cpp',
+     'CCustomizePropertySheet', ['g_keyCustomizePageTemplate', 'g_toolbarPageTemplate', 'g_menuPageTemplate']),
+]
+
+STRINGS = r'((?:\s*"(?:[^"\\]|\\.)*")+)'
+
+
+def named_string(source, name):
+    """The text of `NAME = "..." "...";` in the source."""
+    m = re.search(re.escape(name) + r'\s*=' + STRINGS, strip_comments(source))
+    return field_text(m.group(1))
+
+
+def help_topics(source, sheet):
+    """The sheet's help topics in tab order."""
+    m = re.search(re.escape(sheet) + r'::kHelpTopics\[[^\]]*\]\s*=\s*\{([^}]*)\}', strip_comments(source))
+    return [c_string_bytes(t).decode('cp932') for t in re.findall(r'"((?:[^"\\]|\\.)*)"', m.group(1))]
+
+
+def dialog_templates(source):
+    """name -> (caption, controls) for every `const DlgTemplate NAME{id, caption, controls}` of the source."""
+    text = strip_comments(source)
+    rows = arrays(source)
+    found = {}
+    for m in re.finditer(r'const\s+DlgTemplate\s+(\w+)\s*\{([^{}]*)\}', text):
+        fields = split_fields(m.group(2))
+        if len(fields) == 3 and fields[2] in rows:
+            found[m.group(1)] = (field_text(fields[1]) or '', rows[fields[2]])
+    return found
+
+
+def label_text(label):
+    """A control's label as it reads: the access key's "(&X)" and "&" marks gone, a tab's shortcut text
+    and a trailing colon dropped."""
+    text = re.sub(r'\(&.\)', '', label)
+    text = text.replace('&&', '\0').replace('&', '').replace('\0', '&')
+    return text.split('\t')[0].strip().rstrip('：:').strip()
+
+
+# An unlabelled Static after a label holds a list the page puts in its place.
+INPUT_KINDS = {'Static': '一覧', 'Edit': '入力欄', 'Combo': '選択リスト', 'OwnerDraw': '色', 'List': '一覧', 'Tree': 'ツリー',
+               'Report': '一覧', 'Slider': 'スライダー'}
+
+
+def control_items(controls):
+    """The controls of one group as lines of help: check boxes, choices of a radio group, buttons, and
+    labelled inputs (a label with the input that follows it; a lone label after an input, its unit,
+    joins it)."""
+    items = []
+    i, n = 0, len(controls)
+    while i < n:
+        kind, label, options = controls[i]
+        text = label_text(label) if label else ''
+        if kind == 'Check':
+            # An unlabelled input after a check box (the value it goes with) is listed with it.
+            if i + 1 < n and controls[i + 1][0] in INPUT_KINDS and controls[i + 1][0] != 'Static' \
+                    and not controls[i + 1][1]:
+                i += 1
+                items.append('%s（チェック、%s）' % (e(text), INPUT_KINDS[controls[i][0]]))
+            else:
+                items.append('%s（チェック）' % e(text))
+        elif kind == 'Radio':
+            # The group's choices up to the next group or labelled control; an unlabelled input after a
+            # choice (its value) goes with it.
+            choices = [e(text)]
+            while i + 1 < n:
+                k, l, o = controls[i + 1]
+                if k == 'Radio' and 'CTL_GROUP' not in o:
+                    choices.append(e(label_text(l or '')))
+                elif k in INPUT_KINDS and k != 'Static' and not l:
+                    choices[-1] += '（%s）' % INPUT_KINDS[k]
+                elif k != 'Spin' or l:
+                    break
+                i += 1
+            items.append(' / '.join(choices) + '（いずれか一つ）')
+        elif kind == 'Button':
+            items.append('［%s］ボタン' % e(text))
+        elif kind == 'Static' and text:
+            follow = controls[i + 1][0] if i + 1 < n else None
+            before = controls[i - 1][0] if i > 0 else None
+            if follow in INPUT_KINDS and not controls[i + 1][1]:
+                i += 1
+                items.append('%s（%s）' % (e(text), INPUT_KINDS[follow]))
+            elif before in ('Spin', 'Edit', 'Combo') and items and items[-1].endswith('）'):
+                items[-1] = items[-1][:-1] + '、' + e(text) + '）'
+            else:
+                items.append(e(text))
+        i += 1
+    return items
+
+
+def tab_section(caption, controls):
+    """One tab: its controls outside any box, then each box with its own."""
+    boxes, loose, inside = [], [], {}
+    for row in controls:
+        kind = row[1].replace('CtlKind::', '')
+        label = field_text(row[2]) if row[2] != 'nullptr' else None
+        entry = (kind, label, row[4] if len(row) > 4 else '')
+        group = row[3].strip() if len(row) > 3 else '0'
+        if kind == 'GroupBox':
+            boxes.append((row[0].strip(), label_text(label or '')))
+        elif group != '0':
+            inside.setdefault(group, []).append(entry)
+        else:
+            loose.append(entry)
+    out = ['<h2>%s</h2>' % e(caption.strip())]
+    items = control_items(loose)
+    if items:
+        out.append('<ul>%s</ul>' % ''.join('<li>%s</li>' % t for t in items))
+    for box, title in boxes:
+        items = control_items(inside.get(box, []))
+        out.append('<h3>%s</h3>' % e(title))
+        if items:
+            out.append('<ul>%s</ul>' % ''.join('<li>%s</li>' % t for t in items))
+    return '\n'.join(out)
+
+
+def sheet_pages(root, read):
+    """[(sheet caption, [(file name, [tab caption...], page)])] for every settings sheet."""
+    templates = {}
+    for name in sorted(os.listdir(os.path.join(root, 'zuka/res'))):
+        if name.endswith('.cpp'):
+            templates.update(dialog_templates(read('zuka/res/' + name)))
+    result = []
+    for header, caption_name, source, sheet, names in SHEETS:
+        caption = named_string(read(header), caption_name)
+        topics = help_topics(read(source), sheet)
+        if len(topics) != len(names):
+            raise SystemExit('gen-help: %s has %d help topics for %d tabs' % (sheet, len(topics), len(names)))
+        files = []  # a topic shared by two tabs gives one page with both
+        for topic, name in zip(topics, names):
+            file = topic.rsplit('/', 1)[-1]
+            tab, controls = templates[name]
+            if not files or files[-1][0] != file:
+                if any(f[0] == file for f in files):
+                    raise SystemExit('gen-help: %s: the topic %s is given to tabs apart' % (sheet, file))
+                files.append((file, [], []))
+            files[-1][1].append(tab.strip())
+            files[-1][2].append(tab_section(tab, controls))
+        pages = []
+        for file, tabs, sections in files:
+            title = '%s：%s' % (caption, '・'.join(tabs))
+            others = ' | '.join(('<a href="%s">%s</a>' % (f, e('・'.join(t))) if f != file else
+                                 '<b>%s</b>' % e('・'.join(t))) for f, t, _ in files)
+            body = ('<p>%s の%sタブの項目です。シートの［ヘルプ］ボタンは、いま開いているタブのページを'
+                    '開きます。</p>\n<p>%s</p>\n%s'
+                    % (e(caption), '・'.join('「%s」' % e(t) for t in tabs), others, '\n'.join(sections)))
+            pages.append((file, tabs, page(title, body)))
+        result.append((caption, pages))
+    return result
+
+
+def index_page(title_of, sheets):
     items = ''.join('<li><a href="%s">%s</a></li>' % (name, e(title)) for name, title in title_of)
+    items += ''.join('<li>%s<ul>%s</ul></li>' % (e(caption), ''.join(
+        '<li><a href="%s">%s</a></li>' % (file, e('・'.join(tabs))) for file, tabs, _ in pages))
+        for caption, pages in sheets)
     body = ('<p>zuka は日本語テキストのためのプログラマ向けエディタです。この説明はプログラム自身の表から作られています。</p>'
             '<ul>%s</ul>' % items)
     return page('zuka ヘルプ', body).replace('<p><a href="index.html">目次</a></p>\n', '')
@@ -332,9 +503,11 @@ def main():
         ('script.html', 'スクリプトのオブジェクトとメソッド', script_page(builtins, methods)),
         ('tips.html', 'ワンポイント', tips_page(read('zuka/res/tips.htm', True))),
     ]
+    sheets = sheet_pages(root, read)
     os.makedirs(out_dir, exist_ok=True)
     files = [(name, content) for name, _, content in pages]
-    files.append(('index.html', index_page([(name, title) for name, title, _ in pages])))
+    files += [(name, content) for _, tabs in sheets for name, _, content in tabs]
+    files.append(('index.html', index_page([(name, title) for name, title, _ in pages], sheets)))
     for name, content in files:
         path = os.path.join(out_dir, name)
         tmp = path + '.tmp'

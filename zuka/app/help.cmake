@@ -7,6 +7,12 @@ set(ZUKA_HELP_DIR ${CMAKE_BINARY_DIR}/zuka/help)
 set(ZUKA_HELP_PAGES index commands ex set script tips)
 list(TRANSFORM ZUKA_HELP_PAGES PREPEND ${ZUKA_HELP_DIR}/)
 list(TRANSFORM ZUKA_HELP_PAGES APPEND .html)
+# The settings sheets' tabs get a page each (named as the sheet's help topic of the tab names it),
+# written in the same run: from the sheets' help topics and their tabs' dialog templates.
+file(GLOB ZUKA_HELP_SHEET_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/zuka/res/*.cpp)
+foreach(sheet app_sheet type_sheet customise_sheet)
+    list(APPEND ZUKA_HELP_SHEET_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${sheet}.h ${CMAKE_CURRENT_LIST_DIR}/${sheet}.cpp)
+endforeach()
 add_custom_command(OUTPUT ${ZUKA_HELP_PAGES}
     COMMAND ${ZUKA_PYTHON3} ${PROJECT_SOURCE_DIR}/scripts/gen-help.py ${PROJECT_SOURCE_DIR} ${ZUKA_HELP_DIR}
     DEPENDS ${PROJECT_SOURCE_DIR}/scripts/gen-help.py
@@ -15,6 +21,7 @@ add_custom_command(OUTPUT ${ZUKA_HELP_PAGES}
         ${PROJECT_SOURCE_DIR}/zkscript/builtins.cpp
         ${PROJECT_SOURCE_DIR}/zkscript/methods.cpp
         ${PROJECT_SOURCE_DIR}/zuka/res/tips.htm
+        ${ZUKA_HELP_SHEET_SOURCES}
     COMMENT "Help pages"
     VERBATIM)
 add_custom_target(zuka_help ALL DEPENDS ${ZUKA_HELP_PAGES})

@@ -510,6 +510,9 @@ ExExit ex::OpenFiles(ExCommandArgs& a) {
 // ---- The view's members ---------------------------------------------------------------------------
 
 void CZukaView::ShowExHelp() {
+    // The help's page of the ex commands in the browser, and the short text beside the program in the
+    // Output window.
+    if (CMainFrame* frame = theApp.GetMainFrame()) frame->ShowHelp("ex.html", FALSE);
     const std::string path = theApp.m_programDir + "vihelp.txt";
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -416,6 +416,29 @@ class Flows(DisplayCase):
         return row, margin
 
 
+class ClipboardForOtherPrograms(DisplayCase):
+    """Text copied for another program, read back by one (xclip) from the X clipboard."""
+
+    def clipboard(self):
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.d.env, capture_output=True,
+                           timeout=BOUND)
+        return r.stdout if r.returncode == 0 else None
+
+    def test_lines_copied_from_a_crlf_document_reach_other_programs_with_lf(self):
+        self.assertTrue(shutil.which("xclip"), "xclip is missing (scripts/install-deps.sh installs it)")
+        original = sjis("一行目\r\nline two\r\n三\r\n")
+        self.open_text(original)
+        self.click_text()
+        # The first two lines, their line ends included, selected with the keyboard and copied.
+        self.d.key("ctrl+Home", "shift+Down", "shift+Down", "ctrl+c")
+        data = wait_for(self.clipboard, "the copied text on the clipboard")
+        self.assertEqual(data, "一行目\nline two\n".encode("utf-8"))
+        # The document itself keeps its CR LF: saved after a change, its other lines are as they were.
+        self.d.key("ctrl+End")
+        self.d.type("x")
+        self.assertEqual(self.d.save_and_read("a.txt", original), original + b"x")
+
+
 # Every dialog and property sheet reached from the menus, by the access keys of its menu and item.
 MENU_DIALOGS = [
     ("f", ["o"]), ("f", ["a"]), ("f", ["p"]), ("f", ["u"]), ("f", ["y"]), ("f", ["w"]),

@@ -36,10 +36,13 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/scroll.h"
 #include "zuka/app/app.h"
+#include "zuka/app/app_sheet.h"
 #include "zuka/app/browse_folder.h"
+#include "zuka/app/customise_sheet.h"
 #include "zuka/app/delete_list_dialog.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
+#include "zuka/app/type_sheet.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/app_settings.h"
@@ -709,11 +712,13 @@ public:
         setenv("PATH", (folder + ":" + m_path).c_str(), 1);
     }
     ~StandInOpener() { setenv("PATH", m_path.c_str(), 1); }
-    // What the opener was given, once it has run.
+    // What the opener was given, once it has run; the record taken, so that a second run shows anew.
     std::string Opened() const {
         const std::string file = m_folder + "/opened";
         if (!PumpUntil([&] { return std::filesystem::exists(file); })) return "<not run>";
-        return ReadFile(file);
+        std::string opened = ReadFile(file);
+        std::filesystem::remove(file);
+        return opened;
     }
 
 private:
@@ -757,9 +762,11 @@ TEST_F(OpenTest, F1OpensTheHelpIndexInTheBrowserAndEveryAreaHasItsPage) {
     const std::string saveRow = commands.substr(save, commands.find("</tr>", save) - save);
     EXPECT_NE(saveRow.find("<kbd>Ctrl+S</kbd>"), std::string::npos) << saveRow;
     EXPECT_NE(saveRow.find("\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab"), std::string::npos) << saveRow;  // ファイル
-    // The sheets' help and the contents come to the index too; a page the help has is opened itself.
-    EXPECT_EQ(CMainFrame::HelpPagePath("ruravedu/start_tab.html"), help + "index.html");
+    // A page the help has is opened itself; a topic without one, and one reaching out of the help's
+    // folder, come to the index.
+    EXPECT_EQ(CMainFrame::HelpPagePath("ruravedu/start_tab.html"), help + "start_tab.html");
     EXPECT_EQ(CMainFrame::HelpPagePath("ex.html"), help + "ex.html");
+    EXPECT_EQ(CMainFrame::HelpPagePath("ruravedu/no_such_tab.html"), help + "index.html");
     EXPECT_EQ(CMainFrame::HelpPagePath("../index.html"), help + "index.html");
 
     // An opener that cannot open the page, and no opener at all: the status bar says so with the path.
@@ -776,6 +783,108 @@ TEST_F(OpenTest, F1OpensTheHelpIndexInTheBrowserAndEveryAreaHasItsPage) {
     Command(33155);
     setenv("PATH", path.c_str(), 1);
     EXPECT_NE(StatusText().find(help + "index.html"), std::string::npos) << StatusText();
+}
+
+// A control's label as the help writes it: the access key's "(&X)" and "&" marks gone, a trailing
+// colon dropped, and escaped for HTML.
+std::string HelpLabel(const char* sjis) {
+    std::string text = Utf8(sjis);
+    for (std::size_t at; (at = text.find("(&")) != std::string::npos && at + 3 < text.size() && text[at + 3] == ')';)
+        text.erase(at, 4);
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size() && text[i + 1] == '&') out += "&amp;", ++i;
+        else if (text[i] == '&') continue;
+        else if (text[i] == '<') out += "&lt;";
+        else if (text[i] == '>') out += "&gt;";
+        else if (text[i] == '"') out += "&quot;";
+        else if (text[i] == '\'') out += "&#x27;";
+        else out += text[i];
+    }
+    auto trim = [&out] {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        while (!out.empty() && out.front() == ' ') out.erase(0, 1);
+    };
+    trim();
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const std::string colon : {"\xef\xbc\x9a", ":"})  // ：
+            if (out.ends_with(colon)) out.erase(out.size() - colon.size()), cut = true;
+    }
+    trim();
+    return out;
+}
+
+TEST_F(OpenTest, EachSettingsTabsHelpButtonOpensThePageOfThatTab) {
+    theApp.m_programDir = ZUKA_BUILD_DIR "/zuka/";
+    const std::string help = theApp.m_programDir + "help/";
+    const std::string index = ReadFile(help + "index.html");
+    StandInOpener opener(TestFolder("sheet-opener"), 0);
+    ASSERT_NE(FocusView(), nullptr);
+    struct Sheet {
+        UINT command;
+        const char* const* topics;
+        int count;
+    } sheets[] = {
+        {CMainFrame::kIdAppProperties, CAppPropertySheet::kHelpTopics, CAppPropertySheet::kPageCount},
+        {CMainFrame::kIdTypeProperties, CZukaPropertySheet::kHelpTopics, CZukaPropertySheet::kPageCount},
+        {CZukaApp::kIdCustomize, CCustomizePropertySheet::kHelpTopics, CCustomizePropertySheet::kHelpTopicCount},
+    };
+    for (const Sheet& s : sheets) {
+        SCOPED_TRACE(s.command);
+        int tabs = -1;
+        WhenModal([&](CDialog* dialog) {
+            auto* sheet = dynamic_cast<CPropertySheet*>(dialog);
+            ASSERT_NE(sheet, nullptr);
+            tabs = sheet->GetPageCount();
+            for (int i = 0; i < tabs && i < s.count; ++i) {
+                SCOPED_TRACE(i);
+                sheet->SetActivePage(i);
+                PressButton(*sheet, IDHELP);
+                std::string file = s.topics[i];
+                file.erase(0, file.rfind('/') + 1);
+                ASSERT_EQ(opener.Opened(), help + file);
+                // The page is the tab's: its caption heads a section, with every check box of the tab.
+                CPropertyPage* tab = sheet->GetPage(i);
+                const std::string page = ReadFile(help + file);
+                std::string caption = Utf8(tab->GetCaption());
+                while (!caption.empty() && caption.front() == ' ') caption.erase(0, 1);
+                EXPECT_NE(page.find("<h2>" + caption + "</h2>"), std::string::npos) << file << " " << caption;
+                for (const DlgControl& control : tab->GetTemplate()->controls)
+                    if (control.kind == CtlKind::Check && control.label)
+                        EXPECT_NE(page.find(HelpLabel(control.label) + "\xef\xbc\x88"), std::string::npos)  // （
+                            << file << ": " << HelpLabel(control.label);
+                EXPECT_NE(index.find("href=\"" + file + "\""), std::string::npos) << file;
+            }
+            // Shift+F1 while the sheet runs: the help of its current tab.
+            sheet->SetActivePage(0);
+            Frame()->SendMessage(WM_COMMAND, 57669, 0);
+            std::string first = s.topics[0];
+            EXPECT_EQ(opener.Opened(), help + first.erase(0, first.rfind('/') + 1));
+            sheet->EndDialog(IDCANCEL);
+        });
+        Command(s.command);
+        EXPECT_EQ(tabs, s.count) << "a help topic for each tab";
+        EXPECT_EQ(ModalDialog(), nullptr);
+    }
+}
+
+TEST_F(OpenTest, ExHelpOpensTheExCommandsPageAndShowsItsText) {
+    theApp.m_programDir = ZUKA_BUILD_DIR "/zuka/";
+    StandInOpener opener(TestFolder("ex-opener"), 0);
+    CZukaView* view = FocusView();
+    ASSERT_NE(view, nullptr);
+    view->ExecuteExCommand("help", nullptr);
+    EXPECT_EQ(opener.Opened(), theApp.m_programDir + "help/ex.html");
+    const std::string page = ReadFile(theApp.m_programDir + "help/ex.html");
+    for (const char* ex : {"<code>:help</code>", "<code>:set</code>", "<code>:write</code>"})
+        EXPECT_NE(page.find(ex), std::string::npos) << ex;
+    // The short text beside the program, in the Output window as before.
+    const std::string text = ReadFile(theApp.m_programDir + "vihelp.txt");
+    ASSERT_FALSE(text.empty());
+    const std::string first = text.substr(0, text.find_first_of("\r\n"));
+    EXPECT_NE(OutputText().find(first), std::string::npos);
+    if (CZukaView* source = FocusView()) source->GetParentFrame()->ActivateFrame();
 }
 
 TEST_F(OpenTest, TwoFilesDroppedOnTheMainWindowBothOpen) {
