@@ -736,6 +736,9 @@ TEST_F(OpenTest, F1OpensTheHelpIndexInTheBrowserAndEveryAreaHasItsPage) {
         ASSERT_NE(view, nullptr);
         apptest::Press(view, static_cast<WORD>(VK_F1));
         EXPECT_EQ(opener.Opened(), help + "index.html");
+        // Shift+F1 with no settings sheet open: the index too.
+        apptest::Press(view, static_cast<WORD>(VK_F1), Qt::ShiftModifier);
+        EXPECT_EQ(opener.Opened(), help + "index.html");
     }
     const std::string index = ReadFile(help + "index.html");
     for (const char* area : {"commands.html", "ex.html", "set.html", "script.html", "tips.html"}) {
@@ -835,7 +838,11 @@ TEST_F(OpenTest, EachSettingsTabsHelpButtonOpensThePageOfThatTab) {
         int tabs = -1;
         WhenModal([&](CDialog* dialog) {
             auto* sheet = dynamic_cast<CPropertySheet*>(dialog);
-            ASSERT_NE(sheet, nullptr);
+            if (!sheet) {
+                ADD_FAILURE() << "no property sheet";
+                dialog->EndDialog(IDCANCEL);
+                return;
+            }
             tabs = sheet->GetPageCount();
             for (int i = 0; i < tabs && i < s.count; ++i) {
                 SCOPED_TRACE(i);
@@ -843,7 +850,10 @@ TEST_F(OpenTest, EachSettingsTabsHelpButtonOpensThePageOfThatTab) {
                 PressButton(*sheet, IDHELP);
                 std::string file = s.topics[i];
                 file.erase(0, file.rfind('/') + 1);
-                ASSERT_EQ(opener.Opened(), help + file);
+                if (opener.Opened() != help + file) {
+                    ADD_FAILURE() << "the help button of the tab did not open " << help + file;
+                    continue;
+                }
                 // The page is the tab's: its caption heads a section, with every check box of the tab.
                 CPropertyPage* tab = sheet->GetPage(i);
                 const std::string page = ReadFile(help + file);
