@@ -10,7 +10,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
+#include <QImage>
 #include <QMimeData>
+#include <QPainter>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -876,6 +879,20 @@ TEST_F(OpenTest, EachSettingsTabsHelpButtonOpensThePageOfThatTab) {
         Command(s.command);
         EXPECT_EQ(tabs, s.count) << "a help topic for each tab";
         EXPECT_EQ(ModalDialog(), nullptr);
+    }
+    // Pictures of a few pages as a plain HTML renderer lays them out, to be looked at.
+    const std::string shots = ZUKA_BUILD_DIR "/screenshots";
+    std::filesystem::create_directories(shots);
+    for (const char* name : {"index", "start_tab", "print_tab", "customize_keys"}) {
+        QTextDocument document;
+        document.setHtml(QString::fromStdString(ReadFile(help + name + ".html")));
+        document.setTextWidth(800);
+        QImage image(800, static_cast<int>(std::min(document.size().height(), 1600.0)), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        document.drawContents(&painter);
+        painter.end();
+        EXPECT_TRUE(image.save(QString::fromStdString(shots + "/help-" + name + ".png"))) << name;
     }
 }
 
