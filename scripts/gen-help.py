@@ -237,7 +237,8 @@ RANGES = {'kNone': 'なし', 'kCur': '現在行', 'kAll': '全体'}
 
 def ex_page(tables):
     out = ['<p>ex コマンドは vi モードで <kbd>:</kbd> を打ってステータスバーに入力します。'
-           '名前は先頭からの省略形でも通じます（表の順に先に一致したものが選ばれます）。</p>',
+           '名前は先頭からの省略形でも通じます（表の順に先に一致したものが選ばれます）。'
+           '<code>:help</code> はこのページを開き、短い説明を出力ウィンドウに表示します。</p>',
            '<table><tr><th>コマンド</th><th>既定の範囲</th><th>文書を変更</th></tr>']
     for row in tables['g_exCommands']:
         name = field_text(row[0])
