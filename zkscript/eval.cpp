@@ -142,11 +142,6 @@ ScriptValue* resolveTarget(uint16_t node, Target& target) {
     return target.walk();
 }
 
-// The operator nodes: unary, binary, logical and conditional.
-inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 112 && op <= 133); }
-bool pureInteger(uint16_t node, int32_t& out);
-inline bool pureOperand(uint16_t node, int32_t& out);
-
 uint8_t evaluateValue(uint16_t node, ScriptValue& result);
 
 bool collectArguments(uint16_t node, ScriptObject& arguments) {
@@ -254,135 +249,156 @@ bool loopContinues(uint8_t& code) {
     return true;
 }
 
-// A constant, or a variable holding an integer: its value, read in place. Either evaluates to exactly
-// that value with nothing else happening, so the caller may skip evaluating the node.
-[[gnu::always_inline]] inline bool quickInteger(uint16_t node, int32_t& value) {
-    const ScriptNode& n = nodeAt(node);
-    if (n.op == 1) {
-        value = n.value();
-        return true;
-    }
-    if (n.op != 6) return false;
-    const ScriptValue* item = variableValue(n.value());
-    if (!item || !item->isInteger()) return false;
-    value = item->intValue();
-    return true;
-}
+// ---- Integer expressions ----------------------------------------------------------------------------
+// Each node's integer rule values it as an integer expression: integer constants, variables holding
+// integers and the operators on them, computed without values, completion codes or stop checks. Such
+// an expression has no effect of its own, so when a rule meets anything else (a call, a text, a
+// variable holding another kind) it says so, and the caller evaluates the node the ordinary way and
+// gets the same value. The rule of an operator is chosen when its function is compiled, by the
+// operator and by what its operands are (a constant or a variable is read in the rule itself, any
+// other operand through its own rule), so that valuing it takes no decision the compile already made.
+// The recursion is bounded by the height the parser allows a node tree.
 
-// A constant, a variable holding an integer, or a binary operator on two of them: the commonest
-// integer expressions, valued inline as pureInteger values them.
-[[gnu::always_inline]] inline bool quickValue(uint16_t node, int32_t& out) {
-    const ScriptNode& n = nodeAt(node);
-    if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) {
-        int32_t a, b;
-        if (!quickInteger(n.a, a) || !quickInteger(n.b, b)) return false;
-        out = integerOperation(n.op, a, b);
-        return true;
-    }
-    return quickInteger(node, out);
-}
+IntegerValue noInteger(uint16_t) { return {0, false}; }
 
-// The leaves and the operators other than the binary ones, for pureInteger.
-bool pureOther(const ScriptNode& n, int32_t& out) {
-    switch (n.op) {
-    case 1:
-        out = n.value();
-        return true;
-    case 6: {
-        const ScriptValue* item = variableValue(n.value());
-        if (!item || !item->isInteger()) return false;
-        out = item->intValue();
-        return true;
-    }
-    case 106:
-    case 107:
-    case 112: {
-        int32_t v;
-        if (!pureInteger(n.a, v)) return false;
-        out = n.op == 106 ? (v == 0) : n.op == 107 ? ~v : static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-        return true;
-    }
-    case 131:
-    case 132: {
-        // The value of the operand that decides, as the ordinary path gives it.
-        int32_t a;
-        if (!pureInteger(n.a, a)) return false;
-        if ((a != 0) == (n.op == 131)) return pureInteger(n.b, out);
-        out = a;
-        return true;
-    }
-    case 133: {
-        int32_t condition;
-        if (!pureInteger(n.a, condition)) return false;
-        return pureInteger(condition != 0 ? n.b : n.c, out);
-    }
-    default:
-        return false;
+enum OperandKind : uint8_t { kRuleOperand, kConstantOperand, kGlobalOperand, kLocalOperand };
+
+template <int Kind>
+[[gnu::always_inline]] inline IntegerValue operandValue(uint16_t node) {
+    if constexpr (Kind == kConstantOperand) {
+        return {nodeAt(node).value(), true};
+    } else if constexpr (Kind == kRuleOperand) {
+        return lib().integerRules[node](node);
+    } else {
+        ScriptLibrary& l = lib();
+        const int32_t index = nodeAt(node).value();
+        const ScriptValue* item = Kind == kGlobalOperand
+                                      ? l.globalScope.items().at(index & ~kGlobalBit)
+                                      : (l.localScope ? l.localScope->items().at(index) : nullptr);
+        if (!item || !item->isInteger()) return {0, false};
+        return {item->intValue(), true};
     }
 }
 
-// An operand of an integer expression: constants and variables are read here, the rest recursively.
-inline bool pureOperand(uint16_t node, int32_t& out) {
-    const ScriptNode& n = nodeAt(node);
-    if (n.op == 1) {
-        out = n.value();
-        return true;
-    }
-    if (n.op == 6) {
-        const ScriptValue* item = variableValue(n.value());
-        if (!item || !item->isInteger()) return false;
-        out = item->intValue();
-        return true;
-    }
-    // Anything but an operator (a call, a text) is not an integer expression: known without a call.
-    return isOperator(n.op) && pureInteger(node, out);
+template <int Kind>
+IntegerValue leafRule(uint16_t node) {
+    return operandValue<Kind>(node);
 }
 
-// An expression of integer constants, variables holding integers and operators on them: its value,
-// computed without values, completion codes or stop checks. Such an expression has no effect of its
-// own, so when it meets anything else (a call, a text, a variable holding another kind) the caller
-// evaluates the node the ordinary way and gets the same value. The recursion is bounded by the
-// height the parser allows a node tree.
-bool pureInteger(uint16_t node, int32_t& out) {
-    const ScriptNode& n = nodeAt(node);
-    // The binary operators first: most of what an expression holds.
-    if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) {
-        int32_t a, b;
-        if (!pureOperand(n.a, a) || !pureOperand(n.b, b)) return false;
-        out = integerOperation(n.op, a, b);
-        return true;
-    }
-    return pureOther(n, out);
+template <uint16_t Op, int A>
+IntegerValue unaryRule(uint16_t node) {
+    const IntegerValue v = operandValue<A>(nodeAt(node).a);
+    if (!v.ok) return v;
+    if constexpr (Op == 106) return {v.value == 0, true};
+    else if constexpr (Op == 107) return {~v.value, true};
+    else return {static_cast<int32_t>(0u - static_cast<uint32_t>(v.value)), true};
 }
+
+template <uint16_t Op, int A, int B>
+IntegerValue binaryRule(uint16_t node) {
+    const ScriptNode& n = nodeAt(node);
+    const IntegerValue a = operandValue<A>(n.a);
+    if (!a.ok) return a;
+    const IntegerValue b = operandValue<B>(n.b);
+    if (!b.ok) return b;
+    return {integerOperation(Op, a.value, b.value), true};
+}
+
+// `&&` and `||`: the value of the operand that decides, as the ordinary path gives it.
+template <uint16_t Op>
+IntegerValue logicalRule(uint16_t node) {
+    const ScriptNode& n = nodeAt(node);
+    const IntegerValue a = operandValue<kRuleOperand>(n.a);
+    if (!a.ok || (a.value != 0) != (Op == 131)) return a;
+    return operandValue<kRuleOperand>(n.b);
+}
+
+IntegerValue conditionalRule(uint16_t node) {
+    const ScriptNode& n = nodeAt(node);
+    const IntegerValue condition = operandValue<kRuleOperand>(n.a);
+    if (!condition.ok) return condition;
+    return operandValue<kRuleOperand>(condition.value != 0 ? n.b : n.c);
+}
+
+template <uint16_t Op>
+IntegerRule unaryRuleOf(uint8_t a) {
+    static constexpr IntegerRule rules[4] = {unaryRule<Op, 0>, unaryRule<Op, 1>, unaryRule<Op, 2>, unaryRule<Op, 3>};
+    return rules[a];
+}
+
+template <uint16_t Op, int A>
+inline constexpr IntegerRule kBinaryRow[4] = {binaryRule<Op, A, 0>, binaryRule<Op, A, 1>, binaryRule<Op, A, 2>,
+                                               binaryRule<Op, A, 3>};
+
+template <uint16_t Op>
+IntegerRule binaryRuleOf(uint8_t a, uint8_t b) {
+    static constexpr const IntegerRule* rows[4] = {kBinaryRow<Op, 0>, kBinaryRow<Op, 1>, kBinaryRow<Op, 2>,
+                                                   kBinaryRow<Op, 3>};
+    return rows[a][b];
+}
+
+IntegerRule binaryRuleFor(uint16_t op, uint8_t a, uint8_t b) {
+    switch (op) {
+    case 113: return binaryRuleOf<113>(a, b);
+    case 115: return binaryRuleOf<115>(a, b);
+    case 116: return binaryRuleOf<116>(a, b);
+    case 117: return binaryRuleOf<117>(a, b);
+    case 118: return binaryRuleOf<118>(a, b);
+    case 119: return binaryRuleOf<119>(a, b);
+    case 120: return binaryRuleOf<120>(a, b);
+    case 121: return binaryRuleOf<121>(a, b);
+    case 122: return binaryRuleOf<122>(a, b);
+    case 123: return binaryRuleOf<123>(a, b);
+    case 124: return binaryRuleOf<124>(a, b);
+    case 125: return binaryRuleOf<125>(a, b);
+    case 126: return binaryRuleOf<126>(a, b);
+    case 127: return binaryRuleOf<127>(a, b);
+    case 128: return binaryRuleOf<128>(a, b);
+    case 129: return binaryRuleOf<129>(a, b);
+    case 130: return binaryRuleOf<130>(a, b);
+    default: return noInteger;
+    }
+}
+
+// An expression's integer value by its rule.
+[[gnu::always_inline]] inline bool pureInteger(uint16_t node, int32_t& out) {
+    const IntegerValue v = lib().integerRules[node](node);
+    out = v.value;
+    return v.ok;
+}
+
+// The operators that have rules of their own: unary, binary, logical and conditional.
+inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 112 && op <= 133); }
 
 uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
 uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
 
-// An expression's value as evaluate gives it, with an operator tried as an integer expression once:
-// one that is not goes to the operator path itself, where evaluate would try it again.
-[[gnu::always_inline]] inline uint8_t evaluateValue(uint16_t node, ScriptValue& result) {
-    if (node != 0 && !stopRequested()) {
-        const ScriptNode& n = nodeAt(node);
-        if (isOperator(n.op)) {
-            int32_t v;
-            // A binary operator on a call (`fib(n - 1) + fib(n - 2)`) is known not to be one.
-            if (static_cast<uint16_t>(n.op - 113) <= 130 - 113 && (nodeAt(n.a).op == 204 || nodeAt(n.b).op == 204))
-                return evaluateBinary(n, result);
-            if (quickValue(node, v) || pureInteger(node, v)) {
-                result.setInt(v);
-                return CC_NORMAL;
-            }
-            return evaluateOperator(n, result);
-        }
-    }
+// An expression's value as evaluate gives it when its integer rule failed: an operator goes to the
+// operator path at once, where evaluate would try the rule again.
+[[gnu::always_inline]] inline uint8_t evaluateNotInteger(uint16_t node, ScriptValue& result) {
+    if (node == 0) return CC_NORMAL;
+    if (stopRequested()) return CC_STOP;
+    const ScriptNode& n = nodeAt(node);
+    if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) return evaluateBinary(n, result);
+    if (isOperator(n.op)) return evaluateOperator(n, result);
     return evaluate(node, result);
+}
+
+// An expression's value as evaluate gives it, with its integer rule tried once.
+[[gnu::always_inline]] inline uint8_t evaluateValue(uint16_t node, ScriptValue& result) {
+    int32_t v;
+    if (node != 0 && !stopRequested() && pureInteger(node, v)) {
+        result.setInt(v);
+        return CC_NORMAL;
+    }
+    return evaluateNotInteger(node, result);
 }
 
 // The arguments of a call, the common one (one argument, an integer expression) without a value
 // made and moved.
 [[gnu::always_inline]] inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
     int32_t v;
-    if (node != 0 && !stopRequested() && quickValue(node, v))
+    if (node != 0 && !stopRequested() && pureInteger(node, v))
         return arguments.items().append(ScriptValue::Integer(v)) != nullptr;
     return collectArguments(node, arguments);
 }
@@ -415,15 +431,10 @@ inline void leaveFrame(ScriptObject* scope) {
     f.scopes[f.depth] = ScriptObject::make();
 }
 
-// conditionHolds for a condition that is no constant, integer variable or operator on two of them.
+// conditionHolds for a condition that is no integer expression.
 [[gnu::noinline]] bool conditionOfValue(uint16_t node, bool& truth) {
-    int32_t v;
-    if (node != 0 && pureInteger(node, v)) {
-        truth = v != 0;
-        return !stopRequested();
-    }
     ScriptValue condition;
-    evaluate(node, condition);
+    evaluateNotInteger(node, condition);
     if (stopRequested()) return false;
     truth = condition.toInt() != 0;
     return true;
@@ -433,7 +444,7 @@ inline void leaveFrame(ScriptObject* scope) {
 // stops.
 [[gnu::always_inline]] inline bool conditionHolds(uint16_t node, bool& truth) {
     int32_t v;
-    if (node != 0 && quickValue(node, v)) {
+    if (node != 0 && pureInteger(node, v)) {
         truth = v != 0;
         return !stopRequested();
     }
@@ -489,9 +500,9 @@ inline void leaveFrame(ScriptObject* scope) {
     int32_t v;
     if (n->a == 0) {
         result.setInt(0);
-    } else if (quickValue(n->a, v)) {
+    } else if (pureInteger(n->a, v)) {
         result.setInt(v);
-    } else if (evaluateValue(n->a, result) == CC_STOP) {
+    } else if (evaluateNotInteger(n->a, result) == CC_STOP) {
         return CC_STOP;
     }
     return CC_RETURN;
@@ -510,9 +521,11 @@ inline void leaveFrame(ScriptObject* scope) {
     }
     ScriptObject* previousScope = l.localScope;
     const ScriptNode* previousNodes = l.nodeData;
+    const IntegerRule* previousRules = l.integerRules;
     const bool previousReads = l.runningReadsReceiver;
     l.localScope = arguments;
     l.nodeData = fn->m_nodes.data();
+    l.integerRules = fn->m_integerRules.data();
     l.runningReadsReceiver = fn->m_readsReceiver;
     uint8_t code = CC_NORMAL;
     if (fn->m_longBody) {
@@ -522,6 +535,7 @@ inline void leaveFrame(ScriptObject* scope) {
     }
     l.localScope = previousScope;
     l.nodeData = previousNodes;
+    l.integerRules = previousRules;
     l.runningReadsReceiver = previousReads;
     return code;
 }
@@ -769,15 +783,10 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     return evaluateBinary(n, result);
 }
 
-// A binary operator that is not an integer expression as a whole. The left operand's value is made in
-// `result`, which nothing else reads meanwhile; two integers, the common case, are operated on at once.
+// A binary operator that is not an integer expression as a whole (its rule was tried). The left
+// operand's value is made in `result`, which nothing else reads meanwhile; two integers, the common
+// case, are operated on at once.
 [[gnu::noinline]] uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result) {
-    // Integer constants and integer variables as both operands: the value without a copy of either.
-    int32_t a, b;
-    if (quickInteger(n.a, a) && quickInteger(n.b, b)) {
-        result.setInt(integerOperation(n.op, a, b));
-        return CC_NORMAL;
-    }
     ScriptValue right;
     result.release();
     if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
@@ -885,6 +894,64 @@ void freeCallFrames() {
     for (ScriptObject* scope : f.scopes) ScriptObject::releaseRef(scope);
     f.scopes.clear();
     f.depth = 0;
+}
+
+std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes) {
+    const uint32_t used = nodes.used();
+    std::vector<IntegerRule> rules(used, noInteger);
+    // The kind of an operand; false for one that is never an integer expression (a call, a text, an
+    // assignment, an operator on one of them). Children are made before their parents, so their rules
+    // are known; a child that is not (none is) is read through its rule when it runs. Indexes past the
+    // buffer belong to a compile that failed, which never runs.
+    auto operandKind = [&](uint32_t parent, uint16_t child, uint8_t& kind) {
+        if (child == 0 || child >= used) return false;
+        const ScriptNode& c = nodes.node(child);
+        if (c.op == 1) {
+            kind = kConstantOperand;
+        } else if (c.op == 6) {
+            kind = (c.value() & kGlobalBit) ? kGlobalOperand : kLocalOperand;
+        } else {
+            if (child < parent && rules[child] == noInteger) return false;
+            kind = kRuleOperand;
+        }
+        return true;
+    };
+    // String runs lie among the nodes; the rules their bytes get are never run.
+    for (uint32_t i = 1; i < used; ++i) {
+        const ScriptNode& n = nodes.node(static_cast<uint16_t>(i));
+        uint8_t a = 0, b = 0;
+        switch (n.op) {
+        case 1:
+            rules[i] = leafRule<kConstantOperand>;
+            break;
+        case 6:
+            rules[i] = (n.value() & kGlobalBit) ? leafRule<kGlobalOperand> : leafRule<kLocalOperand>;
+            break;
+        case 106:
+            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<106>(a);
+            break;
+        case 107:
+            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<107>(a);
+            break;
+        case 112:
+            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<112>(a);
+            break;
+        case 131:
+            rules[i] = logicalRule<131>;
+            break;
+        case 132:
+            rules[i] = logicalRule<132>;
+            break;
+        case 133:
+            rules[i] = conditionalRule;
+            break;
+        default:
+            if (n.op >= 113 && n.op <= 130 && operandKind(i, n.a, a) && operandKind(i, n.b, b))
+                rules[i] = binaryRuleFor(n.op, a, b);
+            break;
+        }
+    }
+    return rules;
 }
 
 uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {

@@ -411,6 +411,7 @@ void UserFunction::setBody(uint16_t body) {
     m_statements[0] = body;
     m_statements[1] = 0;
     m_longBody = false;
+    m_integerRules = planIntegerRules(m_nodes);
     // A body that failed to compile (a node past the buffer) is never run.
     if (body == 0 || body >= m_nodes.used()) return;
     const ScriptNode& top = m_nodes.node(body);

@@ -290,12 +290,22 @@ public:
     void empty() { m_data.resize(1); }
     uint32_t used() const { return static_cast<uint32_t>(m_data.size()); }
     ScriptNode& node(uint16_t index) { return m_data[index]; }
+    const ScriptNode& node(uint16_t index) const { return m_data[index]; }
     const ScriptNode* data() const { return m_data.data(); }
     const char* stringAt(uint16_t index) const { return reinterpret_cast<const char*>(&m_data[index]); }
 
 private:
     std::vector<ScriptNode> m_data;
 };
+
+// A node's value as an integer expression (integer constants, variables holding integers and the
+// operators on them), as the rule the node was given when its function was compiled computes it;
+// `ok` is false when the node is no such expression at this time.
+struct IntegerValue {
+    int32_t value;
+    bool ok;
+};
+using IntegerRule = IntegerValue (*)(uint16_t node);
 
 class UserFunction {
 public:
@@ -308,6 +318,8 @@ public:
     // and restores, so a call that no `this` on either side can see leaves the receiver as it is.
     bool m_readsReceiver = false;
     NodeBuffer m_nodes;
+    // One rule per node of m_nodes, made by setBody.
+    std::vector<IntegerRule> m_integerRules;
 
     void setBody(uint16_t body);
     static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) delete fn; }
