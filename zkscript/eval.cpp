@@ -270,13 +270,15 @@ template <int Kind>
     } else if constexpr (Kind == kRuleOperand) {
         return lib().integerRules[node](node);
     } else {
+        // A running function always has its scope.
         ScriptLibrary& l = lib();
         const int32_t index = nodeAt(node).value();
-        const ScriptValue* item = Kind == kGlobalOperand
-                                      ? l.globalScope.items().at(index & ~kGlobalBit)
-                                      : (l.localScope ? l.localScope->items().at(index) : nullptr);
-        if (!item || !item->isInteger()) return {0, false};
-        return {item->intValue(), true};
+        const ValueArray& items = Kind == kGlobalOperand ? l.globalScope.items() : l.localScope->items();
+        const uint32_t at = Kind == kGlobalOperand ? static_cast<uint32_t>(index & ~kGlobalBit) : static_cast<uint32_t>(index);
+        if (at >= static_cast<uint32_t>(items.count())) return {0, false};
+        const ScriptValue& item = items.data()[at];
+        if (!item.isInteger()) return {0, false};
+        return {item.intValue(), true};
     }
 }
 
@@ -373,11 +375,18 @@ inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 
 uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
 uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
 
+inline uint8_t evaluateOperatorOrNode(uint16_t node, ScriptValue& result);
+
 // An expression's value as evaluate gives it when its integer rule failed: an operator goes to the
 // operator path at once, where evaluate would try the rule again.
 [[gnu::always_inline]] inline uint8_t evaluateNotInteger(uint16_t node, ScriptValue& result) {
     if (node == 0) return CC_NORMAL;
     if (stopRequested()) return CC_STOP;
+    return evaluateOperatorOrNode(node, result);
+}
+
+// The same once the stop request was looked at since the last effect.
+[[gnu::always_inline]] inline uint8_t evaluateOperatorOrNode(uint16_t node, ScriptValue& result) {
     const ScriptNode& n = nodeAt(node);
     if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) return evaluateBinary(n, result);
     if (isOperator(n.op)) return evaluateOperator(n, result);
@@ -397,8 +406,10 @@ uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
 // The arguments of a call, the common one (one argument, an integer expression) without a value
 // made and moved.
 [[gnu::always_inline]] inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
+    // No stop request is looked at here: the called function's statements look at it before anything
+    // has an effect.
     int32_t v;
-    if (node != 0 && !stopRequested() && pureInteger(node, v))
+    if (node != 0 && pureInteger(node, v))
         return arguments.items().append(ScriptValue::Integer(v)) != nullptr;
     return collectArguments(node, arguments);
 }
@@ -500,9 +511,10 @@ inline void leaveFrame(ScriptObject* scope) {
     int32_t v;
     if (n->a == 0) {
         result.setInt(0);
-    } else if (pureInteger(n->a, v)) {
+    } else if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
         result.setInt(v);
-    } else if (evaluateNotInteger(n->a, result) == CC_STOP) {
+    } else if (evaluateOperatorOrNode(n->a, result) == CC_STOP) {
+        // Nothing had an effect since the stop request was looked at above.
         return CC_STOP;
     }
     return CC_RETURN;
@@ -516,7 +528,8 @@ inline void leaveFrame(ScriptObject* scope) {
 [[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
     ScriptLibrary& l = lib();
     if (!stackHasRoom()) {
-        reportRunError(kMessageCallsTooDeep);
+        // A call made after a stop request reports nothing (its caller did not look at the request).
+        if (!stopRequested()) reportRunError(kMessageCallsTooDeep);
         return CC_STOP;
     }
     ScriptObject* previousScope = l.localScope;
@@ -540,40 +553,42 @@ inline void leaveFrame(ScriptObject* scope) {
     return code;
 }
 
-// The call of a user function held by a variable, the common call: the function is read in place
-// rather than copied, and holds a reference of its own for the call, since the call may redefine the
-// variable and the running nodes must live until it returns.
-[[gnu::always_inline]] inline uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
+// callFunctionOfVariable when the callee or the caller reads `this`: the arguments are collected with
+// the receiver the call gives, as the callee's `this` reads it.
+[[gnu::noinline]] uint8_t callFunctionGivingReceiver(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
     ScriptLibrary& l = lib();
     ++fn->m_references;
     ScriptObject* arguments = enterFrame();
-    // The arguments are collected with the receiver the call gives, as the callee's `this` reads it.
-    const bool givesReceiver = fn->m_readsReceiver || l.runningReadsReceiver;
-    ScriptValue saved;
-    if (givesReceiver) {
-        saved = std::move(l.receiver);
-        l.receiver = l.pendingReceiver;
-    }
+    ScriptValue saved = std::move(l.receiver);
+    l.receiver = l.pendingReceiver;
     const bool collected = collectCallArguments(n.b, *arguments);
     if (collected) runFunction(fn, result, arguments);
-    if (givesReceiver) l.receiver = std::move(saved);
+    l.receiver = std::move(saved);
     leaveFrame(arguments);
     UserFunction::releaseRef(fn);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
-// Kept out of evaluate, so that the frame of the simple nodes' evaluation stays small.
-[[gnu::noinline]] uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
+// The call of a user function held by a variable, the common call: the function is read in place
+// rather than copied, and holds a reference of its own for the call, since the call may redefine the
+// variable and the running nodes must live until it returns. When neither side reads `this`, the
+// receiver is left as it is.
+[[gnu::always_inline]] inline uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
+    if (fn->m_readsReceiver || lib().runningReadsReceiver) return callFunctionGivingReceiver(n, fn, result);
+    ++fn->m_references;
+    ScriptObject* arguments = enterFrame();
+    const bool collected = collectCallArguments(n.b, *arguments);
+    if (collected) runFunction(fn, result, arguments);
+    leaveFrame(arguments);
+    UserFunction::releaseRef(fn);
+    if (!collected) return CC_STOP;
+    return stopRequested() ? CC_STOP : CC_NORMAL;
+}
+
+// A call whose callee is evaluated: a built-in, a member, a function in an item, or no function.
+[[gnu::noinline]] uint8_t evaluateCallOfValue(const ScriptNode& n, ScriptValue& result) {
     ScriptLibrary& l = lib();
-    l.lastMemberName.clear();
-    if (n.a != 0) {
-        const ScriptNode& head = nodeAt(n.a);
-        if (head.op == 6) {
-            const ScriptValue* item = variableValue(head.value());
-            if (item && item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
-        }
-    }
     ScriptValue callee;
     if (evaluate(n.a, callee) == CC_STOP) return CC_STOP;
     if (callee.kind() != VK_FUNCTION && callee.kind() != VK_BUILTIN) {
@@ -600,6 +615,19 @@ inline void leaveFrame(ScriptObject* scope) {
     leaveFrame(arguments);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
+}
+
+// Kept out of evaluate, so that the frame of the simple nodes' evaluation stays small.
+[[gnu::noinline]] uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
+    lib().lastMemberName.clear();
+    if (n.a != 0) {
+        const ScriptNode& head = nodeAt(n.a);
+        if (head.op == 6) {
+            const ScriptValue* item = variableValue(head.value());
+            if (item && item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
+        }
+    }
+    return evaluateCallOfValue(n, result);
 }
 
 uint8_t evaluateForIn(const ScriptNode& n, ScriptValue& result) {
@@ -748,7 +776,9 @@ inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
 inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     if (node != 0) {
         const ScriptNode& n = nodeAt(node);
-        if (n.op == 204) return stopRequested() ? CC_STOP : evaluateCall(n, result);
+        // evaluateCall looks at the stop request before anything has an effect: its callee's
+        // evaluation or the called function's statements do.
+        if (n.op == 204) return evaluateCall(n, result);
     }
     return evaluate(node, result);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -186,10 +187,77 @@ private:
     } m_u;
 };
 
+// The storage of a ValueArray: a growable block of values whose append is inline, so that a call's
+// argument goes in without a call of its own.
+class ValueStore {
+public:
+    ValueStore() = default;
+    ValueStore(const ValueStore&) = delete;
+    ValueStore& operator=(const ValueStore&) = delete;
+    ValueStore(ValueStore&& other) noexcept { swap(other); }
+    ValueStore& operator=(ValueStore&& other) noexcept {
+        ValueStore old(std::move(other));
+        swap(old);
+        return *this;
+    }
+    ~ValueStore() {
+        clear();
+        ::operator delete(m_data);
+    }
+
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    ScriptValue* data() { return m_data; }
+    const ScriptValue* data() const { return m_data; }
+    ScriptValue& operator[](size_t i) { return m_data[i]; }
+    const ScriptValue& operator[](size_t i) const { return m_data[i]; }
+    ScriptValue& back() { return m_data[m_size - 1]; }
+    ScriptValue* begin() { return m_data; }
+    ScriptValue* end() { return m_data + m_size; }
+    const ScriptValue* begin() const { return m_data; }
+    const ScriptValue* end() const { return m_data + m_size; }
+
+    void reserve(size_t n) { if (n > m_capacity) grow(n); }
+    // Only grows; the new values are null.
+    void resize(size_t n) {
+        reserve(n);
+        for (; m_size < n; ++m_size) new (&m_data[m_size]) ScriptValue();
+    }
+    void push_back(ScriptValue&& v) {
+        if (m_size == m_capacity) grow(m_capacity < 4 ? 8 : m_capacity * 2);
+        new (&m_data[m_size]) ScriptValue(std::move(v));
+        ++m_size;
+    }
+    void push_back(const ScriptValue& v) { push_back(ScriptValue(v)); }
+    // Releases every value; the room stays. Values that hold nothing (integers, mostly) are passed over
+    // inline.
+    [[gnu::always_inline]] void clear() {
+        const size_t n = m_size;
+        m_size = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (m_data[i].kind() >= VK_STRING) releaseValue(m_data[i]);
+    }
+    void swap(ValueStore& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+private:
+    // Moves the values to a block of room for n.
+    void grow(size_t n);
+    static void releaseValue(ScriptValue& v);
+    ScriptValue* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 class ValueArray {
 public:
     ValueArray() { m_items.reserve(8); }
     int32_t count() const { return static_cast<int32_t>(m_items.size()); }
+    const ScriptValue* data() const { return m_items.data(); }
     void get(int32_t i, ScriptValue& out) const;
     // A negative index is above every count as an unsigned one.
     ScriptValue* at(int32_t i) { return static_cast<uint32_t>(i) < m_items.size() ? &m_items[i] : nullptr; }
@@ -204,7 +272,7 @@ public:
     void copyFrom(const ValueArray& other);
     void reset();
     // Moves the items out, so that a dying object's members are released one level at a time.
-    std::vector<ScriptValue> takeItems() { std::vector<ScriptValue> items; items.swap(m_items); return items; }
+    ValueStore takeItems() { ValueStore items; items.swap(m_items); return items; }
     // True when no item counts references to an object (releasing them frees no object).
     bool holdsNoObjects() const {
         for (const ScriptValue& v : m_items)
@@ -215,12 +283,12 @@ public:
     void clear() { m_items.clear(); }
     size_t room() const { return m_items.capacity(); }
     // Takes back an emptied vector for its room (a recycled object's).
-    void giveBack(std::vector<ScriptValue>&& room) { m_items.swap(room); }
+    void giveBack(ValueStore&& room) { m_items.swap(room); }
 
 private:
     // Reports the index past kMaxItemIndex; null.
     static ScriptValue* refuseAppend();
-    std::vector<ScriptValue> m_items;
+    ValueStore m_items;
 };
 
 // Member names of an object: name to index, and back. Kept only for objects that have names.
@@ -322,5 +390,8 @@ public:
     std::vector<IntegerRule> m_integerRules;
 
     void setBody(uint16_t body);
-    static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) delete fn; }
+    static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) destroy(fn); }
+
+private:
+    static void destroy(UserFunction* fn);
 };
