@@ -259,14 +259,17 @@ bool loopContinues(uint8_t& code) {
 // other operand through its own rule), so that valuing it takes no decision the compile already made.
 // The recursion is bounded by the height the parser allows a node tree.
 
-IntegerValue noInteger(uint16_t) { return {0, false}; }
+inline constexpr IntegerValue kNotInteger{~uint64_t(0)};
+[[gnu::always_inline]] inline IntegerValue integerValue(int32_t v) { return {static_cast<uint32_t>(v)}; }
+
+IntegerValue noInteger(uint16_t) { return kNotInteger; }
 
 enum OperandKind : uint8_t { kRuleOperand, kConstantOperand, kGlobalOperand, kLocalOperand };
 
 template <int Kind>
 [[gnu::always_inline]] inline IntegerValue operandValue(uint16_t node) {
     if constexpr (Kind == kConstantOperand) {
-        return {nodeAt(node).value(), true};
+        return integerValue(nodeAt(node).value());
     } else if constexpr (Kind == kRuleOperand) {
         return lib().integerRules[node](node);
     } else {
@@ -275,10 +278,10 @@ template <int Kind>
         const int32_t index = nodeAt(node).value();
         const ValueArray& items = Kind == kGlobalOperand ? l.globalScope.items() : l.localScope->items();
         const uint32_t at = Kind == kGlobalOperand ? static_cast<uint32_t>(index & ~kGlobalBit) : static_cast<uint32_t>(index);
-        if (at >= static_cast<uint32_t>(items.count())) return {0, false};
+        if (at >= static_cast<uint32_t>(items.count())) return kNotInteger;
         const ScriptValue& item = items.data()[at];
-        if (!item.isInteger()) return {0, false};
-        return {item.intValue(), true};
+        if (!item.isInteger()) return kNotInteger;
+        return integerValue(item.intValue());
     }
 }
 
@@ -290,20 +293,20 @@ IntegerValue leafRule(uint16_t node) {
 template <uint16_t Op, int A>
 IntegerValue unaryRule(uint16_t node) {
     const IntegerValue v = operandValue<A>(nodeAt(node).a);
-    if (!v.ok) return v;
-    if constexpr (Op == 106) return {v.value == 0, true};
-    else if constexpr (Op == 107) return {~v.value, true};
-    else return {static_cast<int32_t>(0u - static_cast<uint32_t>(v.value)), true};
+    if (!v.ok()) return v;
+    if constexpr (Op == 106) return integerValue(v.value() == 0);
+    else if constexpr (Op == 107) return integerValue(~v.value());
+    else return integerValue(static_cast<int32_t>(0u - static_cast<uint32_t>(v.value())));
 }
 
 template <uint16_t Op, int A, int B>
 IntegerValue binaryRule(uint16_t node) {
     const ScriptNode& n = nodeAt(node);
     const IntegerValue a = operandValue<A>(n.a);
-    if (!a.ok) return a;
+    if (!a.ok()) return a;
     const IntegerValue b = operandValue<B>(n.b);
-    if (!b.ok) return b;
-    return {integerOperation(Op, a.value, b.value), true};
+    if (!b.ok()) return b;
+    return integerValue(integerOperation(Op, a.value(), b.value()));
 }
 
 // `&&` and `||`: the value of the operand that decides, as the ordinary path gives it.
@@ -311,15 +314,15 @@ template <uint16_t Op>
 IntegerValue logicalRule(uint16_t node) {
     const ScriptNode& n = nodeAt(node);
     const IntegerValue a = operandValue<kRuleOperand>(n.a);
-    if (!a.ok || (a.value != 0) != (Op == 131)) return a;
+    if (!a.ok() || (a.value() != 0) != (Op == 131)) return a;
     return operandValue<kRuleOperand>(n.b);
 }
 
 IntegerValue conditionalRule(uint16_t node) {
     const ScriptNode& n = nodeAt(node);
     const IntegerValue condition = operandValue<kRuleOperand>(n.a);
-    if (!condition.ok) return condition;
-    return operandValue<kRuleOperand>(condition.value != 0 ? n.b : n.c);
+    if (!condition.ok()) return condition;
+    return operandValue<kRuleOperand>(condition.value() != 0 ? n.b : n.c);
 }
 
 template <uint16_t Op>
@@ -365,8 +368,8 @@ IntegerRule binaryRuleFor(uint16_t op, uint8_t a, uint8_t b) {
 // An expression's integer value by its rule.
 [[gnu::always_inline]] inline bool pureInteger(uint16_t node, int32_t& out) {
     const IntegerValue v = lib().integerRules[node](node);
-    out = v.value;
-    return v.ok;
+    out = v.value();
+    return v.ok();
 }
 
 // The operators that have rules of their own: unary, binary, logical and conditional.
@@ -375,18 +378,11 @@ inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 
 uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
 uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
 
-inline uint8_t evaluateOperatorOrNode(uint16_t node, ScriptValue& result);
-
 // An expression's value as evaluate gives it when its integer rule failed: an operator goes to the
 // operator path at once, where evaluate would try the rule again.
 [[gnu::always_inline]] inline uint8_t evaluateNotInteger(uint16_t node, ScriptValue& result) {
     if (node == 0) return CC_NORMAL;
     if (stopRequested()) return CC_STOP;
-    return evaluateOperatorOrNode(node, result);
-}
-
-// The same once the stop request was looked at since the last effect.
-[[gnu::always_inline]] inline uint8_t evaluateOperatorOrNode(uint16_t node, ScriptValue& result) {
     const ScriptNode& n = nodeAt(node);
     if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) return evaluateBinary(n, result);
     if (isOperator(n.op)) return evaluateOperator(n, result);
@@ -494,9 +490,11 @@ inline void leaveFrame(ScriptObject* scope) {
 
 // A statement of a function's body as evaluate runs it; an if and a return, the statements of a small
 // function, without the dispatch, and a branch that returns (`if (n < 2) return n;`) with them.
+// The stop request is looked at before anything has an effect: by the condition, by evaluate, and
+// by the return's value unless it is an integer expression, which has none (the call that ran this
+// statement looks at the request when it returns).
 [[gnu::always_inline]] inline uint8_t runStatement(uint16_t node, ScriptValue& result) {
     if (node == 0) return CC_NORMAL;
-    if (stopRequested()) return CC_STOP;
     const ScriptNode* n = &nodeAt(node);
     if (n->op == 205) {
         bool truth = false;
@@ -513,8 +511,7 @@ inline void leaveFrame(ScriptObject* scope) {
         result.setInt(0);
     } else if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
         result.setInt(v);
-    } else if (evaluateOperatorOrNode(n->a, result) == CC_STOP) {
-        // Nothing had an effect since the stop request was looked at above.
+    } else if (evaluateNotInteger(n->a, result) == CC_STOP) {
         return CC_STOP;
     }
     return CC_RETURN;

@@ -368,10 +368,12 @@ private:
 
 // A node's value as an integer expression (integer constants, variables holding integers and the
 // operators on them), as the rule the node was given when its function was compiled computes it;
-// `ok` is false when the node is no such expression at this time.
+// not ok when the node is no such expression at this time. One word, so that it comes back in one
+// register and is tested with one comparison.
 struct IntegerValue {
-    int32_t value;
-    bool ok;
+    uint64_t bits;  // the value's 32 bits, or any value above them when not ok
+    bool ok() const { return bits <= UINT32_MAX; }
+    int32_t value() const { return static_cast<int32_t>(static_cast<uint32_t>(bits)); }
 };
 using IntegerRule = IntegerValue (*)(uint16_t node);
 
