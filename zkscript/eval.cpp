@@ -815,7 +815,7 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
 // case, are operated on at once.
 [[gnu::noinline]] uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result) {
     ScriptValue right;
-    result.release();
+    result.setNull();
     if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
     if (result.isInteger() && right.isInteger()) {
         result.setInt(integerOperation(n.op, result.intValue(), right.intValue()));

@@ -129,6 +129,15 @@ public:
     std::string text() const { std::string t; toText(t); return t; }
     int32_t toInt() const { return m_kind == VK_INTEGER ? m_u.i : textToInt(); }
 
+    // release, with a value that holds nothing (an integer, mostly) made null inline.
+    void setNull() {
+        if (m_kind >= VK_STRING) {
+            release();
+        } else {
+            m_kind = VK_NULL;
+            m_flags = 0;
+        }
+    }
     void setInt(int32_t v) { if (m_kind >= VK_STRING) release(); m_kind = VK_INTEGER; m_flags = 0; m_u.i = v; }
     void setText(std::string_view text);
     void makeObject();
