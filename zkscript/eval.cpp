@@ -377,6 +377,7 @@ inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 
 
 uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
 uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
+void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right);
 
 // An expression's value as evaluate gives it when its integer rule failed: an operator goes to the
 // operator path at once, where evaluate would try the rule again.
@@ -406,7 +407,7 @@ uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
     // has an effect.
     int32_t v;
     if (node != 0 && pureInteger(node, v))
-        return arguments.items().append(ScriptValue::Integer(v)) != nullptr;
+        return arguments.items().appendInteger(v) != nullptr;
     return collectArguments(node, arguments);
 }
 
@@ -537,11 +538,12 @@ inline void leaveFrame(ScriptObject* scope) {
     l.nodeData = fn->m_nodes.data();
     l.integerRules = fn->m_integerRules.data();
     l.runningReadsReceiver = fn->m_readsReceiver;
-    uint8_t code = CC_NORMAL;
+    uint8_t code;
     if (fn->m_longBody) {
         code = evaluate(fn->m_body, result);
     } else {
-        for (int i = 0; i < 2 && code == CC_NORMAL; ++i) code = runStatement(fn->m_statements[i], result);
+        code = runStatement(fn->m_statements[0], result);
+        if (code == CC_NORMAL) code = runStatement(fn->m_statements[1], result);
     }
     l.localScope = previousScope;
     l.nodeData = previousNodes;
@@ -819,18 +821,26 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
     if (result.isInteger() && right.isInteger()) {
         result.setInt(integerOperation(n.op, result.intValue(), right.intValue()));
-    } else if (n.op == 115 && (result.isString() || right.isString())) {
+        return CC_NORMAL;
+    }
+    combineOperands(n.op, result, right);
+    return CC_NORMAL;
+}
+
+// A binary operator's values when they are not two integers: texts joined or compared, the rest as
+// integers.
+[[gnu::noinline]] void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right) {
+    if (op == 115 && (result.isString() || right.isString())) {
         appendTexts(result, right);
-    } else if (n.op == 126 || n.op == 127) {
+    } else if (op == 126 || op == 127) {
         const bool equal = (result.isString() || right.isString()) ? textsEqual(result, right)
                                                                    : result.toInt() == right.toInt();
-        result.setInt(equal == (n.op == 126));
-    } else if (n.op == 128 && result.isString() && right.isString()) {
+        result.setInt(equal == (op == 126));
+    } else if (op == 128 && result.isString() && right.isString()) {
         appendTexts(result, right);
     } else {
-        result.setInt(integerOperation(n.op, result.toInt(), right.toInt()));
+        result.setInt(integerOperation(op, result.toInt(), right.toInt()));
     }
-    return CC_NORMAL;
 }
 
 // The nodes the hot cases of evaluate leave to others: members, items, loops and the rest, kept out

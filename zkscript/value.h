@@ -239,6 +239,12 @@ public:
         ++m_size;
     }
     void push_back(const ScriptValue& v) { push_back(ScriptValue(v)); }
+    // push_back of an integer, made in place rather than moved from a temporary.
+    void pushInteger(int32_t v) {
+        if (m_size == m_capacity) grow(m_capacity < 4 ? 8 : m_capacity * 2);
+        (new (&m_data[m_size]) ScriptValue())->setInt(v);
+        ++m_size;
+    }
     // Releases every value; the room stays. Values that hold nothing (integers, mostly) are passed over
     // inline.
     [[gnu::always_inline]] void clear() {
@@ -276,6 +282,11 @@ public:
     [[gnu::always_inline]] ScriptValue* append(ScriptValue&& v) {
         if (count() > kMaxItemIndex) return refuseAppend();
         m_items.push_back(std::move(v));
+        return &m_items.back();
+    }
+    [[gnu::always_inline]] ScriptValue* appendInteger(int32_t v) {
+        if (count() > kMaxItemIndex) return refuseAppend();
+        m_items.pushInteger(v);
         return &m_items.back();
     }
     void copyFrom(const ValueArray& other);
