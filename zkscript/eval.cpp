@@ -405,9 +405,12 @@ void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right)
 [[gnu::always_inline]] inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
     // No stop request is looked at here: the called function's statements look at it before anything
     // has an effect.
+    // The scope of a call starts empty.
     int32_t v;
-    if (node != 0 && pureInteger(node, v))
-        return arguments.items().appendInteger(v) != nullptr;
+    if (node != 0 && pureInteger(node, v)) {
+        arguments.items().startWithInteger(v);
+        return true;
+    }
     return collectArguments(node, arguments);
 }
 
@@ -421,6 +424,8 @@ CallFrames g_callFrames;
 // A scope whose items grew past this is freed on return, so that a large one does not stay.
 inline constexpr size_t kKeptScopeRoom = 64;
 
+// The scope of a new call: empty, since a call's scope is emptied or replaced by an empty one when
+// it returns.
 inline ScriptObject* enterFrame() {
     CallFrames& f = g_callFrames;
     if (f.depth == f.scopes.size()) f.scopes.push_back(ScriptObject::make());
@@ -449,12 +454,13 @@ inline void leaveFrame(ScriptObject* scope) {
 }
 
 // A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
-// stops.
+// stops. An integer expression has no effect, so the stop request is left to what runs next: the
+// branch's evaluation (or the call's return) and the loop's turn look at it.
 [[gnu::always_inline]] inline bool conditionHolds(uint16_t node, bool& truth) {
     int32_t v;
     if (node != 0 && pureInteger(node, v)) {
         truth = v != 0;
-        return !stopRequested();
+        return true;
     }
     return conditionOfValue(node, truth);
 }
@@ -523,6 +529,8 @@ inline void leaveFrame(ScriptObject* scope) {
 
 // A user function's body with `arguments` as its scope, as evaluate runs it; a body of one or two
 // statements, the common small function, runs them here, as the function's compile found them.
+// `Unread`: neither the function nor its caller reads `this`, so the flag that says so stays as it is.
+template <bool Unread = false>
 [[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
     ScriptLibrary& l = lib();
     if (!stackHasRoom()) {
@@ -537,7 +545,7 @@ inline void leaveFrame(ScriptObject* scope) {
     l.localScope = arguments;
     l.nodeData = fn->m_nodes.data();
     l.integerRules = fn->m_integerRules.data();
-    l.runningReadsReceiver = fn->m_readsReceiver;
+    if (!Unread) l.runningReadsReceiver = fn->m_readsReceiver;
     uint8_t code;
     if (fn->m_longBody) {
         code = evaluate(fn->m_body, result);
@@ -548,7 +556,7 @@ inline void leaveFrame(ScriptObject* scope) {
     l.localScope = previousScope;
     l.nodeData = previousNodes;
     l.integerRules = previousRules;
-    l.runningReadsReceiver = previousReads;
+    if (!Unread) l.runningReadsReceiver = previousReads;
     return code;
 }
 
@@ -578,7 +586,7 @@ inline void leaveFrame(ScriptObject* scope) {
     ++fn->m_references;
     ScriptObject* arguments = enterFrame();
     const bool collected = collectCallArguments(n.b, *arguments);
-    if (collected) runFunction(fn, result, arguments);
+    if (collected) runFunction<true>(fn, result, arguments);
     leaveFrame(arguments);
     UserFunction::releaseRef(fn);
     if (!collected) return CC_STOP;

@@ -284,11 +284,8 @@ public:
         m_items.push_back(std::move(v));
         return &m_items.back();
     }
-    [[gnu::always_inline]] ScriptValue* appendInteger(int32_t v) {
-        if (count() > kMaxItemIndex) return refuseAppend();
-        m_items.pushInteger(v);
-        return &m_items.back();
-    }
+    // The first item of an empty array, an integer (a call's one argument).
+    [[gnu::always_inline]] void startWithInteger(int32_t v) { m_items.pushInteger(v); }
     void copyFrom(const ValueArray& other);
     void reset();
     // Moves the items out, so that a dying object's members are released one level at a time.
