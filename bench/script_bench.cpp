@@ -6,7 +6,8 @@
 // programs take, so a whole run less an empty run says little. Every figure is processor time (the
 // engine's thread, python3's process_time, Lua's os.clock, which has no other clock): on a machine
 // shared with other work a wall clock counts the time the others had the processor, for one side
-// more than for the other. Every program prints its result, and the results must agree. Best of five.
+// more than for the other. Every program prints its result, and the results must agree. Best of five,
+// the sides taking turns.
 // Each row prints its ratio to python3 and to Lua with the target the engine is held to.
 //   zuka_script_bench [CORPUS]   (bench/run.sh passes its corpus; this benchmark does not use it)
 #include <unistd.h>
@@ -122,23 +123,19 @@ std::string TimedLua(const char* program, const std::string& timePath) {
            "', 'w') _ztf:write(string.format('%.9f', os.clock() - _zt0)) _ztf:close()\n";
 }
 
-// The best of five of the time a peer's program reports for itself; its output in *output.
+// One run of a peer's program: the time it reports for itself; its output in *output.
 double RunPeer(const char* program, const std::string& path, const std::string& timePath, std::string* output) {
     const std::string out = "/tmp/zuka-script-bench-peer.out";
-    double best = 0;
-    for (int i = 0; i < 5; ++i) {
-        const bench::RunResult run = bench::Run({program, path}, out.c_str());
-        const double t = std::atof(bench::ReadFile(timePath.c_str()).c_str());
-        if (run.status != 0 || t <= 0) {
-            std::fprintf(stderr, "zuka_script_bench: %s failed on %s\n", program, path.c_str());
-            std::exit(1);
-        }
-        if (i == 0 || t < best) best = t;
+    const bench::RunResult run = bench::Run({program, path}, out.c_str());
+    const double t = std::atof(bench::ReadFile(timePath.c_str()).c_str());
+    if (run.status != 0 || t <= 0) {
+        std::fprintf(stderr, "zuka_script_bench: %s failed on %s\n", program, path.c_str());
+        std::exit(1);
     }
     *output = bench::ReadFile(out.c_str());
     unlink(out.c_str());
     unlink(timePath.c_str());
-    return best;
+    return t;
 }
 
 // The system's python3 where there is one: a version manager's shim in front of it adds a start of its
@@ -161,12 +158,16 @@ int main() {
         const std::string zks = WriteTemp(p.zuka, ".zks"), py = WriteTemp(TimedPython(p.python, timePath), ".py"),
                           lua = WriteTemp(TimedLua(p.lua, timePath), ".lua");
         std::string zukaOut, pyOut, luaOut;
-        double zuka = 0;
+        // The sides take turns, so that a change in the machine's load reaches all of them alike.
+        double zuka = 0, python = 0, l = 0;
         for (int i = 0; i < 5; ++i) {
-            const double t = RunZuka(zks, &zukaOut);
-            if (i == 0 || t < zuka) zuka = t;
+            const double tz = RunZuka(zks, &zukaOut);
+            const double tp = RunPeer(Python(), py, timePath, &pyOut);
+            const double tl = haveLua ? RunPeer("lua5.4", lua, timePath, &luaOut) : 0;
+            if (i == 0 || tz < zuka) zuka = tz;
+            if (i == 0 || tp < python) python = tp;
+            if (i == 0 || tl < l) l = tl;
         }
-        const double python = RunPeer(Python(), py, timePath, &pyOut);
         bench::PrintRatio(p.what, zuka * 1e3, python * 1e3, "python3", "ms");
         std::printf("%-34s %.2f (target at most 1.00)\n", "  ratio to python3", zuka / python);
         if (zukaOut != pyOut) {
@@ -174,7 +175,6 @@ int main() {
             agree = false;
         }
         if (haveLua) {
-            const double l = RunPeer("lua5.4", lua, timePath, &luaOut);
             bench::PrintRatio(p.what, zuka * 1e3, l * 1e3, "lua5.4", "ms");
             if (p.luaTarget > 0)
                 std::printf("%-34s %.2f (target at most %.2f)\n", "  ratio to lua5.4", zuka / l, p.luaTarget);

@@ -753,7 +753,10 @@ uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
 inline uint8_t evaluateBody(uint16_t node, ScriptValue& result) {
     if (node != 0) {
         const ScriptNode& n = nodeAt(node);
-        if (n.op >= 135 && n.op <= 146) return stopRequested() ? CC_STOP : evaluateAssignment(n, result);
+        if (n.op >= 135 && n.op <= 146) {
+            if (stopRequested()) return CC_STOP;
+            return evaluateAssignment(n, result);
+        }
     }
     return evaluate(node, result);
 }
