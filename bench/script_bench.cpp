@@ -1,12 +1,18 @@
 // The script engine against python3 and Lua on three small programs: a doubly recursive fib(30), a
 // string grown by 200,000 appends, and a 10,000,000-step arithmetic loop. The editor's engine runs in
 // this process as the editor runs it (on a thread of its own, its console a window of this thread);
-// its figure is the compile and run. Each peer times its own program from inside (python3's
-// perf_counter, Lua's os.clock) and writes the figure to a file, so that neither side counts its start:
-// an interpreter's start varies by more than these programs take, so a whole run less an empty run says
-// little. Every program prints its result, and the results must agree. Best of five.
+// its figure is the compile and run. Each peer times its own program from inside and writes the figure
+// to a file, so that neither side counts its start: an interpreter's start varies by more than these
+// programs take, so a whole run less an empty run says little. Every figure is processor time (the
+// engine's thread, python3's process_time, Lua's os.clock, which has no other clock): on a machine
+// shared with other work a wall clock counts the time the others had the processor, for one side
+// more than for the other. Every program prints its result, and the results must agree. Best of five,
+// the sides taking turns.
+// Each row prints its ratio to python3 and to Lua with the target the engine is held to.
 //   zuka_script_bench [CORPUS]   (bench/run.sh passes its corpus; this benchmark does not use it)
 #include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -30,6 +36,8 @@ struct Program {
     const char* zuka;
     const char* python;
     const char* lua;
+    // The largest ratio to Lua the engine is held to; 0 for none.
+    double luaTarget;
 };
 
 const Program kPrograms[] = {
@@ -37,17 +45,18 @@ const Program kPrograms[] = {
      "function fib(n) { if (n < 2) return n; return fib(n - 1) + fib(n - 2); } console.write(fib(30));",
      "import sys\nsys.setrecursionlimit(10000)\ndef fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
      "print(fib(30), end='')\n",
-     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end io.write(fib(30))\n"},
+     "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end io.write(fib(30))\n",
+     1.0},
     {"200,000 appends of \"ab\"",
      "var s = ''; for (var i = 0; i < 200000; i++) s += 'ab'; console.write(s.length());",
      // In a function, as a program would be written: python3 appends to a local in place.
      "def main():\n    s = ''\n    for i in range(200000):\n        s += 'ab'\n    print(len(s), end='')\nmain()\n",
      // Lua strings are immutable: its idiom for growing one is a table joined at the end.
-     "local t = {} for i = 1, 200000 do t[#t + 1] = 'ab' end io.write(#table.concat(t))\n"},
+     "local t = {} for i = 1, 200000 do t[#t + 1] = 'ab' end io.write(#table.concat(t))\n", 0},
     {"10,000,000 arithmetic steps",
      "var x = 0; for (var i = 0; i < 10000000; i++) x = (x + i * 3) % 1000003; console.write(x);",
      "def main():\n    x = 0\n    for i in range(10000000):\n        x = (x + i * 3) % 1000003\n    print(x, end='')\nmain()\n",
-     "local x = 0 for i = 0, 9999999 do x = (x + i * 3) % 1000003 end io.write(x)\n"},
+     "local x = 0 for i = 0, 9999999 do x = (x + i * 3) % 1000003 end io.write(x)\n", 2.0},
 };
 
 std::string WriteTemp(const std::string& text, const char* suffix) {
@@ -59,6 +68,13 @@ std::string WriteTemp(const std::string& text, const char* suffix) {
     }
     close(fd);
     return path;
+}
+
+// The processor time of the calling thread, in seconds.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 // The engine's run of the file: seconds, and its console text after the "name:\n" header.
@@ -74,9 +90,9 @@ double RunZuka(const std::string& path, std::string* output) {
     double seconds = 0;
     std::thread script([&] {
         zks_init(&abort, frame, consoleWnd);
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadSeconds();
         zks_compile(nullptr, path.c_str(), 0, nullptr, nullptr, nullptr);
-        seconds = bench::Seconds(begin);
+        seconds = ThreadSeconds() - begin;
         done = true;
         PostMessage(frame, kRunEnded, 0, 0);
     });
@@ -98,8 +114,8 @@ double RunZuka(const std::string& path, std::string* output) {
 // The peer's program between a clock read before it and one after it, the difference written to
 // `timePath`.
 std::string TimedPython(const char* program, const std::string& timePath) {
-    return "import time as _zt\n_zt0 = _zt.perf_counter()\n" + std::string(program) +
-           "\nopen('" + timePath + "', 'w').write('%.9f' % (_zt.perf_counter() - _zt0))\n";
+    return "import time as _zt\n_zt0 = _zt.process_time()\n" + std::string(program) +
+           "\nopen('" + timePath + "', 'w').write('%.9f' % (_zt.process_time() - _zt0))\n";
 }
 
 std::string TimedLua(const char* program, const std::string& timePath) {
@@ -107,23 +123,19 @@ std::string TimedLua(const char* program, const std::string& timePath) {
            "', 'w') _ztf:write(string.format('%.9f', os.clock() - _zt0)) _ztf:close()\n";
 }
 
-// The best of five of the time a peer's program reports for itself; its output in *output.
+// One run of a peer's program: the time it reports for itself; its output in *output.
 double RunPeer(const char* program, const std::string& path, const std::string& timePath, std::string* output) {
     const std::string out = "/tmp/zuka-script-bench-peer.out";
-    double best = 0;
-    for (int i = 0; i < 5; ++i) {
-        const bench::RunResult run = bench::Run({program, path}, out.c_str());
-        const double t = std::atof(bench::ReadFile(timePath.c_str()).c_str());
-        if (run.status != 0 || t <= 0) {
-            std::fprintf(stderr, "zuka_script_bench: %s failed on %s\n", program, path.c_str());
-            std::exit(1);
-        }
-        if (i == 0 || t < best) best = t;
+    const bench::RunResult run = bench::Run({program, path}, out.c_str());
+    const double t = std::atof(bench::ReadFile(timePath.c_str()).c_str());
+    if (run.status != 0 || t <= 0) {
+        std::fprintf(stderr, "zuka_script_bench: %s failed on %s\n", program, path.c_str());
+        std::exit(1);
     }
     *output = bench::ReadFile(out.c_str());
     unlink(out.c_str());
     unlink(timePath.c_str());
-    return best;
+    return t;
 }
 
 // The system's python3 where there is one: a version manager's shim in front of it adds a start of its
@@ -146,12 +158,16 @@ int main() {
         const std::string zks = WriteTemp(p.zuka, ".zks"), py = WriteTemp(TimedPython(p.python, timePath), ".py"),
                           lua = WriteTemp(TimedLua(p.lua, timePath), ".lua");
         std::string zukaOut, pyOut, luaOut;
-        double zuka = 0;
+        // The sides take turns, so that a change in the machine's load reaches all of them alike.
+        double zuka = 0, python = 0, l = 0;
         for (int i = 0; i < 5; ++i) {
-            const double t = RunZuka(zks, &zukaOut);
-            if (i == 0 || t < zuka) zuka = t;
+            const double tz = RunZuka(zks, &zukaOut);
+            const double tp = RunPeer(Python(), py, timePath, &pyOut);
+            const double tl = haveLua ? RunPeer("lua5.4", lua, timePath, &luaOut) : 0;
+            if (i == 0 || tz < zuka) zuka = tz;
+            if (i == 0 || tp < python) python = tp;
+            if (i == 0 || tl < l) l = tl;
         }
-        const double python = RunPeer(Python(), py, timePath, &pyOut);
         bench::PrintRatio(p.what, zuka * 1e3, python * 1e3, "python3", "ms");
         std::printf("%-34s %.2f (target at most 1.00)\n", "  ratio to python3", zuka / python);
         if (zukaOut != pyOut) {
@@ -159,8 +175,11 @@ int main() {
             agree = false;
         }
         if (haveLua) {
-            const double l = RunPeer("lua5.4", lua, timePath, &luaOut);
             bench::PrintRatio(p.what, zuka * 1e3, l * 1e3, "lua5.4", "ms");
+            if (p.luaTarget > 0)
+                std::printf("%-34s %.2f (target at most %.2f)\n", "  ratio to lua5.4", zuka / l, p.luaTarget);
+            else
+                std::printf("%-34s %.2f (no target)\n", "  ratio to lua5.4", zuka / l);
             if (luaOut != pyOut) {
                 std::printf("  results differ: lua5.4 \"%s\", python3 \"%s\"\n", luaOut.c_str(), pyOut.c_str());
                 agree = false;

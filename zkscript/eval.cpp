@@ -142,11 +142,6 @@ ScriptValue* resolveTarget(uint16_t node, Target& target) {
     return target.walk();
 }
 
-// The operator nodes: unary, binary, logical and conditional.
-inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 112 && op <= 133); }
-bool pureInteger(uint16_t node, int32_t& out);
-inline bool pureOperand(uint16_t node, int32_t& out);
-
 uint8_t evaluateValue(uint16_t node, ScriptValue& result);
 
 bool collectArguments(uint16_t node, ScriptObject& arguments) {
@@ -254,136 +249,168 @@ bool loopContinues(uint8_t& code) {
     return true;
 }
 
-// A constant, or a variable holding an integer: its value, read in place. Either evaluates to exactly
-// that value with nothing else happening, so the caller may skip evaluating the node.
-[[gnu::always_inline]] inline bool quickInteger(uint16_t node, int32_t& value) {
-    const ScriptNode& n = nodeAt(node);
-    if (n.op == 1) {
-        value = n.value();
-        return true;
-    }
-    if (n.op != 6) return false;
-    const ScriptValue* item = variableValue(n.value());
-    if (!item || !item->isInteger()) return false;
-    value = item->intValue();
-    return true;
-}
+// ---- Integer expressions ----------------------------------------------------------------------------
+// Each node's integer rule values it as an integer expression: integer constants, variables holding
+// integers and the operators on them, computed without values, completion codes or stop checks. Such
+// an expression has no effect of its own, so when a rule meets anything else (a call, a text, a
+// variable holding another kind) it says so, and the caller evaluates the node the ordinary way and
+// gets the same value. The rule of an operator is chosen when its function is compiled, by the
+// operator and by what its operands are (a constant or a variable is read in the rule itself, any
+// other operand through its own rule), so that valuing it takes no decision the compile already made.
+// The recursion is bounded by the height the parser allows a node tree.
 
-// A constant, a variable holding an integer, or a binary operator on two of them: the commonest
-// integer expressions, valued inline as pureInteger values them.
-[[gnu::always_inline]] inline bool quickValue(uint16_t node, int32_t& out) {
-    const ScriptNode& n = nodeAt(node);
-    if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) {
-        int32_t a, b;
-        if (!quickInteger(n.a, a) || !quickInteger(n.b, b)) return false;
-        out = integerOperation(n.op, a, b);
-        return true;
-    }
-    return quickInteger(node, out);
-}
+inline constexpr IntegerValue kNotInteger{~uint64_t(0)};
+[[gnu::always_inline]] inline IntegerValue integerValue(int32_t v) { return {static_cast<uint32_t>(v)}; }
 
-// The leaves and the operators other than the binary ones, for pureInteger.
-bool pureOther(const ScriptNode& n, int32_t& out) {
-    switch (n.op) {
-    case 1:
-        out = n.value();
-        return true;
-    case 6: {
-        const ScriptValue* item = variableValue(n.value());
-        if (!item || !item->isInteger()) return false;
-        out = item->intValue();
-        return true;
-    }
-    case 106:
-    case 107:
-    case 112: {
-        int32_t v;
-        if (!pureInteger(n.a, v)) return false;
-        out = n.op == 106 ? (v == 0) : n.op == 107 ? ~v : static_cast<int32_t>(0u - static_cast<uint32_t>(v));
-        return true;
-    }
-    case 131:
-    case 132: {
-        // The value of the operand that decides, as the ordinary path gives it.
-        int32_t a;
-        if (!pureInteger(n.a, a)) return false;
-        if ((a != 0) == (n.op == 131)) return pureInteger(n.b, out);
-        out = a;
-        return true;
-    }
-    case 133: {
-        int32_t condition;
-        if (!pureInteger(n.a, condition)) return false;
-        return pureInteger(condition != 0 ? n.b : n.c, out);
-    }
-    default:
-        return false;
+IntegerValue noInteger(uint16_t) { return kNotInteger; }
+
+enum OperandKind : uint8_t { kRuleOperand, kConstantOperand, kGlobalOperand, kLocalOperand };
+
+template <int Kind>
+[[gnu::always_inline]] inline IntegerValue operandValue(uint16_t node) {
+    if constexpr (Kind == kConstantOperand) {
+        return integerValue(nodeAt(node).value());
+    } else if constexpr (Kind == kRuleOperand) {
+        return lib().integerRules[node](node);
+    } else {
+        // A running function always has its scope.
+        ScriptLibrary& l = lib();
+        const int32_t index = nodeAt(node).value();
+        const ValueArray& items = Kind == kGlobalOperand ? l.globalScope.items() : l.localScope->items();
+        const uint32_t at = Kind == kGlobalOperand ? static_cast<uint32_t>(index & ~kGlobalBit) : static_cast<uint32_t>(index);
+        if (at >= static_cast<uint32_t>(items.count())) return kNotInteger;
+        const ScriptValue& item = items.data()[at];
+        if (!item.isInteger()) return kNotInteger;
+        return integerValue(item.intValue());
     }
 }
 
-// An operand of an integer expression: constants and variables are read here, the rest recursively.
-inline bool pureOperand(uint16_t node, int32_t& out) {
-    const ScriptNode& n = nodeAt(node);
-    if (n.op == 1) {
-        out = n.value();
-        return true;
-    }
-    if (n.op == 6) {
-        const ScriptValue* item = variableValue(n.value());
-        if (!item || !item->isInteger()) return false;
-        out = item->intValue();
-        return true;
-    }
-    // Anything but an operator (a call, a text) is not an integer expression: known without a call.
-    return isOperator(n.op) && pureInteger(node, out);
+template <int Kind>
+IntegerValue leafRule(uint16_t node) {
+    return operandValue<Kind>(node);
 }
 
-// An expression of integer constants, variables holding integers and operators on them: its value,
-// computed without values, completion codes or stop checks. Such an expression has no effect of its
-// own, so when it meets anything else (a call, a text, a variable holding another kind) the caller
-// evaluates the node the ordinary way and gets the same value. The recursion is bounded by the
-// height the parser allows a node tree.
-bool pureInteger(uint16_t node, int32_t& out) {
-    const ScriptNode& n = nodeAt(node);
-    // The binary operators first: most of what an expression holds.
-    if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) {
-        int32_t a, b;
-        if (!pureOperand(n.a, a) || !pureOperand(n.b, b)) return false;
-        out = integerOperation(n.op, a, b);
-        return true;
-    }
-    return pureOther(n, out);
+template <uint16_t Op, int A>
+IntegerValue unaryRule(uint16_t node) {
+    const IntegerValue v = operandValue<A>(nodeAt(node).a);
+    if (!v.ok()) return v;
+    if constexpr (Op == 106) return integerValue(v.value() == 0);
+    else if constexpr (Op == 107) return integerValue(~v.value());
+    else return integerValue(static_cast<int32_t>(0u - static_cast<uint32_t>(v.value())));
 }
+
+template <uint16_t Op, int A, int B>
+IntegerValue binaryRule(uint16_t node) {
+    const ScriptNode& n = nodeAt(node);
+    const IntegerValue a = operandValue<A>(n.a);
+    if (!a.ok()) return a;
+    const IntegerValue b = operandValue<B>(n.b);
+    if (!b.ok()) return b;
+    return integerValue(integerOperation(Op, a.value(), b.value()));
+}
+
+// `&&` and `||`: the value of the operand that decides, as the ordinary path gives it.
+template <uint16_t Op>
+IntegerValue logicalRule(uint16_t node) {
+    const ScriptNode& n = nodeAt(node);
+    const IntegerValue a = operandValue<kRuleOperand>(n.a);
+    if (!a.ok() || (a.value() != 0) != (Op == 131)) return a;
+    return operandValue<kRuleOperand>(n.b);
+}
+
+IntegerValue conditionalRule(uint16_t node) {
+    const ScriptNode& n = nodeAt(node);
+    const IntegerValue condition = operandValue<kRuleOperand>(n.a);
+    if (!condition.ok()) return condition;
+    return operandValue<kRuleOperand>(condition.value() != 0 ? n.b : n.c);
+}
+
+template <uint16_t Op>
+IntegerRule unaryRuleOf(uint8_t a) {
+    static constexpr IntegerRule rules[4] = {unaryRule<Op, 0>, unaryRule<Op, 1>, unaryRule<Op, 2>, unaryRule<Op, 3>};
+    return rules[a];
+}
+
+template <uint16_t Op, int A>
+inline constexpr IntegerRule kBinaryRow[4] = {binaryRule<Op, A, 0>, binaryRule<Op, A, 1>, binaryRule<Op, A, 2>,
+                                               binaryRule<Op, A, 3>};
+
+template <uint16_t Op>
+IntegerRule binaryRuleOf(uint8_t a, uint8_t b) {
+    static constexpr const IntegerRule* rows[4] = {kBinaryRow<Op, 0>, kBinaryRow<Op, 1>, kBinaryRow<Op, 2>,
+                                                   kBinaryRow<Op, 3>};
+    return rows[a][b];
+}
+
+IntegerRule binaryRuleFor(uint16_t op, uint8_t a, uint8_t b) {
+    switch (op) {
+    case 113: return binaryRuleOf<113>(a, b);
+    case 115: return binaryRuleOf<115>(a, b);
+    case 116: return binaryRuleOf<116>(a, b);
+    case 117: return binaryRuleOf<117>(a, b);
+    case 118: return binaryRuleOf<118>(a, b);
+    case 119: return binaryRuleOf<119>(a, b);
+    case 120: return binaryRuleOf<120>(a, b);
+    case 121: return binaryRuleOf<121>(a, b);
+    case 122: return binaryRuleOf<122>(a, b);
+    case 123: return binaryRuleOf<123>(a, b);
+    case 124: return binaryRuleOf<124>(a, b);
+    case 125: return binaryRuleOf<125>(a, b);
+    case 126: return binaryRuleOf<126>(a, b);
+    case 127: return binaryRuleOf<127>(a, b);
+    case 128: return binaryRuleOf<128>(a, b);
+    case 129: return binaryRuleOf<129>(a, b);
+    case 130: return binaryRuleOf<130>(a, b);
+    default: return noInteger;
+    }
+}
+
+// An expression's integer value by its rule.
+[[gnu::always_inline]] inline bool pureInteger(uint16_t node, int32_t& out) {
+    const IntegerValue v = lib().integerRules[node](node);
+    out = v.value();
+    return v.ok();
+}
+
+// The operators that have rules of their own: unary, binary, logical and conditional.
+inline bool isOperator(uint16_t op) { return (op >= 106 && op <= 107) || (op >= 112 && op <= 133); }
 
 uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
 uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
+void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right);
 
-// An expression's value as evaluate gives it, with an operator tried as an integer expression once:
-// one that is not goes to the operator path itself, where evaluate would try it again.
-[[gnu::always_inline]] inline uint8_t evaluateValue(uint16_t node, ScriptValue& result) {
-    if (node != 0 && !stopRequested()) {
-        const ScriptNode& n = nodeAt(node);
-        if (isOperator(n.op)) {
-            int32_t v;
-            // A binary operator on a call (`fib(n - 1) + fib(n - 2)`) is known not to be one.
-            if (static_cast<uint16_t>(n.op - 113) <= 130 - 113 && (nodeAt(n.a).op == 204 || nodeAt(n.b).op == 204))
-                return evaluateBinary(n, result);
-            if (quickValue(node, v) || pureInteger(node, v)) {
-                result.setInt(v);
-                return CC_NORMAL;
-            }
-            return evaluateOperator(n, result);
-        }
-    }
+// An expression's value as evaluate gives it when its integer rule failed: an operator goes to the
+// operator path at once, where evaluate would try the rule again.
+[[gnu::always_inline]] inline uint8_t evaluateNotInteger(uint16_t node, ScriptValue& result) {
+    if (node == 0) return CC_NORMAL;
+    if (stopRequested()) return CC_STOP;
+    const ScriptNode& n = nodeAt(node);
+    if (static_cast<uint16_t>(n.op - 113) <= 130 - 113) return evaluateBinary(n, result);
+    if (isOperator(n.op)) return evaluateOperator(n, result);
     return evaluate(node, result);
+}
+
+// An expression's value as evaluate gives it, with its integer rule tried once.
+[[gnu::always_inline]] inline uint8_t evaluateValue(uint16_t node, ScriptValue& result) {
+    int32_t v;
+    if (node != 0 && !stopRequested() && pureInteger(node, v)) {
+        result.setInt(v);
+        return CC_NORMAL;
+    }
+    return evaluateNotInteger(node, result);
 }
 
 // The arguments of a call, the common one (one argument, an integer expression) without a value
 // made and moved.
 [[gnu::always_inline]] inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
+    // No stop request is looked at here: the called function's statements look at it before anything
+    // has an effect.
+    // The scope of a call starts empty.
     int32_t v;
-    if (node != 0 && !stopRequested() && quickValue(node, v))
-        return arguments.items().append(ScriptValue::Integer(v)) != nullptr;
+    if (node != 0 && pureInteger(node, v)) {
+        arguments.items().startWithInteger(v);
+        return true;
+    }
     return collectArguments(node, arguments);
 }
 
@@ -397,6 +424,8 @@ CallFrames g_callFrames;
 // A scope whose items grew past this is freed on return, so that a large one does not stay.
 inline constexpr size_t kKeptScopeRoom = 64;
 
+// The scope of a new call: empty, since a call's scope is emptied or replaced by an empty one when
+// it returns.
 inline ScriptObject* enterFrame() {
     CallFrames& f = g_callFrames;
     if (f.depth == f.scopes.size()) f.scopes.push_back(ScriptObject::make());
@@ -415,27 +444,23 @@ inline void leaveFrame(ScriptObject* scope) {
     f.scopes[f.depth] = ScriptObject::make();
 }
 
-// conditionHolds for a condition that is no constant, integer variable or operator on two of them.
+// conditionHolds for a condition that is no integer expression.
 [[gnu::noinline]] bool conditionOfValue(uint16_t node, bool& truth) {
-    int32_t v;
-    if (node != 0 && pureInteger(node, v)) {
-        truth = v != 0;
-        return !stopRequested();
-    }
     ScriptValue condition;
-    evaluate(node, condition);
+    evaluateNotInteger(node, condition);
     if (stopRequested()) return false;
     truth = condition.toInt() != 0;
     return true;
 }
 
 // A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
-// stops.
+// stops. An integer expression has no effect, so the stop request is left to what runs next: the
+// branch's evaluation (or the call's return) and the loop's turn look at it.
 [[gnu::always_inline]] inline bool conditionHolds(uint16_t node, bool& truth) {
     int32_t v;
-    if (node != 0 && quickValue(node, v)) {
+    if (node != 0 && pureInteger(node, v)) {
         truth = v != 0;
-        return !stopRequested();
+        return true;
     }
     return conditionOfValue(node, truth);
 }
@@ -472,9 +497,11 @@ inline void leaveFrame(ScriptObject* scope) {
 
 // A statement of a function's body as evaluate runs it; an if and a return, the statements of a small
 // function, without the dispatch, and a branch that returns (`if (n < 2) return n;`) with them.
+// The stop request is looked at before anything has an effect: by the condition, by evaluate, and
+// by the return's value unless it is an integer expression, which has none (the call that ran this
+// statement looks at the request when it returns).
 [[gnu::always_inline]] inline uint8_t runStatement(uint16_t node, ScriptValue& result) {
     if (node == 0) return CC_NORMAL;
-    if (stopRequested()) return CC_STOP;
     const ScriptNode* n = &nodeAt(node);
     if (n->op == 205) {
         bool truth = false;
@@ -489,9 +516,9 @@ inline void leaveFrame(ScriptObject* scope) {
     int32_t v;
     if (n->a == 0) {
         result.setInt(0);
-    } else if (quickValue(n->a, v)) {
+    } else if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
         result.setInt(v);
-    } else if (evaluateValue(n->a, result) == CC_STOP) {
+    } else if (evaluateNotInteger(n->a, result) == CC_STOP) {
         return CC_STOP;
     }
     return CC_RETURN;
@@ -502,64 +529,73 @@ inline void leaveFrame(ScriptObject* scope) {
 
 // A user function's body with `arguments` as its scope, as evaluate runs it; a body of one or two
 // statements, the common small function, runs them here, as the function's compile found them.
+// `Unread`: neither the function nor its caller reads `this`, so the flag that says so stays as it is.
+template <bool Unread = false>
 [[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
     ScriptLibrary& l = lib();
     if (!stackHasRoom()) {
-        reportRunError(kMessageCallsTooDeep);
+        // A call made after a stop request reports nothing (its caller did not look at the request).
+        if (!stopRequested()) reportRunError(kMessageCallsTooDeep);
         return CC_STOP;
     }
     ScriptObject* previousScope = l.localScope;
     const ScriptNode* previousNodes = l.nodeData;
+    const IntegerRule* previousRules = l.integerRules;
     const bool previousReads = l.runningReadsReceiver;
     l.localScope = arguments;
     l.nodeData = fn->m_nodes.data();
-    l.runningReadsReceiver = fn->m_readsReceiver;
-    uint8_t code = CC_NORMAL;
+    l.integerRules = fn->m_integerRules.data();
+    if (!Unread) l.runningReadsReceiver = fn->m_readsReceiver;
+    uint8_t code;
     if (fn->m_longBody) {
         code = evaluate(fn->m_body, result);
     } else {
-        for (int i = 0; i < 2 && code == CC_NORMAL; ++i) code = runStatement(fn->m_statements[i], result);
+        code = runStatement(fn->m_statements[0], result);
+        if (code == CC_NORMAL) code = runStatement(fn->m_statements[1], result);
     }
     l.localScope = previousScope;
     l.nodeData = previousNodes;
-    l.runningReadsReceiver = previousReads;
+    l.integerRules = previousRules;
+    if (!Unread) l.runningReadsReceiver = previousReads;
     return code;
 }
 
-// The call of a user function held by a variable, the common call: the function is read in place
-// rather than copied, and holds a reference of its own for the call, since the call may redefine the
-// variable and the running nodes must live until it returns.
-[[gnu::always_inline]] inline uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
+// callFunctionOfVariable when the callee or the caller reads `this`: the arguments are collected with
+// the receiver the call gives, as the callee's `this` reads it.
+[[gnu::noinline]] uint8_t callFunctionGivingReceiver(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
     ScriptLibrary& l = lib();
     ++fn->m_references;
     ScriptObject* arguments = enterFrame();
-    // The arguments are collected with the receiver the call gives, as the callee's `this` reads it.
-    const bool givesReceiver = fn->m_readsReceiver || l.runningReadsReceiver;
-    ScriptValue saved;
-    if (givesReceiver) {
-        saved = std::move(l.receiver);
-        l.receiver = l.pendingReceiver;
-    }
+    ScriptValue saved = std::move(l.receiver);
+    l.receiver = l.pendingReceiver;
     const bool collected = collectCallArguments(n.b, *arguments);
     if (collected) runFunction(fn, result, arguments);
-    if (givesReceiver) l.receiver = std::move(saved);
+    l.receiver = std::move(saved);
     leaveFrame(arguments);
     UserFunction::releaseRef(fn);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
-// Kept out of evaluate, so that the frame of the simple nodes' evaluation stays small.
-[[gnu::noinline]] uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
+// The call of a user function held by a variable, the common call: the function is read in place
+// rather than copied, and holds a reference of its own for the call, since the call may redefine the
+// variable and the running nodes must live until it returns. When neither side reads `this`, the
+// receiver is left as it is.
+[[gnu::always_inline]] inline uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
+    if (fn->m_readsReceiver || lib().runningReadsReceiver) return callFunctionGivingReceiver(n, fn, result);
+    ++fn->m_references;
+    ScriptObject* arguments = enterFrame();
+    const bool collected = collectCallArguments(n.b, *arguments);
+    if (collected) runFunction<true>(fn, result, arguments);
+    leaveFrame(arguments);
+    UserFunction::releaseRef(fn);
+    if (!collected) return CC_STOP;
+    return stopRequested() ? CC_STOP : CC_NORMAL;
+}
+
+// A call whose callee is evaluated: a built-in, a member, a function in an item, or no function.
+[[gnu::noinline]] uint8_t evaluateCallOfValue(const ScriptNode& n, ScriptValue& result) {
     ScriptLibrary& l = lib();
-    l.lastMemberName.clear();
-    if (n.a != 0) {
-        const ScriptNode& head = nodeAt(n.a);
-        if (head.op == 6) {
-            const ScriptValue* item = variableValue(head.value());
-            if (item && item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
-        }
-    }
     ScriptValue callee;
     if (evaluate(n.a, callee) == CC_STOP) return CC_STOP;
     if (callee.kind() != VK_FUNCTION && callee.kind() != VK_BUILTIN) {
@@ -586,6 +622,19 @@ inline void leaveFrame(ScriptObject* scope) {
     leaveFrame(arguments);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
+}
+
+// Kept out of evaluate, so that the frame of the simple nodes' evaluation stays small.
+[[gnu::noinline]] uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
+    lib().lastMemberName.clear();
+    if (n.a != 0) {
+        const ScriptNode& head = nodeAt(n.a);
+        if (head.op == 6) {
+            const ScriptValue* item = variableValue(head.value());
+            if (item && item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
+        }
+    }
+    return evaluateCallOfValue(n, result);
 }
 
 uint8_t evaluateForIn(const ScriptNode& n, ScriptValue& result) {
@@ -704,7 +753,10 @@ uint8_t evaluateStep(const ScriptNode& n, ScriptValue& result) {
 inline uint8_t evaluateBody(uint16_t node, ScriptValue& result) {
     if (node != 0) {
         const ScriptNode& n = nodeAt(node);
-        if (n.op >= 135 && n.op <= 146) return stopRequested() ? CC_STOP : evaluateAssignment(n, result);
+        if (n.op >= 135 && n.op <= 146) {
+            if (stopRequested()) return CC_STOP;
+            return evaluateAssignment(n, result);
+        }
     }
     return evaluate(node, result);
 }
@@ -734,7 +786,9 @@ inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
 inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     if (node != 0) {
         const ScriptNode& n = nodeAt(node);
-        if (n.op == 204) return stopRequested() ? CC_STOP : evaluateCall(n, result);
+        // evaluateCall looks at the stop request before anything has an effect: its callee's
+        // evaluation or the called function's statements do.
+        if (n.op == 204) return evaluateCall(n, result);
     }
     return evaluate(node, result);
 }
@@ -769,32 +823,35 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     return evaluateBinary(n, result);
 }
 
-// A binary operator that is not an integer expression as a whole. The left operand's value is made in
-// `result`, which nothing else reads meanwhile; two integers, the common case, are operated on at once.
+// A binary operator that is not an integer expression as a whole (its rule was tried). The left
+// operand's value is made in `result`, which nothing else reads meanwhile; two integers, the common
+// case, are operated on at once.
 [[gnu::noinline]] uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result) {
-    // Integer constants and integer variables as both operands: the value without a copy of either.
-    int32_t a, b;
-    if (quickInteger(n.a, a) && quickInteger(n.b, b)) {
-        result.setInt(integerOperation(n.op, a, b));
-        return CC_NORMAL;
-    }
     ScriptValue right;
-    result.release();
+    result.setNull();
     if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
     if (result.isInteger() && right.isInteger()) {
         result.setInt(integerOperation(n.op, result.intValue(), right.intValue()));
-    } else if (n.op == 115 && (result.isString() || right.isString())) {
+        return CC_NORMAL;
+    }
+    combineOperands(n.op, result, right);
+    return CC_NORMAL;
+}
+
+// A binary operator's values when they are not two integers: texts joined or compared, the rest as
+// integers.
+[[gnu::noinline]] void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right) {
+    if (op == 115 && (result.isString() || right.isString())) {
         appendTexts(result, right);
-    } else if (n.op == 126 || n.op == 127) {
+    } else if (op == 126 || op == 127) {
         const bool equal = (result.isString() || right.isString()) ? textsEqual(result, right)
                                                                    : result.toInt() == right.toInt();
-        result.setInt(equal == (n.op == 126));
-    } else if (n.op == 128 && result.isString() && right.isString()) {
+        result.setInt(equal == (op == 126));
+    } else if (op == 128 && result.isString() && right.isString()) {
         appendTexts(result, right);
     } else {
-        result.setInt(integerOperation(n.op, result.toInt(), right.toInt()));
+        result.setInt(integerOperation(op, result.toInt(), right.toInt()));
     }
-    return CC_NORMAL;
 }
 
 // The nodes the hot cases of evaluate leave to others: members, items, loops and the rest, kept out
@@ -885,6 +942,64 @@ void freeCallFrames() {
     for (ScriptObject* scope : f.scopes) ScriptObject::releaseRef(scope);
     f.scopes.clear();
     f.depth = 0;
+}
+
+std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes) {
+    const uint32_t used = nodes.used();
+    std::vector<IntegerRule> rules(used, noInteger);
+    // The kind of an operand; false for one that is never an integer expression (a call, a text, an
+    // assignment, an operator on one of them). Children are made before their parents, so their rules
+    // are known; a child that is not (none is) is read through its rule when it runs. Indexes past the
+    // buffer belong to a compile that failed, which never runs.
+    auto operandKind = [&](uint32_t parent, uint16_t child, uint8_t& kind) {
+        if (child == 0 || child >= used) return false;
+        const ScriptNode& c = nodes.node(child);
+        if (c.op == 1) {
+            kind = kConstantOperand;
+        } else if (c.op == 6) {
+            kind = (c.value() & kGlobalBit) ? kGlobalOperand : kLocalOperand;
+        } else {
+            if (child < parent && rules[child] == noInteger) return false;
+            kind = kRuleOperand;
+        }
+        return true;
+    };
+    // String runs lie among the nodes; the rules their bytes get are never run.
+    for (uint32_t i = 1; i < used; ++i) {
+        const ScriptNode& n = nodes.node(static_cast<uint16_t>(i));
+        uint8_t a = 0, b = 0;
+        switch (n.op) {
+        case 1:
+            rules[i] = leafRule<kConstantOperand>;
+            break;
+        case 6:
+            rules[i] = (n.value() & kGlobalBit) ? leafRule<kGlobalOperand> : leafRule<kLocalOperand>;
+            break;
+        case 106:
+            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<106>(a);
+            break;
+        case 107:
+            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<107>(a);
+            break;
+        case 112:
+            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<112>(a);
+            break;
+        case 131:
+            rules[i] = logicalRule<131>;
+            break;
+        case 132:
+            rules[i] = logicalRule<132>;
+            break;
+        case 133:
+            rules[i] = conditionalRule;
+            break;
+        default:
+            if (n.op >= 113 && n.op <= 130 && operandKind(i, n.a, a) && operandKind(i, n.b, b))
+                rules[i] = binaryRuleFor(n.op, a, b);
+            break;
+        }
+    }
+    return rules;
 }
 
 uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {

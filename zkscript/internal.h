@@ -102,6 +102,8 @@ struct ScriptLibrary {
     NodeBuffer* nodes = nullptr;
     // The nodes of the running function.
     const ScriptNode* nodeData = nullptr;
+    // Their integer rules.
+    const IntegerRule* integerRules = nullptr;
     // The running function reads `this` (its call arguments see the receiver their call gives).
     bool runningReadsReceiver = false;
     ScriptValue receiver;
@@ -151,5 +153,7 @@ void compileProgram();
 void reportError(const char* message);
 uint8_t evaluate(uint16_t node, ScriptValue& result);
 uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments);
+// The integer rule of every node of the buffer, chosen by each node's operator and operands.
+std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes);
 // Frees the scopes kept for calls (at the end of a run).
 void freeCallFrames();

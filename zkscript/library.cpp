@@ -132,6 +132,7 @@ void zks_compile(HANDLE mapping, const char* name, int length, HWND view, HWND o
     l.localScope = nullptr;
     l.nodes = nullptr;
     l.nodeData = nullptr;
+    l.integerRules = nullptr;
     l.reader = nullptr;
     reader.close();
 }

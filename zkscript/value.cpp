@@ -239,7 +239,20 @@ ScriptValue* ScriptValue::setItem(int32_t i, const ScriptValue& v) {
     return m_u.o->items().set(i, v);
 }
 
-// ---- ValueArray -----------------------------------------------------------------------------------
+// ---- ValueStore, ValueArray -----------------------------------------------------------------------
+
+void ValueStore::releaseValue(ScriptValue& v) { v.release(); }
+
+void ValueStore::grow(size_t n) {
+    auto* block = static_cast<ScriptValue*>(::operator new(n * sizeof(ScriptValue)));
+    for (size_t i = 0; i < m_size; ++i) {
+        new (&block[i]) ScriptValue(std::move(m_data[i]));
+        m_data[i].~ScriptValue();
+    }
+    ::operator delete(m_data);
+    m_data = block;
+    m_capacity = n;
+}
 
 void ValueArray::get(int32_t i, ScriptValue& out) const {
     if (const ScriptValue* item = at(i))
@@ -270,13 +283,13 @@ ScriptValue* ValueArray::refuseAppend() {
 }
 
 void ValueArray::copyFrom(const ValueArray& other) {
-    std::vector<ScriptValue> old = takeItems();
+    ValueStore old = takeItems();
     m_items.reserve(other.m_items.size());
     for (const ScriptValue& v : other.m_items) m_items.push_back(v);
 }
 
 void ValueArray::reset() {
-    std::vector<ScriptValue> old = takeItems();
+    ValueStore old = takeItems();
     m_items.reserve(8);
 }
 
@@ -358,7 +371,7 @@ void ScriptObject::releaseRef(ScriptObject* object) {
         ScriptObject* next = dying.back();
         dying.pop_back();
         // Releasing the items may queue further objects; they wait for this loop.
-        std::vector<ScriptValue> items = next->m_items.takeItems();
+        ValueStore items = next->m_items.takeItems();
         items.clear();
         std::vector<ScriptObject*>& kept = recycledObjects();
         if (kept.size() < kMaxRecycled && items.capacity() <= kMaxRecycledRoom) {
@@ -406,11 +419,14 @@ uint16_t NodeBuffer::addString(const char* text, size_t length) {
     return at;
 }
 
+void UserFunction::destroy(UserFunction* fn) { delete fn; }
+
 void UserFunction::setBody(uint16_t body) {
     m_body = body;
     m_statements[0] = body;
     m_statements[1] = 0;
     m_longBody = false;
+    m_integerRules = planIntegerRules(m_nodes);
     // A body that failed to compile (a node past the buffer) is never run.
     if (body == 0 || body >= m_nodes.used()) return;
     const ScriptNode& top = m_nodes.node(body);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -128,6 +129,15 @@ public:
     std::string text() const { std::string t; toText(t); return t; }
     int32_t toInt() const { return m_kind == VK_INTEGER ? m_u.i : textToInt(); }
 
+    // release, with a value that holds nothing (an integer, mostly) made null inline.
+    void setNull() {
+        if (m_kind >= VK_STRING) {
+            release();
+        } else {
+            m_kind = VK_NULL;
+            m_flags = 0;
+        }
+    }
     void setInt(int32_t v) { if (m_kind >= VK_STRING) release(); m_kind = VK_INTEGER; m_flags = 0; m_u.i = v; }
     void setText(std::string_view text);
     void makeObject();
@@ -186,10 +196,83 @@ private:
     } m_u;
 };
 
+// The storage of a ValueArray: a growable block of values whose append is inline, so that a call's
+// argument goes in without a call of its own.
+class ValueStore {
+public:
+    ValueStore() = default;
+    ValueStore(const ValueStore&) = delete;
+    ValueStore& operator=(const ValueStore&) = delete;
+    ValueStore(ValueStore&& other) noexcept { swap(other); }
+    ValueStore& operator=(ValueStore&& other) noexcept {
+        ValueStore old(std::move(other));
+        swap(old);
+        return *this;
+    }
+    ~ValueStore() {
+        clear();
+        ::operator delete(m_data);
+    }
+
+    size_t size() const { return m_size; }
+    size_t capacity() const { return m_capacity; }
+    bool empty() const { return m_size == 0; }
+    ScriptValue* data() { return m_data; }
+    const ScriptValue* data() const { return m_data; }
+    ScriptValue& operator[](size_t i) { return m_data[i]; }
+    const ScriptValue& operator[](size_t i) const { return m_data[i]; }
+    ScriptValue& back() { return m_data[m_size - 1]; }
+    ScriptValue* begin() { return m_data; }
+    ScriptValue* end() { return m_data + m_size; }
+    const ScriptValue* begin() const { return m_data; }
+    const ScriptValue* end() const { return m_data + m_size; }
+
+    void reserve(size_t n) { if (n > m_capacity) grow(n); }
+    // Only grows; the new values are null.
+    void resize(size_t n) {
+        reserve(n);
+        for (; m_size < n; ++m_size) new (&m_data[m_size]) ScriptValue();
+    }
+    void push_back(ScriptValue&& v) {
+        if (m_size == m_capacity) grow(m_capacity < 4 ? 8 : m_capacity * 2);
+        new (&m_data[m_size]) ScriptValue(std::move(v));
+        ++m_size;
+    }
+    void push_back(const ScriptValue& v) { push_back(ScriptValue(v)); }
+    // push_back of an integer, made in place rather than moved from a temporary.
+    void pushInteger(int32_t v) {
+        if (m_size == m_capacity) grow(m_capacity < 4 ? 8 : m_capacity * 2);
+        (new (&m_data[m_size]) ScriptValue())->setInt(v);
+        ++m_size;
+    }
+    // Releases every value; the room stays. Values that hold nothing (integers, mostly) are passed over
+    // inline.
+    [[gnu::always_inline]] void clear() {
+        const size_t n = m_size;
+        m_size = 0;
+        for (size_t i = 0; i < n; ++i)
+            if (m_data[i].kind() >= VK_STRING) releaseValue(m_data[i]);
+    }
+    void swap(ValueStore& other) noexcept {
+        std::swap(m_data, other.m_data);
+        std::swap(m_size, other.m_size);
+        std::swap(m_capacity, other.m_capacity);
+    }
+
+private:
+    // Moves the values to a block of room for n.
+    void grow(size_t n);
+    static void releaseValue(ScriptValue& v);
+    ScriptValue* m_data = nullptr;
+    size_t m_size = 0;
+    size_t m_capacity = 0;
+};
+
 class ValueArray {
 public:
     ValueArray() { m_items.reserve(8); }
     int32_t count() const { return static_cast<int32_t>(m_items.size()); }
+    const ScriptValue* data() const { return m_items.data(); }
     void get(int32_t i, ScriptValue& out) const;
     // A negative index is above every count as an unsigned one.
     ScriptValue* at(int32_t i) { return static_cast<uint32_t>(i) < m_items.size() ? &m_items[i] : nullptr; }
@@ -201,10 +284,12 @@ public:
         m_items.push_back(std::move(v));
         return &m_items.back();
     }
+    // The first item of an empty array, an integer (a call's one argument).
+    [[gnu::always_inline]] void startWithInteger(int32_t v) { m_items.pushInteger(v); }
     void copyFrom(const ValueArray& other);
     void reset();
     // Moves the items out, so that a dying object's members are released one level at a time.
-    std::vector<ScriptValue> takeItems() { std::vector<ScriptValue> items; items.swap(m_items); return items; }
+    ValueStore takeItems() { ValueStore items; items.swap(m_items); return items; }
     // True when no item counts references to an object (releasing them frees no object).
     bool holdsNoObjects() const {
         for (const ScriptValue& v : m_items)
@@ -215,12 +300,12 @@ public:
     void clear() { m_items.clear(); }
     size_t room() const { return m_items.capacity(); }
     // Takes back an emptied vector for its room (a recycled object's).
-    void giveBack(std::vector<ScriptValue>&& room) { m_items.swap(room); }
+    void giveBack(ValueStore&& room) { m_items.swap(room); }
 
 private:
     // Reports the index past kMaxItemIndex; null.
     static ScriptValue* refuseAppend();
-    std::vector<ScriptValue> m_items;
+    ValueStore m_items;
 };
 
 // Member names of an object: name to index, and back. Kept only for objects that have names.
@@ -290,12 +375,24 @@ public:
     void empty() { m_data.resize(1); }
     uint32_t used() const { return static_cast<uint32_t>(m_data.size()); }
     ScriptNode& node(uint16_t index) { return m_data[index]; }
+    const ScriptNode& node(uint16_t index) const { return m_data[index]; }
     const ScriptNode* data() const { return m_data.data(); }
     const char* stringAt(uint16_t index) const { return reinterpret_cast<const char*>(&m_data[index]); }
 
 private:
     std::vector<ScriptNode> m_data;
 };
+
+// A node's value as an integer expression (integer constants, variables holding integers and the
+// operators on them), as the rule the node was given when its function was compiled computes it;
+// not ok when the node is no such expression at this time. One word, so that it comes back in one
+// register and is tested with one comparison.
+struct IntegerValue {
+    uint64_t bits;  // the value's 32 bits, or any value above them when not ok
+    bool ok() const { return bits <= UINT32_MAX; }
+    int32_t value() const { return static_cast<int32_t>(static_cast<uint32_t>(bits)); }
+};
+using IntegerRule = IntegerValue (*)(uint16_t node);
 
 class UserFunction {
 public:
@@ -308,7 +405,12 @@ public:
     // and restores, so a call that no `this` on either side can see leaves the receiver as it is.
     bool m_readsReceiver = false;
     NodeBuffer m_nodes;
+    // One rule per node of m_nodes, made by setBody.
+    std::vector<IntegerRule> m_integerRules;
 
     void setBody(uint16_t body);
-    static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) delete fn; }
+    static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) destroy(fn); }
+
+private:
+    static void destroy(UserFunction* fn);
 };

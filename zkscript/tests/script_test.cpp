@@ -352,6 +352,13 @@ TEST_F(ScriptTest, IntegerExpressionsAndCallsOfVariablesGiveWhatTheRulesSay) {
          "function arg() { var p; p.v = 9; p.v; return plain(this.v); } var o; o.v = 5; o.get = get; o.arg = arg;"
          "console.write(o.get(), ' ', o.arg());",
          "5 9", &kNormal},
+        {"a variable that changes kind between runs of one expression",
+         "var v, r = ''; for (var i = 0; i < 4; i++) { v = i % 2 ? 'a' : i; r += v + 1; r += ','; } console.write(r);",
+         "1,a1,3,a1,", &kNormal},
+        {"a call with more arguments than a scope starts with room for",
+         "function f(a, b, c, d, e, g, h, i, j, k) { var l = 'x'; return a + k + l; }"
+         "console.write(f(1, 2, 3, 4, 5, 6, 7, 8, 9, 10), f('s', 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12), f(1));",
+         "11xs10x1x", &kNormal},
         {"an object passed to a call outlives it",
          "var kept; function keep(o) { kept = o; o.v = 'changed'; return o.v; } var p; p.v = 'x';"
          "console.write(keep(p), ' ', kept.v, ' ', p.v);",
@@ -838,13 +845,18 @@ TEST_F(ScriptTest, RandomIntegerExpressionsOfVariablesAndCallsAgreeWithTheRules)
         return it->second;
     };
     const LeafForm call = [](uint32_t literal) { return "id(" + std::to_string(literal) + ")"; };
-    for (const LeafForm* leaf : {&variable, &call}) {
+    // Numbers and variables mixed, so that an operator meets each pairing of the two.
+    const LeafForm mixed = [&](uint32_t literal) { return literal % 2 ? std::to_string(literal) : variable(literal); };
+    for (const LeafForm* leaf : {&variable, &call, &mixed}) {
         std::string body;
         for (const auto& e : expressions) body += "console.writeln(" + Print(*e, *leaf) + ");\n";
-        // Integer variables are locals of main, the way a program holds them.
-        std::string script = "function id(x) { return x; }\nfunction main() {\n";
-        for (const auto& [literal, name] : names) script += "var " + name + " = " + std::to_string(literal) + ";\n";
-        EXPECT_EQ(Output(script + body + "}\n"), expected + kNormal) << (leaf == &call ? "calls" : "variables");
+        std::string declarations;
+        for (const auto& [literal, name] : names) declarations += "var " + name + " = " + std::to_string(literal) + ";\n";
+        const char* what = leaf == &call ? "calls" : leaf == &variable ? "variables" : "numbers and variables";
+        // Integer variables as locals of main, the way a program holds them, and as globals.
+        EXPECT_EQ(Output("function id(x) { return x; }\nfunction main() {\n" + declarations + body + "}\n"), expected + kNormal)
+            << what << " in main";
+        EXPECT_EQ(Output("function id(x) { return x; }\n" + declarations + body), expected + kNormal) << what << " at top level";
     }
 }
 
