@@ -132,6 +132,17 @@ int main(int argc, char** argv)
     setenv("ZUKA_EXIT_AFTER_FIRST_PAINT", "read", 1);
 #ifdef ZUKA_PROGRAM
     bench::TimeLines({ZUKA_PROGRAM, corpus}, {});
+    // What the program holds of its own, beside any document: the same start on a one-line file.
+    const std::string small = std::string(runtime) + "/one-line.txt";
+    if (FILE* f = std::fopen(small.c_str(), "we")) {
+        std::fputs("one line\n", f);
+        std::fclose(f);
+        const std::vector<long> base = ProgramPeaks(small);
+        if (!base.empty())
+            std::printf("%-34s %.1f MiB\n", "whole program on a one-line file",
+                        *std::max_element(base.begin(), base.end()) / 1024.0);
+        unlink(small.c_str());
+    }
 #endif
     Compare(self, corpus, "cp932");
     Compare(self, utf8, "utf-8");
