@@ -64,10 +64,33 @@ RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* 
     return best;
 }
 
+namespace {
+
+// VmHWM of a running process in KiB; 0 when it is gone (an exited child that is not yet reaped no
+// longer has one).
+long PeakResidentKiB(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid));
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return 0;
+    long kib = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+            break;
+    std::fclose(f);
+    return kib;
+}
+
+}  // namespace
+
 LineTimes TimeLines(const std::vector<std::string>& argv, const std::vector<std::string>& prefixes)
 {
     LineTimes times;
     times.seconds.assign(prefixes.size(), 0.0);
+    times.peakKiB.assign(prefixes.size(), 0);
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0)
         return times;
@@ -96,14 +119,18 @@ LineTimes TimeLines(const std::vector<std::string>& argv, const std::vector<std:
         pending.append(buffer, static_cast<size_t>(n));
         for (size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
             for (size_t k = 0; k < prefixes.size(); ++k)
-                if (times.seconds[k] == 0 && pending.compare(0, prefixes[k].size(), prefixes[k]) == 0)
+                if (times.seconds[k] == 0 && pending.compare(0, prefixes[k].size(), prefixes[k]) == 0) {
                     times.seconds[k] = now;
+                    times.peakKiB[k] = PeakResidentKiB(pid);
+                }
         }
     }
     close(out[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    times.lifePeakKiB = usage.ru_maxrss;
     times.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return times;
 }

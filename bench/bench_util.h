@@ -24,9 +24,14 @@ RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* 
                  int acceptedStatus = 0);
 
 // Runs argv as Run does, its error output read line by line: for each prefix, the seconds from the
-// start until the first line beginning with it arrived (0 when none did), and the exit status.
+// start until the first line beginning with it arrived (0 when none did), and the exit status. The
+// child's peak resident size (VmHWM) is read as each first line arrives, so that it covers the child up
+// to what the line tells; a child already gone by then gives 0 there. lifePeakKiB is the peak of its
+// whole run, as wait4 says.
 struct LineTimes {
     std::vector<double> seconds;
+    std::vector<long> peakKiB;
+    long lifePeakKiB = 0;
     int status = -1;
 };
 LineTimes TimeLines(const std::vector<std::string>& argv, const std::vector<std::string>& prefixes);

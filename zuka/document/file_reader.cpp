@@ -634,8 +634,12 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         const bool endOfText = (settings.appOptions & kAppOptionEndOfText) != 0;
         reader = std::make_unique<CFileLineReader>(file.Release(), start, size, code, endOfText);
         reader->GuardMemory(limit, expectedLines);
-        const std::size_t textBytes =
-            static_cast<std::size_t>(std::min<std::int64_t>(size, delay ? 1 << 20 : size)) + 4096;
+        // Room for the whole text in one block, a delayed read too: its pages are taken only as lines
+        // are written into them, so what is reserved costs nothing until it is read, whereas blocks
+        // grown along the read would leave the unused end of each one taken. No code decodes into
+        // more bytes than the file holds; each line adds its zero byte.
+        const std::uint64_t zeroBytes = std::min<std::uint64_t>(expectedLines, static_cast<std::uint64_t>(size));
+        const std::size_t textBytes = static_cast<std::size_t>(static_cast<std::uint64_t>(size) + zeroBytes) + 4096;
         NoteAllocation(textBytes);
         target.ReserveText(textBytes);
         if (!reader->ReadLines(target, delay ? kDelayedFirstLines : -1, &state.m_lineEnd)) {

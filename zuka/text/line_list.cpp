@@ -81,22 +81,25 @@ void CLineList::BlockFree::operator()(char* p) const
         ::operator delete[](p);
 }
 
-// Left uninitialised: the pages of a block are touched only as lines are written into it.
-CLineList::BlockBytes CLineList::NewBlockBytes(std::size_t size)
+// Left uninitialised: the pages of a block are touched only as lines are written into it. A block on
+// huge pages takes whole 2 MiB pages, so its size grows to the next one: the end of its last page is
+// taken with the first byte written there, and is better filled than left unused.
+CLineList::BlockBytes CLineList::NewBlockBytes(std::size_t& size)
 {
     if (size < kHugePageBytes)
         return BlockBytes(static_cast<char*>(::operator new[](size)), BlockFree{false});
-    const std::size_t rounded = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    void* p = ::operator new[](rounded, std::align_val_t{kHugePageBytes});
-    (void)madvise(p, rounded, MADV_HUGEPAGE);
+    size = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+    void* p = ::operator new[](size, std::align_val_t{kHugePageBytes});
+    (void)madvise(p, size, MADV_HUGEPAGE);
     return BlockBytes(static_cast<char*>(p), BlockFree{true});
 }
 
 char* CLineList::Allocate(std::size_t bytesWithZero)
 {
     if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytesWithZero) {
-        const std::size_t size = std::max(std::clamp(m_liveBytes / 8, kMinBlockBytes, kMaxBlockBytes), bytesWithZero);
-        m_blocks.push_back(Block{NewBlockBytes(size), size, 0});
+        std::size_t size = std::max(std::clamp(m_liveBytes / 8, kMinBlockBytes, kMaxBlockBytes), bytesWithZero);
+        BlockBytes bytes = NewBlockBytes(size);
+        m_blocks.push_back(Block{std::move(bytes), size, 0});
     }
     Block& block = m_blocks.back();
     char* p = block.bytes.get() + block.used;
@@ -160,7 +163,9 @@ void CLineList::CompactIfWasteful()
         return;
     std::vector<Block> blocks;
     if (m_liveBytes > 0) {
-        Block fresh{NewBlockBytes(m_liveBytes), m_liveBytes, 0};
+        std::size_t size = m_liveBytes;
+        BlockBytes bytes = NewBlockBytes(size);
+        Block fresh{std::move(bytes), size, 0};
         for (CLineRecord& record : m_lines) {
             const std::size_t length = record.Length();
             if (length == 0)
@@ -201,7 +206,8 @@ void CLineList::ReserveText(std::size_t bytes)
 {
     if (bytes == 0 || (!m_blocks.empty() && m_blocks.back().size - m_blocks.back().used >= bytes))
         return;
-    m_blocks.push_back(Block{NewBlockBytes(bytes), bytes, 0});
+    BlockBytes block = NewBlockBytes(bytes);
+    m_blocks.push_back(Block{std::move(block), bytes, 0});
 }
 
 CLineRecord* CLineList::AppendLine(std::string_view text)

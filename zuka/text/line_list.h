@@ -233,7 +233,8 @@ private:
         void operator()(char* p) const;
     };
     using BlockBytes = std::unique_ptr<char[], BlockFree>;
-    static BlockBytes NewBlockBytes(std::size_t size);
+    // A block of at least `size` bytes; `size` becomes what it holds.
+    static BlockBytes NewBlockBytes(std::size_t& size);
     struct Block {
         BlockBytes bytes;
         std::size_t size = 0;

@@ -707,6 +707,43 @@ TEST_F(ReadingTest, ALargeFileGivesItsFirstHundredLinesAndTheRestLater)
     close(whole.state.m_lockFd);
 }
 
+// A large file's text lies in one block whether it is read whole or the rest later, in either code: the
+// room for it is reserved at the start, so that no block is left with an unused end, and the zero
+// byte of each line fits beside the text. Both reads give the same text.
+TEST_F(ReadingTest, ALargeFilesTextLiesInOneBlockReadWholeOrLater)
+{
+    std::string sjis;
+    for (int i = 0; sjis.size() < (std::size_t{3} << 20); ++i)
+        sjis += "line " + std::to_string(i) + " \x82\xa0\x82\xa2\x82\xa4\x8a\xbf\x8e\x9a" /* あいう漢字 */ "\r\n";
+    sjis += "end";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"sjis.txt", sjis}, {"utf8.txt", Iconv("UTF-8", sjis)}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string path = Write(file.name, file.bytes);
+        FileReadSettings settings;
+        settings.noDelay = true;
+        Read whole(path, settings);
+        ASSERT_EQ(whole.result.result, kReadComplete);
+        EXPECT_EQ(Joined(whole.lines), sjis);
+        EXPECT_EQ(whole.lines.GetStorageStats().blockCount, 1u);
+
+        settings.noDelay = false;
+        settings.mayDelay = true;
+        settings.delayedRdLimit = 1;
+        Read later(path, settings);
+        ASSERT_EQ(later.result.result, kReadPartial);
+        EXPECT_TRUE(later.result.rest->ReadLines(later.lines, -1, &later.state.m_lineEnd));
+        EXPECT_TRUE(FinishDelayedRead(std::move(later.result.rest), path, later.state, settings, later.services));
+        EXPECT_EQ(Joined(later.lines), sjis);
+        const TextStorageStats stats = later.lines.GetStorageStats();
+        EXPECT_EQ(stats.blockCount, 1u);
+        EXPECT_EQ(stats.liveBytes, sjis.size() + static_cast<std::size_t>(later.lines.GetLineCount()));
+    }
+}
+
 // Memory running out while a file is read, made to happen at each of the reader's allocations in a
 // second process, which an escaping std::bad_alloc would end.
 TEST_F(ReadingTest, MemoryRunningOutWhileReadingRefusesTheFileAndTheProcessGoesOn)

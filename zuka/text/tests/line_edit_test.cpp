@@ -354,6 +354,26 @@ TEST(Storage, ReaderPathInsertsBeforeTheEmptyLastLine)
     EXPECT_EQ(list.GetLineNode(0)->GetState(), kLexNotComputed);
 }
 
+// A block on huge pages is taken in whole 2 MiB pages: the lines after the bytes asked for go on in it
+// up to the end of its last page rather than leave that end taken and unused.
+TEST(Storage, ABlockOnHugePagesIsFilledToTheEndOfItsLastPage)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    CLineList list;
+    list.ReserveText(kHugePage + 1);
+    ASSERT_EQ(list.GetStorageStats().blockCount, 1u);
+    EXPECT_EQ(list.GetStorageStats().blockBytes, 2 * kHugePage);
+    const std::string line = std::string(1022, 'x') + "\r\n";  // 1025 bytes with its zero byte
+    std::size_t live = 0;
+    while (live + line.size() + 1 <= 2 * kHugePage) {
+        ASSERT_NE(list.InsertLineBeforeLast(line), nullptr);
+        live += line.size() + 1;
+    }
+    EXPECT_EQ(list.GetStorageStats().liveBytes, live);
+    EXPECT_EQ(list.GetStorageStats().blockCount, 1u);
+    EXPECT_EQ(list.GetLineText(list.GetLineCount() - 2), line);
+}
+
 TEST(Storage, TakeLinesFromMovesTheTextAndResetsTheSource)
 {
     ListFixture f;
