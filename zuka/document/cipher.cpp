@@ -268,9 +268,9 @@ constexpr BodyByteClasses kBodyClasses{};
 static_assert(kBodyClasses.of['A'] == 0 && kBodyClasses.of['/'] == 63 && kBodyClasses.of['\n'] == kBodyOther);
 
 // Reads a form handed over in pieces: its three header lines, then the digits of its body, whose bytes
-// go to the receiver in runs with their offset in the body. What the whole-form reader accepted, it
-// accepts: CR LF line ends, anything between the digits, a double-byte character (its second byte may
-// be a digit), the body ending at the first run of 8 dashes.
+// go to the receiver in runs with their offset in the body. It takes what an editor or a mail program
+// makes of a form: CR LF line ends, anything between the digits, a double-byte character (its second
+// byte may be a digit, and is skipped with it); the body ends at the first run of 8 dashes.
 class CFormReader {
 public:
     using BodySink = std::function<void(std::uint64_t at, const unsigned char* bytes, std::size_t count)>;

@@ -341,10 +341,13 @@ void CZukaView::OnDecryptText() {
         result = CipherResult::kNoMemory;
     }
     WipeString(dialog.m_password);
-    // From now on the crash file, the unattended saves and the clipboard history leave this text out,
-    // and no core dump holds it (nor the memory it lay in, when the replacement was refused).
+    // From now on the crash file, the unattended saves and the clipboard history leave this text out
+    // (also while it replaces the form), and no core dump holds it (nor the memory it lay in, when the
+    // replacement was refused).
     if (deciphered) HoldSecretsUntilExit();
     if (result == CipherResult::kOk) {
+        const std::uint8_t wasDeciphered = doc->m_bDeciphered;
+        doc->m_bDeciphered = 1;
         m_state &= ~(kViewSelection | kViewLineSelection);
         m_bBoxSelection = 0;
         try {
@@ -352,6 +355,7 @@ void CZukaView::OnDecryptText() {
         } catch (const std::bad_alloc&) {
             result = CipherResult::kNoMemory;
         }
+        if (result != CipherResult::kOk) doc->m_bDeciphered = wasDeciphered;
     }
     if (result != CipherResult::kOk) {
         // The text stays as it was, and no undo step is made.
@@ -359,7 +363,6 @@ void CZukaView::OnDecryptText() {
         AfxMessageBox(MessageOf(result), MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    doc->m_bDeciphered = 1;
     ++doc->m_generation;
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
 }

@@ -96,8 +96,7 @@ bool CZukaView::ReplaceRangeWith(CLineList* lines, CUndoManager* undo, const Tex
     YankReplaced(old);
     if (newEnd) *newEnd = after;
     // The old end as the text lay: the caller's end may have pointed past a line or the text.
-    const TextPos oldEnd = EndOfText(start, old);
-    undo->AddUndo(std::make_unique<CUndoReplace>(0, start, oldEnd, after, std::move(old)));
+    undo->AddUndo(std::make_unique<CUndoReplace>(0, start, EndOfText(start, old), after, std::move(old)));
     return true;
 }
 

@@ -190,7 +190,8 @@ public:
     // ReplaceText by the lines of `source`, which the document takes over rather than copies (the
     // source is emptied): for a whole text of many megabytes, which is then never one string. Each line
     // ends as the line list's insertion would end it (the document's line end) but the last, which has
-    // none. False, and nothing changed, when memory or the line list's limit refuses it.
+    // none. False, and nothing changed, when the line list's limit refuses it; memory refused throws
+    // std::bad_alloc before anything changed.
     bool ReplaceTextWithLines(CLineList& source, const TextPos& start, const TextPos& end, int redraw,
                               int cursorMode, int noModify);
     // The text edits with their undo records; false, and nothing changed, when a line would grow past
