@@ -3,7 +3,7 @@
 # when every one is present it does nothing and never calls apt-get.
 set -eu
 
-packages="lua5.4 ripgrep paps enscript poppler-utils"
+packages="lua5.4 ripgrep paps enscript poppler-utils openssl"
 
 missing=""
 for p in $packages; do

@@ -109,6 +109,11 @@ constexpr char kTextPlain[] = "text/plain";
 constexpr char kUriList[] = "text/uri-list";
 constexpr char kEmf[] = "image/emf";
 constexpr char kEmfOther[] = "image/x-emf";
+// The window system's request that clipboard viewers and histories leave a text alone, and the
+// desktop's form of it, which the clipboard managers here read.
+constexpr char kViewerIgnoreMime[] = "application/x-zuka-clipboardviewerignore";
+constexpr char kPasswordHintMime[] = "x-kde-passwordManagerHint";
+constexpr char kPasswordHintSecret[] = "secret";
 
 std::mutex g_formatLock;
 std::vector<std::string> g_formatMimes;  // by number - kFirstRegistered
@@ -210,6 +215,7 @@ bool MimeHasFormat(const QMimeData* data, UINT format) {
     }
     if (format == CF_ENHMETAFILE) return data->hasFormat(kEmf) || data->hasFormat(kEmfOther);
     const std::string mime = ClipboardFormatMimeType(format);
+    if (mime == kViewerIgnoreMime && data->data(kPasswordHintMime) == kPasswordHintSecret) return true;
     return !mime.empty() && data->hasFormat(QString::fromStdString(mime));
 }
 
@@ -295,6 +301,7 @@ bool mimeSetFormatBytes(QMimeData* data, UINT format, const char* bytes, size_t 
     const std::string mime = ClipboardFormatMimeType(format);
     if (mime.empty()) return false;
     data->setData(QString::fromStdString(mime), QByteArray(bytes, static_cast<qsizetype>(size)));
+    if (mime == kViewerIgnoreMime) data->setData(kPasswordHintMime, QByteArray(kPasswordHintSecret));
     return true;
 }
 

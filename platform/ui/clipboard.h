@@ -1,7 +1,10 @@
 // The clipboard of the window system on Qt's, and the global memory blocks the system hands it.
 // A registered format name is the MIME type "application/x-zuka-" + the name in lower case with '_' as
 // '-'; CF_TEXT is Shift-JIS inside and "text/plain;charset=utf-8" for other programs, with LF for each
-// CR LF as text files on this system have them (the registered formats keep their bytes). The same mapping
+// CR LF as text files on this system have them (the registered formats keep their bytes). The format
+// "ClipboardViewerIgnore" (clipboard histories leave the text alone) also carries the desktop's form of
+// that request, "x-kde-passwordManagerHint" with the bytes "secret", and is taken to be there when
+// another program set only that. The same mapping
 // serves drag and drop (dragdrop.h). Only the user-interface thread uses the clipboard.
 #pragma once
 

@@ -9,10 +9,16 @@
 // ciphertext with its tag (n + 16), hash (16): n + 89 bytes, plus one zero byte when that is odd. They
 // are written three digits to two bytes, 72 digits a line.
 //
+// A text of many megabytes goes through in pieces: the form is written a line at a time as the text is
+// read, and read back in two passes over the form (the hash, then the text), so that neither side holds
+// the text, the body or the form whole besides what the caller keeps.
+//
 // No Qt; the password and the key stay in memory the caller and this module wipe.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +40,25 @@ struct CipherLimits {
 CipherLimits GetCipherLimits();
 void SetCipherLimitsForTesting(const CipherLimits* limits);  // null: back to the moderate one
 
+// The body's bytes besides the text's own (see above).
+inline constexpr std::size_t kCipherBodyOverhead = 89;
+
 // The first line of an enciphered form begins with this (any version).
 inline constexpr std::string_view kCipherHeaderPrefix = "Zuka encrypted text ver ";
+
+// Takes each piece of a text or a form in turn; a source hands every piece of its whole to the
+// receiver, in order, each time it is called.
+using CipherSink = std::function<void(std::string_view piece)>;
+using CipherSource = std::function<void(const CipherSink& receiver)>;
+
+// The enciphered form of the `length` bytes `text` hands over, to `line` one line at a time without its
+// line end. Lines handed over before a result other than kOk are no form. The password is read, not kept.
+CipherResult EncipherPieces(const CipherSource& text, std::uint64_t length, std::string_view password,
+                            const CipherLimits& limits, const CipherSink& line);
+// The plain text of the form `form` hands over (it is asked for it twice), to `plain` in pieces. The
+// tag that proves them is read only after the last piece: unless the result is kOk the receiver drops
+// (and wipes) what it took.
+CipherResult DecipherPieces(const CipherSource& form, std::string_view password, const CipherSink& plain);
 
 // out = the enciphered form of text (LF line ends). The password is read, not kept.
 CipherResult EncipherText(std::string* out, std::string_view text, std::string_view password,

@@ -1,6 +1,7 @@
 // The password dialog of the cipher commands (template 210 "暗号化/復号化 ﾊﾟｽﾜｰﾄﾞ"): the password
 // and, when enciphering, its confirmation. Both edits are password fields closed to the input method;
-// the dialog empties them when it ends and its strings are wiped when it goes.
+// the dialog empties them, overwriting their characters, when it ends, and its strings are wiped when
+// it goes.
 #pragma once
 
 #include <string>
@@ -12,6 +13,12 @@ inline constexpr int kCryptPasswordEdit = 1278;
 inline constexpr int kCryptConfirmEdit = 1279;
 
 extern const DlgTemplate g_cryptPasswordDialogTemplate;
+
+class QLineEdit;
+
+// Empties a password edit and overwrites the characters Qt kept of its text, in every copy that shares
+// them. What Qt freed while the password was typed is beyond reach.
+void WipePasswordEdit(QLineEdit* edit);
 
 class CCryptPasswordDlg : public CDialog {
 public:

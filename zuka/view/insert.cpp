@@ -55,17 +55,44 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
     return lines;
 }
 
+// ReplaceText of the source's joined text, the source's lines taken over rather than copied when
+// they split as that text would. Room for the records and the removed text is made before anything
+// changes, so that memory refused leaves the text as it was.
+bool ReplaceWithLines(CLineList& lines, const TextPos& start, const TextPos& end, CLineList& source, TextPos* after,
+                      std::string* removed) {
+    lines.ReserveLines(static_cast<std::size_t>(lines.GetLineCount()) + static_cast<std::size_t>(source.GetLineCount()));
+    if (!lines.DeleteText(start, end, removed)) return false;
+    TextPos at = start;
+    if (!lines.InsertLines(&at, source)) {
+        std::string joined;
+        source.GetText(TextPos{0, 0}, TextPos{source.GetLineCount(), 0}, &joined, true);
+        source.Reset();
+        if (!lines.InsertText(&at, joined)) {
+            lines.InsertText(&at, *removed);
+            return false;
+        }
+    }
+    *after = at;
+    return true;
+}
+
 }  // namespace
 
 // ---- The text edits ----------------------------------------------------------------------------------
 
 bool CZukaView::ReplaceRangeWithUndo(CLineList* lines, CUndoManager* undo, const char* text, int length,
                                      const TextPos& start, const TextPos& end, TextPos* newEnd) {
+    return ReplaceRangeWith(lines, undo, start, end, newEnd, [&](CLineList* target, TextPos* after, std::string* old) {
+        return target->ReplaceText(start, end, after, std::string_view(text, static_cast<std::size_t>(length)), old);
+    });
+}
+
+bool CZukaView::ReplaceRangeWith(CLineList* lines, CUndoManager* undo, const TextPos& start, const TextPos& end,
+                                 TextPos* newEnd, const LinesEdit& edit) {
     m_cursor = start;
     TextPos after;
     std::string old;
-    if (!lines->ReplaceText(start, end, &after, std::string_view(text, static_cast<std::size_t>(length)), &old))
-        return false;
+    if (!edit(lines, &after, &old)) return false;
     YankReplaced(old);
     if (newEnd) *newEnd = after;
     // The old end as the text lay: the caller's end may have pointed past a line or the text.
@@ -97,8 +124,30 @@ bool CZukaView::InsertLogicalAtCursor(CLineList* lines, CUndoManager* undo, cons
 
 void CZukaView::ReplaceLogicalText(const char* text, int length, const TextPos& start, const TextPos& end,
                                    int redraw, int cursorMode, int noModify) {
+    ReplaceLogicalWith(start, end, redraw, cursorMode, noModify,
+                       [&](CLineList* lines, TextPos* after, std::string* old) {
+                           return lines->ReplaceText(start, end, after,
+                                                     std::string_view(text, static_cast<std::size_t>(length)), old);
+                       });
+}
+
+bool CZukaView::ReplaceTextWithLines(CLineList& source, const TextPos& start, const TextPos& end, int redraw,
+                                     int cursorMode, int noModify) {
+    TextPos logicalStart = start, logicalEnd = end;
+    if (IsLayoutMode()) {
+        LayoutToLogicalPos(start, logicalStart);
+        LayoutToLogicalPos(end, logicalEnd);
+    }
+    return ReplaceLogicalWith(logicalStart, logicalEnd, redraw, cursorMode, noModify,
+                              [&](CLineList* lines, TextPos* after, std::string* old) {
+                                  return ReplaceWithLines(*lines, logicalStart, logicalEnd, source, after, old);
+                              });
+}
+
+bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int redraw, int cursorMode, int noModify,
+                                   const LinesEdit& edit) {
     CZukaDoc* doc = GetDocument();
-    if (!doc) return;
+    if (!doc) return false;
     ClearSelection();
     InvalidateCursor();
     const bool layoutMode = IsLayoutMode() && GetLayout();
@@ -111,9 +160,9 @@ void CZukaView::ReplaceLogicalText(const char* text, int length, const TextPos& 
     if (layoutMode) LogicalToLayoutLineOffset(start, startRow, startRowOffset);
     TextPos newEnd;
     const TextPos savedCursor = m_cursor;
-    if (!ReplaceRangeWithUndo(&lines, &doc->m_undo, text, length, start, end, &newEnd)) {
+    if (!ReplaceRangeWith(&lines, &doc->m_undo, start, end, &newEnd, edit)) {
         m_cursor = savedCursor;
-        return;
+        return false;
     }
     const int lineDelta = lines.GetLineCount() - linesBefore;
     int rowsBefore = 0, rowsAfter = 0;
@@ -145,6 +194,7 @@ void CZukaView::ReplaceLogicalText(const char* text, int length, const TextPos& 
         RefreshAfterEdit(startRow, rowsAfter - rowsBefore, rowsAfter);
     }
     if (!noModify) SetModified(true);
+    return true;
 }
 
 void CZukaView::ReplaceText(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,

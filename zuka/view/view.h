@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -186,12 +187,26 @@ public:
                              int cursorMode, int noModify);
     void ReplaceLogicalText(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,
                             int cursorMode, int noModify);
+    // ReplaceText by the lines of `source`, which the document takes over rather than copies (the
+    // source is emptied): for a whole text of many megabytes, which is then never one string. Each line
+    // ends as the line list's insertion would end it (the document's line end) but the last, which has
+    // none. False, and nothing changed, when the line list's limit refuses it; memory refused throws
+    // std::bad_alloc before anything changed.
+    bool ReplaceTextWithLines(CLineList& source, const TextPos& start, const TextPos& end, int redraw,
+                              int cursorMode, int noModify);
     // The text edits with their undo records; false, and nothing changed, when a line would grow past
     // the line list's limit.
     bool ReplaceRangeWithUndo(CLineList* lines, CUndoManager* undo, const char* text, int length,
                               const TextPos& start, const TextPos& end, TextPos* newEnd);
     bool InsertLogicalAt(CLineList* lines, CUndoManager* undo, const TextPos& pos, const char* text, int length,
                          TextPos* end);
+    // The replacement's edit of the lines (false: nothing changed), its undo record, and the view's
+    // counts, layout, cursor and repaint after it; `start` and `end` are logical.
+    using LinesEdit = std::function<bool(CLineList* lines, TextPos* newEnd, std::string* removed)>;
+    bool ReplaceRangeWith(CLineList* lines, CUndoManager* undo, const TextPos& start, const TextPos& end,
+                          TextPos* newEnd, const LinesEdit& edit);
+    bool ReplaceLogicalWith(const TextPos& start, const TextPos& end, int redraw, int cursorMode, int noModify,
+                            const LinesEdit& edit);
     bool InsertLogicalAtCursor(CLineList* lines, CUndoManager* undo, const char* text, int length);
     void TypeText(const char* text, int length);
     void OverwriteText(const char* text, int length);

@@ -95,6 +95,37 @@ TEST(Clipboard, TextAnotherProgramSetArrivesAsShiftJis) {
     }
 }
 
+// The request that clipboard histories leave a text alone goes out also in the desktop's form, which
+// its clipboard managers read, and that form alone, set by another program (a password manager), is
+// the request too. Other text carries neither.
+TEST(Clipboard, TheRequestToLeaveATextOutOfHistoriesTakesTheDesktopsFormToo) {
+    const UINT ignore = RegisterClipboardFormat("ClipboardViewerIgnore");
+    const char* const hint = "x-kde-passwordManagerHint";
+    for (const bool secret : {true, false}) {
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        ASSERT_TRUE(EmptyClipboard());
+        ASSERT_NE(SetClipboardData(CF_TEXT, blockOf("text")), nullptr);
+        if (secret) ASSERT_NE(SetClipboardData(ignore, blockOf("")), nullptr);
+        CloseClipboard();
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        EXPECT_EQ(data->hasFormat(hint), secret);
+        if (secret) EXPECT_EQ(data->data(hint), QByteArray("secret"));
+        EXPECT_EQ(IsClipboardFormatAvailable(ignore), secret ? TRUE : FALSE);
+    }
+    struct Row {
+        const char* value;
+        bool ignored;
+    };
+    for (const Row& row : {Row{"secret", true}, Row{"public", false}}) {
+        auto* data = new QMimeData;
+        data->setText("a password");
+        data->setData(hint, QByteArray(row.value));
+        QGuiApplication::clipboard()->setMimeData(data);
+        EXPECT_EQ(IsClipboardFormatAvailable(ignore), row.ignored ? TRUE : FALSE) << row.value;
+    }
+    QGuiApplication::clipboard()->clear();
+}
+
 TEST(Clipboard, OpeningRulesAreKept) {
     EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);  // not open
     ASSERT_TRUE(OpenClipboard(nullptr));

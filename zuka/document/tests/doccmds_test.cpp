@@ -196,6 +196,87 @@ TEST(CipherForm, EachFailureHasItsResult) {
     }
 }
 
+// A form the whole-text writer of an earlier build wrote (least key cost): it still reads.
+TEST(CipherForm, AFormAnEarlierBuildWroteStillDeciphers) {
+    const std::string form =
+        "Zuka encrypted text ver 2.0\n"
+        "text length = 164\n"
+        "------------------------------------------------------------------------\n"
+        "AEBAAAAAAAAAAAACAAAAAAAAABGIrmCfRMx7Df4L6kCumAayCIWEMcIM7HGkCOeP8iGQ4AgN\n"
+        "NlaL0AA8vMK8L5gDkqItwHisDoWG1HHxKAFDJjbA+kCuoCbcGYRC2jPJANRaDAsKq9IvEMkd\n"
+        "KNgA3oA55I32JX3HzzBJiEPaNKTADfL9QL9SEq3F42C3yCWTNTJLJjEAMJLwLCbCn8CuRFTy\n"
+        "Gk/JIqPaeIEIJeJD7fPEmNXeJTUH1CD/vCu8NAUMCYCYcKB1H6kD13H2NC50OJpIrOBfWMe6\n"
+        "HW/PWlHa3DZGDsBEVjKWfC3XNBdFU6DoELcEKNiARNAiFKT5PHvGWPHH5BBHHJ7C0dANhNdV\n"
+        "BmgKilIf6M5VD/NCCLMcA\n"
+        "------------------------------------------------------------------------\n";
+    std::string text = "Old form fixture\r\n\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x83\x65\x83\x4c\x83\x58\x83\x67"  // 日本語のテキスト
+                       "\r\nsecond line\nthird";
+    for (int i = 0; i < 3; ++i) text += " 0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string back;
+    ASSERT_EQ(DecipherText(&back, form, "old-form-password"), CipherResult::kOk);
+    EXPECT_EQ(back, text);
+    EXPECT_EQ(DecipherText(&back, form, "old-form-passw0rd"), CipherResult::kWrongPassword);
+}
+
+// A text of several megabytes handed over in pieces of every awkward size (one byte, a block less one,
+// more than the cipher's piece) gives the envelope the one-shot cipher reads: libsodium's
+// XChaCha20-Poly1305 of the whole body deciphers it, and the form is the one its body and a hash made
+// over the whole would write. Read back in pieces just as awkward, it gives the text again.
+TEST(CipherForm, PiecesMakeAndReadTheWholeTextEnvelope) {
+    const std::string text = JapaneseText(3 * 1024 * 1024 + 77, "\r\n") + std::string("\0\xff\r", 3);
+    const std::size_t sizes[] = {1, 63, 64, 65, 4095, 70001, 1, 131072, 7};
+    auto inPieces = [&](std::string_view whole) {
+        return [whole, &sizes](const CipherSink& take) {
+            std::size_t at = 0;
+            for (std::size_t i = 0; at < whole.size(); ++i) {
+                const std::size_t n = std::min(sizes[i % std::size(sizes)], whole.size() - at);
+                take(whole.substr(at, n));
+                take({});
+                at += n;
+            }
+        };
+    };
+    std::string form;
+    ASSERT_EQ(EncipherPieces(inPieces(text), text.size(), "password", kSmall,
+                             [&](std::string_view line) {
+                                 form.append(line);
+                                 form.push_back('\n');
+                             }),
+              CipherResult::kOk);
+
+    std::vector<unsigned char> body = BodyOf(form);
+    ASSERT_EQ(body.size(), (text.size() + 89 + 1) / 2 * 2);
+    EXPECT_EQ(Reform(form, body, text.size()), form) << "the hash or the digit lines differ";
+    unsigned char key[32];
+    ASSERT_EQ(crypto_pwhash(key, sizeof key, "password", 8, &body[17], kSmall.opsLimit, kSmall.memLimit,
+                            crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    const std::vector<std::string> lines = Lines(form);
+    std::string additional = lines[0] + "\n" + lines[1] + "\n";
+    additional.append(reinterpret_cast<const char*>(body.data()), 33);
+    std::string plain(text.size(), '\0');
+    unsigned long long plainLength = 0;
+    ASSERT_EQ(crypto_aead_xchacha20poly1305_ietf_decrypt(
+                  reinterpret_cast<unsigned char*>(plain.data()), &plainLength, nullptr, &body[57], text.size() + 16,
+                  reinterpret_cast<const unsigned char*>(additional.data()), additional.size(), &body[33], key),
+              0);
+    EXPECT_TRUE(plain == text);
+
+    std::string back;
+    std::size_t pieces = 0;
+    ASSERT_EQ(DecipherPieces(inPieces(form), "password",
+                             [&](std::string_view piece) {
+                                 back.append(piece);
+                                 ++pieces;
+                             }),
+              CipherResult::kOk);
+    EXPECT_TRUE(back == text);
+    EXPECT_GT(pieces, 10u) << "the text came whole, not in pieces";
+    // A source that hands over other than the length it promised makes no form.
+    EXPECT_EQ(EncipherPieces(inPieces(text), text.size() + 1, "password", kSmall, [](std::string_view) {}),
+              CipherResult::kDamaged);
+}
+
 // ---- Whole-text conversions and counts -------------------------------------------------------------
 
 class DocCommandsTest : public DocTest {

@@ -3,6 +3,9 @@
 // conversions, and the cipher commands with their password dialog driven through its control numbers.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -419,6 +422,8 @@ TEST_F(DocCommandsViewTest, NoCoreDumpHoldsAPasswordOrADecipheredTextAndNoHistor
     view->SendMessage(WM_COMMAND, CZukaView::kIdSelectAll, 0);
     view->SendMessage(WM_COMMAND, CZukaView::kIdCopy, 0);
     EXPECT_FALSE(IsClipboardFormatAvailable(ignore)) << "the enciphered form is no secret";
+    const char* const hint = "x-kde-passwordManagerHint";
+    EXPECT_FALSE(QGuiApplication::clipboard()->mimeData()->hasFormat(hint));
 
     dumpableWhileAsked = true;
     AnswerPassword(password, "", true, [&](CCryptPasswordDlg&) { dumpableWhileAsked = ProcessDumpable(); });
@@ -430,6 +435,8 @@ TEST_F(DocCommandsViewTest, NoCoreDumpHoldsAPasswordOrADecipheredTextAndNoHistor
     view->SendMessage(WM_COMMAND, CZukaView::kIdSelectAll, 0);
     view->SendMessage(WM_COMMAND, CZukaView::kIdCopy, 0);
     EXPECT_TRUE(IsClipboardFormatAvailable(ignore));
+    // The desktop's clipboard managers read their own form of the request.
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(hint), QByteArray("secret"));
     EXPECT_TRUE(messages.texts.empty());
     // The clipboard's blocks go with its next emptying.
     ASSERT_TRUE(OpenClipboard(nullptr));
@@ -466,6 +473,108 @@ TEST_F(DocCommandsViewTest, MemoryRefusedToACipherCommandLeavesTheTextAndSaysSo)
             ASSERT_TRUE(Text(doc->m_lines).starts_with("Zuka encrypted text ver 2.0"));
         }
     }
+}
+
+// The edits hold the password as Qt's own characters: when the dialog ends they are empty, and the
+// characters they held (a copy taken while the dialog ran shares them) are overwritten, after OK as
+// after Cancel.
+TEST_F(DocCommandsViewTest, PasswordEditsAreEmptiedAndTheirCharactersOverwritten) {
+    CZukaView* view = Show("plain text\r\n", 0, 4, "edits.txt");
+    ASSERT_NE(view, nullptr);
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        QString password, confirm;
+        QLineEdit* edits[2] = {};
+        AnswerPassword("s3cret-pass", "s3cret-pass", ok, [&](CCryptPasswordDlg& dlg) {
+            edits[0] = qobject_cast<QLineEdit*>(dlg.GetDlgItem(kCryptPasswordEdit)->GetInputWidget());
+            edits[1] = qobject_cast<QLineEdit*>(dlg.GetDlgItem(kCryptConfirmEdit)->GetInputWidget());
+            ASSERT_TRUE(edits[0] && edits[1]);
+            password = edits[0]->text();
+            confirm = edits[1]->text();
+            // Still the dialog's: the edits are emptied once it ends.
+            EXPECT_EQ(password, QString("s3cret-pass"));
+        });
+        view->OnEncryptText();
+        Pump();
+        ASSERT_EQ(password.size(), 11);
+        EXPECT_EQ(password, QString(11, QChar(0)));
+        EXPECT_EQ(confirm, QString(11, QChar(0)));
+        EXPECT_EQ(Text(doc->m_lines).starts_with("Zuka encrypted text ver 2.0"), ok);
+    }
+}
+
+// While a cipher command works, from the password's OK until the text is replaced, the wait cursor
+// shows: the replacement of a large text is most of the wait.
+TEST_F(DocCommandsViewTest, TheWaitCursorShowsUntilTheTextIsReplaced) {
+    struct Watcher : HarnessServices {
+        void UpdateDocumentNode(CChildFrame*, CZukaDoc*, const std::string&, const std::string&) override {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            waiting.push_back(cursor && cursor->shape() == Qt::WaitCursor);
+        }
+        std::vector<bool> waiting;
+    } watcher;
+    CZukaView* view = Show("plain text\r\n", 0, 4, "wait.txt");
+    ASSERT_NE(view, nullptr);
+    ZukaApp().services = &watcher;
+    for (const bool encipher : {true, false}) {
+        SCOPED_TRACE(encipher ? "encipher" : "decipher");
+        watcher.waiting.clear();
+        doc->SetModifiedFlag(FALSE);
+        AnswerPassword("s3cret-pass", encipher ? "s3cret-pass" : "");
+        if (encipher) view->OnEncryptText();
+        else view->OnDecryptText();
+        Pump();
+        ASSERT_FALSE(watcher.waiting.empty()) << "the replacement did not mark the document modified";
+        EXPECT_TRUE(watcher.waiting.front());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(Text(doc->m_lines), "plain text\r\n");
+    ZukaApp().services = &services;
+}
+
+// A command whose new lines and undo step would not fit in the memory a file may take is refused as a
+// read is, before anything changes; with the memory it goes ahead. Either way the guard, never the
+// crash guard, meets the shortage.
+TEST_F(DocCommandsViewTest, TheReadersMemoryLimitRefusesACipherCommand) {
+    std::string text;
+    while (text.size() < 64 * 1024) text += Sjis("暗号化のテストです。日本語の文章、かなカナ。\r\n");
+    CZukaView* view = Show(text, 0, 4, "limit.txt");
+    ASSERT_NE(view, nullptr);
+    const std::string password = "s3cret-pass";
+    struct Case {
+        const char* what;
+        bool encipher;
+        std::uint64_t limit;  // in times the text
+        bool refused;
+    };
+    const Case cases[] = {
+        {"encipher, twice the text", true, 2, true},
+        {"encipher, six times the text", true, 6, false},
+        {"decipher, twice the text", false, 2, true},
+        {"decipher, six times the text", false, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = Text(doc->m_lines);
+        const int undoSteps = doc->m_undo.GetRecordCount();
+        MessageLog messages;
+        ZukaApp().memoryLimit = c.limit * text.size();
+        AnswerPassword(password, c.encipher ? password : "");
+        if (c.encipher) view->OnEncryptText();
+        else view->OnDecryptText();
+        Pump();
+        ZukaApp().memoryLimit = 0;
+        if (c.refused) {
+            EXPECT_EQ(Text(doc->m_lines), before);
+            EXPECT_EQ(doc->m_undo.GetRecordCount(), undoSteps);
+            ASSERT_EQ(messages.texts.size(), 1u);
+            EXPECT_EQ(messages.texts[0], Sjis("メモリが不足しています。"));
+        } else {
+            EXPECT_TRUE(messages.texts.empty());
+            EXPECT_EQ(Text(doc->m_lines).starts_with("Zuka encrypted text ver 2.0"), c.encipher);
+        }
+    }
+    EXPECT_EQ(Text(doc->m_lines), text);
 }
 
 TEST_F(DocCommandsViewTest, EncipherSaveReopenDecipherGivesTheOriginalBytes) {
