@@ -1073,8 +1073,8 @@ CRegTransaction::CRegTransaction() : m_open(true) {
             h.txnOpen = exec(h.db, "BEGIN IMMEDIATE");
             if (!h.txnOpen) noteWriteError(h);
         }
-        // A file that takes no write is told of now, and the scope's writes go to the copy in memory
-        // as one transaction still; its Commit fails all the same.
+        // A file that takes no write is told of now, and the scope's writes go to the copy in memory,
+        // as one transaction still; its Commit reports the failure all the same.
         if (h.failurePending) {
             settleFailure(h, true);
             h.txnOpen = h.db && exec(h.db, "BEGIN IMMEDIATE");
@@ -1096,10 +1096,13 @@ bool CRegTransaction::Commit() {
         h.txnOpen = false;
         h.txnCheckedKey = 0;
         h.txnLastRead.valid = false;
-        // A write that the file failed takes the rest of the scope with it: no part of a save is kept.
-        ok = h.failures == m_failures && exec(h.db, "COMMIT");
+        // On the file, a write the file failed takes the rest of the scope with it: no part of a save is
+        // kept. In the copy in memory (the file failed as the scope began) the writes stay for the run,
+        // and the scope fails all the same.
+        const bool failed = h.failures != m_failures;
+        ok = (h.inMemory || !failed) && exec(h.db, "COMMIT");
         if (!ok) {
-            if (h.failures == m_failures) noteWriteError(h);
+            if (!failed) noteWriteError(h);
             exec(h.db, "ROLLBACK");
         }
     }

@@ -635,6 +635,9 @@ TEST_P(UnwritableHive, AFailedWriteNamesThePathAndTheReasonOnceAndKeepsNothingOf
                 WriteProfileString("Settings", "big", big.c_str());
                 WriteProfileString("Settings", "after", "1");
                 EXPECT_FALSE(save.Commit()) << "a failed save is not reported as saved";
+                // Refused as it began, the save is kept in memory for the run; failed at its commit,
+                // nothing of it is kept anywhere.
+                EXPECT_EQ(GetProfileString("Settings", "after", ""), name == "full" ? "" : "1");
             } else {
                 EXPECT_FALSE(WriteProfileString("Settings", "big", big.c_str()));
             }
