@@ -58,6 +58,14 @@ struct Hive {
     // The hive is a copy in memory of what the file held (or nothing): the file could not be
     // written or read, and nothing of this process's changes reaches it.
     bool inMemory = false;
+    // The file of the hive and its folder, checked before each write.
+    std::string folder, path;
+    // A write found the file unwritable (full, read-only, locked, failing): the first such failure,
+    // with the path its reason is about, waits to be told until no statement of the call is in use
+    // (settleFailure). `failures` counts them, so that a transaction in which one happened fails.
+    bool failurePending = false;
+    std::string failedShown, failedReason;
+    unsigned failures = 0;
     std::unordered_map<const char*, sqlite3_stmt*> statements;
     std::unordered_map<ULONG_PTR, std::int64_t> keys;  // open key handles
     // Subkey paths walked already, by the id of the key they start from and their folded path, to the
@@ -105,10 +113,17 @@ void releaseHive(Hive& h) {
     for (std::function<void()>& action : waiting) action();
 }
 
+void settleFailure(Hive& h, bool goOn);
+
+// Held for the length of a registry call. Its end is the first moment nothing of the call uses a
+// statement any more, and so where a failure of the file it met is told.
 class HiveLock {
 public:
     explicit HiveLock(Hive& h) : m_hive(h) { holdHive(h); }
-    ~HiveLock() { releaseHive(m_hive); }
+    ~HiveLock() {
+        if (t_holdDepth == 1) settleFailure(m_hive, true);
+        releaseHive(m_hive);
+    }
     HiveLock(const HiveLock&) = delete;
     HiveLock& operator=(const HiveLock&) = delete;
 
@@ -384,6 +399,58 @@ bool openCopy(Hive& h, const std::string& path, const std::string& shown, const 
     return true;
 }
 
+// Codes by which SQLite says the hive's file took no write: the device is full, the system refused or
+// failed the write, or another program held the write lock beyond the busy time-out.
+bool fileFailure(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_BUSY: return true;
+        default: return false;
+    }
+}
+
+void noteFailure(Hive& h, const std::string& shown, const std::string& reason) {
+    ++h.failures;
+    if (h.failurePending) return;
+    h.failurePending = true;
+    h.failedShown = shown;
+    h.failedReason = reason;
+}
+
+// After a failed write to the file: kept when the file was the cause (not a refused value, say).
+void noteWriteError(Hive& h) {
+    if (h.inMemory || !h.db) return;
+    const int rc = sqlite3_extended_errcode(h.db);
+    if (fileFailure(rc)) noteFailure(h, h.path, reasonOf(h.db, rc));
+}
+
+// Before a write to the file: true (the failure kept) when the file system is read-only or the bits
+// of the file or its folder say the file is not to be written. Root could write it anyway, and a
+// descriptor opened earlier still would: what the user made read-only during the run stays so.
+bool refuseWrite(Hive& h) {
+    if (h.inMemory || !h.db || h.path.empty()) return false;
+    std::string shown;
+    const std::string reason = readOnlyReason(h.folder, h.path, shown);
+    if (reason.empty()) return false;
+    noteFailure(h, shown, reason);
+    return true;
+}
+
+// Tells the user, once, of the failure a write met, with the path and the system's reason, then (with
+// `goOn`) goes on with a copy in memory of what the file holds: the file is left as it is, and this
+// process's changes from then on are kept for the run only, as at a start that cannot write. Not inside
+// a CRegTransaction, nor while a statement is in use: the connection is replaced.
+void settleFailure(Hive& h, bool goOn) {
+    if (!h.failurePending || h.depth > 0) return;
+    h.failurePending = false;
+    tell("設定ファイル " + h.failedShown + " に書き込めません (" + h.failedReason + ")。設定の変更は保存されません。");
+    if (goOn) openCopy(h, h.path, "", "");
+}
+
 // This process's id, asked by every registry call to tell an inherited connection: kept here rather
 // than asked of the system each time, and taken anew in the child of every fork before it runs on.
 std::atomic<pid_t> g_pid{0};
@@ -415,6 +482,7 @@ bool ensureOpen(Hive& h) {
         h.paths.clear();
         h.lockFd = -1;
         h.inMemory = false;
+        h.failurePending = false;
     }
     const auto opened = [&h] {
         h.pid = processId();
@@ -431,6 +499,8 @@ bool ensureOpen(Hive& h) {
         return opened();
     }
     std::string path = folder + "/registry.sqlite";
+    h.folder = folder;
+    h.path = path;
     std::string shown;
     if (std::string reason = readOnlyReason(folder, path, shown); !reason.empty()) return copy(path, shown, reason);
     const std::string lockPath = folder + "/registry.lock";
@@ -564,6 +634,13 @@ Stmt statement(Hive& h, const char* sql) {
     return Stmt(st);
 }
 
+// Steps a statement that changes the hive; false, the cause kept when it was the file, on a failure.
+bool stepWrite(Hive& h, sqlite3_stmt* st) {
+    if (sqlite3_step(st) == SQLITE_DONE) return true;
+    noteWriteError(h);
+    return false;
+}
+
 void bindText(sqlite3_stmt* st, int index, const std::string& s) {
     sqlite3_bind_blob(st, index, s.data(), static_cast<int>(s.size()), SQLITE_TRANSIENT);
 }
@@ -589,7 +666,10 @@ public:
     explicit WriteScope(Hive& h) : m_hive(h) {
         h.txnLastRead.valid = false;
         endReadScope(h);
-        m_own = !h.txnOpen && exec(h.db, "BEGIN IMMEDIATE");
+        m_own = false;
+        if (h.txnOpen || refuseWrite(h)) return;
+        m_own = exec(h.db, "BEGIN IMMEDIATE");
+        if (!m_own) noteWriteError(h);
     }
     // A failed statement can roll the whole open transaction back (a RAISE(ROLLBACK), a full disk);
     // the writes after it would then each commit alone and leave half a save, so they fail too and
@@ -599,6 +679,7 @@ public:
         if (!m_own) return true;
         m_own = false;
         if (exec(m_hive.db, "COMMIT")) return true;
+        noteWriteError(m_hive);
         exec(m_hive.db, "ROLLBACK");
         return false;
     }
@@ -786,7 +867,7 @@ LONG RegCreateKeyEx(HKEY key, const char* subKey, DWORD, char*, DWORD, REGSAM, v
         sqlite3_bind_int64(st, 1, id);
         bindText(st, 2, part);
         bindText(st, 3, fold(part));
-        if (sqlite3_step(st) != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+        if (!stepWrite(h, st)) return ERROR_REGISTRY_IO_FAILED;
         id = sqlite3_last_insert_rowid(h.db);
         created = true;
         // It may be remembered as missing, and the data version moves only at the commit.
@@ -876,7 +957,7 @@ LONG RegSetValueEx(HKEY key, const char* name, DWORD, DWORD type, const BYTE* da
     bindText(st, 3, fold(valueName));
     sqlite3_bind_int64(st, 4, type);
     bindText(st, 5, bytes);
-    if (sqlite3_step(st) != SQLITE_DONE || !write.commit()) return ERROR_REGISTRY_IO_FAILED;
+    if (!stepWrite(h, st) || !write.commit()) return ERROR_REGISTRY_IO_FAILED;
     return ERROR_SUCCESS;
 }
 
@@ -892,7 +973,7 @@ LONG RegDeleteValue(HKEY key, const char* name) {
     if (!st) return ERROR_REGISTRY_IO_FAILED;
     sqlite3_bind_int64(st, 1, id);
     bindText(st, 2, fold(name ? name : ""));
-    if (sqlite3_step(st) != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+    if (!stepWrite(h, st)) return ERROR_REGISTRY_IO_FAILED;
     bool deleted = sqlite3_changes(h.db) > 0;
     if (!write.commit()) return ERROR_REGISTRY_IO_FAILED;
     return deleted ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
@@ -927,7 +1008,7 @@ LONG RegDeleteKey(HKEY key, const char* subKey) {
         st = statement(h, sql);
         if (!st) return ERROR_REGISTRY_IO_FAILED;
         sqlite3_bind_int64(st, 1, id);
-        if (sqlite3_step(st) != SQLITE_DONE) return ERROR_REGISTRY_IO_FAILED;
+        if (!stepWrite(h, st)) return ERROR_REGISTRY_IO_FAILED;
     }
     return write.commit() ? ERROR_SUCCESS : ERROR_REGISTRY_IO_FAILED;
 }
@@ -985,12 +1066,23 @@ BOOL RegPostAfterCommit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 CRegTransaction::CRegTransaction() : m_open(true) {
     Hive& h = hive();
     holdHive(h);
-    if (h.depth++ == 0 && ensureOpen(h)) {
+    m_failures = h.failures;
+    if (h.depth == 0 && ensureOpen(h)) {
         endReadScope(h);
-        h.txnOpen = exec(h.db, "BEGIN IMMEDIATE");
+        if (!refuseWrite(h)) {
+            h.txnOpen = exec(h.db, "BEGIN IMMEDIATE");
+            if (!h.txnOpen) noteWriteError(h);
+        }
+        // A file that takes no write is told of now, and the scope's writes go to the copy in memory,
+        // as one transaction still; its Commit reports the failure all the same.
+        if (h.failurePending) {
+            settleFailure(h, true);
+            h.txnOpen = h.db && exec(h.db, "BEGIN IMMEDIATE");
+        }
         h.txnCheckedKey = 0;
         h.txnLastRead.valid = false;
     }
+    ++h.depth;
 }
 
 CRegTransaction::~CRegTransaction() { Commit(); }
@@ -1004,9 +1096,18 @@ bool CRegTransaction::Commit() {
         h.txnOpen = false;
         h.txnCheckedKey = 0;
         h.txnLastRead.valid = false;
-        ok = exec(h.db, "COMMIT");
-        if (!ok) exec(h.db, "ROLLBACK");
+        // On the file, a write the file failed takes the rest of the scope with it: no part of a save is
+        // kept. In the copy in memory (the file failed as the scope began) the writes stay for the run,
+        // and the scope fails all the same.
+        const bool failed = h.failures != m_failures;
+        ok = (h.inMemory || !failed) && exec(h.db, "COMMIT");
+        if (!ok) {
+            if (!failed) noteWriteError(h);
+            exec(h.db, "ROLLBACK");
+        }
     }
+    if (h.depth == 0) settleFailure(h, true);
+    ok = ok && h.failures == m_failures;
     releaseHive(h);
     return ok;
 }
@@ -1025,9 +1126,16 @@ CRegReadScope::~CRegReadScope() {
     if (h.db) endReadScope(h);
 }
 
+BOOL RegHiveUnwritable() {
+    Hive& h = hive();
+    HiveLock lock(h);
+    return h.inMemory || h.failurePending;
+}
+
 void RegCloseHive() {
     Hive& h = hive();
     HiveLock lock(h);
+    settleFailure(h, false);
     if (h.db && h.pid == processId()) forgetConnection(h);
     h.db = nullptr;
     h.keys.clear();

@@ -68,6 +68,7 @@ public:
 
 private:
     bool m_open;
+    unsigned m_failures;  // the hive's count of failed writes when the scope began
 };
 
 // Makes the registry reads from construction to destruction share one read transaction, so that a
@@ -90,6 +91,12 @@ private:
 // it tells (another instance reloading its settings, say) reads what was written; at once when no
 // scope is open. Posted whether or not the commit succeeded: reading again what is there is harmless.
 BOOL RegPostAfterCommit(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// TRUE once this process's hive is a copy in memory because its file takes no writes (it is full,
+// read-only, locked by another program, failing; or it could not be used at start-up): the user is
+// told so, or is about to be, with the file's path and the system's reason, and this process's changes
+// are kept for the run only. A caller whose write failed then adds no message of its own.
+BOOL RegHiveUnwritable();
 
 // Closes this process's connection to the hive; the next registry call opens it again (with the
 // configuration folder in force then).

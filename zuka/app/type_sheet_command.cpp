@@ -49,7 +49,7 @@ StoredTypesResult ApplySheetToStoredTypes(const CZukaPropertySheet& sheet, const
     }
     RegCloseKey(settings);
     if (!committed) {
-        AfxMessageBox(kRegistryWriteFailed);
+        ReportRegistryWriteFailed();
         return StoredTypesResult::WriteFailed;
     }
     return StoredTypesResult::Stored;
@@ -76,7 +76,7 @@ void ApplyTypeSheet(const CZukaPropertySheet& sheet, int scope, CTypeProp& recor
             ++open->m_generation;
             CopyFromSheet(*open->GetTypeProp(), sheet, activePage, open);
         }
-        if (!transaction.Commit()) AfxMessageBox(kRegistryWriteFailed);
+        if (!transaction.Commit()) ReportRegistryWriteFailed();
         break;
     }
     case kScopeAll:

@@ -913,6 +913,24 @@ bool CCharsetDetector::SkipValidUtf8(const unsigned char* data, std::size_t leng
                 i += 16;
                 continue;
             }
+            // ASCII mixed with three-byte sequences (Japanese text with its blanks, digits and
+            // punctuation): every continuation byte must be one of the two after a lead byte, and every
+            // byte after a lead one. A sequence begun in the last two bytes waits for the next block.
+            const unsigned lead = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xF0))),
+                                                 _mm_set1_epi8(static_cast<char>(0xE0)))));
+            const unsigned cont = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))),
+                                                 _mm_set1_epi8(static_cast<char>(0x80)))));
+            const unsigned ascii = ~static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFF;
+            const unsigned late = lead & 0xC000;
+            const unsigned limit = late ? static_cast<unsigned>(__builtin_ctz(late)) : 16;
+            const unsigned within = (1u << limit) - 1;
+            const unsigned expected = ((lead & within) << 1 | (lead & within) << 2);
+            if (((ascii | lead | cont) & within) == within && (cont & within) == expected && (expected & ~within) == 0) {
+                i += limit;
+                continue;
+            }
         }
 #endif
         if (i + 11 < length) {
@@ -954,9 +972,33 @@ bool CCharsetDetector::SkipValidEuc(const unsigned char* data, std::size_t lengt
         if (i + 19 < length) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
             const __m128i in = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, low), v), _mm_cmpeq_epi8(_mm_min_epu8(v, high), v));
-            if (_mm_movemask_epi8(in) == 0xFFFF || _mm_movemask_epi8(v) == 0) {
+            const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(in));
+            if (high == 0xFFFF || _mm_movemask_epi8(v) == 0) {
                 i += 16;
                 continue;
+            }
+            // ASCII mixed with two-byte characters: each run of bytes 0xA1-0xFE is whole characters
+            // when its length is even. A run reaching the block's end waits for the next block.
+            if ((high | (~static_cast<unsigned>(_mm_movemask_epi8(v)) & 0xFFFF)) == 0xFFFF) {
+                unsigned runs = high, advance = 16;
+                bool whole = true;
+                while (runs) {
+                    const unsigned start = static_cast<unsigned>(__builtin_ctz(runs));
+                    const unsigned run = static_cast<unsigned>(__builtin_ctz(~(runs >> start)));
+                    if (start + run >= 16) {
+                        advance = start;
+                        break;
+                    }
+                    if (run & 1) {
+                        whole = false;
+                        break;
+                    }
+                    runs &= ~(((1u << run) - 1) << start);
+                }
+                if (whole) {
+                    i += advance;
+                    continue;
+                }
             }
         }
 #endif

@@ -46,6 +46,10 @@ namespace {
 // The plain pattern in EUC-JP and in UTF-8 bytes, when lines of such files that lack those bytes cannot
 // match once converted (see RawPatternFor); empty when they could.
 std::string g_grepRawPattern[2];
+// The plain pattern when its bytes are the same in Shift-JIS, EUC-JP and UTF-8 (ASCII with both raw
+// forms above) and no word boundary is asked for: a count of its lines may then need no code at all
+// (CountLinesAlikeInEveryCode). Empty otherwise.
+std::string g_grepAnyCodePattern;
 
 // can't open '%s'.
 constexpr const char* kCannotOpenFormat = "can't open '%s'.";
@@ -258,6 +262,7 @@ BOOL SetUpGrepSearch(const char* pattern, int flags, GrepMatchCallback matchCall
     g_grepFolderCallback = folderCallback;
     g_patternErrorText.clear();
     for (std::string& raw : g_grepRawPattern) raw.clear();
+    g_grepAnyCodePattern.clear();
     g_grepFind = std::make_unique<CZkFind>();
     if (!g_grepFind->setup(pattern ? pattern : "", flags)) {
         g_patternErrorText = g_grepFind->m_errorMessage;
@@ -267,6 +272,9 @@ BOOL SetUpGrepSearch(const char* pattern, int flags, GrepMatchCallback matchCall
     if (!(flags & (FIND_REGEX | FIND_FUZZY_MASK))) {
         g_grepRawPattern[0] = RawPatternFor(kGrepEuc, pattern);
         g_grepRawPattern[1] = RawPatternFor(kGrepUtf8, pattern);
+        if (!g_grepRawPattern[0].empty() && g_grepRawPattern[0] == pattern && g_grepRawPattern[1] == pattern &&
+            !(flags & (FIND_WORD_START | FIND_WORD_END)))
+            g_grepAnyCodePattern = pattern;
     }
     return TRUE;
 }
@@ -604,12 +612,17 @@ bool HasCodedBytes(const char* p, const char* end) {
 }
 
 // The code of the whole file as the reader detects it: the detection walk over the file from its
-// first byte until it decides, or to the end. The file's first `headLength` bytes may be at hand in
-// `head`; the rest is read from `from` on.
-BYTE DetectFileCode(int fd, const char* head, size_t headLength, off_t from) {
+// first byte until it decides, or to the end. The file's first bytes may be at hand where they were read:
+// `headLength` of them in `head`, then a Ctrl+Z the reader took off their end (`ctrlZ`); the rest is read
+// from `from` on.
+BYTE DetectFileCode(int fd, const char* head, size_t headLength, bool ctrlZ, off_t from) {
     thread_local std::vector<unsigned char> chunk(64 * 1024);
     CCharsetDetector detector;
     if (headLength) detector.Feed(reinterpret_cast<const unsigned char*>(head), headLength);
+    if (headLength && ctrlZ) {
+        static const unsigned char kCtrlZ = 0x1A;
+        detector.Feed(&kCtrlZ, 1);
+    }
     for (off_t at = headLength ? from : 0; !detector.Decided();) {
         ssize_t n;
         do n = ::pread(fd, chunk.data(), chunk.size(), at);
@@ -700,6 +713,28 @@ size_t CodeBoundary(BYTE code, const char* data, size_t pos, size_t limit, std::
 }
 
 // ---- The search ----------------------------------------------------------------------------------
+
+// Complete lines of a file that is not JIS (no ESC) nor UTF-16 (no mark), as they were read, and a pattern
+// whose bytes are the same in every code: how many lines hold it, or -1 when that may depend on the code.
+// A place of the pattern right after a byte below 0x80 (or at a line's start) begins a character in
+// Shift-JIS, where that byte is a character or the last byte of one, and in EUC-JP and UTF-8, where an
+// ASCII byte is always a character of its own; their lines then match in each of them. Only the first
+// place in each line is looked at: after a byte of 0x80 or above it may be a Shift-JIS trail byte, and
+// the count is left to the search of the detected code.
+int CountLinesAlikeInEveryCode(const char* begin, const char* end, const std::string& pattern) {
+    int count = 0;
+    for (const char* p = begin; p < end;) {
+        const char* at = FindBytes(p, end, pattern);
+        if (!at) break;
+        if (at > begin && static_cast<unsigned char>(at[-1]) >= 0x80) return -1;
+        ++count;
+        // The line ends at its first CR or LF: a CR alone ends a line too.
+        const char* lf = FindByte(at, end, '\n');
+        const char* cr = FindByte(at, lf, '\r');
+        p = cr + 1;
+    }
+    return count;
+}
 
 // The matching lines of [begin, end), complete lines in Shift-JIS ending in LF, with a readable byte
 // at end. Every search starts at a line start, which is where ^ matches. Unless `numbered`, the lines
@@ -812,19 +847,20 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
     }
     reader.SetWide(wide);
     const size_t unit = wide ? 2 : 1;
+    // Only counted, with a pattern the same in every code, and the whole file in the block without an
+    // ESC: its lines may be counted without knowing the code (CountLinesAlikeInEveryCode).
+    const bool anyCode = undecided && !numbered && !g_grepAnyCodePattern.empty() && !reader.Sparse() &&
+                         reader.Offset() >= st.st_size && !std::memchr(reader.data(), 0x1B, reader.length());
     // Detection over the whole file, as the reader detects, once bytes whose reading depends on the
     // code are to be searched; until then the text reads the same in every code.
     bool atFileStart = true;  // the block holds the file's bytes from its first one, as read
     auto decide = [&](const char* raw, size_t n) {
         if (undecided && HasCodedBytes(raw, raw + n)) {
             // The block read first is walked where it lies; a Ctrl+Z taken off its end is the file's too.
-            if (atFileStart && !reader.Sparse()) {
-                std::string head(reader.data(), reader.length());
-                if (reader.DroppedCtrlZ()) head += '\x1a';
-                code = DetectFileCode(fd, head.data(), head.size(), reader.Offset());
-            } else {
-                code = DetectFileCode(fd, nullptr, 0, 0);
-            }
+            if (atFileStart && !reader.Sparse())
+                code = DetectFileCode(fd, reader.data(), reader.length(), reader.DroppedCtrlZ(), reader.Offset());
+            else
+                code = DetectFileCode(fd, nullptr, 0, false, 0);
             if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
             undecided = false;
         }
@@ -922,21 +958,27 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
         if (start < complete) {
             char* lines = data + start;
             const size_t n = complete - start;
-            // Detection reads the line ends as the file has them: first, then they are made LF.
-            decide(lines, n);
-            if (!wide) MakeLinesEndInLf(lines, n);
-            if (inPlace()) {
-                const char saved = lines[n];
-                lines[n] = '\0';
-                count += SearchLines(find, path.c_str(), lines, lines + n, numbered);
-                lines[n] = saved;
-            } else if ((code == kGrepEuc || code == kGrepUtf8) && !g_grepRawPattern[code == kGrepUtf8].empty()) {
-                count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], lines,
-                                        lines + n, converted, numbered);
+            const int alike = anyCode ? CountLinesAlikeInEveryCode(lines, lines + n, g_grepAnyCodePattern) : -1;
+            if (alike >= 0) {
+                count += alike;
             } else {
-                convert(lines, n, std::string());
-                if (wide) MakeLinesEndInLf(converted.data(), converted.size());
-                count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size(), numbered);
+                // Detection reads the line ends as the file has them: first, then they are made LF.
+                decide(lines, n);
+                if (!wide) MakeLinesEndInLf(lines, n);
+                if (inPlace()) {
+                    const char saved = lines[n];
+                    lines[n] = '\0';
+                    count += SearchLines(find, path.c_str(), lines, lines + n, numbered);
+                    lines[n] = saved;
+                } else if ((code == kGrepEuc || code == kGrepUtf8) && !g_grepRawPattern[code == kGrepUtf8].empty()) {
+                    count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], lines,
+                                            lines + n, converted, numbered);
+                } else {
+                    convert(lines, n, std::string());
+                    if (wide) MakeLinesEndInLf(converted.data(), converted.size());
+                    count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size(),
+                                         numbered);
+                }
             }
         }
         // A last line without a line end was searched whole: the file ends there.

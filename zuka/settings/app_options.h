@@ -137,6 +137,9 @@ inline constexpr const char* kRegistryInvalid =
 inline constexpr const char* kRegistryWriteFailed =
     "\x83\x8c\x83\x57\x83\x58\x83\x67\x83\x8a\x82\xd6\x82\xcc\x8f\x91\x82\xab\x8d\x9e\x82\xdd\x82\xc9\x8e\xb8"
     "\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42" /* レジストリへの書き込みに失敗しました。 */;
+// Shows kRegistryWriteFailed after a failed settings write, unless the failure was that of the hive's
+// file (full, read-only, locked): the registry tells that itself, with the path and the system's reason.
+void ReportRegistryWriteFailed();
 
 struct AppOptionDwordDef {
     const char* key;

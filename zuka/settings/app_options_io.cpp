@@ -32,6 +32,10 @@ bool ParseRect(const std::string& text, int (&numbers)[4]) {
 
 }  // namespace
 
+void ReportRegistryWriteFailed() {
+    if (!RegHiveUnwritable()) AfxMessageBox(kRegistryWriteFailed);
+}
+
 bool CAppOptions::GetRwxDirectory(HKEY settingsKey, std::string& dir) {
     std::string stored;
     // The string rows store "rwxDirectory" empty until a folder is chosen; an empty one would put the
@@ -80,7 +84,7 @@ void CAppOptions::SaveResWordSets(HKEY settingsKey) {
         if (SjisToOs(dir, os)) (void)mkdir(os.c_str(), 0700);
     }
     for (const auto& [name, set] : resWordSets.Sets()) WriteSetFile(dir, name, *set);
-    if (!SetString(settingsKey, "setNames", resWordSets.JoinedNames())) AfxMessageBox(kRegistryWriteFailed);
+    if (!SetString(settingsKey, "setNames", resWordSets.JoinedNames())) ReportRegistryWriteFailed();
 }
 
 bool CAppOptions::LoadFromRegistry(HKEY settingsKey) {
@@ -124,7 +128,7 @@ bool CAppOptions::LoadFromRegistry(HKEY settingsKey) {
 bool CAppOptions::SaveToRegistry(HKEY settingsKey) {
     // One commit, so that another instance never reloads a half-written record.
     CRegTransaction transaction;
-    auto failed = [] { AfxMessageBox(kRegistryWriteFailed); };
+    auto failed = [] { ReportRegistryWriteFailed(); };
     if (!SetDword(settingsKey, "appOptions", appOptions)) failed();
     for (const AppOptionStringDef* row = g_appOptionStringDefs; row->key; ++row) {
         if (!SetString(settingsKey, row->key, this->*row->field)) {
@@ -201,7 +205,7 @@ void CAppOptions::ReadSection(CSettingsTextReader& file) {
             const std::int32_t rect[4] = {n[0], n[2], n[1], n[3]};  // stored as left, top, right, bottom
             if (RegSetValueEx(key, "DefaultWinRect", 0, REG_BINARY, reinterpret_cast<const BYTE*>(rect),
                               sizeof rect) != ERROR_SUCCESS)
-                AfxMessageBox(kRegistryWriteFailed);
+                ReportRegistryWriteFailed();
             RegCloseKey(key);
         }
     }

@@ -103,7 +103,7 @@ bool CAppSettings::SaveSettings() {
     HKEY key = OpenSettingsKey();
     if (!key) return false;
     options.SaveToRegistry(key);
-    if (types && !types->SaveAliasMap(key)) AfxMessageBox(kRegistryWriteFailed);
+    if (types && !types->SaveAliasMap(key)) ReportRegistryWriteFailed();
     RegCloseKey(key);
     SaveFindHistory();
     for (const SavedHistory& h : kSavedHistories) (this->*h.list).SaveToProfile(h.section, h.entryFormat);
@@ -114,7 +114,7 @@ bool CAppSettings::SaveSettings() {
     WriteProfileInt("Settings", "mmcp", mmcp ? 1 : 0);
     // Nothing of the save is kept when its commit fails: say so rather than report it saved.
     if (!transaction.Commit()) {
-        AfxMessageBox(kRegistryWriteFailed);
+        ReportRegistryWriteFailed();
         return false;
     }
     return true;

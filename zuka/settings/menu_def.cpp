@@ -410,7 +410,7 @@ BOOL CMenuDefSet::SaveToRegistry() const {
     m_root->AppendBytes(bytes);
     if (RegSetValueEx(key, "menu1.2", 0, REG_BINARY, bytes.data(), static_cast<DWORD>(bytes.size())) !=
         ERROR_SUCCESS)
-        AfxMessageBox(kRegistryWriteFailed);
+        ReportRegistryWriteFailed();
     RegCloseKey(key);
     return TRUE;
 }

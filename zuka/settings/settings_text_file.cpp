@@ -194,7 +194,7 @@ bool ReadSettingsText(SettingsTextContext& app, std::string_view text) {
                 app.types->ReadAliasSection(reader);
                 // Stored at once, as the keys and menus are, even when nothing else read asks for a save.
                 if (HKEY key = OpenSettingsKey()) {
-                    if (!app.types->SaveAliasMap(key)) AfxMessageBox(kRegistryWriteFailed);
+                    if (!app.types->SaveAliasMap(key)) ReportRegistryWriteFailed();
                     RegCloseKey(key);
                 }
             }

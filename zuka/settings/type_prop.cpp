@@ -268,7 +268,7 @@ bool CTypeProp::WriteRegistryValues(HKEY key) const {
         EscapeControlChars(escaped, regscrBody[n - 1]);
         if (!SetString(key, NumberedName("regscrTitle", n).c_str(), regscrTitle[n - 1]) ||
             !SetString(key, NumberedName("regscrBody", n).c_str(), escaped)) {
-            AfxMessageBox(kRegistryWriteFailed);
+            ReportRegistryWriteFailed();
             break;
         }
     }

@@ -131,7 +131,7 @@ bool CViKeyMap::SaveToProfile() const {
         text += '\n';
     }
     if (WriteProfileString("Settings", "map", text.c_str())) return true;
-    AfxMessageBox(kRegistryWriteFailed);
+    ReportRegistryWriteFailed();
     return false;
 }
 

@@ -1,7 +1,15 @@
-// The registry hive: keys, values, names, enumeration, deletion, transactions, profile functions and
-// a damaged hive.
+// The registry hive: keys, values, names, enumeration, deletion, transactions, profile functions, a
+// damaged hive and a hive whose file stops taking writes.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <atomic>
 #include <filesystem>
@@ -13,11 +21,13 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/hooks.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
 #include "platform/base/window.h"
 #include "test_support.h"
+#include "zkutil/zkutil.h"
 
 namespace fs = std::filesystem;
 
@@ -554,5 +564,142 @@ TEST_F(Registry, ATransactionsReportAndAnnouncementArriveAfterItsCommit) {
     EXPECT_EQ(ui.MessageBoxes().size(), 2u);
     DestroyWindowHandle(plain);
 }
+
+// A hive that was written at first and then stops taking writes, as the row's name says, while the
+// process runs (as when the settings are saved at exit): a save in one transaction and a lone write
+// each fail, the user is told once with the path and the system's reason, nothing of the failed save
+// reaches the file, and later writes stay in memory without another message.
+struct UnwritableRow {
+    const char* name;
+    const char* shown;  // "store" or "folder": the path the message names
+    const char* reason;
+};
+
+class UnwritableHive : public ::testing::TestWithParam<UnwritableRow> {};
+
+TEST_P(UnwritableHive, AFailedWriteNamesThePathAndTheReasonOnceAndKeepsNothingOfIt) {
+    const UnwritableRow& row = GetParam();
+    const std::string name = row.name;
+    const std::string previousHome = testsupport::ConfigHome();
+    const DWORD previousBusy = Timeouts().registryBusyMs.load();
+    Timeouts().registryBusyMs = 300;  // another program's lock is waited for a moment only
+    const std::string big(300 * 1024, 'b');  // more than the log has room for: the file must grow
+    for (const bool inTransaction : {true, false}) {
+        SCOPED_TRACE(inTransaction ? "a save in one transaction" : "a lone write");
+        char pattern[] = "/tmp/zuka-unwritable-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        const std::string root = pattern, home = root + "/home", store = home + "/registry.sqlite";
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        bool mounted = false;
+        if (name == "full") {
+            if (mount("tmpfs", home.c_str(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
+                const int e = errno;
+                fs::remove_all(root);
+                GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(e);
+            }
+            mounted = true;
+        }
+        setenv("ZUKA_HOME", home.c_str(), 1);
+        RegCloseHive();
+        ASSERT_TRUE(WriteProfileString("Settings", "before", "1"));
+        ASSERT_FALSE(RegHiveUnwritable());
+
+        FILE* sqlite = nullptr;
+        if (name == "full") {
+            const int fd = open((home + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            const std::string block(4096, 'f');
+            while (write(fd, block.data(), block.size()) > 0) {
+            }
+            while (write(fd, block.data(), 1) > 0) {
+            }
+            close(fd);
+        } else if (name == "read-only file") {
+            ASSERT_EQ(chmod(store.c_str(), 0444), 0);
+        } else if (name == "read-only folder") {
+            ASSERT_EQ(chmod(home.c_str(), 0500), 0);
+        } else if (name == "locked") {
+            sqlite = popen(("sqlite3 '" + store + "'").c_str(), "w");
+            ASSERT_NE(sqlite, nullptr);
+            // Held once the shell has made its mark, from inside the transaction.
+            std::fprintf(sqlite, "BEGIN EXCLUSIVE;\n.shell touch '%s.held'\n", store.c_str());
+            std::fflush(sqlite);
+            for (int i = 0; i < 1000 && !fs::exists(store + ".held"); ++i) usleep(10000);
+            ASSERT_TRUE(fs::exists(store + ".held"));
+        }
+
+        {
+            CScriptedHooks ui;
+            if (inTransaction) {
+                CRegTransaction save;
+                WriteProfileString("Settings", "big", big.c_str());
+                WriteProfileString("Settings", "after", "1");
+                EXPECT_FALSE(save.Commit()) << "a failed save is not reported as saved";
+                // Refused as it began, the save is kept in memory for the run; failed at its commit,
+                // nothing of it is kept anywhere.
+                EXPECT_EQ(GetProfileString("Settings", "after", ""), name == "full" ? "" : "1");
+            } else {
+                EXPECT_FALSE(WriteProfileString("Settings", "big", big.c_str()));
+            }
+            EXPECT_TRUE(RegHiveUnwritable());
+            std::string expected;
+            zk::utf8ToSjis("設定ファイル ", std::strlen("設定ファイル "), expected);
+            expected += std::string(row.shown) == "folder" ? home : store;
+            std::string tail;
+            const std::string reason = std::string(" に書き込めません (") + row.reason + ")";
+            zk::utf8ToSjis(reason.data(), reason.size(), tail);
+            expected += tail;
+            const auto boxes = ui.MessageBoxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find(expected), std::string::npos) << boxes[0].text;
+            // From now on the changes live in memory, and nothing more is told.
+            EXPECT_TRUE(WriteProfileString("Settings", "later", "1"));
+            EXPECT_EQ(GetProfileString("Settings", "later", ""), "1");
+            EXPECT_EQ(GetProfileString("Settings", "before", ""), "1");
+            {
+                CRegTransaction again;
+                WriteProfileString("Settings", "again", "1");
+                EXPECT_TRUE(again.Commit());
+            }
+            EXPECT_EQ(ui.MessageBoxes().size(), 1u);
+        }
+
+        if (sqlite) {
+            std::fprintf(sqlite, "ROLLBACK;\n.quit\n");
+            pclose(sqlite);
+        }
+        if (name == "read-only folder") chmod(home.c_str(), 0700);
+        if (name == "read-only file") chmod(store.c_str(), 0600);
+        if (name == "full") fs::remove(home + "/filler");
+        RegCloseHive();
+        // The file holds what was written before, and nothing of what came after.
+        {
+            CScriptedHooks ui;
+            EXPECT_EQ(GetProfileString("Settings", "before", ""), "1");
+            for (const char* value : {"big", "after", "later", "again"})
+                EXPECT_EQ(GetProfileString("Settings", value, "(none)"), "(none)") << value;
+            EXPECT_FALSE(RegHiveUnwritable());
+            EXPECT_TRUE(ui.MessageBoxes().empty());
+        }
+        RegCloseHive();
+        if (mounted) umount2(home.c_str(), MNT_DETACH);
+        fs::remove_all(root);
+    }
+    setenv("ZUKA_HOME", previousHome.c_str(), 1);
+    Timeouts().registryBusyMs = previousBusy;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, UnwritableHive,
+    ::testing::Values(UnwritableRow{"full", "store", "No space left on device"},
+                      UnwritableRow{"read-only file", "store", "Permission denied"},
+                      UnwritableRow{"read-only folder", "folder", "Permission denied"},
+                      UnwritableRow{"locked", "store", "database is locked"}),
+    [](const ::testing::TestParamInfo<UnwritableRow>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ' || c == '-') c = '_';
+        return name;
+    });
 
 }  // namespace

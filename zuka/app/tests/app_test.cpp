@@ -392,6 +392,37 @@ TEST_F(ProgramTest, WithoutADisplaySaysHowToRunIt) {
 
 // ---- Start-up with a settings store that cannot be used ---------------------------------------------
 
+// Fills the device of the folder to its last block, as a disk that ran full.
+void FillDevice(const std::string& folder) {
+    const int fd = open((folder + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    while (write(fd, block.data(), 1) > 0) {
+    }
+    close(fd);
+}
+
+// A session of the sqlite3 shell holding the store's write lock inside BEGIN EXCLUSIVE; null when it
+// could not be had. Closed with EndShellLock.
+FILE* HoldWithShell(const std::string& store) {
+    FILE* sqlite = popen(("sqlite3 '" + store + "'").c_str(), "w");
+    if (!sqlite) return nullptr;
+    // Held once the shell has made its mark, from inside the transaction.
+    std::fprintf(sqlite, "BEGIN EXCLUSIVE;\n.shell touch '%s.held'\n", store.c_str());
+    std::fflush(sqlite);
+    for (int i = 0; i < 1000 && !std::filesystem::exists(store + ".held"); ++i) usleep(10000);
+    if (std::filesystem::exists(store + ".held")) return sqlite;
+    pclose(sqlite);
+    return nullptr;
+}
+
+void EndShellLock(FILE* sqlite) {
+    std::fprintf(sqlite, "ROLLBACK;\n.quit\n");
+    pclose(sqlite);
+}
+
 // The start of the real application in a process of its own, with the configuration folder the parent
 // prepared: what it was told goes to a file, and the process ends with the start's code. Once started
 // it changes a setting and ends as the program does, closing the hive.
@@ -416,7 +447,27 @@ TEST(StoreChild, StartsTheApplicationWithTheFolderAsItIs) {
             text += doc ? "opened " + doc->GetPathName() + "\n" : "no document\n";
             WriteProfileString("Settings", "changedInThisRun", "1");
             text += "read back " + GetProfileString("Settings", "changedInThisRun", "") + "\n";
+            // The store spoilt while the program runs: the exit's save has a change to write, a register
+            // larger than the store's log has room for.
+            const std::string spoil = std::getenv("ZUKA_STORE_SPOIL_AT_EXIT") ? std::getenv("ZUKA_STORE_SPOIL_AT_EXIT") : "";
+            const std::string store = std::string(home) + "/registry.sqlite";
+            FILE* sqlite = nullptr;
+            if (!spoil.empty()) theApp.m_settings.yankText[0] = std::string(300 * 1024, 'y');
+            if (spoil == "full") FillDevice(home);
+            if (spoil == "read-only file") chmod(store.c_str(), 0444);
+            if (spoil == "read-only folder") chmod(home, 0500);
+            if (spoil == "locked" && !(sqlite = HoldWithShell(store))) text += "no lock\n";
             StopApp();
+            if (!spoil.empty()) {
+                if (sqlite) EndShellLock(sqlite);
+                chmod(home, 0700);
+                chmod(store.c_str(), 0600);
+                std::filesystem::remove(std::string(home) + "/filler");
+                // What the file holds of the exit's save, read anew.
+                RegCloseHive();
+                const bool kept = GetProfileString("yankedText", "(default)", "").find(std::string(1000, 'y')) != std::string::npos;
+                text += kept ? "register stored\n" : "register not stored\n";
+            }
         } else {
             code = theApp.ExitInstance();
         }
@@ -490,28 +541,14 @@ TEST_P(StartupStoreTest, OnlyADamagedStoreIsMovedAsideAndEveryOtherFailureIsName
     int lockFd = -1;
     FILE* sqlite = nullptr;
     if (name == "full") {
-        // Filled to the last block, as a disk that ran full.
-        const int fd = open((home + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(fd, 0);
-        const std::string block(4096, 'f');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
-        while (write(fd, block.data(), 1) > 0) {
-        }
-        close(fd);
+        FillDevice(home);
     } else if (name == "read-only file") {
         ASSERT_EQ(chmod(store.c_str(), 0444), 0);
     } else if (name == "read-only folder") {
         ASSERT_EQ(chmod(home.c_str(), 0500), 0);
     } else if (name == "locked") {
-        const std::string command = "sqlite3 '" + store + "'";
-        sqlite = popen(command.c_str(), "w");
+        sqlite = HoldWithShell(store);
         ASSERT_NE(sqlite, nullptr);
-        // Held once the shell has made its mark, from inside the transaction.
-        std::fprintf(sqlite, "BEGIN EXCLUSIVE;\n.shell touch '%s.held'\n", store.c_str());
-        std::fflush(sqlite);
-        for (int i = 0; i < 1000 && !std::filesystem::exists(store + ".held"); ++i) usleep(10000);
-        ASSERT_TRUE(std::filesystem::exists(store + ".held"));
     } else if (name == "truncated") {
         std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
     } else if (name == "garbage" || name == "damaged in use") {
@@ -528,10 +565,7 @@ TEST_P(StartupStoreTest, OnlyADamagedStoreIsMovedAsideAndEveryOtherFailureIsName
     const ProcessResult second = start();
     const std::string told = ReadFile(report);
     EXPECT_EQ(second.status, row.status) << second.output << told;
-    if (sqlite) {
-        std::fprintf(sqlite, "ROLLBACK;\n.quit\n");
-        pclose(sqlite);
-    }
+    if (sqlite) EndShellLock(sqlite);
     if (lockFd >= 0) close(lockFd);
     if (name == "read-only folder") chmod(home.c_str(), 0700);
 
@@ -587,6 +621,80 @@ INSTANTIATE_TEST_SUITE_P(
                       // Damaged while another instance has it open: nothing to go on with.
                       StoreRow{"damaged in use", false, 1, "store", "", false}),
     [](const ::testing::TestParamInfo<StoreRow>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (c == ' ' || c == '-') c = '_';
+        return name;
+    });
+
+// The store was intact at the start and stops taking writes while the program runs: the save at exit
+// tells, once, the path and the system's reason (no generic message besides), and none of it is taken
+// for saved: the file holds nothing of it.
+struct ExitStoreRow {
+    const char* name;
+    const char* shown;  // "store" or "folder"
+    const char* reason;
+};
+
+class ExitStoreTest : public ::testing::TestWithParam<ExitStoreRow> {};
+
+TEST_P(ExitStoreTest, ASaveAtExitThatCannotBeWrittenNamesThePathAndTheReason) {
+    const ExitStoreRow& row = GetParam();
+    ProgramRun run;
+    ASSERT_FALSE(run.Root().empty());
+    const std::string home = run.Home(), store = home + "/registry.sqlite", report = run.Root() + "/report.txt";
+    const std::string file = run.Root() + "/doc.txt";
+    WriteFile(file, "text\r\n");
+    const std::string name = row.name;
+    bool mounted = false;
+    if (name == "full") {
+        if (mount("tmpfs", home.c_str(), "tmpfs", 0, "size=2m,mode=0700") != 0)
+            GTEST_SKIP() << "tmpfs cannot be mounted here: " << std::strerror(errno);
+        mounted = true;
+    }
+    struct Unmount {
+        bool& on;
+        std::string at;
+        ~Unmount() {
+            if (on) umount2(at.c_str(), MNT_DETACH);
+        }
+    } unmount{mounted, home};
+    std::vector<std::string> env = run.Environment(true);
+    env.push_back("ZUKA_STORE_HOME=" + home);
+    env.push_back("ZUKA_STORE_RUN=" + run.Root() + "/run");
+    env.push_back("ZUKA_STORE_REPORT=" + report);
+    env.push_back("ZUKA_STORE_FILE=" + file);
+    env.push_back("ZUKA_STORE_SPOIL_AT_EXIT=" + name);
+    env.push_back("ZUKA_NO_STARTUP_DIALOGS=1");
+    const ProcessResult r =
+        RunProcess({SelfProgram(), "--gtest_filter=StoreChild.StartsTheApplicationWithTheFolderAsItIs"}, env);
+    const std::string told = ReadFile(report);
+    EXPECT_EQ(r.status, 0) << r.output << told;
+    ASSERT_NE(told.find("opened " + file), std::string::npos) << told;
+    EXPECT_EQ(told.find("no lock"), std::string::npos) << told;
+    if (name == "intact") {
+        // The same run with nothing spoilt saves the register, and tells nothing.
+        EXPECT_EQ(told.find("box "), std::string::npos) << told;
+        EXPECT_NE(told.find("register stored\n"), std::string::npos) << told;
+        return;
+    }
+    const std::string shown = std::string(row.shown) == "folder" ? home : store;
+    EXPECT_NE(told.find("box " + Iconv("設定ファイル ") + shown + Iconv(" に書き込めません (") + row.reason + ")"),
+              std::string::npos)
+        << told;
+    std::size_t boxes = 0;
+    for (std::size_t at = told.find("box "); at != std::string::npos; at = told.find("box ", at + 1)) ++boxes;
+    EXPECT_EQ(boxes, 1u) << "told once, with no generic message besides: " << told;
+    EXPECT_NE(told.find("register not stored\n"), std::string::npos) << "nothing of the failed save is in the file: " << told;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stores, ExitStoreTest,
+    ::testing::Values(ExitStoreRow{"intact", "", ""}, ExitStoreRow{"full", "store", "No space left on device"},
+                      ExitStoreRow{"read-only file", "store", "Permission denied"},
+                      ExitStoreRow{"read-only folder", "folder", "Permission denied"},
+                      ExitStoreRow{"locked", "store", "database is locked"}),
+    [](const ::testing::TestParamInfo<ExitStoreRow>& info) {
         std::string name = info.param.name;
         for (char& c : name)
             if (c == ' ' || c == '-') c = '_';

@@ -249,6 +249,14 @@ TEST(DetectCharsetTest, TheOneCodeLeftIsCheckedToTheEndOfALongText)
     }
 }
 
+std::string RepeatBytes(const std::string& bytes, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += bytes;
+    return out;
+}
+
 // A whole piece takes ASCII runs sixteen bytes at a time, and UTF-8 alone left many bytes at a time; a
 // piece of one byte takes neither. The two must agree on every text: named cases first (each shortcut's
 // edges), then random texts built from pieces of every code, line ends, escapes, marks, cut sequences and
@@ -270,6 +278,18 @@ TEST(DetectCharsetTest, AWholeTextAndTheSameTextByteByByteDecideAlike)
         ascii40 + ascii40 + "\r\n\r\n" + ascii40 + "\xB5\xFE\n\n\n",     // line ends decide
         ascii40.substr(0, 15) + "\r" + "\n" + ascii40 + "\xA4\xA2\n",    // CR LF astride sixteen bytes
         ascii40.substr(0, 1) + "\xA4\xA2" + ascii40.substr(0, 13) + "\r\n" + ascii40 + "\xA4\xA2\n",
+        // EUC-JP alone left (0xFE is no Shift-JIS byte), then ASCII and runs of two-byte characters
+        // across the sixteen-byte blocks: runs of even length, a run of odd length, a run at the end.
+        "\xB5\xFE" "ab" + RepeatBytes("\xA4\xA2", 20) + "c" + ascii40 + RepeatBytes("\xA4\xA2", 3) + ascii40,
+        "\xB5\xFE" "abc" + RepeatBytes("\xA4\xA2", 7) + "\xA4" "d" + ascii40,
+        "\xB5\xFE" + ascii40.substr(0, 13) + RepeatBytes("\xA4\xA2", 9) + "\xA4" + ascii40,
+        "\xB5\xFE" + ascii40 + RepeatBytes("\xA4\xA2", 11),
+        // UTF-8 alone left, then ASCII mixed with three-byte sequences, a lead byte in each place of a
+        // block, a stray continuation byte, a sequence cut by an ASCII byte.
+        "\xE3\x81\x82" "a" + RepeatBytes("\xE3\x81\x82", 12) + "bc" + ascii40,
+        "\xE3\x81\x82" "ab\xE3\x81\x82\x81" "cd" + ascii40,
+        "\xE3\x81\x82" + ascii40.substr(0, 11) + "\xE3\x81\x82" "\xE3\x81" "x" + ascii40,
+        "\xE3\x81\x82" + ascii40.substr(0, 13) + RepeatBytes("\xE3\x81\x82 ", 9) + ascii40,
     };
     auto agree = [](const std::string& text) {
         const auto* u = reinterpret_cast<const unsigned char*>(text.data());

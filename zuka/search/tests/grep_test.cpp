@@ -566,6 +566,16 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
          {{1, "\x93\x8c"}}},
         {"UTF-16 without a mark is not detected", std::string("x\0y\0z\0\n\0", 8), kGrepDetect, "xyz", 0, {}},
         {"UTF-16 with a mark", std::string("\xFF\xFEx\0y\0z\0\r\0\n\0", 12), kGrepDetect, "xyz", 0, {{1, "xyz\r"}}},
+        // An ASCII pattern counted without a callback needs the code only where it follows a byte of 0x80
+        // or above: after a Shift-JIS lead byte it is no match, after an EUC-JP character it is one.
+        {"ASCII after a Shift-JIS lead byte", "\x83return(\r\n\x82\xa0 return(\r\n", kGrepDetect, "return(", 0,
+         {{2, "\x82\xa0 return(\r"}}},
+        {"ASCII after an EUC-JP character", "\xA4\xA2return(\n", kGrepDetect, "return(", 0,
+         {{1, "\x82\xa0return("}}},
+        {"ASCII twice on lines parted by a lone CR", "x return(\ry return( \x83return(\n\x82\xa0\n", kGrepDetect,
+         "return(", 0, {{1, "x return("}, {2, "y return( \x83return("}}},
+        {"ASCII in JIS beside an escape", "\x1b$B5~\x1b(B return(\n", kGrepDetect, "return(", 0,
+         {{1, "\x8b\x9e return("}}},
         {"UTF-16 keeps a last unit of 0x1A", std::string("\xFF\xFEx\0y\0z\0\x1a\0", 10), kGrepUtf16, "xyz", 0,
          {{1, "xyz\x1a"}}},
     };
