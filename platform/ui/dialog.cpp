@@ -176,7 +176,8 @@ BOOL CDialog::BuildControls(QBoxLayout* layout) {
         Rows& rows = box != boxes.end() ? box->second : top;
         const CtlKind prev = rows.last ? rows.last->def.kind : CtlKind::GroupBox;
         const bool autoBuddy = def.kind == CtlKind::Spin && (def.options & CTL_AUTOBUDDY) && rows.last;
-        const bool sameRow = rows.row && ((def.kind == CtlKind::Button && prev == CtlKind::Button) || autoBuddy ||
+        const bool sameRow = rows.row && ((def.options & CTL_SAMEROW) ||
+                                          (def.kind == CtlKind::Button && prev == CtlKind::Button) || autoBuddy ||
                                           (prev == CtlKind::Static && (def.kind == CtlKind::Edit ||
                                                                        def.kind == CtlKind::Combo ||
                                                                        def.kind == CtlKind::Slider)));

@@ -279,6 +279,36 @@ TEST(Dialog, OpensInsideTheScreenCentredOnItsOwnerAndScrollsWhenTooTall) {
     owner.DestroyWindow();
 }
 
+// A control marked to stand on the row before it does, in the dialog and inside a group box; the
+// controls after it start rows of their own again.
+TEST(Dialog, ControlsMarkedForTheSameRowStandBesideTheControlBefore) {
+    static const DlgControl controls[] = {
+        {4100, CtlKind::GroupBox, "Box", 0, 0},
+        {4101, CtlKind::Check, "One", 4100, 0},
+        {4102, CtlKind::Check, "Two", 4100, CTL_SAMEROW},
+        {4103, CtlKind::Check, "Three", 4100, CTL_SAMEROW},
+        {4104, CtlKind::Check, "Four", 4100, 0},
+        {4105, CtlKind::Check, "Five", 0, 0},
+        {4106, CtlKind::Check, "Six", 0, CTL_SAMEROW},
+        {IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT},
+    };
+    static const DlgTemplate rowTemplate{4199, "Rows", controls};
+    CDialog dlg(rowTemplate);
+    ASSERT_TRUE(dlg.Create());
+    QWidget* w = dlg.GetWidget();
+    w->show();
+    QCoreApplication::processEvents();
+    auto at = [&](int id) { return dlg.GetDlgItem(id)->GetWidget()->mapTo(w, QPoint(0, 0)); };
+    EXPECT_EQ(at(4102).y(), at(4101).y());
+    EXPECT_EQ(at(4103).y(), at(4101).y());
+    EXPECT_LT(at(4101).x(), at(4102).x());
+    EXPECT_LT(at(4102).x(), at(4103).x());
+    EXPECT_GT(at(4104).y(), at(4101).y());
+    EXPECT_EQ(at(4106).y(), at(4105).y());
+    EXPECT_LT(at(4105).x(), at(4106).x());
+    dlg.DestroyWindow();
+}
+
 // Keys typed into a control pass the dialog's PreTranslateMessage first, as the queued messages
 // addressed to the control: this one eats Ctrl+N (its character), 'q' and Home (its key).
 class KeyEatingDialog : public JumpDialog {
