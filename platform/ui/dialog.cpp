@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 #include <QAbstractButton>
 
@@ -95,6 +97,33 @@ int buttonRowOf(QLayout* top, const std::vector<QWidget*>& buttons) {
     }
     return -1;
 }
+
+// Calls `again` once, after the events being handled, when a resize leaves the window outside its
+// screen's available area: a layout that grows the window after it was placed (a page laid out late, a
+// style polished as it shows) must not carry it off the screen.
+class KeepOnScreen : public QObject {
+public:
+    KeepOnScreen(QWidget* w, std::function<void()> again) : QObject(w), m_again(std::move(again)) {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Resize || m_queued) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        QScreen* screen = w->screen();
+        const QRect outer = w->frameGeometry().united(w->geometry());
+        if (!screen || screen->availableGeometry().contains(outer)) return false;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_queued = false;
+            m_again();
+        });
+        return false;
+    }
+
+private:
+    std::function<void()> m_again;
+    bool m_queued = false;
+};
 
 }  // namespace
 
@@ -284,6 +313,9 @@ BOOL CDialog::CreateWindowOnly(CWnd* parent, bool asChild) {
     if (!asChild) {
         GetWidget()->setWindowFlag(Qt::Dialog);
         FitToScreen();
+        new KeepOnScreen(GetWidget(), [this] {
+            if (m_hWnd && GetWidget() && GetWidget()->isVisible()) FitToScreen();
+        });
     }
     if (SendMessage(WM_INITDIALOG) && m_hWnd) {
         // TRUE from OnInitDialog: the focus goes to the first control that takes it.

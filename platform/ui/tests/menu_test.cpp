@@ -218,6 +218,42 @@ TEST_F(MenuTest, ChoosingAMenuBarItemPostsItsCommandToTheOwner) {
     EXPECT_EQ(owner.news, 1);
 }
 
+// Alt pressed and released alone selects the menu bar; Alt with a key between does not, even when an
+// accelerator took that key before any window saw it (Alt+F5 splitting a view).
+TEST_F(MenuTest, ALoneAltSelectsTheMenuBarAndAltWithATakenKeyDoesNot) {
+    struct TakingOwner : OwnerWnd {
+        BOOL PreTranslateMessage(MSG* pMsg) override {
+            return pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F5;
+        }
+    } taker;
+    ASSERT_TRUE(taker.Create("taker", RECT{0, 0, 400, 300}));
+    ASSERT_TRUE(taker.SetMenu(&bar));
+    taker.ShowWindow(SW_SHOW);
+    QMenuBar* qbar = MenuBarWidgetOf(&taker);
+    ASSERT_NE(qbar, nullptr);
+    QWidget* w = taker.GetWidget();
+    auto altWith = [&](int key) {
+        sendKey(w, QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, QString());
+        if (key) {
+            sendKey(w, QEvent::KeyPress, key, Qt::AltModifier, QString());
+            sendKey(w, QEvent::KeyRelease, key, Qt::AltModifier, QString());
+        }
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, QString());
+        QCoreApplication::processEvents();
+        const bool selected = qbar->activeAction() != nullptr;
+        qbar->setActiveAction(nullptr);
+        for (QAction* a : qbar->actions())
+            if (a->menu()) a->menu()->hide();
+        QCoreApplication::processEvents();
+        return selected;
+    };
+    EXPECT_TRUE(altWith(0));
+    EXPECT_FALSE(altWith(Qt::Key_F5));  // taken before the window saw it
+    EXPECT_FALSE(altWith(Qt::Key_F6));  // seen by the window
+    EXPECT_TRUE(altWith(0));
+    taker.DestroyWindow();
+}
+
 TEST_F(MenuTest, TheMenuBarIsSwappedAndRemoved) {
     ASSERT_TRUE(owner.SetMenu(&bar));
     CMenu noDocs;
