@@ -254,6 +254,35 @@ TEST_F(MenuTest, ALoneAltSelectsTheMenuBarAndAltWithATakenKeyDoesNot) {
     taker.DestroyWindow();
 }
 
+// Alt and a popup's access key open it with its first item highlighted; when that item is itself a
+// popup it stays closed, so that the access key typed next chooses an item of the opened popup.
+TEST_F(MenuTest, APopupOpenedByItsKeyLeavesAFirstSubmenuClosed) {
+    MenuItemEntry tools{MF_POPUP, 0, "&Tools", -1, {}};
+    MenuItemEntry heads{MF_POPUP, 0, "Heads", -1, {}};
+    heads.submenu = {{MF_STRING, kWrapNone, "&None", -1, {}}};
+    tools.submenu = {heads, {MF_STRING, kFileNew, "&New", -1, {}}};
+    CMenu toolsBar;
+    ASSERT_TRUE(toolsBar.CreateFromEntries({tools}, true));
+    ASSERT_TRUE(owner.SetMenu(&toolsBar));
+    owner.ShowWindow(SW_SHOW);
+    QMenuBar* qbar = MenuBarWidgetOf(&owner);
+    ASSERT_NE(qbar, nullptr);
+    ASSERT_TRUE(OpenMenuBarByKey(&owner, 't'));
+    QCoreApplication::processEvents();
+    QMenu* popup = qbar->actions()[0]->menu();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+    QMenu* sub = popup->actions()[0]->menu();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(popup->activeAction(), popup->actions()[0]);
+    EXPECT_FALSE(sub->isVisible());
+    sendKey(popup, QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n");
+    QCoreApplication::processEvents();
+    pumpPosted();
+    EXPECT_EQ(owner.news, 1);
+    owner.SetMenu(nullptr);
+}
+
 TEST_F(MenuTest, TheMenuBarIsSwappedAndRemoved) {
     ASSERT_TRUE(owner.SetMenu(&bar));
     CMenu noDocs;
