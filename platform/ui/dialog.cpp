@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
@@ -100,14 +101,17 @@ int buttonRowOf(QLayout* top, const std::vector<QWidget*>& buttons) {
 
 // Calls `again` once, after the events being handled, when a resize leaves the window outside its
 // screen's available area: a layout that grows the window after it was placed (a page laid out late, a
-// style polished as it shows) must not carry it off the screen.
+// style polished as it shows) must not carry it off the screen. While the window manager places the
+// window just shown, a move that leaves it outside counts too; later moves are the user's own.
 class KeepOnScreen : public QObject {
 public:
     KeepOnScreen(QWidget* w, std::function<void()> again) : QObject(w), m_again(std::move(again)) {
         w->installEventFilter(this);
     }
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() != QEvent::Resize || m_queued) return false;
+        if (e->type() == QEvent::Show) m_shown.start();
+        const bool placing = e->type() == QEvent::Move && m_shown.isValid() && m_shown.elapsed() < 1500;
+        if ((e->type() != QEvent::Resize && !placing) || m_queued) return false;
         auto* w = static_cast<QWidget*>(watched);
         QScreen* screen = w->screen();
         const QRect outer = w->frameGeometry().united(w->geometry());
@@ -123,6 +127,7 @@ public:
 private:
     std::function<void()> m_again;
     bool m_queued = false;
+    QElapsedTimer m_shown;  // since the window was last shown
 };
 
 }  // namespace
