@@ -318,8 +318,11 @@ BOOL CDialog::CreateWindowOnly(CWnd* parent, bool asChild) {
     if (!asChild) {
         GetWidget()->setWindowFlag(Qt::Dialog);
         FitToScreen();
-        new KeepOnScreen(GetWidget(), [this] {
-            if (m_hWnd && GetWidget() && GetWidget()->isVisible()) FitToScreen();
+        // By handle: the widget, and a re-placing it asked for, may outlive this object.
+        const HWND hwnd = m_hWnd;
+        new KeepOnScreen(GetWidget(), [hwnd] {
+            auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(hwnd));
+            if (dialog && dialog->GetWidget() && dialog->GetWidget()->isVisible()) dialog->FitToScreen();
         });
     }
     if (SendMessage(WM_INITDIALOG) && m_hWnd) {

@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -277,6 +279,30 @@ TEST(Dialog, OpensInsideTheScreenCentredOnItsOwnerAndScrollsWhenTooTall) {
     });
     EXPECT_EQ(small.DoModal(), IDCANCEL);
     owner.DestroyWindow();
+}
+
+// A dialog that its layout grows beyond the screen after it showed (a page laid out as it shows) is
+// placed inside the screen again, its content scrolling.
+TEST(Dialog, ADialogGrownPastTheScreenAfterItShowsIsPlacedInsideAgain) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Qt's image threads are invisible to the thread checker";
+#endif
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    CDialog dlg(kPageA);
+    whileRunning([&] {
+        QWidget* w = dlg.GetWidget();
+        auto* top = qobject_cast<QBoxLayout*>(w->layout());
+        ASSERT_NE(top, nullptr);
+        for (int i = 0; i < 80; ++i) top->insertWidget(0, new QCheckBox("Grown", w));
+        QTimer::singleShot(300, [&] {
+            QWidget* w = dlg.GetWidget();
+            EXPECT_TRUE(avail.contains(w->geometry())) << "dialog at " << w->x() << "," << w->y() << " size "
+                                                       << w->width() << "x" << w->height();
+            EXPECT_FALSE(w->findChildren<QScrollArea*>().isEmpty()) << "the content scrolls";
+            dlg.EndDialog(IDCANCEL);
+        });
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 }
 
 // A control marked to stand on the row before it does, in the dialog and inside a group box; the
