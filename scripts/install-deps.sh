@@ -8,7 +8,7 @@ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev libfo
 libsqlite3-dev sqlite3 openssl libsodium-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-noto-cjk vim libc-bin diffutils universal-ctags xxd xdg-utils shared-mime-info
 poppler-utils
-xvfb openbox xdotool x11-utils xclip"
+xvfb openbox xdotool x11-utils x11-apps xclip"
 
 missing=""
 for p in $packages; do

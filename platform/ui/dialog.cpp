@@ -3,17 +3,20 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <map>
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 #include <QAbstractButton>
 
@@ -96,6 +99,37 @@ int buttonRowOf(QLayout* top, const std::vector<QWidget*>& buttons) {
     return -1;
 }
 
+// Calls `again` once, after the events being handled, when a resize leaves the window outside its
+// screen's available area: a layout that grows the window after it was placed (a page laid out late, a
+// style polished as it shows) must not carry it off the screen. While the window manager places the
+// window just shown, a move that leaves it outside counts too; later moves are the user's own.
+class KeepOnScreen : public QObject {
+public:
+    KeepOnScreen(QWidget* w, std::function<void()> again) : QObject(w), m_again(std::move(again)) {
+        w->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Show) m_shown.start();
+        const bool placing = e->type() == QEvent::Move && m_shown.isValid() && m_shown.elapsed() < 1500;
+        if ((e->type() != QEvent::Resize && !placing) || m_queued) return false;
+        auto* w = static_cast<QWidget*>(watched);
+        QScreen* screen = w->screen();
+        const QRect outer = w->frameGeometry().united(w->geometry());
+        if (!screen || screen->availableGeometry().contains(outer)) return false;
+        m_queued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_queued = false;
+            m_again();
+        });
+        return false;
+    }
+
+private:
+    std::function<void()> m_again;
+    bool m_queued = false;
+    QElapsedTimer m_shown;  // since the window was last shown
+};
+
 }  // namespace
 
 void RegisterDialogTemplate(const DlgTemplate& tmpl) { dialogTemplates()[tmpl.id] = tmpl; }
@@ -176,7 +210,8 @@ BOOL CDialog::BuildControls(QBoxLayout* layout) {
         Rows& rows = box != boxes.end() ? box->second : top;
         const CtlKind prev = rows.last ? rows.last->def.kind : CtlKind::GroupBox;
         const bool autoBuddy = def.kind == CtlKind::Spin && (def.options & CTL_AUTOBUDDY) && rows.last;
-        const bool sameRow = rows.row && ((def.kind == CtlKind::Button && prev == CtlKind::Button) || autoBuddy ||
+        const bool sameRow = rows.row && ((def.options & CTL_SAMEROW) ||
+                                          (def.kind == CtlKind::Button && prev == CtlKind::Button) || autoBuddy ||
                                           (prev == CtlKind::Static && (def.kind == CtlKind::Edit ||
                                                                        def.kind == CtlKind::Combo ||
                                                                        def.kind == CtlKind::Slider)));
@@ -283,6 +318,12 @@ BOOL CDialog::CreateWindowOnly(CWnd* parent, bool asChild) {
     if (!asChild) {
         GetWidget()->setWindowFlag(Qt::Dialog);
         FitToScreen();
+        // By handle: the widget, and a re-placing it asked for, may outlive this object.
+        const HWND hwnd = m_hWnd;
+        new KeepOnScreen(GetWidget(), [hwnd] {
+            auto* dialog = dynamic_cast<CDialog*>(CWnd::FromHandle(hwnd));
+            if (dialog && dialog->GetWidget() && dialog->GetWidget()->isVisible()) dialog->FitToScreen();
+        });
     }
     if (SendMessage(WM_INITDIALOG) && m_hWnd) {
         // TRUE from OnInitDialog: the focus goes to the first control that takes it.

@@ -51,6 +51,9 @@ inline constexpr DWORD CTL_MULTISEL = 0x0080;
 inline constexpr DWORD CTL_AUTOBUDDY = 0x0100;
 inline constexpr DWORD CTL_DISABLED = 0x0200;
 inline constexpr DWORD CTL_HIDDEN = 0x0400;
+// Laid out right of the control before it, on that control's row (of the dialog or of its group box),
+// where the automatic layout would start a new row: a row of choices that belong together.
+inline constexpr DWORD CTL_SAMEROW = 0x0800;
 
 struct DlgControl {
     int id;             // the control number (-1 or 0 for a label nobody addresses)

@@ -333,7 +333,8 @@ bool CWnd::OnInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resul
 }
 
 namespace {
-bool g_loneAlt = false;  // Alt is down and no other key came since it went down
+bool g_loneAlt = false;     // Alt went down, and no other key reached a window since
+unsigned g_altDownAt = 0;   // the count of keys down when it did: a key an accelerator took ends it too
 }  // namespace
 
 bool CWnd::DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -376,6 +377,7 @@ bool CWnd::DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
             // Alt pressed alone is the start of a lone Alt; any other key ends it. F10 with nothing
             // else held selects the menu bar at once.
             g_loneAlt = wParam == VK_MENU && !(lParam & KF_REPEAT_BIT);
+            g_altDownAt = ui_internal::KeyDownCount();
             if (wParam == VK_F10 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0)
                 OpenMenuBarByKey(this, 0);
         } else {
@@ -388,7 +390,8 @@ bool CWnd::DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
         return false;
     case WM_SYSKEYUP:
         // A lone Alt, released with no key between, selects the menu bar.
-        if (wParam == VK_MENU && std::exchange(g_loneAlt, false)) OpenMenuBarByKey(this, 0);
+        if (wParam == VK_MENU && std::exchange(g_loneAlt, false) && ui_internal::KeyDownCount() == g_altDownAt)
+            OpenMenuBarByKey(this, 0);
         return true;
     case WM_SYSCHAR:
         // Alt with a character: the menu bar item with that access key opens, from any window of the

@@ -108,7 +108,14 @@ bool IsExtendedKey(int qtKey, Qt::KeyboardModifiers modifiers) {
     }
 }
 
+namespace {
+thread_local unsigned t_keyDowns = 0;
+}  // namespace
+
+unsigned KeyDownCount() { return t_keyDowns; }
+
 void NoteKey(WORD vk, bool down) {
+    if (down) ++t_keyDowns;
     if (vk == 0 || vk > 0xFF) return;
     if (down && !(g_keys[vk].load() & 0x80)) {
         if (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL) g_keys[vk].fetch_xor(0x01);

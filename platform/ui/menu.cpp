@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
@@ -711,11 +712,18 @@ BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch) {
         QMenuBar* bar = it->second.bar;
         bar->window()->activateWindow();
         bar->setActiveAction(action);
-        // The first item is chosen with Enter at once, as the window system highlights it.
+        // The first item is chosen with Enter at once, as the window system highlights it. A first item
+        // that is a popup is highlighted as the Down key does, without opening it: the access keys typed
+        // next belong to this popup's items.
         if (QMenu* sub = popupOf(item.popup); sub && !sub->actions().isEmpty()) {
             for (QAction* a : sub->actions())
                 if (!a->isSeparator() && a->isEnabled() && a->isVisible()) {
-                    sub->setActiveAction(a);
+                    if (a->menu() && sub->isVisible()) {
+                        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                        QCoreApplication::sendEvent(sub, &down);
+                    } else if (!a->menu()) {
+                        sub->setActiveAction(a);
+                    }
                     break;
                 }
         }

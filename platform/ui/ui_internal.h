@@ -77,6 +77,9 @@ bool IsExtendedKey(int qtKey, Qt::KeyboardModifiers modifiers);
 WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
 void NoteKey(WORD vk, bool down);
+// How many keys went down on this thread so far, repeats included: a key an accelerator or a
+// PreTranslateMessage took still counts, as the window system sees every key.
+unsigned KeyDownCount();
 void NoteModifiers(Qt::KeyboardModifiers modifiers);
 void NoteMouseButtons(Qt::MouseButtons buttons);
 

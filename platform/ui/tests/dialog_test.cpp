@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -277,6 +279,60 @@ TEST(Dialog, OpensInsideTheScreenCentredOnItsOwnerAndScrollsWhenTooTall) {
     });
     EXPECT_EQ(small.DoModal(), IDCANCEL);
     owner.DestroyWindow();
+}
+
+// A dialog that its layout grows beyond the screen after it showed (a page laid out as it shows) is
+// placed inside the screen again, its content scrolling.
+TEST(Dialog, ADialogGrownPastTheScreenAfterItShowsIsPlacedInsideAgain) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Qt's image threads are invisible to the thread checker";
+#endif
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    CDialog dlg(kPageA);
+    whileRunning([&] {
+        QWidget* w = dlg.GetWidget();
+        auto* top = qobject_cast<QBoxLayout*>(w->layout());
+        ASSERT_NE(top, nullptr);
+        for (int i = 0; i < 80; ++i) top->insertWidget(0, new QCheckBox("Grown", w));
+        QTimer::singleShot(300, [&] {
+            QWidget* w = dlg.GetWidget();
+            EXPECT_TRUE(avail.contains(w->geometry())) << "dialog at " << w->x() << "," << w->y() << " size "
+                                                       << w->width() << "x" << w->height();
+            EXPECT_FALSE(w->findChildren<QScrollArea*>().isEmpty()) << "the content scrolls";
+            dlg.EndDialog(IDCANCEL);
+        });
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// A control marked to stand on the row before it does, in the dialog and inside a group box; the
+// controls after it start rows of their own again.
+TEST(Dialog, ControlsMarkedForTheSameRowStandBesideTheControlBefore) {
+    static const DlgControl controls[] = {
+        {4100, CtlKind::GroupBox, "Box", 0, 0},
+        {4101, CtlKind::Check, "One", 4100, 0},
+        {4102, CtlKind::Check, "Two", 4100, CTL_SAMEROW},
+        {4103, CtlKind::Check, "Three", 4100, CTL_SAMEROW},
+        {4104, CtlKind::Check, "Four", 4100, 0},
+        {4105, CtlKind::Check, "Five", 0, 0},
+        {4106, CtlKind::Check, "Six", 0, CTL_SAMEROW},
+        {IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT},
+    };
+    static const DlgTemplate rowTemplate{4199, "Rows", controls};
+    CDialog dlg(rowTemplate);
+    ASSERT_TRUE(dlg.Create());
+    QWidget* w = dlg.GetWidget();
+    w->show();
+    QCoreApplication::processEvents();
+    auto at = [&](int id) { return dlg.GetDlgItem(id)->GetWidget()->mapTo(w, QPoint(0, 0)); };
+    EXPECT_EQ(at(4102).y(), at(4101).y());
+    EXPECT_EQ(at(4103).y(), at(4101).y());
+    EXPECT_LT(at(4101).x(), at(4102).x());
+    EXPECT_LT(at(4102).x(), at(4103).x());
+    EXPECT_GT(at(4104).y(), at(4101).y());
+    EXPECT_EQ(at(4106).y(), at(4105).y());
+    EXPECT_LT(at(4105).x(), at(4106).x());
+    dlg.DestroyWindow();
 }
 
 // Keys typed into a control pass the dialog's PreTranslateMessage first, as the queued messages

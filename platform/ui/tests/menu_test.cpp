@@ -218,6 +218,71 @@ TEST_F(MenuTest, ChoosingAMenuBarItemPostsItsCommandToTheOwner) {
     EXPECT_EQ(owner.news, 1);
 }
 
+// Alt pressed and released alone selects the menu bar; Alt with a key between does not, even when an
+// accelerator took that key before any window saw it (Alt+F5 splitting a view).
+TEST_F(MenuTest, ALoneAltSelectsTheMenuBarAndAltWithATakenKeyDoesNot) {
+    struct TakingOwner : OwnerWnd {
+        BOOL PreTranslateMessage(MSG* pMsg) override {
+            return pMsg->message == WM_SYSKEYDOWN && pMsg->wParam == VK_F5;
+        }
+    } taker;
+    ASSERT_TRUE(taker.Create("taker", RECT{0, 0, 400, 300}));
+    ASSERT_TRUE(taker.SetMenu(&bar));
+    taker.ShowWindow(SW_SHOW);
+    QMenuBar* qbar = MenuBarWidgetOf(&taker);
+    ASSERT_NE(qbar, nullptr);
+    QWidget* w = taker.GetWidget();
+    auto altWith = [&](int key) {
+        sendKey(w, QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, QString());
+        if (key) {
+            sendKey(w, QEvent::KeyPress, key, Qt::AltModifier, QString());
+            sendKey(w, QEvent::KeyRelease, key, Qt::AltModifier, QString());
+        }
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, QString());
+        QCoreApplication::processEvents();
+        const bool selected = qbar->activeAction() != nullptr;
+        qbar->setActiveAction(nullptr);
+        for (QAction* a : qbar->actions())
+            if (a->menu()) a->menu()->hide();
+        QCoreApplication::processEvents();
+        return selected;
+    };
+    EXPECT_TRUE(altWith(0));
+    EXPECT_FALSE(altWith(Qt::Key_F5));  // taken before the window saw it
+    EXPECT_FALSE(altWith(Qt::Key_F6));  // seen by the window
+    EXPECT_TRUE(altWith(0));
+    taker.DestroyWindow();
+}
+
+// Alt and a popup's access key open it with its first item highlighted; when that item is itself a
+// popup it stays closed, so that the access key typed next chooses an item of the opened popup.
+TEST_F(MenuTest, APopupOpenedByItsKeyLeavesAFirstSubmenuClosed) {
+    MenuItemEntry tools{MF_POPUP, 0, "&Tools", -1, {}};
+    MenuItemEntry heads{MF_POPUP, 0, "Heads", -1, {}};
+    heads.submenu = {{MF_STRING, kWrapNone, "&None", -1, {}}};
+    tools.submenu = {heads, {MF_STRING, kFileNew, "&New", -1, {}}};
+    CMenu toolsBar;
+    ASSERT_TRUE(toolsBar.CreateFromEntries({tools}, true));
+    ASSERT_TRUE(owner.SetMenu(&toolsBar));
+    owner.ShowWindow(SW_SHOW);
+    QMenuBar* qbar = MenuBarWidgetOf(&owner);
+    ASSERT_NE(qbar, nullptr);
+    ASSERT_TRUE(OpenMenuBarByKey(&owner, 't'));
+    QCoreApplication::processEvents();
+    QMenu* popup = qbar->actions()[0]->menu();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(popup->isVisible());
+    QMenu* sub = popup->actions()[0]->menu();
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(popup->activeAction(), popup->actions()[0]);
+    EXPECT_FALSE(sub->isVisible());
+    sendKey(popup, QEvent::KeyPress, Qt::Key_N, Qt::NoModifier, "n");
+    QCoreApplication::processEvents();
+    pumpPosted();
+    EXPECT_EQ(owner.news, 1);
+    owner.SetMenu(nullptr);
+}
+
 TEST_F(MenuTest, TheMenuBarIsSwappedAndRemoved) {
     ASSERT_TRUE(owner.SetMenu(&bar));
     CMenu noDocs;

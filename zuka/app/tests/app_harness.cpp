@@ -353,12 +353,17 @@ LRESULT Command(UINT id) {
     return result;
 }
 
+std::string ShotFolder() {
+    const std::string dir = std::string(ZUKA_APP_SHOT_DIR) + "/screenshots";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
 bool Shot(const std::string& name, CWnd* wnd) {
     if (!wnd) wnd = Frame();
     if (!wnd) return false;
     Pump();
-    const std::string dir = std::string(ZUKA_APP_SHOT_DIR) + "/screenshots";
-    std::filesystem::create_directories(dir);
+    const std::string dir = ShotFolder();
     const QPixmap shot = wnd->GetWidget()->grab();
     return !shot.isNull() && shot.save(QString::fromStdString(dir + "/" + name + ".png"));
 }

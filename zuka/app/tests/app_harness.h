@@ -160,6 +160,8 @@ void WhenModal(std::function<void(CDialog*)> step);
 LRESULT Command(UINT id);
 // The frame's picture saved as <build folder>/screenshots/<name>.png; false when it could not be.
 bool Shot(const std::string& name, CWnd* wnd = nullptr);
+// <build folder>/screenshots, made when missing: where a test keeps the pictures it takes itself.
+std::string ShotFolder();
 
 // The application for a whole test program, as a gtest environment: stopped once every test has run,
 // so that each suite of the program finds it running.

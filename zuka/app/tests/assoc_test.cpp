@@ -12,6 +12,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -179,6 +180,15 @@ TEST_F(AssocTest, TheDialogAcceptedUnchangedOpensSourcesAndListsHtml) {
                 if (dlg->IsDlgButtonChecked(id)) ticked.push_back(id);
         if (dlg->IsDlgButtonChecked(kFileAssocIconBox)) ticked.push_back(kFileAssocIconBox);
         EXPECT_TRUE(Shot("file_assoc_dialog", dlg));
+        // The three verbs of an extension stand on one row, so that the dialog fits a screen of 1024x768
+        // with its title bar, without scrolling.
+        for (const FileAssocRow& row : kFileAssocRows) {
+            const int y = dlg->GetDlgItem(row.openBox)->GetWidget()->mapToGlobal(QPoint(0, 0)).y();
+            for (int id : {row.editBox, row.printBox})
+                EXPECT_EQ(dlg->GetDlgItem(id)->GetWidget()->mapToGlobal(QPoint(0, 0)).y(), y) << id;
+        }
+        EXPECT_TRUE(dlg->GetWidget()->findChildren<QScrollArea*>().isEmpty());
+        EXPECT_LE(dlg->GetWidget()->height(), 640);
         ClickButton(dlg, IDOK);
     });
     theApp.OfferFileAssociation();

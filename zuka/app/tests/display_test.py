@@ -3,8 +3,9 @@
 
 One harness: an Xvfb server of a given size with a light window manager (openbox), the built program
 started on a file in a fresh home, keys and clicks sent with xdotool as a user's would arrive, and the
-results judged from outside: the bytes the program saved, and the windows' geometry as xwininfo and
-xprop report it. Focus, menus, mnemonics and the placement of dialogs exist only with a real window
+results judged from outside: the bytes the program saved, the windows' geometry as xwininfo and
+xprop report it, and their pictures as xwd dumps them (kept as PNG in $ZUKA_SHOT_DIR). Focus, menus,
+mnemonics, the placement of dialogs and what the X server finally shows exist only with a real window
 system and window manager, so the offscreen tests cannot show them.
 
 Every wait waits for an event (a window appearing, a file changing, a title changing) with a bound of
@@ -17,11 +18,13 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 PROGRAM = None
 BOUND = 30.0  # seconds: the safety net of every wait
@@ -48,6 +51,80 @@ def wait_for(condition, what, bound=BOUND):
             raise DisplayError("timed out waiting for " + what)
         time.sleep(delay)
         delay = min(delay * 2, 0.2)
+
+
+class Picture:
+    """A picture in 8-bit RGB rows, read from the X window dump format and written as PNG."""
+
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @staticmethod
+    def from_xwd(data):
+        fields = struct.unpack(">25I", data[:100])
+        header_size, depth, width, height = fields[0], fields[3], fields[4], fields[5]
+        byte_order, bits, line = fields[7], fields[11], fields[12]
+        masks, ncolors = fields[14:17], fields[19]
+        if bits not in (24, 32) or depth < 24:
+            raise DisplayError("an X dump of %d bits per pixel is not read here" % bits)
+        start = header_size + 12 * ncolors
+        size = bits // 8
+        little = byte_order == 0
+        # Each colour's byte within a pixel, as the masks and the byte order place it.
+        places = []
+        for m in masks:
+            shift = (m & -m).bit_length() - 1
+            places.append(shift // 8 if little else size - 1 - shift // 8)
+        out = bytearray(3 * width * height)
+        for y in range(height):
+            row = data[start + y * line:start + y * line + size * width]
+            for c in range(3):
+                out[3 * width * y + c:3 * width * (y + 1):3] = row[places[c]::size]
+        return Picture(width, height, bytes(out))
+
+    def save_png(self, path):
+        raw = b"".join(b"\0" + self.pixels[y * 3 * self.width:(y + 1) * 3 * self.width] for y in range(self.height))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body) & 0xffffffff)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)) +
+                    chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+    def differences(self, other):
+        """Where this picture differs from `other`: the bounding boxes (x0, y0, x1, y1) of the patches of
+        differing pixels, the caret's blink left out (a patch at most 3 pixels wide and 40 high: the
+        caret is drawn over the painted text, never into it)."""
+        if (self.width, self.height) != (other.width, other.height):
+            return [(0, 0, self.width, self.height)]
+        stride = 3 * self.width
+        cells = {}  # 8x8 cells holding differing pixels, with the pixels' bounds in each
+        for y in range(self.height):
+            a = self.pixels[y * stride:(y + 1) * stride]
+            b = other.pixels[y * stride:(y + 1) * stride]
+            if a == b:
+                continue
+            for x in range(self.width):
+                if a[3 * x:3 * x + 3] != b[3 * x:3 * x + 3]:
+                    key = (x // 8, y // 8)
+                    box = cells.get(key, (x, y, x, y))
+                    cells[key] = (min(box[0], x), min(box[1], y), max(box[2], x), max(box[3], y))
+        patches, seen = [], set()
+        for start in cells:
+            if start in seen:
+                continue
+            seen.add(start)
+            todo, box = [start], cells[start]
+            while todo:
+                cx, cy = todo.pop()
+                for n in ((cx + dx, cy + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+                    if n in cells and n not in seen:
+                        seen.add(n)
+                        todo.append(n)
+                        c = cells[n]
+                        box = (min(box[0], c[0]), min(box[1], c[1]), max(box[2], c[2]), max(box[3], c[3]))
+            patches.append(box)
+        return [p for p in patches if p[2] - p[0] >= 3 or p[3] - p[1] >= 40]
 
 
 class Display:
@@ -150,6 +227,17 @@ class Display:
                     found.append(int(line))
         return found
 
+    def open_menu(self, letter):
+        """Alt and the menu's letter until its popup shows: a key that arrives while the menu before it is
+        still closing opens nothing, and is pressed again."""
+        for attempt in range(4):
+            self.key("alt+" + letter)
+            try:
+                return wait_for(self.popups, "menu " + letter, bound=3)
+            except DisplayError:
+                self.key("Escape")
+        raise DisplayError("menu %s did not open" % letter)
+
     def name(self, wid):
         return self.x("xdotool", "getwindowname", str(wid)).strip()
 
@@ -166,15 +254,34 @@ class Display:
     def wait_gone(self, wid, what):
         wait_for(lambda: wid not in self.windows(), what)
 
-    def shot(self, name):
+    def grab(self, wid=None):
+        """The picture of a window (the whole screen without one) as the X server holds it."""
+        target = ["-id", str(wid)] if wid else ["-root"]
+        r = subprocess.run(["xwd", "-silent"] + target, env=self.env, capture_output=True, timeout=BOUND)
+        if r.returncode != 0:
+            raise DisplayError("xwd failed: %s" % r.stderr.decode(errors="replace"))
+        return Picture.from_xwd(r.stdout)
+
+    def shot(self, name, wid=None):
+        """The screen (or a window) kept as <name>.png in the build folder's screenshots."""
         if not SHOT_DIR:
             return None
         os.makedirs(SHOT_DIR, exist_ok=True)
         path = os.path.join(SHOT_DIR, name + ".png")
-        xwd = subprocess.run(["xwd", "-root", "-silent"], env=self.env, capture_output=True, timeout=BOUND)
-        if xwd.returncode == 0 and shutil.which("convert"):
-            subprocess.run(["convert", "xwd:-", path], input=xwd.stdout, timeout=BOUND)
+        self.grab(wid).save_png(path)
         return path
+
+    def settled(self, wid):
+        """The window's picture once two grabs a moment apart agree: the painting it had queued is done."""
+        last = self.grab(wid)
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline:
+            time.sleep(0.15)
+            now = self.grab(wid)
+            if now.pixels == last.pixels:
+                return now
+            last = now
+        raise DisplayError("the window kept changing")
 
     # ---- the program ----------------------------------------------------------------------------
 
@@ -247,6 +354,18 @@ class Display:
         """Ctrl+S in the frame, then the file's bytes once they changed from `old`."""
         self.key("ctrl+s")
         return wait_for(lambda: (lambda b: b if b != old else None)(self.read(name)), "the file to be saved")
+
+    def steady_geometry(self, wid):
+        """The window's place and size once two looks a moment apart agree."""
+        last = self.geometry(wid)
+        deadline = time.monotonic() + BOUND
+        while time.monotonic() < deadline:
+            time.sleep(0.25)
+            now = self.geometry(wid)
+            if now == last:
+                return now
+            last = now
+        raise DisplayError("window %s kept moving" % wid)
 
     def frame_client(self):
         x, y, w, h = self.geometry(self.frame)
@@ -439,67 +558,165 @@ class ClipboardForOtherPrograms(DisplayCase):
         self.assertEqual(self.d.save_and_read("a.txt", original), original + b"x")
 
 
-# Every dialog and property sheet reached from the menus, by the access keys of its menu and item.
+# Every menu command of the menu bar that opens a dialog or a property sheet, by the access keys of its
+# menu and item, with the name of the command and whether it needs lines selected. The walk sets up
+# what the others need: an entry in each favourite list (the delete dialogs), a second document.
 MENU_DIALOGS = [
-    ("f", ["o"]), ("f", ["a"]), ("f", ["p"]), ("f", ["u"]), ("f", ["y"]), ("f", ["w"]),
-    ("e", ["g"]), ("e", ["i", "s"]), ("e", ["i", "e"]), ("e", ["i", "r"]), ("e", ["o", "b"]),
-    ("k", ["f"]), ("k", ["r"]), ("k", ["g"]),
-    ("w", ["w"]),
-    ("o", ["d"]), ("o", ["p"]), ("o", ["k"]), ("o", ["c"]), ("o", ["g"]), ("o", ["r"]), ("o", ["s"]),
-    ("o", ["f"]), ("o", ["w"]), ("o", ["x"]), ("o", ["t"]), ("o", ["a"]),
+    ("f", ["o"], "開く", False), ("f", ["g"], "別のZukaで開く", False), ("f", ["a"], "名前を付けて保存", False),
+    ("f", ["i"], "カーソル位置に挿入", False), ("f", ["p"], "印刷", False), ("f", ["u"], "プリンタの設定", False),
+    ("f", ["y"], "印刷ページ設定", False), ("f", ["w"], "現ドキュメント印刷ページ設定", False),
+    ("f", ["f", "d"], "お気に入りのファイルから削除", False),
+    ("f", ["e", "d"], "お気に入りのディレクトリから削除", False),
+    ("f", ["k", "d"], "お気に入りの挿入ファイルから削除", False),
+    ("e", ["g"], "行番号ジャンプ", False), ("e", ["i", "b"], "行頭に文字入力", False),
+    ("e", ["i", "e"], "行末に文字入力", False), ("e", ["i", "c"], "コントロールコード", False),
+    ("e", ["o", "b"], "ブロックソート", True),
+    ("k", ["f"], "検索", False), ("k", ["r"], "置換", False), ("k", ["g"], "grep", False),
+    ("k", ["j"], "マーク位置へジャンプ", False),
+    ("t", ["e"], "文字列罫線編集", False), ("t", ["bracketleft"], "暗号化", False),
+    ("t", ["bracketright"], "復号化", False), ("t", ["d"], "文字コードダンプ", True),
+    ("m", ["m"], "スクリプト登録", False), ("m", ["t"], "タイプ別スクリプト登録", False),
+    ("m", ["r"], "スクリプトを指定して実行", False),
+    ("w", ["w"], "ウィンドウ一覧", False),
+    ("o", ["d"], "ドキュメント情報", False), ("o", ["p"], "タイプ別プロパティ", False),
+    ("o", ["k"], "共通プロパティ", False), ("o", ["c"], "カスタマイズ", False), ("o", ["g"], "プロパティ管理", False),
+    ("o", ["r"], "設定読込", False), ("o", ["s"], "設定保存", False), ("o", ["f"], "ファイル関連付け", False),
+    ("o", ["w"], "予約語編集", False), ("o", ["x"], "外部コマンド実行", False), ("o", ["t"], "ワンポイント", False),
+    ("o", ["a"], "バージョン番号", False),
 ]
 
 
-# Not yet in the suite: the first-start association dialog keeps its full height (its content is not
-# the template layout that scrolls), and a walk through every menu stops at 検索 once an earlier
-# dialog of the list has kept the keyboard. Run by hand with ZUKA_DISPLAY_DIALOGS=1.
-@unittest.skipUnless(os.environ.get("ZUKA_DISPLAY_DIALOGS"), "dialog placement walk: run with ZUKA_DISPLAY_DIALOGS=1")
 class DialogsOnSmallScreen(DisplayCase):
     WIDTH, HEIGHT = 1024, 768
 
-    def test_every_dialog_of_the_menus_opens_inside_the_screen(self):
-        self.open_text()
-        self.click_text()
-        left, top, width, height = self.d.workarea()
-        failures = []
-        opened = 0
-        for menu, keys in MENU_DIALOGS:
-            before = self.d.windows()
-            self.d.key("alt+" + menu)
-            wait_for(lambda: self.d.popups(), "menu " + menu)
-            for k in keys:
-                self.d.key(k)
-            try:
-                wid = self.d.wait_new_window(before, "a dialog from %s %s" % (menu, keys), bound=10)
-            except DisplayError:
-                # Nothing opened (a command that needs something the test has not got): no dialog.
-                self.d.key("Escape", "Escape")
-                continue
-            opened += 1
-            x, y, w, h = self.d.geometry(wid)
-            if x < left or y < top or x + w > left + width or y + h > top + height:
-                failures.append("%s %s: %s at %d,%d size %dx%d, screen %dx%d" %
-                                (menu, keys, self.d.name(wid), x, y, w, h, width, height))
-            self.d.shot("dialog-%dx%d-%s-%s" % (self.WIDTH, self.HEIGHT, menu, "".join(keys)))
-            self.d.x("xdotool", "windowactivate", "--sync", str(wid))
-            self.d.key("Escape")
-            self.d.wait_gone(wid, "the dialog to close")
-        self.assertGreater(opened, 15)
-        self.assertEqual(failures, [])
-
-
-    def test_the_first_start_dialog_opens_inside_the_screen(self):
-        # A first start offers the file association before the main window shows.
-        self.d.start([self.d.write("a.txt", b"a\r\n")], startup_dialogs=True)
-        wid = wait_for(lambda: (self.d.windows() or [None])[0], "the first-start dialog")
+    def inside(self, wid):
         left, top, width, height = self.d.workarea()
         x, y, w, h = self.d.geometry(wid)
-        self.assertTrue(left <= x and top <= y and x + w <= left + width and y + h <= top + height,
-                        "%s at %d,%d size %dx%d" % (self.d.name(wid), x, y, w, h))
+        if x < left or y < top or x + w > left + width or y + h > top + height:
+            return "%s at %d,%d size %dx%d, screen %dx%d" % (self.d.name(wid), x, y, w, h, width, height)
+        return None
+
+    def close_all_but(self, keep):
+        """Escape in each window the walk opened, the newest first, until only `keep` are left."""
+        for _ in range(6):
+            extra = [w for w in self.d.windows() if w not in keep]
+            if not extra:
+                return
+            wid = extra[-1]
+            self.d.x("xdotool", "windowactivate", "--sync", str(wid))
+            self.d.key("Escape")
+            try:
+                wait_for(lambda: wid not in self.d.windows(), "the dialog to close", bound=5)
+            except DisplayError:
+                pass
+        raise DisplayError("dialogs left open: %s" % [self.d.name(w) for w in self.d.windows() if w not in keep])
+
+    def test_every_dialog_of_the_menus_opens_inside_the_screen(self):
+        # Two documents (the second active), a selection, and one entry in each favourite list.
+        other = self.d.write("b.txt", b"other text\r\nsecond line\r\nthird line\r\n")
+        path = self.d.write("a.txt", b"line one\r\nline two\r\n")
+        self.d.start([other, path])
+        self.click_text()
+        for popup in ("f", "e", "k"):
+            self.d.open_menu("f")
+            self.d.key(popup, "a")
+            wait_for(lambda: not self.d.popups(), "the menu to close")
+        self.close_all_but([self.d.frame])
+        failures, missing = [], []
+        for menu, keys, what, selected in MENU_DIALOGS:
+            keep = [self.d.frame]
+            self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+            self.d.key("ctrl+Home", *(["shift+Down", "shift+Down"] if selected else []))
+            self.d.open_menu(menu)
+            self.d.key(*keys)
+            try:
+                wid = self.d.wait_new_window(keep, what, bound=10)
+            except DisplayError:
+                missing.append(what)
+                self.d.key("Escape", "Escape", "Escape")
+                continue
+            # A sheet or dialog that shows a second window at once (a message): every one is judged, once
+            # its place stopped changing (a sheet is placed again when its first page grew it).
+            time.sleep(0.3)
+            for w in [w for w in self.d.windows() if w not in keep]:
+                self.d.steady_geometry(w)
+                bad = self.inside(w)
+                if bad:
+                    failures.append(what + ": " + bad)
+            # The picture once the dialog painted itself (a window not yet painted shows one colour).
+            top = [w for w in self.d.windows() if w not in keep][-1]
+            wait_for(lambda: len(set(self.d.grab(top).pixels[::997])) > 3, what + " painted")
+            self.d.shot("dialog-%dx%d-%s-%s" % (self.WIDTH, self.HEIGHT, menu, "".join(k[:1] for k in keys)))
+            self.close_all_but(keep)
+            self.assertTrue(self.d.alive(), "the program ended after " + what)
+        self.assertEqual((failures, missing), ([], []))
+
+    def test_the_first_start_dialogs_open_inside_the_screen(self):
+        # A first start offers the file association, then the tip of the day.
+        self.d.start([self.d.write("a.txt", b"a\r\n")], startup_dialogs=True)
+        for what, title in (("the association dialog", "Zuka へのﾌｧｲﾙ関連付け"), ("the tip", "Zuka One Point Tips")):
+            wid = wait_for(lambda: next((w for w in self.d.windows() if self.d.name(w) == title), None), what)
+            bad = self.inside(wid)
+            self.assertIsNone(bad, what)
+            self.d.x("xdotool", "windowactivate", "--sync", str(wid))
+            self.d.key("Escape")
+            self.d.wait_gone(wid, what + " to close")
 
 
 class DialogsOnLargeScreen(DialogsOnSmallScreen):
     WIDTH, HEIGHT = 1600, 1000
+
+
+class PaintingOnTheDisplay(DisplayCase):
+    """What the X server shows after a change is what a full repaint (再描画 in every pane) shows, pixel
+    for pixel, the caret's blink aside. Both pictures of each case are kept in the screenshots."""
+    WIDTH, HEIGHT = 1024, 768
+    TEXT = b"".join(b"line %d of the sample text to paint\r\n" % i for i in range(1, 121))
+
+    def redraw(self):
+        self.d.open_menu("v")
+        self.d.key("d")
+        wait_for(lambda: not self.d.popups(), "the menu to close")
+
+    def expect_as_full_repaint(self, name, panes=1):
+        partial = self.d.settled(self.d.frame)
+        # Each pane redrawn in turn, from the active one round to it again (F6, the next pane), so that
+        # the same pane has the keyboard in both pictures.
+        for pane in range(panes):
+            self.redraw()
+            if panes > 1:
+                self.d.key("F6")
+        full = self.d.settled(self.d.frame)
+        if SHOT_DIR:
+            os.makedirs(SHOT_DIR, exist_ok=True)
+            partial.save_png(os.path.join(SHOT_DIR, name + "-partial.png"))
+            full.save_png(os.path.join(SHOT_DIR, name + "-full.png"))
+        self.assertEqual(partial.differences(full), [], name)
+
+    def test_enlarged_window(self):
+        self.d.start([self.d.write("a.txt", self.TEXT)])
+        self.click_text()
+        self.d.x("xdotool", "windowsize", "--sync", str(self.d.frame), "700", "413", check=True)
+        self.expect_as_full_repaint("display-paint-before-enlarging")
+        self.d.x("xdotool", "windowsize", "--sync", str(self.d.frame), "1000", "700", check=True)
+        self.expect_as_full_repaint("display-paint-enlarged")
+
+    def test_split_then_the_end_of_the_text(self):
+        self.d.start([self.d.write("a.txt", self.TEXT)])
+        self.click_text()
+        self.d.key("alt+F5", "ctrl+End")
+        self.expect_as_full_repaint("display-paint-split-end", panes=2)
+
+    def test_first_start_tip_closed_over_the_view(self):
+        self.d.start([self.d.write("a.txt", self.TEXT)], startup_dialogs=True)
+        for what, title in (("the association dialog", "Zuka へのﾌｧｲﾙ関連付け"), ("the tip", "Zuka One Point Tips")):
+            wid = wait_for(lambda: next((w for w in self.d.windows() if self.d.name(w) == title), None), what)
+            self.d.settled(wid)
+            self.d.x("xdotool", "windowactivate", "--sync", str(wid))
+            self.d.key("Escape")
+            self.d.wait_gone(wid, what + " to close")
+        self.d.frame = wait_for(lambda: self.d.frame_window(), "the main window")
+        self.expect_as_full_repaint("display-paint-after-tip")
 
 
 def main():
@@ -509,7 +726,7 @@ def main():
         return 2
     PROGRAM = os.path.abspath(sys.argv[1])
     SHOT_DIR = os.environ.get("ZUKA_SHOT_DIR")
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd"):
         if not shutil.which(tool):
             print("display_test: %s is missing (scripts/install-deps.sh installs it)" % tool)
             return 1

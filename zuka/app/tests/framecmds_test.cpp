@@ -701,10 +701,7 @@ void ExpectPaintedAsAFullRepaint(CWnd* wnd, const std::string& name) {
     ::InvalidateRect(wnd->GetSafeHwnd(), nullptr, TRUE);
     ::UpdateWindow(wnd->GetSafeHwnd());
     const QImage full = BackingImageOf(wnd)->copy();
-    // The test's home lies in the build folder's testhome/.
-    const char* home = std::getenv("ZUKA_HOME");
-    const std::string dir = std::string(home ? home : ".") + "/../../screenshots";
-    std::filesystem::create_directories(dir);
+    const std::string dir = ShotFolder();
     partial.save(QString::fromStdString(dir + "/" + name + "-partial.png"));
     full.save(QString::fromStdString(dir + "/" + name + "-full.png"));
     ASSERT_EQ(partial.size(), full.size());
@@ -817,6 +814,29 @@ TEST_F(FrameCommandsTest, AResidentFrameHidesInTheNotificationAreaAndComesBack) 
     frame->m_trayIcon.RemoveIcon();
     theApp.m_state &= ~kAppStateTrayResident;
     SetNotificationAreaStandIn(false);
+}
+
+TEST_F(FrameCommandsTest, ShowWindowBringsTheFrameBackFromTheNotificationAreaAndFromAnIcon) {
+    // 33171 ウィンドウ表示: the main window shown and in front, however it was put away.
+    CMainFrame* frame = Frame();
+    Open(File("show/a.txt", "a\r\n"));
+    frame->ShowWindow(SW_HIDE);
+    frame->m_bHiddenToTray = 1;
+    Pump();
+    ASSERT_FALSE(frame->IsWindowVisible());
+    Command(33171);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_EQ(frame->m_bHiddenToTray, 0);
+    EXPECT_FALSE(frame->IsIconic());
+    frame->ShowWindow(SW_MINIMIZE);
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsIconic() != FALSE; }));
+    Command(33171);
+    EXPECT_TRUE(PumpUntil([&] { return frame->IsIconic() == FALSE; }));
+    EXPECT_TRUE(frame->IsWindowVisible());
+    // Shown already: it stays as it is.
+    Command(33171);
+    EXPECT_TRUE(frame->IsWindowVisible());
+    EXPECT_FALSE(frame->IsIconic());
 }
 
 TEST_F(FrameCommandsTest, RealInstancesWithoutANotificationAreaCloseForRealAndLeaveByTheTrayCommand) {
