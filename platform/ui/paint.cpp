@@ -11,12 +11,14 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include "platform/ui/helpers_internal.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dc_internal.h"
+#include "platform/ui/deferred_paint.h"
 #include "platform/ui/ui_internal.h"
 
 namespace {
@@ -51,6 +53,7 @@ public:
     QRegion invalid;
     bool erase = true;
     unsigned begun = 0;  // BeginPaint calls, to tell whether a WM_PAINT handler painted at all
+    unsigned paints = 0;  // WM_PAINT messages sent
     bool stale = false;  // resized while hidden: the image is fitted when next drawn in or shown
 
 private:
@@ -63,6 +66,10 @@ private:
 thread_local std::vector<DWORD> t_pending;
 thread_local std::vector<HDC> t_handedOut;  // DCs of BeginPaint that EndPaint has yet to free
 thread_local bool t_flushScheduled = false;
+// The deferring holds that live (CDeferredPaint) and the loop level the outermost was taken at: a
+// modal loop run inside it is a deeper level and paints.
+thread_local int t_deferDepth = 0;
+thread_local int t_deferLevel = 0;
 
 Backing* backingOf(CWnd* wnd, bool make) {
     QWidget* widget = wnd ? wnd->GetWidget() : nullptr;
@@ -77,6 +84,7 @@ void sendPaint(HWND hwnd) {
     Backing* b = backingOf(wnd, false);
     if (!b || b->invalid.isEmpty()) return;
     const unsigned begun = b->begun;
+    ++b->paints;
     ::SendMessage(hwnd, WM_PAINT, 0, 0);
     // A handler that did not paint leaves the area valid, as the default window procedure does.
     wnd = CWnd::FromHandle(hwnd);
@@ -88,6 +96,8 @@ void sendPaint(HWND hwnd) {
 
 void flushPending() {
     t_flushScheduled = false;
+    // The loop ran inside a batch (its events handled between keys): the paint waits for the end.
+    if (IsPaintDeferred()) return;
     std::vector<DWORD> pending;
     pending.swap(t_pending);
     for (DWORD h : pending) {
@@ -248,6 +258,12 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     const QRect client(QPoint(0, 0), ui_internal::ClientSizeOf(wnd->GetWidget()));
     const QRect area = rect ? qrectOf(*rect) & client : client;
     if (area.isEmpty()) return TRUE;
+    // Most of a batch's invalidations fall inside a window that waits for a whole paint already.
+    if (b->invalid.rectCount() == 1 && b->invalid.boundingRect().contains(area)) {
+        if (erase) b->erase = true;
+        schedulePaint(hwnd);
+        return TRUE;
+    }
     b->invalid |= QRegion(area);
     if (erase) b->erase = true;
     schedulePaint(hwnd);
@@ -273,8 +289,29 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
 
 BOOL UpdateWindow(HWND hwnd) {
     if (!CWnd::FromHandle(hwnd)) return FALSE;
+    // Within a batch the area stays invalid; its window is on the list the loop paints.
+    if (IsPaintDeferred()) return TRUE;
     sendPaint(hwnd);
     return TRUE;
+}
+
+CDeferredPaint::CDeferredPaint() {
+    if (t_deferDepth++ == 0) t_deferLevel = QThread::currentThread()->loopLevel();
+}
+
+CDeferredPaint::~CDeferredPaint() {
+    // The end of the batch: the loop paints what it left invalid, once.
+    if (--t_deferDepth == 0 && !t_pending.empty() && !t_flushScheduled && qApp) {
+        t_flushScheduled = true;
+        QTimer::singleShot(0, qApp, flushPending);
+    }
+}
+
+bool IsPaintDeferred() { return t_deferDepth > 0 && QThread::currentThread()->loopLevel() <= t_deferLevel; }
+
+unsigned PaintCountOf(CWnd* wnd) {
+    const Backing* b = backingOf(wnd, false);
+    return b ? b->paints : 0;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
