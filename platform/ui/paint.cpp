@@ -43,6 +43,7 @@ public:
         widget->setAttribute(Qt::WA_OpaquePaintEvent);
         widget->installEventFilter(this);
     }
+    ~Backing() override;
 
     bool eventFilter(QObject* watched, QEvent* e) override;
     // The image as large as the client area again after resizes while the window was hidden.
@@ -71,11 +72,26 @@ thread_local bool t_flushScheduled = false;
 thread_local int t_deferDepth = 0;
 thread_local int t_deferLevel = 0;
 
+// The last window's image found: a batch of keys invalidates the same window many times over.
+thread_local QWidget* t_lastWidget = nullptr;
+thread_local Backing* t_lastBacking = nullptr;
+
+Backing::~Backing() {
+    if (t_lastBacking != this) return;
+    t_lastWidget = nullptr;
+    t_lastBacking = nullptr;
+}
+
 Backing* backingOf(CWnd* wnd, bool make) {
     QWidget* widget = wnd ? wnd->GetWidget() : nullptr;
     if (!widget) return nullptr;
+    if (widget == t_lastWidget) return t_lastBacking;
     for (QObject* child : widget->children())
-        if (auto* b = dynamic_cast<Backing*>(child)) return b;
+        if (auto* b = dynamic_cast<Backing*>(child)) {
+            t_lastWidget = widget;
+            t_lastBacking = b;
+            return b;
+        }
     return make ? new Backing(widget) : nullptr;
 }
 
