@@ -71,6 +71,7 @@ thread_local bool t_flushScheduled = false;
 // modal loop run inside it is a deeper level and paints.
 thread_local int t_deferDepth = 0;
 thread_local int t_deferLevel = 0;
+thread_local QThread* t_deferThread = nullptr;  // this thread, asked once per outermost hold
 
 // The last window's image found: a batch of keys invalidates the same window many times over.
 thread_local QWidget* t_lastWidget = nullptr;
@@ -271,15 +272,15 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
     Backing* b = backingOf(wnd, true);
     if (!b) return FALSE;
-    const QRect client(QPoint(0, 0), ui_internal::ClientSizeOf(wnd->GetWidget()));
-    const QRect area = rect ? qrectOf(*rect) & client : client;
-    if (area.isEmpty()) return TRUE;
-    // Most of a batch's invalidations fall inside a window that waits for a whole paint already.
-    if (b->invalid.rectCount() == 1 && b->invalid.boundingRect().contains(area)) {
+    // Most of a batch's invalidations fall inside an area that waits for its paint already.
+    if (rect && b->invalid.rectCount() == 1 && b->invalid.boundingRect().contains(qrectOf(*rect))) {
         if (erase) b->erase = true;
         schedulePaint(hwnd);
         return TRUE;
     }
+    const QRect client(QPoint(0, 0), ui_internal::ClientSizeOf(wnd->GetWidget()));
+    const QRect area = rect ? qrectOf(*rect) & client : client;
+    if (area.isEmpty()) return TRUE;
     b->invalid |= QRegion(area);
     if (erase) b->erase = true;
     schedulePaint(hwnd);
@@ -312,7 +313,9 @@ BOOL UpdateWindow(HWND hwnd) {
 }
 
 CDeferredPaint::CDeferredPaint() {
-    if (t_deferDepth++ == 0) t_deferLevel = QThread::currentThread()->loopLevel();
+    if (t_deferDepth++ > 0) return;
+    t_deferThread = QThread::currentThread();
+    t_deferLevel = t_deferThread->loopLevel();
 }
 
 CDeferredPaint::~CDeferredPaint() {
@@ -323,7 +326,7 @@ CDeferredPaint::~CDeferredPaint() {
     }
 }
 
-bool IsPaintDeferred() { return t_deferDepth > 0 && QThread::currentThread()->loopLevel() <= t_deferLevel; }
+bool IsPaintDeferred() { return t_deferDepth > 0 && t_deferThread->loopLevel() <= t_deferLevel; }
 
 unsigned PaintCountOf(CWnd* wnd) {
     const Backing* b = backingOf(wnd, false);

@@ -338,6 +338,11 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     QImage* image = wnd ? BackingImageOf(wnd) : nullptr;
     QRegion* invalid = wnd ? ui_internal::InvalidRegionOf(wnd) : nullptr;
     if (!image || !invalid || update) return ERROR;
+    // All that scrolls and all it may reach wait for one paint already (a batch of keys): nothing to
+    // move, nothing more to invalidate.
+    if (scroll && clip && !updateRect && invalid->rectCount() == 1 && invalid->boundingRect().contains(qrectOf(*scroll)) &&
+        invalid->boundingRect().contains(qrectOf(*clip)))
+        return SIMPLEREGION;
     const QRect client(QPoint(0, 0), ui_internal::ClientSizeOf(wnd->GetWidget()));
     const QRect from = (scroll ? qrectOf(*scroll) : client) & client;
     const QRect bounds = (clip ? qrectOf(*clip) : client) & client;
