@@ -7,8 +7,14 @@
 // and quit alone. Vim's open is most of its run, so one noisy open could outweigh the keys: the open
 // alone and the whole run are each timed several times, in turns, and the best of each is taken; Vim
 // also times the keys itself (reltime around the sourced keys), and that figure, free of any open,
-// is the one the ratios use.
-//   zuka_vi_bench CORPUS [--stopped]    (--stopped: zuka with painting stopped alone, for a profile)
+// is the one the ratios use. The painted replay takes the keys as queued keys (all of them known
+// before the first runs, as with keys typed ahead, a paste of keys or a register): the window is
+// painted when they are done, by the loop, for real (Qt's offscreen platform, its paint events
+// handled), and the number of paints is printed beside the time.
+//   zuka_vi_bench CORPUS [--stopped | --each-pass]
+//     --stopped: zuka with painting stopped alone, for a profile
+//     --each-pass: also the replay painted at every pass of the loop (every 64 commands), as keys
+//                  that arrive one command at a time would be
 #include <unistd.h>
 
 #include <chrono>
