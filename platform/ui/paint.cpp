@@ -11,12 +11,14 @@
 #include <QEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
 #include "platform/ui/helpers_internal.h"
 #include "platform/ui/dc.h"
 #include "platform/ui/dc_internal.h"
+#include "platform/ui/deferred_paint.h"
 #include "platform/ui/ui_internal.h"
 
 namespace {
@@ -41,6 +43,7 @@ public:
         widget->setAttribute(Qt::WA_OpaquePaintEvent);
         widget->installEventFilter(this);
     }
+    ~Backing() override;
 
     bool eventFilter(QObject* watched, QEvent* e) override;
     // The image as large as the client area again after resizes while the window was hidden.
@@ -51,6 +54,7 @@ public:
     QRegion invalid;
     bool erase = true;
     unsigned begun = 0;  // BeginPaint calls, to tell whether a WM_PAINT handler painted at all
+    unsigned paints = 0;  // WM_PAINT messages sent
     bool stale = false;  // resized while hidden: the image is fitted when next drawn in or shown
 
 private:
@@ -63,12 +67,32 @@ private:
 thread_local std::vector<DWORD> t_pending;
 thread_local std::vector<HDC> t_handedOut;  // DCs of BeginPaint that EndPaint has yet to free
 thread_local bool t_flushScheduled = false;
+// The deferring holds that live (CDeferredPaint) and the loop level the outermost was taken at: a
+// modal loop run inside it is a deeper level and paints.
+thread_local int t_deferDepth = 0;
+thread_local int t_deferLevel = 0;
+thread_local QThread* t_deferThread = nullptr;  // this thread, asked once per outermost hold
+
+// The last window's image found: a batch of keys invalidates the same window many times over.
+thread_local QWidget* t_lastWidget = nullptr;
+thread_local Backing* t_lastBacking = nullptr;
+
+Backing::~Backing() {
+    if (t_lastBacking != this) return;
+    t_lastWidget = nullptr;
+    t_lastBacking = nullptr;
+}
 
 Backing* backingOf(CWnd* wnd, bool make) {
     QWidget* widget = wnd ? wnd->GetWidget() : nullptr;
     if (!widget) return nullptr;
+    if (widget == t_lastWidget) return t_lastBacking;
     for (QObject* child : widget->children())
-        if (auto* b = dynamic_cast<Backing*>(child)) return b;
+        if (auto* b = dynamic_cast<Backing*>(child)) {
+            t_lastWidget = widget;
+            t_lastBacking = b;
+            return b;
+        }
     return make ? new Backing(widget) : nullptr;
 }
 
@@ -77,6 +101,7 @@ void sendPaint(HWND hwnd) {
     Backing* b = backingOf(wnd, false);
     if (!b || b->invalid.isEmpty()) return;
     const unsigned begun = b->begun;
+    ++b->paints;
     ::SendMessage(hwnd, WM_PAINT, 0, 0);
     // A handler that did not paint leaves the area valid, as the default window procedure does.
     wnd = CWnd::FromHandle(hwnd);
@@ -88,6 +113,8 @@ void sendPaint(HWND hwnd) {
 
 void flushPending() {
     t_flushScheduled = false;
+    // The loop ran inside a batch (its events handled between keys): the paint waits for the end.
+    if (IsPaintDeferred()) return;
     std::vector<DWORD> pending;
     pending.swap(t_pending);
     for (DWORD h : pending) {
@@ -245,6 +272,12 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
     Backing* b = backingOf(wnd, true);
     if (!b) return FALSE;
+    // Most of a batch's invalidations fall inside an area that waits for its paint already.
+    if (rect && b->invalid.rectCount() == 1 && b->invalid.boundingRect().contains(qrectOf(*rect))) {
+        if (erase) b->erase = true;
+        schedulePaint(hwnd);
+        return TRUE;
+    }
     const QRect client(QPoint(0, 0), ui_internal::ClientSizeOf(wnd->GetWidget()));
     const QRect area = rect ? qrectOf(*rect) & client : client;
     if (area.isEmpty()) return TRUE;
@@ -273,8 +306,31 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
 
 BOOL UpdateWindow(HWND hwnd) {
     if (!CWnd::FromHandle(hwnd)) return FALSE;
+    // Within a batch the area stays invalid; its window is on the list the loop paints.
+    if (IsPaintDeferred()) return TRUE;
     sendPaint(hwnd);
     return TRUE;
+}
+
+CDeferredPaint::CDeferredPaint() {
+    if (t_deferDepth++ > 0) return;
+    t_deferThread = QThread::currentThread();
+    t_deferLevel = t_deferThread->loopLevel();
+}
+
+CDeferredPaint::~CDeferredPaint() {
+    // The end of the batch: the loop paints what it left invalid, once.
+    if (--t_deferDepth == 0 && !t_pending.empty() && !t_flushScheduled && qApp) {
+        t_flushScheduled = true;
+        QTimer::singleShot(0, qApp, flushPending);
+    }
+}
+
+bool IsPaintDeferred() { return t_deferDepth > 0 && t_deferThread->loopLevel() <= t_deferLevel; }
+
+unsigned PaintCountOf(CWnd* wnd) {
+    const Backing* b = backingOf(wnd, false);
+    return b ? b->paints : 0;
 }
 
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {

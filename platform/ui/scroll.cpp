@@ -338,11 +338,19 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     QImage* image = wnd ? BackingImageOf(wnd) : nullptr;
     QRegion* invalid = wnd ? ui_internal::InvalidRegionOf(wnd) : nullptr;
     if (!image || !invalid || update) return ERROR;
+    // All that scrolls and all it may reach wait for one paint already (a batch of keys): nothing to
+    // move, nothing more to invalidate.
+    if (scroll && clip && !updateRect && invalid->rectCount() == 1 && invalid->boundingRect().contains(qrectOf(*scroll)) &&
+        invalid->boundingRect().contains(qrectOf(*clip)))
+        return SIMPLEREGION;
     const QRect client(QPoint(0, 0), ui_internal::ClientSizeOf(wnd->GetWidget()));
     const QRect from = (scroll ? qrectOf(*scroll) : client) & client;
     const QRect bounds = (clip ? qrectOf(*clip) : client) & client;
     const QRect to = from.translated(dx, dy) & bounds;
-    if (!to.isEmpty()) {
+    // Pixels that all wait for a paint (a batch of keys scrolling a window already to be painted
+    // whole) are not worth moving: the area they land on waits for the same paint.
+    const bool allInvalid = (QRegion(from) - *invalid).isEmpty();
+    if (!to.isEmpty() && !allInvalid) {
         const QImage moved = image->copy(from);
         QPainter p(image);
         p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -354,7 +362,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     const QRegion movedInvalid = (*invalid & QRegion(from)).translated(dx, dy) & QRegion(bounds);
     if (flags & SW_INVALIDATE) invalidate(hwnd, uncovered, flags & SW_ERASE);
     invalidate(hwnd, movedInvalid, false);
-    if (wnd->GetWidget()) wnd->GetWidget()->update();
+    if (wnd->GetWidget() && !allInvalid) wnd->GetWidget()->update();
     if (updateRect) *updateRect = rectOf(uncovered.boundingRect());
     if (uncovered.isEmpty()) return NULLREGION;
     return uncovered.rectCount() == 1 ? SIMPLEREGION : COMPLEXREGION;

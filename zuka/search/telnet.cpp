@@ -13,6 +13,7 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/text/sjis.h"
+#include "zuka/view/queued_keys.h"
 #include "zuka/view/view.h"
 
 namespace {
@@ -25,6 +26,7 @@ constexpr unsigned char kBackspace = 0x08;
 constexpr unsigned char kEscape = 0x1B;
 constexpr DWORD kViOptionTelmon = 0x80000000;
 constexpr int kReceiveSize = 1024;
+constexpr int kReceiveRounds = 64;  // reads of one receive event, each of kReceiveSize at most
 
 bool IsTrailByte(unsigned char c, bool euc) {
     return euc ? (c >= 0xA1 && c <= 0xFE) : (c >= 0x40 && c <= 0xFC && c != 0x7F);
@@ -198,15 +200,22 @@ void CTelnetSocket::OnConnect(int error) {
 }
 
 void CTelnetSocket::OnReceive(int /*error*/) {
-    unsigned char buffer[kReceiveSize];
-    const int n = Receive(buffer, kReceiveSize);
-    if (n <= 0) return;
-    const bool telmon = theApp.m_pOptions && (theApp.m_pOptions->viOptions & kViOptionTelmon);
-    std::string reply;
-    COutputSink sink;
-    m_stream.Feed(buffer, static_cast<std::size_t>(n), telmon, theApp.m_telnetEuc == 1, reply, sink);
-    // The bytes are shown even when the reply cannot be sent.
-    if (!reply.empty()) Send(reply.data(), static_cast<int>(reply.size()));
+    // What the host has sent already is taken in several reads and shown in one paint, by the loop
+    // after this handler, rather than painted after every read; the rounds are few, so that the
+    // window's own events still come between them when the host sends without pause.
+    const CQueuedKeys batch;
+    for (int round = 0; round < kReceiveRounds; ++round) {
+        unsigned char buffer[kReceiveSize];
+        const int n = Receive(buffer, kReceiveSize);
+        if (n <= 0) return;
+        const bool telmon = theApp.m_pOptions && (theApp.m_pOptions->viOptions & kViOptionTelmon);
+        std::string reply;
+        COutputSink sink;
+        m_stream.Feed(buffer, static_cast<std::size_t>(n), telmon, theApp.m_telnetEuc == 1, reply, sink);
+        // The bytes are shown even when the reply cannot be sent.
+        if (!reply.empty()) Send(reply.data(), static_cast<int>(reply.size()));
+        if (n < kReceiveSize || theApp.m_telnetSocket != this) return;
+    }
 }
 
 void CTelnetSocket::OnClose(int /*error*/) {

@@ -10,6 +10,7 @@
 #include "zuka/text/sjis.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/cursor_row.h"
+#include "zuka/view/queued_keys.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/vi.h"
 #include "zuka/vi/vi_internal.h"
@@ -41,6 +42,8 @@ std::string TakeUntilEscape(const char*& cursor) {
 
 bool vi::FeedKeys(CZukaView* view, const std::string& keys, int* failFlag) {
     CViState& st = State();
+    // The keys are painted once, when they are all done.
+    const CQueuedKeys queued;
     for (const char c : keys) {
         view->ViProcessKey(static_cast<unsigned char>(c), 1, 0, failFlag);
         if (st.m_closedView == view || st.m_mappingAborted) return false;
@@ -50,6 +53,9 @@ bool vi::FeedKeys(CZukaView* view, const std::string& keys, int* failFlag) {
 
 void CZukaView::ExecuteViKeys(const char* keys) {
     if (!keys) return;
+    // A key string is queued keys: its window is painted once, by the loop, after its last key, not
+    // at every key's step (which a user could not see anyway).
+    const CQueuedKeys queued;
     CViState& st = State();
     DWORD& appState = theApp.m_state;
     const bool outer = !(appState & kViStateRunningKeys);

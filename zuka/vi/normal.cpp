@@ -13,6 +13,7 @@
 #include "zuka/text/sjis.h"
 #include "zuka/view/cursor_row.h"
 #include "zuka/view/layout.h"
+#include "zuka/view/queued_keys.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/vi.h"
 #include "zuka/vi/vi_internal.h"
@@ -48,6 +49,8 @@ void RunAtRegister(CZukaView* view, unsigned key) {
     }
     const std::string text = State().m_viAtRegisterText;  // the run may change the register
     if (!text.empty()) {
+        // The register's keys are painted once, when they are all done.
+        const CQueuedKeys queued;
         theApp.m_state |= kViStateRunningAt;
         const char* end = text.c_str() + text.size();
         for (State().m_viAtCursor = text.c_str(); State().m_viAtCursor && State().m_viAtCursor < end;) {

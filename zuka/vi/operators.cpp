@@ -11,6 +11,7 @@
 #include "zuka/text/sjis.h"
 #include "zuka/view/cursor_row.h"
 #include "zuka/view/layout.h"
+#include "zuka/view/queued_keys.h"
 #include "zuka/view/view.h"
 #include "zuka/search/search.h"
 #include "zuka/vi/vi.h"
@@ -405,6 +406,8 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
 bool CZukaView::ViRepeatLastChange() {
     CViState& st = State();
     if (st.m_viChangeKeys.empty()) return false;
+    // The replayed keys are painted once, when they are all done.
+    const CQueuedKeys queued;
     ClearSelection();
     st.m_moveLeftAfterReplay = false;
     st.m_replaying = true;

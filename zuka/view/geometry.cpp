@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
@@ -18,6 +19,7 @@
 #include "zuka/text/sjis.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/layout.h"
+#include "zuka/view/queued_keys.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 
@@ -105,6 +107,8 @@ void CZukaView::UpdateScrollBars() {
     }
     // With painting stopped the bars are left as they are; starting again sets them (UM_STARTDRAW).
     if (m_bNoRedraw) return;
+    // Within a batch of queued keys only the last key's bars are seen: they are set at its end.
+    if (CQueuedKeys::Active()) return CQueuedKeys::Owe(this);
     SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, maximum, static_cast<UINT>(page), 0, 0};
     SetScrollInfo(SB_VERT, &info, TRUE);
     SCROLLINFO h{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, m_pTypeProp->maxLineLength * 1024,
@@ -116,6 +120,10 @@ void CZukaView::UpdateScrollBars() {
 
 int CZukaView::SetScrollPosCached(int bar, int pos, BOOL redraw) {
     if (m_bNoRedraw) return bar == SB_VERT ? m_vScrollPos : GetScrollPos(bar);
+    if (CQueuedKeys::Active()) {
+        CQueuedKeys::Owe(this);
+        return bar == SB_VERT ? m_vScrollPos : GetScrollPos(bar);
+    }
     if (bar == SB_VERT) {
         if (pos == m_vScrollPos) return m_vScrollPos;
         m_vScrollPos = pos;
@@ -378,7 +386,10 @@ void CZukaView::ConvertCursorForLayoutChange() {
 void CZukaView::UpdateCaret(bool cellOnly) {
     // With painting stopped there is no caret to show; the repaint when it starts again places it.
     if (m_bNoRedraw) return;
-    ViewServices().RestartCaretBlink();
+    // Within a batch of queued keys the blink restarts once, at its end; what the caret leaves and
+    // reaches is invalidated all the same.
+    if (CQueuedKeys::Active()) CQueuedKeys::Owe(this);
+    else ViewServices().RestartCaretBlink();
     if (!(m_bBoxSelection && HasSelection())) {
         if (cellOnly) {
             InvalidateRulerColumn(m_cursorColumn);
@@ -392,6 +403,7 @@ void CZukaView::UpdateCaret(bool cellOnly) {
 
 void CZukaView::UpdateImeWindow() {
     if (!m_hIMC || ZukaViewApp().activeView != this) return;
+    if (CQueuedKeys::Active()) return CQueuedKeys::Owe(this);
     COMPOSITIONFORM form{};
     const DWORD state = ZukaApp().state;
     if (!(state & (kAppStateCmdLine | kAppStateIncrementalSearch)) && IsCursorVisible()) {
@@ -409,8 +421,10 @@ void CZukaView::UpdateImeWindow() {
 }
 
 void CZukaView::ShowCursorPosition() {
-    // Shown when painting starts again (UM_STARTDRAW), not for every key meanwhile.
+    // Shown when painting starts again (UM_STARTDRAW), not for every key meanwhile; within a batch
+    // of queued keys, once at its end.
     if (m_bNoRedraw) return;
+    if (CQueuedKeys::Active()) return CQueuedKeys::Owe(this);
     int line = m_cursor.line;
     int column = m_cursorColumn;
     if (IsLogicalNumbering()) {
@@ -540,4 +554,39 @@ void CZukaView::SetModified(bool modified) {
         frame->OnUpdateFrameTitle(TRUE);
         if (!IsOutputView()) ViewServices().UpdateDocumentNode(frame, doc, doc->GetTitle(), doc->GetPathName());
     }
+}
+
+// ---- A batch of queued keys --------------------------------------------------------------------------
+
+namespace {
+
+int g_queuedKeysDepth = 0;
+std::vector<HWND> g_owingViews;  // handles, so that a view closed by the keys is simply not found
+
+}  // namespace
+
+CQueuedKeys::CQueuedKeys() { ++g_queuedKeysDepth; }
+
+CQueuedKeys::~CQueuedKeys() {
+    if (--g_queuedKeysDepth > 0) return;
+    std::vector<HWND> owing;
+    owing.swap(g_owingViews);
+    for (HWND hwnd : owing) {
+        auto* view = dynamic_cast<CZukaView*>(CWnd::FromHandle(hwnd));
+        // A view stopped meanwhile does its upkeep when it starts again (UM_STARTDRAW).
+        if (!view || !view->m_hWnd || view->m_bNoRedraw) continue;
+        view->UpdateScrollBars();
+        if (ZukaViewApp().activeView != view) continue;
+        view->ShowCursorPosition();
+        ViewServices().RestartCaretBlink();
+        view->UpdateImeWindow();
+    }
+}
+
+bool CQueuedKeys::Active() { return g_queuedKeysDepth > 0 && IsPaintDeferred(); }
+
+void CQueuedKeys::Owe(CZukaView* view) {
+    if (!view || !view->m_hWnd) return;
+    if (std::find(g_owingViews.begin(), g_owingViews.end(), view->m_hWnd) == g_owingViews.end())
+        g_owingViews.push_back(view->m_hWnd);
 }

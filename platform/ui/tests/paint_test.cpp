@@ -5,13 +5,17 @@
 #include <cstring>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/dc.h"
+#include "platform/ui/deferred_paint.h"
+#include "platform/ui/scroll.h"
 #include "wnd_support.h"
 
 namespace {
@@ -271,6 +275,72 @@ TEST_F(PaintTest, TheLoopSendsPaintToAShownWindowAndAHandleDcDrawsLikeAPaintDc) 
     ASSERT_GE(paints, 1);
     EXPECT_TRUE(boxIs(area, RGB(128, 0, 128)));
     EXPECT_EQ(at(49, 40), kWhite);
+}
+
+// While painting is deferred, UpdateWindow and the loop paint nothing; after the hold the loop paints
+// what was invalidated meanwhile in one paint, scrolls included. A modal loop inside the hold paints.
+TEST_F(PaintTest, DeferredPaintingWaitsForTheEndOfTheHoldAndThenPaintsOnce) {
+    int paints = 0;
+    COLORREF fill = RGB(0, 128, 0);
+    wnd.onMessage = [&](UINT message, WPARAM, LPARAM) {
+        if (message != WM_PAINT) return false;
+        ++paints;
+        CPaintDC dc(&wnd);
+        dc.FillSolidRect(&dc.m_ps.rcPaint, fill);
+        return true;
+    };
+    wnd.ShowWindow(SW_SHOW);
+    const auto pump = [] {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    };
+    pump();
+    InvalidateRect(wnd.GetSafeHwnd(), nullptr, FALSE);
+    UpdateWindow(wnd.GetSafeHwnd());
+    const unsigned counted = PaintCountOf(&wnd);
+    paints = 0;
+    {
+        const CDeferredPaint outer;
+        EXPECT_TRUE(IsPaintDeferred());
+        for (int i = 0; i < 20; ++i) {
+            const RECT row{0, i * 4, 160, i * 4 + 4};
+            InvalidateRect(wnd.GetSafeHwnd(), &row, FALSE);
+            EXPECT_TRUE(ScrollWindow(wnd.GetSafeHwnd(), 0, -4, nullptr, nullptr));
+            {
+                const CDeferredPaint inner;
+                UpdateWindow(wnd.GetSafeHwnd());
+            }
+            UpdateWindow(wnd.GetSafeHwnd());
+            pump();
+        }
+        EXPECT_EQ(paints, 0) << "nothing is painted while the hold lives, the loop's passes included";
+        // A modal loop inside the hold is painted as usual.
+        QEventLoop modal;
+        bool paintedInside = false;
+        QTimer::singleShot(0, [&] {
+            EXPECT_FALSE(IsPaintDeferred());
+            InvalidateRect(wnd.GetSafeHwnd(), nullptr, FALSE);
+            UpdateWindow(wnd.GetSafeHwnd());
+            paintedInside = paints == 1;
+            modal.quit();
+        });
+        modal.exec();
+        EXPECT_TRUE(paintedInside);
+        EXPECT_TRUE(IsPaintDeferred());
+        fill = RGB(0, 0, 200);
+        const RECT corner{0, 0, 10, 10};
+        InvalidateRect(wnd.GetSafeHwnd(), &corner, FALSE);
+        ScrollWindow(wnd.GetSafeHwnd(), 0, 20, nullptr, nullptr);
+        UpdateWindow(wnd.GetSafeHwnd());
+        EXPECT_EQ(paints, 1);
+    }
+    EXPECT_FALSE(IsPaintDeferred());
+    EXPECT_EQ(paints, 1) << "the end of the hold leaves the paint to the loop";
+    pump();
+    EXPECT_EQ(paints, 2) << "one paint for all that the hold held back";
+    EXPECT_EQ(PaintCountOf(&wnd) - counted, 2u);
+    // The corner was scrolled down by 20 rows with its invalid area: it was painted there.
+    EXPECT_TRUE(boxIs(RECT{0, 20, 10, 30}, RGB(0, 0, 200)));
+    EXPECT_EQ(at(50, 50), RGB(0, 128, 0)) << "the rest was painted inside the modal loop";
 }
 
 // A window whose paint draws nothing, measured through a DC only and resized, shows white as a window

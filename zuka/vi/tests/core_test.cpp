@@ -18,11 +18,13 @@
 #include "platform/base/messages.h"
 #include "platform/base/testhooks.h"
 #include "platform/ui/dc.h"
+#include "platform/ui/deferred_paint.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/type_prop.h"
+#include "zuka/view/queued_keys.h"
 #include "zuka/view/view.h"
 #include "zuka/text/sjis.h"
 #include "zuka/vi/vi.h"
@@ -612,6 +614,102 @@ TEST_F(ViCoreTest, KeysWhilePaintingIsStoppedDrawNothingUntilItStartsAgain) {
     bar.RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     EXPECT_EQ(image(m_view), resumedView);
     EXPECT_EQ(image(&bar), resumedBar);
+}
+
+// Keys that stand queued are painted once, when they are all done, and that paint shows what painting
+// after every command shows: the same view pixel for pixel (a full repaint too), the same scroll bar
+// and cursor position. The commands move over a text longer than the window (scrolling it both ways),
+// edit, join, put, undo, insert and change case.
+TEST_F(ViCoreTest, QueuedKeysArePaintedOnceAndEndAsAPaintAfterEveryCommand) {
+    static constexpr const char* kCommands[] = {
+        "j", "k", "h", "l", "w", "b", "e", "0", "$", "^", "}", "{", "3j", "2k", "5l", "4w", "+", "-",
+        "x", "rq", "~", "J", "ixy\x1b", "ddp", "u", "aZ\x1b", "2x", "W", "B", "E", "9j", "9j", "7k",
+    };
+    std::mt19937 rng(5);
+    std::vector<std::string> commands;
+    for (int i = 0; i < 1500; ++i) commands.push_back(kCommands[rng() % std::size(kCommands)]);
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += (i % 7 == 3 ? std::string() : "line " + std::to_string(i) + " of /* some */ words, and more") + "\n";
+    CCmdLineStatusBar& bar = Frame()->m_wndStatusBar;
+    const auto image = [](CWnd* wnd) { return BackingImageOf(wnd)->copy(); };
+    struct End {
+        QImage view;
+        std::string text, position;
+        int scroll = 0, top = 0;
+    };
+    const auto run = [&](bool queued) {
+        Load(text, 120, 0);
+        m_view->m_topLine = 100;
+        m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump();
+        const unsigned viewPaints = PaintCountOf(m_view), barPaints = PaintCountOf(&bar);
+        if (queued) {
+            const CQueuedKeys batch;
+            for (const std::string& c : commands) m_view->ExecuteViKeys(c.c_str());
+            EXPECT_EQ(PaintCountOf(m_view), viewPaints) << "nothing is painted while the keys run";
+            Pump();
+            EXPECT_EQ(PaintCountOf(m_view), viewPaints) << "nor when the loop runs between them";
+        } else {
+            for (const std::string& c : commands) {
+                m_view->ExecuteViKeys(c.c_str());
+                Pump();
+            }
+            EXPECT_GT(PaintCountOf(m_view) - viewPaints, 100u) << "each command is painted on its own";
+        }
+        Pump();
+        if (queued) {
+            EXPECT_EQ(PaintCountOf(m_view) - viewPaints, 1u) << "one paint for 1,500 commands";
+            EXPECT_LE(PaintCountOf(&bar) - barPaints, 1u);
+        }
+        End end{image(m_view), Text(), bar.GetIndicatorText(kIndicatorCursorPos), m_view->GetScrollPos(SB_VERT),
+                m_view->m_topLine};
+        m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        EXPECT_TRUE(image(m_view) == end.view) << (queued ? "queued" : "one by one") << ": a full repaint differs";
+        return end;
+    };
+    const End each = run(false), queued = run(true);
+    EXPECT_EQ(queued.text, each.text);
+    EXPECT_EQ(queued.top, each.top);
+    EXPECT_NE(queued.top, 100) << "the keys scrolled the view";
+    EXPECT_EQ(queued.scroll, each.scroll);
+    EXPECT_EQ(queued.position, each.position);
+    EXPECT_TRUE(queued.view == each.view) << "the one paint shows what painting after every command shows";
+    EXPECT_TRUE(Shot("vi_queued_keys"));
+}
+
+// The ways keys stand queued: a key string, a register, a mapping; each paints its view once.
+TEST_F(ViCoreTest, KeyStringsRegistersAndMappingsPaintOnce) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "word " + std::to_string(i) + " more words\n";
+    std::string keys;
+    for (int i = 0; i < 60; ++i) keys += i % 3 ? "jwx" : "3jrqJ";
+    ASSERT_TRUE(theApp.m_viKeyMap.Add("Q", keys));
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+    } cases[] = {
+        {"key string", [&] { m_view->ExecuteViKeys(keys.c_str()); }},
+        {"register", [&] {
+             theApp.m_settings.yankText[1] = keys;
+             Keys("@a");
+         }},
+        {"mapping", [&] { Keys("Q"); }},
+    };
+    for (const Case& c : cases) {
+        Load(text, 0, 0);
+        m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump();
+        const unsigned before = PaintCountOf(m_view);
+        c.run();
+        Pump();
+        EXPECT_EQ(PaintCountOf(m_view) - before, 1u) << c.what;
+        EXPECT_GT(m_view->m_topLine, 0) << c.what;
+        const QImage shown = BackingImageOf(m_view)->copy();
+        m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        EXPECT_TRUE(*BackingImageOf(m_view) == shown) << c.what;
+    }
+    theApp.m_viKeyMap.RemoveAll();
 }
 
 TEST_F(ViCoreTest, AtRunsARegisterWithAnInsertAndCtrlVEscape) {

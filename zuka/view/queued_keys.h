@@ -1,0 +1,28 @@
+// A batch of keys that stand queued: a key string, a key mapping, a register run, a repeated change.
+#pragma once
+
+#include "platform/ui/deferred_paint.h"
+
+class CZukaView;
+
+// While one lives, the keys change the text, the cursor and the view's lines as they always do, and
+// invalidate what they change, but nothing is shown until the batch is over: no paint, and none of a
+// view's screen upkeep that only the last key's result needs (its scroll bars, the cursor-position
+// pane, the caret's blink, the input-method window). When the outermost batch ends, each view that
+// left that upkeep does it once, and the loop then paints what the keys invalidated, once: the same
+// picture as a key-by-key paint would end with, at the price of one paint instead of one per key.
+class CQueuedKeys {
+public:
+    CQueuedKeys();
+    ~CQueuedKeys();
+    CQueuedKeys(const CQueuedKeys&) = delete;
+    CQueuedKeys& operator=(const CQueuedKeys&) = delete;
+
+    // True while a batch runs (and no modal loop inside it paints).
+    static bool Active();
+    // The view left its screen upkeep for the end of the batch.
+    static void Owe(CZukaView* view);
+
+private:
+    CDeferredPaint m_paint;  // outlives the upkeep at the end, so that the upkeep's paints wait too
+};
