@@ -24,8 +24,10 @@
 namespace {
 
 // Runs the loop until `done` holds; the bound only keeps a broken socket from hanging the test.
-bool PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+// `bound` is for waits; a test that moves many bytes through the loop gives it room for the work
+// itself, which the sanitizers slow several times over.
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -242,7 +244,7 @@ TEST(AsyncSocketTest, AHostThatSendsFasterThanTheHandlerTakesIsHeldBackAndLosesN
             received += static_cast<size_t>(n);
         }
         return received == total;
-    })) << received << " of " << total;
+    }, std::chrono::seconds(180))) << received << " of " << total;
     EXPECT_EQ(mismatches, 0u);
     client.Close();
 }
