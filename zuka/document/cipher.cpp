@@ -211,43 +211,77 @@ private:
     crypto_onetimeauth_poly1305_state m_mac;
 };
 
-// The body's bytes as digit lines: three digits to two bytes, 72 digits a line, the rest on the last.
+// The last two digits of each 12-bit value, as they lie in memory.
+struct LowDigitPairs {
+    std::uint16_t of[4096];
+    LowDigitPairs() {
+        for (unsigned v = 0; v < 4096; ++v) {
+            const char pair[2] = {kDigits[v >> 6], kDigits[v & 63]};
+            std::memcpy(&of[v], pair, 2);
+        }
+    }
+};
+const LowDigitPairs kLowDigits;
+
+// The body's bytes as digit lines: three digits to two bytes, 72 digits a line, the rest on the last;
+// each line handed over with the caller's line end after its digits. A line is written straight into
+// the buffer it is handed over from, a run of pairs at a time in locals (a store through a char may
+// alias any member, which would reload them for every digit).
 class CDigitWriter {
 public:
-    explicit CDigitWriter(const CipherSink& line) : m_line(line) {}
+    CDigitWriter(const CipherSink& line, std::string_view lineEnd) : m_line(line), m_lineEnd(lineEnd.substr(0, 3)) {}
     void Put(const unsigned char* bytes, std::size_t count) {
-        std::size_t i = 0;
-        if (m_hasPending && count != 0) {
-            Pair(m_pending, bytes[0]);
+        if (count == 0) return;
+        if (m_hasPending) {
+            Pairs(&m_pending, 0, bytes, 1);
             m_hasPending = false;
-            i = 1;
+            ++bytes;
+            --count;
         }
-        for (; i + 1 < count; i += 2) Pair(bytes[i], bytes[i + 1]);
-        if (i < count) {
-            m_pending = bytes[i];
+        std::size_t pairs = count / 2;
+        while (pairs != 0) {
+            const std::size_t room = (kLineDigits - m_used) / 3;
+            const std::size_t take = std::min(room, pairs);
+            Pairs(bytes, 1, bytes + 1, take);
+            bytes += 2 * take;
+            pairs -= take;
+        }
+        if (count & 1) {
+            m_pending = *bytes;
             m_hasPending = true;
         }
     }
     // The body's size is even: no byte is left over.
     void Finish() {
-        if (m_used != 0) m_line(std::string_view(m_digits, m_used));
-        m_used = 0;
+        if (m_used != 0) Hand();
     }
 
 private:
-    void Pair(unsigned a, unsigned b) {
-        if (m_used == sizeof m_digits) {
-            m_line(std::string_view(m_digits, m_used));
-            m_used = 0;
+    static constexpr std::size_t kLineDigits = kBytesPerLine / 2 * 3;
+
+    // Writes `count` pairs, the i-th of first[i * 2 * firstStep] and second[2 * i], and hands the line
+    // over when it is full.
+    void Pairs(const unsigned char* first, std::size_t firstStep, const unsigned char* second, std::size_t count) {
+        char* out = m_digits + m_used;
+        const std::uint16_t* low = kLowDigits.of;
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned v = (static_cast<unsigned>(first[2 * i * firstStep]) << 8) | second[2 * i];
+            out[0] = kDigits[v >> 12];
+            std::memcpy(out + 1, &low[v & 4095], 2);
+            out += 3;
         }
-        const unsigned v = (a << 8) | b;
-        m_digits[m_used++] = kDigits[v >> 12];
-        m_digits[m_used++] = kDigits[(v >> 6) & 63];
-        m_digits[m_used++] = kDigits[v & 63];
+        m_used += 3 * count;
+        if (m_used == kLineDigits) Hand();
+    }
+    void Hand() {
+        if (!m_lineEnd.empty()) std::memcpy(m_digits + m_used, m_lineEnd.data(), m_lineEnd.size());
+        m_line(std::string_view(m_digits, m_used + m_lineEnd.size()));
+        m_used = 0;
     }
 
     const CipherSink& m_line;
-    char m_digits[kBytesPerLine / 2 * 3];
+    std::string_view m_lineEnd;
+    char m_digits[kLineDigits + 3];
     std::size_t m_used = 0;
     unsigned char m_pending = 0;
     bool m_hasPending = false;
@@ -477,7 +511,7 @@ struct CipherWipedBuffer {
 }  // namespace
 
 CipherResult EncipherPieces(const CipherSource& text, std::uint64_t length, std::string_view password,
-                            const CipherLimits& limits, const CipherSink& line) {
+                            const CipherLimits& limits, const CipherSink& line, std::string_view lineEnd) {
     if (sodium_init() < 0 || length > kMaxCipherText) return CipherResult::kNoMemory;
     try {
         const std::string header = HeaderText(length);
@@ -501,11 +535,11 @@ CipherResult EncipherPieces(const CipherSource& text, std::uint64_t length, std:
         crypto_generichash_update(&hash, reinterpret_cast<const unsigned char*>(header.data()), header.size());
         crypto_generichash_update(&hash, head, kHeadBytes);
 
-        const std::string ruler(kRulerWidth, '-');
-        line(kHeaderLine);
-        line(std::string(kLengthPrefix) + std::to_string(length));
+        const std::string ruler = std::string(kRulerWidth, '-').append(lineEnd);
+        line(std::string(kHeaderLine).append(lineEnd));
+        line(std::string(kLengthPrefix).append(std::to_string(length)).append(lineEnd));
         line(ruler);
-        CDigitWriter digits(line);
+        CDigitWriter digits(line, lineEnd);
         digits.Put(head, kHeadBytes);
 
         CipherWipedBuffer plain(kCipherPieceBytes);
@@ -656,10 +690,7 @@ CipherResult EncipherText(std::string* out, std::string_view text, std::string_v
     }
     const CipherResult result = EncipherPieces(
         [&](const CipherSink& take) { take(text); }, text.size(), password, limits,
-        [&](std::string_view line) {
-            out->append(line);
-            out->push_back('\n');
-        });
+        [&](std::string_view line) { out->append(line); }, "\n");
     if (result != CipherResult::kOk) out->clear();
     return result;
 }

@@ -51,10 +51,11 @@ inline constexpr std::string_view kCipherHeaderPrefix = "Zuka encrypted text ver
 using CipherSink = std::function<void(std::string_view piece)>;
 using CipherSource = std::function<void(const CipherSink& receiver)>;
 
-// The enciphered form of the `length` bytes `text` hands over, to `line` one line at a time without its
-// line end. Lines handed over before a result other than kOk are no form. The password is read, not kept.
+// The enciphered form of the `length` bytes `text` hands over, to `line` one line at a time, each with
+// `lineEnd` (at most 3 bytes) after it. Lines handed over before a result other than kOk are no form.
+// The password is read, not kept.
 CipherResult EncipherPieces(const CipherSource& text, std::uint64_t length, std::string_view password,
-                            const CipherLimits& limits, const CipherSink& line);
+                            const CipherLimits& limits, const CipherSink& line, std::string_view lineEnd = {});
 // The plain text of the form `form` hands over (it is asked for it twice), to `plain` in pieces. The
 // tag that proves them is read only after the last piece: unless the result is kOk the receiver drops
 // (and wipes) what it took.

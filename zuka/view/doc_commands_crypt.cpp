@@ -276,13 +276,12 @@ void CZukaView::OnEncryptText() {
             form.ReserveLines(static_cast<std::size_t>(formLines));
             form.ReserveText(static_cast<std::size_t>(formBytes));
             const std::string_view newline = DocumentNewline(lines);
-            std::string line;
             result = EncipherPieces([&](const CipherSink& take) { PutStoredLines(lines, take); }, length,
-                                    dialog.m_password, GetCipherLimits(), [&](std::string_view digits) {
-                                        line.assign(digits);
-                                        line.append(newline);
+                                    dialog.m_password, GetCipherLimits(),
+                                    [&](std::string_view line) {
                                         if (!form.AppendLine(line)) throw std::bad_alloc();
-                                    });
+                                    },
+                                    newline);
             // The empty last line after the closing ruler's line end.
             if (result == CipherResult::kOk) form.AppendLine({});
         }

@@ -60,7 +60,11 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 // changes, so that memory refused leaves the text as it was.
 bool ReplaceWithLines(CLineList& lines, const TextPos& start, const TextPos& end, CLineList& source, TextPos* after,
                       std::string* removed) {
-    lines.ReserveLines(static_cast<std::size_t>(lines.GetLineCount()) + static_cast<std::size_t>(source.GetLineCount()));
+    // The deletion removes at least the line breaks between the start's line and the end's, less one
+    // for a start past its line end (which moves to the next line); only the rest need room.
+    const int count = lines.GetLineCount();
+    const int removedBreaks = std::max(0, std::min(end.line, count - 1) - std::max(start.line, 0) - 1);
+    lines.ReserveLines(static_cast<std::size_t>(count - removedBreaks) + static_cast<std::size_t>(source.GetLineCount()));
     if (!lines.DeleteText(start, end, removed)) return false;
     TextPos at = start;
     if (!lines.InsertLines(&at, source)) {

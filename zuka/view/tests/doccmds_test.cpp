@@ -636,6 +636,30 @@ TEST_F(DocCommandsViewTest, EncipherSaveReopenDecipherGivesTheOriginalBytes) {
     }
 }
 
+// Enciphering is one undoable change: undone, the text comes back byte for byte, its lines with it.
+TEST_F(DocCommandsViewTest, EncipheringUndoesToTheTextInOneStep) {
+    std::string lines;
+    for (int i = 0; lines.size() < 300u * 1024; ++i) lines += Sjis("行") + std::to_string(i) + "\r\n";
+    const std::string texts[] = {"", "x", "one\r\ntwo", "a\r\n\r\nb\r\n", lines};
+    MessageLog messages;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 16));
+        CZukaView* view = Show(text, 0, 4, "secret.txt");
+        ASSERT_NE(view, nullptr);
+        const int records = doc->m_undo.GetRecordCount();
+        const int lineCount = doc->m_lines.GetLineCount();
+        AnswerPassword("s3cret-pass", "s3cret-pass");
+        view->OnEncryptText();
+        Pump();
+        ASSERT_TRUE(Text(doc->m_lines).starts_with("Zuka encrypted text ver 2.0"));
+        EXPECT_EQ(doc->m_undo.GetRecordCount(), records + 1);
+        Undo();
+        EXPECT_TRUE(Text(doc->m_lines) == text);
+        EXPECT_EQ(doc->m_lines.GetLineCount(), lineCount);
+    }
+    EXPECT_TRUE(messages.texts.empty());
+}
+
 TEST_F(DocCommandsViewTest, DecipherFailuresKeepTheTextAndMakeNoUndoStep) {
     const std::string plain = "top secret\r\n";
     std::string form;
