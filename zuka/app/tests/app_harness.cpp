@@ -450,4 +450,20 @@ std::string DocumentText(CZukaDoc* doc) {
 
 std::string OutputText() { return DocumentText(theApp.m_pOutputDoc); }
 
+std::string WordText(std::size_t bytes, std::uint32_t seed) {
+    static const char* const words[] = {"alpha", "beta", "xray", "gamma", "box", "taxi", "data", "a", "b", "x"};
+    std::string text;
+    text.reserve(bytes + 128);
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    while (text.size() < bytes) {
+        const unsigned count = next() % 13;
+        for (unsigned i = 0; i < count; ++i) {
+            if (i) text += ' ';
+            text += words[next() % 10];
+        }
+        text += '\n';
+    }
+    return text;
+}
+
 }  // namespace apptest

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <initializer_list>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,9 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // A folder of this test program's own under ZUKA_HOME, made when missing.
 std::string TestFolder(const std::string& name);
+// Lines of short words ("a" and "x" among them, blanks between) with LF line ends, at least `bytes`
+// long, the same for the same seed: a large file for the delayed read that Vim can judge too.
+std::string WordText(std::size_t bytes, std::uint32_t seed);
 
 // Shift-JIS from UTF-8 and back through zkutil's codec (texts of tests are written in UTF-8).
 std::string Sjis(const std::string& utf8);

@@ -335,22 +335,7 @@ TEST_F(ProgramTest, EachRunLeavesItsSettingsInTheHiveAndNoLogBeside) {
 
 // A text of about 20 MiB (far over the default limit of the delayed read) of short words, "a", "x" and
 // blanks among them, with LF line ends.
-std::string LargeWordText() {
-    static const char* const words[] = {"alpha", "beta", "xray", "gamma", "box", "taxi", "data", "a", "b", "x"};
-    std::string text;
-    text.reserve(21u << 20);
-    std::uint32_t seed = 7;
-    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-    while (text.size() < (20u << 20)) {
-        const unsigned count = next() % 13;
-        for (unsigned i = 0; i < count; ++i) {
-            if (i) text += ' ';
-            text += words[next() % 10];
-        }
-        text += '\n';
-    }
-    return text;
-}
+std::string LargeWordText() { return WordText(20u << 20, 7); }
 
 // Started offscreen under default settings (the first start's dialogs included) with a file still
 // being read at its first paint, the program runs its cmd= command once the read has ended: the whole

@@ -465,21 +465,7 @@ public:
     StartupWait(const StartupWait&) = delete;
     StartupWait& operator=(const StartupWait&) = delete;
     // Short words with "a" and "x" among them, LF line ends, over the delayed read's limit.
-    static std::string Text() {
-        static const char* const words[] = {"alpha", "beta", "xray", "gamma", "box", "taxi", "data", "a", "b", "x"};
-        std::string text;
-        std::uint32_t seed = 11;
-        auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
-        while (text.size() < std::size_t{kLimit} * 1024 * 1024 * 5 / 4) {
-            const unsigned count = next() % 13;
-            for (unsigned i = 0; i < count; ++i) {
-                if (i) text += ' ';
-                text += words[next() % 10];
-            }
-            text += '\n';
-        }
-        return text;
-    }
+    static std::string Text() { return WordText(std::size_t{kLimit} * 1024 * 1024 * 5 / 4, 11); }
     static constexpr int kLimit = 1;
 
 private:
