@@ -14,6 +14,19 @@ if(ZUKA_SANITIZE STREQUAL "thread" AND NOT TARGET tsan-tests)
     add_custom_target(tsan-tests)
 endif()
 
+# The tests' own code builds without optimisation: it compiles in little more than half the time, and
+# the libraries it tests keep their flags. Under the address checker it also leaves out the checks for
+# undefined behaviour, which cost a test file two fifths of its compile time: the libraries keep them, and
+# every byte the tests touch is still watched for overruns, use after free and leaks.
+function(zuka_test_code_options target)
+    if(ZUKA_SANITIZE)
+        target_compile_options(${target} PRIVATE -O0)
+    endif()
+    if(ZUKA_SANITIZE STREQUAL "address")
+        target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    endif()
+endfunction()
+
 # Test programs of one kind share one set of precompiled headers, made by a small program of that kind
 # linked like them (the same flags and definitions, so the compiler takes the headers as they are):
 # "app" for the tests of the whole application, "view" for the view's harness, "ui" for the other tests
@@ -27,9 +40,7 @@ function(zuka_test_pch_host kind lib)
     add_executable(${host} ${PROJECT_SOURCE_DIR}/cmake/pch/host.cpp)
     target_link_libraries(${host} PRIVATE ${lib} GTest::gtest)
     target_include_directories(${host} PRIVATE ${PROJECT_SOURCE_DIR})
-    if(ZUKA_SANITIZE)
-        target_compile_options(${host} PRIVATE -O0)
-    endif()
+    zuka_test_code_options(${host})
     target_precompile_headers(${host} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/test_${kind}.h)
     set_target_properties(${host} PROPERTIES EXCLUDE_FROM_ALL ON)
 endfunction()
@@ -53,11 +64,7 @@ function(zuka_add_test name)
     # A test is one file (and a helper or two): a unity batch would save nothing and would let the
     # helpers' private names meet the test's.
     set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
-    # The tests' own code builds without optimisation: it compiles in little more than half the time,
-    # and the libraries it tests keep their flags.
-    if(ZUKA_SANITIZE)
-        target_compile_options(${name} PRIVATE -O0)
-    endif()
+    zuka_test_code_options(${name})
     if(ZUKA_SANITIZE STREQUAL "thread")
         set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
         add_dependencies(tsan-tests ${name})

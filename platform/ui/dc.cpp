@@ -278,6 +278,17 @@ namespace {
 
 const CFont::Face& faceOf(const CFont* font) { return (font && font->IsValid() ? *font : defaultFont()).face(); }
 
+// A rectangle of one colour, already inside the image: its first row is filled and the others are
+// copied from it, so that a view's background costs a copy per row rather than a store per pixel.
+void fillSolid(QImage& image, const QRect& r, QRgb color) {
+    if (r.isEmpty()) return;
+    QRgb* first = reinterpret_cast<QRgb*>(image.scanLine(r.top())) + r.left();
+    std::fill_n(first, r.width(), color);
+    const std::size_t bytes = static_cast<std::size_t>(r.width()) * sizeof(QRgb);
+    for (int py = r.top() + 1; py <= r.bottom(); ++py)
+        std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(py)) + r.left(), first, bytes);
+}
+
 // Calls `fn` with each part of `r` that lies in the image and the DC's clip region.
 template <typename Fn>
 void eachClipped(const QImage& image, bool clipped, const QRegion& clip, const QRect& r, Fn fn) {
@@ -327,11 +338,7 @@ struct TextCell {
 
 // Fills the part of `r` that lies in `area`.
 void fillIn(QImage& image, const QRegion& area, const QRect& r, QRgb color) {
-    for (const QRect& part : area) {
-        const QRect piece = part & r;
-        for (int py = piece.top(); py <= piece.bottom(); ++py)
-            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(py)) + piece.left(), piece.width(), color);
-    }
+    for (const QRect& part : area) fillSolid(image, part & r, color);
 }
 
 void clipTo(QPainter& p, const QRegion& area) {
@@ -353,10 +360,8 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
     if (!image || length < 0 || (length > 0 && !text)) return FALSE;
     if ((options & ETO_OPAQUE) && rect) {
         const QRgb bk = qrgbOf(m_bkColor);
-        eachClipped(*image, m_state->clipped, m_state->clip, qrectOf(*rect), [&](const QRect& r) {
-            for (int py = r.top(); py <= r.bottom(); ++py)
-                std::fill_n(reinterpret_cast<QRgb*>(image->scanLine(py)) + r.left(), r.width(), bk);
-        });
+        eachClipped(*image, m_state->clipped, m_state->clip, qrectOf(*rect),
+                    [&](const QRect& r) { fillSolid(*image, r, bk); });
     }
     if (length == 0) return TRUE;
     const CFont::Face& face = faceOf(m_state->font);
@@ -486,7 +491,14 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     const CBrush& brush = m_state->brush ? *m_state->brush : m_state->defaultBrush;
     if (ropUsesPattern(rop) && brush.m_null) return TRUE;
     const DWORD pattern = ColorRefToRgb(brush.m_color);
+    // The operations that give every pixel one colour fill the rectangle as one.
+    const bool solid = rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
+    const QRgb color = rop == PATCOPY ? 0xFF000000u | pattern : rop == BLACKNESS ? 0xFF000000u : 0xFFFFFFFFu;
     eachClipped(*image, m_state->clipped, m_state->clip, QRect(x, y, width, height), [&](const QRect& r) {
+        if (solid) {
+            fillSolid(*image, r, color);
+            return;
+        }
         for (int py = r.top(); py <= r.bottom(); ++py)
             ropLine(reinterpret_cast<QRgb*>(image->scanLine(py)) + r.left(), nullptr, r.width(), rop, pattern);
     });
@@ -511,10 +523,16 @@ BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int yS
     }
     const CBrush& brush = m_state->brush ? *m_state->brush : m_state->defaultBrush;
     const DWORD pattern = ColorRefToRgb(brush.m_color);
+    // A plain copy from an opaque image (whose pixels are 0xffRRGGBB by its format) is a copy of its rows.
+    const bool plain = rop == SRCCOPY && source->format() == QImage::Format_RGB32;
     eachClipped(*image, m_state->clipped, m_state->clip, QRect(x, y, width, height), [&](const QRect& r) {
         for (int py = r.top(); py <= r.bottom(); ++py) {
             const QRgb* in = reinterpret_cast<const QRgb*>(source->constScanLine(py + shift.y())) + r.left() + shift.x();
-            ropLine(reinterpret_cast<QRgb*>(image->scanLine(py)) + r.left(), in, r.width(), rop, pattern);
+            QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(py)) + r.left();
+            if (plain)
+                std::memcpy(line, in, static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+            else
+                ropLine(line, in, r.width(), rop, pattern);
         }
     });
     return TRUE;

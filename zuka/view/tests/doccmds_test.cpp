@@ -536,8 +536,9 @@ TEST_F(DocCommandsViewTest, TheWaitCursorShowsUntilTheTextIsReplaced) {
 // read is, before anything changes; with the memory it goes ahead. Either way the guard, never the
 // crash guard, meets the shortage.
 TEST_F(DocCommandsViewTest, TheReadersMemoryLimitRefusesACipherCommand) {
+    const std::string line = Sjis("暗号化のテストです。日本語の文章、かなカナ。\r\n");
     std::string text;
-    while (text.size() < 64 * 1024) text += Sjis("暗号化のテストです。日本語の文章、かなカナ。\r\n");
+    while (text.size() < 64 * 1024) text += line;
     CZukaView* view = Show(text, 0, 4, "limit.txt");
     ASSERT_NE(view, nullptr);
     const std::string password = "s3cret-pass";
@@ -638,8 +639,10 @@ TEST_F(DocCommandsViewTest, EncipherSaveReopenDecipherGivesTheOriginalBytes) {
 
 // Enciphering is one undoable change: undone, the text comes back byte for byte, its lines with it.
 TEST_F(DocCommandsViewTest, EncipheringUndoesToTheTextInOneStep) {
+    // The conversion runs iconv: once, not once a line.
+    const std::string gyou = Sjis("行");
     std::string lines;
-    for (int i = 0; lines.size() < 300u * 1024; ++i) lines += Sjis("行") + std::to_string(i) + "\r\n";
+    for (int i = 0; lines.size() < 300u * 1024; ++i) lines += gyou + std::to_string(i) + "\r\n";
     const std::string texts[] = {"", "x", "one\r\ntwo", "a\r\n\r\nb\r\n", lines};
     MessageLog messages;
     for (const std::string& text : texts) {
