@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QElapsedTimer>
-#include <QFontMetrics>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -272,7 +272,8 @@ void CDialog::MapDialogRect(RECT* rect) const {
     const QFontMetrics fm(GetWidget() ? GetWidget()->font() : QApplication::font());
     // The base units: the average width of the letters, rounded as the window system rounds it, and the
     // font's height.
-    const int baseX = (fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) / 26 + 1) / 2;
+    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = (letters / 26 + 1) / 2;
     const int baseY = fm.height();
     auto scale = [](LONG units, int base, int per) {
         const long long v = static_cast<long long>(units) * base;
