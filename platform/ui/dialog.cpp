@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
@@ -266,6 +267,40 @@ bool CDialog::MakeScrollable() {
     return true;
 }
 
+void CDialog::MapDialogRect(RECT* rect) const {
+    if (!rect) return;
+    const QFontMetrics fm(GetWidget() ? GetWidget()->font() : QApplication::font());
+    // The base units: the average width of the letters, rounded as the window system rounds it, and the
+    // font's height.
+    const int letters = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = (letters / 26 + 1) / 2;
+    const int baseY = fm.height();
+    auto scale = [](LONG units, int base, int per) {
+        const long long v = static_cast<long long>(units) * base;
+        return static_cast<LONG>(v >= 0 ? (v + per / 2) / per : -((-v + per / 2) / per));
+    };
+    rect->left = scale(rect->left, baseX, 4);
+    rect->right = scale(rect->right, baseX, 4);
+    rect->top = scale(rect->top, baseY, 8);
+    rect->bottom = scale(rect->bottom, baseY, 8);
+}
+
+QSize CDialog::TemplateSize() const {
+    if (!m_template || m_template->cx <= 0 || m_template->cy <= 0) return QSize();
+    RECT r{0, 0, m_template->cx, m_template->cy};
+    MapDialogRect(&r);
+    return QSize(static_cast<int>(r.right), static_cast<int>(r.bottom));
+}
+
+void CDialog::RefreshLayout() {
+    QWidget* w = GetWidget();
+    if (!w) return;
+    w->ensurePolished();
+    // A widget's cached hint is dropped, and its parent's layout invalidated, at once.
+    for (QWidget* c : w->findChildren<QWidget*>()) c->updateGeometry();
+    if (QLayout* layout = w->layout()) layout->activate();
+}
+
 void CDialog::FitToScreen() {
     QWidget* w = GetWidget();
     if (!w || m_child) return;
@@ -278,16 +313,18 @@ void CDialog::FitToScreen() {
     const QMargins deco = decorationOf(owner);
     const QSize room(std::max(100, avail.width() - deco.left() - deco.right()),
                      std::max(100, avail.height() - deco.top() - deco.bottom()));
-    w->ensurePolished();
-    if (QLayout* layout = w->layout()) layout->activate();
-    QSize want = w->size().expandedTo(w->sizeHint());
+    RefreshLayout();
+    // A template's size is the dialog's own; its content scrolls inside it already.
+    const QSize given = TemplateSize();
+    QSize want = given.isValid() ? given : w->size().expandedTo(w->sizeHint());
     if ((want.height() > room.height() || want.width() > room.width()) && MakeScrollable()) {
         // The body scrolls; its natural size is what the window would like when there is room.
         auto* area = static_cast<QScrollArea*>(m_scroll);
         const QSize body = area->widget()->sizeHint();
         const QSize rest = w->sizeHint() - area->sizeHint();
-        want = QSize(body.width() + rest.width() + area->verticalScrollBar()->sizeHint().width(),
-                     body.height() + rest.height());
+        if (!given.isValid())
+            want = QSize(body.width() + rest.width() + area->verticalScrollBar()->sizeHint().width(),
+                         body.height() + rest.height());
         w->setMinimumSize(0, 0);
     }
     const QSize size = want.boundedTo(room);
@@ -314,7 +351,18 @@ BOOL CDialog::CreateWindowOnly(CWnd* parent, bool asChild) {
         CWnd::DestroyWindow();
         return FALSE;
     }
-    GetWidget()->adjustSize();
+    if (const QSize given = TemplateSize(); given.isValid()) {
+        // The template's size: the controls are laid out inside it, what does not fit scrolls.
+        QWidget* w = GetWidget();
+        RefreshLayout();
+        const QSize natural = w->sizeHint();
+        if ((natural.width() > given.width() || natural.height() > given.height()) && MakeScrollable())
+            w->setMinimumSize(0, 0);
+        if (asChild) w->setFixedSize(given);
+        else w->resize(given);
+    } else {
+        GetWidget()->adjustSize();
+    }
     if (!asChild) {
         GetWidget()->setWindowFlag(Qt::Dialog);
         FitToScreen();

@@ -18,6 +18,7 @@ class CDC;
 class CFont;
 struct HDC__;
 class QBoxLayout;
+class QSize;
 class QWidget;
 namespace ui_internal {
 struct DialogControl;
@@ -67,6 +68,11 @@ struct DlgTemplate {
     UINT id;
     const char* caption;  // Shift-JIS
     std::span<const DlgControl> controls;
+    // The size of the dialog (of a property page: of the page) in dialog units of the dialog's font, a
+    // quarter of its average character width across and an eighth of its height down. 0 leaves the size
+    // to the layout; with a size the controls are laid out inside it and what does not fit scrolls.
+    int cx = 0;
+    int cy = 0;
 };
 
 // Templates by number, for dialog classes that name theirs as the class library's do. Registering a
@@ -335,6 +341,8 @@ public:
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     const DlgTemplate* GetTemplate() const { return m_template; }
+    // Dialog units to pixels in the dialog's font, as the template's size is converted.
+    void MapDialogRect(RECT* rect) const;
     CWnd* m_pParentWnd = nullptr;  // not owned
 
 protected:
@@ -359,6 +367,11 @@ protected:
     // The content above the OK/Cancel row put into a scroll area; false when the dialog has no such
     // layout.
     bool MakeScrollable();
+    // The size hints of the content as its layouts stand now, controls and pages put in since the last
+    // layout pass included, rather than after the posted layout requests are served.
+    void RefreshLayout();
+    // The template's size in pixels; invalid when the template gives none.
+    QSize TemplateSize() const;
 
     const DlgTemplate* m_template = nullptr;
     bool m_modal = false;

@@ -378,8 +378,7 @@ bool CWnd::DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
             // else held selects the menu bar at once.
             g_loneAlt = wParam == VK_MENU && !(lParam & KF_REPEAT_BIT);
             g_altDownAt = ui_internal::KeyDownCount();
-            if (wParam == VK_F10 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0)
-                OpenMenuBarByKey(this, 0);
+            if (wParam == VK_F10 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) SelectMenuBar(this);
         } else {
             g_loneAlt = false;
         }
@@ -391,7 +390,7 @@ bool CWnd::DefInputMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* resu
     case WM_SYSKEYUP:
         // A lone Alt, released with no key between, selects the menu bar.
         if (wParam == VK_MENU && std::exchange(g_loneAlt, false) && ui_internal::KeyDownCount() == g_altDownAt)
-            OpenMenuBarByKey(this, 0);
+            SelectMenuBar(this);
         return true;
     case WM_SYSCHAR:
         // Alt with a character: the menu bar item with that access key opens, from any window of the

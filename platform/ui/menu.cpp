@@ -2,17 +2,23 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include <QAction>
+#include <QActionEvent>
 #include <QActionGroup>
+#include <QApplication>
 #include <QEvent>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionMenuItem>
 
 #include "platform/ui/helpers_internal.h"
 #include "platform/ui/dc.h"
@@ -50,18 +56,198 @@ struct MenuData {
 std::unordered_map<HMENU, std::unique_ptr<MenuData>> g_menus;
 std::uintptr_t g_nextMenu = 0x1000;
 
-// The bar across the top of its window, following the window's width.
+void openTitle(QMenuBar* bar, QAction* action);
+
+// The access key of a menu text: the character after a single "&" (double-byte characters skipped
+// whole), in upper case; 0 for none.
+UINT accessKeyOf(const std::string& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
+            ++i;
+            continue;
+        }
+        if (c != '&' || i + 1 >= text.size()) continue;
+        const auto next = static_cast<unsigned char>(text[i + 1]);
+        if (next == '&') {
+            ++i;
+            continue;
+        }
+        return next >= 'a' && next <= 'z' ? next - 'a' + 'A' : next;
+    }
+    return 0;
+}
+
+// The same for a title as the bar shows it.
+UINT accessKeyOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        const char16_t next = text[i + 1].toUpper().unicode();
+        return next < 0x80 ? next : 0;
+    }
+    return 0;
+}
+
+bool choosable(const QAction* a) { return a && !a->isSeparator() && a->isEnabled() && a->isVisible(); }
+
+// The bar across the top of its window, following the window's width. Selected from the keyboard (a
+// lone Alt, F10), it highlights a title without opening its menu and takes the keys of its window
+// until it is left, while the window that had the keyboard keeps the focus: Left and Right move the
+// highlight, Down, Up and Enter open the highlighted menu, an access key opens its menu, Esc, F10 or a
+// second lone Alt leave the bar. Esc in one of its menus closes that menu back to its title.
 class WindowMenuBar : public QMenuBar {
 public:
     explicit WindowMenuBar(QWidget* window) : QMenuBar(window) { window->installEventFilter(this); }
+    ~WindowMenuBar() override { leave(); }
+
+    void select(QAction* title) {
+        if (!choosable(title) || !actions().contains(title)) return leave();
+        m_selected = title;
+        m_altAlone = false;
+        if (!m_filtering) {
+            qApp->installEventFilter(this);
+            m_filtering = true;
+        }
+        update();
+    }
+    QAction* selected() const {
+        return m_selected && actions().contains(m_selected.data()) ? m_selected.data() : nullptr;
+    }
+    void leave() {
+        if (m_filtering) qApp->removeEventFilter(this);
+        m_filtering = false;
+        if (m_selected) update();
+        m_selected = nullptr;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (watched == parentWidget() && e->type() == QEvent::Resize) {
             setGeometry(0, 0, parentWidget()->width(), sizeHint().height());
         }
-        return false;
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape &&
+            static_cast<QKeyEvent*>(e)->modifiers() == Qt::NoModifier) {
+            if (auto* menu = qobject_cast<QMenu*>(watched);
+                menu && activeAction() == menu->menuAction() && actions().contains(menu->menuAction())) {
+                menu->hide();
+                select(menu->menuAction());
+                return true;
+            }
+        }
+        return m_filtering && whileSelected(watched, e);
     }
+
+    void actionEvent(QActionEvent* e) override {
+        QMenuBar::actionEvent(e);
+        // Esc in a menu of the bar is seen here first.
+        if (e->type() == QEvent::ActionAdded && e->action()->menu()) e->action()->menu()->installEventFilter(this);
+    }
+
+    void paintEvent(QPaintEvent* e) override {
+        QMenuBar::paintEvent(e);
+        QAction* title = selected();
+        if (!title || activeAction()) return;
+        QPainter p(this);
+        QStyleOptionMenuItem opt;
+        initStyleOption(&opt, title);
+        opt.rect = actionGeometry(title);
+        opt.state |= QStyle::State_Selected | QStyle::State_Sunken;
+        p.setClipRect(opt.rect);
+        style()->drawControl(QStyle::CE_MenuBarItem, &opt, &p, this);
+    }
+
+private:
+    // The events of the application while a title is highlighted: keys of this window are the bar's; a
+    // click anywhere, or the window losing the activation, leaves it.
+    bool whileSelected(QObject* watched, QEvent* e) {
+        QAction* title = selected();
+        switch (e->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+            leave();
+            return false;
+        case QEvent::WindowDeactivate:
+            if (watched == window()) leave();
+            return false;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: break;
+        default: return false;
+        }
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || w->window() != window()) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        e->accept();
+        if (e->type() == QEvent::ShortcutOverride) return true;
+        // The keys still count as held and released for the window system's key state.
+        ui_internal::NoteModifiers(k->modifiers());
+        ui_internal::NoteKey(ui_internal::VirtualKeyFromQt(k->key(), k->modifiers(), k->nativeScanCode()),
+                             e->type() == QEvent::KeyPress);
+        const int key = k->key();
+        if (e->type() == QEvent::KeyRelease) {
+            if ((key == Qt::Key_Alt || key == Qt::Key_AltGr) && std::exchange(m_altAlone, false)) leave();
+            return true;
+        }
+        if (key == Qt::Key_Alt || key == Qt::Key_AltGr) {
+            if (!k->isAutoRepeat()) m_altAlone = true;
+            return true;
+        }
+        m_altAlone = false;
+        if (!title) {
+            leave();
+            return true;
+        }
+        const QList<QAction*> titles = actions();
+        switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
+            const int step = key == Qt::Key_Left || key == Qt::Key_Backtab ? -1 : 1;
+            const auto n = static_cast<int>(titles.size());
+            int at = static_cast<int>(titles.indexOf(title));
+            for (int i = 0; i < n; ++i) {
+                at = (at + step + n) % n;
+                if (choosable(titles[at])) break;
+            }
+            select(titles[at]);
+            return true;
+        }
+        case Qt::Key_Down:
+        case Qt::Key_Up:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            leave();
+            openTitle(this, title);
+            return true;
+        case Qt::Key_Escape:
+        case Qt::Key_F10: leave(); return true;
+        default: break;
+        }
+        // An access key, with or without Alt.
+        const int code = key >= Qt::Key_A && key <= Qt::Key_Z
+                             ? key
+                             : (!k->text().isEmpty() ? k->text()[0].toUpper().unicode() : 0);
+        if (code > ' ' && code < 0x80) {
+            for (QAction* a : titles)
+                if (choosable(a) && accessKeyOf(a->text()) == static_cast<UINT>(code)) {
+                    leave();
+                    openTitle(this, a);
+                    return true;
+                }
+        }
+        return true;  // any other key does nothing while the bar is selected
+    }
+
+    QPointer<QAction> m_selected;
+    bool m_filtering = false;  // installed on the application while a title is highlighted
+    bool m_altAlone = false;   // Alt went down and nothing else since
 };
 
 struct WindowBar {
@@ -661,30 +847,6 @@ int GetMenuBarHeight(const CWnd* wnd) {
     return bar && !bar->isHidden() ? bar->height() : 0;
 }
 
-namespace {
-
-// The access key of a menu text: the character after a single "&" (double-byte characters skipped
-// whole), in upper case; 0 for none.
-UINT accessKeyOf(const std::string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) {
-            ++i;
-            continue;
-        }
-        if (c != '&' || i + 1 >= text.size()) continue;
-        const auto next = static_cast<unsigned char>(text[i + 1]);
-        if (next == '&') {
-            ++i;
-            continue;
-        }
-        return next >= 'a' && next <= 'z' ? next - 'a' + 'A' : next;
-    }
-    return 0;
-}
-
-}  // namespace
-
 BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch) {
     const CWnd* top = wnd;
     while (top && top->GetParent()) top = top->GetParent();
@@ -705,31 +867,71 @@ BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch) {
                 if (a->data().toUInt() == item.id) action = a;
         }
         if (!action) continue;
-        if (!item.popup) {
-            action->trigger();
-            return TRUE;
-        }
-        QMenuBar* bar = it->second.bar;
-        bar->window()->activateWindow();
-        bar->setActiveAction(action);
-        // The first item is chosen with Enter at once, as the window system highlights it. A first item
-        // that is a popup is highlighted as the Down key does, without opening it: the access keys typed
-        // next belong to this popup's items.
-        if (QMenu* sub = popupOf(item.popup); sub && !sub->actions().isEmpty()) {
-            for (QAction* a : sub->actions())
-                if (!a->isSeparator() && a->isEnabled() && a->isVisible()) {
-                    if (a->menu() && sub->isVisible()) {
-                        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-                        QCoreApplication::sendEvent(sub, &down);
-                    } else if (!a->menu()) {
-                        sub->setActiveAction(a);
-                    }
-                    break;
-                }
-        }
+        static_cast<WindowMenuBar*>(it->second.bar.data())->leave();
+        openTitle(it->second.bar, action);
         return TRUE;
     }
     return FALSE;
+}
+
+namespace {
+
+WindowMenuBar* windowBarOf(const CWnd* wnd) {
+    const CWnd* top = wnd;
+    while (top && top->GetParent()) top = top->GetParent();
+    if (!top) return nullptr;
+    auto it = g_bars.find(top->GetSafeHwnd());
+    if (it == g_bars.end() || !it->second.bar || !it->second.bar->isVisible()) return nullptr;
+    return static_cast<WindowMenuBar*>(it->second.bar.data());
+}
+
+// A command title runs; a popup's menu opens with its first item highlighted.
+void openTitle(QMenuBar* bar, QAction* action) {
+    if (!action->menu()) {
+        action->trigger();
+        return;
+    }
+    bar->window()->activateWindow();
+    bar->setActiveAction(action);
+    // The first item is chosen with Enter at once, as the window system highlights it. A first item
+    // that is a popup is highlighted as the Down key does, without opening it: the access keys typed
+    // next belong to this popup's items.
+    if (QMenu* sub = action->menu(); sub && !sub->actions().isEmpty()) {
+        for (QAction* a : sub->actions())
+            if (choosable(a)) {
+                if (a->menu() && sub->isVisible()) {
+                    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+                    QCoreApplication::sendEvent(sub, &down);
+                } else if (!a->menu()) {
+                    sub->setActiveAction(a);
+                }
+                break;
+            }
+    }
+}
+
+}  // namespace
+
+BOOL SelectMenuBar(const CWnd* wnd) {
+    WindowMenuBar* bar = windowBarOf(wnd);
+    if (!bar) return FALSE;
+    if (bar->selected()) {
+        bar->leave();
+        return TRUE;
+    }
+    for (QAction* a : bar->actions())
+        if (choosable(a)) {
+            bar->window()->activateWindow();
+            bar->select(a);
+            return TRUE;
+        }
+    return FALSE;
+}
+
+int GetMenuBarSelection(const CWnd* wnd) {
+    WindowMenuBar* bar = windowBarOf(wnd);
+    QAction* title = bar ? bar->selected() : nullptr;
+    return title ? static_cast<int>(bar->actions().indexOf(title)) : -1;
 }
 
 BOOL CWnd::SetMenu(CMenu* pMenu) {

@@ -144,9 +144,17 @@ int GetMenuBarHeight(const CWnd* wnd);
 
 // The keyboard's way into the menu bar of the window's top-level window, as the window system's
 // default handling of the system keys gives it: an access key (the character after "&" in a bar item's
-// text, Alt held) opens that menu; `ch` 0 (a lone Alt, F10) opens the first. FALSE when the window has no
-// bar or no item has that key.
+// text, Alt held) opens that menu; `ch` 0 opens the first. FALSE when the window has no bar or no item
+// has that key.
 BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch);
+// A lone Alt or F10: the bar of the window's top-level window is selected, its first title highlighted
+// and no menu opened. The keys of that window are the bar's until it is left (Left and Right move the
+// highlight; Down, Up or Enter open the highlighted menu; an access key opens its menu; Esc, F10 or
+// another lone Alt leave), and the window that had the keyboard keeps it throughout. On a bar already
+// selected it leaves the bar. FALSE when the window has no bar.
+BOOL SelectMenuBar(const CWnd* wnd);
+// The index of the highlighted title of the selected bar; -1 when the bar is not selected.
+int GetMenuBarSelection(const CWnd* wnd);
 
 // Accelerator tables: keys with modifiers (FVIRTKEY with FCONTROL, FSHIFT, FALT; without FVIRTKEY the
 // key is a character code) that give commands. Null when `count` is not positive.

@@ -143,6 +143,8 @@ bool CPropertySheet::CreatePage(int index) {
     // Pages are made when first shown: a taller or wider one than those before grows the sheet, so
     // that its controls are never squeezed together.
     if (QWidget* sheet = GetWidget()) {
+        // The page's hints count now, not once the layout requests its adding posted are served.
+        RefreshLayout();
         const QSize want = sheet->size().expandedTo(sheet->sizeHint());
         // Still inside the screen: a page too tall for it scrolls, OK and Cancel in view.
         if (want != sheet->size()) FitToScreen();

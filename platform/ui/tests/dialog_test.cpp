@@ -281,6 +281,42 @@ TEST(Dialog, OpensInsideTheScreenCentredOnItsOwnerAndScrollsWhenTooTall) {
     owner.DestroyWindow();
 }
 
+// A template that gives the dialog's size in dialog units: the dialog opens at that size in its font
+// (MapDialogRect's pixels), whether its controls need less room or more; what does not fit scrolls, with
+// OK and Cancel in view.
+TEST(Dialog, ATemplateSizeInDialogUnitsIsTheDialogsSizeAndWhatDoesNotFitScrolls) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "Qt's image threads are invisible to the thread checker";
+#endif
+    static std::vector<DlgControl> many, few;
+    if (many.empty()) {
+        for (int i = 0; i < 40; ++i) many.push_back({4100 + i, CtlKind::Check, "Option", 0, 0});
+        few.push_back({4200, CtlKind::Check, "Option", 0, 0});
+        for (auto* list : {&many, &few}) {
+            list->push_back({IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT});
+            list->push_back({IDCANCEL, CtlKind::Button, "Cancel", 0, 0});
+        }
+    }
+    static const DlgTemplate crowded{4198, "Crowded", many, 160, 100};
+    static const DlgTemplate roomy{4199, "Roomy", few, 260, 140};
+    for (const DlgTemplate* t : {&crowded, &roomy}) {
+        CDialog dlg(*t);
+        whileRunning([&] {
+            QWidget* w = dlg.GetWidget();
+            RECT r{0, 0, t->cx, t->cy};
+            dlg.MapDialogRect(&r);
+            EXPECT_EQ(w->size(), QSize(r.right, r.bottom)) << t->caption;
+            EXPECT_EQ(w->findChildren<QScrollArea*>().isEmpty(), t == &roomy) << t->caption;
+            for (int id : {IDOK, IDCANCEL}) {
+                QWidget* b = dlg.GetDlgItem(id)->GetWidget();
+                EXPECT_TRUE(w->rect().contains(QRect(b->mapTo(w, QPoint(0, 0)), b->size()))) << t->caption << id;
+            }
+            dlg.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    }
+}
+
 // A dialog that its layout grows beyond the screen after it showed (a page laid out as it shows) is
 // placed inside the screen again, its content scrolling.
 TEST(Dialog, ADialogGrownPastTheScreenAfterItShowsIsPlacedInsideAgain) {

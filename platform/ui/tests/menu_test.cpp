@@ -2,9 +2,11 @@
 // updated by update-UI handlers as a popup opens, popups tracked at a point, and the menu bar of a
 // top-level window.
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QImage>
 #include <QKeySequence>
@@ -240,10 +242,8 @@ TEST_F(MenuTest, ALoneAltSelectsTheMenuBarAndAltWithATakenKeyDoesNot) {
         }
         sendKey(w, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, QString());
         QCoreApplication::processEvents();
-        const bool selected = qbar->activeAction() != nullptr;
-        qbar->setActiveAction(nullptr);
-        for (QAction* a : qbar->actions())
-            if (a->menu()) a->menu()->hide();
+        const bool selected = GetMenuBarSelection(&taker) == 0;
+        if (selected) sendKey(w, QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString());
         QCoreApplication::processEvents();
         return selected;
     };
@@ -252,6 +252,111 @@ TEST_F(MenuTest, ALoneAltSelectsTheMenuBarAndAltWithATakenKeyDoesNot) {
     EXPECT_FALSE(altWith(Qt::Key_F6));  // seen by the window
     EXPECT_TRUE(altWith(0));
     taker.DestroyWindow();
+}
+
+// A lone Alt and F10 select the bar: its first title is highlighted and no menu opens, while the window
+// keeps the keyboard focus and sees none of the keys the bar takes. Left and Right move the highlight,
+// Down opens the highlighted menu, Esc there closes it back to its title, Esc, F10 or a second lone Alt
+// leave the bar, an access key opens its menu; the keys after leaving reach the window again.
+TEST_F(MenuTest, ALoneAltOrF10HighlightsTheFirstTitleAndTheKeysMoveOpenAndLeave) {
+    ASSERT_TRUE(owner.SetMenu(&bar));
+    owner.ShowWindow(SW_SHOW);
+    QWidget* w = owner.GetWidget();
+    w->activateWindow();
+    w->setFocus();
+    QMenuBar* qbar = MenuBarWidgetOf(&owner);
+    ASSERT_NE(qbar, nullptr);
+    QMenu* wrap = qbar->actions()[1]->menu();
+    QMenu* files = qbar->actions()[0]->menu();
+    ASSERT_TRUE(wrap && files);
+    auto press = [&](int key, Qt::KeyboardModifiers mods = Qt::NoModifier, const QString& text = QString()) {
+        QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget() : w;
+        sendKey(to, QEvent::KeyPress, key, mods, text);
+        sendKey(to, QEvent::KeyRelease, key, key == Qt::Key_Alt ? Qt::NoModifier : mods, text);
+        QCoreApplication::processEvents();
+    };
+    auto loneAlt = [&] {
+        sendKey(w, QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, QString());
+        sendKey(w, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, QString());
+        QCoreApplication::processEvents();
+    };
+    auto anyOpen = [&] { return files->isVisible() || wrap->isVisible(); };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        int selection;   // the highlighted title, -1 for none
+        QMenu* open;     // the menu shown, if any
+    };
+    const Step steps[] = {
+        {"a lone Alt highlights the first title", loneAlt, 0, nullptr},
+        {"Right moves the highlight", [&] { press(Qt::Key_Right); }, 1, nullptr},
+        {"Right past the last comes round to the first", [&] { press(Qt::Key_Right); }, 0, nullptr},
+        {"Left past the first comes round to the last", [&] { press(Qt::Key_Left); }, 1, nullptr},
+        {"a letter that is no access key does nothing", [&] { press(Qt::Key_Q, Qt::NoModifier, "q"); }, 1, nullptr},
+        {"Down opens the highlighted menu", [&] { press(Qt::Key_Down); }, -1, wrap},
+        {"Esc in it closes it back to its title", [&] { press(Qt::Key_Escape); }, 1, nullptr},
+        {"Esc leaves the bar", [&] { press(Qt::Key_Escape); }, -1, nullptr},
+        {"F10 highlights the first title", [&] { press(Qt::Key_F10); }, 0, nullptr},
+        {"F10 again leaves", [&] { press(Qt::Key_F10); }, -1, nullptr},
+        {"a lone Alt again", loneAlt, 0, nullptr},
+        {"a second lone Alt leaves", loneAlt, -1, nullptr},
+        {"a lone Alt once more", loneAlt, 0, nullptr},
+        {"an access key opens its menu", [&] { press(Qt::Key_W, Qt::NoModifier, "w"); }, -1, wrap},
+        {"Esc closes it back to its title", [&] { press(Qt::Key_Escape); }, 1, nullptr},
+        {"Return opens it again", [&] { press(Qt::Key_Return, Qt::NoModifier, "\r"); }, -1, wrap},
+        {"Esc and Esc leave", [&] { press(Qt::Key_Escape); press(Qt::Key_Escape); }, -1, nullptr},
+    };
+    int before = -1;
+    for (const Step& step : steps) {
+        owner.seen.clear();
+        step.act();
+        EXPECT_EQ(GetMenuBarSelection(&owner), step.selection) << step.what;
+        if (step.open) {
+            EXPECT_TRUE(step.open->isVisible()) << step.what;
+        } else {
+            EXPECT_FALSE(anyOpen()) << step.what;
+        }
+        EXPECT_EQ(QApplication::focusWidget(), w) << step.what;
+        // The keys the selected bar takes never reach the window (a key's release after the bar was left
+        // does, as it does in the window system).
+        if (before >= 0) {
+            EXPECT_TRUE(owner.only({WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_SYSCHAR}).empty()) << step.what;
+        }
+        before = step.selection;
+    }
+    // Out of the bar, the keys are the window's again.
+    owner.seen.clear();
+    press(Qt::Key_X, Qt::NoModifier, "x");
+    EXPECT_EQ(owner.only({WM_CHAR}).size(), 1u);
+    // A click leaves the bar, wherever it lands.
+    loneAlt();
+    ASSERT_EQ(GetMenuBarSelection(&owner), 0);
+    sendMouse(w, QEvent::MouseButtonPress, QPoint(200, 150), Qt::LeftButton, Qt::LeftButton);
+    sendMouse(w, QEvent::MouseButtonRelease, QPoint(200, 150), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(GetMenuBarSelection(&owner), -1);
+    owner.SetMenu(nullptr);
+}
+
+// The highlighted title is drawn as selected while no menu is open.
+TEST_F(MenuTest, TheSelectedTitleIsDrawnHighlighted) {
+    ASSERT_TRUE(owner.SetMenu(&bar));
+    owner.ShowWindow(SW_SHOW);
+    QMenuBar* qbar = MenuBarWidgetOf(&owner);
+    ASSERT_NE(qbar, nullptr);
+    const QRect title = qbar->actionGeometry(qbar->actions()[0]);
+    const QImage before = qbar->grab().toImage();
+    ASSERT_TRUE(SelectMenuBar(&owner));
+    const QImage selected = qbar->grab().toImage();
+    selected.save(QStringLiteral(ZUKA_MENU_SHOT_DIR "/menubar-selected.png"));
+    int changed = 0, outside = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            if (before.pixel(x, y) != selected.pixel(x, y)) (title.contains(x, y) ? changed : outside) += 1;
+    EXPECT_GT(changed, title.width() * title.height() / 2);  // the title's cell takes the highlight
+    EXPECT_EQ(outside, 0);
+    ASSERT_TRUE(SelectMenuBar(&owner));  // leaves
+    EXPECT_EQ(qbar->grab().toImage(), before);
+    owner.SetMenu(nullptr);
 }
 
 // Alt and a popup's access key open it with its first item highlighted; when that item is itself a

@@ -1,6 +1,12 @@
 // Property sheets: pages made when first shown, the page that was active kept across runs, a page
 // that refuses to be left, and the buttons of a sheet without Apply.
+#include <vector>
+
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -123,6 +129,93 @@ TEST(PropertySheet, PageWithBadDataCannotBeLeft) {
     EXPECT_EQ(hooks.MessageBoxes().size(), 2u);
     EXPECT_EQ(sheet.c.m_value, 7);
     EXPECT_EQ(sheet.c.oks, 1);
+}
+
+// A sheet opens at the size its first page gives it: the page is laid out before the sheet shows, so
+// the window the user sees first is the window that stays, never a small one that grows a moment later.
+TEST(PropertySheet, OpensAtTheSizeOfItsFirstPageWithoutGrowingAfterItShows) {
+    static std::vector<DlgControl> rows;
+    if (rows.empty())
+        for (int i = 0; i < 14; ++i) rows.push_back({5000 + i, CtlKind::Check, "A choice of the first page", 0, 0});
+    static const DlgTemplate page{5099, "First", rows};
+    struct Watch : QObject {
+        QSize shown;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Show) shown = static_cast<QWidget*>(o)->size();
+            return false;
+        }
+    } watch;
+    struct Opening : CPropertySheet {
+        Opening(const DlgTemplate& t, Watch* watch) : CPropertySheet("Opening"), p(t), w(watch) {
+            AddPage(&p);
+            m_psh.dwFlags |= PSH_NOAPPLYNOW;
+        }
+        BOOL OnInitDialog() override {
+            GetWidget()->installEventFilter(w);
+            return CPropertySheet::OnInitDialog();
+        }
+        CheckPage p;
+        Watch* w;
+    } sheet(page, &watch);
+    QSize settled;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(100, [&] {
+            settled = sheet.GetWidget()->size();
+            sheet.EndDialog(IDCANCEL);
+        });
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    ASSERT_TRUE(watch.shown.isValid());
+    EXPECT_EQ(watch.shown, settled);
+    EXPECT_GE(watch.shown.height(), 14 * QFontMetrics(QApplication::font()).height());
+}
+
+// A page whose template gives its size in dialog units is that size in the dialog font (a quarter of
+// the average character width across, an eighth of the font's height down): the sheet is sized from the
+// largest page, and a page's controls that need more room than its size gives scroll inside the page.
+TEST(PropertySheet, PagesWithADialogUnitSizeAreThatSizeAndScrollWhatDoesNotFit) {
+    static std::vector<DlgControl> many, few;
+    if (many.empty()) {
+        for (int i = 0; i < 40; ++i) many.push_back({5100 + i, CtlKind::Check, "Many", 0, 0});
+        few.push_back({5200, CtlKind::Check, "Few", 0, 0});
+    }
+    static const DlgTemplate tall{5198, "Tall", many, 180, 120};
+    static const DlgTemplate wide{5199, "Wide", few, 240, 60};
+    struct Sized : CPropertySheet {
+        Sized() : CPropertySheet("Sized") {
+            AddPage(&a);
+            AddPage(&b);
+        }
+        CheckPage a{tall}, b{wide};
+        QTabWidget* tabs() { return GetWidget()->findChild<QTabWidget*>(); }
+        void press(int id) { static_cast<QAbstractButton*>(GetDlgItem(id)->GetInputWidget())->click(); }
+    } sheet;
+    // The dialog font's base units, measured as the window system measures them.
+    const QFontMetrics fm(QApplication::font());
+    const int baseX = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    const int baseY = fm.height();
+    auto px = [](int units, int base, int per) { return (units * base + per / 2) / per; };
+    QTimer::singleShot(0, [&] {
+        RECT r{0, 0, 180, 120};
+        sheet.a.MapDialogRect(&r);
+        EXPECT_EQ(r.right, px(180, baseX, 4));
+        EXPECT_EQ(r.bottom, px(120, baseY, 8));
+        QWidget* page = sheet.a.GetWidget();
+        EXPECT_EQ(page->size(), QSize(px(180, baseX, 4), px(120, baseY, 8)));
+        auto* area = page->findChild<QScrollArea*>();
+        ASSERT_NE(area, nullptr) << "forty rows need more than 120 units";
+        EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+        sheet.tabs()->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        QWidget* second = sheet.b.GetWidget();
+        EXPECT_EQ(second->size(), QSize(px(240, baseX, 4), px(60, baseY, 8)));
+        EXPECT_EQ(second->findChild<QScrollArea*>(), nullptr) << "one row fits";
+        // The sheet holds the widest and the tallest page.
+        EXPECT_GE(sheet.tabs()->currentWidget()->width(), px(240, baseX, 4));
+        EXPECT_GE(sheet.tabs()->currentWidget()->height(), px(120, baseY, 8));
+        sheet.press(IDCANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
 }
 
 }  // namespace

@@ -433,6 +433,47 @@ class Flows(DisplayCase):
         self.assertEqual(data, b"xyline one\r\nline two\r\n")
 
 
+    def bar_picture(self):
+        """The menu bar's strip of the main window, once its painting is done."""
+        picture = self.d.settled(self.d.frame)
+        rows = 3 * picture.width
+        return picture.pixels[:rows * 18]
+
+    def test_a_lone_alt_selects_the_menu_bar_without_opening_a_menu(self):
+        original = b"line one\r\nline two\r\n"
+        self.open_text(original)
+        self.click_text()
+        self.d.key("ctrl+Home")
+        # Where 編集 opens its menu, by its access key.
+        edit_x = self.d.geometry(self.d.open_menu("e")[0])[0]
+        self.d.key("Escape", "Escape")
+        wait_for(lambda: not self.popups(), "the menu to close")
+        plain = self.bar_picture()
+        # A lone Alt: the bar shows its first title selected, and no menu opens.
+        self.d.key("alt")
+        wait_for(lambda: self.bar_picture() != plain, "the bar to show its selection")
+        self.d.shot("display-menubar-selected")
+        time.sleep(0.3)
+        self.assertEqual(self.popups(), [], "a lone Alt opened a menu")
+        # Right, then Down, opens the second menu, 編集, under its title.
+        self.d.key("Right", "Down")
+        menu = wait_for(self.popups, "the 編集 menu")[0]
+        self.assertEqual(self.d.geometry(menu)[0], edit_x)
+        # Esc closes it back to the bar, Esc again leaves the bar: the keys are the document's again.
+        self.d.key("Escape", "Escape")
+        wait_for(lambda: not self.popups(), "the menu to close")
+        self.d.type("xy")
+        data = self.d.save_and_read("a.txt", original)
+        self.assertEqual(data, b"xyline one\r\nline two\r\n")
+        wait_for(lambda: self.bar_picture() == plain, "the bar to show no selection")
+        # A second lone Alt leaves the bar as well.
+        self.d.key("alt")
+        wait_for(lambda: self.bar_picture() != plain, "the bar to show its selection again")
+        self.d.key("alt")
+        wait_for(lambda: self.bar_picture() == plain, "the bar to be left")
+        self.d.type("z")
+        self.assertEqual(self.d.save_and_read("a.txt", data), b"xyzline one\r\nline two\r\n")
+
     def test_alt_f_then_the_letter_of_exit_ends_the_program(self):
         self.open_text()
         self.click_text()

@@ -4,9 +4,13 @@
 // arranged, closing while a script loops, the notification area, switching to another real instance,
 // the title, help and the IDE bridge's answers.
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -25,6 +29,7 @@
 #include "platform/ui/desktop.h"
 #include "platform/ui/doctemplate.h"
 #include "platform/ui/frame.h"
+#include "platform/ui/menu.h"
 #include "platform/ui/placement.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "platform/ui/tray.h"
@@ -477,6 +482,34 @@ TEST_F(FrameCommandsTest, ControlCodeInputTurnsTheNextKeyIntoOneCharacter) {
         expected += c.character;
     }
     EXPECT_EQ(std::string(ActiveDoc()->m_lines.GetLineText(0)), expected);
+}
+
+// A lone Alt in a document's view selects the main menu bar: no menu opens and the view keeps the
+// focus, the keys typed meanwhile are the bar's and never reach the text; Esc leaves the bar, and the
+// keys go into the text again.
+TEST_F(FrameCommandsTest, ALoneAltInTheViewSelectsTheMenuBarAndEscGivesTheKeysBack) {
+    Command(kIdFileNew);
+    CZukaView* view = FocusView();
+    ASSERT_NE(view, nullptr);
+    QWidget* w = view->GetWidget();
+    QMenuBar* bar = MenuBarWidgetOf(Frame());
+    ASSERT_NE(bar, nullptr);
+    sendKey(w, QEvent::KeyPress, Qt::Key_Alt, Qt::AltModifier, QString());
+    sendKey(w, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier, QString());
+    EXPECT_TRUE(PumpUntil([] { return GetMenuBarSelection(Frame()) == 0; }));
+    for (QAction* title : bar->actions()) {
+        if (title->menu()) {
+            EXPECT_FALSE(title->menu()->isVisible()) << title->text().toStdString();
+        }
+    }
+    EXPECT_EQ(QApplication::focusWidget(), w);
+    Type(view, "q");  // no access key of the bar
+    EXPECT_EQ(std::string(ActiveDoc()->m_lines.GetLineText(0)), "");
+    EXPECT_EQ(GetMenuBarSelection(Frame()), 0);
+    Press(view, VK_ESCAPE);
+    EXPECT_EQ(GetMenuBarSelection(Frame()), -1);
+    Type(view, "q");
+    EXPECT_EQ(std::string(ActiveDoc()->m_lines.GetLineText(0)), "q");
 }
 
 TEST_F(FrameCommandsTest, CtrlTabCyclesOverThePanesDocumentNodesFromAHeading) {
