@@ -13,21 +13,31 @@ inline constexpr int32_t kDivisionByZero = 2147483647;
 
 const ScriptNode& nodeAt(uint16_t index) { return lib().nodeData[index]; }
 
-// A variable node's value (the global bit picks the scope); null when there is none yet.
+// A variable node's value (the global bit picks the scope); null when there is none yet. A local is
+// read in its frame slot, which holds null until it is made.
 [[gnu::always_inline]] inline const ScriptValue* variableValue(int32_t index) {
     ScriptLibrary& l = lib();
     if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
-    return l.localScope ? l.localScope->items().at(index) : nullptr;
+    return &l.frame[index];
+}
+
+// Makes the locals up to `index` of the running frame, as storing into a scope item makes the items
+// up to it: the new one holds integer 0, the ones between null (as they already do).
+[[gnu::noinline]] ScriptValue* makeLocal(int32_t index) {
+    ScriptLibrary& l = lib();
+    l.frameCount = static_cast<uint32_t>(index) + 1;
+    ScriptValue* slot = &l.frame[index];
+    slot->setInt(0);
+    return slot;
 }
 
 // A variable's slot for a store, a local made (as 0) when it has none yet; null for a global past
 // the scope. The common target of assignments and steps, found without building a path.
-ScriptValue* variableSlot(int32_t index) {
+[[gnu::always_inline]] inline ScriptValue* variableSlot(int32_t index) {
     ScriptLibrary& l = lib();
     if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
-    if (!l.localScope) return nullptr;
-    ScriptValue* slot = l.localScope->items().at(index);
-    return slot ? slot : l.localScope->items().set(index, ScriptValue::Integer(0));
+    if (static_cast<uint32_t>(index) < l.frameCount) return &l.frame[index];
+    return makeLocal(index);
 }
 
 // Where an assignment stores: a variable or the receiver, and the members and items below it. The
@@ -143,19 +153,6 @@ ScriptValue* resolveTarget(uint16_t node, Target& target) {
 }
 
 uint8_t evaluateValue(uint16_t node, ScriptValue& result);
-
-bool collectArguments(uint16_t node, ScriptObject& arguments) {
-    if (node == 0) return true;
-    const ScriptNode& n = nodeAt(node);
-    uint16_t single = node;
-    if (n.op == 147) {
-        if (!collectArguments(n.a, arguments)) return false;
-        single = n.b;
-    }
-    ScriptValue value;
-    if (evaluateValue(single, value) == CC_STOP) return false;
-    return arguments.items().append(std::move(value)) != nullptr;
-}
 
 bool checkTextLength(size_t length) {
     if (length <= kMaxTextLength) return true;
@@ -273,15 +270,20 @@ template <int Kind>
     } else if constexpr (Kind == kRuleOperand) {
         return lib().integerRules[node](node);
     } else {
-        // A running function always has its scope.
         ScriptLibrary& l = lib();
         const int32_t index = nodeAt(node).value();
-        const ValueArray& items = Kind == kGlobalOperand ? l.globalScope.items() : l.localScope->items();
-        const uint32_t at = Kind == kGlobalOperand ? static_cast<uint32_t>(index & ~kGlobalBit) : static_cast<uint32_t>(index);
-        if (at >= static_cast<uint32_t>(items.count())) return kNotInteger;
-        const ScriptValue& item = items.data()[at];
-        if (!item.isInteger()) return kNotInteger;
-        return integerValue(item.intValue());
+        const ScriptValue* item;
+        if constexpr (Kind == kGlobalOperand) {
+            const ValueArray& items = l.globalScope.items();
+            const uint32_t at = static_cast<uint32_t>(index & ~kGlobalBit);
+            if (at >= static_cast<uint32_t>(items.count())) return kNotInteger;
+            item = &items.data()[at];
+        } else {
+            // Every local of the running function has its slot in the frame.
+            item = &l.frame[index];
+        }
+        if (!item->isInteger()) return kNotInteger;
+        return integerValue(item->intValue());
     }
 }
 
@@ -400,22 +402,120 @@ void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right)
     return evaluateNotInteger(node, result);
 }
 
-// The arguments of a call, the common one (one argument, an integer expression) without a value
-// made and moved.
-[[gnu::always_inline]] inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
-    // No stop request is looked at here: the called function's statements look at it before anything
-    // has an effect.
-    // The scope of a call starts empty.
-    int32_t v;
-    if (node != 0 && pureInteger(node, v)) {
-        arguments.items().startWithInteger(v);
-        return true;
-    }
-    return collectArguments(node, arguments);
+// ---- The value stack --------------------------------------------------------------------------------
+// A user function's call runs in a frame on one stack of values: its arguments, pushed as they are
+// evaluated, then null slots up to its count of locals, read and written by the index the compile gave
+// each name. The stack lies in blocks that never move, so a frame's slots keep their places while the
+// calls it makes run (a store's slot stays valid while its value is evaluated); a frame that outgrows
+// the rest of its block is moved whole to the next block. Every slot at and above the top holds null,
+// so a push or a frame's locals need no making.
+struct StackBlock {
+    ScriptValue* begin;
+    ScriptValue* end;
+};
+struct ValueStack {
+    std::vector<StackBlock> blocks;
+    size_t current = 0;  // the block of the top
+};
+ValueStack g_valueStack;
+inline constexpr size_t kStackBlockValues = 4096;
+
+StackBlock makeStackBlock(size_t count) {
+    auto* values = static_cast<ScriptValue*>(::operator new(count * sizeof(ScriptValue)));
+    for (size_t i = 0; i < count; ++i) new (&values[i]) ScriptValue();
+    return {values, values + count};
 }
 
-// The scopes of the running calls, one per depth, kept from call to call: a call's arguments and
-// locals go into the scope of its depth, which is emptied rather than freed when the call returns.
+void freeStackBlock(StackBlock& block) {
+    for (ScriptValue* v = block.begin; v != block.end; ++v) v->~ScriptValue();
+    ::operator delete(block.begin);
+    block = {nullptr, nullptr};
+}
+
+// The stack of a run: its first block, the top at its start.
+void prepareValueStack() {
+    ScriptLibrary& l = lib();
+    ValueStack& s = g_valueStack;
+    if (l.stackTop) return;
+    if (s.blocks.empty()) s.blocks.push_back(makeStackBlock(kStackBlockValues));
+    s.current = 0;
+    l.stackTop = s.blocks[0].begin;
+    l.stackEnd = s.blocks[0].end;
+}
+
+// Moves the frame at `base` (its values up to the top) to the start of the next block, which is made
+// or grown to hold `room` values; the frame's new place.
+[[gnu::noinline]] ScriptValue* moveFrame(ScriptValue* base, size_t room) {
+    ScriptLibrary& l = lib();
+    ValueStack& s = g_valueStack;
+    const size_t next = s.current + 1;
+    const size_t size = std::max(kStackBlockValues, room * 2);
+    if (next == s.blocks.size()) {
+        s.blocks.push_back(makeStackBlock(size));
+    } else if (static_cast<size_t>(s.blocks[next].end - s.blocks[next].begin) < room) {
+        // The blocks above the top hold only nulls.
+        freeStackBlock(s.blocks[next]);
+        s.blocks[next] = makeStackBlock(size);
+    }
+    ScriptValue* moved = s.blocks[next].begin;
+    const size_t count = static_cast<size_t>(l.stackTop - base);
+    for (size_t i = 0; i < count; ++i) moved[i] = std::move(base[i]);
+    s.current = next;
+    l.stackTop = moved + count;
+    l.stackEnd = s.blocks[next].end;
+    return moved;
+}
+
+// Makes the block that ends at `end` the top's again, once a frame moved past it has gone.
+[[gnu::noinline]] void returnToBlock(ScriptValue* end) {
+    ScriptLibrary& l = lib();
+    ValueStack& s = g_valueStack;
+    while (s.current > 0 && s.blocks[s.current].end != end) --s.current;
+    l.stackEnd = end;
+}
+
+// A new slot on top of the frame at `base` (null), the frame moved first when its block is full.
+[[gnu::always_inline]] inline ScriptValue* pushSlot(ScriptValue*& base) {
+    ScriptLibrary& l = lib();
+    if (l.stackTop == l.stackEnd) base = moveFrame(base, static_cast<size_t>(l.stackTop - base) * 2 + 8);
+    return l.stackTop++;
+}
+
+// Lets go of the values of the frame at `base`, which leaves the stack.
+[[gnu::always_inline]] inline void dropFrame(ScriptValue* base) {
+    ScriptLibrary& l = lib();
+    for (ScriptValue* v = base; v != l.stackTop; ++v) v->setNull();
+}
+
+// Pushes the arguments of a call onto the frame at `base`, each evaluated in its slot: false when one
+// stopped the run. A comma node (147) gives its left side's arguments first, then its right side as
+// one.
+bool pushArguments(uint16_t node, ScriptValue*& base) {
+    if (node == 0) return true;
+    const ScriptNode& n = nodeAt(node);
+    uint16_t single = node;
+    if (n.op == 147) {
+        if (!pushArguments(n.a, base)) return false;
+        single = n.b;
+    }
+    ScriptValue* slot = pushSlot(base);
+    return evaluateValue(single, *slot) != CC_STOP;
+}
+
+// The arguments of a call, the common one (one argument, an integer expression) without a dispatch.
+[[gnu::always_inline]] inline bool pushCallArguments(uint16_t node, ScriptValue*& base) {
+    // No stop request is looked at here: the called function's statements look at it before anything
+    // has an effect.
+    int32_t v;
+    if (node != 0 && pureInteger(node, v)) {
+        pushSlot(base)->setInt(v);
+        return true;
+    }
+    return pushArguments(node, base);
+}
+
+// The scopes of the running calls of built-ins, one per depth, kept from call to call: a call's
+// arguments go into the scope of its depth, which is emptied rather than freed when the call returns.
 struct CallFrames {
     std::vector<ScriptObject*> scopes;
     size_t depth = 0;
@@ -442,6 +542,20 @@ inline void leaveFrame(ScriptObject* scope) {
     }
     ScriptObject::releaseRef(scope);
     f.scopes[f.depth] = ScriptObject::make();
+}
+
+// The arguments of a built-in's call, collected into its scope object.
+bool collectArguments(uint16_t node, ScriptObject& arguments) {
+    if (node == 0) return true;
+    const ScriptNode& n = nodeAt(node);
+    uint16_t single = node;
+    if (n.op == 147) {
+        if (!collectArguments(n.a, arguments)) return false;
+        single = n.b;
+    }
+    ScriptValue value;
+    if (evaluateValue(single, value) == CC_STOP) return false;
+    return arguments.items().append(std::move(value)) != nullptr;
 }
 
 // conditionHolds for a condition that is no integer expression.
@@ -527,22 +641,26 @@ inline void leaveFrame(ScriptObject* scope) {
 // The same out of line, for evaluate's if and return.
 [[gnu::noinline]] uint8_t evaluateStatement(uint16_t node, ScriptValue& result) { return runStatement(node, result); }
 
-// A user function's body with `arguments` as its scope, as evaluate runs it; a body of one or two
-// statements, the common small function, runs them here, as the function's compile found them.
-// `Unread`: neither the function nor its caller reads `this`, so the flag that says so stays as it is.
+// A user function's body in the frame at `frame`, whose first `count` slots exist (the arguments), as
+// evaluate runs it; a body of one or two statements, the common small function, runs them here, as
+// the function's compile found them. `Unread`: neither the function nor its caller reads `this`, so
+// the flag that says so stays as it is.
 template <bool Unread = false>
-[[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
+[[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptValue* frame,
+                                                  uint32_t count) {
     ScriptLibrary& l = lib();
     if (!stackHasRoom()) {
         // A call made after a stop request reports nothing (its caller did not look at the request).
         if (!stopRequested()) reportRunError(kMessageCallsTooDeep);
         return CC_STOP;
     }
-    ScriptObject* previousScope = l.localScope;
+    ScriptValue* const previousFrame = l.frame;
+    const uint32_t previousCount = l.frameCount;
     const ScriptNode* previousNodes = l.nodeData;
     const IntegerRule* previousRules = l.integerRules;
     const bool previousReads = l.runningReadsReceiver;
-    l.localScope = arguments;
+    l.frame = frame;
+    l.frameCount = count;
     l.nodeData = fn->m_nodes.data();
     l.integerRules = fn->m_integerRules.data();
     if (!Unread) l.runningReadsReceiver = fn->m_readsReceiver;
@@ -553,49 +671,67 @@ template <bool Unread = false>
         code = runStatement(fn->m_statements[0], result);
         if (code == CC_NORMAL) code = runStatement(fn->m_statements[1], result);
     }
-    l.localScope = previousScope;
+    l.frame = previousFrame;
+    l.frameCount = previousCount;
     l.nodeData = previousNodes;
     l.integerRules = previousRules;
     if (!Unread) l.runningReadsReceiver = previousReads;
     return code;
 }
 
+// A user function's call with the arguments of `arguments` (a node): its frame on top of the stack,
+// the arguments pushed, room made for its locals, the body run, the frame dropped. False when an
+// argument stopped the run; the body's completion code is the caller's business (a call drops it).
+template <bool Unread = false>
+[[gnu::always_inline]] inline bool callInFrame(UserFunction* fn, uint16_t arguments, ScriptValue& result,
+                                               uint8_t* code = nullptr) {
+    ScriptLibrary& l = lib();
+    ScriptValue* const callerTop = l.stackTop;
+    ScriptValue* const callerEnd = l.stackEnd;
+    ScriptValue* base = callerTop;
+    const bool collected = pushCallArguments(arguments, base);
+    if (collected) {
+        const uint32_t count = static_cast<uint32_t>(l.stackTop - base);
+        const uint32_t locals = fn->m_localCount;
+        if (count < locals) {
+            if (static_cast<size_t>(l.stackEnd - base) < locals) base = moveFrame(base, locals);
+            l.stackTop = base + locals;
+        }
+        const uint8_t c = runFunction<Unread>(fn, result, base, count);
+        if (code) *code = c;
+    }
+    dropFrame(base);
+    l.stackTop = callerTop;
+    if (l.stackEnd != callerEnd) returnToBlock(callerEnd);
+    return collected;
+}
+
 // callFunctionOfVariable when the callee or the caller reads `this`: the arguments are collected with
 // the receiver the call gives, as the callee's `this` reads it.
 [[gnu::noinline]] uint8_t callFunctionGivingReceiver(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
     ScriptLibrary& l = lib();
-    ++fn->m_references;
-    ScriptObject* arguments = enterFrame();
     ScriptValue saved = std::move(l.receiver);
     l.receiver = l.pendingReceiver;
-    const bool collected = collectCallArguments(n.b, *arguments);
-    if (collected) runFunction(fn, result, arguments);
+    const bool collected = callInFrame(fn, n.b, result);
     l.receiver = std::move(saved);
-    leaveFrame(arguments);
-    UserFunction::releaseRef(fn);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
 // The call of a user function held by a variable, the common call: the function is read in place
-// rather than copied, and holds a reference of its own for the call, since the call may redefine the
-// variable and the running nodes must live until it returns. When neither side reads `this`, the
-// receiver is left as it is.
+// rather than copied. The compile's reference keeps its nodes alive until the run ends, though the
+// call may redefine the variable. When neither side reads `this`, the receiver is left as it is.
 [[gnu::always_inline]] inline uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
     if (fn->m_readsReceiver || lib().runningReadsReceiver) return callFunctionGivingReceiver(n, fn, result);
-    ++fn->m_references;
-    ScriptObject* arguments = enterFrame();
-    const bool collected = collectCallArguments(n.b, *arguments);
-    if (collected) runFunction<true>(fn, result, arguments);
-    leaveFrame(arguments);
-    UserFunction::releaseRef(fn);
-    if (!collected) return CC_STOP;
+    if (!callInFrame<true>(fn, n.b, result)) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
 // A call whose callee is evaluated: a built-in, a member, a function in an item, or no function.
 [[gnu::noinline]] uint8_t evaluateCallOfValue(const ScriptNode& n, ScriptValue& result) {
     ScriptLibrary& l = lib();
+    // Only this path reads the name: a call through a variable holding a function evaluates no member.
+    l.lastMemberName.clear();
     ScriptValue callee;
     if (evaluate(n.a, callee) == CC_STOP) return CC_STOP;
     if (callee.kind() != VK_FUNCTION && callee.kind() != VK_BUILTIN) {
@@ -610,23 +746,23 @@ template <bool Unread = false>
     }
     ScriptValue saved = std::move(l.receiver);
     l.receiver = l.pendingReceiver;
-    ScriptObject* arguments = enterFrame();
-    bool collected = collectCallArguments(n.b, *arguments);
-    if (collected) {
-        if (callee.kind() == VK_FUNCTION)
-            callUserFunction(callee.function(), result, arguments);
-        else
-            callee.builtin()(result, arguments->items());
+    bool collected;
+    if (callee.kind() == VK_FUNCTION) {
+        // The callee value holds the function for the call.
+        collected = callInFrame(callee.function(), n.b, result);
+    } else {
+        ScriptObject* arguments = enterFrame();
+        collected = collectArguments(n.b, *arguments);
+        if (collected) callee.builtin()(result, arguments->items());
+        leaveFrame(arguments);
     }
     l.receiver = std::move(saved);
-    leaveFrame(arguments);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
 // Kept out of evaluate, so that the frame of the simple nodes' evaluation stays small.
 [[gnu::noinline]] uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
-    lib().lastMemberName.clear();
     if (n.a != 0) {
         const ScriptNode& head = nodeAt(n.a);
         if (head.op == 6) {
@@ -938,10 +1074,20 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
 }  // namespace
 
 void freeCallFrames() {
+    ScriptLibrary& l = lib();
     CallFrames& f = g_callFrames;
     for (ScriptObject* scope : f.scopes) ScriptObject::releaseRef(scope);
     f.scopes.clear();
     f.depth = 0;
+    // A run ended by a failed allocation leaves values on the stack: freeing a block releases them.
+    for (StackBlock& block : g_valueStack.blocks) freeStackBlock(block);
+    g_valueStack.blocks.clear();
+    g_valueStack.current = 0;
+    l.stackTop = l.stackEnd = nullptr;
+    l.frame = nullptr;
+    l.frameCount = 0;
+    for (UserFunction* fn : l.functions) UserFunction::releaseRef(fn);
+    l.functions.clear();
 }
 
 std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes) {
@@ -1002,8 +1148,11 @@ std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes) {
     return rules;
 }
 
-uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
-    return runFunction(fn, result, arguments);
+uint8_t callUserFunction(UserFunction* fn, ScriptValue& result) {
+    prepareValueStack();
+    uint8_t code = CC_NORMAL;
+    callInFrame(fn, 0, result, &code);
+    return code;
 }
 
 uint8_t evaluate(uint16_t node, ScriptValue& result) {
