@@ -466,12 +466,15 @@ void prepareValueStack() {
     return moved;
 }
 
-// Makes the block that ends at `end` the top's again, once a frame moved past it has gone.
-[[gnu::noinline]] void returnToBlock(ScriptValue* end) {
+// Makes the block of `top`, a caller's top, the top's block again, once a frame moved past it has
+// gone. A top lies past the start of its block (a frame moves only with values to hold), but for the
+// first block's.
+[[gnu::noinline]] void returnToBlock(ScriptValue* top) {
     ScriptLibrary& l = lib();
     ValueStack& s = g_valueStack;
-    while (s.current > 0 && s.blocks[s.current].end != end) --s.current;
-    l.stackEnd = end;
+    while (s.current > 0 && !(s.blocks[s.current].begin < top && top <= s.blocks[s.current].end)) --s.current;
+    l.stackTop = top;
+    l.stackEnd = s.blocks[s.current].end;
 }
 
 // A new slot on top of the frame at `base` (null), the frame moved first when its block is full.
@@ -490,26 +493,42 @@ void prepareValueStack() {
 // Pushes the arguments of a call onto the frame at `base`, each evaluated in its slot: false when one
 // stopped the run. A comma node (147) gives its left side's arguments first, then its right side as
 // one.
-bool pushArguments(uint16_t node, ScriptValue*& base) {
-    if (node == 0) return true;
+bool pushArgumentList(uint16_t node, ScriptValue*& base) {
     const ScriptNode& n = nodeAt(node);
     uint16_t single = node;
     if (n.op == 147) {
-        if (!pushArguments(n.a, base)) return false;
+        if (n.a != 0 && !pushArgumentList(n.a, base)) return false;
         single = n.b;
     }
     ScriptValue* slot = pushSlot(base);
     return evaluateValue(single, *slot) != CC_STOP;
 }
 
-// The arguments of a call, the common one (one argument, an integer expression) without a dispatch.
-[[gnu::always_inline]] inline bool pushCallArguments(uint16_t node, ScriptValue*& base) {
+// pushArgumentList with the frame's place given back (it moves when its block fills): null when an
+// argument stopped the run, the values pushed let go and the top back at `base`.
+[[gnu::noinline]] ScriptValue* pushArguments(uint16_t node, ScriptValue* base) {
+    ScriptValue* const callerTop = base;
+    if (pushArgumentList(node, base)) return base;
+    dropFrame(base);
+    lib().stackTop = callerTop;
+    if (base != callerTop) returnToBlock(callerTop);
+    return nullptr;
+}
+
+// The arguments of a call on top of the stack, the common one (one argument, an integer expression)
+// without a dispatch: the frame's place, or null when an argument stopped the run.
+[[gnu::always_inline]] inline ScriptValue* pushCallArguments(uint16_t node) {
     // No stop request is looked at here: the called function's statements look at it before anything
     // has an effect.
+    ScriptLibrary& l = lib();
+    ScriptValue* const base = l.stackTop;
+    if (node == 0) return base;
     int32_t v;
-    if (node != 0 && pureInteger(node, v)) {
-        pushSlot(base)->setInt(v);
-        return true;
+    if (pureInteger(node, v)) {
+        if (base == l.stackEnd) return pushArguments(node, base);
+        base->setInt(v);
+        l.stackTop = base + 1;
+        return base;
     }
     return pushArguments(node, base);
 }
@@ -627,10 +646,23 @@ bool collectArguments(uint16_t node, ScriptObject& arguments) {
     } else if (n->op != 208) {
         return evaluate(node, result);
     }
-    int32_t v;
     if (n->a == 0) {
         result.setInt(0);
-    } else if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
+        return CC_RETURN;
+    }
+    // A local is copied from its slot as it stands, whatever it holds: reading it has no effect, as
+    // an integer expression has none.
+    const ScriptNode& value = nodeAt(n->a);
+    if (value.op == 6 && !(value.value() & kGlobalBit)) {
+        const ScriptValue& local = lib().frame[value.value()];
+        if (local.isInteger())
+            result.setInt(local.intValue());
+        else
+            result = local;
+        return CC_RETURN;
+    }
+    int32_t v;
+    if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
         result.setInt(v);
     } else if (evaluateNotInteger(n->a, result) == CC_STOP) {
         return CC_STOP;
@@ -687,23 +719,21 @@ template <bool Unread = false>
                                                uint8_t* code = nullptr) {
     ScriptLibrary& l = lib();
     ScriptValue* const callerTop = l.stackTop;
-    ScriptValue* const callerEnd = l.stackEnd;
-    ScriptValue* base = callerTop;
-    const bool collected = pushCallArguments(arguments, base);
-    if (collected) {
-        const uint32_t count = static_cast<uint32_t>(l.stackTop - base);
-        const uint32_t locals = fn->m_localCount;
-        if (count < locals) {
-            if (static_cast<size_t>(l.stackEnd - base) < locals) base = moveFrame(base, locals);
-            l.stackTop = base + locals;
-        }
-        const uint8_t c = runFunction<Unread>(fn, result, base, count);
-        if (code) *code = c;
+    ScriptValue* base = pushCallArguments(arguments);
+    if (!base) return false;
+    const uint32_t count = static_cast<uint32_t>(l.stackTop - base);
+    const uint32_t locals = fn->m_localCount;
+    if (count < locals) {
+        if (static_cast<size_t>(l.stackEnd - base) < locals) base = moveFrame(base, locals);
+        l.stackTop = base + locals;
     }
+    const uint8_t c = runFunction<Unread>(fn, result, base, count);
+    if (code) *code = c;
     dropFrame(base);
     l.stackTop = callerTop;
-    if (l.stackEnd != callerEnd) returnToBlock(callerEnd);
-    return collected;
+    // A frame moved to a later block leaves the caller's block to return to.
+    if (base != callerTop) returnToBlock(callerTop);
+    return true;
 }
 
 // callFunctionOfVariable when the callee or the caller reads `this`: the arguments are collected with
@@ -722,7 +752,7 @@ template <bool Unread = false>
 // rather than copied. The compile's reference keeps its nodes alive until the run ends, though the
 // call may redefine the variable. When neither side reads `this`, the receiver is left as it is.
 [[gnu::always_inline]] inline uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
-    if (fn->m_readsReceiver || lib().runningReadsReceiver) return callFunctionGivingReceiver(n, fn, result);
+    if (fn->m_readsReceiver | lib().runningReadsReceiver) return callFunctionGivingReceiver(n, fn, result);
     if (!callInFrame<true>(fn, n.b, result)) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
