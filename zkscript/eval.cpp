@@ -526,7 +526,8 @@ bool pushArgumentList(uint16_t node, ScriptValue*& base) {
     int32_t v;
     if (pureInteger(node, v)) {
         if (base == l.stackEnd) return pushArguments(node, base);
-        base->setInt(v);
+        // The slot holds null, as every one above the top does.
+        new (base) ScriptValue(ScriptValue::Integer(v));
         l.stackTop = base + 1;
         return base;
     }
@@ -577,25 +578,25 @@ bool collectArguments(uint16_t node, ScriptObject& arguments) {
     return arguments.items().append(std::move(value)) != nullptr;
 }
 
-// conditionHolds for a condition that is no integer expression.
-[[gnu::noinline]] bool conditionOfValue(uint16_t node, bool& truth) {
+// What a condition gives: false, true, or the run stopped. One register, not a flag in memory, so
+// that the branch it decides waits for nothing more than the condition.
+enum ConditionTruth : int { kConditionFalse = 0, kConditionTrue = 1, kConditionStopped = 2 };
+
+// conditionTruth for a condition that is no integer expression.
+[[gnu::noinline]] int conditionOfValue(uint16_t node) {
     ScriptValue condition;
     evaluateNotInteger(node, condition);
-    if (stopRequested()) return false;
-    truth = condition.toInt() != 0;
-    return true;
+    if (stopRequested()) return kConditionStopped;
+    return condition.toInt() != 0 ? kConditionTrue : kConditionFalse;
 }
 
-// A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
-// stops. An integer expression has no effect, so the stop request is left to what runs next: the
-// branch's evaluation (or the call's return) and the loop's turn look at it.
-[[gnu::always_inline]] inline bool conditionHolds(uint16_t node, bool& truth) {
+// A condition's truth, or kConditionStopped when the run stops. An integer expression has no effect,
+// so the stop request is left to what runs next: the branch's evaluation (or the call's return) and
+// the loop's turn look at it.
+[[gnu::always_inline]] inline int conditionTruth(uint16_t node) {
     int32_t v;
-    if (node != 0 && pureInteger(node, v)) {
-        truth = v != 0;
-        return true;
-    }
-    return conditionOfValue(node, truth);
+    if (node != 0 && pureInteger(node, v)) return v != 0 ? kConditionTrue : kConditionFalse;
+    return conditionOfValue(node);
 }
 
 [[gnu::noinline]] uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
@@ -637,9 +638,9 @@ bool collectArguments(uint16_t node, ScriptObject& arguments) {
     if (node == 0) return CC_NORMAL;
     const ScriptNode* n = &nodeAt(node);
     if (n->op == 205) {
-        bool truth = false;
-        if (!conditionHolds(n->a, truth)) return CC_STOP;
-        const uint16_t branch = truth ? n->b : n->c;
+        const int truth = conditionTruth(n->a);
+        if (truth == kConditionStopped) return CC_STOP;
+        const uint16_t branch = truth == kConditionTrue ? n->b : n->c;
         if (branch == 0) return CC_NORMAL;
         n = &nodeAt(branch);
         if (n->op != 208) return evaluate(branch, result);
@@ -796,8 +797,15 @@ template <bool Unread = false>
     if (n.a != 0) {
         const ScriptNode& head = nodeAt(n.a);
         if (head.op == 6) {
-            const ScriptValue* item = variableValue(head.value());
-            if (item && item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
+            const int32_t index = head.value();
+            const ScriptValue* item;
+            if (index & kGlobalBit) {
+                item = lib().globalScope.items().at(index & ~kGlobalBit);
+                if (!item) return evaluateCallOfValue(n, result);
+            } else {
+                item = &lib().frame[index];
+            }
+            if (item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
         }
     }
     return evaluateCallOfValue(n, result);
@@ -1067,9 +1075,9 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
         return CC_NORMAL;
     case 211:
         for (;;) {
-            bool truth = false;
-            if (!conditionHolds(n.a, truth)) return CC_STOP;
-            if (!truth) return CC_NORMAL;
+            const int truth = conditionTruth(n.a);
+            if (truth == kConditionStopped) return CC_STOP;
+            if (truth == kConditionFalse) return CC_NORMAL;
             uint8_t code = evaluateBody(n.b, result);
             if (!loopContinues(code)) return code;
         }
@@ -1081,9 +1089,9 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
         const ScriptNode& loop = nodeAt(n.b);
         for (;;) {
             if (loop.a != 0) {
-                bool truth = false;
-                if (!conditionHolds(loop.a, truth)) return CC_STOP;
-                if (!truth) return CC_NORMAL;
+                const int truth = conditionTruth(loop.a);
+                if (truth == kConditionStopped) return CC_STOP;
+                if (truth == kConditionFalse) return CC_NORMAL;
             }
             uint8_t code = evaluateBody(loop.c, result);
             if (!loopContinues(code)) return code;
