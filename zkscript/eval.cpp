@@ -381,6 +381,35 @@ uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
 uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
 void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right);
 
+uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result);
+
+// An operand's value as evaluate gives it; a call, the common operand that is no integer expression,
+// without the dispatch.
+inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
+    if (node != 0) {
+        const ScriptNode& n = nodeAt(node);
+        // evaluateCall looks at the stop request before anything has an effect: its callee's
+        // evaluation or the called function's statements do.
+        if (n.op == 204) return evaluateCall(n, result);
+    }
+    return evaluate(node, result);
+}
+
+// A binary operator that is not an integer expression as a whole (its rule was tried). The left
+// operand's value is made in `result`, which nothing else reads meanwhile; two integers, the common
+// case, are operated on at once.
+[[gnu::always_inline]] inline uint8_t binaryValue(const ScriptNode& n, ScriptValue& result) {
+    ScriptValue right;
+    result.setNull();
+    if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
+    if (result.isInteger() && right.isInteger()) {
+        result.setInt(integerOperation(n.op, result.intValue(), right.intValue()));
+        return CC_NORMAL;
+    }
+    combineOperands(n.op, result, right);
+    return CC_NORMAL;
+}
+
 // An expression's value as evaluate gives it when its integer rule failed: an operator goes to the
 // operator path at once, where evaluate would try the rule again.
 [[gnu::always_inline]] inline uint8_t evaluateNotInteger(uint16_t node, ScriptValue& result) {
@@ -486,8 +515,8 @@ void prepareValueStack() {
 
 // Lets go of the values of the frame at `base`, which leaves the stack.
 [[gnu::always_inline]] inline void dropFrame(ScriptValue* base) {
-    ScriptLibrary& l = lib();
-    for (ScriptValue* v = base; v != l.stackTop; ++v) v->setNull();
+    ScriptValue* const top = lib().stackTop;
+    for (ScriptValue* v = base; v != top; ++v) v->setNull();
 }
 
 // Pushes the arguments of a call onto the frame at `base`, each evaluated in its slot: false when one
@@ -663,7 +692,10 @@ enum ConditionTruth : int { kConditionFalse = 0, kConditionTrue = 1, kConditionS
         return CC_RETURN;
     }
     int32_t v;
-    if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
+    if (lib().integerRules[n->a] == noInteger && static_cast<uint16_t>(value.op - 113) <= 130 - 113) {
+        // An operator on calls (`f(n - 1) + f(n - 2)`), evaluated here as evaluate would.
+        if (stopRequested() || binaryValue(value, result) == CC_STOP) return CC_STOP;
+    } else if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
         result.setInt(v);
     } else if (evaluateNotInteger(n->a, result) == CC_STOP) {
         return CC_STOP;
@@ -955,18 +987,6 @@ inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
     evaluate(node, result);
 }
 
-// An operand's value as evaluate gives it; a call, the common operand that is no integer expression,
-// without the dispatch.
-inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
-    if (node != 0) {
-        const ScriptNode& n = nodeAt(node);
-        // evaluateCall looks at the stop request before anything has an effect: its callee's
-        // evaluation or the called function's statements do.
-        if (n.op == 204) return evaluateCall(n, result);
-    }
-    return evaluate(node, result);
-}
-
 // The operators, when they are not an integer expression as a whole (see pureInteger).
 [[gnu::noinline]] uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result) {
     switch (n.op) {
@@ -997,20 +1017,8 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     return evaluateBinary(n, result);
 }
 
-// A binary operator that is not an integer expression as a whole (its rule was tried). The left
-// operand's value is made in `result`, which nothing else reads meanwhile; two integers, the common
-// case, are operated on at once.
-[[gnu::noinline]] uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result) {
-    ScriptValue right;
-    result.setNull();
-    if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
-    if (result.isInteger() && right.isInteger()) {
-        result.setInt(integerOperation(n.op, result.intValue(), right.intValue()));
-        return CC_NORMAL;
-    }
-    combineOperands(n.op, result, right);
-    return CC_NORMAL;
-}
+// binaryValue out of line.
+[[gnu::noinline]] uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result) { return binaryValue(n, result); }
 
 // A binary operator's values when they are not two integers: texts joined or compared, the rest as
 // integers.
