@@ -385,7 +385,7 @@ uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result);
 
 // An operand's value as evaluate gives it; a call, the common operand that is no integer expression,
 // without the dispatch.
-inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
+[[gnu::always_inline]] inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     if (node != 0) {
         const ScriptNode& n = nodeAt(node);
         // evaluateCall looks at the stop request before anything has an effect: its callee's
