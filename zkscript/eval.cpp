@@ -13,21 +13,31 @@ inline constexpr int32_t kDivisionByZero = 2147483647;
 
 const ScriptNode& nodeAt(uint16_t index) { return lib().nodeData[index]; }
 
-// A variable node's value (the global bit picks the scope); null when there is none yet.
+// A variable node's value (the global bit picks the scope); null when there is none yet. A local is
+// read in its frame slot, which holds null until it is made.
 [[gnu::always_inline]] inline const ScriptValue* variableValue(int32_t index) {
     ScriptLibrary& l = lib();
     if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
-    return l.localScope ? l.localScope->items().at(index) : nullptr;
+    return &l.frame[index];
+}
+
+// Makes the locals up to `index` of the running frame, as storing into a scope item makes the items
+// up to it: the new one holds integer 0, the ones between null (as they already do).
+[[gnu::noinline]] ScriptValue* makeLocal(int32_t index) {
+    ScriptLibrary& l = lib();
+    l.frameCount = static_cast<uint32_t>(index) + 1;
+    ScriptValue* slot = &l.frame[index];
+    slot->setInt(0);
+    return slot;
 }
 
 // A variable's slot for a store, a local made (as 0) when it has none yet; null for a global past
 // the scope. The common target of assignments and steps, found without building a path.
-ScriptValue* variableSlot(int32_t index) {
+[[gnu::always_inline]] inline ScriptValue* variableSlot(int32_t index) {
     ScriptLibrary& l = lib();
     if (index & kGlobalBit) return l.globalScope.items().at(index & ~kGlobalBit);
-    if (!l.localScope) return nullptr;
-    ScriptValue* slot = l.localScope->items().at(index);
-    return slot ? slot : l.localScope->items().set(index, ScriptValue::Integer(0));
+    if (static_cast<uint32_t>(index) < l.frameCount) return &l.frame[index];
+    return makeLocal(index);
 }
 
 // Where an assignment stores: a variable or the receiver, and the members and items below it. The
@@ -143,19 +153,6 @@ ScriptValue* resolveTarget(uint16_t node, Target& target) {
 }
 
 uint8_t evaluateValue(uint16_t node, ScriptValue& result);
-
-bool collectArguments(uint16_t node, ScriptObject& arguments) {
-    if (node == 0) return true;
-    const ScriptNode& n = nodeAt(node);
-    uint16_t single = node;
-    if (n.op == 147) {
-        if (!collectArguments(n.a, arguments)) return false;
-        single = n.b;
-    }
-    ScriptValue value;
-    if (evaluateValue(single, value) == CC_STOP) return false;
-    return arguments.items().append(std::move(value)) != nullptr;
-}
 
 bool checkTextLength(size_t length) {
     if (length <= kMaxTextLength) return true;
@@ -273,15 +270,20 @@ template <int Kind>
     } else if constexpr (Kind == kRuleOperand) {
         return lib().integerRules[node](node);
     } else {
-        // A running function always has its scope.
         ScriptLibrary& l = lib();
         const int32_t index = nodeAt(node).value();
-        const ValueArray& items = Kind == kGlobalOperand ? l.globalScope.items() : l.localScope->items();
-        const uint32_t at = Kind == kGlobalOperand ? static_cast<uint32_t>(index & ~kGlobalBit) : static_cast<uint32_t>(index);
-        if (at >= static_cast<uint32_t>(items.count())) return kNotInteger;
-        const ScriptValue& item = items.data()[at];
-        if (!item.isInteger()) return kNotInteger;
-        return integerValue(item.intValue());
+        const ScriptValue* item;
+        if constexpr (Kind == kGlobalOperand) {
+            const ValueArray& items = l.globalScope.items();
+            const uint32_t at = static_cast<uint32_t>(index & ~kGlobalBit);
+            if (at >= static_cast<uint32_t>(items.count())) return kNotInteger;
+            item = &items.data()[at];
+        } else {
+            // Every local of the running function has its slot in the frame.
+            item = &l.frame[index];
+        }
+        if (!item->isInteger()) return kNotInteger;
+        return integerValue(item->intValue());
     }
 }
 
@@ -379,6 +381,35 @@ uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result);
 uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result);
 void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right);
 
+uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result);
+
+// An operand's value as evaluate gives it; a call, the common operand that is no integer expression,
+// without the dispatch.
+[[gnu::always_inline]] inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
+    if (node != 0) {
+        const ScriptNode& n = nodeAt(node);
+        // evaluateCall looks at the stop request before anything has an effect: its callee's
+        // evaluation or the called function's statements do.
+        if (n.op == 204) return evaluateCall(n, result);
+    }
+    return evaluate(node, result);
+}
+
+// A binary operator that is not an integer expression as a whole (its rule was tried). The left
+// operand's value is made in `result`, which nothing else reads meanwhile; two integers, the common
+// case, are operated on at once.
+[[gnu::always_inline]] inline uint8_t binaryValue(const ScriptNode& n, ScriptValue& result) {
+    ScriptValue right;
+    result.setNull();
+    if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
+    if (result.isInteger() && right.isInteger()) {
+        result.setInt(integerOperation(n.op, result.intValue(), right.intValue()));
+        return CC_NORMAL;
+    }
+    combineOperands(n.op, result, right);
+    return CC_NORMAL;
+}
+
 // An expression's value as evaluate gives it when its integer rule failed: an operator goes to the
 // operator path at once, where evaluate would try the rule again.
 [[gnu::always_inline]] inline uint8_t evaluateNotInteger(uint16_t node, ScriptValue& result) {
@@ -400,22 +431,140 @@ void combineOperands(uint16_t op, ScriptValue& result, const ScriptValue& right)
     return evaluateNotInteger(node, result);
 }
 
-// The arguments of a call, the common one (one argument, an integer expression) without a value
-// made and moved.
-[[gnu::always_inline]] inline bool collectCallArguments(uint16_t node, ScriptObject& arguments) {
-    // No stop request is looked at here: the called function's statements look at it before anything
-    // has an effect.
-    // The scope of a call starts empty.
-    int32_t v;
-    if (node != 0 && pureInteger(node, v)) {
-        arguments.items().startWithInteger(v);
-        return true;
-    }
-    return collectArguments(node, arguments);
+// ---- The value stack --------------------------------------------------------------------------------
+// A user function's call runs in a frame on one stack of values: its arguments, pushed as they are
+// evaluated, then null slots up to its count of locals, read and written by the index the compile gave
+// each name. The stack lies in blocks that never move, so a frame's slots keep their places while the
+// calls it makes run (a store's slot stays valid while its value is evaluated); a frame that outgrows
+// the rest of its block is moved whole to the next block. Every slot at and above the top holds null,
+// so a push or a frame's locals need no making.
+struct StackBlock {
+    ScriptValue* begin;
+    ScriptValue* end;
+};
+struct ValueStack {
+    std::vector<StackBlock> blocks;
+    size_t current = 0;  // the block of the top
+};
+ValueStack g_valueStack;
+inline constexpr size_t kStackBlockValues = 4096;
+
+StackBlock makeStackBlock(size_t count) {
+    auto* values = static_cast<ScriptValue*>(::operator new(count * sizeof(ScriptValue)));
+    for (size_t i = 0; i < count; ++i) new (&values[i]) ScriptValue();
+    return {values, values + count};
 }
 
-// The scopes of the running calls, one per depth, kept from call to call: a call's arguments and
-// locals go into the scope of its depth, which is emptied rather than freed when the call returns.
+void freeStackBlock(StackBlock& block) {
+    for (ScriptValue* v = block.begin; v != block.end; ++v) v->~ScriptValue();
+    ::operator delete(block.begin);
+    block = {nullptr, nullptr};
+}
+
+// The stack of a run: its first block, the top at its start.
+void prepareValueStack() {
+    ScriptLibrary& l = lib();
+    ValueStack& s = g_valueStack;
+    if (l.stackTop) return;
+    if (s.blocks.empty()) s.blocks.push_back(makeStackBlock(kStackBlockValues));
+    s.current = 0;
+    l.stackTop = s.blocks[0].begin;
+    l.stackEnd = s.blocks[0].end;
+}
+
+// Moves the frame at `base` (its values up to the top) to the start of the next block, which is made
+// or grown to hold `room` values; the frame's new place.
+[[gnu::noinline]] ScriptValue* moveFrame(ScriptValue* base, size_t room) {
+    ScriptLibrary& l = lib();
+    ValueStack& s = g_valueStack;
+    const size_t next = s.current + 1;
+    const size_t size = std::max(kStackBlockValues, room * 2);
+    if (next == s.blocks.size()) {
+        s.blocks.push_back(makeStackBlock(size));
+    } else if (static_cast<size_t>(s.blocks[next].end - s.blocks[next].begin) < room) {
+        // The blocks above the top hold only nulls.
+        freeStackBlock(s.blocks[next]);
+        s.blocks[next] = makeStackBlock(size);
+    }
+    ScriptValue* moved = s.blocks[next].begin;
+    const size_t count = static_cast<size_t>(l.stackTop - base);
+    for (size_t i = 0; i < count; ++i) moved[i] = std::move(base[i]);
+    s.current = next;
+    l.stackTop = moved + count;
+    l.stackEnd = s.blocks[next].end;
+    return moved;
+}
+
+// Makes the block of `top`, a caller's top, the top's block again, once a frame moved past it has
+// gone. A top lies past the start of its block (a frame moves only with values to hold), but for the
+// first block's.
+[[gnu::noinline]] void returnToBlock(ScriptValue* top) {
+    ScriptLibrary& l = lib();
+    ValueStack& s = g_valueStack;
+    while (s.current > 0 && !(s.blocks[s.current].begin < top && top <= s.blocks[s.current].end)) --s.current;
+    l.stackTop = top;
+    l.stackEnd = s.blocks[s.current].end;
+}
+
+// A new slot on top of the frame at `base` (null), the frame moved first when its block is full.
+[[gnu::always_inline]] inline ScriptValue* pushSlot(ScriptValue*& base) {
+    ScriptLibrary& l = lib();
+    if (l.stackTop == l.stackEnd) base = moveFrame(base, static_cast<size_t>(l.stackTop - base) * 2 + 8);
+    return l.stackTop++;
+}
+
+// Lets go of the values of the frame at `base`, which leaves the stack.
+[[gnu::always_inline]] inline void dropFrame(ScriptValue* base) {
+    ScriptValue* const top = lib().stackTop;
+    for (ScriptValue* v = base; v != top; ++v) v->setNull();
+}
+
+// Pushes the arguments of a call onto the frame at `base`, each evaluated in its slot: false when one
+// stopped the run. A comma node (147) gives its left side's arguments first, then its right side as
+// one.
+bool pushArgumentList(uint16_t node, ScriptValue*& base) {
+    const ScriptNode& n = nodeAt(node);
+    uint16_t single = node;
+    if (n.op == 147) {
+        if (n.a != 0 && !pushArgumentList(n.a, base)) return false;
+        single = n.b;
+    }
+    ScriptValue* slot = pushSlot(base);
+    return evaluateValue(single, *slot) != CC_STOP;
+}
+
+// pushArgumentList with the frame's place given back (it moves when its block fills): null when an
+// argument stopped the run, the values pushed let go and the top back at `base`.
+[[gnu::noinline]] ScriptValue* pushArguments(uint16_t node, ScriptValue* base) {
+    ScriptValue* const callerTop = base;
+    if (pushArgumentList(node, base)) return base;
+    dropFrame(base);
+    lib().stackTop = callerTop;
+    if (base != callerTop) returnToBlock(callerTop);
+    return nullptr;
+}
+
+// The arguments of a call on top of the stack, the common one (one argument, an integer expression)
+// without a dispatch: the frame's place, or null when an argument stopped the run.
+[[gnu::always_inline]] inline ScriptValue* pushCallArguments(uint16_t node) {
+    // No stop request is looked at here: the called function's statements look at it before anything
+    // has an effect.
+    ScriptLibrary& l = lib();
+    ScriptValue* const base = l.stackTop;
+    if (node == 0) return base;
+    int32_t v;
+    if (pureInteger(node, v)) {
+        if (base == l.stackEnd) return pushArguments(node, base);
+        // The slot holds null, as every one above the top does.
+        new (base) ScriptValue(ScriptValue::Integer(v));
+        l.stackTop = base + 1;
+        return base;
+    }
+    return pushArguments(node, base);
+}
+
+// The scopes of the running calls of built-ins, one per depth, kept from call to call: a call's
+// arguments go into the scope of its depth, which is emptied rather than freed when the call returns.
 struct CallFrames {
     std::vector<ScriptObject*> scopes;
     size_t depth = 0;
@@ -444,25 +593,39 @@ inline void leaveFrame(ScriptObject* scope) {
     f.scopes[f.depth] = ScriptObject::make();
 }
 
-// conditionHolds for a condition that is no integer expression.
-[[gnu::noinline]] bool conditionOfValue(uint16_t node, bool& truth) {
-    ScriptValue condition;
-    evaluateNotInteger(node, condition);
-    if (stopRequested()) return false;
-    truth = condition.toInt() != 0;
-    return true;
+// The arguments of a built-in's call, collected into its scope object.
+bool collectArguments(uint16_t node, ScriptObject& arguments) {
+    if (node == 0) return true;
+    const ScriptNode& n = nodeAt(node);
+    uint16_t single = node;
+    if (n.op == 147) {
+        if (!collectArguments(n.a, arguments)) return false;
+        single = n.b;
+    }
+    ScriptValue value;
+    if (evaluateValue(single, value) == CC_STOP) return false;
+    return arguments.items().append(std::move(value)) != nullptr;
 }
 
-// A condition's truth: true when the loop or branch goes on with `truth` set, false when the run
-// stops. An integer expression has no effect, so the stop request is left to what runs next: the
-// branch's evaluation (or the call's return) and the loop's turn look at it.
-[[gnu::always_inline]] inline bool conditionHolds(uint16_t node, bool& truth) {
+// What a condition gives: false, true, or the run stopped. One register, not a flag in memory, so
+// that the branch it decides waits for nothing more than the condition.
+enum ConditionTruth : int { kConditionFalse = 0, kConditionTrue = 1, kConditionStopped = 2 };
+
+// conditionTruth for a condition that is no integer expression.
+[[gnu::noinline]] int conditionOfValue(uint16_t node) {
+    ScriptValue condition;
+    evaluateNotInteger(node, condition);
+    if (stopRequested()) return kConditionStopped;
+    return condition.toInt() != 0 ? kConditionTrue : kConditionFalse;
+}
+
+// A condition's truth, or kConditionStopped when the run stops. An integer expression has no effect,
+// so the stop request is left to what runs next: the branch's evaluation (or the call's return) and
+// the loop's turn look at it.
+[[gnu::always_inline]] inline int conditionTruth(uint16_t node) {
     int32_t v;
-    if (node != 0 && pureInteger(node, v)) {
-        truth = v != 0;
-        return true;
-    }
-    return conditionOfValue(node, truth);
+    if (node != 0 && pureInteger(node, v)) return v != 0 ? kConditionTrue : kConditionFalse;
+    return conditionOfValue(node);
 }
 
 [[gnu::noinline]] uint8_t evaluateSequence(uint16_t node, ScriptValue& result) {
@@ -504,18 +667,34 @@ inline void leaveFrame(ScriptObject* scope) {
     if (node == 0) return CC_NORMAL;
     const ScriptNode* n = &nodeAt(node);
     if (n->op == 205) {
-        bool truth = false;
-        if (!conditionHolds(n->a, truth)) return CC_STOP;
-        const uint16_t branch = truth ? n->b : n->c;
+        const int truth = conditionTruth(n->a);
+        if (truth == kConditionStopped) return CC_STOP;
+        const uint16_t branch = truth == kConditionTrue ? n->b : n->c;
         if (branch == 0) return CC_NORMAL;
         n = &nodeAt(branch);
         if (n->op != 208) return evaluate(branch, result);
     } else if (n->op != 208) {
         return evaluate(node, result);
     }
-    int32_t v;
     if (n->a == 0) {
         result.setInt(0);
+        return CC_RETURN;
+    }
+    // A local is copied from its slot as it stands, whatever it holds: reading it has no effect, as
+    // an integer expression has none.
+    const ScriptNode& value = nodeAt(n->a);
+    if (value.op == 6 && !(value.value() & kGlobalBit)) {
+        const ScriptValue& local = lib().frame[value.value()];
+        if (local.isInteger())
+            result.setInt(local.intValue());
+        else
+            result = local;
+        return CC_RETURN;
+    }
+    int32_t v;
+    if (lib().integerRules[n->a] == noInteger && static_cast<uint16_t>(value.op - 113) <= 130 - 113) {
+        // An operator on calls (`f(n - 1) + f(n - 2)`), evaluated here as evaluate would.
+        if (stopRequested() || binaryValue(value, result) == CC_STOP) return CC_STOP;
     } else if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
         result.setInt(v);
     } else if (evaluateNotInteger(n->a, result) == CC_STOP) {
@@ -527,22 +706,26 @@ inline void leaveFrame(ScriptObject* scope) {
 // The same out of line, for evaluate's if and return.
 [[gnu::noinline]] uint8_t evaluateStatement(uint16_t node, ScriptValue& result) { return runStatement(node, result); }
 
-// A user function's body with `arguments` as its scope, as evaluate runs it; a body of one or two
-// statements, the common small function, runs them here, as the function's compile found them.
-// `Unread`: neither the function nor its caller reads `this`, so the flag that says so stays as it is.
+// A user function's body in the frame at `frame`, whose first `count` slots exist (the arguments), as
+// evaluate runs it; a body of one or two statements, the common small function, runs them here, as
+// the function's compile found them. `Unread`: neither the function nor its caller reads `this`, so
+// the flag that says so stays as it is.
 template <bool Unread = false>
-[[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
+[[gnu::always_inline]] inline uint8_t runFunction(UserFunction* fn, ScriptValue& result, ScriptValue* frame,
+                                                  uint32_t count) {
     ScriptLibrary& l = lib();
     if (!stackHasRoom()) {
         // A call made after a stop request reports nothing (its caller did not look at the request).
         if (!stopRequested()) reportRunError(kMessageCallsTooDeep);
         return CC_STOP;
     }
-    ScriptObject* previousScope = l.localScope;
+    ScriptValue* const previousFrame = l.frame;
+    const uint32_t previousCount = l.frameCount;
     const ScriptNode* previousNodes = l.nodeData;
     const IntegerRule* previousRules = l.integerRules;
     const bool previousReads = l.runningReadsReceiver;
-    l.localScope = arguments;
+    l.frame = frame;
+    l.frameCount = count;
     l.nodeData = fn->m_nodes.data();
     l.integerRules = fn->m_integerRules.data();
     if (!Unread) l.runningReadsReceiver = fn->m_readsReceiver;
@@ -553,49 +736,65 @@ template <bool Unread = false>
         code = runStatement(fn->m_statements[0], result);
         if (code == CC_NORMAL) code = runStatement(fn->m_statements[1], result);
     }
-    l.localScope = previousScope;
+    l.frame = previousFrame;
+    l.frameCount = previousCount;
     l.nodeData = previousNodes;
     l.integerRules = previousRules;
     if (!Unread) l.runningReadsReceiver = previousReads;
     return code;
 }
 
+// A user function's call with the arguments of `arguments` (a node): its frame on top of the stack,
+// the arguments pushed, room made for its locals, the body run, the frame dropped. False when an
+// argument stopped the run; the body's completion code is the caller's business (a call drops it).
+template <bool Unread = false>
+[[gnu::always_inline]] inline bool callInFrame(UserFunction* fn, uint16_t arguments, ScriptValue& result,
+                                               uint8_t* code = nullptr) {
+    ScriptLibrary& l = lib();
+    ScriptValue* const callerTop = l.stackTop;
+    ScriptValue* base = pushCallArguments(arguments);
+    if (!base) return false;
+    const uint32_t count = static_cast<uint32_t>(l.stackTop - base);
+    const uint32_t locals = fn->m_localCount;
+    if (count < locals) {
+        if (static_cast<size_t>(l.stackEnd - base) < locals) base = moveFrame(base, locals);
+        l.stackTop = base + locals;
+    }
+    const uint8_t c = runFunction<Unread>(fn, result, base, count);
+    if (code) *code = c;
+    dropFrame(base);
+    l.stackTop = callerTop;
+    // A frame moved to a later block leaves the caller's block to return to.
+    if (base != callerTop) returnToBlock(callerTop);
+    return true;
+}
+
 // callFunctionOfVariable when the callee or the caller reads `this`: the arguments are collected with
 // the receiver the call gives, as the callee's `this` reads it.
 [[gnu::noinline]] uint8_t callFunctionGivingReceiver(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
     ScriptLibrary& l = lib();
-    ++fn->m_references;
-    ScriptObject* arguments = enterFrame();
     ScriptValue saved = std::move(l.receiver);
     l.receiver = l.pendingReceiver;
-    const bool collected = collectCallArguments(n.b, *arguments);
-    if (collected) runFunction(fn, result, arguments);
+    const bool collected = callInFrame(fn, n.b, result);
     l.receiver = std::move(saved);
-    leaveFrame(arguments);
-    UserFunction::releaseRef(fn);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
 // The call of a user function held by a variable, the common call: the function is read in place
-// rather than copied, and holds a reference of its own for the call, since the call may redefine the
-// variable and the running nodes must live until it returns. When neither side reads `this`, the
-// receiver is left as it is.
+// rather than copied. The compile's reference keeps its nodes alive until the run ends, though the
+// call may redefine the variable. When neither side reads `this`, the receiver is left as it is.
 [[gnu::always_inline]] inline uint8_t callFunctionOfVariable(const ScriptNode& n, UserFunction* fn, ScriptValue& result) {
-    if (fn->m_readsReceiver || lib().runningReadsReceiver) return callFunctionGivingReceiver(n, fn, result);
-    ++fn->m_references;
-    ScriptObject* arguments = enterFrame();
-    const bool collected = collectCallArguments(n.b, *arguments);
-    if (collected) runFunction<true>(fn, result, arguments);
-    leaveFrame(arguments);
-    UserFunction::releaseRef(fn);
-    if (!collected) return CC_STOP;
+    if (fn->m_readsReceiver | lib().runningReadsReceiver) return callFunctionGivingReceiver(n, fn, result);
+    if (!callInFrame<true>(fn, n.b, result)) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
 // A call whose callee is evaluated: a built-in, a member, a function in an item, or no function.
 [[gnu::noinline]] uint8_t evaluateCallOfValue(const ScriptNode& n, ScriptValue& result) {
     ScriptLibrary& l = lib();
+    // Only this path reads the name: a call through a variable holding a function evaluates no member.
+    l.lastMemberName.clear();
     ScriptValue callee;
     if (evaluate(n.a, callee) == CC_STOP) return CC_STOP;
     if (callee.kind() != VK_FUNCTION && callee.kind() != VK_BUILTIN) {
@@ -610,28 +809,35 @@ template <bool Unread = false>
     }
     ScriptValue saved = std::move(l.receiver);
     l.receiver = l.pendingReceiver;
-    ScriptObject* arguments = enterFrame();
-    bool collected = collectCallArguments(n.b, *arguments);
-    if (collected) {
-        if (callee.kind() == VK_FUNCTION)
-            callUserFunction(callee.function(), result, arguments);
-        else
-            callee.builtin()(result, arguments->items());
+    bool collected;
+    if (callee.kind() == VK_FUNCTION) {
+        // The callee value holds the function for the call.
+        collected = callInFrame(callee.function(), n.b, result);
+    } else {
+        ScriptObject* arguments = enterFrame();
+        collected = collectArguments(n.b, *arguments);
+        if (collected) callee.builtin()(result, arguments->items());
+        leaveFrame(arguments);
     }
     l.receiver = std::move(saved);
-    leaveFrame(arguments);
     if (!collected) return CC_STOP;
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
 // Kept out of evaluate, so that the frame of the simple nodes' evaluation stays small.
 [[gnu::noinline]] uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
-    lib().lastMemberName.clear();
     if (n.a != 0) {
         const ScriptNode& head = nodeAt(n.a);
         if (head.op == 6) {
-            const ScriptValue* item = variableValue(head.value());
-            if (item && item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
+            const int32_t index = head.value();
+            const ScriptValue* item;
+            if (index & kGlobalBit) {
+                item = lib().globalScope.items().at(index & ~kGlobalBit);
+                if (!item) return evaluateCallOfValue(n, result);
+            } else {
+                item = &lib().frame[index];
+            }
+            if (item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
         }
     }
     return evaluateCallOfValue(n, result);
@@ -781,18 +987,6 @@ inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
     evaluate(node, result);
 }
 
-// An operand's value as evaluate gives it; a call, the common operand that is no integer expression,
-// without the dispatch.
-inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
-    if (node != 0) {
-        const ScriptNode& n = nodeAt(node);
-        // evaluateCall looks at the stop request before anything has an effect: its callee's
-        // evaluation or the called function's statements do.
-        if (n.op == 204) return evaluateCall(n, result);
-    }
-    return evaluate(node, result);
-}
-
 // The operators, when they are not an integer expression as a whole (see pureInteger).
 [[gnu::noinline]] uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result) {
     switch (n.op) {
@@ -823,20 +1017,8 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
     return evaluateBinary(n, result);
 }
 
-// A binary operator that is not an integer expression as a whole (its rule was tried). The left
-// operand's value is made in `result`, which nothing else reads meanwhile; two integers, the common
-// case, are operated on at once.
-[[gnu::noinline]] uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result) {
-    ScriptValue right;
-    result.setNull();
-    if (evaluateOperand(n.a, result) == CC_STOP || evaluateOperand(n.b, right) == CC_STOP) return CC_STOP;
-    if (result.isInteger() && right.isInteger()) {
-        result.setInt(integerOperation(n.op, result.intValue(), right.intValue()));
-        return CC_NORMAL;
-    }
-    combineOperands(n.op, result, right);
-    return CC_NORMAL;
-}
+// binaryValue out of line.
+[[gnu::noinline]] uint8_t evaluateBinary(const ScriptNode& n, ScriptValue& result) { return binaryValue(n, result); }
 
 // A binary operator's values when they are not two integers: texts joined or compared, the rest as
 // integers.
@@ -901,9 +1083,9 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
         return CC_NORMAL;
     case 211:
         for (;;) {
-            bool truth = false;
-            if (!conditionHolds(n.a, truth)) return CC_STOP;
-            if (!truth) return CC_NORMAL;
+            const int truth = conditionTruth(n.a);
+            if (truth == kConditionStopped) return CC_STOP;
+            if (truth == kConditionFalse) return CC_NORMAL;
             uint8_t code = evaluateBody(n.b, result);
             if (!loopContinues(code)) return code;
         }
@@ -915,9 +1097,9 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
         const ScriptNode& loop = nodeAt(n.b);
         for (;;) {
             if (loop.a != 0) {
-                bool truth = false;
-                if (!conditionHolds(loop.a, truth)) return CC_STOP;
-                if (!truth) return CC_NORMAL;
+                const int truth = conditionTruth(loop.a);
+                if (truth == kConditionStopped) return CC_STOP;
+                if (truth == kConditionFalse) return CC_NORMAL;
             }
             uint8_t code = evaluateBody(loop.c, result);
             if (!loopContinues(code)) return code;
@@ -938,10 +1120,20 @@ inline uint8_t evaluateOperand(uint16_t node, ScriptValue& result) {
 }  // namespace
 
 void freeCallFrames() {
+    ScriptLibrary& l = lib();
     CallFrames& f = g_callFrames;
     for (ScriptObject* scope : f.scopes) ScriptObject::releaseRef(scope);
     f.scopes.clear();
     f.depth = 0;
+    // A run ended by a failed allocation leaves values on the stack: freeing a block releases them.
+    for (StackBlock& block : g_valueStack.blocks) freeStackBlock(block);
+    g_valueStack.blocks.clear();
+    g_valueStack.current = 0;
+    l.stackTop = l.stackEnd = nullptr;
+    l.frame = nullptr;
+    l.frameCount = 0;
+    for (UserFunction* fn : l.functions) UserFunction::releaseRef(fn);
+    l.functions.clear();
 }
 
 std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes) {
@@ -1002,8 +1194,11 @@ std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes) {
     return rules;
 }
 
-uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments) {
-    return runFunction(fn, result, arguments);
+uint8_t callUserFunction(UserFunction* fn, ScriptValue& result) {
+    prepareValueStack();
+    uint8_t code = CC_NORMAL;
+    callInFrame(fn, 0, result, &code);
+    return code;
 }
 
 uint8_t evaluate(uint16_t node, ScriptValue& result) {

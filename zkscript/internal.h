@@ -98,8 +98,20 @@ struct ScriptLibrary {
     UserFunction* topLevel = nullptr;
     ScriptObject globalScope;
     ScriptObject methodTable;
+    // The scope of the function being compiled (null for the top level).
     ScriptObject* localScope = nullptr;
     NodeBuffer* nodes = nullptr;
+    // The functions of the compile, each holding a reference until the run ends, so that a call need
+    // not hold one of its own for the nodes it runs (the call may drop the variable that held it).
+    std::vector<UserFunction*> functions;
+    // The locals of the running function: its frame on the value stack, one slot per parameter and
+    // local variable and any further argument. The slots from frameCount on hold null and exist only
+    // once a store makes them (the first one stored gets integer 0 first, as a scope item does).
+    ScriptValue* frame = nullptr;
+    uint32_t frameCount = 0;
+    // The free end of the value stack and the end of its block.
+    ScriptValue* stackTop = nullptr;
+    ScriptValue* stackEnd = nullptr;
     // The nodes of the running function.
     const ScriptNode* nodeData = nullptr;
     // Their integer rules.
@@ -152,8 +164,10 @@ void deleteSearchCache();
 void compileProgram();
 void reportError(const char* message);
 uint8_t evaluate(uint16_t node, ScriptValue& result);
-uint8_t callUserFunction(UserFunction* fn, ScriptValue& result, ScriptObject* arguments);
+// Runs a function with no arguments in a frame of its own (the top level, main).
+uint8_t callUserFunction(UserFunction* fn, ScriptValue& result);
 // The integer rule of every node of the buffer, chosen by each node's operator and operands.
 std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes);
-// Frees the scopes kept for calls (at the end of a run).
+// Frees the value stack and the scopes kept for calls, and lets go of the compile's functions (at the
+// end of a run).
 void freeCallFrames();

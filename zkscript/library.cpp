@@ -38,19 +38,20 @@ const char* stackLimitOfThisThread() {
 
 void runScript() {
     ScriptLibrary& l = lib();
-    // The top level and main share the result and the scope, as one run.
+    // The top level and main share the result, as one run. Each runs in a frame of its own: the top
+    // level has no locals (its variables are global), so main's frame starts as empty as the scope
+    // they would share.
     ScriptValue result;
-    ScriptObject* scope = new ScriptObject;
     l.receiver.release();
     l.pendingReceiver.release();
-    uint8_t code = callUserFunction(l.topLevel, result, scope);
+    uint8_t code = callUserFunction(l.topLevel, result);
     if (code == CC_NORMAL) {
         int32_t index = 0;
         if (l.globalScope.indexOf("main", &index)) {
             const ScriptValue* main = l.globalScope.items().at(index);
             if (main && main->kind() == VK_FUNCTION) {
                 const ScriptValue function = *main;
-                code = callUserFunction(function.function(), result, scope);
+                code = callUserFunction(function.function(), result);
             }
         }
     }
@@ -58,7 +59,6 @@ void runScript() {
     consoleWrite("\n");
     consoleWrite(code == CC_BREAK ? kOutcomeBreak : code == CC_STOP ? kOutcomeStopped : kOutcomeNormal);
     result.release();
-    ScriptObject::releaseRef(scope);
     l.pendingReceiver.release();
 }
 

@@ -325,6 +325,8 @@ uint16_t Parser::parseFunction() {
     // definition inside the body with the same name replaces it in the scope.
     const ScriptValue function = ScriptValue::Function(new UserFunction);
     l.globalScope.set(m_reader.m_text, function);
+    ++function.function()->m_references;
+    l.functions.push_back(function.function());
     scan();
     expectToken(TK_LPAREN, "(");
     ScriptObject* previousScope = l.localScope;
@@ -366,6 +368,7 @@ uint16_t Parser::parseFunction() {
         l.nodes = previousNodes;
         m_heights.swap(previousHeights);
     }
+    function.function()->m_localCount = static_cast<uint32_t>(scope->items().count());
     l.localScope = previousScope;
     scan();
     return 0;

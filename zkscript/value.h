@@ -404,6 +404,8 @@ public:
     // Its nodes read `this`. Only `this` tells the receiver a call gives apart from the one it saves
     // and restores, so a call that no `this` on either side can see leaves the receiver as it is.
     bool m_readsReceiver = false;
+    // Its parameters and local variables: the slots that a call's frame on the value stack gives it.
+    uint32_t m_localCount = 0;
     NodeBuffer m_nodes;
     // One rule per node of m_nodes, made by setBody.
     std::vector<IntegerRule> m_integerRules;

@@ -367,6 +367,41 @@ TEST_F(ScriptTest, IntegerExpressionsAndCallsOfVariablesGiveWhatTheRulesSay) {
     for (const ScriptCase& c : cases) EXPECT_EQ(Output(c.script), c.output + *c.outcome) << c.name;
 }
 
+// Each call's locals lie in a frame of its own on the value stack: what that could get wrong is a
+// local made by its first store, a frame too large for the rest of its block or one moved while an
+// outer call's arguments were still being pushed, and the values a frame holds when a call ends the run.
+TEST_F(ScriptTest, CallFramesHoldTheirLocalsAtEveryDepth) {
+    const ScriptCase cases[] = {
+        {"a local made by its first store holds 0 first",
+         "function f() { var x; x += 'a'; return x; } function g() { var x; var y = x++; return y + '|' + x; }"
+         "function h() { var a, b; b = 1; a += 'q'; return a; } function k(p) { var a; p += 1; a -= 2; return p + ',' + a; }"
+         "function m() { var a; for (a in 5) ; a[3] = 1; return a[3]; }"
+         "console.write(f(), ' ', g(), ' ', h(), ' ', k(), ' ', k(4), ' ', m());",
+         "0a |1 q 1,-2 5,-2 1", &kNormal},
+        // Frames of five slots, a thousand deep, fill more than a block.
+        {"deep frames holding texts",
+         "function d(n, s) { var x = s + n, a, b; if (n == 0) return x; return d(n - 1, s) + (n % 300 == 0 ? x : ''); }"
+         "console.write(d(1200, 'z'));",
+         "z0z300z600z900z1200", &kNormal},
+        {"arguments pushed around deep calls",
+         "function deep(n) { var a, b, c, e; if (n == 0) return 0; return deep(n - 1) + 1; }"
+         "function args(a, b, c) { return a + '/' + b + '/' + c; }"
+         "console.write(args(1, deep(1000), 'x' + deep(3)), ' ', args(deep(900), args(deep(1100), 2, 3)));",
+         "1/1000/x3 900/1100/2/3/", &kNormal},
+    };
+    for (const ScriptCase& c : cases) EXPECT_EQ(Output(c.script), c.output + *c.outcome) << c.name;
+
+    std::string names;
+    for (int i = 0; i < 5000; ++i) names += (i ? ", v" : "v") + std::to_string(i);
+    const std::string big = "function big(n) { var " + names +
+                            "; v4999 = n; v0 = 's' + n; if (n > 0) big(n - 1); return v0 + v4999; } function small(a) { return a; }";
+    EXPECT_EQ(Output(big + "console.write(big(3), ' ', small(big(2)), ' ', small(1, big(1), 'x'));"), "s33 s22 1" + kNormal);
+    // A call that stops the run among the arguments: the values pushed before it are let go.
+    const ScriptRun run = RunScript(big + "function t(x) { return x + 'y'; } var q = 5; console.write(small('keep', t('a'), big(2), q(1)));");
+    EXPECT_EQ(run.output, kStopped);
+    ASSERT_EQ(run.boxes.size(), 1u);
+}
+
 TEST_F(ScriptTest, CallingWhatIsNoFunctionStopsWithItsBox) {
     ScriptRun run = RunScript("var x = 1; console.write('a'); x(); console.write('b');");
     EXPECT_EQ(run.output, "a" + kStopped);
