@@ -2,18 +2,22 @@
 // password dialog answered as it opens) against `openssl enc -chacha20 -pbkdf2` piped to `base64` on
 // the same bytes, and back. The key is made at the least cost on zuka's side, so that both times are
 // those of the text; the key's own time and memory at the cost written into new forms are reported apart.
+// Both sides are timed alike, the best of three runs each way: zuka enciphers and deciphers the
+// document three times over, each undo step kept, so that no run reuses memory an earlier one freed.
 // Peak memory: the command's peak resident size above what the process held before it, against the
-// text's size.
+// text's size; the largest of the three runs.
 //   zuka_cipher_bench CORPUS
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -157,15 +161,25 @@ int main(int argc, char** argv) {
     }
     const CipherLimits least{crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
     SetCipherLimitsForTesting(&least);
-    const Figures encipher = Measure([&] { view->OnEncryptText(); });
-    if (DocumentText(view).rfind("Zuka encrypted text ver ", 0) != 0) {
-        std::fprintf(stderr, "zuka_cipher_bench: the text was not enciphered\n");
-        status = 1;
-    }
-    const Figures decipher = Measure([&] { view->OnDecryptText(); });
-    if (DocumentText(view) != text) {
-        std::fprintf(stderr, "zuka_cipher_bench: deciphering did not give the text back\n");
-        status = 1;
+    constexpr int kRuns = 3;
+    Figures encipher, decipher;
+    for (int run = 0; run < kRuns; ++run) {
+        const Figures e = Measure([&] { view->OnEncryptText(); });
+        if (DocumentText(view).rfind("Zuka encrypted text ver ", 0) != 0) {
+            std::fprintf(stderr, "zuka_cipher_bench: the text was not enciphered\n");
+            status = 1;
+        }
+        const Figures d = Measure([&] { view->OnDecryptText(); });
+        if (DocumentText(view) != text) {
+            std::fprintf(stderr, "zuka_cipher_bench: deciphering did not give the text back\n");
+            status = 1;
+        }
+        std::printf("%-34s encipher %.3f s, decipher %.3f s\n", ("zuka run " + std::to_string(run + 1)).c_str(),
+                    e.seconds, d.seconds);
+        for (auto [best, f] : {std::pair{&encipher, e}, std::pair{&decipher, d}}) {
+            best->seconds = run == 0 ? f.seconds : std::min(best->seconds, f.seconds);
+            best->peakMiB = std::max(best->peakMiB, f.peakMiB);
+        }
     }
     SetCipherLimitsForTesting(nullptr);
 
@@ -180,7 +194,8 @@ int main(int argc, char** argv) {
     const double keySeconds = bench::Seconds(keyStart);
     const double keyMiB = (StatusKiB("VmHWM:") - beforeKey) / 1024.0;
 
-    std::printf("text %.1f MiB; zuka's key at the least cost, the peer's from PBKDF2 (10,000 rounds)\n", textMiB);
+    std::printf("text %.1f MiB; zuka's key at the least cost, the peer's from PBKDF2 (10,000 rounds); best of %d runs\n",
+                textMiB, kRuns);
     bench::PrintRatio("encipher 64 MiB", encipher.seconds, peerEncipher.seconds, "openssl", "s");
     bench::PrintRatio("decipher 64 MiB", decipher.seconds, peerDecipher.seconds, "openssl", "s");
     std::printf("%-34s (target at most 2.00)\n", "");
