@@ -2,18 +2,24 @@
 // password dialog answered as it opens) against `openssl enc -chacha20 -pbkdf2` piped to `base64` on
 // the same bytes, and back. The key is made at the least cost on zuka's side, so that both times are
 // those of the text; the key's own time and memory at the cost written into new forms are reported apart.
+// Both sides are timed alike, the best of three runs each way, the peer's run right before zuka's: zuka
+// enciphers and deciphers the document three times over, each undo step kept, so that no run reuses
+// memory an earlier one freed.
 // Peak memory: the command's peak resident size above what the process held before it, against the
-// text's size.
+// text's size; the largest of the three runs.
 //   zuka_cipher_bench CORPUS
 #include <sodium.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,18 +135,13 @@ int main(int argc, char** argv) {
     const double textMiB = static_cast<double>(text.size()) / (1 << 20);
     if (std::system(("mkdir -p " + dir).c_str()) != 0 || !WriteFile(plainPath, text)) return 1;
 
-    // The peer, three runs each way, the best taken: the key from PBKDF2's default 10,000 rounds is a
-    // few milliseconds of it.
+    // The peer's commands: the key from PBKDF2's default 10,000 rounds is a few milliseconds of them.
     const std::string pass = std::string("pass:") + kPassword;
-    const bench::RunResult peerEncipher = bench::BestOf(
-        3, {"sh", "-c", "openssl enc -chacha20 -pbkdf2 -pass " + pass + " -in " + plainPath + " | base64 -w 72 > " + peerForm});
-    const bench::RunResult peerDecipher = bench::BestOf(
-        3, {"sh", "-c", "base64 -d " + peerForm + " | openssl enc -d -chacha20 -pbkdf2 -pass " + pass + " > " + peerBack});
+    const std::vector<std::string> peerEncipherCommand = {
+        "sh", "-c", "openssl enc -chacha20 -pbkdf2 -pass " + pass + " -in " + plainPath + " | base64 -w 72 > " + peerForm};
+    const std::vector<std::string> peerDecipherCommand = {
+        "sh", "-c", "base64 -d " + peerForm + " | openssl enc -d -chacha20 -pbkdf2 -pass " + pass + " > " + peerBack};
     int status = 0;
-    if (peerEncipher.status != 0 || peerDecipher.status != 0 || bench::ReadFile(peerBack.c_str()) != text) {
-        std::fprintf(stderr, "zuka_cipher_bench: openssl and base64 did not round-trip the text\n");
-        status = 1;
-    }
 
     CWinApp app;
     bench::ViewWorld world;
@@ -157,15 +158,35 @@ int main(int argc, char** argv) {
     }
     const CipherLimits least{crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN};
     SetCipherLimitsForTesting(&least);
-    const Figures encipher = Measure([&] { view->OnEncryptText(); });
-    if (DocumentText(view).rfind("Zuka encrypted text ver ", 0) != 0) {
-        std::fprintf(stderr, "zuka_cipher_bench: the text was not enciphered\n");
-        status = 1;
-    }
-    const Figures decipher = Measure([&] { view->OnDecryptText(); });
-    if (DocumentText(view) != text) {
-        std::fprintf(stderr, "zuka_cipher_bench: deciphering did not give the text back\n");
-        status = 1;
+    constexpr int kRuns = 3;
+    Figures encipher, decipher;
+    bench::RunResult peerEncipher, peerDecipher;
+    // Each run times the peer right before zuka, each way, so that both meet the machine's load alike.
+    for (int run = 0; run < kRuns; ++run) {
+        const bench::RunResult pe = bench::Run(peerEncipherCommand);
+        const Figures e = Measure([&] { view->OnEncryptText(); });
+        if (DocumentText(view).rfind("Zuka encrypted text ver ", 0) != 0) {
+            std::fprintf(stderr, "zuka_cipher_bench: the text was not enciphered\n");
+            status = 1;
+        }
+        const bench::RunResult pd = bench::Run(peerDecipherCommand);
+        if (pe.status != 0 || pd.status != 0 || bench::ReadFile(peerBack.c_str()) != text) {
+            std::fprintf(stderr, "zuka_cipher_bench: openssl and base64 did not round-trip the text\n");
+            status = 1;
+        }
+        for (auto [best, r] : {std::pair{&peerEncipher, pe}, std::pair{&peerDecipher, pd}})
+            if (run == 0 || r.seconds < best->seconds) *best = r;
+        const Figures d = Measure([&] { view->OnDecryptText(); });
+        if (DocumentText(view) != text) {
+            std::fprintf(stderr, "zuka_cipher_bench: deciphering did not give the text back\n");
+            status = 1;
+        }
+        std::printf("%-34s encipher %.3f s (openssl %.3f s), decipher %.3f s (openssl %.3f s)\n",
+                    ("run " + std::to_string(run + 1)).c_str(), e.seconds, pe.seconds, d.seconds, pd.seconds);
+        for (auto [best, f] : {std::pair{&encipher, e}, std::pair{&decipher, d}}) {
+            best->seconds = run == 0 ? f.seconds : std::min(best->seconds, f.seconds);
+            best->peakMiB = std::max(best->peakMiB, f.peakMiB);
+        }
     }
     SetCipherLimitsForTesting(nullptr);
 
@@ -180,7 +201,8 @@ int main(int argc, char** argv) {
     const double keySeconds = bench::Seconds(keyStart);
     const double keyMiB = (StatusKiB("VmHWM:") - beforeKey) / 1024.0;
 
-    std::printf("text %.1f MiB; zuka's key at the least cost, the peer's from PBKDF2 (10,000 rounds)\n", textMiB);
+    std::printf("text %.1f MiB; zuka's key at the least cost, the peer's from PBKDF2 (10,000 rounds); best of %d runs\n",
+                textMiB, kRuns);
     bench::PrintRatio("encipher 64 MiB", encipher.seconds, peerEncipher.seconds, "openssl", "s");
     bench::PrintRatio("decipher 64 MiB", decipher.seconds, peerDecipher.seconds, "openssl", "s");
     std::printf("%-34s (target at most 2.00)\n", "");

@@ -73,6 +73,25 @@ void CUndoReplace::Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, T
     *rangeEnd = m_newEnd;
 }
 
+void CUndoReplaceAll::Exchange(CLineList* lines, const TextPos& end, TextPos* caret, TextPos* rangeStart,
+                               TextPos* rangeEnd)
+{
+    lines->ExchangeAllLines(*m_held);
+    *caret = {0, 0};
+    *rangeStart = {0, 0};
+    *rangeEnd = end;
+}
+
+void CUndoReplaceAll::Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
+{
+    Exchange(lines, m_oldEnd, caret, rangeStart, rangeEnd);
+}
+
+void CUndoReplaceAll::Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
+{
+    Exchange(lines, m_newEnd, caret, rangeStart, rangeEnd);
+}
+
 void CUndoShift::ShiftLeftPlain(CLineList* lines) const
 {
     lines->ShiftLeft(m_first, m_last, m_width, nullptr, nullptr);

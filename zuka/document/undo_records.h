@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,6 +90,30 @@ private:
     TextPos m_newEnd;
     std::string m_newText;
     std::string m_oldText;
+};
+
+// The whole text replaced by another, the lines out of the document held as the document had them
+// (records, bytes and line ends): the old lines while the replacement is in effect, the new ones while
+// it is undone. Undo and redo exchange them, so either way the text comes back byte for byte without a
+// copy of it.
+class CUndoReplaceAll final : public CUndoItem {
+public:
+    CUndoReplaceAll(std::uint16_t flags, const TextPos& oldEnd, const TextPos& newEnd, std::unique_ptr<CLineList> held)
+        : CUndoItem(static_cast<std::uint16_t>(flags | kUndoReplacement)),
+          m_oldEnd(oldEnd),
+          m_newEnd(newEnd),
+          m_held(std::move(held))
+    {
+    }
+    void Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+    void Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd) override;
+
+private:
+    void Exchange(CLineList* lines, const TextPos& end, TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd);
+
+    TextPos m_oldEnd;
+    TextPos m_newEnd;
+    std::unique_ptr<CLineList> m_held;
 };
 
 // An indentation shift of lines first..last. A left shift keeps what its recording removed from the

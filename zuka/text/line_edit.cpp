@@ -195,31 +195,61 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
     return true;
 }
 
+bool CLineList::SplitsAsJoined() const
+{
+    // Each line must split off the joined text exactly here: no break inside its text, one whole break
+    // at its end (none on the last), and a lone CR that the next bytes would not make a CR LF or a
+    // CR CR LF.
+    const std::size_t n = m_lines.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const CLineRecord& record = m_lines[i];
+        const std::string_view text = record.Text();
+        const std::string_view content = record.TextWithoutNewline();
+        if (FindBreak(content, 0) != std::string_view::npos)
+            return false;
+        const std::string_view breakBytes = text.substr(content.size());
+        if (i + 1 == n)
+            return breakBytes.empty();
+        if (breakBytes.empty() || BreakLength(breakBytes, 0) != breakBytes.size())
+            return false;
+        if (breakBytes != "\r")
+            continue;
+        const std::string_view next = m_lines[i + 1].Text();
+        if (!next.empty() && next[0] == '\n')
+            return false;
+        if (!next.empty() && next[0] == '\r') {
+            // The byte after that CR: the next line's second, or the first of the line after it when the
+            // next line is that CR alone.
+            char after = 0;
+            if (next.size() > 1)
+                after = next[1];
+            else if (i + 2 < n && !m_lines[i + 2].Text().empty())
+                after = m_lines[i + 2].Text()[0];
+            if (after == '\n')
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CLineList::CanTakeAllLinesOf(const CLineList& source) const
+{
+    if (source.m_lines.size() > 1) {
+        const CLineRecord& first = source.m_lines[0];
+        if (first.Text().substr(first.Length() - static_cast<std::size_t>(first.NewlineLength())) !=
+            NewlineBytesOf(NewlineCode()))
+            return false;
+    }
+    return source.SplitsAsJoined();
+}
+
 bool CLineList::InsertLines(TextPos* pos, CLineList& source)
 {
     const std::size_t n = source.m_lines.size();
     if (n < 2)
         return n == 0 || InsertText(pos, source.m_lines[0].Text());
-    // Each line must split off its joined text exactly here: no break inside its text, one whole break
-    // at its end (none on the last), and a lone CR not followed by a CR or LF that it would join.
-    for (std::size_t i = 0; i < n; ++i) {
-        const CLineRecord& record = source.m_lines[i];
-        const std::string_view text = record.Text();
-        const std::string_view content = record.TextWithoutNewline();
-        if (std::memchr(content.data(), '\n', content.size()) || std::memchr(content.data(), '\r', content.size()))
-            return false;
-        const std::string_view breakBytes = text.substr(content.size());
-        if (i + 1 == n) {
-            if (!breakBytes.empty())
-                return false;
-            continue;
-        }
-        if (breakBytes.empty() || BreakLength(breakBytes, 0) != breakBytes.size())
-            return false;
-        const std::string_view next = source.m_lines[i + 1].Text();
-        if (breakBytes == "\r" && !next.empty() && (next[0] == '\r' || next[0] == '\n'))
-            return false;
-    }
+    if (!source.SplitsAsJoined())
+        return false;
     const TextPos start = ClampToText(*pos);
     const std::size_t line = static_cast<std::size_t>(start.line);
     const std::size_t offset = static_cast<std::size_t>(start.offset);
@@ -264,6 +294,30 @@ bool CLineList::InsertLines(TextPos* pos, CLineList& source)
     Changed();
     CompactIfWasteful();
     return true;
+}
+
+void CLineList::ExchangeAllLines(CLineList& other)
+{
+    for (CLineList* list : {this, &other})
+        if (list->m_lines.empty())
+            list->m_lines.push_back(MakeRecord({}, 0));
+    const auto endOfText = [this] {
+        return TextPos{GetLineCount() - 1, static_cast<int>(m_lines.back().Length())};
+    };
+    const TextPos start{0, 0};
+    AdjustMarks(start, endOfText(), 1);
+    // The last record is the one a deletion of the whole text would keep: its mark bits stay.
+    const std::uint16_t lastMarks = m_lines.back().m_markBits;
+    m_lines.swap(other.m_lines);
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_liveBytes, other.m_liveBytes);
+    std::swap(m_garbageBytes, other.m_garbageBytes);
+    for (CLineRecord& record : m_lines)
+        record.m_state = kLexNotComputed;
+    m_lines.back().m_markBits = lastMarks;
+    AdjustMarks(start, endOfText(), 0);
+    Changed();
+    other.Changed();
 }
 
 bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)

@@ -185,6 +185,21 @@ public:
     // the lines do not split as their joined text would (a break inside a line, a lone CR before a
     // line starting with a break); the caller then inserts the joined text.
     bool InsertLines(TextPos* pos, CLineList& source);
+    // Whether the lines split as their joined text would (see InsertLines): no break inside a line, one
+    // whole break at the end of each but the last, which has none, and no lone CR before a line that
+    // starts with a break.
+    bool SplitsAsJoined() const;
+    // Whether ExchangeAllLines with `source` leaves what a replacement of the whole text by the joined
+    // text of `source` would (InsertLines' rule): its lines split as joined, and the first one's break
+    // is this list's line end.
+    bool CanTakeAllLinesOf(const CLineList& source) const;
+    // Exchanges every line of this list with every line of `other`, records and bytes as they are, line
+    // ends included: the whole text replaced without a copy, and given back exactly by exchanging
+    // again. This list is left as a replacement of its whole text leaves it: the lexical states are
+    // computed again, the last line keeps the mark bits of the last line it replaces, and the marks
+    // follow the deletion of the old text and the insertion of the new one. A list left empty by
+    // RemoveAll counts as one empty line. Owners, recorders and the marks of `other` stay where they are.
+    void ExchangeAllLines(CLineList& other);
 
     // Keeps the marks in step with an insertion (mode 0) or a deletion (mode 1) of [start, end).
     void AdjustMarks(const TextPos& start, const TextPos& end, int mode);

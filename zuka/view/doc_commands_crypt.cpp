@@ -64,7 +64,7 @@ const char* MessageOf(CipherResult result) {
 // Refused as a file too large for the memory is refused by the reader, and by its rule (the limit set
 // for reading files, else the memory the system reports free): before anything changes, with the
 // message, never by running out half way. `need` is what the command takes besides the document as it
-// is: the new lines and the undo step's copy of the old text.
+// is: the new lines. The undo step takes over the old lines as they are, which costs nothing more.
 bool EnoughMemoryFor(std::uint64_t need) {
     const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : AvailableMemory();
     if (limit != 0 && need > limit) return false;
@@ -264,7 +264,7 @@ void CZukaView::OnEncryptText() {
     const TextPos start{0, 0}, end{last, GetDisplayLineLength(last)};
     const CLineList& lines = doc->m_lines;
     const std::uint64_t length = StoredLength(lines);
-    // The form's lines, three digits to two bytes, 72 digits a line; the undo step keeps the text.
+    // The form's lines, three digits to two bytes, 72 digits a line.
     const std::uint64_t bodyBytes = length + kCipherBodyOverhead + 1;
     const std::uint64_t formLines = bodyBytes / 48 + 6;
     const std::uint64_t formBytes = bodyBytes / 2 * 3 + formLines * 3 + 2 * 80;
@@ -272,7 +272,7 @@ void CZukaView::OnEncryptText() {
     form.RemoveAll();
     CipherResult result = CipherResult::kNoMemory;
     try {
-        if (EnoughMemoryFor(ReadMemoryCost(static_cast<std::int64_t>(formBytes), formLines) + length)) {
+        if (EnoughMemoryFor(ReadMemoryCost(static_cast<std::int64_t>(formBytes), formLines))) {
             form.ReserveLines(static_cast<std::size_t>(formLines));
             form.ReserveText(static_cast<std::size_t>(formBytes));
             const std::string_view newline = DocumentNewline(lines);
@@ -321,15 +321,14 @@ void CZukaView::OnDecryptText() {
     const TextPos start{0, 0}, end{last, GetDisplayLineLength(last)};
     const CLineList& lines = doc->m_lines;
     const std::uint64_t formBytes = StoredLength(lines);
-    // The text takes two bytes of three digits and its lines as a read of it would; the undo step keeps
-    // the form.
+    // The text takes two bytes of three digits and its lines as a read of it would.
     const std::uint64_t textBytes = formBytes / 3 * 2;
     CLineList text;
     text.RemoveAll();
     CipherResult result = CipherResult::kNoMemory;
     bool deciphered = false;
     try {
-        if (EnoughMemoryFor(ReadMemoryCost(static_cast<std::int64_t>(textBytes), textBytes / 64 + 1) + formBytes)) {
+        if (EnoughMemoryFor(ReadMemoryCost(static_cast<std::int64_t>(textBytes), textBytes / 64 + 1))) {
             CLineCutter cutter(text, DocumentNewline(lines));
             result = DecipherPieces([&](const CipherSink& take) { PutJoinedLines(lines, take); }, dialog.m_password,
                                     [&](std::string_view piece) { cutter.Put(piece); });

@@ -25,17 +25,28 @@ namespace {
 using view_internal::EditOptions;
 
 // The replaced text goes to the current yank register in vi command mode, except for the vi
-// replace commands, whose replaced text is no yank.
-void YankReplaced(const std::string& old) {
-    if (!(ZukaApp().state & kAppStateViCommand)) return;
+// replace commands, whose replaced text is no yank: that register, or null.
+std::string* ReplacedTextRegister() {
+    if (!(ZukaApp().state & kAppStateViCommand)) return nullptr;
     const char pending = ViewServices().GetPendingViCommand();
-    if (pending == 'R' || pending == 'r') return;
-    std::string* reg = ViewServices().GetCurrentYankRegister();
+    if (pending == 'R' || pending == 'r') return nullptr;
+    return ViewServices().GetCurrentYankRegister();
+}
+
+void YankReplaced(std::string* reg, const std::string& old) {
     if (!reg) return;
     if (ZukaApp().state & kAppStateYankAppend)
         *reg += old;
     else
         *reg = old;
+}
+
+// Whether [start, end) holds the whole text of the lines (an end past the last line is the text's end).
+bool IsWholeText(const CLineList& lines, const TextPos& start, const TextPos& end) {
+    const int last = lines.GetLineCount() - 1;
+    if (last < 0 || start.line != 0 || start.offset != 0) return false;
+    return end.line > last ||
+           (end.line == last && end.offset >= static_cast<int>(lines.GetLineNode(last)->Length()));
 }
 
 // The text splits into lines at CR LF, CR and LF; a line end at the very end closes the last line.
@@ -57,9 +68,19 @@ std::vector<std::string_view> SplitLines(std::string_view text) {
 
 // ReplaceText of the source's joined text, the source's lines taken over rather than copied when
 // they split as that text would. Room for the records and the removed text is made before anything
-// changes, so that memory refused leaves the text as it was.
+// changes, so that memory refused leaves the text as it was. The whole text is exchanged for the
+// source's lines, records and all, and handed back as lines in *removedLines; neither side is copied.
 bool ReplaceWithLines(CLineList& lines, const TextPos& start, const TextPos& end, CLineList& source, TextPos* after,
-                      std::string* removed) {
+                      std::string* removed, std::unique_ptr<CLineList>* removedLines) {
+    if (IsWholeText(lines, start, end) && lines.CanTakeAllLinesOf(source)) {
+        auto held = std::make_unique<CLineList>();
+        lines.ExchangeAllLines(source);
+        held->TakeLinesFrom(source);
+        const int last = lines.GetLineCount() - 1;
+        *after = TextPos{last, static_cast<int>(lines.GetLineNode(last)->Length())};
+        *removedLines = std::move(held);
+        return true;
+    }
     // The deletion removes at least the line breaks between the start's line and the end's, less one
     // for a start past its line end (which moves to the next line); only the rest need room.
     const int count = lines.GetLineCount();
@@ -86,9 +107,11 @@ bool ReplaceWithLines(CLineList& lines, const TextPos& start, const TextPos& end
 
 bool CZukaView::ReplaceRangeWithUndo(CLineList* lines, CUndoManager* undo, const char* text, int length,
                                      const TextPos& start, const TextPos& end, TextPos* newEnd) {
-    return ReplaceRangeWith(lines, undo, start, end, newEnd, [&](CLineList* target, TextPos* after, std::string* old) {
-        return target->ReplaceText(start, end, after, std::string_view(text, static_cast<std::size_t>(length)), old);
-    });
+    return ReplaceRangeWith(lines, undo, start, end, newEnd,
+                            [&](CLineList* target, TextPos* after, std::string* old, std::unique_ptr<CLineList>*) {
+                                return target->ReplaceText(start, end, after,
+                                                           std::string_view(text, static_cast<std::size_t>(length)), old);
+                            });
 }
 
 bool CZukaView::ReplaceRangeWith(CLineList* lines, CUndoManager* undo, const TextPos& start, const TextPos& end,
@@ -96,9 +119,22 @@ bool CZukaView::ReplaceRangeWith(CLineList* lines, CUndoManager* undo, const Tex
     m_cursor = start;
     TextPos after;
     std::string old;
-    if (!edit(lines, &after, &old)) return false;
-    YankReplaced(old);
+    std::unique_ptr<CLineList> oldLines;
+    if (!edit(lines, &after, &old, &oldLines)) return false;
     if (newEnd) *newEnd = after;
+    std::string* reg = ReplacedTextRegister();
+    if (oldLines) {
+        // The whole text, which the undo record keeps as the lines it was; joined only for a yank.
+        if (reg) {
+            oldLines->GetText(TextPos{0, 0}, TextPos{oldLines->GetLineCount(), 0}, &old, false);
+            YankReplaced(reg, old);
+        }
+        const int last = oldLines->GetLineCount() - 1;
+        const TextPos oldEnd{last, static_cast<int>(oldLines->GetLineNode(last)->Length())};
+        undo->AddUndo(std::make_unique<CUndoReplaceAll>(0, oldEnd, after, std::move(oldLines)));
+        return true;
+    }
+    YankReplaced(reg, old);
     // The old end as the text lay: the caller's end may have pointed past a line or the text.
     undo->AddUndo(std::make_unique<CUndoReplace>(0, start, EndOfText(start, old), after, std::move(old)));
     return true;
@@ -129,7 +165,7 @@ bool CZukaView::InsertLogicalAtCursor(CLineList* lines, CUndoManager* undo, cons
 void CZukaView::ReplaceLogicalText(const char* text, int length, const TextPos& start, const TextPos& end,
                                    int redraw, int cursorMode, int noModify) {
     ReplaceLogicalWith(start, end, redraw, cursorMode, noModify,
-                       [&](CLineList* lines, TextPos* after, std::string* old) {
+                       [&](CLineList* lines, TextPos* after, std::string* old, std::unique_ptr<CLineList>*) {
                            return lines->ReplaceText(start, end, after,
                                                      std::string_view(text, static_cast<std::size_t>(length)), old);
                        });
@@ -143,8 +179,10 @@ bool CZukaView::ReplaceTextWithLines(CLineList& source, const TextPos& start, co
         LayoutToLogicalPos(end, logicalEnd);
     }
     return ReplaceLogicalWith(logicalStart, logicalEnd, redraw, cursorMode, noModify,
-                              [&](CLineList* lines, TextPos* after, std::string* old) {
-                                  return ReplaceWithLines(*lines, logicalStart, logicalEnd, source, after, old);
+                              [&](CLineList* lines, TextPos* after, std::string* old,
+                                  std::unique_ptr<CLineList>* oldLines) {
+                                  return ReplaceWithLines(*lines, logicalStart, logicalEnd, source, after, old,
+                                                          oldLines);
                               });
 }
 

@@ -191,7 +191,8 @@ public:
     // source is emptied): for a whole text of many megabytes, which is then never one string. Each line
     // ends as the line list's insertion would end it (the document's line end) but the last, which has
     // none. False, and nothing changed, when the line list's limit refuses it; memory refused throws
-    // std::bad_alloc before anything changed.
+    // std::bad_alloc before anything changed. The whole text replaced so is exchanged for the lines,
+    // which copies neither, and its undo step keeps the old lines as they were, line ends included.
     bool ReplaceTextWithLines(CLineList& source, const TextPos& start, const TextPos& end, int redraw,
                               int cursorMode, int noModify);
     // The text edits with their undo records; false, and nothing changed, when a line would grow past
@@ -201,8 +202,11 @@ public:
     bool InsertLogicalAt(CLineList* lines, CUndoManager* undo, const TextPos& pos, const char* text, int length,
                          TextPos* end);
     // The replacement's edit of the lines (false: nothing changed), its undo record, and the view's
-    // counts, layout, cursor and repaint after it; `start` and `end` are logical.
-    using LinesEdit = std::function<bool(CLineList* lines, TextPos* newEnd, std::string* removed)>;
+    // counts, layout, cursor and repaint after it; `start` and `end` are logical. An edit that took the
+    // whole text out as lines hands them back in `removedLines` instead of `removed`: the undo record
+    // then holds them as they are.
+    using LinesEdit = std::function<bool(CLineList* lines, TextPos* newEnd, std::string* removed,
+                                         std::unique_ptr<CLineList>* removedLines)>;
     bool ReplaceRangeWith(CLineList* lines, CUndoManager* undo, const TextPos& start, const TextPos& end,
                           TextPos* newEnd, const LinesEdit& edit);
     bool ReplaceLogicalWith(const TextPos& start, const TextPos& end, int redraw, int cursorMode, int noModify,

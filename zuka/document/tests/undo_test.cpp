@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <random>
 #include <string>
@@ -131,6 +132,29 @@ public:
             return true;
         });
         return newEnd;
+    }
+
+    // The whole text exchanged for these lines, as the view's whole-text replacement does it: the
+    // record keeps the old lines themselves.
+    void ReplaceAll(std::initializer_list<std::string_view> newLines)
+    {
+        Edit([&] {
+            auto held = std::make_unique<CLineList>();
+            held->RemoveAll();
+            for (std::string_view line : newLines)
+                held->AppendLine(line);
+            EXPECT_TRUE(lines.CanTakeAllLinesOf(*held));
+            const TextPos oldEnd = EndOfText();
+            lines.ExchangeAllLines(*held);
+            undo.AddUndo(std::make_unique<CUndoReplaceAll>(0, oldEnd, EndOfText(), std::move(held)));
+            return true;
+        });
+    }
+
+    TextPos EndOfText() const
+    {
+        const int last = lines.GetLineCount() - 1;
+        return {last, static_cast<int>(lines.GetLineNode(last)->Length())};
     }
 
     void Shift(bool left, int first, int last, std::uint8_t width)
@@ -640,6 +664,8 @@ TEST_F(UndoTest, RecordsReportCaretAndRange)
          {0, 1}, {0, 1}, {1, 2}, {0, 1}, {0, 1}, {0, 1}},
         {"replace", [](UndoTest& t) { t.Replace({0, 1}, {0, 3}, "XYZW"); },
          {0, 1}, {0, 1}, {0, 3}, {0, 1}, {0, 1}, {0, 5}},
+        {"replace the whole text", [](UndoTest& t) { t.ReplaceAll({"XY\r\n", "Z"}); },
+         {0, 0}, {0, 0}, {2, 4}, {0, 0}, {0, 0}, {1, 1}},
         {"shift", [](UndoTest& t) { t.Shift(false, 0, 1, kShiftWidthTab); },
          {0, 0}, {0, 0}, {1, 0}, {0, 0}, {0, 0}, {1, 0}},
         {"reverse",
@@ -679,11 +705,47 @@ TEST_F(UndoTest, ARedoneInsertionOrReplacementSaysSo)
     Insert({0, 0}, "x");
     Replace({0, 0}, {0, 1}, "y");
     Delete({0, 0}, {0, 1});
-    for (int i = 0; i < 3; ++i)
+    ReplaceAll({"whole"});
+    for (int i = 0; i < 4; ++i)
         DoUndo();
     EXPECT_EQ(DoRedo().insertOrReplace, kUndoMergeable);
     EXPECT_EQ(DoRedo().insertOrReplace, kUndoReplacement);
     EXPECT_EQ(DoRedo().insertOrReplace, 0u);
+    EXPECT_EQ(DoRedo().insertOrReplace, kUndoReplacement);
+}
+
+// A whole-text replacement keeps the old lines themselves: undone and redone again and again, each
+// text comes back byte for byte, the lines' own line ends (not the document's) and a swallowed mark
+// included, and the saved state follows.
+TEST_F(UndoTest, AWholeTextReplacementUndoesAndRedoesExactly)
+{
+    const std::string before = "one\r\ntwo\nthree\r\r\n\r\nfour";
+    Load(before);
+    lines.SetMark(1, {1, 1});
+    lines.SetMark(2, {4, 4});  // at the text's end
+    lines.GetLineNode(1)->SetMarkBits(kMarkBitSearchMatch);
+    ReplaceAll({"new\r\n", "text\r\n", ""});
+    const std::string after = "new\r\ntext\r\n";
+    ASSERT_EQ(Text(), after);
+    EXPECT_EQ(undo.GetRecordCount(), 1);
+    EXPECT_EQ(lines.GetMark(1).line, -1);
+    EXPECT_EQ(lines.GetMark(2), (TextPos{2, 0}));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const Report u = DoUndo();
+        EXPECT_FALSE(u.modified);
+        EXPECT_EQ(Text(), before);
+        EXPECT_EQ(lines.GetLineCount(), 5);
+        EXPECT_EQ(lines.GetLineNode(1)->NewlineLength(), 1);
+        EXPECT_EQ(lines.GetLineNode(2)->NewlineLength(), 3);
+        EXPECT_EQ(lines.GetLineNode(1)->GetMarkBits(), kMarkBitSearchMatch);
+        EXPECT_EQ(lines.GetMark(1), (TextPos{1, 1}));
+        EXPECT_EQ(lines.GetMark(2), (TextPos{4, 4}));
+        const Report r = DoRedo();
+        EXPECT_TRUE(r.modified);
+        EXPECT_EQ(Text(), after);
+        EXPECT_EQ(lines.GetMark(1).line, -1);
+    }
 }
 
 TEST_F(UndoTest, UndoingACodeConversionLeavesTheViewUpdateToIt)

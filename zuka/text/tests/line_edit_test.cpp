@@ -419,6 +419,8 @@ TEST(InsertLines, GivesTheSameTextAsTheJoinedInsertion)
         {"\n", "\r\n", "\n", ""},
         {"x\r", "y\n", ""},
         {"\x82\xa0\r\n", "\x83\x5c\n", "end"},
+        {"a\r", "\r", "b"},  // two lone CRs stay two breaks
+        {"a\r", "\r", "\r", ""},
     };
     const TextPos places[] = {{0, 0}, {1, 2}, {2, 3}, {9, 0}};
     for (std::uint8_t code : {kNewlineCrLf, kNewlineLf}) {
@@ -478,6 +480,7 @@ TEST(InsertLines, RefusesLinesThatWouldSplitDifferentlyAndChangesNothing)
     const std::vector<Strings> sources = {
         {"a\r", "\n", ""},        // a lone CR and a line of LF join into one CR LF
         {"a\r", "\r\n", "b"},     // ... and into CR CR LF
+        {"a\r", "\r", "\n"},      // ... and so do a lone CR, a line of CR and one of LF
         {"a\n\r", "b"},           // two breaks at one line's end
         {"a\rb\n", "c"},          // a break inside a line
         {"a\n", "b\n"},           // a break on the last line
@@ -495,5 +498,90 @@ TEST(InsertLines, RefusesLinesThatWouldSplitDifferentlyAndChangesNothing)
         EXPECT_EQ(Lines(f.list), (Strings{"zero\r\n", "last"}));
         EXPECT_EQ(Lines(read), readBefore);
         EXPECT_EQ(pos, (TextPos{1, 2}));
+    }
+}
+
+// The whole text exchanged for other lines leaves what deleting it and inserting those lines leaves
+// (lines, line ends, states, mark bits, marks and the marks recorded as unset), for lines that split as
+// their joined text; exchanged back, every line is as it was, its own line end and mark bits included.
+TEST(ExchangeAllLines, ReplacesTheWholeTextAndExchangingBackRestoresItExactly)
+{
+    const std::vector<Strings> sources = {
+        {""},
+        {"one"},
+        {"a\r\n", ""},
+        {"a\r\n", "b\n", "c\r", "d\r\r\n", "tail"},
+        {"x\r\n", "\r", "\r", "y"},
+        {"a\n", "b\r\n", "c"},
+    };
+    const Strings before = {"zero\r\n", "first\n", "second\r", "last"};
+    for (std::uint8_t code : {kNewlineCrLf, kNewlineLf}) {
+        for (const Strings& source : sources) {
+            const std::string where = testing::PrintToString(source) + " code " + std::to_string(code);
+            ListFixture fast, slow;
+            for (ListFixture* f : {&fast, &slow}) {
+                f->owner.newlineCode = code;
+                f->list.RemoveAll();
+                for (const std::string& line : before)
+                    f->list.AppendLine(line);
+                f->list.SetMark(0, {1, 2});  // the previous context stays where it was
+                f->list.SetMark(1, {1, 2});  // swallowed: unset and recorded
+                f->list.SetMark(2, {3, 4});  // at the text's end: follows it
+                f->list.GetLineNode(1)->SetMarkBits(0x10);
+                f->list.GetLineNode(3)->SetMarkBits(0x40);
+                for (int i = 0; i < f->list.GetLineCount(); ++i)
+                    f->list.GetLineNode(i)->SetState(7);
+            }
+            auto fill = [&](CLineList& list) {
+                list.RemoveAll();
+                for (const std::string& line : source)
+                    list.AppendLine(line);
+            };
+            CLineList taken, read;
+            fill(taken);
+            fill(read);
+            // Insertion gives the first line the document's line end: only lines whose first one has
+            // it already (or that are one line) are taken whole.
+            const bool takes = fast.list.CanTakeAllLinesOf(taken);
+            ASSERT_EQ(takes, source.size() < 2 || source[0].ends_with(std::string(NewlineBytesOf(code)))) << where;
+            if (!takes)
+                continue;
+            const int generation = fast.owner.generation;
+            fast.list.ExchangeAllLines(taken);
+            EXPECT_NE(fast.owner.generation, generation) << where;
+            ASSERT_TRUE(slow.list.DeleteText({0, 0}, {3, 4}, nullptr));
+            TextPos slowEnd{0, 0};
+            ASSERT_TRUE(slow.list.InsertLines(&slowEnd, read));
+            EXPECT_EQ(Lines(fast.list), Lines(slow.list)) << where;
+            EXPECT_EQ(NewlineLengths(fast.list), NewlineLengths(slow.list)) << where;
+            for (int m = 0; m < CLineList::kMarkCount; ++m)
+                EXPECT_EQ(fast.list.GetMark(m), slow.list.GetMark(m)) << where << " mark " << m;
+            EXPECT_EQ(fast.undo.cleared, slow.undo.cleared) << where;
+            for (int i = 0; i < fast.list.GetLineCount(); ++i) {
+                EXPECT_EQ(fast.list.GetLineNode(i)->GetMarkBits(), slow.list.GetLineNode(i)->GetMarkBits()) << where;
+                EXPECT_EQ(fast.list.GetLineNode(i)->GetState(), slow.list.GetLineNode(i)->GetState()) << where;
+            }
+            EXPECT_TRUE(AllViewsZeroTerminated(fast.list)) << where;
+            // The old lines are the other list's now, as they were.
+            EXPECT_EQ(Lines(taken), before) << where;
+            EXPECT_EQ(taken.GetLineNode(1)->GetMarkBits(), 0x10) << where;
+
+            fast.list.ExchangeAllLines(taken);
+            EXPECT_EQ(Lines(fast.list), before) << where;
+            EXPECT_EQ(NewlineLengths(fast.list), (std::vector<int>{2, 1, 1, 0})) << where;
+            EXPECT_EQ(fast.list.GetLineNode(1)->GetMarkBits(), 0x10) << where;
+            EXPECT_EQ(fast.list.GetLineNode(3)->GetMarkBits(), 0x40) << where;
+            EXPECT_EQ(fast.list.GetLineNode(0)->GetState(), kLexNotComputed) << where;
+            EXPECT_EQ(fast.list.GetMark(2), (TextPos{3, 4})) << where;
+            EXPECT_EQ(Lines(taken), source) << where;
+            // Each list counts the bytes it holds: a compacting edit keeps every line.
+            for (CLineList* list : {&fast.list, &taken}) {
+                const Strings held = Lines(*list);
+                list->SetLineText(0, std::string(70000, 'x') + "\n");
+                list->SetLineText(0, held[0]);
+                EXPECT_EQ(list->GetStorageStats().garbageBytes, 0u) << where;
+                EXPECT_EQ(Lines(*list), held) << where;
+            }
+        }
     }
 }

@@ -143,6 +143,12 @@ protected:
         doc->m_undo.Undo(&doc->m_lines, &caret, &a, &b, &full, &self);
         Pump();
     }
+    void Redo() {
+        TextPos caret, a, b;
+        std::uint32_t full = 0, self = 0, insertOrReplace = 0;
+        doc->m_undo.Redo(&doc->m_lines, &caret, &a, &b, &full, &self, &insertOrReplace);
+        Pump();
+    }
     std::string SavedBytes(const std::string& path) {
         EXPECT_TRUE(doc->OnSaveDocument(path.c_str()));
         return zk::oracle::readFile(path);
@@ -532,13 +538,13 @@ TEST_F(DocCommandsViewTest, TheWaitCursorShowsUntilTheTextIsReplaced) {
     ZukaApp().services = &services;
 }
 
-// A command whose new lines and undo step would not fit in the memory a file may take is refused as a
-// read is, before anything changes; with the memory it goes ahead. Either way the guard, never the
-// crash guard, meets the shortage.
+// A command whose new lines would not fit in the memory a file may take (its undo step takes the old ones
+// over as they are) is refused as a read is, before anything changes; with the memory it goes ahead.
+// Either way the guard, never the crash guard, meets the shortage.
 TEST_F(DocCommandsViewTest, TheReadersMemoryLimitRefusesACipherCommand) {
-    const std::string line = Sjis("暗号化のテストです。日本語の文章、かなカナ。\r\n");
     std::string text;
-    while (text.size() < 64 * 1024) text += line;
+    const std::string chunk = Sjis("暗号化のテストです。日本語の文章、かなカナ。\r\n");  // one run of the converter
+    while (text.size() < 64 * 1024) text += chunk;
     CZukaView* view = Show(text, 0, 4, "limit.txt");
     ASSERT_NE(view, nullptr);
     const std::string password = "s3cret-pass";
@@ -637,28 +643,39 @@ TEST_F(DocCommandsViewTest, EncipherSaveReopenDecipherGivesTheOriginalBytes) {
     }
 }
 
-// Enciphering is one undoable change: undone, the text comes back byte for byte, its lines with it.
+// Enciphering is one undoable change: undone, the text comes back byte for byte, its lines with it,
+// each with its own line end also where they differ from the document's; redone, the form comes back
+// as it was, and so on both ways. Wrapped or not.
 TEST_F(DocCommandsViewTest, EncipheringUndoesToTheTextInOneStep) {
-    // The conversion runs iconv: once, not once a line.
-    const std::string gyou = Sjis("行");
     std::string lines;
-    for (int i = 0; lines.size() < 300u * 1024; ++i) lines += gyou + std::to_string(i) + "\r\n";
-    const std::string texts[] = {"", "x", "one\r\ntwo", "a\r\n\r\nb\r\n", lines};
+    const std::string word = Sjis("行");  // converted once: each conversion runs the converter
+    for (int i = 0; lines.size() < 300u * 1024; ++i) lines += word + std::to_string(i) + "\r\n";
+    const std::string texts[] = {"",          "x", "one\r\ntwo", "a\r\n\r\nb\r\n", "one\ntwo\r\nthree\rfour\r\r\nfive\n\r",
+                                 lines};
     MessageLog messages;
-    for (const std::string& text : texts) {
-        SCOPED_TRACE(text.substr(0, 16));
-        CZukaView* view = Show(text, 0, 4, "secret.txt");
-        ASSERT_NE(view, nullptr);
-        const int records = doc->m_undo.GetRecordCount();
-        const int lineCount = doc->m_lines.GetLineCount();
-        AnswerPassword("s3cret-pass", "s3cret-pass");
-        view->OnEncryptText();
-        Pump();
-        ASSERT_TRUE(Text(doc->m_lines).starts_with("Zuka encrypted text ver 2.0"));
-        EXPECT_EQ(doc->m_undo.GetRecordCount(), records + 1);
-        Undo();
-        EXPECT_TRUE(Text(doc->m_lines) == text);
-        EXPECT_EQ(doc->m_lines.GetLineCount(), lineCount);
+    for (const int wrap : {0, 20}) {
+        for (const std::string& text : texts) {
+            if (wrap && text.size() > 1024) continue;  // the layout of a large text is not what is tried here
+            SCOPED_TRACE(text.substr(0, 16) + (wrap ? " wrapped" : ""));
+            CZukaView* view = Show(text, wrap, 4, "secret.txt");
+            ASSERT_NE(view, nullptr);
+            const int records = doc->m_undo.GetRecordCount();
+            const int lineCount = doc->m_lines.GetLineCount();
+            AnswerPassword("s3cret-pass", "s3cret-pass");
+            view->OnEncryptText();
+            Pump();
+            const std::string form = Text(doc->m_lines);
+            ASSERT_TRUE(form.starts_with("Zuka encrypted text ver 2.0"));
+            EXPECT_EQ(doc->m_undo.GetRecordCount(), records + 1);
+            for (int round = 0; round < 2; ++round) {
+                SCOPED_TRACE(round);
+                Undo();
+                EXPECT_TRUE(Text(doc->m_lines) == text);
+                EXPECT_EQ(doc->m_lines.GetLineCount(), lineCount);
+                Redo();
+                EXPECT_TRUE(Text(doc->m_lines) == form);
+            }
+        }
     }
     EXPECT_TRUE(messages.texts.empty());
 }
