@@ -3,6 +3,6 @@
 
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/search.h"
 #include "zuka/view/view.h"

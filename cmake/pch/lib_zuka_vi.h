@@ -1,7 +1,7 @@
 // vi and ex: the headers nearly all of their files read.
 #include "lib_std.h"
 
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
 #include "zuka/vi/vi.h"

@@ -28,8 +28,10 @@
 #include "zuka/app/browser_files.h"
 #include "zuka/app/doc_info_dialog.h"
 #include "zuka/app/doc_manager.h"
+#include "zuka/app/frame_ex.h"
 #include "zuka/app/instance.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/shell_ex.h"
 #include "zuka/app/tips_dialog.h"
 #include "zuka/app/view_commands.h"
 #include "zuka/document/doc.h"
@@ -331,7 +333,7 @@ BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExt
 
 // ---- Construction and destruction ---------------------------------------------------------------
 
-CZukaApp::CZukaApp() : CWinApp("zuka12"), m_state(ZukaApp().state) {
+CZukaApp::CZukaApp() : CZukaAppCore("zuka12") {
     m_startTick = GetTickCount();
     m_pKeyAssign = std::make_unique<CKeyAssignTable>(16);
     m_pOptions = &m_settings.options;
@@ -351,6 +353,11 @@ CZukaApp::CZukaApp() : CWinApp("zuka12"), m_state(ZukaApp().state) {
     InstallExFileSeams();
     InstallSortExSeams();
     InstallShellExSeams();
+    // The ex commands of the frame-commands and shell areas.
+    ExSeams& seams = ExServices();
+    seams.buildCommand = ExBuildCommand;
+    seams.tileCommand = ExTileCommand;
+    seams.profileCommand = ex::Profile;
     InstallTypeSheet();
 }
 
@@ -640,6 +647,46 @@ BOOL CZukaApp::PreTranslateMessage(MSG* pMsg) {
 int CZukaApp::ExitInstance() { return CWinApp::ExitInstance(); }
 
 CMainFrame* CZukaApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
+
+// ---- The main frame as vi, search and the outline reach it ------------------------------------------
+
+void CZukaApp::SetFrameStatusMessage(const char* text) {
+    if (CMainFrame* frame = GetMainFrame()) frame->SetStatusMessage(text);
+}
+
+bool CZukaApp::GetFrameStatusText(std::string* text) {
+    const CMainFrame* frame = GetMainFrame();
+    if (!frame) return false;
+    *text = frame->m_lastStatusText;
+    return true;
+}
+
+bool CZukaApp::FrameStatusShows(const std::string& text) {
+    CMainFrame* frame = GetMainFrame();
+    return frame && frame->m_lastStatusText == text && frame->m_wndStatusBar.GetSafeHwnd() &&
+           frame->m_wndStatusBar.GetPaneText(0) == text;
+}
+
+BOOL CZukaApp::FrameCloseAllWindows(BOOL keepEmpty) {
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->CloseAllWindows(keepEmpty) : FALSE;
+}
+
+void CZukaApp::FrameShowHelp(const char* topic, BOOL contents) {
+    if (CMainFrame* frame = GetMainFrame()) frame->ShowHelp(topic, contents);
+}
+
+BOOL CZukaApp::FrameArrangeWindowPair(CMDIChildWnd* a, CMDIChildWnd* b, BOOL vertical) {
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->ArrangeWindowPair(a, b, vertical) : FALSE;
+}
+
+void CZukaApp::DiscardPendingMessageString() { ::DiscardPendingMessageString(); }
+
+bool CZukaApp::IsFrameHiddenToTray() {
+    const CMainFrame* frame = GetMainFrame();
+    return frame && frame->m_bHiddenToTray;
+}
 
 // ---- Helpers -----------------------------------------------------------------------------------------
 

@@ -1,7 +1,11 @@
 // The application object: the one CZukaApp, `theApp`, which owns everything program-wide (the options
 // record and the other settings members, the file types, the key assignments and their accelerator
 // tables, the table of delayed reads, the state word), runs the start-up sequence and the exit command,
-// and answers what the documents and the views ask of the shell (CDocServices, CViewServices).
+// and answers what the documents and the views ask of the shell (CDocServices, CViewServices) and what
+// vi, search and the outline ask of it (CShellServices).
+//
+// The state and the members that vi, search and the outline work on are its part below them,
+// CZukaAppCore (zuka/shell/app_core.h), which it derives from: they keep their names here.
 //
 // The state word `m_state` is the word of ZukaApp().state, so that the document, the views and the
 // application read one state. User-interface thread only.
@@ -26,6 +30,8 @@
 #include "zuka/settings/key_assign.h"
 #include "zuka/settings/menu_def.h"
 #include "zuka/settings/type_prop_array.h"
+#include "zuka/shell/app_core.h"
+#include "zuka/shell/shell_services.h"
 #include "zuka/view/view_services.h"
 #include "zuka/vi/vi_state.h"
 
@@ -35,14 +41,6 @@ class CZukaDoc;
 class CZukaView;
 class CCmdUI;
 class CDialog;
-
-// Set by the ex file-editing command while it opens a file: a missing file is created without asking.
-extern BOOL g_quietCreate;
-
-// Application state bits of the start-up and the frame (the view's own bits are in zuka/document/doc.h).
-inline constexpr DWORD kAppStateTrayResident = 0x1;  // this instance shows the notification-area icon
-inline constexpr DWORD kAppStateRealExit = 0x2;      // an exit that also leaves the notification area
-inline constexpr DWORD kAppStatePrintAndEnd = 0x4000000;
 
 // The window message numbers of the application's commands it handles itself.
 inline constexpr UINT kIdAppExit = 57665;
@@ -66,7 +64,7 @@ extern const ACCEL g_viCtrlAccelTable[kViCtrlAccelCount];
 // The selection conversion of a view by code 0-21 (zuka/view/doc_commands.cpp); nothing without a view.
 void ConvertViewSelection(CZukaView* view, int code);
 
-class CZukaApp : public CWinApp, public CViewServices {
+class CZukaApp : public CZukaAppCore, public CShellServices {
 public:
     CZukaApp();
     ~CZukaApp() override;
@@ -85,11 +83,11 @@ public:
     // Writes the first-start file types and the alias map; TRUE when the map was saved.
     BOOL CreateDefaultTypes(HKEY settingsKey);
     void ChangeToHomeDir() override;
-    void Beep();
+    void Beep() override;
     BOOL HasExplorerShell() const { return TRUE; }
     BOOL IsFileNameFirst() const;
     // A new empty, visible document through the document template; null when it could not be made.
-    CZukaDoc* CreateNewDocument();
+    CZukaDoc* CreateNewDocument() override;
     // The file at the path in a document window; null when it could not be opened.
     CZukaDoc* OpenDocumentFile(const char* path) override;
 
@@ -100,14 +98,7 @@ public:
     void SetStartArguments(std::vector<std::string> args);
 
     // ---- Commands ----
-    void OnAppExit();
-
-    // ---- Options ----
-    DWORD IsOption(DWORD mask) const { return m_settings.optionTests.IsOption(mask); }
-    void SetOption(DWORD mask) { m_settings.optionTests.SetOption(mask); }
-    void ClearOption(DWORD mask) { m_settings.optionTests.ClearOption(mask); }
-    void ToggleOption(DWORD mask) { m_settings.optionTests.ToggleOption(mask); }
-    void SetOptionState(BOOL on, DWORD mask) { m_settings.optionTests.SetOptionState(on, mask); }
+    void OnAppExit() override;
 
     // The frame, when there is one.
     CMainFrame* GetMainFrame() const;
@@ -139,6 +130,66 @@ public:
     // The ruled-line string and the settings save of the string dialog (zuka/view, rules area).
     std::string* GetRuleString() override { return &m_settings.keisenString; }
     void SaveAppSettings() override { m_settings.SaveSettings(); }
+
+    // ---- The view's and the documents' services whose code is vi's, search's and the outline's ----
+    using CZukaAppCore::AppendOutput;
+    using CZukaAppCore::RunGrepDialog;
+    bool ViProcessKey(CZukaView* view, UINT key, unsigned count, bool noAutoIndent, bool flag2) override { return CZukaAppCore::ViProcessKey(view, key, count, noAutoIndent, flag2); }
+    void ExecuteViKeys(CZukaView* view, const std::string& keys, bool recordHistory) override { CZukaAppCore::ExecuteViKeys(view, keys, recordHistory); }
+    void EndViInsert(CZukaView* view) override { CZukaAppCore::EndViInsert(view); }
+    void ViBeep() override { CZukaAppCore::ViBeep(); }
+    void SetViStatusMessage(const std::string& text) override { CZukaAppCore::SetViStatusMessage(text); }
+    bool ViWaitsForCharacter() override { return CZukaAppCore::ViWaitsForCharacter(); }
+    bool TakeViImeSwitchFlag() override { return CZukaAppCore::TakeViImeSwitchFlag(); }
+    void StartViInsertForIme(CZukaView* view) override { CZukaAppCore::StartViInsertForIme(view); }
+    std::string* GetViInsertText() override { return CZukaAppCore::GetViInsertText(); }
+    char GetPendingViCommand() override { return CZukaAppCore::GetPendingViCommand(); }
+    void CancelMode(CZukaView* view) override { CZukaAppCore::CancelMode(view); }
+    std::string* GetCurrentYankRegister() override { return CZukaAppCore::GetCurrentYankRegister(); }
+    void ExecuteExCommand(CZukaView* view, const std::string& command, int& result) override { CZukaAppCore::ExecuteExCommand(view, command, result); }
+    bool HasOutlineBar() override { return CZukaAppCore::HasOutlineBar(); }
+    void AnalyzeOutline(CZukaView* view) override { CZukaAppCore::AnalyzeOutline(view); }
+    bool IsOutlineBarVisible() override { return CZukaAppCore::IsOutlineBarVisible(); }
+    void ShowOutlineBar() override { CZukaAppCore::ShowOutlineBar(); }
+    void HideOutlineBar() override { CZukaAppCore::HideOutlineBar(); }
+    void AddDocumentNode(CChildFrame* frame) override { CZukaAppCore::AddDocumentNode(frame); }
+    void UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const std::string& title, const std::string& path) override { CZukaAppCore::UpdateDocumentNode(frame, doc, title, path); }
+    void RemoveDocumentNode(CChildFrame* frame) override { CZukaAppCore::RemoveDocumentNode(frame); }
+    void SelectDocumentNode(CChildFrame* frame) override { CZukaAppCore::SelectDocumentNode(frame); }
+    void SyncOutlineSelection(CZukaView* view, bool collapseOthers) override { CZukaAppCore::SyncOutlineSelection(view, collapseOthers); }
+    CZukaView* GetOutlineSelectedView() override { return CZukaAppCore::GetOutlineSelectedView(); }
+    bool IsOutlinePane(CWnd* wnd) override { return CZukaAppCore::IsOutlinePane(wnd); }
+    void OutlineCursorLeft() override { CZukaAppCore::OutlineCursorLeft(); }
+    void OutlineCursorRight() override { CZukaAppCore::OutlineCursorRight(); }
+    void OutlineCursorUp() override { CZukaAppCore::OutlineCursorUp(); }
+    void OutlineCursorDown() override { CZukaAppCore::OutlineCursorDown(); }
+    void OutlineSelectBranch(bool next) override { CZukaAppCore::OutlineSelectBranch(next); }
+    void ScrollOutlineTree(int position) override { CZukaAppCore::ScrollOutlineTree(position); }
+    void NoteLineInserted(CZukaView* view, int line, int offset) override { CZukaAppCore::NoteLineInserted(view, line, offset); }
+    bool OutlineHasFocus() override { return CZukaAppCore::OutlineHasFocus(); }
+    void OutlineOnNewline() override { CZukaAppCore::OutlineOnNewline(); }
+    void CycleDocuments(bool next) override { CZukaAppCore::CycleDocuments(next); }
+    HWND GetOutlineBarWindow() override { return CZukaAppCore::GetOutlineBarWindow(); }
+    std::uintptr_t FindOutlineDocumentNode(CChildFrame* frame) override { return CZukaAppCore::FindOutlineDocumentNode(frame); }
+    void LockOutlineUpdates(bool locked) override { CZukaAppCore::LockOutlineUpdates(locked); }
+    bool SearchText(CZukaView* view, const std::string& pattern, bool forward, int startMode, int modeBits) override { return CZukaAppCore::SearchText(view, pattern, forward, startMode, modeBits); }
+    void ShowOutput(bool toggle) override { CZukaAppCore::ShowOutput(toggle); }
+    void AppendOutput(const std::string& text) override { CZukaAppCore::AppendOutput(text); }
+    void RunGrepDialog(CZukaView* view) override { CZukaAppCore::RunGrepDialog(view); }
+    void StartGrep() override { CZukaAppCore::StartGrep(); }
+    bool TagJumpAtLine(CZukaView* view, int line) override { return CZukaAppCore::TagJumpAtLine(view, line); }
+    bool IsTelnetConnected() override { return CZukaAppCore::IsTelnetConnected(); }
+    void SendToTelnet(const std::string& bytes) override { CZukaAppCore::SendToTelnet(bytes); }
+
+    // ---- CShellServices: the main frame as vi, search and the outline reach it (app.cpp) ----
+    void SetFrameStatusMessage(const char* text) override;
+    bool GetFrameStatusText(std::string* text) override;
+    bool FrameStatusShows(const std::string& text) override;
+    BOOL FrameCloseAllWindows(BOOL keepEmpty) override;
+    void FrameShowHelp(const char* topic, BOOL contents) override;
+    BOOL FrameArrangeWindowPair(CMDIChildWnd* a, CMDIChildWnd* b, BOOL vertical) override;
+    bool IsFrameHiddenToTray() override;
+    void DiscardPendingMessageString() override;
 
     // ---- Crash guard and backup (crash_guard.cpp) ----
     // The menu item "backup" of the file menu, also posted by the frame's backup timer.
@@ -173,10 +224,9 @@ public:
     unsigned GetTypedRepeatCount(int* digits) override;
     void SetTypedRepeatCount(unsigned count, int digits) override;
 
-    void BeginCmdLine(const char* prompt);
+    void BeginCmdLine(const char* prompt) override;
     void SetCmdLine(const std::string& text) override;
-    void GetCmdLine(std::string& text) const { text = m_cmdLineText; }
-    void ShowCmdLine(const std::string& text);
+    void ShowCmdLine(const std::string& text) override;
     std::string GetPendingKeyString() override { return m_cmdLineText; }
     char GetCmdLinePrompt() override;
     bool GetCmdLineCaretPoint(POINT* point) override;
@@ -184,7 +234,7 @@ public:
     void CmdLineCursorRight() override;
     void CmdLineCursorHome() override;
     void CmdLineCursorEnd() override;
-    void CmdLineInsertChar(char c);
+    void CmdLineInsertChar(char c) override;
     void CmdLineInsertText(const std::string& text) override;
     void CmdLineBackspace() override;
     void CmdLineDelete() override;
@@ -199,20 +249,6 @@ public:
     // put their own choice here.
     std::function<bool(const std::vector<std::string>& names, std::string& chosen)> m_choosePath;
 
-    static constexpr std::size_t kCmdLineMax = 512;
-    std::string m_cmdLineText;    // the line, its prompt first; at most kCmdLineMax bytes
-    std::string m_cmdLineShown;   // the line in caret notation, as pane 0 shows it
-    WORD m_cmdLineCaret = 0;      // byte index; 1 is just after the prompt
-    WORD m_cmdLineColumn = 0;     // display column of the caret (a control character takes two)
-    bool m_cmdLineEdited = false; // typed into since opened or since a history entry was recalled
-    signed char m_historyIndex = 0;  // the recalled entry (0 the newest), -1 none; one for both lists
-    std::string m_cmdLineTyped;   // what history recall matches entries against
-    std::string m_cmdLineCut;     // taken off by Ctrl+U, put back on a line of the prompt alone
-    unsigned m_viTypedCount = 0;  // 0: none typed
-    unsigned m_viFirstCount = 0;  // typed before an operator
-    unsigned m_viCount = 0;       // in effect for the running command
-    int m_viTypedDigits = 0;      // digits of m_viTypedCount typed so far
-    char m_viPendingOperator[2] = {0, 0};  // the vi interpreter's two pending operator characters
 
     // ---- Opening documents, reopening, recent files (open_docs.cpp) ----
     // OpenDocumentFile (above) checks the name, activates a document already open, asks before
@@ -229,11 +265,12 @@ public:
     // other instances may have changed it; a path put at its head and written at once.
     void CreateRecentFileList(int count);
     void ReloadRecentFileList();
-    void AddToRecentFileList(const char* path);
+    void AddToRecentFileList(const char* path) override;
+    std::vector<std::string> RecentFileSlots() override;
     // The document whose title without its " *" mark is the text; null when none.
-    CZukaDoc* FindDocumentByTitle(const char* text);
+    CZukaDoc* FindDocumentByTitle(const char* text) override;
     // Moves a file to another instance (none in this instance's view yet: FALSE, the file opens here).
-    BOOL OpenInNewInstance(const char* path, int line);
+    BOOL OpenInNewInstance(const char* path, int line) override;
     // Hands a file to the instance of `owner`; FALSE when it could not (the file then opens here).
     BOOL HandOverFile(HWND owner, const char* path, int line);
     // The main window of the instance that has the file open; null when none does.
@@ -251,7 +288,6 @@ public:
 
     std::unique_ptr<CRecentFileMenuList> m_pRecentFileList;  // null when MRUcount is 0
     BYTE m_bOpenBusy = 0;        // set by a read that found the file in use by another program
-    BYTE m_bNoNewInstance = 0;   // while files open here whatever the settings say
     int m_previewPages = 0;      // "PreviewPages" of the print preview
 
     // ---- Document iteration, save-all, settings re-applied, printer helpers (doc_iter.cpp) ----
@@ -259,34 +295,34 @@ public:
     // forms are equal (links resolved; a file not there yet by its absolute form), byte for byte.
     CZukaDoc* FindDocument(const char* path);
     BOOL IsDocumentOpen(const char* path);
-    BOOL HasNoDocuments(BOOL ignoreOutput);
+    BOOL HasNoDocuments(BOOL ignoreOutput) override;
     BOOL AreAllDocumentsUntouched();
     BOOL HasSeveralDocuments();
     // Not modified, no path, not the Output document.
     static bool IsUntouchedDocument(const CZukaDoc* doc);
     // Every open document, in the order of the template's list.
-    std::vector<CZukaDoc*> Documents() const;
+    std::vector<CZukaDoc*> Documents() const override;
     // Closes every untouched document other than `keep`.
     void CloseUnusedDocuments(CZukaDoc* keep);
     BOOL IsTypeInUse(const char* name);
     // One view per document window: the pane at row 0 of each splitter.
-    void CollectViews(std::vector<CZukaView*>& list);
-    void ReapplyTypeSettings();
+    void CollectViews(std::vector<CZukaView*>& list) override;
+    void ReapplyTypeSettings() override;
     void RedrawOtherFramesAll(CZukaView* view);
     void ApplyScrollBarOption();
     // The view's wrap length fitted to its window (vi's :set fit), which saves and applies the type.
     void FitLineLengthToWindow(CZukaView* view) override;
     // Reloads the documents changed on disk (after asking) and brings their views up to date.
-    void CheckModifiedDocuments();
+    void CheckModifiedDocuments() override;
     // Saves every document that needs it, all of them tried; TRUE when every save succeeded.
     // Every document saved; with the interactive-save flag clear (the automatic-save timer) documents
     // without a path are left alone, so that no file dialog opens by itself, and so are deciphered
     // ones, whose plaintext reaches the disk only when the user saves it.
-    BOOL OnFileSaveAll();
+    BOOL OnFileSaveAll() override;
     BYTE m_bInteractiveSave = 1;
     void OnFileSaveAllCommand() { OnFileSaveAll(); }
     void OnUpdateFileSaveAll(CCmdUI* cmdUI);
-    void OnFileSaveAllExit();
+    void OnFileSaveAllExit() override;
     // The page settings of the application's printer (a PDF file where no printer exists): the
     // orientation 1 portrait or 2 landscape, and the paper size in 0.1 mm as oriented.
     void SetPrintOrientation(int orientation) override;
@@ -297,7 +333,7 @@ public:
     // ---- Dialog-driven commands: the open-file dialog, menus rebuilt (file_dialogs.cpp) ----
     // The open-file dialog; the last document it opened in this instance, null when none. With
     // `readOnly` its read-only box starts ticked.
-    CZukaDoc* OpenFilesByDialog(BOOL inNewInstance = FALSE, const char* initialName = nullptr, BOOL readOnly = FALSE);
+    CZukaDoc* OpenFilesByDialog(BOOL inNewInstance = FALSE, const char* initialName = nullptr, BOOL readOnly = FALSE) override;
     // The program's save dialog with its code choices (CZkFileDialog), for a document's Save As.
     SaveDialogResult PromptSaveFile(SaveDialogRequest& request) override;
     // The open dialog for one existing file (inserting a file).
@@ -349,42 +385,6 @@ public:
     static constexpr UINT kIdExitAllInstances = 33098;
     void ExitAllInstances();
 
-    // ---- vi emulation: the interpreter, repeat records, insert mode (zuka/vi, interpreter area) ----
-    // The repeat record: a new record of one key (the last one becomes the previous), keys and text added.
-    void BeginRepeatRecord(BYTE key);
-    void AppendRepeatKey(BYTE key);
-    void AppendRepeatText(const std::string& text);
-    // CViewServices: the interpreter as the view reaches it.
-    bool ViProcessKey(CZukaView* view, UINT key, unsigned count, bool noAutoIndent, bool flag2) override;
-    void ExecuteViKeys(CZukaView* view, const std::string& keys, bool recordHistory) override;
-    void EndViInsert(CZukaView* view) override;
-    void ViBeep() override;
-    void SetViStatusMessage(const std::string& text) override;
-    bool ViWaitsForCharacter() override;
-    bool TakeViImeSwitchFlag() override;
-    void StartViInsertForIme(CZukaView* view) override;
-    std::string* GetViInsertText() override;
-    char GetPendingViCommand() override;
-    // Escape: a command line given up, insert mode left, the pending vi state cleared.
-    void CancelMode(CZukaView* view) override;
-
-    // ---- vi emulation: registers, put, marks and their dialogs (zuka/vi, editing area) ----
-    // The '"' prefix: a-z choose a register, A-Z the same in append mode, 0-9 a short text of the type;
-    // false for any other key.
-    bool SelectYankRegister(BYTE key);
-    // Back to the unnamed register (after every command).
-    void ResetYankRegister();
-    // The register m_vi.m_curRegisterNumber names made current again (the "." replay of a put):
-    // 0 the unnamed register, 1-26 a-z, kShortTextRegister + digit a short text.
-    bool SelectYankRegisterNumber(BYTE number);
-    static constexpr BYTE kShortTextRegister = 100;
-    // The current register for the view's deletions and replacements (CViewServices).
-    std::string* GetCurrentYankRegister() override;
-
-    // ---- ex commands (zuka/vi, ex area) ----
-    // CViewServices: an ex line run in the view (the vi ":" lines, the start-up command).
-    void ExecuteExCommand(CZukaView* view, const std::string& command, int& result) override;
-
     // ---- Script runner and registration (zuka/app, script area) ----
     static constexpr UINT kIdCompileScript = 33074;
     static constexpr UINT kIdRegisterScripts = 33093;
@@ -392,7 +392,7 @@ public:
     std::mutex m_scriptLock;
     // Command 33074 on a document: with a script running it asks that script to stop; else the
     // document's text runs as a script (not the Output document) and is waited for.
-    void CompileScript(CZukaDoc* doc);
+    void CompileScript(CZukaDoc* doc) override;
     // Asks the running script to stop at its next step.
     void RequestScriptStop();
     // Handles messages until no script runs; false when the program is quitting meanwhile (the stop
@@ -412,173 +412,6 @@ public:
     void RunScriptCommand(CZukaView* view, const std::string& command) override;
     bool RunScriptFileInFirstView(const std::string& file) override;
     void WaitForRunningScripts() override;
-
-    // ---- Outline pane host (zuka/outline) ----
-    // The pane is there while one has registered itself; the analysis is the view's own.
-    bool HasOutlineBar() override;
-    void AnalyzeOutline(CZukaView* view) override;
-    bool IsOutlineBarVisible() override;
-    void ShowOutlineBar() override;
-    void HideOutlineBar() override;
-    void AddDocumentNode(CChildFrame* frame) override;
-    void UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const std::string& title,
-                            const std::string& path) override;
-    void RemoveDocumentNode(CChildFrame* frame) override;
-    void SelectDocumentNode(CChildFrame* frame) override;
-    void SyncOutlineSelection(CZukaView* view, bool collapseOthers) override;
-    CZukaView* GetOutlineSelectedView() override;
-    bool IsOutlinePane(CWnd* wnd) override;
-    void OutlineCursorLeft() override;
-    void OutlineCursorRight() override;
-    void OutlineCursorUp() override;
-    void OutlineCursorDown() override;
-    void OutlineSelectBranch(bool next) override;
-    void ScrollOutlineTree(int position) override;
-    void NoteLineInserted(CZukaView* view, int line, int offset) override;
-    bool OutlineHasFocus() override;
-    void OutlineOnNewline() override;
-    void CycleDocuments(bool next) override;
-    HWND GetOutlineBarWindow() override;
-    std::uintptr_t FindOutlineDocumentNode(CChildFrame* frame) override;
-    // CDocServices: the pane's tree stops repainting while many documents open or close at once.
-    void LockOutlineUpdates(bool locked) override;
-    // The pane's commands of the main menu (33198, 33202-33205, 33210, 33216-33218, 33250, 33116,
-    // 33117, 33187), carried out on the pane whichever window has the focus.
-    BOOL OnOutlineCommand(UINT id);
-    void OnUpdateOutlineCommand(CCmdUI* cmdUI);
-
-    // ---- Find and replace dialogs (zuka/search, dialogs area) ----
-
-    // ---- Search front end (zuka/search, search area) ----
-    // The flags of CZkFind::setup for a search of the pattern with these mode bits.
-    DWORD GetFindFlags(DWORD mode, const char* pattern) const;
-    // Whether letters compare without case for this pattern (the lower-case rule, else ignore case).
-    bool IsIgnoreCase(const char* pattern) const;
-    // At least one ASCII lower-case letter and no upper-case one; double-byte characters stepped over.
-    static bool HasLowerCaseOnly(const char* text);
-    // 0 match case, 1 ignore case for all-lower-case patterns, 2 ignore case.
-    void SetCaseMode(int mode);
-    // CViewServices: the view's own searches (the incremental search) through the search front end.
-    bool SearchText(CZukaView* view, const std::string& pattern, bool forward, int startMode,
-                    int modeBits) override;
-    // The find dialog's previous start choice and direction (the process's, not saved).
-    int m_findStartPos = 1;
-    int m_findDirection = 0;
-    // The switch of the reading-recall commands (32778, 32780); off until the input method keeps readings.
-    bool m_bImeReadingRecall = false;
-
-    // ---- Output window (zuka/search, output area) ----
-    static constexpr UINT kIdViewOutput = 32809;
-    static constexpr UINT kIdPreviousFile = 33122;
-    // The menu command: the Output window shown, or with it active the previous file.
-    void OnViewOutput();
-    // CDocServices: the Output window shown (made when missing; with `toggle` and the Output view
-    // active, the previous file instead), and text appended at its end. User-interface thread.
-    void ShowOutput(bool toggle) override;
-    void AppendOutput(const std::string& text) override;
-    // Length 0: up to the NUL. Made first when missing.
-    void AppendOutput(const char* text, int length);
-    // The Output view's frame restored when iconic and made the active document window.
-    void ActivateOutputWindow();
-    // The Output window made when missing, the active document window staying active.
-    void EnsureOutputWindow();
-    // Any thread: the text (length 0: up to the NUL) sent to the Output view, which copies it before it
-    // answers; dropped when there is no Output window. On the user-interface thread the Output view
-    // takes the focus first; another thread touches no window but through the send.
-    void SendOutputText(const char* text, int length);
-    // The Output view; null when there is none.
-    CZukaView* GetOutputView() const;
-    // Command 33122, the previous file, as the ex file commands open it.
-    void OnPreviousFile();
-    CZukaDoc*& m_pOutputDoc = ZukaApp().outputDoc;
-    bool& m_bCreatingOutput = ZukaApp().creatingOutput;
-    // The Output view's window for the senders of other threads: set by the user-interface thread
-    // whenever it makes the Output window; a closed window's handle fails the send, so the text drops.
-    std::atomic<HWND> m_outputWindow{nullptr};
-
-    // ---- Grep: the dialog, the run and its worker (zuka/search, grep area) ----
-    // Command 32810 "grep(&G)..." without a view: the grep dialog, always enabled.
-    static constexpr UINT kIdGrep = 32810;
-    void OnGrep();
-    void OnUpdateGrep(CCmdUI* cmdUI);
-    // The view seam: the view's one-line selection becomes the pattern, then the dialog.
-    void RunGrepDialog(CZukaView* view) override;
-    // The dialog started on a folder (null: the last grep folder or the current one); with
-    // hideMainWindow, a main window hidden in the notification area stays hidden.
-    void RunGrepDialog(const char* directory, bool hideMainWindow);
-    // Command 33005 "grep..." of the notification-area menu (also posted by a second instance started
-    // with the switch "grep"): the dialog, a main window hidden there staying hidden.
-    static constexpr UINT kIdTrayGrep = 33005;
-    void OnTrayGrep();
-    // The first paint of a view with the switch "grep": the flag cleared and 33005 posted, so the
-    // dialog opens once the paint is over.
-    void StartGrep() override;
-    // One grep with the pattern compiled by SetUpGrepSearch: the header, the progress dialog and its
-    // worker, the summary. directory null: the open documents; masks null: m_grepMasks.
-    void RunGrep(const std::string& pattern, const char* directory, const char* masks);
-    // Worker: the open documents (but the Output window), each searched on the user-interface thread
-    // at the worker's request.
-    int GrepOpenDocuments();
-    std::string m_grepMasks;  // the masks of the last grep dialog
-
-    // ---- Tag jump and telnet (zuka/search, tags area) ----
-    // A position a jump left: the document's path, its logical line and byte offset.
-    struct TagStackEntry {
-        std::string path;
-        int line = 0;
-        int offset = 0;
-    };
-    static constexpr std::size_t kTagStackMax = 32;
-    static constexpr UINT kIdNextDefinition = 33119;
-    static constexpr UINT kIdTagJumpBack = 33120;
-    static constexpr UINT kIdPrevDefinition = 33121;
-    // CViewServices: a double click on a line of the Output window or a file list.
-    bool TagJumpAtLine(CZukaView* view, int line) override;
-    // Definition jump: the tag looked up in the tagsFiles list (or the comma-separated files), the
-    // matches kept and the first opened; false, after a message box, when none could be.
-    bool JumpToTag(const std::string& tag);
-    bool JumpToTagIn(const std::string& tag, const char* files);
-    // Opens the file at the line the tags search command names; the position left is pushed.
-    bool JumpToTagLocation(const char* file, const char* command);
-    // The matches of every readable tags file of the list: {file, command} pairs, or {tag, file,
-    // command} with the names; false after a message box when there is none.
-    bool FindTagInFiles(std::vector<std::string>* out, int* count, const std::string& tag, const char* files,
-                        bool withNames);
-    bool ReadTagsFile(std::vector<std::string>* out, int* count, const std::string& tag, const char* path,
-                      bool withNames);
-    // At the tail; the 33rd entry drops the oldest.
-    void PushTagStack(const std::string& path, int line, int offset);
-    void OnNextDefinition();
-    void OnPrevDefinition();
-    void OnTagJumpBack();
-    void OnUpdateNextDefinition(CCmdUI* cmdUI);
-    void OnUpdatePrevDefinition(CCmdUI* cmdUI);
-    void OnUpdateTagJumpBack(CCmdUI* cmdUI);
-    // ":taglist": the matches written into the emptied Output window as "tag: %s\t%s\t%s" lines;
-    // files null takes the tagsFiles list.
-    void ListTags(const std::string& tag, const char* files);
-    std::deque<TagStackEntry> m_tagStack;  // newest at the tail
-    std::string m_lastTag;
-    WORD m_tagMatchCount = 0;
-    WORD m_tagMatchIndex = 0;
-    std::vector<std::string> m_tagMatches;  // match i at 2i (file) and 2i + 1 (search command)
-
-    // ":telnet [-e] host[ port|:port]": the Output window connected to the host; without a host the
-    // connection ends.
-    void Telnet(const char* arguments);
-    // vi mode and the Output window's access state as they were when the connection started.
-    void RestoreTelnetModes();
-    // CViewServices: the Output view sends typed keys while connected.
-    bool IsTelnetConnected() override;
-    void SendToTelnet(const std::string& bytes) override;
-    class CTelnetSocket* m_telnetSocket = nullptr;  // owned: it deletes itself when the connection ends
-    BYTE m_telnetConnected = 0;
-    BYTE m_socketsInitialised = 0;
-    BYTE m_telnetEuc = 0;           // received text is EUC-JP
-    BYTE m_telnetSavedViMode = 0;   // vi command mode when the connection started
-    BYTE m_telnetSavedAccess = 0;   // 0 editable, 1 read-only document, 2 browse mode
-    std::uint8_t m_telnetSavedProtect = 0;  // the read-only bits the Output document had then
-
 
     // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app, shell area) ----
     static constexpr UINT kIdExternalCommand = 33071;
@@ -601,28 +434,6 @@ public:
     std::function<void(CDialog*)> m_onShellWaitShown;
     std::atomic<bool> m_bShellBusy{false};  // the output reader runs
     bool m_bShellWaiting = false;           // a command is being waited for (user-interface thread)
-
-    // ---- ex substitute and global, file and window commands, file-name macros (zuka/vi, ex files area) ----
-    // The alternate file of vi: set by the file commands, opened by the previous-file command.
-    std::string m_previousFile;
-    // Opens the files the text names (wildcards expanded); the previous file becomes currentFile.
-    // Nothing matching: a text with '*' or '?' is reported, any other text opens as a new document.
-    void EditFiles(const char* text, const std::string& currentFile);
-    // Command 33122 as the ex file commands answer it: the previous file opened; enabled while one is set.
-    void EditPreviousFile();
-    void OnUpdatePreviousFile(CCmdUI* cmdUI);
-    // Command 33229: x.h to x.cpp and back (case-sensitive), other names left alone.
-    static constexpr UINT kIdSwitchHeaderSource = 33229;
-    void OnSwitchHeaderSource();
-    // Commands 33150 and 33193: the status-bar command line opened with ":" or ":!".
-    static constexpr UINT kIdExCommandLine = 33150;
-    static constexpr UINT kIdShellCommandLine = 33193;
-    void BeginExCommandLine(const char* prefix);
-    void OnExCommandLine();
-    void OnShellCommandLine();
-    // The recent files and the open documents listed in the Output window.
-    void ListRecentFiles();
-    void ListOpenFiles();
 
     // ---- The word picker of the view's reserved-word completion (zuka/view, view commands area) ----
     int PickWordFromList(CZukaView* view, const std::string& prefix, const std::vector<std::string>& words,
@@ -735,30 +546,21 @@ public:
     HANDLE m_hInstanceMutex = nullptr;
     HANDLE m_hTrayMutex = nullptr;
     BYTE m_bCrashSave = 0;
-    DWORD& m_state;  // ZukaApp().state
     CMultiDocTemplate* m_pDocTemplate = nullptr;  // owned through m_docTemplate
     HACCEL m_hAccel = nullptr;
     HACCEL m_hViCtrlAccel = nullptr;
 
-    CAppSettings m_settings;            // options, histories, yank registers, aliases, lists
-    CTypePropArray m_settingArray;      // the file types
-    CViKeyMap m_viKeyMap;               // the vi key mappings of :map, the one of the program
     CDelayedReadTable m_delayedReads;
     std::unique_ptr<CKeyAssignTable> m_pKeyAssign;
-    CAppOptions* m_pOptions = nullptr;  // &m_settings.options
 
-    std::string m_programDir;
     std::string m_pendingExCommand;
     int m_startLine = 0;
     BYTE m_bInInitInstance = 0;
-    BYTE m_bGrepAtStart = 0;
     BYTE m_bNoReopen = 0;
     BYTE m_bStartMaximized = 0;
     BYTE m_bFileDialogUp = 0;
-    BYTE m_bBeep = 1;
     DWORD m_startTick = 0;
     CZukaCommandLineInfo m_cmdInfo;
-    CViState m_vi;                      // the vi interpreter's state, shared by every view
 
 protected:
     // The menu bar of documents (root menu 0) and of the frame alone (root menu 1).

@@ -15,12 +15,11 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "zuka/shell/app_core.h"  // kAppOptionOtherInstance
 
 inline constexpr const char* kInstanceMutexName = "zuka1121_instance";
 inline constexpr const char* kHandOverMappingName = "zukaMemMappedFile";
 inline constexpr DWORD kAppOptionSingleInstance = 0x40;
-// appOptions: files given to this instance open in another one.
-inline constexpr DWORD kAppOptionOtherInstance = 0x200;
 inline constexpr UINT kIdSingleInstance = 33013;
 inline constexpr UINT kIdGrepDialog = 33005;
 // UM_HANDOVERFILES as the frame posts it to itself: open the records received so far.

@@ -18,6 +18,7 @@
 #include "platform/ui/tray.h"
 #include "zuka/app/handover_record.h"
 #include "zuka/app/status_bar.h"
+#include "zuka/outline/outline_host.h"
 
 class CZukaDoc;
 class CZukaView;
@@ -43,7 +44,7 @@ inline constexpr int kCommandImageCount = 34;  // the catalogue's image numbers 
 inline constexpr UINT kTrayMenuResource = 169;
 inline constexpr UINT kTrayIconId = 1;  // the number of the frame's one icon
 
-class CMainFrame : public CMDIFrameWnd {
+class CMainFrame : public CMDIFrameWnd, public COutlineFrameHost {
 public:
     CMainFrame();
     ~CMainFrame() override;
@@ -178,20 +179,7 @@ public:
     void ShowStatusText(const char* text);
 
 
-    // ---- The outline pane host (zuka/outline) ----
-    // The pane (made at creation, docked at the left) and the icons of its caption buttons.
-    std::unique_ptr<COutlineBar> m_wndOutlineBar;
-    std::unique_ptr<CImageList> m_outlineImages;
-    // Makes the pane: FALSE when it cannot be made, which fails the frame's creation.
-    BOOL CreateOutlineBar();
-    void ShowOutlineBar();
-    // Gives the keyboard focus back to the active view first when the pane has it.
-    void HideOutlineBar();
-    BOOL IsOutlineBarVisible() const;
-    // 20 pixels a count, wider or narrower.
-    void ResizeOutlineBar(bool widen, int count);
-    // The next (or previous) document in the order of the pane's document nodes, wrapping round.
-    void CycleDocuments(bool next);
+    // ---- The outline pane host (zuka/outline/outline_host.h) ----
 
     // ---- Help (help.cpp) ----
     // The help beside the program, at a topic (none: its start page) or its table of contents, shown

@@ -28,8 +28,6 @@
 #include "zuka/settings/option_bits.h"
 #include "zuka/view/view.h"
 
-BOOL g_quietCreate = FALSE;
-
 namespace {
 
 using app_internal::kOpenedSection;
@@ -242,6 +240,15 @@ void CZukaApp::CreateRecentFileList(int count) {
 
 void CZukaApp::ReloadRecentFileList() {
     if (m_pRecentFileList) m_pRecentFileList->ReadList();
+}
+
+std::vector<std::string> CZukaApp::RecentFileSlots() {
+    std::vector<std::string> entrySlots;
+    if (!m_pRecentFileList) return entrySlots;
+    const std::vector<std::string>& entries = m_pRecentFileList->entries();
+    for (int i = 0; i < m_pRecentFileList->GetSize(); ++i)
+        entrySlots.push_back(i < static_cast<int>(entries.size()) ? entries[static_cast<std::size_t>(i)] : std::string());
+    return entrySlots;
 }
 
 void CZukaApp::AddToRecentFileList(const char* pathArg) {

@@ -1,28 +1,7 @@
-// Command tables of the view's commands whose handlers live above the view (vi, search): the view
-// offers a command its own map has no row for to the application, which tries these tables in turn.
-// Each table is a command target bound, for the one call, to the view the command acts on.
+// The application's table of the view's commands, asked after those of vi and search
+// (zuka/shell/view_commands.h).
 #pragma once
 
-#include "platform/ui/cmdtarget.h"
+#include "zuka/shell/view_commands.h"
 
-class CZukaView;
-
-class CViewCommandTarget : public CCmdTarget {
-public:
-    // Runs the command (or its update-UI handler) for the view; FALSE when the table has no row.
-    BOOL RouteFor(CZukaView* view, UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
-        CZukaView* outer = m_view;
-        m_view = view;
-        BOOL handled = OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
-        m_view = outer;
-        return handled;
-    }
-
-protected:
-    CZukaView* m_view = nullptr;
-};
-
-// The tables, in the order they are asked.
-CViewCommandTarget& ViViewCommands();      // zuka/vi/vi_commands.cpp
-CViewCommandTarget& SearchViewCommands();  // zuka/search/search_commands.cpp
 CViewCommandTarget& ScriptViewCommands();  // zuka/app/script_run.cpp

@@ -1,10 +1,10 @@
 // The application's outline seams of the view services.
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/outline/outline_pane.h"
 #include "zuka/view/view.h"
 
-bool CZukaApp::HasOutlineBar() { return OutlinePane() != nullptr; }
+bool CZukaAppCore::HasOutlineBar() { return OutlinePane() != nullptr; }
 
-void CZukaApp::AnalyzeOutline(CZukaView* view) {
+void CZukaAppCore::AnalyzeOutline(CZukaView* view) {
     if (view) view->AnalyzeOutline();
 }

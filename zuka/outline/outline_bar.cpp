@@ -1,5 +1,6 @@
 // The outline pane: document nodes, selection and activation, keys and commands, the script messages.
 #include "zuka/outline/outline_bar.h"
+#include "zuka/outline/outline_host.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,8 +15,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
 #include "zkfind/zkfind.h"
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/file_path.h"
@@ -38,7 +38,7 @@ constexpr const char kNoFileManager[] = "\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x7
 
 COutlineBar* g_bar = nullptr;
 
-CMainFrame* MainFrame() { return theApp.GetMainFrame(); }
+CMDIFrameWnd* MainFrame() { return dynamic_cast<CMDIFrameWnd*>(ZukaAppCore().m_pMainWnd); }
 
 HTREEITEM ItemOf(OutlineNode node) { return reinterpret_cast<HTREEITEM>(node); }
 OutlineNode NodeOf(HTREEITEM item) { return reinterpret_cast<OutlineNode>(item); }
@@ -54,7 +54,7 @@ CZukaView* ViewOfFrame(CChildFrame* frame) {
 
 // The node images a document gets from its type and modified state.
 void DocumentImages(CZukaDoc* doc, int& image, int& selected) {
-    const bool modified = doc && doc->IsModified() && doc != theApp.m_pOutputDoc;
+    const bool modified = doc && doc->IsModified() && doc != ZukaAppCore().m_pOutputDoc;
     if (doc && doc->GetTypeProp()) {
         doc->GetTypeProp()->GetDocumentIcons(modified, image, selected);
         return;
@@ -202,7 +202,7 @@ void COutlineBar::LayoutContents() {
 }
 
 void COutlineBar::ApplyColors() {
-    if (const CAppOptions* options = theApp.m_pOptions) {
+    if (const CAppOptions* options = ZukaAppCore().m_pOptions) {
         m_tree.SetTextColor(options->olTextColor);
         m_tree.SetBkColor(options->olBgColor);
     }
@@ -434,7 +434,7 @@ void COutlineBar::OnSelChanged(HTREEITEM node) {
             if (CZukaView* oldView = ViewOfFrame(old))
                 if (oldView->GetDocument()) ZukaViewApp().recentPaths[1] = oldView->GetDocument()->GetPathName();
         m_hActiveFrame = frame->GetSafeHwnd();
-        if (CMainFrame* main = MainFrame()) main->MDIActivate(frame);
+        if (CMDIFrameWnd* main = MainFrame()) main->MDIActivate(frame);
         m_bSelfFocus = 1;
         m_bUpdating = 1;
         m_tree.SetFocus();
@@ -450,7 +450,7 @@ void COutlineBar::OnSelChanged(HTREEITEM node) {
     }
     m_hLastSelected = node;
     const std::string text = m_tree.GetItemText(node);
-    if (!text.empty()) theApp.SetStatusText(text);
+    if (!text.empty()) ZukaAppCore().SetStatusText(text);
 }
 
 void COutlineBar::OnTreeFocus() {
@@ -474,14 +474,14 @@ void COutlineBar::OnTreeFocus() {
     }
     ZukaViewApp().lastFocusWindow = this;
     const std::string text = m_tree.GetItemText(m_tree.GetSelectedItem());
-    if (!text.empty()) theApp.SetStatusText(text);
+    if (!text.empty()) ZukaAppCore().SetStatusText(text);
 }
 
 void COutlineBar::OnSetFocus(CWnd*) { m_tree.SetFocus(); }
 
 void COutlineBar::FocusSelectedView() {
     if (CZukaView* view = GetSelectedView()) {
-        if (CMainFrame* main = MainFrame()) main->MDIActivate(view->GetChildFrame());
+        if (CMDIFrameWnd* main = MainFrame()) main->MDIActivate(view->GetChildFrame());
         view->SetFocus();
     }
 }
@@ -495,7 +495,7 @@ void COutlineBar::JumpToSelected() {
     if (m_tree.GetNodeKind(node) == kNodeHeading)
         view->GotoLine(static_cast<int>(m_tree.GetItemData(node)), 0, 0, false);
     m_hActiveFrame = frame->GetSafeHwnd();
-    if (CMainFrame* main = MainFrame()) main->MDIActivate(frame);
+    if (CMDIFrameWnd* main = MainFrame()) main->MDIActivate(frame);
     view->SetFocus();
 }
 
@@ -505,8 +505,8 @@ void COutlineBar::OnTreeDoubleClick() {
     switch (m_tree.GetNodeKind(node)) {
     case kNodeDirectory: {
         const std::string folder = m_tree.GetItemText(node);
-        theApp.SetCurrentFolder(folder);
-        theApp.SetStatusText("[" + folder + "]");
+        ZukaAppCore().SetCurrentFolder(folder);
+        ZukaAppCore().SetStatusText("[" + folder + "]");
         break;
     }
     case kNodeDocument: FocusSelectedView(); break;
@@ -548,9 +548,9 @@ void COutlineBar::CursorKey(UINT vk, int count) {
 void COutlineBar::OnChar(UINT nChar, UINT, UINT) { HandleKey(static_cast<char>(nChar)); }
 
 void COutlineBar::HandleKey(char key) {
-    if (theApp.GetCmdLinePrompt() != 0) {
-        if (DocumentItemOf(m_tree.GetSelectedItem())) theApp.CmdLineInsertChar(key);
-        else theApp.Beep();
+    if (ZukaAppCore().GetCmdLinePrompt() != 0) {
+        if (DocumentItemOf(m_tree.GetSelectedItem())) ZukaAppCore().CmdLineInsertChar(key);
+        else ZukaAppCore().Beep();
         return;
     }
     if (key >= '1' && key <= '9' && !m_bCountGiven) {
@@ -579,7 +579,7 @@ void COutlineBar::HandleKey(char key) {
     case 'x': DeleteSection(); break;
     case 'g': JumpToSelected(); break;
     case 'G':
-        if (CMainFrame* main = MainFrame()) main->HideOutlineBar();
+        if (COutlineFrameHost* main = MainOutlineHost()) main->HideOutlineBar();
         JumpToSelected();
         break;
     case 'h': CursorKey(VK_LEFT, count); break;
@@ -596,51 +596,51 @@ void COutlineBar::HandleKey(char key) {
     case 'p': PutSection(true); break;
     case 'P': PutSection(false); break;
     case 'q': FocusSelectedView(); break;
-    case 'Q': if (CMainFrame* main = MainFrame()) main->HideOutlineBar(); break;
+    case 'Q': if (COutlineFrameHost* main = MainOutlineHost()) main->HideOutlineBar(); break;
     case 'r': RenumberHeadings(); break;
     case 'u': UndoInView(false); break;
     case 'U': UndoInView(true); break;
     case 'v': SelectSection(); break;
-    case 'w': if (CMainFrame* main = MainFrame()) main->ResizeOutlineBar(true, count); break;
-    case 'W': if (CMainFrame* main = MainFrame()) main->ResizeOutlineBar(false, count); break;
+    case 'w': if (COutlineFrameHost* main = MainOutlineHost()) main->ResizeOutlineBar(true, count); break;
+    case 'W': if (COutlineFrameHost* main = MainOutlineHost()) main->ResizeOutlineBar(false, count); break;
     case 'y': YankSection(); break;
     case '0': m_tree.SetHScroll(0); break;
     case '$': m_tree.SetHScroll(0xFFFF); break;
     case '/':
     case '?':
-        theApp.BeginCmdLine(key == '/' ? "/" : "?");
-        theApp.m_cmdLineEdited = true;
+        ZukaAppCore().BeginCmdLine(key == '/' ? "/" : "?");
+        ZukaAppCore().m_cmdLineEdited = true;
         break;
     case ':':
         if (!GetSelectedView()) {
-            theApp.Beep();
+            ZukaAppCore().Beep();
             break;
         }
-        theApp.m_viPendingOperator[0] = ':';
-        theApp.BeginCmdLine(":");
-        theApp.m_cmdLineEdited = true;
+        ZukaAppCore().m_viPendingOperator[0] = ':';
+        ZukaAppCore().BeginCmdLine(":");
+        ZukaAppCore().m_cmdLineEdited = true;
         break;
     default: break;
     }
 }
 
 void COutlineBar::OnNewline() {
-    const char prompt = theApp.GetCmdLinePrompt();
+    const char prompt = ZukaAppCore().GetCmdLinePrompt();
     if (!prompt) {
         CursorKey(VK_DOWN, TakeCount());
         return;
     }
     std::string line;
-    theApp.GetCmdLine(line);
+    ZukaAppCore().GetCmdLine(line);
     if (prompt == '/' || prompt == '?') {
-        theApp.ClearCmdLine();
+        ZukaAppCore().ClearCmdLine();
         const std::string pattern = line.substr(1);
-        if (!pattern.empty()) theApp.m_settings.findHistory.Add(pattern);
+        if (!pattern.empty()) ZukaAppCore().m_settings.findHistory.Add(pattern);
         CZkFind find;
         int flags = FIND_REGEX;
-        if (theApp.m_pOptions && (theApp.m_pOptions->findOptions & 0x10)) flags |= FIND_IGNORE_CASE;
+        if (ZukaAppCore().m_pOptions && (ZukaAppCore().m_pOptions->findOptions & 0x10)) flags |= FIND_IGNORE_CASE;
         if (!find.setup(pattern.c_str(), flags)) {
-            theApp.SetStatusText(kBadPattern);
+            ZukaAppCore().SetStatusText(kBadPattern);
             return;
         }
         m_lastPattern = pattern;
@@ -649,8 +649,8 @@ void COutlineBar::OnNewline() {
         return;
     }
     if (line == ":np") {
-        theApp.ClearCmdLine();
-        theApp.m_viPendingOperator[0] = 0;
+        ZukaAppCore().ClearCmdLine();
+        ZukaAppCore().m_viPendingOperator[0] = 0;
         if (CZukaView* view = GetSelectedView()) InvalidateRect(view->GetSafeHwnd(), nullptr, FALSE);
         return;
     }
@@ -664,12 +664,12 @@ void COutlineBar::SearchTree(bool backward) {
     if (m_lastPattern.empty()) return;
     CZkFind find;
     int flags = FIND_REGEX;
-    if (theApp.m_pOptions && (theApp.m_pOptions->findOptions & 0x10)) flags |= FIND_IGNORE_CASE;
+    if (ZukaAppCore().m_pOptions && (ZukaAppCore().m_pOptions->findOptions & 0x10)) flags |= FIND_IGNORE_CASE;
     if (!find.setup(m_lastPattern.c_str(), flags)) {
-        theApp.SetStatusText(kBadPattern);
+        ZukaAppCore().SetStatusText(kBadPattern);
         return;
     }
-    theApp.SetStatusText("");
+    ZukaAppCore().SetStatusText("");
     // Every node in tree order (each node before its children).
     std::vector<HTREEITEM> order;
     std::vector<HTREEITEM> stack;
@@ -697,13 +697,13 @@ void COutlineBar::SearchTree(bool backward) {
         if (order[i] == start) break;
         const std::string text = m_tree.GetItemText(order[i]);
         if (find.doSearch(text.c_str(), static_cast<int>(text.size()), 0)) {
-            if (wrapped) theApp.SetStatusText(kWrapped);
+            if (wrapped) ZukaAppCore().SetStatusText(kWrapped);
             m_tree.SelectItem(order[i]);
-            if (wrapped) theApp.SetStatusText(kWrapped);
+            if (wrapped) ZukaAppCore().SetStatusText(kWrapped);
             return;
         }
     }
-    theApp.SetStatusText(kNotFound);
+    ZukaAppCore().SetStatusText(kNotFound);
 }
 
 void COutlineBar::SelectBranch(bool next) {
@@ -802,8 +802,8 @@ void COutlineBar::OpenInSelectedDirectory() {
         if (CZukaView* view = GetSelectedView(); view && view->GetDocument())
             GetFolderPath(folder, view->GetDocument()->GetPathName().c_str());
     }
-    if (!folder.empty()) theApp.SetCurrentFolder(folder);
-    if (CMainFrame* main = MainFrame()) main->SendMessage(WM_COMMAND, 33004, 0);
+    if (!folder.empty()) ZukaAppCore().SetCurrentFolder(folder);
+    if (CMDIFrameWnd* main = MainFrame()) main->SendMessage(WM_COMMAND, 33004, 0);
 }
 
 namespace {
@@ -842,7 +842,7 @@ void COutlineBar::ExploreSelectedDirectory() {
     // The folder is one element of the argument vector; no shell reads it.
     std::string error;
     HANDLE process = StartProcess({"xdg-open", folder}, {}, &error);
-    if (!process) theApp.SetStatusText(kNoFileManager);
+    if (!process) ZukaAppCore().SetStatusText(kNoFileManager);
     else CloseHandle(process);
 }
 
@@ -857,7 +857,7 @@ void COutlineBar::ChangeWidth(bool widen, int count) {
     } else {
         if (m_sizeVert.cx + change > 0) m_sizeVert.cx += change;
     }
-    if (CMainFrame* main = MainFrame()) main->RecalcLayout();
+    if (CMDIFrameWnd* main = MainFrame()) main->RecalcLayout();
 }
 
 // ---- Context menu --------------------------------------------------------------------------------------
@@ -903,7 +903,7 @@ BOOL COutlineBar::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
     *result = 0;
     switch (hdr->code) {
     case TVN_SELCHANGED:
-        if (!(theApp.m_state & kAppStateRealExit)) OnSelChanged(reinterpret_cast<NMTREEVIEW*>(lParam)->itemNew);
+        if (!(ZukaAppCore().m_state & kAppStateRealExit)) OnSelChanged(reinterpret_cast<NMTREEVIEW*>(lParam)->itemNew);
         return TRUE;
     case NM_DBLCLK:
         OnTreeDoubleClick();
@@ -925,7 +925,7 @@ BOOL COutlineBar::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
 void COutlineBar::OnButton(UINT id) {
     if (id == kBarButtonHide) {
         CZukaView* view = GetSelectedView();
-        if (CMainFrame* main = MainFrame()) main->HideOutlineBar();
+        if (COutlineFrameHost* main = MainOutlineHost()) main->HideOutlineBar();
         if (view) view->SetFocus();
         return;
     }
@@ -942,25 +942,25 @@ BOOL COutlineBar::OnCommand(WPARAM wParam, LPARAM lParam) {
         OnButton(id);
         return TRUE;
     }
-    const char prompt = theApp.GetCmdLinePrompt();
+    const char prompt = ZukaAppCore().GetCmdLinePrompt();
     const bool searchLine = prompt == '/' || prompt == '?' || prompt == ':';
     HTREEITEM sel = m_tree.GetSelectedItem();
     switch (id) {
-    case 32863: theApp.ClearCmdLine(); theApp.SetStatusText(""); return TRUE;
+    case 32863: ZukaAppCore().ClearCmdLine(); ZukaAppCore().SetStatusText(""); return TRUE;
     case 32904:
-        if (prompt) theApp.CmdLineBackspace();
+        if (prompt) ZukaAppCore().CmdLineBackspace();
         return TRUE;
     case 32905:
-        if (searchLine) theApp.CmdLineDelete();
+        if (searchLine) ZukaAppCore().CmdLineDelete();
         else DeleteSection();
         return TRUE;
-    case 32910: if (searchLine) theApp.CmdLineCursorLeft(); else CursorKey(VK_LEFT, TakeCount()); return TRUE;
-    case 32911: if (searchLine) theApp.CmdLineCursorRight(); else CursorKey(VK_RIGHT, TakeCount()); return TRUE;
+    case 32910: if (searchLine) ZukaAppCore().CmdLineCursorLeft(); else CursorKey(VK_LEFT, TakeCount()); return TRUE;
+    case 32911: if (searchLine) ZukaAppCore().CmdLineCursorRight(); else CursorKey(VK_RIGHT, TakeCount()); return TRUE;
     case 32912:
     case 32913: {
         const bool down = id == 32913;
-        if (prompt == '/' || prompt == '?') down ? theApp.CmdLineFindHistoryNewer() : theApp.CmdLineFindHistoryOlder();
-        else if (prompt == ':') down ? theApp.CmdLineExHistoryNewer() : theApp.CmdLineExHistoryOlder();
+        if (prompt == '/' || prompt == '?') down ? ZukaAppCore().CmdLineFindHistoryNewer() : ZukaAppCore().CmdLineFindHistoryOlder();
+        else if (prompt == ':') down ? ZukaAppCore().CmdLineExHistoryNewer() : ZukaAppCore().CmdLineExHistoryOlder();
         else if (GetKeyState(VK_CONTROL) < 0) SelectBranch(down);
         else CursorKey(down ? VK_DOWN : VK_UP, TakeCount());
         return TRUE;
@@ -969,7 +969,7 @@ BOOL COutlineBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 32934: SelectNextBranch(); return TRUE;
     case 32916:
     case 32920:
-        if (searchLine) id == 32916 ? theApp.CmdLineCursorHome() : theApp.CmdLineCursorEnd();
+        if (searchLine) id == 32916 ? ZukaAppCore().CmdLineCursorHome() : ZukaAppCore().CmdLineCursorEnd();
         SelectFirstOrLastSibling(id == 32920);
         return TRUE;
     case 32918: if (HTREEITEM root = m_tree.GetRootItem()) m_tree.SelectItem(root); return TRUE;
@@ -990,7 +990,7 @@ BOOL COutlineBar::OnCommand(WPARAM wParam, LPARAM lParam) {
     case 33198: AnalyzeSelected(); Unfold(m_tree.GetSelectedItem(), 1); return TRUE;
     case 33116: Unfold(sel, -1); return TRUE;
     case 33117: Fold(sel, false); if (sel) m_tree.SelectItem(sel); return TRUE;
-    case 33147: if (CMainFrame* main = MainFrame()) main->HideOutlineBar(); return TRUE;
+    case 33147: if (COutlineFrameHost* main = MainOutlineHost()) main->HideOutlineBar(); return TRUE;
     case 33186:
         // The selected document's type sheet at its outline page.
         if (CZukaView* view = GetSelectedView()) ViewServices().EditTypeProperties(view->GetDocument(), view, 6, 0);

@@ -10,7 +10,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/ui/input.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_bar.h"
 #include "zuka/settings/file_path.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_bar.h"
+#include "zuka/outline/outline_host.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
@@ -15,7 +15,15 @@
 
 // ---- The frame's host ----------------------------------------------------------------------------------
 
-BOOL CMainFrame::CreateOutlineBar() {
+COutlineFrameHost::COutlineFrameHost() = default;
+COutlineFrameHost::~COutlineFrameHost() = default;
+
+CMDIFrameWnd& COutlineFrameHost::HostFrame() { return dynamic_cast<CMDIFrameWnd&>(*this); }
+
+COutlineFrameHost* MainOutlineHost() { return dynamic_cast<COutlineFrameHost*>(ZukaAppCore().m_pMainWnd); }
+
+BOOL COutlineFrameHost::CreateOutlineBar() {
+    CMDIFrameWnd& frame = HostFrame();
     m_outlineImages = std::make_unique<CImageList>();
     CBitmap strip;
     if (LoadOutlineButtonImages(strip) && m_outlineImages->Create(13, 13, ILC_MASK | ILC_COLOR24, 6, 1))
@@ -23,41 +31,41 @@ BOOL CMainFrame::CreateOutlineBar() {
     m_wndOutlineBar = std::make_unique<COutlineBar>();
     m_wndOutlineBar->SetButtonImageList(m_outlineImages.get());
     RECT client{};
-    GetClientRect(&client);
-    int percent = theApp.m_pOptions ? theApp.m_pOptions->obwdPercent : 25;
+    frame.GetClientRect(&client);
+    int percent = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->obwdPercent : 25;
     if (percent <= 0 || percent > 70) percent = 25;
     const SIZE size{std::max<LONG>(32, (client.right - client.left) * percent / 100), 200};
-    if (!m_wndOutlineBar->Create(this, kOutlineBarId, "Outline Bar", size, WS_CHILD | WS_VISIBLE | CBRS_TOP)) {
+    if (!m_wndOutlineBar->Create(&frame, kOutlineBarId, "Outline Bar", size, WS_CHILD | WS_VISIBLE | CBRS_TOP)) {
         m_wndOutlineBar.reset();
         return FALSE;
     }
     m_wndOutlineBar->SetBarStyle(m_wndOutlineBar->GetBarStyle() | CBRS_TOOLTIPS | CBRS_FLYBY | CBRS_SIZE_DYNAMIC);
     m_wndOutlineBar->EnableDocking(CBRS_ALIGN_ANY);
-    DockControlBar(m_wndOutlineBar.get(), AFX_IDW_DOCKBAR_LEFT);
+    frame.DockControlBar(m_wndOutlineBar.get(), AFX_IDW_DOCKBAR_LEFT);
     return TRUE;
 }
 
-void CMainFrame::ShowOutlineBar() {
-    if (m_wndOutlineBar && m_wndOutlineBar->GetSafeHwnd()) ShowControlBar(m_wndOutlineBar.get(), TRUE, FALSE);
+void COutlineFrameHost::ShowOutlineBar() {
+    if (m_wndOutlineBar && m_wndOutlineBar->GetSafeHwnd()) HostFrame().ShowControlBar(m_wndOutlineBar.get(), TRUE, FALSE);
 }
 
-void CMainFrame::HideOutlineBar() {
+void COutlineFrameHost::HideOutlineBar() {
     if (!m_wndOutlineBar || !m_wndOutlineBar->GetSafeHwnd()) return;
     // The focus goes back to the text before the pane disappears with it.
-    if (theApp.OutlineHasFocus())
+    if (ZukaAppCore().OutlineHasFocus())
         if (CZukaView* view = ZukaViewApp().activeView) view->SetFocus();
-    ShowControlBar(m_wndOutlineBar.get(), FALSE, FALSE);
+    HostFrame().ShowControlBar(m_wndOutlineBar.get(), FALSE, FALSE);
 }
 
-BOOL CMainFrame::IsOutlineBarVisible() const {
+BOOL COutlineFrameHost::IsOutlineBarVisible() const {
     return m_wndOutlineBar && m_wndOutlineBar->GetSafeHwnd() && m_wndOutlineBar->IsVisible();
 }
 
-void CMainFrame::ResizeOutlineBar(bool widen, int count) {
+void COutlineFrameHost::ResizeOutlineBar(bool widen, int count) {
     if (m_wndOutlineBar) m_wndOutlineBar->ChangeWidth(widen, count);
 }
 
-void CMainFrame::CycleDocuments(bool next) {
+void COutlineFrameHost::CycleDocuments(bool next) {
     COutlineBar* bar = m_wndOutlineBar.get();
     if (!bar) return;
     std::vector<CChildFrame*> frames;
@@ -71,11 +79,12 @@ void CMainFrame::CycleDocuments(bool next) {
             if (CChildFrame* f = bar->FrameOfNode(doc)) frames.push_back(f);
     }
     if (frames.empty()) return;
-    CWnd* active = MDIGetActive();
+    CMDIFrameWnd& frame = HostFrame();
+    CWnd* active = frame.MDIGetActive();
     auto it = std::find(frames.begin(), frames.end(), active);
     std::size_t at = it == frames.end() ? 0 : static_cast<std::size_t>(it - frames.begin());
     at = next ? (at + 1) % frames.size() : (at + frames.size() - 1) % frames.size();
-    MDIActivate(frames[at]);
+    frame.MDIActivate(frames[at]);
     if (CView* view = frames[at]->GetActiveView()) view->SetFocus();
 }
 
@@ -88,18 +97,18 @@ COutlineBar* Bar() {
 }
 }  // namespace
 
-bool CZukaApp::IsOutlineBarVisible() {
-    CMainFrame* frame = GetMainFrame();
+bool CZukaAppCore::IsOutlineBarVisible() {
+    COutlineFrameHost* frame = MainOutlineHost();
     return frame && frame->IsOutlineBarVisible();
 }
-void CZukaApp::ShowOutlineBar() {
-    if (CMainFrame* frame = GetMainFrame()) frame->ShowOutlineBar();
+void CZukaAppCore::ShowOutlineBar() {
+    if (COutlineFrameHost* frame = MainOutlineHost()) frame->ShowOutlineBar();
 }
-void CZukaApp::HideOutlineBar() {
-    if (CMainFrame* frame = GetMainFrame()) frame->HideOutlineBar();
+void CZukaAppCore::HideOutlineBar() {
+    if (COutlineFrameHost* frame = MainOutlineHost()) frame->HideOutlineBar();
 }
 
-void CZukaApp::AddDocumentNode(CChildFrame* frame) {
+void CZukaAppCore::AddDocumentNode(CChildFrame* frame) {
     COutlineBar* bar = Bar();
     if (!bar || !frame) return;
     CZukaDoc* doc = frame->GetZukaDocument();
@@ -112,69 +121,69 @@ void CZukaApp::AddDocumentNode(CChildFrame* frame) {
     bar->AddDocumentNode(frame, title, path, special);
 }
 
-void CZukaApp::UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const std::string& title,
+void CZukaAppCore::UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const std::string& title,
                                   const std::string& path) {
     if (COutlineBar* bar = Bar()) bar->UpdateDocumentNode(frame, doc, title, path);
 }
-void CZukaApp::RemoveDocumentNode(CChildFrame* frame) {
+void CZukaAppCore::RemoveDocumentNode(CChildFrame* frame) {
     if (COutlineBar* bar = Bar()) bar->RemoveDocumentNode(frame);
 }
-void CZukaApp::SelectDocumentNode(CChildFrame* frame) {
+void CZukaAppCore::SelectDocumentNode(CChildFrame* frame) {
     if (COutlineBar* bar = Bar()) bar->SelectDocumentNode(frame);
 }
-void CZukaApp::SyncOutlineSelection(CZukaView* view, bool collapseOthers) {
+void CZukaAppCore::SyncOutlineSelection(CZukaView* view, bool collapseOthers) {
     if (COutlineBar* bar = Bar()) bar->SyncSelection(view, collapseOthers);
 }
-CZukaView* CZukaApp::GetOutlineSelectedView() {
+CZukaView* CZukaAppCore::GetOutlineSelectedView() {
     COutlineBar* bar = Bar();
     return bar ? bar->GetSelectedView() : nullptr;
 }
-bool CZukaApp::IsOutlinePane(CWnd* wnd) {
+bool CZukaAppCore::IsOutlinePane(CWnd* wnd) {
     COutlineBar* bar = Bar();
     return bar && wnd && (wnd == bar || wnd == &bar->m_tree);
 }
-void CZukaApp::OutlineCursorLeft() {
+void CZukaAppCore::OutlineCursorLeft() {
     if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32910, 0);
 }
-void CZukaApp::OutlineCursorRight() {
+void CZukaAppCore::OutlineCursorRight() {
     if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32911, 0);
 }
-void CZukaApp::OutlineCursorUp() {
+void CZukaAppCore::OutlineCursorUp() {
     if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32912, 0);
 }
-void CZukaApp::OutlineCursorDown() {
+void CZukaAppCore::OutlineCursorDown() {
     if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, 32913, 0);
 }
-void CZukaApp::OutlineSelectBranch(bool next) {
+void CZukaAppCore::OutlineSelectBranch(bool next) {
     if (COutlineBar* bar = Bar()) bar->SendMessage(WM_COMMAND, next ? 32934 : 32933, 0);
 }
-void CZukaApp::ScrollOutlineTree(int position) {
+void CZukaAppCore::ScrollOutlineTree(int position) {
     if (COutlineBar* bar = Bar()) bar->m_tree.SetHScroll(position);
 }
-void CZukaApp::NoteLineInserted(CZukaView* view, int line, int) {
+void CZukaAppCore::NoteLineInserted(CZukaView* view, int line, int) {
     if (COutlineBar* bar = Bar()) bar->NoteLineInserted(view, line);
 }
-bool CZukaApp::OutlineHasFocus() {
+bool CZukaAppCore::OutlineHasFocus() {
     COutlineBar* bar = Bar();
     CWnd* focus = CWnd::GetFocus();
     return bar && focus && (focus == bar || focus == &bar->m_tree);
 }
-void CZukaApp::OutlineOnNewline() {
+void CZukaAppCore::OutlineOnNewline() {
     if (COutlineBar* bar = Bar()) bar->OnNewline();
 }
-void CZukaApp::CycleDocuments(bool next) {
-    if (CMainFrame* frame = GetMainFrame()) frame->CycleDocuments(next);
+void CZukaAppCore::CycleDocuments(bool next) {
+    if (COutlineFrameHost* frame = MainOutlineHost()) frame->CycleDocuments(next);
 }
-HWND CZukaApp::GetOutlineBarWindow() {
+HWND CZukaAppCore::GetOutlineBarWindow() {
     COutlineBar* bar = Bar();
     return bar ? bar->GetSafeHwnd() : nullptr;
 }
-std::uintptr_t CZukaApp::FindOutlineDocumentNode(CChildFrame* frame) {
+std::uintptr_t CZukaAppCore::FindOutlineDocumentNode(CChildFrame* frame) {
     COutlineBar* bar = Bar();
     return bar ? CTreeWnd::IdOf(bar->FindDocumentItem(frame)) : 0;
 }
 
-void CZukaApp::LockOutlineUpdates(bool locked) {
+void CZukaAppCore::LockOutlineUpdates(bool locked) {
     // Each lock is given back to the tree it was taken on, so that a pane made or destroyed while
     // documents open is never left locked.
     static std::vector<HWND> held;
@@ -191,14 +200,14 @@ void CZukaApp::LockOutlineUpdates(bool locked) {
     if (lockedTree && lockedTree == tree) bar->m_tree.SetRedraw(TRUE);
 }
 
-BOOL CZukaApp::OnOutlineCommand(UINT id) {
+BOOL CZukaAppCore::OnOutlineCommand(UINT id) {
     COutlineBar* bar = Bar();
     if (!bar) return FALSE;
     bar->SendMessage(WM_COMMAND, id, 0);
     return TRUE;
 }
 
-void CZukaApp::OnUpdateOutlineCommand(CCmdUI* cmdUI) {
+void CZukaAppCore::OnUpdateOutlineCommand(CCmdUI* cmdUI) {
     COutlineBar* bar = Bar();
     bool enable = false;
     if (bar) {

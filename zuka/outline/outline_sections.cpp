@@ -2,7 +2,7 @@
 // that is not below it, when that is a heading of the same document, else to the end of the document.
 #include <string>
 
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_bar.h"
 #include "zuka/view/child_frame.h"
@@ -102,9 +102,9 @@ void COutlineBar::YankSection() {
     if (!view || !GetSectionRange(node, start, end, toEnd)) return;
     std::string text;
     view->GetDocument()->m_lines.GetText(TextPos{start, 0}, TextPos{end, 0}, &text, false);
-    std::string* reg = theApp.GetCurrentYankRegister();
+    std::string* reg = ZukaAppCore().GetCurrentYankRegister();
     if (!reg) return;
-    if (theApp.m_state & kAppStateAppendRegister) *reg += text;
+    if (ZukaAppCore().m_state & kAppStateAppendRegister) *reg += text;
     else *reg = text;
 }
 
@@ -139,7 +139,7 @@ void COutlineBar::PutSection(bool after) {
         // After the last line end: the caret at the end of the text, which then starts a line.
         const TextPos e = DocumentEnd(*view);
         view->JumpTo(e.line, e.offset, true);
-        std::string* reg = theApp.GetCurrentYankRegister();
+        std::string* reg = ZukaAppCore().GetCurrentYankRegister();
         if (reg && !reg->empty()) view->InsertAtCursor(reg->data(), static_cast<int>(reg->size()), 1, 0);
     } else {
         view->GotoLine(DisplayLine(*view, target), 1, 0, false);

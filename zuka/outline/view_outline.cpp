@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/ui/cmdtarget.h"
-#include "zuka/app/view_commands.h"
+#include "zuka/shell/view_commands.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_commands.h"
 #include "zuka/outline/outline_pane.h"

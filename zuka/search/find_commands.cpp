@@ -7,7 +7,7 @@
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/ime.h"
 #include "zkfind/zkfind.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/find_dialog.h"
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/replace_dialog.h"
@@ -28,7 +28,7 @@ std::string NotFoundText(const std::string& pattern) {
 }  // namespace
 
 DWORD search_internal::WrapModeBit() {
-    const int loop = theApp.m_pOptions ? theApp.m_pOptions->findLoop : 0;
+    const int loop = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->findLoop : 0;
     return loop >= 0 && loop <= 2 ? (DWORD{1} << loop) : 2;
 }
 
@@ -40,18 +40,18 @@ static void DropBoxSelection(CZukaView* view) {
 
 void CZukaView::OnFind() {
     DropBoxSelection(this);
-    CAppOptions* options = theApp.m_pOptions;
+    CAppOptions* options = ZukaAppCore().m_pOptions;
     if (!options) return;
     CFindDlg dlg(this);
-    dlg.m_startPos = theApp.m_findStartPos;
-    dlg.m_direction = theApp.m_findDirection;
+    dlg.m_startPos = ZukaAppCore().m_findStartPos;
+    dlg.m_direction = ZukaAppCore().m_findDirection;
     dlg.m_wrapMode = options->findLoop;
     dlg.m_foldWidth = (options->findOptions & kFindOptionFoldWidth) != 0;
     dlg.m_regex = (options->findOptions & kFindOptionRegex) != 0;
     dlg.m_wholeWord = (options->findOptions & kFindOptionWholeWord) != 0;
     dlg.m_fuzzy = (options->findOptions & kFindOptionFuzzy) != 0;
     dlg.m_fuzzyBits = options->fazyOptions;
-    CHistoryList& history = theApp.m_settings.findHistory;
+    CHistoryList& history = ZukaAppCore().m_settings.findHistory;
     if (HasSelection() && m_selStartLine == m_selEndLine) {
         // A pattern that found the selection is offered again rather than the text it found.
         auto finder = std::make_unique<CZkFind>();
@@ -62,7 +62,7 @@ void CZukaView::OnFind() {
     }
     const INT_PTR result = dlg.DoModal();
     const auto storeOptions = [&] {
-        theApp.SetCaseMode(dlg.m_caseMode);
+        ZukaAppCore().SetCaseMode(dlg.m_caseMode);
         DWORD& find = options->findOptions;
         find &= ~(kFindOptionFoldWidth | kFindOptionRegex | kFindOptionWholeWord | kFindOptionFuzzy);
         if (dlg.m_foldWidth) find |= kFindOptionFoldWidth;
@@ -72,27 +72,27 @@ void CZukaView::OnFind() {
         options->fazyOptions = dlg.m_fuzzyBits;
     };
     if (result == IDOK) {
-        theApp.m_state &= ~kAppStatePlainSearch;
+        ZukaAppCore().m_state &= ~kAppStatePlainSearch;
         const std::string pattern = dlg.m_pattern;
         if (pattern.empty()) return;
         SetMark(0);
         history.Add(pattern);
-        theApp.m_vi.m_lastSearchPattern = pattern;
-        if (options->findOptions & kFindOptionShareHistory) theApp.m_settings.SaveFindHistory();
-        theApp.m_findStartPos = std::clamp(dlg.m_startPos, 0, 2);
-        theApp.m_findDirection = dlg.m_direction == 1 ? 1 : 0;
+        ZukaAppCore().m_vi.m_lastSearchPattern = pattern;
+        if (options->findOptions & kFindOptionShareHistory) ZukaAppCore().m_settings.SaveFindHistory();
+        ZukaAppCore().m_findStartPos = std::clamp(dlg.m_startPos, 0, 2);
+        ZukaAppCore().m_findDirection = dlg.m_direction == 1 ? 1 : 0;
         options->findLoop = static_cast<BYTE>(std::clamp(dlg.m_wrapMode, 0, 2));
         storeOptions();
         g_bPatternError = false;
-        const int found = SearchText(pattern.c_str(), theApp.m_findDirection == 1, theApp.m_findStartPos,
+        const int found = SearchText(pattern.c_str(), ZukaAppCore().m_findDirection == 1, ZukaAppCore().m_findStartPos,
                                      WrapModeBit(), nullptr, nullptr, nullptr);
         if (found == kSearchNotFound && !g_bPatternError)
             AfxMessageBox(NotFoundText(pattern).c_str());
         else if (found > 0)
-            theApp.m_settings.SaveSettings();
+            ZukaAppCore().m_settings.SaveSettings();
     } else if (result == kFindResultSaveSettings) {
         storeOptions();
-        theApp.m_settings.SaveSettings();
+        ZukaAppCore().m_settings.SaveSettings();
     }
 }
 
@@ -124,7 +124,7 @@ bool CZukaView::FindNext(UINT count, UINT modeBits) {
     SetMark(0);
     DropBoxSelection(this);
     CViewServices& services = ViewServices();
-    const std::string pattern = theApp.m_vi.m_lastSearchPattern;
+    const std::string pattern = ZukaAppCore().m_vi.m_lastSearchPattern;
     if (pattern.empty()) {
         services.ResetRepeatCount();
         return false;
@@ -140,7 +140,7 @@ bool CZukaView::FindNext(UINT count, UINT modeBits) {
 bool CZukaView::FindPrevious(UINT count, UINT modeBits) {
     SetMark(0);
     DropBoxSelection(this);
-    const std::string pattern = theApp.m_vi.m_lastSearchPattern;
+    const std::string pattern = ZukaAppCore().m_vi.m_lastSearchPattern;
     if (pattern.empty()) return false;
     if (count == 0) count = ViewServices().TakeRepeatCount();
     return RepeatLastSearch(this, pattern, count, modeBits | WrapModeBit(), true) == count;
@@ -163,7 +163,7 @@ void CZukaView::FindWordAtCursor(bool backward) {
         FindPrevWord(line, offset, column, false);
         start = TextPos{line, offset};
     }
-    theApp.m_state |= kAppStatePlainSearch;
+    ZukaAppCore().m_state |= kAppStatePlainSearch;
     const TextPos displayStart = start, displayEnd = end;
     if (IsLayoutMode()) {
         LayoutToLogicalPosAt(start, displayStart.line, displayStart.offset);
@@ -183,16 +183,16 @@ void CZukaView::FindWordAtCursor(bool backward) {
             const int found = SearchText(word.c_str(), backward, kOriginCursor, WrapModeBit(), nullptr, nullptr,
                                          nullptr);
             if (found == kSearchNotFound && !g_bPatternError) AfxMessageBox(kMsgNotFoundStatus);
-            theApp.m_settings.findHistory.Add(word);
-            theApp.m_vi.m_lastSearchPattern = word;
+            ZukaAppCore().m_settings.findHistory.Add(word);
+            ZukaAppCore().m_vi.m_lastSearchPattern = word;
         }
     }
-    theApp.m_settings.SaveSettings();
+    ZukaAppCore().m_settings.SaveSettings();
 }
 
 void CZukaView::RecallImeReading(bool older) {
-    if (!theApp.m_bImeReadingRecall) return;
-    const CHistoryList& history = theApp.m_settings.imeHistory;
+    if (!ZukaAppCore().m_bImeReadingRecall) return;
+    const CHistoryList& history = ZukaAppCore().m_settings.imeHistory;
     HIMC himc = ImmGetContext(m_hWnd);
     if (!himc) return;
     std::string reading;
@@ -219,7 +219,7 @@ void CZukaView::RecallImeReading(bool older) {
 }
 
 void CZukaView::OnEditReplace() {
-    CAppOptions* options = theApp.m_pOptions;
+    CAppOptions* options = ZukaAppCore().m_pOptions;
     if (!options) return;
     CReplaceDlg dlg(this);
     dlg.m_range = 0;
@@ -243,7 +243,7 @@ void CZukaView::OnEditReplace() {
     m_state &= ~kViewReplaceDialog;
     // The open-documents search may have moved the dialog to another view; the options are the
     // program's, whichever view it ended on.
-    theApp.SetCaseMode(dlg.m_caseMode);
+    ZukaAppCore().SetCaseMode(dlg.m_caseMode);
     constexpr DWORD kReplaceOptions = kFindOptionFoldWidth | kFindOptionFuzzy | kFindOptionRegex |
                                       kFindOptionVerboseSubst | kFindOptionReplaceEscapes;
     DWORD bits = 0;
@@ -254,8 +254,8 @@ void CZukaView::OnEditReplace() {
     if (dlg.m_escapes) bits |= kFindOptionReplaceEscapes;
     options->findOptions = (options->findOptions & ~kReplaceOptions) | bits;
     options->fazyOptions = dlg.m_fuzzyBits;
-    theApp.m_vi.m_lastSearchPattern = dlg.m_pattern;
-    theApp.m_settings.SaveSettings();
+    ZukaAppCore().m_vi.m_lastSearchPattern = dlg.m_pattern;
+    ZukaAppCore().m_settings.SaveSettings();
 }
 
 void CZukaView::OnUpdateEditReplace(CCmdUI* cmdUI) { cmdUI->Enable(CanEdit()); }

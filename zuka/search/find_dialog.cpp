@@ -3,26 +3,26 @@
 #include "zuka/search/find_dialog.h"
 
 #include "platform/ui/ddx.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/search.h"
 
 CFindDlg::CFindDlg(CWnd* parent) : CDialog(g_findDialogTemplate, parent) {}
 
 BOOL CFindDlg::OnInitDialog() {
-    const DWORD options = theApp.m_pOptions ? theApp.m_pOptions->findOptions : 0;
+    const DWORD options = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->findOptions : 0;
     m_caseMode = CaseModeOf(options);
     auto* caseCombo = static_cast<CComboBox*>(GetDlgItem(kCaseCombo));
     SelectCaseMode(caseCombo, m_caseMode);
     // Another instance may have added to the shared history since.
     if (options & kFindOptionShareHistory) {
-        theApp.m_settings.findHistory.RemoveAll();
-        theApp.m_settings.LoadFindHistory();
+        ZukaAppCore().m_settings.findHistory.RemoveAll();
+        ZukaAppCore().m_settings.LoadFindHistory();
     }
     const std::string given = m_pattern;
     CDialog::OnInitDialog();
     auto* combo = static_cast<CComboBox*>(GetDlgItem(kFindPattern));
-    const CHistoryList& history = theApp.m_settings.findHistory;
+    const CHistoryList& history = ZukaAppCore().m_settings.findHistory;
     if (combo) {
         for (int i = 0; i < history.GetCount(); ++i) combo->AddString(history.GetAt(i).c_str());
         if ((options & kFindOptionPatternFont) && CreatePatternFont(m_patternFont)) combo->SetFont(&m_patternFont);

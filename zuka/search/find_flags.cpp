@@ -2,10 +2,10 @@
 // case mode the dialogs show.
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/search.h"
 
-DWORD CZukaApp::GetFindFlags(DWORD mode, const char* pattern) const {
+DWORD CZukaAppCore::GetFindFlags(DWORD mode, const char* pattern) const {
     const DWORD options = m_pOptions ? m_pOptions->findOptions : 0;
     DWORD flags = 0;
     // The fuzzy word carries its own case and width bits, which the options below decide instead.
@@ -22,13 +22,13 @@ DWORD CZukaApp::GetFindFlags(DWORD mode, const char* pattern) const {
     return flags;
 }
 
-bool CZukaApp::IsIgnoreCase(const char* pattern) const {
+bool CZukaAppCore::IsIgnoreCase(const char* pattern) const {
     const DWORD options = m_pOptions ? m_pOptions->findOptions : 0;
     if ((options & kFindOptionLowerCaseRule) && pattern) return HasLowerCaseOnly(pattern);
     return (options & kFindOptionIgnoreCase) != 0;
 }
 
-bool CZukaApp::HasLowerCaseOnly(const char* text) {
+bool CZukaAppCore::HasLowerCaseOnly(const char* text) {
     bool lower = false;
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); p && *p;) {
         if (isDBCSLeadByte(*p) && p[1]) {
@@ -42,7 +42,7 @@ bool CZukaApp::HasLowerCaseOnly(const char* text) {
     return lower;
 }
 
-void CZukaApp::SetCaseMode(int mode) {
+void CZukaAppCore::SetCaseMode(int mode) {
     if (!m_pOptions) return;
     DWORD& options = m_pOptions->findOptions;
     switch (mode) {

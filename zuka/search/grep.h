@@ -1,7 +1,7 @@
 // The grep engine and its run: one compiled pattern searched over the files of a folder (and its
 // subfolders) or over the open documents, each matching line reported with its path and number.
 //
-// Threads: the user-interface thread sets the run up (SetUpGrepSearch, CZukaApp::RunGrep) and the
+// Threads: the user-interface thread sets the run up (SetUpGrepSearch, CZukaAppCore::RunGrep) and the
 // worker walks. The search object belongs to the run and only one thread uses it at a time: the worker,
 // or the user-interface thread while the worker waits in a send for it to grep an open document. It is
 // never stored in g_pActiveFind, so a search made on the user-interface thread meanwhile builds its own.

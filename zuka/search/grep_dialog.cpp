@@ -9,14 +9,14 @@
 #include "platform/ui/ddx.h"
 #include "platform/ui/ownerdraw.h"
 #include "zkfind/zkfind.h"
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/grep.h"
 #include "zuka/search/grep_dialog.h"
 #include "zuka/search/output.h"
 #include "zuka/search/search.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_commands.h"
 
 const GrepFlagRow kGrepFlagRows[8] = {
     {&CGrepDlg::foldWidth, kFindOptionFoldWidth},     {&CGrepDlg::recurse, kFindOptionRecurse},
@@ -57,7 +57,7 @@ int ComposeGrepFlags(const CGrepDlg& dlg, bool ignoreCase) {
 CGrepDlg::CGrepDlg(CWnd* parent) : CDialog(kGrepDialogTemplate, parent) {}
 
 BOOL CGrepDlg::OnInitDialog() {
-    const CAppOptions* options = theApp.m_pOptions;
+    const CAppOptions* options = ZukaAppCore().m_pOptions;
     const DWORD find = options ? options->findOptions : 0;
     // A trailing "/" goes, but the root's.
     while (directory.size() > 1 && directory.back() == '/') directory.pop_back();
@@ -73,10 +73,10 @@ BOOL CGrepDlg::OnInitDialog() {
     driveCombo.Fill(directory);
 
     if (find & kFindOptionShareHistory) {
-        theApp.m_settings.findHistory.RemoveAll();
-        theApp.m_settings.LoadFindHistory();
+        ZukaAppCore().m_settings.findHistory.RemoveAll();
+        ZukaAppCore().m_settings.LoadFindHistory();
     }
-    const CHistoryList& history = theApp.m_settings.findHistory;
+    const CHistoryList& history = ZukaAppCore().m_settings.findHistory;
     if (auto* combo = static_cast<CComboBox*>(GetDlgItem(kGrepPattern))) {
         for (int i = 0; i < history.GetCount(); ++i) combo->AddString(history.GetAt(i).c_str());
         if ((find & kFindOptionPatternFont) && CreatePatternFont(patternFont)) combo->SetFont(&patternFont);
@@ -95,7 +95,7 @@ BOOL CGrepDlg::OnInitDialog() {
     }
     int dirIndex = -1;
     if (auto* dirs = static_cast<CComboBox*>(GetDlgItem(kGrepDirectory))) {
-        const CHistoryList& paths = theApp.m_settings.grepPathHistory;
+        const CHistoryList& paths = ZukaAppCore().m_settings.grepPathHistory;
         for (int i = 0; i < paths.GetCount(); ++i) {
             dirs->AddString(paths.GetAt(i).c_str());
             if (paths.GetAt(i) == directory && dirIndex < 0) dirIndex = i;
@@ -241,23 +241,23 @@ void CGrepDlg::OnOK() {
 
 // ---- The entry points -------------------------------------------------------------------------------
 
-void CZukaApp::OnGrep() { RunGrepDialog(nullptr, false); }
+void CZukaAppCore::OnGrep() { RunGrepDialog(nullptr, false); }
 
-void CZukaApp::OnUpdateGrep(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
+void CZukaAppCore::OnUpdateGrep(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
 
-void CZukaApp::OnTrayGrep() { RunGrepDialog(nullptr, true); }
+void CZukaAppCore::OnTrayGrep() { RunGrepDialog(nullptr, true); }
 
-void CZukaApp::StartGrep() {
+void CZukaAppCore::StartGrep() {
     m_bGrepAtStart = 0;
     if (m_pMainWnd) m_pMainWnd->PostMessage(WM_COMMAND, kIdTrayGrep, 0);
 }
 
-void CZukaApp::RunGrepDialog(CZukaView* view) {
+void CZukaAppCore::RunGrepDialog(CZukaView* view) {
     if (view) view->SetPatternFromSelection();
     RunGrepDialog(nullptr, false);
 }
 
-void CZukaApp::RunGrepDialog(const char* directory, bool hideMainWindow) {
+void CZukaAppCore::RunGrepDialog(const char* directory, bool hideMainWindow) {
     CAppOptions& options = *m_pOptions;
     const DWORD find = options.findOptions;
     std::string dir;
@@ -275,8 +275,7 @@ void CZukaApp::RunGrepDialog(const char* directory, bool hideMainWindow) {
     dlg.fuzzyBits = options.fazyOptions;
     dlg.charCodeIndex = GrepRadioOfCode(options.grepCharCode);
 
-    CMainFrame* frame = GetMainFrame();
-    const bool keepHidden = hideMainWindow && frame && frame->m_bHiddenToTray;
+    const bool keepHidden = hideMainWindow && ShellServices().IsFrameHiddenToTray();
     if (keepHidden && m_pMainWnd) m_pMainWnd->ShowWindow(SW_HIDE);
     const INT_PTR result = dlg.DoModal();
     if (result != IDOK || dlg.pattern.empty()) {

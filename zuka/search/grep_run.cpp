@@ -12,8 +12,7 @@
 #include "platform/base/messages.h"
 #include "platform/base/osboundary.h"
 #include "zkfind/zkfind.h"
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/grep.h"
 #include "zuka/search/grep_dialog.h"
@@ -46,7 +45,7 @@ bool IsGreppableDirectory(const std::string& dir) {
 }
 
 void GrepThreadProc() {
-    const int count = g_grepHasDir ? GrepDirectory(g_grepDir) : theApp.GrepOpenDocuments();
+    const int count = g_grepHasDir ? GrepDirectory(g_grepDir) : ZukaAppCore().GrepOpenDocuments();
     const bool cancelled = g_grepCancel.load();
     g_grepMatchCount = count;
     // Freed before the running flag drops: nothing may find the object while it goes.
@@ -61,13 +60,13 @@ void GrepThreadProc() {
 // has ended; -1 when there is none.
 int GrepDocumentAt(size_t index) {
     std::vector<CZukaDoc*> docs;
-    for (CZukaDoc* doc : theApp.Documents())
-        if (doc != theApp.m_pOutputDoc) docs.push_back(doc);
+    for (CZukaDoc* doc : ZukaAppCore().Documents())
+        if (doc != ZukaAppCore().m_pOutputDoc) docs.push_back(doc);
     if (index >= docs.size()) return -1;
     CZukaDoc* doc = docs[index];
     while (doc->GetDelayState() != kDelayNone) {
-        theApp.PumpMessage();
-        const std::vector<CZukaDoc*> now = theApp.Documents();
+        ZukaAppCore().PumpMessage();
+        const std::vector<CZukaDoc*> now = ZukaAppCore().Documents();
         if (std::find(now.begin(), now.end(), doc) == now.end()) return 0;  // closed meanwhile
     }
     return GrepDocumentLines(doc);
@@ -99,7 +98,7 @@ int GrepDocumentLines(CZukaDoc* doc) {
     return count;
 }
 
-int CZukaApp::GrepOpenDocuments() {
+int CZukaAppCore::GrepOpenDocuments() {
     int count = 0;
     for (WPARAM i = 0; !g_grepCancel.load(); ++i) {
         const LRESULT r = ::SendMessage(g_hGrepProgressDlg.load(), kMsgGrepDocument, i, 0);
@@ -173,13 +172,13 @@ void CGrepProgressDlg::OnDestroy() {
     g_grepCancel = true;
     g_grepCancel.notify_all();
     // The worker's sends (progress, Output text) are served meanwhile; its last post wakes the pump.
-    while (g_grepRunning.load()) theApp.PumpMessage();
+    while (g_grepRunning.load()) ZukaAppCore().PumpMessage();
     CDialog::OnDestroy();
 }
 
 // ---- The run ----------------------------------------------------------------------------------------
 
-void CZukaApp::RunGrep(const std::string& pattern, const char* directory, const char* masks) {
+void CZukaAppCore::RunGrep(const std::string& pattern, const char* directory, const char* masks) {
     const DWORD find = m_pOptions->findOptions;
     const bool grouped = (find & kFindOptionGroupByFile) != 0;
     ShowOutput(false);
@@ -222,7 +221,7 @@ void CZukaApp::RunGrep(const std::string& pattern, const char* directory, const 
     }
     const std::string summary = GrepSummaryText(g_grepMatchCount.load(), elapsed);
     SendOutputText(summary.data(), static_cast<int>(summary.size()));
-    if (CMainFrame* frame = GetMainFrame()) frame->SetStatusMessage("");
+    ShellServices().SetFrameStatusMessage("");
     if (CZukaView* view = GetOutputView()) view->SetFocus();
 }
 
@@ -294,7 +293,7 @@ void CZukaView::SetPatternFromSelection() {
     if (!HasSelection() || m_bBoxSelection || m_selStartLine != m_selEndLine) return;
     std::string text;
     GetSelectedText(text);
-    if (!text.empty()) theApp.m_vi.m_lastSearchPattern = text;
+    if (!text.empty()) ZukaAppCore().m_vi.m_lastSearchPattern = text;
 }
 
 void CZukaView::ExGrep(const char* arguments) {
@@ -302,13 +301,13 @@ void CZukaView::ExGrep(const char* arguments) {
     while (IsBlank(*p)) ++p;
     if (!*p) {
         SetPatternFromSelection();
-        theApp.RunGrepDialog(nullptr, false);
+        ZukaAppCore().RunGrepDialog(nullptr, false);
         return;
     }
-    CAppOptions& options = *theApp.m_pOptions;
+    CAppOptions& options = *ZukaAppCore().m_pOptions;
     GrepExArguments a = SplitGrepExArguments(p);
     std::string dir = a.directory.empty() ? options.grepDir : a.directory;
-    if (a.blankAfterPattern) ExpandDirAlias(dir, theApp.m_settings);
+    if (a.blankAfterPattern) ExpandDirAlias(dir, ZukaAppCore().m_settings);
     if (!dir.empty() && dir != ".") {
         if (ChangeDirectorySjis(dir)) {
             const std::string now = CurrentDirectorySjis();
@@ -319,15 +318,15 @@ void CZukaView::ExGrep(const char* arguments) {
     }
     const std::string masks = a.masks.empty() ? options.grepExt : a.masks;
     int flags = FIND_REGEX;
-    if (theApp.IsIgnoreCase(a.pattern.c_str())) flags |= FIND_IGNORE_CASE;
+    if (ZukaAppCore().IsIgnoreCase(a.pattern.c_str())) flags |= FIND_IGNORE_CASE;
     if (!SetUpGrepSearch(a.pattern.c_str(), flags, WriteGrepMatch, ShowGrepProgress)) {
         AfxMessageBox(g_patternErrorText.empty() ? kMsgBadPattern : g_patternErrorText.c_str(),
                       MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    theApp.RunGrep(a.pattern, dir.c_str(), masks.c_str());
-    theApp.m_vi.m_lastSearchPattern = a.pattern;
-    theApp.m_settings.findHistory.Add(a.pattern);
+    ZukaAppCore().RunGrep(a.pattern, dir.c_str(), masks.c_str());
+    ZukaAppCore().m_vi.m_lastSearchPattern = a.pattern;
+    ZukaAppCore().m_settings.findHistory.Add(a.pattern);
 }
 
 ExExit ExGrepCommand(ExCommandArgs& args) {

@@ -8,15 +8,14 @@
 #include "platform/base/messages.h"
 #include "platform/base/window.h"
 #include "platform/ui/frame.h"
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 
 namespace {
 
-CMDIFrameWnd* MdiFrame() { return dynamic_cast<CMDIFrameWnd*>(theApp.m_pMainWnd); }
+CMDIFrameWnd* MdiFrame() { return dynamic_cast<CMDIFrameWnd*>(ZukaAppCore().m_pMainWnd); }
 
 CMDIChildWnd* ActiveChild() {
     CMDIFrameWnd* frame = MdiFrame();
@@ -32,20 +31,20 @@ CZukaView* ActiveZukaView() {
 
 // ---- Free forms, as the rest of the system calls them ---------------------------------------------
 
-void ShowOutput(bool toggle) { theApp.ShowOutput(toggle); }
-void AppendOutput(const char* text, int length) { theApp.AppendOutput(text, length); }
+void ShowOutput(bool toggle) { ZukaAppCore().ShowOutput(toggle); }
+void AppendOutput(const char* text, int length) { ZukaAppCore().AppendOutput(text, length); }
 
 // ---- The application's side ---------------------------------------------------------------------
 
-CZukaView* CZukaApp::GetOutputView() const {
+CZukaView* CZukaAppCore::GetOutputView() const {
     return m_pOutputDoc ? dynamic_cast<CZukaView*>(ZukaApp().outputView) : nullptr;
 }
 
-void CZukaApp::OnViewOutput() { ShowOutput(true); }
+void CZukaAppCore::OnViewOutput() { ShowOutput(true); }
 
-void CZukaApp::OnPreviousFile() { EditPreviousFile(); }
+void CZukaAppCore::OnPreviousFile() { EditPreviousFile(); }
 
-void CZukaApp::ShowOutput(bool toggle) {
+void CZukaAppCore::ShowOutput(bool toggle) {
     if (CZukaView* output = GetOutputView()) {
         if (toggle && ActiveZukaView() == output) OnPreviousFile();
         else ActivateOutputWindow();
@@ -60,7 +59,7 @@ void CZukaApp::ShowOutput(bool toggle) {
     if (CZukaView* output = GetOutputView()) m_outputWindow.store(output->GetSafeHwnd());
 }
 
-void CZukaApp::ActivateOutputWindow() {
+void CZukaAppCore::ActivateOutputWindow() {
     CZukaView* output = GetOutputView();
     CChildFrame* child = output ? output->GetChildFrame() : nullptr;
     CMDIFrameWnd* frame = MdiFrame();
@@ -69,7 +68,7 @@ void CZukaApp::ActivateOutputWindow() {
     ::SendMessage(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->GetSafeHwnd()), 0);
 }
 
-void CZukaApp::EnsureOutputWindow() {
+void CZukaAppCore::EnsureOutputWindow() {
     if (GetOutputView()) return;
     CMDIChildWnd* before = ActiveChild();
     const HWND beforeWnd = before ? before->GetSafeHwnd() : nullptr;
@@ -80,18 +79,18 @@ void CZukaApp::EnsureOutputWindow() {
         ::SendMessage(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(beforeWnd), 0);
 }
 
-void CZukaApp::AppendOutput(const char* text, int length) {
+void CZukaAppCore::AppendOutput(const char* text, int length) {
     if (!text) return;
     if (!GetOutputView()) ShowOutput(false);
     if (CZukaView* output = GetOutputView()) output->AppendText(text, length);
 }
 
-void CZukaApp::AppendOutput(const std::string& text) {
+void CZukaAppCore::AppendOutput(const std::string& text) {
     if (text.empty()) return;
     AppendOutput(text.data(), static_cast<int>(text.size()));
 }
 
-void CZukaApp::SendOutputText(const char* text, int length) {
+void CZukaAppCore::SendOutputText(const char* text, int length) {
     if (!text || length < 0) return;
     const HWND output = m_outputWindow.load();
     if (!output) return;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/format_text.h"
 #include "zuka/search/grep.h"
 #include "zuka/search/output.h"
@@ -147,5 +147,5 @@ void BeginGrepOutput(bool grouped) {
 
 void WriteGrepMatch(const char* path, int line, const char* lineStart, const char* lineEnd) {
     const std::string text = GrepMatchText(path ? path : "", line, lineStart, lineEnd, g_grepGrouped.load(), g_lastGrepFile);
-    theApp.SendOutputText(text.data(), static_cast<int>(text.size()));
+    ZukaAppCore().SendOutputText(text.data(), static_cast<int>(text.size()));
 }

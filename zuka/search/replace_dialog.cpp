@@ -19,7 +19,7 @@
 #include "platform/ui/input_hold.h"
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/search.h"
 #include "zuka/search/search_internal.h"
@@ -130,13 +130,13 @@ bool MayEdit(CZukaView* view) {
 CReplaceDlg::CReplaceDlg(CZukaView* view, CWnd* parent) : CDialog(g_replaceDialogTemplate, parent), m_view(view) {}
 
 BOOL CReplaceDlg::OnInitDialog() {
-    theApp.m_state &= ~kAppStatePlainSearch;
-    const DWORD options = theApp.m_pOptions ? theApp.m_pOptions->findOptions : 0;
+    ZukaAppCore().m_state &= ~kAppStatePlainSearch;
+    const DWORD options = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->findOptions : 0;
     SelectCaseMode(static_cast<CComboBox*>(GetDlgItem(kCaseCombo)), m_caseMode);
     const std::string given = m_pattern;
     CDialog::OnInitDialog();
-    const CHistoryList& finds = theApp.m_settings.findHistory;
-    const CHistoryList& replacements = theApp.m_settings.replaceHistory;
+    const CHistoryList& finds = ZukaAppCore().m_settings.findHistory;
+    const CHistoryList& replacements = ZukaAppCore().m_settings.replaceHistory;
     auto* patternCombo = static_cast<CComboBox*>(GetDlgItem(kReplacePattern));
     auto* replaceCombo = static_cast<CComboBox*>(GetDlgItem(kReplaceText));
     if (patternCombo)
@@ -219,8 +219,8 @@ void CReplaceDlg::OnOK() { Search(false); }
 bool CReplaceDlg::TakeControls() {
     if (!UpdateData(TRUE)) return false;
     if (m_caseMode < 0) m_caseMode = 0;
-    theApp.SetCaseMode(m_caseMode);
-    if (CAppOptions* options = theApp.m_pOptions) {
+    ZukaAppCore().SetCaseMode(m_caseMode);
+    if (CAppOptions* options = ZukaAppCore().m_pOptions) {
         DWORD bits = 0;
         if (m_foldWidth) bits |= kFindOptionFoldWidth;
         if (m_regex) bits |= kFindOptionRegex;
@@ -239,8 +239,8 @@ std::string CReplaceDlg::ReplacementFor(const std::string& matched, CZkFind* fin
 }
 
 void CReplaceDlg::AddToHistories() {
-    theApp.m_settings.findHistory.Add(m_pattern);
-    theApp.m_settings.replaceHistory.Add(m_replacement);
+    ZukaAppCore().m_settings.findHistory.Add(m_pattern);
+    ZukaAppCore().m_settings.replaceHistory.Add(m_replacement);
 }
 
 // ---- Searching ----
@@ -274,7 +274,7 @@ void CReplaceDlg::Search(bool backward) {
 
 bool CReplaceDlg::SearchOpenDocuments(bool backward) {
     std::vector<CZukaView*> views;
-    theApp.CollectViews(views);
+    ZukaAppCore().CollectViews(views);
     auto at = std::find(views.begin(), views.end(), m_view);
     if (at == views.end()) {
         views.insert(views.begin(), m_view);
@@ -366,15 +366,15 @@ void CReplaceDlg::ReplaceAll() {
             AfxMessageBox(kMsgNoScreenUpdateOverAll);
             return;
         }
-        const DWORD flags = theApp.GetFindFlags(mode, m_pattern.c_str());
+        const DWORD flags = ZukaAppCore().GetFindFlags(mode, m_pattern.c_str());
         std::vector<CZukaView*> views;
-        theApp.CollectViews(views);
+        ZukaAppCore().CollectViews(views);
         for (CZukaView* each : views) {
             CZukaDoc* eachDoc = each->GetDocument();
             // The Output window is the program's report, no document of the user's.
             if (!eachDoc || each->IsOutputView()) continue;
             if (!each->CanEdit()) {
-                theApp.AppendOutput(Formatted(kMsgDocumentNoEdit, NameOf(eachDoc), 0));
+                ZukaAppCore().AppendOutput(Formatted(kMsgDocumentNoEdit, NameOf(eachDoc), 0));
                 continue;
             }
             TextPos start{0, 0}, end{eachDoc->m_lines.GetLineCount(), 0};
@@ -384,7 +384,7 @@ void CReplaceDlg::ReplaceAll() {
             if (n <= 0) continue;
             AddToHistories();
             each->SetModified(true);
-            theApp.AppendOutput(Formatted(kMsgDocumentReplaced, NameOf(eachDoc), n));
+            ZukaAppCore().AppendOutput(Formatted(kMsgDocumentReplaced, NameOf(eachDoc), n));
         }
         return;
     }
@@ -403,7 +403,7 @@ void CReplaceDlg::ReplaceAll() {
     int count = 0;
     if (!m_updateScreen && start.offset == 0 && end.offset == 0) {
         // Whole lines: the substitute engine, which reports its own count and time.
-        const DWORD flags = theApp.GetFindFlags(mode, m_pattern.c_str());
+        const DWORD flags = ZukaAppCore().GetFindFlags(mode, m_pattern.c_str());
         count = view->FastSubstitute(&start, &end, m_pattern.c_str(), m_replacement.c_str(), flags, kEveryMatch, false);
         if (count > 0) {
             AddToHistories();

@@ -4,7 +4,7 @@
 
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/search.h"
 #include "zuka/view/view.h"
 
@@ -53,7 +53,7 @@ int ExpandReplacement(std::string* out, const char* replacement, const char* mat
         localtime_r(&t, &local);
         return local;
     };
-    const CAppOptions* options = theApp.m_pOptions;
+    const CAppOptions* options = ZukaAppCore().m_pOptions;
     CZukaDoc* doc = view ? view->GetDocument() : nullptr;
     while (*p) {
         if (isDBCSLeadByte(*p) && p[1]) {

@@ -10,7 +10,7 @@
 #include "zkfind/zkfind.h"
 #include "zkscript/zkscript.h"
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/search.h"
 #include "zuka/search/search_internal.h"
 #include "zuka/view/view.h"
@@ -50,7 +50,7 @@ private:
 
 int CZukaView::SearchText(const char* pattern, bool backward, int origin, DWORD mode, TextPos* from,
                           TextPos* matchStart, TextPos* matchEnd) {
-    return RunSearch(theApp.GetFindFlags(mode, pattern), pattern, backward, origin, mode, from, matchStart,
+    return RunSearch(ZukaAppCore().GetFindFlags(mode, pattern), pattern, backward, origin, mode, from, matchStart,
                      matchEnd);
 }
 
@@ -246,7 +246,7 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
         LogicalToLayoutPos(displayStart);
         LogicalToLayoutPos(displayEnd);
     }
-    const DWORD viOptions = theApp.m_pOptions ? theApp.m_pOptions->viOptions : 0;
+    const DWORD viOptions = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->viOptions : 0;
     if ((mode & kSearchViStyle) && !(viOptions & kViOptionSelectMatch)) {
         m_cursor = displayStart;
         m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
@@ -291,7 +291,7 @@ bool CZukaView::IsSelectionMatch(const char* pattern, CZkFind* finder) {
         LayoutToLogicalPos(TextPos{m_selEndLine, m_selEndOffset}, end);
     }
     if (start.line != end.line) return false;
-    const CAppOptions* options = theApp.m_pOptions;
+    const CAppOptions* options = ZukaAppCore().m_pOptions;
     const DWORD find = options ? options->findOptions : 0;
     if (!(find & kFindOptionRegex) && end.offset - start.offset != static_cast<int>(std::strlen(pattern)))
         return false;
@@ -315,7 +315,7 @@ bool CZukaView::IsSelectionMatch(const char* pattern, CZkFind* finder) {
     return finder->m_matchBegin == text.data() + start.offset && finder->m_matchEnd == text.data() + end.offset;
 }
 
-bool CZukaApp::SearchText(CZukaView* view, const std::string& pattern, bool forward, int startMode,
+bool CZukaAppCore::SearchText(CZukaView* view, const std::string& pattern, bool forward, int startMode,
                           int modeBits) {
     if (!view) return false;
     return view->SearchText(pattern.c_str(), !forward, startMode, static_cast<DWORD>(modeBits), nullptr, nullptr,

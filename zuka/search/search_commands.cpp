@@ -1,11 +1,11 @@
 // The view's search commands: their rows, each handler acting on the view the command came to.
-#include "zuka/app/view_commands.h"
+#include "zuka/shell/view_commands.h"
 
 #include <cstdio>
 #include <ctime>
 #include <string>
 
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/search/search.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/view/view.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-// "grep(&G)..." of the search menu, also the application's (CZukaApp::kIdGrep) when no view is open.
+// "grep(&G)..." of the search menu, also the application's (CZukaAppCore::kIdGrep) when no view is open.
 constexpr UINT kIdGrep = 32810;
 // editing commands area: the date commands format through the replacement's date formatter.
 // The fixed formats of 32845-32847.
@@ -23,7 +23,7 @@ std::string DateText(UINT id) {
     const std::time_t now = static_cast<std::time_t>(CZukaView::DateClock()());
     std::tm local{};
     localtime_r(&now, &local);
-    const CAppOptions* options = theApp.m_pOptions;
+    const CAppOptions* options = ZukaAppCore().m_pOptions;
     std::string format;
     if (id == CZukaView::kIdDate) format = options ? options->dateFormat : "%y/%m/%d";
     else if (id == CZukaView::kIdTime) format = options ? options->timeFormat : "%H:%M:%S";

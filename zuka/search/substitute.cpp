@@ -7,7 +7,7 @@
 
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/undo_records.h"
 #include "zuka/search/search.h"
 #include "zuka/search/search_internal.h"
@@ -51,7 +51,7 @@ int CZukaView::FastSubstitute(TextPos* start, TextPos* end, const char* pattern,
     const bool ownGroup = undo.GetOpenGroup() == nullptr;
     if (ownGroup) undo.BeginUndoGroup(0);
 
-    const DWORD findOptions = theApp.m_pOptions ? theApp.m_pOptions->findOptions : 0;
+    const DWORD findOptions = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->findOptions : 0;
     const bool expand = (findOptions & kFindOptionReplaceEscapes) != 0;
     const std::string plain = replacement ? replacement : "";
     const int nth = static_cast<int>(flags & 0x0F);

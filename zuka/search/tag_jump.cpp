@@ -12,9 +12,7 @@
 #include "platform/base/osboundary.h"
 #include "platform/ui/cmdtarget.h"
 #include "platform/ui/frame.h"
-#include "zuka/app/app.h"
-#include "zuka/app/instance.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/search.h"
 #include "zuka/search/grep.h"
@@ -31,8 +29,8 @@ namespace {
 
 // A status text that the idle prompt must not replace at once.
 void ShowKeptStatus(const std::string& text) {
-    theApp.SetStatusText(text);
-    DiscardPendingMessageString();
+    ZukaAppCore().SetStatusText(text);
+    ShellServices().DiscardPendingMessageString();
 }
 
 void Box(const std::string& text) { AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION); }
@@ -53,7 +51,7 @@ CZukaView* ActivateDocument(CZukaDoc* doc) {
     CZukaView* view = MainViewOf(doc);
     if (!view) return nullptr;
     CChildFrame* child = view->GetChildFrame();
-    auto* frame = dynamic_cast<CMDIFrameWnd*>(theApp.m_pMainWnd);
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(ZukaAppCore().m_pMainWnd);
     if (child && frame && frame->m_hWndMDIClient) {
         if (child->IsIconic()) child->ShowWindow(SW_RESTORE);
         ::SendMessage(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->GetSafeHwnd()), 0);
@@ -63,7 +61,7 @@ CZukaView* ActivateDocument(CZukaDoc* doc) {
 }
 
 CZukaView* ActiveDocumentView() {
-    auto* frame = dynamic_cast<CMDIFrameWnd*>(theApp.m_pMainWnd);
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(ZukaAppCore().m_pMainWnd);
     CMDIChildWnd* child = frame && frame->GetSafeHwnd() ? frame->MDIGetActive() : nullptr;
     return child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
 }
@@ -207,7 +205,7 @@ bool CZukaView::TagJumpAtLine(int line, bool moveDown) {
 
     if (flags & kTagEntry) {
         if (moveDown) GotoNextLine();
-        return theApp.JumpToTagLocation(file.c_str(), command.c_str());
+        return ZukaAppCore().JumpToTagLocation(file.c_str(), command.c_str());
     }
     CZukaDoc* target = nullptr;
     if (flags & kTagFile) {
@@ -224,17 +222,17 @@ bool CZukaView::TagJumpAtLine(int line, bool moveDown) {
         }
         if (moveDown) GotoNextLine();
         if (file[0] == ':') {
-            target = theApp.FindDocumentByTitle(file.c_str() + 1);
+            target = ZukaAppCore().FindDocumentByTitle(file.c_str() + 1);
             if (!target) return false;
         } else {
             if (!FileExists(file.c_str())) return false;
             if (IsDirectory(file.c_str()) == 1) {
                 return ViewServices().SetCurrentFolder(file);
             }
-            if (theApp.IsOption(kAppOptionOtherInstance) &&
-                theApp.OpenInNewInstance(file.c_str(), (flags & kTagLine) ? number : 0))
+            if (ZukaAppCore().IsOption(kAppOptionOtherInstance) &&
+                ZukaAppCore().OpenInNewInstance(file.c_str(), (flags & kTagLine) ? number : 0))
                 return true;
-            target = theApp.OpenDocumentFile(file.c_str());
+            target = ZukaAppCore().OpenDocumentFile(file.c_str());
             if (!target) {
                 ReportTagFileCannotOpen(file);
                 return false;
@@ -253,7 +251,7 @@ bool CZukaView::TagJumpAtLine(int line, bool moveDown) {
         view->SearchText(pattern.c_str(), false, kOriginDocStart, kSearchPlainText | kSearchWrapSilently, &from,
                          &start, &end);
     }
-    if (!doc->GetPathName().empty()) theApp.PushTagStack(doc->GetPathName(), left.line, left.offset);
+    if (!doc->GetPathName().empty()) ZukaAppCore().PushTagStack(doc->GetPathName(), left.line, left.offset);
     return true;
 }
 
@@ -265,21 +263,21 @@ void CZukaView::OnJumpToDefinition() {
         ViewServices().ViBeep();
         return;
     }
-    theApp.JumpToTag(word);
+    ZukaAppCore().JumpToTag(word);
 }
 
 // ---- The application's side ---------------------------------------------------------------------
 
-bool CZukaApp::TagJumpAtLine(CZukaView* view, int line) { return view && view->TagJumpAtLine(line, false); }
+bool CZukaAppCore::TagJumpAtLine(CZukaView* view, int line) { return view && view->TagJumpAtLine(line, false); }
 
-void CZukaApp::PushTagStack(const std::string& path, int line, int offset) {
+void CZukaAppCore::PushTagStack(const std::string& path, int line, int offset) {
     m_tagStack.push_back(TagStackEntry{path, line, offset});
     while (m_tagStack.size() > kTagStackMax) m_tagStack.pop_front();
 }
 
-bool CZukaApp::JumpToTag(const std::string& tag) { return JumpToTagIn(tag, m_pOptions->tagsFiles.c_str()); }
+bool CZukaAppCore::JumpToTag(const std::string& tag) { return JumpToTagIn(tag, m_pOptions->tagsFiles.c_str()); }
 
-bool CZukaApp::JumpToTagIn(const std::string& tag, const char* files) {
+bool CZukaAppCore::JumpToTagIn(const std::string& tag, const char* files) {
     std::vector<std::string> matches;
     int count = 0;
     if (!FindTagInFiles(&matches, &count, tag, files, false)) return false;
@@ -292,7 +290,7 @@ bool CZukaApp::JumpToTagIn(const std::string& tag, const char* files) {
     return true;
 }
 
-bool CZukaApp::JumpToTagLocation(const char* file, const char* command) {
+bool CZukaAppCore::JumpToTagLocation(const char* file, const char* command) {
     std::string leftPath;
     TextPos left;
     if (CZukaView* active = ActiveDocumentView()) {
@@ -325,7 +323,7 @@ bool CZukaApp::JumpToTagLocation(const char* file, const char* command) {
     return true;
 }
 
-bool CZukaApp::ReadTagsFile(std::vector<std::string>* out, int* count, const std::string& tag, const char* path,
+bool CZukaAppCore::ReadTagsFile(std::vector<std::string>* out, int* count, const std::string& tag, const char* path,
                             bool withNames) {
     std::string bytes;
     if (!ReadWholeFile(path, &bytes)) return false;
@@ -358,7 +356,7 @@ bool CZukaApp::ReadTagsFile(std::vector<std::string>* out, int* count, const std
     return true;
 }
 
-bool CZukaApp::FindTagInFiles(std::vector<std::string>* out, int* count, const std::string& tag, const char* files,
+bool CZukaAppCore::FindTagInFiles(std::vector<std::string>* out, int* count, const std::string& tag, const char* files,
                               bool withNames) {
     if (tag.empty() || !IsTagStartByte(static_cast<unsigned char>(tag[0]))) {
         // 英字で始まる英数字列、または日本語を指定してください。
@@ -388,7 +386,7 @@ bool CZukaApp::FindTagInFiles(std::vector<std::string>* out, int* count, const s
     return true;
 }
 
-void CZukaApp::OnNextDefinition() {
+void CZukaAppCore::OnNextDefinition() {
     if (m_tagMatchIndex + 1 >= m_tagMatchCount) return;
     ++m_tagMatchIndex;
     const std::size_t i = 2u * m_tagMatchIndex;
@@ -396,7 +394,7 @@ void CZukaApp::OnNextDefinition() {
     ShowKeptStatus(FormatText("#%d/%d %s", m_tagMatchIndex + 1, static_cast<int>(m_tagMatchCount), m_lastTag.c_str()));
 }
 
-void CZukaApp::OnPrevDefinition() {
+void CZukaAppCore::OnPrevDefinition() {
     if (m_tagMatchIndex == 0) return;
     --m_tagMatchIndex;
     const std::size_t i = 2u * m_tagMatchIndex;
@@ -404,11 +402,11 @@ void CZukaApp::OnPrevDefinition() {
     ShowKeptStatus(FormatText("#%d/%d %s", m_tagMatchIndex + 1, static_cast<int>(m_tagMatchCount), m_lastTag.c_str()));
 }
 
-void CZukaApp::OnUpdateNextDefinition(CCmdUI* cmdUI) { cmdUI->Enable(m_tagMatchIndex + 1 < m_tagMatchCount); }
+void CZukaAppCore::OnUpdateNextDefinition(CCmdUI* cmdUI) { cmdUI->Enable(m_tagMatchIndex + 1 < m_tagMatchCount); }
 
-void CZukaApp::OnUpdatePrevDefinition(CCmdUI* cmdUI) { cmdUI->Enable(m_tagMatchIndex > 0); }
+void CZukaAppCore::OnUpdatePrevDefinition(CCmdUI* cmdUI) { cmdUI->Enable(m_tagMatchIndex > 0); }
 
-void CZukaApp::OnTagJumpBack() {
+void CZukaAppCore::OnTagJumpBack() {
     if (m_tagStack.empty()) return;
     const TagStackEntry entry = m_tagStack.back();
     CZukaDoc* doc = OpenDocumentFile(entry.path.c_str());
@@ -417,9 +415,9 @@ void CZukaApp::OnTagJumpBack() {
     m_tagStack.pop_back();
 }
 
-void CZukaApp::OnUpdateTagJumpBack(CCmdUI* cmdUI) { cmdUI->Enable(!m_tagStack.empty()); }
+void CZukaAppCore::OnUpdateTagJumpBack(CCmdUI* cmdUI) { cmdUI->Enable(!m_tagStack.empty()); }
 
-void CZukaApp::ListTags(const std::string& tag, const char* files) {
+void CZukaAppCore::ListTags(const std::string& tag, const char* files) {
     std::vector<std::string> matches;
     int count = 0;
     if (!FindTagInFiles(&matches, &count, tag, files ? files : m_pOptions->tagsFiles.c_str(), true)) return;
@@ -455,15 +453,15 @@ void SplitArgument(const char* argument, std::string* word, std::string* rest) {
 ExExit ex::Tag(ExCommandArgs& args) {
     std::string tag, files;
     SplitArgument(args.argument, &tag, &files);
-    const std::string list = files.empty() ? theApp.m_pOptions->tagsFiles : files;
+    const std::string list = files.empty() ? ZukaAppCore().m_pOptions->tagsFiles : files;
     // A failed lookup has said why in its message box; the line still ends as not done.
-    if (!theApp.JumpToTagIn(tag, list.c_str())) return ExReport(args.view, "");
+    if (!ZukaAppCore().JumpToTagIn(tag, list.c_str())) return ExReport(args.view, "");
     return ExSuccess(args.view);
 }
 
 ExExit ex::TagList(ExCommandArgs& args) {
     std::string tag, files;
     SplitArgument(args.argument, &tag, &files);
-    theApp.ListTags(tag, files.empty() ? nullptr : files.c_str());
+    ZukaAppCore().ListTags(tag, files.empty() ? nullptr : files.c_str());
     return ExSuccess(args.view);
 }

@@ -11,7 +11,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "zkfind/zkfind.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/grep.h"
 #include "zuka/search/search_internal.h"
@@ -82,7 +82,7 @@ std::uint32_t FileBlankNumber(const char* p, std::string* file, int* line) {
 // The user's own message form: the last to the first recorded group, digits being the line and a
 // readable path the file.
 std::uint32_t ParseUserForm(const std::string& text, std::string* file, int* line) {
-    const std::string& format = theApp.m_pOptions ? theApp.m_pOptions->tagjumpErrFmt : std::string();
+    const std::string& format = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->tagjumpErrFmt : std::string();
     if (format.empty()) return 0;
     CZkFind finder;
     if (!finder.setup(format.c_str(), FIND_REGEX | FIND_SUBMATCH)) {

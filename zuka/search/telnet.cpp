@@ -9,8 +9,7 @@
 #include "platform/base/hooks.h"
 #include "platform/ui/cmdtarget.h"
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/queued_keys.h"
@@ -46,10 +45,10 @@ class COutputSink : public CTelnetStream::Sink {
 public:
     void Text(const std::string& text) override { AppendTelnetText(text); }
     void DeleteBackward() override {
-        if (CZukaView* view = theApp.GetOutputView()) view->DeleteBackward(1, 0, 1);
+        if (CZukaView* view = ZukaAppCore().GetOutputView()) view->DeleteBackward(1, 0, 1);
     }
     void Cursor(char final, int count) override {
-        CZukaView* view = theApp.GetOutputView();
+        CZukaView* view = ZukaAppCore().GetOutputView();
         if (!view) return;
         const auto n = static_cast<unsigned>(count);
         switch (final) {
@@ -172,11 +171,11 @@ void CTelnetStream::Byte(unsigned char c, bool telmon, bool euc, std::string& re
 
 void AppendTelnetText(const std::string& text) {
     if (text.empty()) return;
-    if (!theApp.GetOutputView()) theApp.ShowOutput(false);
-    CZukaView* view = theApp.GetOutputView();
+    if (!ZukaAppCore().GetOutputView()) ZukaAppCore().ShowOutput(false);
+    CZukaView* view = ZukaAppCore().GetOutputView();
     if (!view) return;
     std::string shown = text;
-    if (theApp.m_telnetEuc == 1) trans_EUC_SJIS(shown);
+    if (ZukaAppCore().m_telnetEuc == 1) trans_EUC_SJIS(shown);
     view->InsertAtCursor(shown.data(), static_cast<int>(shown.size()), 1, 0);
 }
 
@@ -184,13 +183,13 @@ void AppendTelnetText(const std::string& text) {
 
 void CTelnetSocket::OnConnect(int error) {
     if (error == 0) {
-        theApp.m_telnetConnected = 1;
-        theApp.SetStatusText(FormatText("%s connected.", m_host.c_str()));
-        if (!theApp.m_pOutputDoc || !theApp.GetOutputView()) theApp.ShowOutput(false);
-        theApp.ActivateOutputWindow();
+        ZukaAppCore().m_telnetConnected = 1;
+        ZukaAppCore().SetStatusText(FormatText("%s connected.", m_host.c_str()));
+        if (!ZukaAppCore().m_pOutputDoc || !ZukaAppCore().GetOutputView()) ZukaAppCore().ShowOutput(false);
+        ZukaAppCore().ActivateOutputWindow();
         return;
     }
-    if (theApp.m_telnetSocket == this) theApp.m_telnetSocket = nullptr;
+    if (ZukaAppCore().m_telnetSocket == this) ZukaAppCore().m_telnetSocket = nullptr;
     // %s と接続できませんでした．(%d)
     const std::string text = FormatText("%s \x82\xc6\x90\xda\x91\xb1\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5"
                                     "\x82\xbd\x81\x44(%d)",
@@ -208,24 +207,24 @@ void CTelnetSocket::OnReceive(int /*error*/) {
         unsigned char buffer[kReceiveSize];
         const int n = Receive(buffer, kReceiveSize);
         if (n <= 0) return;
-        const bool telmon = theApp.m_pOptions && (theApp.m_pOptions->viOptions & kViOptionTelmon);
+        const bool telmon = ZukaAppCore().m_pOptions && (ZukaAppCore().m_pOptions->viOptions & kViOptionTelmon);
         std::string reply;
         COutputSink sink;
-        m_stream.Feed(buffer, static_cast<std::size_t>(n), telmon, theApp.m_telnetEuc == 1, reply, sink);
+        m_stream.Feed(buffer, static_cast<std::size_t>(n), telmon, ZukaAppCore().m_telnetEuc == 1, reply, sink);
         // The bytes are shown even when the reply cannot be sent.
         if (!reply.empty()) Send(reply.data(), static_cast<int>(reply.size()));
-        if (n < kReceiveSize || theApp.m_telnetSocket != this) return;
+        if (n < kReceiveSize || ZukaAppCore().m_telnetSocket != this) return;
     }
 }
 
 void CTelnetSocket::OnClose(int /*error*/) {
-    if (theApp.m_telnetSocket == this) theApp.m_telnetSocket = nullptr;
-    theApp.m_telnetConnected = 0;
-    theApp.SetStatusText(FormatText("%s closed.", m_host.c_str()));
-    if (CZukaView* view = theApp.GetOutputView()) {
-        theApp.m_state &= ~kAppStateCmdLine;
-        theApp.UpdateModeIndicator();
-        theApp.RestoreTelnetModes();
+    if (ZukaAppCore().m_telnetSocket == this) ZukaAppCore().m_telnetSocket = nullptr;
+    ZukaAppCore().m_telnetConnected = 0;
+    ZukaAppCore().SetStatusText(FormatText("%s closed.", m_host.c_str()));
+    if (CZukaView* view = ZukaAppCore().GetOutputView()) {
+        ZukaAppCore().m_state &= ~kAppStateCmdLine;
+        ZukaAppCore().UpdateModeIndicator();
+        ZukaAppCore().RestoreTelnetModes();
         view->InvalidateCursor();
     }
     DeleteLater();
@@ -233,7 +232,7 @@ void CTelnetSocket::OnClose(int /*error*/) {
 
 // ---- The application's side ---------------------------------------------------------------------
 
-void CZukaApp::Telnet(const char* arguments) {
+void CZukaAppCore::Telnet(const char* arguments) {
     m_telnetSavedViMode = (m_state & kAppStateViCommand) ? 1 : 0;
     EnsureOutputWindow();
     m_telnetEuc = (m_pOutputDoc && m_pOutputDoc->m_file.m_charCode == kCharCodeEuc) ? 1 : 0;
@@ -268,7 +267,7 @@ void CZukaApp::Telnet(const char* arguments) {
     }
     if (args.empty()) {
         m_telnetConnected = 0;
-        if (existed) theApp.SetStatusText(FormatText("%s closed.", oldHost.c_str()));
+        if (existed) ZukaAppCore().SetStatusText(FormatText("%s closed.", oldHost.c_str()));
         return;
     }
     // A blank or a colon after the first character separates the port.
@@ -282,7 +281,7 @@ void CZukaApp::Telnet(const char* arguments) {
     auto* socket = new CTelnetSocket(host);
     m_telnetSocket = socket;
     socket->Create();
-    theApp.SetStatusText(FormatText("%s %d connecting...", host.c_str(), port));
+    ZukaAppCore().SetStatusText(FormatText("%s %d connecting...", host.c_str(), port));
     // The Output window takes the received text whatever its access state was; it comes back at the end.
     if (CZukaView* output = GetOutputView()) {
         if (!existed) {
@@ -296,7 +295,7 @@ void CZukaApp::Telnet(const char* arguments) {
     if (!socket->Connect(host.c_str(), static_cast<UINT>(port))) socket->OnConnect(socket->GetLastError());
 }
 
-void CZukaApp::RestoreTelnetModes() {
+void CZukaAppCore::RestoreTelnetModes() {
     if (m_telnetSavedViMode) m_state |= kAppStateViCommand;
     else m_state &= ~kAppStateViCommand;
     CZukaView* output = GetOutputView();
@@ -307,13 +306,13 @@ void CZukaApp::RestoreTelnetModes() {
     UpdateAccessIndicator(output ? output->GetReadOnlyState() : 0);
 }
 
-bool CZukaApp::IsTelnetConnected() { return m_telnetConnected != 0 && m_telnetSocket != nullptr; }
+bool CZukaAppCore::IsTelnetConnected() { return m_telnetConnected != 0 && m_telnetSocket != nullptr; }
 
-void CZukaApp::SendToTelnet(const std::string& bytes) {
+void CZukaAppCore::SendToTelnet(const std::string& bytes) {
     if (m_telnetSocket && !bytes.empty()) m_telnetSocket->Send(bytes.data(), static_cast<int>(bytes.size()));
 }
 
 ExExit ex::Telnet(ExCommandArgs& args) {
-    theApp.Telnet(args.argument);
+    ZukaAppCore().Telnet(args.argument);
     return ExSuccess(args.view);
 }

@@ -69,7 +69,7 @@ Ending MarkMotion(Command& cmd, BYTE prefix) {
         v.m_cursor = target;
         v.m_cursor.offset = std::min(v.m_cursor.offset, v.GetDisplayLineLengthNoEol(v.m_cursor.line));
     }
-    if (RecordsChange(PendingOp()) && !State().m_replaying) theApp.AppendRepeatKey(cmd.key);
+    if (RecordsChange(PendingOp()) && !State().m_replaying) ZukaAppCore().AppendRepeatKey(cmd.key);
     v.ApplyViOperator(true);
     return Ending::kReturn;
 }
@@ -80,8 +80,8 @@ Ending FindMotion(Command& cmd, BYTE prefix) {
     const std::string target = TakeTarget(cmd.key);
     if (target.empty()) return Ending::kReturn;
     if (RecordsChange(PendingOp()) && !st.m_replaying) {
-        theApp.AppendRepeatText(target);
-        st.m_viLastChangeCount = static_cast<int>(theApp.m_viCount);
+        ZukaAppCore().AppendRepeatText(target);
+        st.m_viLastChangeCount = static_cast<int>(ZukaAppCore().m_viCount);
     }
     v.InvalidateCursor();
     st.m_viLastFindCmd = prefix;
@@ -142,8 +142,8 @@ Ending vi::ReplaceArgument(Command& cmd) {
         end += std::min<int>(g_sjisCharSize[row.At(end)], row.textLength - end);
     }
     if (!st.m_replaying) {
-        theApp.m_vi.m_viChangeKeys = "r" + ch;
-        st.m_viLastChangeCount = static_cast<int>(theApp.m_viFirstCount);
+        ZukaAppCore().m_vi.m_viChangeKeys = "r" + ch;
+        st.m_viLastChangeCount = static_cast<int>(ZukaAppCore().m_viFirstCount);
     }
     const CTypeProp* type = v.m_pTypeProp;
     std::string text;
@@ -197,7 +197,7 @@ Ending vi::ShortTextArgument(Command& cmd) {
     ViStatusText() = message;
     Show();
     MotionKey() = PendingOp() = 0;
-    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+    ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
     v.m_pTypeProp->SaveToRegistry();
     return Ending::kReturn;
 }
@@ -207,9 +207,9 @@ Ending vi::ShortTextArgument(Command& cmd) {
 Ending vi::ShiftLineForm(Command& cmd) {
     CZukaView& v = *cmd.view;
     if (!State().m_replaying) {
-        theApp.BeginRepeatRecord(cmd.key);
-        theApp.AppendRepeatKey(cmd.key);
-        State().m_viLastChangeCount = static_cast<int>(theApp.m_viFirstCount);
+        ZukaAppCore().BeginRepeatRecord(cmd.key);
+        ZukaAppCore().AppendRepeatKey(cmd.key);
+        State().m_viLastChangeCount = static_cast<int>(ZukaAppCore().m_viFirstCount);
     }
     if (!v.CanEdit()) {
         ViStatusText() = kNoEdit;
@@ -302,7 +302,7 @@ bool vi::SelectionCommand(Command& cmd) {
         v.GetSelectedText(text);
         CurrentRegister() = text;
         SetRegisterKind(false);
-        theApp.m_cmdLineText.clear();
+        ZukaAppCore().m_cmdLineText.clear();
         char message[48];
         std::snprintf(message, sizeof message, "%d bytes yanked.", static_cast<int>(text.size()));
         ViStatusText() = message;

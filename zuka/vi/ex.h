@@ -111,6 +111,11 @@ struct ExSeams {
     std::function<bool(CZukaView*, const std::string& command, int line)> readShellOutput;
     // File-name macros of an argument; the shell form quotes each expansion. False with the message.
     std::function<bool(CZukaView*, const char* text, bool forShell, std::string* out, std::string* error)> expandFileMacros;
+    // The commands the application answers: "build" (the IDE bridge), "tile", "vtile" and "xtile" (two
+    // windows arranged by the frame), "prof" (the profiler). Null: the command is not built.
+    ExHandler buildCommand = nullptr;
+    ExHandler tileCommand = nullptr;
+    ExHandler profileCommand = nullptr;
     // The script runner's registered-script slots are saved by the settings; nothing more here.
 };
 ExSeams& ExServices();

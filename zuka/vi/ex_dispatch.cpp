@@ -5,10 +5,7 @@
 #include <string>
 
 #include "platform/base/types.h"
-#include "zuka/app/app.h"
-#include "zuka/app/frame_ex.h"
-#include "zuka/app/shell_ex.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/tags.h"
 #include "zuka/search/telnet.h"
@@ -53,11 +50,17 @@ ExExit RunBang(CZukaView* view, const char* rest, bool hasAddress, int first, in
     }
     if (hasAddress && !view->CanEdit()) return ExError(view, exmsg::kNoEdit);
     if (!ex::ConsentToShell(command)) return ExError(view, "");
-    theApp.OnFileSaveAll();
+    ZukaAppCore().OnFileSaveAll();
     seams.runShell(view, command, hasAddress, first, last);
-    theApp.CheckModifiedDocuments();
+    ZukaAppCore().CheckModifiedDocuments();
     return ExExit::kSuccess;
 }
+
+// Rows the application answers through its seams; not built while it has installed none.
+ExExit SeamCommand(ExHandler seam, ExCommandArgs& a) { return seam ? seam(a) : ExError(a.view, exmsg::kNotBuilt); }
+ExExit BuildCommand(ExCommandArgs& a) { return SeamCommand(ExServices().buildCommand, a); }
+ExExit TileCommand(ExCommandArgs& a) { return SeamCommand(ExServices().tileCommand, a); }
+ExExit ProfileCommand(ExCommandArgs& a) { return SeamCommand(ExServices().profileCommand, a); }
 
 // Rows whose work other parts of the program do: the file lock, the panes, the yank-register dialog
 // and the script runner.
@@ -91,8 +94,8 @@ ExExit RunCommand(ExCommandArgs& a) {
     std::string argument = a.argument;
     while (!argument.empty() && (argument.back() == ' ' || argument.back() == '\t')) argument.pop_back();
     ExSuccess(view);
-    if (argument.empty()) theApp.CompileScript(view->GetDocument());
-    else view->RunScriptFile(argument, FALSE);
+    if (argument.empty()) ZukaAppCore().CompileScript(view->GetDocument());
+    else ShellServices().RunScriptFile(view, argument);
     return ExExit::kSuccess;
 }
 
@@ -103,7 +106,7 @@ ExModuleState& ExState() {
     return state;
 }
 
-std::string& LastExPattern() { return theApp.m_vi.m_lastSearchPattern; }
+std::string& LastExPattern() { return ZukaAppCore().m_vi.m_lastSearchPattern; }
 
 std::array<ExHandler, kExCommandIds>& ExHandlers() {
     static std::array<ExHandler, kExCommandIds> table = [] {
@@ -118,7 +121,7 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[23] = ex::Set;
         t[24] = ex::Yank;
         t[28] = ex::Script;
-        t[30] = ex::Profile;
+        t[30] = ProfileCommand;
         t[39] = ex::Print;
         t[40] = ex::Tag;
         t[41] = ex::TagList;
@@ -147,10 +150,10 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[20] = YankRegistersCommand;
         t[27] = RunCommand;
         // frame commands area
-        t[75] = ExBuildCommand;
-        t[43] = ExTileCommand;
-        t[46] = ExTileCommand;
-        t[56] = ExTileCommand;
+        t[75] = BuildCommand;
+        t[43] = TileCommand;
+        t[46] = TileCommand;
+        t[56] = TileCommand;
         // ex files area
         t[1] = ex::ChangeDirectory;
         t[4] = ex::Edit;
@@ -221,15 +224,15 @@ ExSeams& ExServices() {
 
 ExExit ExError(CZukaView* view, const char* message) {
     ViBeep();
-    theApp.m_cmdLineText.clear();
-    theApp.SetStatusText(message);
+    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().SetStatusText(message);
     ResetPartialRange(view);
     return ExExit::kError;
 }
 
 ExExit ExReport(CZukaView* view, const char* message) {
-    theApp.m_cmdLineText.clear();
-    theApp.SetStatusText(message);
+    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().SetStatusText(message);
     ResetPartialRange(view);
     return ExExit::kReport;
 }
@@ -347,7 +350,7 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
     return finish(handled);
 }
 
-void CZukaApp::ExecuteExCommand(CZukaView* view, const std::string& command, int& result) {
+void CZukaAppCore::ExecuteExCommand(CZukaView* view, const std::string& command, int& result) {
     result = 0;
     if (view) view->ExecuteExCommand(command.c_str(), &result);
 }

@@ -11,8 +11,7 @@
 
 #include "platform/base/osboundary.h"
 #include "platform/ui/frame.h"
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/save.h"
 #include "zuka/search/output.h"
@@ -97,14 +96,14 @@ bool ExpandFileArgument(CZukaView& v, const char* argument, std::string* name, E
 std::string SuffixAboveOne(int n) { return n > 1 ? "s" : ""; }
 
 bool DocumentOpen(const CZukaDoc* doc) {
-    for (CZukaDoc* each : theApp.Documents())
+    for (CZukaDoc* each : ZukaAppCore().Documents())
         if (each == doc) return true;
     return false;
 }
 
 // The view of the active document window; null when none.
 CZukaView* ActiveView() {
-    CMainFrame* frame = theApp.GetMainFrame();
+    auto* frame = dynamic_cast<CMDIFrameWnd*>(ZukaAppCore().m_pMainWnd);
     CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
     return child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
 }
@@ -131,8 +130,8 @@ bool SaveCopy(CZukaDoc* doc, const std::string& path) {
     WriteRequest request;
     request.lines = &doc->m_lines;
     request.file = &file;
-    request.options = theApp.m_pOptions;
-    request.services = &theApp;
+    request.options = ZukaAppCore().m_pOptions;
+    request.services = &ShellServices();
     request.typeStripsBlanks = doc->GetTypeProp() && (doc->GetTypeProp()->option & 0x1000000);
     const std::string documentPath = doc->GetPathName();
     request.documentPath = documentPath.empty() ? nullptr : documentPath.c_str();
@@ -144,8 +143,8 @@ bool SaveCopy(CZukaDoc* doc, const std::string& path) {
 ExExit OpenDialogIn(CZukaView& v, const std::string& dir, bool inNewInstance) {
     const std::string old = CurrentDirectory();
     if (!ChangeDirectorySjis(dir)) return ExError(&v, kBadDirectory);
-    theApp.m_previousFile = v.GetDocument()->GetPathName();
-    if (!theApp.OpenFilesByDialog(inNewInstance ? TRUE : FALSE) && !old.empty()) {
+    ZukaAppCore().m_previousFile = v.GetDocument()->GetPathName();
+    if (!ZukaAppCore().OpenFilesByDialog(inNewInstance ? TRUE : FALSE) && !old.empty()) {
         ChangeDirectorySjis(old);
     }
     return ExExit::kSuccess;
@@ -158,7 +157,7 @@ ExExit EditWithArgument(CZukaView& v, const char* argument) {
     if (IsDirectory(name)) return OpenDialogIn(v, name, false);
     const std::string current = v.GetDocument()->GetPathName();
     g_quietCreate = TRUE;
-    theApp.EditFiles(name.c_str(), current);
+    ZukaAppCore().EditFiles(name.c_str(), current);
     g_quietCreate = FALSE;
     return ExExit::kSuccess;
 }
@@ -187,25 +186,25 @@ ExExit Reload(CZukaView& v, const char* argument) {
 // option to quit with the last document the result tells the caller whether the program goes.
 ExExit AfterClose(ExCommandArgs& a, CZukaDoc* doc, bool quitOption, bool keepOpenWas) {
     ExState().lastView = a.view;
-    if (keepOpenWas) theApp.m_pOptions->appOptions |= kAppOptionKeepDocumentOpen;
+    if (keepOpenWas) ZukaAppCore().m_pOptions->appOptions |= kAppOptionKeepDocumentOpen;
     if (DocumentOpen(doc)) return ExExit::kSuccess;  // the close was cancelled
-    theApp.m_vi.m_closedView = a.view;
+    ZukaAppCore().m_vi.m_closedView = a.view;
     if (!quitOption) return ExExit::kSuccess;
-    if (theApp.HasNoDocuments(TRUE)) {
+    if (ZukaAppCore().HasNoDocuments(TRUE)) {
         *a.result = 2;
-        theApp.OnAppExit();
+        ZukaAppCore().OnAppExit();
     } else {
         *a.result = 1;
     }
     return ExExit::kSuccess;
 }
 
-bool QuitOption() { return (theApp.m_pOptions->viOptions & kViOptionQuitWithLastDocument) != 0; }
+bool QuitOption() { return (ZukaAppCore().m_pOptions->viOptions & kViOptionQuitWithLastDocument) != 0; }
 
 // Clears the option that keeps an empty document after the last one, when quitting may end the program.
 bool HoldKeepOpen(bool quitOption) {
-    const bool was = (theApp.m_pOptions->appOptions & kAppOptionKeepDocumentOpen) != 0;
-    if (quitOption) theApp.m_pOptions->appOptions &= ~kAppOptionKeepDocumentOpen;
+    const bool was = (ZukaAppCore().m_pOptions->appOptions & kAppOptionKeepDocumentOpen) != 0;
+    if (quitOption) ZukaAppCore().m_pOptions->appOptions &= ~kAppOptionKeepDocumentOpen;
     return quitOption && was;
 }
 
@@ -215,7 +214,7 @@ ExExit ex::ChangeDirectory(ExCommandArgs& a) {
     CZukaView& v = *a.view;
     std::string dir;
     if (Trimmed(a.argument).empty()) {
-        dir = theApp.m_pOptions->homeDir;
+        dir = ZukaAppCore().m_pOptions->homeDir;
         if (dir.empty()) return ExError(&v, kNoHomeDir);
     } else {
         ExExit failed;
@@ -231,8 +230,8 @@ ExExit ex::Edit(ExCommandArgs& a) {
     CZukaView& v = *a.view;
     if (a.bang) return Reload(v, a.argument);
     if (Trimmed(a.argument).empty()) {
-        theApp.m_previousFile = v.GetDocument()->GetPathName();
-        theApp.OpenFilesByDialog();
+        ZukaAppCore().m_previousFile = v.GetDocument()->GetPathName();
+        ZukaAppCore().OpenFilesByDialog();
         return ExExit::kSuccess;
     }
     return EditWithArgument(v, a.argument);
@@ -241,16 +240,16 @@ ExExit ex::Edit(ExCommandArgs& a) {
 ExExit ex::EditReadOnly(ExCommandArgs& a) {
     CZukaView& v = *a.view;
     if (Trimmed(a.argument).empty()) {
-        theApp.OpenFilesByDialog(FALSE, nullptr, TRUE);
+        ZukaAppCore().OpenFilesByDialog(FALSE, nullptr, TRUE);
         return ExExit::kSuccess;
     }
     std::string name;
     ExExit failed;
     if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
     const std::string current = v.GetDocument()->GetPathName();
-    theApp.m_state |= kAppStateOpenReadOnly;
-    theApp.EditFiles(name.c_str(), current);
-    theApp.m_state &= ~kAppStateOpenReadOnly;
+    ZukaAppCore().m_state |= kAppStateOpenReadOnly;
+    ZukaAppCore().EditFiles(name.c_str(), current);
+    ZukaAppCore().m_state &= ~kAppStateOpenReadOnly;
     return ExExit::kSuccess;
 }
 
@@ -258,7 +257,7 @@ ExExit ex::EditElsewhere(ExCommandArgs& a) {
     CZukaView& v = *a.view;
     if (a.bang) return ExError(&v, kNoBang);
     if (Trimmed(a.argument).empty()) {
-        theApp.OpenFilesByDialog(TRUE);
+        ZukaAppCore().OpenFilesByDialog(TRUE);
         return ExExit::kSuccess;
     }
     std::string name;
@@ -274,27 +273,27 @@ ExExit ex::EditElsewhere(ExCommandArgs& a) {
             continue;
         }
         // A full path: the new copy cannot take it for one of its options.
-        theApp.OpenInNewInstance(file.c_str(), 0);
+        ZukaAppCore().OpenInNewInstance(file.c_str(), 0);
     }
     return ExExit::kSuccess;
 }
 
 ExExit ex::Open(ExCommandArgs& a) {
     CZukaView& v = *a.view;
-    theApp.m_previousFile = v.GetDocument()->GetPathName();
+    ZukaAppCore().m_previousFile = v.GetDocument()->GetPathName();
     const std::string name = Trimmed(a.argument);
-    theApp.OpenFilesByDialog(FALSE, name.empty() ? nullptr : name.c_str());
+    ZukaAppCore().OpenFilesByDialog(FALSE, name.empty() ? nullptr : name.c_str());
     return ExExit::kSuccess;
 }
 
 ExExit ex::Next(ExCommandArgs& a) {
     if (!Trimmed(a.argument).empty()) return EditWithArgument(*a.view, a.argument);
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->MDINext();
+    if (auto* frame = dynamic_cast<CMDIFrameWnd*>(ZukaAppCore().m_pMainWnd)) frame->MDINext();
     return ExExit::kSuccess;
 }
 
 ExExit ex::Previous(ExCommandArgs& a) {
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->MDIPrev();
+    if (auto* frame = dynamic_cast<CMDIFrameWnd*>(ZukaAppCore().m_pMainWnd)) frame->MDIPrev();
     return ExExit::kSuccess;
 }
 
@@ -310,7 +309,7 @@ ExExit ex::File(ExCommandArgs& a) {
     if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
     if (!name.empty() && name[0] != '/') name = CurrentDirectory() + "/" + name;
     doc->SetPathName(name.c_str(), TRUE);
-    theApp.AddToRecentFileList(name.c_str());  // the document's own setter keeps no list
+    ZukaAppCore().AddToRecentFileList(name.c_str());  // the document's own setter keeps no list
     doc->SelectTypeByExtension(name.c_str());
     v.SetModified(true);
     return ExSuccess(&v);
@@ -347,7 +346,7 @@ ExExit ex::Write(ExCommandArgs& a) {
     if (!a.bang && Exists(name) &&
         ViewServices().ShowMessage(kAskOverwrite, MB_YESNOCANCEL | MB_ICONQUESTION) != IDYES)
         return ExSuccess(&v);
-    theApp.m_previousFile = AbsolutePath(name);
+    ZukaAppCore().m_previousFile = AbsolutePath(name);
     bool saved;
     if (doc->GetPathName().empty() && whole) {
         doc->m_file.m_partialFrom = -1;
@@ -369,7 +368,7 @@ ExExit ex::WriteAppend(ExCommandArgs& a) {
     std::string name;
     ExExit failed;
     if (!ExpandFileArgument(v, a.argument, &name, &failed)) return failed;
-    theApp.m_previousFile = AbsolutePath(name);
+    ZukaAppCore().m_previousFile = AbsolutePath(name);
     SetPartialRange(a);
     const bool written = doc->WriteTo(name.c_str());
     doc->m_file.m_partialFrom = -1;
@@ -415,23 +414,23 @@ ExExit ex::QuitAll(ExCommandArgs& a) {
     if (InsideGlobal()) return ExError(&v, kQuitInGlobal);
     ExState().lastView = a.view;
     if (QuitOption()) {
-        theApp.OnFileSaveAllExit();
-        *a.result = theApp.HasNoDocuments(TRUE) ? 2 : 1;
-        theApp.m_vi.m_closedView = a.view;
+        ZukaAppCore().OnFileSaveAllExit();
+        *a.result = ZukaAppCore().HasNoDocuments(TRUE) ? 2 : 1;
+        ZukaAppCore().m_vi.m_closedView = a.view;
         return ExExit::kSuccess;
     }
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->CloseAllWindows(FALSE);
-    theApp.m_vi.m_closedView = a.view;
+    ShellServices().FrameCloseAllWindows(FALSE);
+    ZukaAppCore().m_vi.m_closedView = a.view;
     return ExExit::kSuccess;
 }
 
 ExExit ex::WriteAll(ExCommandArgs& a) {
-    theApp.OnFileSaveAll();
+    ZukaAppCore().OnFileSaveAll();
     return ExSuccess(a.view);
 }
 
 ExExit ex::ClearOutput(ExCommandArgs& a) {
-    CZukaView* output = theApp.GetOutputView();
+    CZukaView* output = ZukaAppCore().GetOutputView();
     if (!output) return ExSuccess(a.view);
     const bool shellInput = (output->m_state & kViewFocus) != 0;
     output->ClearContents(shellInput);
@@ -498,12 +497,12 @@ ExExit ex::Split(ExCommandArgs& a) {
 }
 
 ExExit ex::RecentFiles(ExCommandArgs& a) {
-    theApp.ListRecentFiles();
+    ZukaAppCore().ListRecentFiles();
     return ExSuccess(a.view);
 }
 
 ExExit ex::OpenFiles(ExCommandArgs& a) {
-    theApp.ListOpenFiles();
+    ZukaAppCore().ListOpenFiles();
     return ExSuccess(a.view);
 }
 
@@ -512,8 +511,8 @@ ExExit ex::OpenFiles(ExCommandArgs& a) {
 void CZukaView::ShowExHelp() {
     // The help's page of the ex commands in the browser, and the short text beside the program in the
     // Output window.
-    if (CMainFrame* frame = theApp.GetMainFrame()) frame->ShowHelp("ex.html", FALSE);
-    const std::string path = theApp.m_programDir + "vihelp.txt";
+    ShellServices().FrameShowHelp("ex.html", FALSE);
+    const std::string path = ZukaAppCore().m_programDir + "vihelp.txt";
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         char text[PATH_MAX + 64];
@@ -550,7 +549,7 @@ bool CZukaView::CompareWithFile(const char* argument, std::string* error) {
             return false;
         }
     } else {
-        path = theApp.m_previousFile;
+        path = ZukaAppCore().m_previousFile;
         if (path.empty()) {
             *error = "no alt name";
             return false;
@@ -565,9 +564,9 @@ bool CZukaView::CompareWithFile(const char* argument, std::string* error) {
         }
         path += "/" + own.substr(own.rfind('/') + 1);
     }
-    theApp.m_bNoNewInstance = 1;
-    CZukaDoc* other = theApp.OpenDocumentFile(path.c_str());
-    theApp.m_bNoNewInstance = 0;
+    ZukaAppCore().m_bNoNewInstance = 1;
+    CZukaDoc* other = ZukaAppCore().OpenDocumentFile(path.c_str());
+    ZukaAppCore().m_bNoNewInstance = 0;
     if (!other) {
         char message[PATH_MAX + 64];
         std::snprintf(message, sizeof message, kCannotOpen, path.c_str());
@@ -668,9 +667,9 @@ bool CZukaView::CompareListedFiles(int first, int last, std::string* error, bool
     const std::string paths[2] = {join(dirA), join(dirB)};
     CZukaDoc* docs[2] = {};
     for (int i = 0; i < 2; ++i) {
-        if (i == 0) theApp.m_bNoNewInstance = 1;
-        docs[i] = theApp.OpenDocumentFile(paths[i].c_str());
-        theApp.m_bNoNewInstance = 0;
+        if (i == 0) ZukaAppCore().m_bNoNewInstance = 1;
+        docs[i] = ZukaAppCore().OpenDocumentFile(paths[i].c_str());
+        ZukaAppCore().m_bNoNewInstance = 0;
         if (!docs[i]) {
             char message[PATH_MAX + 64];
             std::snprintf(message, sizeof message, kCannotOpen, paths[i].c_str());
@@ -680,7 +679,7 @@ bool CZukaView::CompareListedFiles(int first, int last, std::string* error, bool
     }
     // The two files' own windows, the first file's left (or above): the window after the active one
     // can be another document's when more files were open already.
-    if (CMainFrame* frame = theApp.GetMainFrame()) {
+    if (ZukaAppCore().m_pMainWnd) {
         auto windowOf = [](CZukaDoc* doc) -> CChildFrame* {
             for (CViewObserver* observer : doc->GetViews()) {
                 auto* view = dynamic_cast<CZukaView*>(observer);
@@ -688,7 +687,7 @@ bool CZukaView::CompareListedFiles(int first, int last, std::string* error, bool
             }
             return nullptr;
         };
-        frame->ArrangeWindowPair(windowOf(docs[0]), windowOf(docs[1]), vertical ? TRUE : FALSE);
+        ShellServices().FrameArrangeWindowPair(windowOf(docs[0]), windowOf(docs[1]), vertical ? TRUE : FALSE);
     }
     docs[1]->CompareWith(docs[0], false);
     return true;
@@ -696,16 +695,16 @@ bool CZukaView::CompareListedFiles(int first, int last, std::string* error, bool
 
 // ---- The application's members --------------------------------------------------------------------
 
-void CZukaApp::EditPreviousFile() {
+void CZukaAppCore::EditPreviousFile() {
     if (m_previousFile.empty()) return;
     CZukaView* view = ActiveView();
     const std::string current = view && view->GetDocument() ? view->GetDocument()->GetPathName() : std::string();
     EditFiles(m_previousFile.c_str(), current);
 }
 
-void CZukaApp::OnUpdatePreviousFile(CCmdUI* cmdUI) { cmdUI->Enable(!m_previousFile.empty()); }
+void CZukaAppCore::OnUpdatePreviousFile(CCmdUI* cmdUI) { cmdUI->Enable(!m_previousFile.empty()); }
 
-void CZukaApp::OnSwitchHeaderSource() {
+void CZukaAppCore::OnSwitchHeaderSource() {
     CZukaView* view = ActiveView();
     if (!view || !view->GetDocument()) return;
     const std::string path = view->GetDocument()->GetPathName();
@@ -716,7 +715,7 @@ void CZukaApp::OnSwitchHeaderSource() {
     EditFiles(other.c_str(), path);
 }
 
-void CZukaApp::BeginExCommandLine(const char* prefix) {
+void CZukaAppCore::BeginExCommandLine(const char* prefix) {
     if (m_state & kAppStateCmdLine) return;
     CZukaView* view = ActiveView();
     if (!view) return;
@@ -725,27 +724,24 @@ void CZukaApp::BeginExCommandLine(const char* prefix) {
     BeginCmdLine(prefix);
 }
 
-void CZukaApp::OnExCommandLine() {
+void CZukaAppCore::OnExCommandLine() {
     m_state |= kAppStateRestoreIme;
     BeginExCommandLine(":");
 }
 
-void CZukaApp::OnShellCommandLine() { BeginExCommandLine(":!"); }
+void CZukaAppCore::OnShellCommandLine() { BeginExCommandLine(":!"); }
 
-void CZukaApp::ListRecentFiles() {
+void CZukaAppCore::ListRecentFiles() {
     ShowOutput(false);
     std::string text = kRecentHeader;
-    if (m_pRecentFileList) {
-        const std::vector<std::string>& entries = m_pRecentFileList->entries();
-        for (int i = 0; i < m_pRecentFileList->GetSize(); ++i) {
-            if (i < static_cast<int>(entries.size())) text += entries[static_cast<std::size_t>(i)];
-            text += '\n';
-        }
+    for (const std::string& entry : ShellServices().RecentFileSlots()) {
+        text += entry;
+        text += '\n';
     }
     AppendOutput(text.c_str(), static_cast<int>(text.size()));
 }
 
-void CZukaApp::ListOpenFiles() {
+void CZukaAppCore::ListOpenFiles() {
     ShowOutput(false);
     std::string text = kOpenHeader;
     for (CZukaDoc* doc : Documents()) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/output.h"
 #include "zuka/view/view.h"
@@ -41,7 +41,7 @@ int LogicalCount(const CZukaView& v) {
 int ChooseRegister(const char* argument, bool* append) {
     while (*argument == ' ' || *argument == '\t') ++argument;
     const int n = ParseRegisterName(argument, append);
-    theApp.m_settings.yankLineWise[n] = 1;
+    ZukaAppCore().m_settings.yankLineWise[n] = 1;
     return n;
 }
 
@@ -186,13 +186,13 @@ ExExit ex::Delete(ExCommandArgs& a) {
     if (!(start < end)) return ExSuccess(&v);
     bool append = false;
     const int n = ChooseRegister(a.argument, &append);
-    CViState& st = theApp.m_vi;
-    st.m_curRegister = &theApp.m_settings.yankText[n];
-    st.m_curRegisterKind = &theApp.m_settings.yankLineWise[n];
+    CViState& st = ZukaAppCore().m_vi;
+    st.m_curRegister = &ZukaAppCore().m_settings.yankText[n];
+    st.m_curRegisterKind = &ZukaAppCore().m_settings.yankLineWise[n];
     st.m_curRegisterNumber = static_cast<BYTE>(n);
-    const std::string old = append ? theApp.m_settings.yankText[n] : std::string();
+    const std::string old = append ? ZukaAppCore().m_settings.yankText[n] : std::string();
     v.DeleteRange(start, end, 0, 1);
-    if (append) theApp.m_settings.yankText[n].insert(0, old);
+    if (append) ZukaAppCore().m_settings.yankText[n].insert(0, old);
     // The cursor stays on the line that took the deleted lines' place, or on the new last line when
     // they were the last ones, at its first non-blank.
     vi::StepOffEmptyLastRow(&v);
@@ -215,7 +215,7 @@ ExExit ex::Yank(ExCommandArgs& a) {
                             : TextPos{lastLine, static_cast<int>(doc->m_lines.GetLineText(lastLine).size())};
     std::string text;
     doc->m_lines.GetText(TextPos{firstLine, 0}, end, &text, false);
-    std::string& reg = theApp.m_settings.yankText[n];
+    std::string& reg = ZukaAppCore().m_settings.yankText[n];
     if (append) {
         reg += text;
         return ExReport(&v, Format("appended %d line%s to the yank buffer.", lines, SuffixUnlessOne(lines)).c_str());
@@ -229,7 +229,7 @@ ExExit ex::Put(ExCommandArgs& a) {
     const char* p = a.argument;
     while (*p == ' ' || *p == '\t') ++p;
     bool append = false;
-    const std::string text = theApp.m_settings.yankText[ParseRegisterName(p, &append)];
+    const std::string text = ZukaAppCore().m_settings.yankText[ParseRegisterName(p, &append)];
     if (text.empty()) return ExSuccess(&v);
     int row;
     if (v.IsLogicalNumbering()) {

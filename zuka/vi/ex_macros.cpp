@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/base/osboundary.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/vi/vi_messages.h"
@@ -160,11 +160,11 @@ bool CZukaView::ExpandFileMacros(std::string* out, const char* text, std::string
                 inWord = true;
                 continue;
             }
-            if (theApp.m_previousFile.empty()) {
+            if (ZukaAppCore().m_previousFile.empty()) {
                 *error = kNoAltName;
                 return false;
             }
-            expansion(theApp.m_previousFile);
+            expansion(ZukaAppCore().m_previousFile);
             ++p;
         } else if (c == '&') {
             const char m = p[1];
@@ -205,19 +205,19 @@ bool CZukaView::ExpandFileMacros(std::string* out, const char* text, std::string
             const std::string alias(p + 1, q);
             std::string dir;
             if (alias.empty()) {
-                dir = theApp.m_pOptions->homeDir;
+                dir = ZukaAppCore().m_pOptions->homeDir;
                 if (dir.empty()) {
                     *error = kNoHomeDir;
                     return false;
                 }
             } else if (alias == "zs") {
-                dir = theApp.m_pOptions->scriptDir;
+                dir = ZukaAppCore().m_pOptions->scriptDir;
                 if (dir.empty()) {
                     *error = kNoScriptDir;
                     return false;
                 }
             } else {
-                theApp.m_settings.ResolveDirAlias(alias.c_str(), dir);
+                ZukaAppCore().m_settings.ResolveDirAlias(alias.c_str(), dir);
             }
             expansion(dir);
             p = q;
@@ -299,7 +299,7 @@ bool ExpandFileArguments(std::vector<std::string>* out, const char* text, std::s
     return true;
 }
 
-void CZukaApp::EditFiles(const char* text, const std::string& currentFile) {
+void CZukaAppCore::EditFiles(const char* text, const std::string& currentFile) {
     // A copy first: the previous-file command hands in the previous file's own text, which the next
     // line replaces.
     const std::string name = text ? text : "";

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/output.h"
 #include "zuka/settings/option_bits.h"
@@ -51,7 +51,7 @@ constexpr DWORD kTypeOptLogicalNumbersBit = 0x400000;
 constexpr DWORD kTypeOptLayoutBit = 0x10000;
 constexpr std::uint8_t kProtectBit = 0x2;
 
-CAppOptions& Options() { return *theApp.m_pOptions; }
+CAppOptions& Options() { return *ZukaAppCore().m_pOptions; }
 
 void SkipBlanks(const char*& p) {
     while (*p == ' ' || *p == '\t') ++p;
@@ -82,7 +82,7 @@ ExExit GiveType(CZukaView& v, std::string name, bool chosen) {
     if (name.empty() || IsBadName(name)) return ExError(&v, kBadTypeName);
     for (char& c : name)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c | 0x20);
-    CTypeProp* record = theApp.m_settingArray.GetTypeProp(name, true);
+    CTypeProp* record = ZukaAppCore().m_settingArray.GetTypeProp(name, true);
     if (!record) return ExError(&v, kBadTypeName);
     CZukaDoc* doc = v.GetDocument();
     doc->ReplaceTypeProp(record, false);
@@ -94,7 +94,7 @@ ExExit GiveType(CZukaView& v, std::string name, bool chosen) {
 
 // "~" lines: the directory aliases, the home folder and the script folder.
 ExExit SetAlias(CZukaView& v, const char* p) {
-    CAppSettings& settings = theApp.m_settings;
+    CAppSettings& settings = ZukaAppCore().m_settings;
     ++p;
     if (*p == '\0') {
         std::string text;
@@ -183,20 +183,20 @@ ExExit ApplyOption(CZukaView& v, const ViSetOptionDef& row, bool on, const char*
         break;
     }
     case 8:
-        if (SetBits(options.editOptions, row.mask, on)) theApp.m_settings.SaveSettings();
+        if (SetBits(options.editOptions, row.mask, on)) ZukaAppCore().m_settings.SaveSettings();
         break;
     case 9: case 10: case 17: case 24: SetBits(options.findOptions, row.mask, on); break;
     case 15: case 19: case 22: SetBits(options.viOptions, row.mask, on); break;
     case 11: {
         const std::uint8_t was = doc->m_file.m_protect;
         doc->m_file.m_protect = on ? (was | kProtectBit) : (was & ~kProtectBit);
-        if (was != doc->m_file.m_protect) theApp.UpdateAccessIndicator(v.GetReadOnlyState());
+        if (was != doc->m_file.m_protect) ZukaAppCore().UpdateAccessIndicator(v.GetReadOnlyState());
         break;
     }
     case 12:
         options.tagsFiles = value;
         options.SplitTagsFiles();
-        theApp.m_settings.SaveSettings();
+        ZukaAppCore().m_settings.SaveSettings();
         break;
     case 13:
         if (!doc->SetNewlineByName(value)) return ExError(&v, kEolUsage);
@@ -223,23 +223,23 @@ ExExit ApplyOption(CZukaView& v, const ViSetOptionDef& row, bool on, const char*
         const long column = std::strtol(value, nullptr, 10);
         if (column == 0) return ExError(&v, kBadValue);
         options.fillCoulmn = static_cast<BYTE>(column);  // one byte, as it is stored
-        theApp.m_settings.SaveSettings();
+        ZukaAppCore().m_settings.SaveSettings();
         break;
     }
     case 23:
         options.grepDir = value;
-        theApp.m_settings.SaveSettings();
+        ZukaAppCore().m_settings.SaveSettings();
         break;
     case 25:
-        if ((theApp.m_bBeep != 0) != on) {
-            theApp.m_bBeep = on ? 1 : 0;
-            theApp.m_settings.SaveSettings();
+        if ((ZukaAppCore().m_bBeep != 0) != on) {
+            ZukaAppCore().m_bBeep = on ? 1 : 0;
+            ZukaAppCore().m_settings.SaveSettings();
         }
         break;
     case 26:
-        if (theApp.m_settings.mmcp != on) {
-            theApp.m_settings.mmcp = on;
-            theApp.m_settings.SaveSettings();
+        if (ZukaAppCore().m_settings.mmcp != on) {
+            ZukaAppCore().m_settings.mmcp = on;
+            ZukaAppCore().m_settings.SaveSettings();
         }
         break;
     default: return ExError(&v, kBadSetArgument);
@@ -308,7 +308,7 @@ void CZukaView::FitLineLengthToWindow() {
             }
         return;
     }
-    theApp.ReapplyTypeSettings();
+    ZukaAppCore().ReapplyTypeSettings();
 }
 
 void CZukaView::ListSetOptions() {
@@ -337,7 +337,7 @@ void CZukaView::ListSetOptions() {
         bool on = false;
         switch (row->kind & kSetPlaceMask) {
         case 0x00: on = type && (type->option & row->mask); break;
-        case 0x02: on = row->id == 25 ? theApp.m_bBeep != 0 : theApp.m_settings.mmcp; break;
+        case 0x02: on = row->id == 25 ? ZukaAppCore().m_bBeep != 0 : ZukaAppCore().m_settings.mmcp; break;
         case 0x04: on = (options.findOptions & row->mask) != 0; break;
         case 0x08: on = (doc->m_file.m_protect & row->mask) != 0; break;
         case 0x10: on = (options.editOptions & row->mask) != 0; break;
@@ -346,7 +346,7 @@ void CZukaView::ListSetOptions() {
         }
         text += (on ? "  " : "no") + std::string(row->name) + "\n";
     }
-    theApp.m_settings.ListDirAliases(text);
+    ZukaAppCore().m_settings.ListDirAliases(text);
     ShowOutput(false);
     AppendOutput(text.data(), static_cast<int>(text.size()));
 }
@@ -364,7 +364,7 @@ ExExit CZukaView::SetRegisteredScript(const char* argument, bool perType) {
         m_pTypeProp->SaveToRegistry();
     } else {
         Options().regscrBody[slot] = p;
-        theApp.m_settings.SaveSettings();
+        ZukaAppCore().m_settings.SaveSettings();
     }
     return ExSuccess(this);
 }
@@ -392,7 +392,7 @@ ExExit ex::SetType(ExCommandArgs& a) {
     if (!equals || equals == a.argument) return ExError(&v, kSetTypeUsage);
     const std::string extension(a.argument, equals);
     const std::string type = equals + 1;
-    auto& aliases = theApp.m_settingArray.aliases;
+    auto& aliases = ZukaAppCore().m_settingArray.aliases;
     if (type.empty())
         aliases.erase(extension);
     else
@@ -406,7 +406,7 @@ ExExit ex::TypeScript(ExCommandArgs& a) { return a.view->SetRegisteredScript(a.a
 
 ExExit ex::Map(ExCommandArgs& a) {
     CZukaView& v = *a.view;
-    CViKeyMap& map = theApp.m_viKeyMap;
+    CViKeyMap& map = ZukaAppCore().m_viKeyMap;
     const char* p = a.argument;
     if (*p == '\0') {
         std::string text = "map:\n";
@@ -427,7 +427,7 @@ ExExit ex::Map(ExCommandArgs& a) {
 
 ExExit ex::Unmap(ExCommandArgs& a) {
     CZukaView& v = *a.view;
-    CViKeyMap& map = theApp.m_viKeyMap;
+    CViKeyMap& map = ZukaAppCore().m_viKeyMap;
     if (!map.Remove(a.argument)) return ExReport(&v, kNoSuchMapping);
     map.SaveToProfile();
     return ExSuccess(&v);

@@ -9,8 +9,7 @@
 #include "platform/ui/uitypes.h"
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/undo_records.h"
 #include "zuka/search/output.h"
@@ -53,7 +52,7 @@ constexpr UINT kCommandPrintNumbered = 47;
 constexpr UINT kCommandSubstitute = 15;
 constexpr UINT kCommandJoin = 19;
 
-DWORD FindOptions() { return theApp.m_pOptions ? theApp.m_pOptions->findOptions : 0; }
+DWORD FindOptions() { return ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->findOptions : 0; }
 
 int TextLength(std::string_view line) { return static_cast<int>(EndWithoutNewline(line) - line.data()); }
 
@@ -67,7 +66,7 @@ int StepOneChar(std::string_view line, int offset) {
 
 // The command ended with its message shown already: the rest of the error exit without a second one.
 ExExit EndedWithMessage(CZukaView* view) {
-    theApp.m_cmdLineText.clear();
+    ZukaAppCore().m_cmdLineText.clear();
     if (CZukaDoc* doc = view ? view->GetDocument() : nullptr) doc->m_file.m_partialFrom = -1;
     return ExExit::kError;
 }
@@ -444,12 +443,12 @@ ExExit ex::Substitute(ExCommandArgs& a) {
     if (a.def->id == 33) text.insert(0, "g");
     else if (a.def->id == 34) text.insert(0, "gc");
     if (!v.Substitute(nullptr, text.c_str(), a.first, a.last)) return EndedWithMessage(&v);
-    theApp.m_vi.m_viLastSubstCmd = a.line;
+    ZukaAppCore().m_vi.m_viLastSubstCmd = a.line;
     return ExSuccess(&v);
 }
 
 ExExit ex::RepeatSubstitute(ExCommandArgs& a) {
-    const std::string line = theApp.m_vi.m_viLastSubstCmd;
+    const std::string line = ZukaAppCore().m_vi.m_viLastSubstCmd;
     if (line.empty()) return ExError(a.view, vi::kNoSubst);
     ExExit exit = ExExit::kSuccess;
     a.view->ExecuteExCommand(line.c_str(), a.result, &exit);
@@ -465,7 +464,7 @@ ExExit ex::GlobalSubstitute(ExCommandArgs& a) {
     if ((flags & kSubstConfirm) || (FindOptions() & kFindOptionVerboseSubst)) return ExError(&v, exmsg::kNotBuilt);
     const DWORD findFlags = SubstituteFindFlags(false);
     std::vector<CZukaView*> views;
-    theApp.CollectViews(views);
+    ZukaAppCore().CollectViews(views);
     for (CZukaView* each : views) {
         CZukaDoc* doc = each ? each->GetDocument() : nullptr;
         if (!doc) continue;
@@ -534,8 +533,8 @@ ExExit ex::Global(ExCommandArgs& a) {
     const HWND viewWindow = v.GetSafeHwnd();
     const bool joins = def && def->id == kCommandJoin;
     v.OpenUndoGroup();
-    theApp.m_vi.m_quiet = true;
-    theApp.BeginWaitCursor();
+    ZukaAppCore().m_vi.m_quiet = true;
+    ZukaAppCore().BeginWaitCursor();
     bool alive = true;
     {
         CInputHold hold;
@@ -565,18 +564,18 @@ ExExit ex::Global(ExCommandArgs& a) {
             if (exit == ExExit::kError) break;
             const WPARAM key = TakeKeyDown(viewWindow);
             if (key == VK_ESCAPE || key == VK_SPACE) break;
-            if (CZukaView* output = theApp.GetOutputView()) {
+            if (CZukaView* output = ZukaAppCore().GetOutputView()) {
                 const WPARAM outKey = TakeKeyDown(output->GetSafeHwnd());
                 if (outKey == VK_ESCAPE || (outKey == 'C' && (GetKeyState(VK_CONTROL) & 0x8000))) break;
             }
         }
     }
-    theApp.m_vi.m_quiet = false;
+    ZukaAppCore().m_vi.m_quiet = false;
     if (!alive) return ExExit::kSuccess;  // the command closed the view: nothing of it is touched
     v.CloseUndoGroup();
     v.UpdateDesiredColumn();
     v.UpdateCaret(false);
     v.EnsureCursorVisible(false);
-    theApp.EndWaitCursor();
+    ZukaAppCore().EndWaitCursor();
     return ExSuccess(&v);
 }

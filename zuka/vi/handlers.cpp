@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "zuka/app/main_frame.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
@@ -23,21 +22,21 @@ constexpr DWORD kViOptionImeForSearch = 0x8000;
 
 bool KeepSelection(const CZukaView& v) { return (ViOptions() & kViOptionKeepSelection) && v.HasSelection(); }
 bool SelectsChange() { return (ViOptions() & kViOptionSelectChange) && !State().m_replaying; }
-bool Browsing() { return (theApp.m_state & kViStateBrowse) != 0; }
+bool Browsing() { return (ZukaAppCore().m_state & kViStateBrowse) != 0; }
 
 // "Start a record": the key starts the repeat record unless step 21 did so for it already.
 void StartRecord(Command& cmd) {
     CViState& st = State();
     if (st.m_replaying || st.m_recordStarted) return;
-    theApp.BeginRepeatRecord(cmd.key);
-    st.m_viLastChangeCount = static_cast<int>(theApp.m_viFirstCount);
+    ZukaAppCore().BeginRepeatRecord(cmd.key);
+    st.m_viLastChangeCount = static_cast<int>(ZukaAppCore().m_viFirstCount);
     st.m_recordStarted = true;
 }
 
 // "register := empty": a deletion fills the current register anew, except where the register was
 // chosen in upper case: the deletion then appends to what it holds.
 void EmptyRegister() {
-    if (!(theApp.m_state & kViStateAppendRegister)) CurrentRegister().clear();
+    if (!(ZukaAppCore().m_state & kViStateAppendRegister)) CurrentRegister().clear();
 }
 
 std::string CountText(const char* format, int n) {
@@ -47,7 +46,7 @@ std::string CountText(const char* format, int n) {
 }
 
 void ReopenImeFor(CZukaView& v, DWORD option) {
-    if ((ViOptions() & option) && (theApp.m_state & kViStateImeWasOpen) && !State().m_replaying) ReopenIme(&v);
+    if ((ViOptions() & option) && (ZukaAppCore().m_state & kViStateImeWasOpen) && !State().m_replaying) ReopenIme(&v);
 }
 
 // The end of line `line` + n - 1 (its text, without the line end), clamped to the last line.
@@ -99,7 +98,7 @@ Ending CtrlF(Command& c) { c.view->OnNextPage(); return Ending::kReturn; }
 Ending HalfPage(Command& c, bool down) {
     CZukaView& v = *c.view;
     const int n = std::max(v.m_linesPerPage / 2, 1);
-    theApp.ResetRepeatCount();
+    ZukaAppCore().ResetRepeatCount();
     if (down) {
         v.ScrollDownKeepCursor(n);
         v.MoveDown(static_cast<unsigned>(n));
@@ -164,9 +163,9 @@ Ending Down(Command& c) {
         v.SelectDown();
     } else {
         v.ClearSelection();
-        theApp.m_state |= kViStateVerticalMotion;
+        ZukaAppCore().m_state |= kViStateVerticalMotion;
         v.MoveDown(c.count, v.IsLogicalNumbering());
-        theApp.m_state &= ~kViStateVerticalMotion;
+        ZukaAppCore().m_state &= ~kViStateVerticalMotion;
         if (!Browsing() && !v.IsLayoutMode()) return StopAboveEmptyLastRow(v, from, false);
     }
     return Ending::kMotionDone;
@@ -184,9 +183,9 @@ Ending Up(Command& c) {
         v.SelectUp();
     } else {
         v.ClearSelection();
-        theApp.m_state |= kViStateVerticalMotion;
+        ZukaAppCore().m_state |= kViStateVerticalMotion;
         v.MoveUp(c.count, v.IsLogicalNumbering());
-        theApp.m_state &= ~kViStateVerticalMotion;
+        ZukaAppCore().m_state &= ~kViStateVerticalMotion;
     }
     return Ending::kMotionDone;
 }
@@ -322,7 +321,7 @@ Ending BigWordEnd(Command& c) { c.view->MoveBigWordEnd(c.count); return Ending::
 Ending Goto(Command& c) {
     CZukaView& v = *c.view;
     v.SetMark(0);
-    const unsigned typed = theApp.m_viTypedCount;
+    const unsigned typed = ZukaAppCore().m_viTypedCount;
     const bool layoutRows = v.IsLayoutMode() && !v.IsLogicalNumbering();
     if (typed) {
         if (!v.GotoLine(static_cast<int>(typed) - 1, layoutRows ? 1 : 0, 0, false)) return Ending::kDone;
@@ -421,7 +420,7 @@ Ending MarkLine(Command& c) {
 }
 
 Ending Section(Command& c) {
-    theApp.m_viCount = c.count;
+    ZukaAppCore().m_viCount = c.count;
     MotionKey() = c.key;
     return Ending::kWait;
 }
@@ -476,17 +475,17 @@ Ending Search(Command& c) {
     CZukaView& v = *c.view;
     ReopenImeFor(v, kViOptionImeForSearch);
     MotionKey() = c.key;
-    std::string line = theApp.m_cmdLineText + State().m_selectionSearch;
+    std::string line = ZukaAppCore().m_cmdLineText + State().m_selectionSearch;
     State().m_selectionSearch.clear();
-    theApp.BeginCmdLine(line.c_str());
-    theApp.m_state |= kViStateCmdLineOpen;
-    theApp.m_cmdLineEdited = true;
-    theApp.m_cmdLineCut.clear();
+    ZukaAppCore().BeginCmdLine(line.c_str());
+    ZukaAppCore().m_state |= kViStateCmdLineOpen;
+    ZukaAppCore().m_cmdLineEdited = true;
+    ZukaAppCore().m_cmdLineCut.clear();
     return Ending::kReturn;
 }
 
 Ending Escape(Command& c) {
-    theApp.CancelMode(c.view);
+    ZukaAppCore().CancelMode(c.view);
     return Ending::kMotionDone;
 }
 
@@ -495,7 +494,7 @@ Ending Escape(Command& c) {
 Ending DeleteLineForm(Command& c) {
     CZukaView& v = *c.view;
     SetRegisterKind(true);
-    State().m_viLastChangeCount = static_cast<int>(theApp.m_viFirstCount);
+    State().m_viLastChangeCount = static_cast<int>(ZukaAppCore().m_viFirstCount);
     const int n = DeleteLines(&v, c.count);
     ViStatusText() = CountText("%d line%s deleted.", n);
     return Ending::kDone;
@@ -514,7 +513,7 @@ void ChangeLinesText(CZukaView& v, DWORD count, const std::string& indent) {
     v.GetRangeText(from, to, text, 0);
     text.push_back('\n');
     // Taken before the deletion, which in layout mode yanks on its own.
-    std::string reg = (theApp.m_state & kViStateAppendRegister) ? CurrentRegister() : std::string();
+    std::string reg = (ZukaAppCore().m_state & kViStateAppendRegister) ? CurrentRegister() : std::string();
     if (from < to) v.DeleteRange(from, to, 0, 0);
     reg += text;
     CurrentRegister() = std::move(reg);
@@ -577,7 +576,7 @@ Ending YankLines(Command& c, DWORD count) {
     std::string text;
     v.GetRangeText(from, to, text, 0);
     if (text.empty() || text.back() != '\n') text.push_back('\n');
-    if (theApp.m_state & kViStateAppendRegister)
+    if (ZukaAppCore().m_state & kViStateAppendRegister)
         CurrentRegister() += text;
     else
         CurrentRegister() = text;
@@ -593,8 +592,8 @@ Ending Operator(Command& c) {
         case 'd': return DeleteLineForm(c);
         case 'c':
             if (!State().m_replaying) {
-                theApp.m_vi.m_viChangeKeys = "S";
-                State().m_viLastChangeCount = static_cast<int>(theApp.m_viCount);
+                ZukaAppCore().m_vi.m_viChangeKeys = "S";
+                State().m_viLastChangeCount = static_cast<int>(ZukaAppCore().m_viCount);
             }
             return ChangeLines(c, c.count);
         case 'y': return YankLines(c, c.count);
@@ -606,8 +605,8 @@ Ending Operator(Command& c) {
         }
     }
     PendingOp() = c.key;
-    theApp.m_viTypedCount = 0;
-    theApp.m_viTypedDigits = 0;
+    ZukaAppCore().m_viTypedCount = 0;
+    ZukaAppCore().m_viTypedDigits = 0;
     State().m_viOpCountText.clear();
     return Ending::kWait;
 }
@@ -628,16 +627,16 @@ Ending Filter(Command& c) {
     const int last = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + c.count - 1, lastLine));
     char text[64];
     std::snprintf(text, sizeof text, ":%d,%d!", first, last);
-    theApp.BeginCmdLine(text);
-    theApp.m_cmdLineEdited = true;
+    ZukaAppCore().BeginCmdLine(text);
+    ZukaAppCore().m_cmdLineEdited = true;
     PendingOp() = ':';
-    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+    ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
     return Ending::kReturn;
 }
 
 Ending Shift(Command& c) {
     PendingOp() = c.key;
-    theApp.m_viTypedCount = 0;
+    ZukaAppCore().m_viTypedCount = 0;
     return Ending::kWait;
 }
 
@@ -766,9 +765,9 @@ Ending Append(Command& c) {
     StartRecord(c);
     if (!v.ViCursorAtLineEnd()) {
         // Out of command mode for a moment, so that the cursor may stand on the line end.
-        theApp.m_state &= ~kViStateCommandMode;
+        ZukaAppCore().m_state &= ~kViStateCommandMode;
         v.MoveRight(1, 1);
-        theApp.m_state |= kViStateCommandMode;
+        ZukaAppCore().m_state |= kViStateCommandMode;
     }
     v.StartViInsert(c.firstCount, true);
     return Ending::kReturn;
@@ -928,10 +927,10 @@ Ending Ampersand(Command& c) {
 
 Ending Register(Command&) {
     PendingOp() = '"';
-    theApp.m_viTypedCount = 0;
+    ZukaAppCore().m_viTypedCount = 0;
     ViStatusText() = kRegPrompt;
     Show();
-    theApp.m_cmdLineText.clear();
+    ZukaAppCore().m_cmdLineText.clear();
     return Ending::kReturn;
 }
 
@@ -948,18 +947,18 @@ Ending ToShortText(Command& c) {
 
 Ending WaitForArgument(Command& c) {
     PendingOp() = c.key;
-    theApp.m_viTypedCount = 0;
+    ZukaAppCore().m_viTypedCount = 0;
     return Ending::kWait;
 }
 
 Ending Colon(Command&) {
-    theApp.m_viTypedCount = 0;
+    ZukaAppCore().m_viTypedCount = 0;
     PendingOp() = ':';
-    theApp.BeginCmdLine(":");
-    theApp.m_state |= kViStateCmdLineOpen;
-    theApp.m_cmdLineEdited = true;
-    theApp.m_cmdLineText = ":";
-    theApp.m_cmdLineCut.clear();
+    ZukaAppCore().BeginCmdLine(":");
+    ZukaAppCore().m_state |= kViStateCmdLineOpen;
+    ZukaAppCore().m_cmdLineEdited = true;
+    ZukaAppCore().m_cmdLineText = ":";
+    ZukaAppCore().m_cmdLineCut.clear();
     return Ending::kReturn;
 }
 
@@ -994,14 +993,14 @@ Ending Tab(Command& c) {
 }
 
 Ending Outline(Command& c) {
-    CViewServices& services = theApp;
+    CViewServices& services = ShellServices();
     if (!services.IsOutlineBarVisible()) services.ShowOutlineBar();
     services.SyncOutlineSelection(c.view, false);
     return Ending::kDone;
 }
 
 Ending OutlineToggle(Command&) {
-    CViewServices& services = theApp;
+    CViewServices& services = ShellServices();
     if (services.IsOutlineBarVisible())
         services.HideOutlineBar();
     else

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/ui/ime.h"
-#include "zuka/app/main_frame.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
@@ -57,7 +56,7 @@ void CZukaView::ExecuteViKeys(const char* keys) {
     // at every key's step (which a user could not see anyway).
     const CQueuedKeys queued;
     CViState& st = State();
-    DWORD& appState = theApp.m_state;
+    DWORD& appState = ZukaAppCore().m_state;
     const bool outer = !(appState & kViStateRunningKeys);
     const char* saved = st.m_viKeyStringCursor;
     appState |= kViStateRunningKeys;
@@ -84,7 +83,7 @@ void CZukaView::ExecuteViKeys(const char* keys) {
 
 void CZukaView::StartViInsert(UINT count, bool insert) {
     CViState& st = State();
-    DWORD& appState = theApp.m_state;
+    DWORD& appState = ZukaAppCore().m_state;
     const CTypeProp* type = m_pTypeProp;
     const bool softTabs = type && (type->option & kTypeOptSoftTabs);
     const auto put = [&](const std::string& text) {
@@ -94,8 +93,8 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
         else
             OverwriteText(text.data(), static_cast<int>(text.size()));
     };
-    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
-    theApp.m_viTypedDigits = 0;
+    ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
+    ZukaAppCore().m_viTypedDigits = 0;
     if (st.m_replaying) {
         // 1. A "." replay types the recorded text again.
         if (!st.m_viLastInsertText.empty()) {
@@ -169,7 +168,7 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
         appState &= ~kViStateOverwrite;
     else
         appState |= kViStateOverwrite;
-    theApp.UpdateModeIndicator();
+    ZukaAppCore().UpdateModeIndicator();
     st.m_viInsertStarted = 1;
     st.m_viLastInsertText.clear();
     st.m_viInsertCount = std::max<UINT>(count, 1);
@@ -222,7 +221,7 @@ bool CZukaView::ViCursorAtLineEnd() const {
 
 // ---- Escape --------------------------------------------------------------------------------------------
 
-void CZukaApp::CancelMode(CZukaView* view) {
+void CZukaAppCore::CancelMode(CZukaView* view) {
     if (!view) return;
     CViState& st = m_vi;
     if (m_state & kViStateCmdLineOpen) {

@@ -30,8 +30,8 @@ void ReportRecursion() {
 
 bool CZukaView::ViExpandMapping(BYTE key) {
     CViState& st = State();
-    CViKeyMap& map = theApp.m_viKeyMap;
-    if (theApp.m_state & kViStateCmdLineOpen) return false;
+    CViKeyMap& map = ZukaAppCore().m_viKeyMap;
+    if (ZukaAppCore().m_state & kViStateCmdLineOpen) return false;
     const bool digit = key >= '0' && key <= '9';
     if (digit && map.pendingKeys.empty()) return false;
     if (map.Count() == 0) return false;
@@ -57,7 +57,7 @@ bool CZukaView::ViExpandMapping(BYTE key) {
     FeedKeys(this, rhs);
     --st.m_mappingDepth;
     running.erase(lhs);
-    if (st.m_mappingDepth == 0 && !(theApp.m_state & kViStateRunningKeys)) {
+    if (st.m_mappingDepth == 0 && !(ZukaAppCore().m_state & kViStateRunningKeys)) {
         // The outermost expansion of typed keys: the next key starts afresh.
         if (st.m_mappingAborted) map.pendingKeys.clear();
         st.m_mappingAborted = false;

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/base/hooks.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/vi/mark_jump_dialog.h"
 #include "zuka/view/view.h"
 
@@ -52,7 +52,7 @@ void CZukaView::OnMarkCursor() {
     SetMark(static_cast<UINT>(MarkIndexOf(letter)));
     char text[128];
     std::snprintf(text, sizeof text, kMarkedFormat, letter);
-    theApp.SetStatusText(text);
+    ZukaAppCore().SetStatusText(text);
     InvalidateLeftMargin();
 }
 

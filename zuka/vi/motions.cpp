@@ -108,7 +108,7 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
                     if (++found == count) {
                         const TextPos hit{line, at};
                         const TextPos stop = command == 'f' ? hit : before;
-                        if (command == 't' && stop == m_cursor && count == 1 && theApp.m_vi.m_findRepeat) {
+                        if (command == 't' && stop == m_cursor && count == 1 && ZukaAppCore().m_vi.m_findRepeat) {
                             // ";" after "t" right before its target would move nowhere; it looks on for
                             // the next one. A typed "t" there stays where it is.
                             --found;
@@ -140,7 +140,7 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
             if (Matches(row.text + back, size))
                 if (++found == count) {
                     const TextPos stop = command == 'F' ? TextPos{line, back} : after;
-                    if (command == 'T' && stop == m_cursor && count == 1 && theApp.m_vi.m_findRepeat) {
+                    if (command == 'T' && stop == m_cursor && count == 1 && ZukaAppCore().m_vi.m_findRepeat) {
                         --found;
                     } else {
                         InvalidateCursor();
@@ -162,7 +162,7 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
 bool CZukaView::ViSectionBackward() {
     if (m_cursor.line == 0) return false;
     ClearSelection();
-    const UINT count = std::max<UINT>(theApp.m_viCount, 1);
+    const UINT count = std::max<UINT>(ZukaAppCore().m_viCount, 1);
     int line = m_cursor.line;
     UINT found = 0;
     while (line > 0) {
@@ -183,7 +183,7 @@ bool CZukaView::ViSectionForward() {
     const int last = LineCount(this) - 1;
     if (m_cursor.line >= last) return false;
     ClearSelection();
-    const UINT count = std::max<UINT>(theApp.m_viCount, 1);
+    const UINT count = std::max<UINT>(ZukaAppCore().m_viCount, 1);
     int line = m_cursor.line;
     UINT found = 0;
     while (line < last) {

@@ -6,8 +6,7 @@
 #include <string>
 
 #include "platform/ui/ime.h"
-#include "zuka/app/app.h"
-#include "zuka/app/main_frame.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
@@ -31,7 +30,7 @@ bool IsDigit(unsigned key) { return key >= '0' && key <= '9'; }
 
 // The pending-command display while a command waits.
 Ending Wait() {
-    ViStatusText() = theApp.m_cmdLineText;
+    ViStatusText() = ZukaAppCore().m_cmdLineText;
     if (ViOptions() & kViOptionVerbose) Show();
     return Ending::kWait;
 }
@@ -39,11 +38,11 @@ Ending Wait() {
 // Step 4: the register named after "@" runs as typed keys.
 void RunAtRegister(CZukaView* view, unsigned key) {
     PendingOp() = 0;
-    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
-    if (theApp.m_state & kViStateRunningAt) return Fail(view, kAtTwice);
+    ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
+    if (ZukaAppCore().m_state & kViStateRunningAt) return Fail(view, kAtTwice);
     if (IsLetter(key)) {
         const int index = (key | 0x20) - 'a' + 1;
-        State().m_viAtRegisterText = theApp.m_settings.yankText[index];
+        State().m_viAtRegisterText = ZukaAppCore().m_settings.yankText[index];
     } else if (key != '@') {
         return Fail(view, kAtWhat);
     }
@@ -51,7 +50,7 @@ void RunAtRegister(CZukaView* view, unsigned key) {
     if (!text.empty()) {
         // The register's keys are painted once, when they are all done.
         const CQueuedKeys queued;
-        theApp.m_state |= kViStateRunningAt;
+        ZukaAppCore().m_state |= kViStateRunningAt;
         const char* end = text.c_str() + text.size();
         for (State().m_viAtCursor = text.c_str(); State().m_viAtCursor && State().m_viAtCursor < end;) {
             const auto byte = static_cast<unsigned char>(*State().m_viAtCursor++);
@@ -59,7 +58,7 @@ void RunAtRegister(CZukaView* view, unsigned key) {
             if (State().m_closedView == view || State().m_mappingAborted) break;
         }
         State().m_viAtCursor = nullptr;
-        theApp.m_state &= ~kViStateRunningAt;
+        ZukaAppCore().m_state &= ~kViStateRunningAt;
         if (State().m_closedView == view) return;
     }
     ViStatusText().clear();
@@ -74,27 +73,23 @@ void RunAtRegister(CZukaView* view, unsigned key) {
 namespace {
 
 void ShowFrameStatus(const std::string& text) {
-    CMainFrame* frame = theApp.GetMainFrame();
-    if (!frame) return;
+    CShellServices& shell = ShellServices();
     // Most keys end with the text the bar already shows (a motion's empty one): drawing the bar again
     // for it would cost each key a synchronous paint of the status bar and change nothing.
-    if (frame->m_lastStatusText == text && frame->m_wndStatusBar.GetSafeHwnd() &&
-        frame->m_wndStatusBar.GetPaneText(0) == text)
-        return;
-    frame->SetStatusMessage(text.c_str());
+    if (shell.FrameStatusShows(text)) return;
+    shell.SetFrameStatusMessage(text.c_str());
 }
 
 }  // namespace
 
 void vi::Show() {
     CViState& st = State();
-    if (theApp.m_state & kViStateRunningKeys) {
+    if (ZukaAppCore().m_state & kViStateRunningKeys) {
         // Nothing is painted while a key string runs, so only the text its last key leaves is ever
         // seen: the pending-command texts of the keys before ("3", "d") are not drawn one by one.
         st.m_statusHeld = true;
         st.m_heldStatus = ViStatusText();
-        const CMainFrame* frame = theApp.GetMainFrame();
-        st.m_heldOver = frame ? frame->m_lastStatusText : std::string();
+        if (!ShellServices().GetFrameStatusText(&st.m_heldOver)) st.m_heldOver.clear();
         return;
     }
     ShowFrameStatus(ViStatusText());
@@ -105,8 +100,8 @@ void vi::ShowHeldStatus() {
     if (!st.m_statusHeld) return;
     st.m_statusHeld = false;
     // A message written since by another part (an ex command's) is the newer one and stays.
-    const CMainFrame* frame = theApp.GetMainFrame();
-    if (frame && frame->m_lastStatusText != st.m_heldOver) return;
+    std::string shown;
+    if (ShellServices().GetFrameStatusText(&shown) && shown != st.m_heldOver) return;
     ShowFrameStatus(st.m_heldStatus);
 }
 
@@ -114,12 +109,12 @@ void vi::FullReset() {
     MotionKey() = 0;
     PendingOp() = 0;
     State().m_curRegisterNumber = 0;
-    theApp.m_state &= ~kViStateAppendRegister;
-    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
-    theApp.m_viTypedDigits = 0;
-    theApp.ResetYankRegister();
-    theApp.m_cmdLineText.clear();
-    theApp.m_viKeyMap.pendingKeys.clear();
+    ZukaAppCore().m_state &= ~kViStateAppendRegister;
+    ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
+    ZukaAppCore().m_viTypedDigits = 0;
+    ZukaAppCore().ResetYankRegister();
+    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().m_viKeyMap.pendingKeys.clear();
     State().m_pendingLead = 0;
     State().m_countRefused = false;
 }
@@ -135,7 +130,7 @@ void vi::Fail(CZukaView* view, const char* message) {
 // ---- One key ---------------------------------------------------------------------------------------------
 
 void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int* failFlag) {
-    DWORD& appState = theApp.m_state;
+    DWORD& appState = ZukaAppCore().m_state;
     CViState& st = State();
     // 1. Outside command mode, a command line and a key string the key is typed.
     if (!(appState & (kViStateCommandMode | kViStateCmdLineOpen | kViStateRunningKeys))) {
@@ -154,14 +149,14 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
     if (appState & kViStateCmdLineOpen) {
         if (key == '\n')
             RunCommandLine(this);
-        else if (key == ':' && PendingOp() == ':' && theApp.m_cmdLineText == ":" && HasSelection() &&
+        else if (key == ':' && PendingOp() == ':' && ZukaAppCore().m_cmdLineText == ":" && HasSelection() &&
                  !m_bBoxSelection && !(appState & kViStateRunningKeys))
             InsertSelectionRange(this);
         else
-            theApp.CmdLineInsertChar(static_cast<char>(key));
+            ZukaAppCore().CmdLineInsertChar(static_cast<char>(key));
         if (st.m_closedView == this) return;
         UpdateImeWindow();
-        theApp.m_viKeyMap.pendingKeys.clear();
+        ZukaAppCore().m_viKeyMap.pendingKeys.clear();
         return;
     }
     // 6. Double-byte characters only as arguments.
@@ -169,30 +164,30 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
     const bool findPending = motion == 'f' || motion == 'F' || motion == 't' || motion == 'T';
     if (key > 0x7F && PendingOp() != 'r' && !findPending) return Fail(this, "illegal character.");
     Command cmd{this, static_cast<BYTE>(key), repeatCount, noAutoIndent, failFlag,
-                theApp.m_viCount ? theApp.m_viCount : 1, theApp.m_viFirstCount ? theApp.m_viFirstCount : 1};
+                ZukaAppCore().m_viCount ? ZukaAppCore().m_viCount : 1, ZukaAppCore().m_viFirstCount ? ZukaAppCore().m_viFirstCount : 1};
     // 7-14. A prefix or a command waits for this key.
     if (motion != 0) return FinishKey(cmd, MotionArgument(cmd));
     switch (PendingOp()) {
     case 'r': return FinishKey(cmd, ReplaceArgument(cmd));
     case 'Z':
         MotionKey() = PendingOp() = 0;
-        theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+        ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
         if (key == 'Z') {
-            theApp.m_cmdLineText.clear();
+            ZukaAppCore().m_cmdLineText.clear();
             if (ViOptions() & 0x40)
-                theApp.OnFileSaveAllExit();
-            else if (CMainFrame* frame = theApp.GetMainFrame())
-                frame->CloseAllWindows(FALSE);
+                ZukaAppCore().OnFileSaveAllExit();
+            else
+                ShellServices().FrameCloseAllWindows(FALSE);
         }
         return;
     case '"':
-        if (theApp.SelectYankRegister(static_cast<BYTE>(key))) {
+        if (ZukaAppCore().SelectYankRegister(static_cast<BYTE>(key))) {
             char text[64];
             std::snprintf(text, sizeof text, "yank buffer: '%c'", IsDigit(key) ? key : (key | 0x20));
             ViStatusText() = text;
             Show();
             MotionKey() = PendingOp() = 0;
-            theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+            ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
             return;
         }
         return Fail(this, nullptr);
@@ -219,12 +214,12 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         return Fail(this, nullptr);
     }
     // 16. The pending-command display.
-    theApp.m_cmdLineText.push_back(static_cast<char>(key));
+    ZukaAppCore().m_cmdLineText.push_back(static_cast<char>(key));
     // 17. Counts, in 64 bits: a number past the largest count is refused, never wrapped.
-    if ((key >= '1' && key <= '9') || (key == '0' && theApp.m_viTypedCount != 0)) {
-        const std::int64_t typed = static_cast<std::int64_t>(theApp.m_viTypedCount) * 10 + (key - '0');
-        const std::int64_t product = IsOperator(op) && theApp.m_viFirstCount
-                                         ? typed * static_cast<std::int64_t>(theApp.m_viFirstCount)
+    if ((key >= '1' && key <= '9') || (key == '0' && ZukaAppCore().m_viTypedCount != 0)) {
+        const std::int64_t typed = static_cast<std::int64_t>(ZukaAppCore().m_viTypedCount) * 10 + (key - '0');
+        const std::int64_t product = IsOperator(op) && ZukaAppCore().m_viFirstCount
+                                         ? typed * static_cast<std::int64_t>(ZukaAppCore().m_viFirstCount)
                                          : typed;
         if (typed > kViMaxCount || product > kViMaxCount || st.m_countRefused) {
             // The command is refused when it would run; until then its keys are taken and dropped.
@@ -232,21 +227,21 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
             Wait();
             return;
         }
-        theApp.m_viTypedCount = static_cast<unsigned>(typed);
-        ++theApp.m_viTypedDigits;
+        ZukaAppCore().m_viTypedCount = static_cast<unsigned>(typed);
+        ++ZukaAppCore().m_viTypedDigits;
         if (op == 'c' || op == 'd' || op == 'y') st.m_viOpCountText.push_back(static_cast<char>(key));
         if (!IsOperator(op)) {
-            theApp.m_viCount = theApp.m_viFirstCount = theApp.m_viTypedCount;
+            ZukaAppCore().m_viCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viTypedCount;
         } else {
-            theApp.m_viCount = static_cast<unsigned>(product);
-            if (!st.m_replaying && RecordsChange(op)) theApp.AppendRepeatKey(static_cast<BYTE>(key));
+            ZukaAppCore().m_viCount = static_cast<unsigned>(product);
+            if (!st.m_replaying && RecordsChange(op)) ZukaAppCore().AppendRepeatKey(static_cast<BYTE>(key));
         }
         Wait();
         return;
     }
     // 18. "z".
     if (key == 'z' && !IsOperator(op)) {
-        theApp.m_viTypedCount = 0;
+        ZukaAppCore().m_viTypedCount = 0;
         st.m_zLine = m_cursor.line;
         PendingOp() = 'z';
         Wait();
@@ -258,8 +253,8 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         st.m_countRefused = false;
         return Fail(this, kViBadCount);
     }
-    cmd.count = theApp.m_viCount ? theApp.m_viCount : 1;
-    cmd.firstCount = theApp.m_viFirstCount ? theApp.m_viFirstCount : 1;
+    cmd.count = ZukaAppCore().m_viCount ? ZukaAppCore().m_viCount : 1;
+    cmd.firstCount = ZukaAppCore().m_viFirstCount ? ZukaAppCore().m_viFirstCount : 1;
     st.m_viCmdCount = cmd.count;
     st.m_viCmdFirstCount = cmd.firstCount;
     // 20. ".".
@@ -275,10 +270,10 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
     st.m_recordStarted = false;
     if (!st.m_replaying) {
         if (IsOperator(op)) {
-            if (RecordsChange(op)) theApp.AppendRepeatKey(static_cast<BYTE>(key));
+            if (RecordsChange(op)) ZukaAppCore().AppendRepeatKey(static_cast<BYTE>(key));
         } else if (ViKeyClass(key) & kViClassChange) {
-            theApp.BeginRepeatRecord(static_cast<BYTE>(key));
-            st.m_viLastChangeCount = static_cast<int>(theApp.m_viFirstCount);
+            ZukaAppCore().BeginRepeatRecord(static_cast<BYTE>(key));
+            st.m_viLastChangeCount = static_cast<int>(ZukaAppCore().m_viFirstCount);
             st.m_recordStarted = true;
         }
     }
@@ -331,25 +326,25 @@ void vi::InsertSelectionRange(CZukaView* view) {
         std::snprintf(text, sizeof text, "%d", first + 1);
     else
         std::snprintf(text, sizeof text, "%d,%d", first + 1, last + 1);
-    theApp.CmdLineInsertText(text);
+    ZukaAppCore().CmdLineInsertText(text);
 }
 
 void vi::RunCommandLine(CZukaView* view) {
     CZukaView& v = *view;
     CViState& st = State();
     v.SetFocus();
-    theApp.m_state &= ~kViStateCmdLineOpen;
-    const std::string line = theApp.m_cmdLineText;
-    theApp.m_cmdLineText.clear();
-    theApp.ShowCmdLine("");
+    ZukaAppCore().m_state &= ~kViStateCmdLineOpen;
+    const std::string line = ZukaAppCore().m_cmdLineText;
+    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().ShowCmdLine("");
     if (PendingOp() == ':') {
         MotionKey() = PendingOp() = 0;
         if (v.m_hIMC && ImmGetOpenStatus(v.m_hIMC)) ImmSetOpenStatus(v.m_hIMC, FALSE);
         const std::string command = line.empty() ? std::string() : line.substr(1);
         if (st.m_recordHistory) {
-            theApp.m_settings.exCommandHistory.Add(command);
-            theApp.m_settings.SaveExCommandHistory();
-            theApp.m_historyIndex = -1;
+            ZukaAppCore().m_settings.exCommandHistory.Add(command);
+            ZukaAppCore().m_settings.SaveExCommandHistory();
+            ZukaAppCore().m_historyIndex = -1;
         }
         RunExLine(view, command);
         return;
@@ -358,7 +353,7 @@ void vi::RunCommandLine(CZukaView* view) {
     const std::size_t prompt = line.find_first_of("/?");
     const bool backward = prompt != std::string::npos && line[prompt] == '?';
     v.SetMark(0);
-    theApp.m_state &= ~kViStatePlainSearch;
+    ZukaAppCore().m_state &= ~kViStatePlainSearch;
     st.m_lastSearchBackward = backward ? 1 : 0;
     const int savedOffset = v.m_cursor.offset;
     if (!backward) {
@@ -370,33 +365,33 @@ void vi::RunCommandLine(CZukaView* view) {
     const std::string typed = prompt == std::string::npos ? std::string() : line.substr(prompt + 1);
     if (!typed.empty()) st.m_lastSearchPattern = typed;
     const std::string pattern = st.m_lastSearchPattern;
-    const BYTE findLoop = theApp.m_pOptions ? theApp.m_pOptions->findLoop : 0;
+    const BYTE findLoop = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->findLoop : 0;
     const DWORD mode = 0x50u | (1u << std::min<BYTE>(findLoop, 3));
     const int result = pattern.empty() ? 0 : v.SearchText(pattern.c_str(), backward, 1, mode, nullptr, nullptr, nullptr);
     if (result == 2) {
         if (IsOperator(PendingOp())) {
             // The record holds the pattern once and the Enter that ran it, so "." searches again.
-            if (!st.m_replaying && RecordsChange(PendingOp())) theApp.AppendRepeatText(typed + "\n");
+            if (!st.m_replaying && RecordsChange(PendingOp())) ZukaAppCore().AppendRepeatText(typed + "\n");
             st.m_lastSubstPattern = pattern;
             v.ApplyViOperator(false);
         } else {
             if (v.m_cursor.offset != 0 && v.m_cursor.offset == v.GetDisplayLineLengthNoEol(v.m_cursor.line)) v.MoveLeft(1, true);
-            theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
+            ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
             st.m_lastSubstPattern = pattern;
         }
     } else {
         if (result != -1) {
             ViBeep();
-            theApp.ShowCmdLine(kNotFound);
+            ZukaAppCore().ShowCmdLine(kNotFound);
         }
         v.m_cursor.offset = savedOffset;
     }
-    if (st.m_recordHistory && !pattern.empty()) theApp.m_settings.findHistory.Add(pattern);
+    if (st.m_recordHistory && !pattern.empty()) ZukaAppCore().m_settings.findHistory.Add(pattern);
     v.InvalidateCursor();
     MotionKey() = PendingOp() = 0;
-    theApp.m_state &= ~kViStateCmdLineOpen;
+    ZukaAppCore().m_state &= ~kViStateCmdLineOpen;
     if (result != 2 || !IsOperator(PendingOp())) {
-        theApp.m_viKeyMap.pendingKeys.clear();
+        ZukaAppCore().m_viKeyMap.pendingKeys.clear();
     }
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/ui/dc.h"
 #include "platform/ui/ime.h"
-#include "zuka/app/main_frame.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
@@ -31,13 +31,13 @@ CUndoManager* g_currentUndo = nullptr;
 
 std::string& vi::CurrentRegister() {
     std::string* reg = State().m_curRegister;
-    return reg ? *reg : theApp.m_settings.yankText[0];
+    return reg ? *reg : ZukaAppCore().m_settings.yankText[0];
 }
 
 void vi::SetRegisterKind(bool lineWise) {
     CViState& st = State();
     if (st.m_curRegister && !st.m_curRegisterKind) return;  // a short text has no kind
-    BYTE* kind = st.m_curRegisterKind ? st.m_curRegisterKind : &theApp.m_settings.yankLineWise[0];
+    BYTE* kind = st.m_curRegisterKind ? st.m_curRegisterKind : &ZukaAppCore().m_settings.yankLineWise[0];
     *kind = lineWise ? 1 : 0;
 }
 
@@ -51,10 +51,10 @@ TextPos vi::AfterLine(const CZukaView* view, int line) {
 void vi::RecordAndCloseIme(CZukaView* view) {
     if (!view->m_hIMC) return;
     if (ImmGetOpenStatus(view->m_hIMC)) {
-        theApp.m_state |= kViStateImeWasOpen;
+        ZukaAppCore().m_state |= kViStateImeWasOpen;
         ImmSetOpenStatus(view->m_hIMC, FALSE);
     } else {
-        theApp.m_state &= ~kViStateImeWasOpen;
+        ZukaAppCore().m_state &= ~kViStateImeWasOpen;
     }
 }
 
@@ -65,7 +65,7 @@ void vi::ReopenIme(CZukaView* view) {
 }
 
 bool vi::ViewAlive(const CZukaView* view) {
-    for (CZukaDoc* doc : theApp.Documents())
+    for (CZukaDoc* doc : ZukaAppCore().Documents())
         for (CViewObserver* observer : doc->GetViews())
             if (dynamic_cast<const CZukaView*>(observer) == view) return true;
     return false;
@@ -99,7 +99,7 @@ int vi::DeleteLines(CZukaView* view, DWORD count) {
         text.push_back('\n');
     }
     // Taken before the deletion, which in layout mode yanks on its own.
-    std::string reg = (theApp.m_state & kViStateAppendRegister) ? CurrentRegister() : std::string();
+    std::string reg = (ZukaAppCore().m_state & kViStateAppendRegister) ? CurrentRegister() : std::string();
     if (from < to) v.DeleteRange(from, to, 0, 0);
     reg += text;
     CurrentRegister() = std::move(reg);
@@ -115,7 +115,7 @@ int vi::DeleteLines(CZukaView* view, DWORD count) {
 
 // ---- The repeat record ---------------------------------------------------------------------------------
 
-void CZukaApp::BeginRepeatRecord(BYTE key) {
+void CZukaAppCore::BeginRepeatRecord(BYTE key) {
     CViState& st = m_vi;
     st.m_viPrevChangeKeys = std::move(st.m_viChangeKeys);
     st.m_viPrevChangeCount = st.m_viLastChangeCount;
@@ -124,9 +124,9 @@ void CZukaApp::BeginRepeatRecord(BYTE key) {
     st.m_viLastInsertText.clear();
 }
 
-void CZukaApp::AppendRepeatKey(BYTE key) { m_vi.m_viChangeKeys.push_back(static_cast<char>(key)); }
+void CZukaAppCore::AppendRepeatKey(BYTE key) { m_vi.m_viChangeKeys.push_back(static_cast<char>(key)); }
 
-void CZukaApp::AppendRepeatText(const std::string& text) { m_vi.m_viChangeKeys += text; }
+void CZukaAppCore::AppendRepeatText(const std::string& text) { m_vi.m_viChangeKeys += text; }
 
 void CZukaView::OnViRedo2() {
     CViState& st = State();
@@ -143,7 +143,7 @@ void CZukaView::OnUpdateViRedo2(CCmdUI* cmdUI) { cmdUI->Enable(!State().m_viPrev
 
 void CZukaView::ApplyViOperator(bool adjustColumn) {
     CViState& st = State();
-    const unsigned firstCount = theApp.m_viFirstCount;
+    const unsigned firstCount = ZukaAppCore().m_viFirstCount;
     const BYTE op = PendingOp();
     const BYTE motion = MotionKey();
     TextPos start{st.m_viOpStartLine, st.m_viOpStartOffset};
@@ -186,10 +186,10 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
         last = std::min(last, lastLine);
         char text[64];
         std::snprintf(text, sizeof text, ":%d,%d!", first + 1, last + 1);
-        theApp.BeginCmdLine(text);
+        ZukaAppCore().BeginCmdLine(text);
         MotionKey() = 0;
-        theApp.m_viTypedCount = 0;
-        theApp.m_cmdLineEdited = true;
+        ZukaAppCore().m_viTypedCount = 0;
+        ZukaAppCore().m_cmdLineEdited = true;
         PendingOp() = ':';
         return;
     }
@@ -231,7 +231,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
         }
         if (op == 'c') OpenUndoGroup();
         std::string kept;
-        const bool append = (theApp.m_state & kViStateAppendRegister) && op != 'v';
+        const bool append = (ZukaAppCore().m_state & kViStateAppendRegister) && op != 'v';
         if (op != 'v') {
             if (append) kept = CurrentRegister();
             CurrentRegister().clear();
@@ -386,11 +386,11 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     st.m_curRegisterNumber = 0;
     MotionKey() = 0;
     PendingOp() = 0;
-    theApp.m_state &= ~kViStateAppendRegister;
-    theApp.ResetYankRegister();
-    theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
-    theApp.m_viTypedDigits = 0;
-    theApp.m_cmdLineText.clear();
+    ZukaAppCore().m_state &= ~kViStateAppendRegister;
+    ZukaAppCore().ResetYankRegister();
+    ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
+    ZukaAppCore().m_viTypedDigits = 0;
+    ZukaAppCore().m_cmdLineText.clear();
     if (!ViStatusText().empty()) {
         Show();
         ViStatusText().clear();
@@ -398,7 +398,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
         Show();
     }
     g_searchWrapped = false;
-    theApp.m_viKeyMap.pendingKeys.clear();
+    ZukaAppCore().m_viKeyMap.pendingKeys.clear();
 }
 
 // ---- "." -----------------------------------------------------------------------------------------------
@@ -413,9 +413,9 @@ bool CZukaView::ViRepeatLastChange() {
     st.m_replaying = true;
     // The replay is one undo step, never merged with the insert before it (closed at the end).
     OpenUndoGroup();
-    const bool newCount = theApp.m_viTypedCount != 0;
-    if (!newCount) theApp.m_viFirstCount = static_cast<unsigned>(std::max(st.m_viLastChangeCount, 0));
-    theApp.m_viCount = theApp.m_viFirstCount;
+    const bool newCount = ZukaAppCore().m_viTypedCount != 0;
+    if (!newCount) ZukaAppCore().m_viFirstCount = static_cast<unsigned>(std::max(st.m_viLastChangeCount, 0));
+    ZukaAppCore().m_viCount = ZukaAppCore().m_viFirstCount;
     std::string keys = st.m_viChangeKeys;
     // A new count replaces the whole count of the change, also the digits typed after its operator
     // ("c4l" repeated by "2." changes two characters, not eight).
@@ -426,12 +426,12 @@ bool CZukaView::ViRepeatLastChange() {
     }
     // A new count replaces the recorded one for the repeats after this one too ("dw3.." deletes
     // seven words): the record loses the digits it replaced and takes the new count.
-    const int newRecordCount = static_cast<int>(theApp.m_viFirstCount);
+    const int newRecordCount = static_cast<int>(ZukaAppCore().m_viFirstCount);
     if (newCount) st.m_viChangeKeys = keys;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto key = static_cast<unsigned char>(keys[i]);
         // The register of the last put, a short text included (unnamed when it was the unnamed one).
-        if ((key == 'p' || key == 'P') && PendingOp() == 0) theApp.SelectYankRegisterNumber(st.m_lastPutRegister);
+        if ((key == 'p' || key == 'P') && PendingOp() == 0) ZukaAppCore().SelectYankRegisterNumber(st.m_lastPutRegister);
         int fail = 0;
         ViProcessKey(key, 1, 0, &fail);
         if (st.m_closedView == this || st.m_mappingAborted) break;
@@ -448,9 +448,9 @@ bool CZukaView::ViRepeatLastChange() {
     if (newCount) st.m_viLastChangeCount = newRecordCount;
     if (st.m_closedView == this) return true;
     if (st.m_moveLeftAfterReplay && m_cursor.offset > 0) MoveLeft(1, true);
-    theApp.m_viCount = 1;
+    ZukaAppCore().m_viCount = 1;
     if (m_hIMC) {
-        if (!(theApp.m_state & kViStateCommandMode)) RecordAndCloseIme(this);
+        if (!(ZukaAppCore().m_state & kViStateCommandMode)) RecordAndCloseIme(this);
         if (ImmGetOpenStatus(m_hIMC)) ImmSetOpenStatus(m_hIMC, FALSE);
     }
     CloseUndoGroup();
@@ -468,7 +468,7 @@ void CZukaView::SelectRange(const TextPos* a, const TextPos* b, bool cursorAtSta
     m_selEndLine = b->line;
     m_selEndOffset = b->offset;
     m_selEndColumn = OffsetToColumn(b->line, b->offset);
-    theApp.m_state &= ~kAppStateBoxSelect;
+    ZukaAppCore().m_state &= ~kAppStateBoxSelect;
     m_bBoxSelection = 0;
     m_cursor = cursorAtStart ? *a : *b;
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
@@ -483,7 +483,7 @@ void CZukaView::SelectRange(const TextPos* a, const TextPos* b, bool cursorAtSta
 
 bool CZukaView::SelectWordAtCursor() {
     ClearSelection();
-    theApp.m_state &= ~kAppStateBoxSelect;
+    ZukaAppCore().m_state &= ~kAppStateBoxSelect;
     int line = m_cursor.line, offset = m_cursor.offset, column = m_cursorColumn;
     if (ViCursorAtLineEnd()) {
         if (offset == 0 || FindPrevWord(line, offset, column, true) != 0) return false;
@@ -561,7 +561,7 @@ bool CZukaView::UndoStep(bool redo) {
         m_layoutGeneration = doc->m_generation;
         m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         UpdateDesiredColumn();
-        if (theApp.m_state & kViStateCommandMode) {
+        if (ZukaAppCore().m_state & kViStateCommandMode) {
             const int length = GetDisplayLineLengthNoEol(m_cursor.line);
             if (length > 0 && m_cursor.offset >= length) MoveLeft(1, true);
         }

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "zkutil/zkutil.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"
@@ -44,8 +44,8 @@ bool EndsWithLineBreak(const std::string& text) {
 // replaced text (the view's replacement yanks it in command mode).
 class CommandModeOff {
 public:
-    CommandModeOff() : m_was(theApp.m_state & kViStateCommandMode) { theApp.m_state &= ~kViStateCommandMode; }
-    ~CommandModeOff() { theApp.m_state |= m_was; }
+    CommandModeOff() : m_was(ZukaAppCore().m_state & kViStateCommandMode) { ZukaAppCore().m_state &= ~kViStateCommandMode; }
+    ~CommandModeOff() { ZukaAppCore().m_state |= m_was; }
 
 private:
     DWORD m_was;
@@ -76,8 +76,8 @@ bool JoinTakesBlank(int insSpace, bool upperDouble, bool lowerDouble) {
 }
 
 bool PutRegister(CZukaView& view, UINT count, bool after) {
-    const std::string* reg = theApp.m_vi.m_curRegister ? theApp.m_vi.m_curRegister : &theApp.m_settings.yankText[0];
-    const BYTE* kind = theApp.m_vi.m_curRegister ? theApp.m_vi.m_curRegisterKind : &theApp.m_settings.yankLineWise[0];
+    const std::string* reg = ZukaAppCore().m_vi.m_curRegister ? ZukaAppCore().m_vi.m_curRegister : &ZukaAppCore().m_settings.yankText[0];
+    const BYTE* kind = ZukaAppCore().m_vi.m_curRegister ? ZukaAppCore().m_vi.m_curRegisterKind : &ZukaAppCore().m_settings.yankLineWise[0];
     CZukaDoc* doc = view.GetDocument();
     if (!doc || reg->empty()) return true;
     if (count == 0) count = 1;
@@ -184,7 +184,7 @@ void CZukaView::JoinLines(UINT count) {
     if (lastLine > 0 && lines.GetLineText(lastLine).empty()) --lastLine;
     const int last = static_cast<int>(std::min<std::int64_t>(std::int64_t{first} + count - 1, lastLine));
     if (last <= first) return;
-    const int insSpace = theApp.m_pOptions ? theApp.m_pOptions->insSpace : 0;
+    const int insSpace = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->insSpace : 0;
     CommandModeOff off;
     ClearSelection();
     OpenUndoGroup();

@@ -1,7 +1,7 @@
 // The vi registers: the unnamed register and a-z over the settings' yank arrays (the one copy, saved at
 // exit), the file type's short texts as the registers 1-9 and 0, and the choice of the current register
 // that the next yank, delete or put uses.
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/view.h"
 
@@ -18,7 +18,7 @@ CTypeProp* ActiveType() {
 
 }  // namespace
 
-bool CZukaApp::SelectYankRegister(BYTE key) {
+bool CZukaAppCore::SelectYankRegister(BYTE key) {
     if (key >= 'a' && key <= 'z') {
         const int index = key - 'a' + 1;
         m_vi.m_curRegister = &m_settings.yankText[index];
@@ -44,7 +44,7 @@ bool CZukaApp::SelectYankRegister(BYTE key) {
     return false;
 }
 
-bool CZukaApp::SelectYankRegisterNumber(BYTE number) {
+bool CZukaAppCore::SelectYankRegisterNumber(BYTE number) {
     if (number == 0) {
         ResetYankRegister();
         return true;
@@ -55,14 +55,14 @@ bool CZukaApp::SelectYankRegisterNumber(BYTE number) {
     return false;
 }
 
-void CZukaApp::ResetYankRegister() {
+void CZukaAppCore::ResetYankRegister() {
     m_vi.m_curRegister = &m_settings.yankText[0];
     m_vi.m_curRegisterKind = &m_settings.yankLineWise[0];
     m_vi.m_curRegisterNumber = 0;
     m_state &= ~kViStateAppendRegister;
 }
 
-std::string* CZukaApp::GetCurrentYankRegister() {
+std::string* CZukaAppCore::GetCurrentYankRegister() {
     // Until the first command chooses one, the unnamed register is current.
     if (!m_vi.m_curRegister) ResetYankRegister();
     return m_vi.m_curRegister;

@@ -11,7 +11,7 @@ void ViBeep() {
     CViState& st = State();
     if (st.m_quiet) return;
     ++st.m_beepCount;
-    theApp.Beep();
+    ZukaAppCore().Beep();
 }
 
 std::string& ViStatusText() {
@@ -19,39 +19,39 @@ std::string& ViStatusText() {
     return text;
 }
 
-bool CZukaApp::ViProcessKey(CZukaView* view, UINT key, unsigned count, bool flag1, bool /*flag2*/) {
+bool CZukaAppCore::ViProcessKey(CZukaView* view, UINT key, unsigned count, bool flag1, bool /*flag2*/) {
     if (!view) return false;
     view->ViProcessKey(key, count, flag1 ? 1 : 0, nullptr);
     return true;
 }
 
-void CZukaApp::ExecuteViKeys(CZukaView* view, const std::string& keys, bool recordHistory) {
+void CZukaAppCore::ExecuteViKeys(CZukaView* view, const std::string& keys, bool recordHistory) {
     if (!view) return;
     m_vi.m_recordHistory = recordHistory;
     view->ExecuteViKeys(keys.c_str());
     m_vi.m_recordHistory = true;
 }
 
-void CZukaApp::EndViInsert(CZukaView* view) {
+void CZukaAppCore::EndViInsert(CZukaView* view) {
     if (view) view->EndViInsert();
 }
 
-void CZukaApp::ViBeep() { ::ViBeep(); }
+void CZukaAppCore::ViBeep() { ::ViBeep(); }
 
-void CZukaApp::SetViStatusMessage(const std::string& text) { ViStatusText() = text; }
+void CZukaAppCore::SetViStatusMessage(const std::string& text) { ViStatusText() = text; }
 
-bool CZukaApp::ViWaitsForCharacter() {
+bool CZukaAppCore::ViWaitsForCharacter() {
     const BYTE motion = MotionKey();
     return PendingOp() == 'r' || motion == 'f' || motion == 'F' || motion == 't' || motion == 'T';
 }
 
-bool CZukaApp::TakeViImeSwitchFlag() {
+bool CZukaAppCore::TakeViImeSwitchFlag() {
     const bool taken = m_vi.m_imeReopened;
     m_vi.m_imeReopened = false;
     return taken;
 }
 
-void CZukaApp::StartViInsertForIme(CZukaView* view) {
+void CZukaAppCore::StartViInsertForIme(CZukaView* view) {
     if (!view || !view->CanEdit()) return;
     BeginRepeatRecord('i');
     m_vi.m_viLastChangeCount = 0;
@@ -59,7 +59,7 @@ void CZukaApp::StartViInsertForIme(CZukaView* view) {
     FullReset();
 }
 
-std::string* CZukaApp::GetViInsertText() { return m_vi.m_viInsertStarted ? &m_vi.m_viLastInsertText : nullptr; }
+std::string* CZukaAppCore::GetViInsertText() { return m_vi.m_viInsertStarted ? &m_vi.m_viLastInsertText : nullptr; }
 
-char CZukaApp::GetPendingViCommand() { return static_cast<char>(PendingOp()); }
+char CZukaAppCore::GetPendingViCommand() { return static_cast<char>(PendingOp()); }
 

@@ -1,7 +1,7 @@
 // The view's vi commands: their rows, each handler acting on the view the command came to.
-#include "zuka/app/view_commands.h"
+#include "zuka/shell/view_commands.h"
 
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/view/view.h"
 
 namespace {
@@ -15,7 +15,7 @@ constexpr UINT kIdRedo = 57644;
 class CViViewCommands : public CViewCommandTarget {
 public:
     // interpreter area
-    void OnCancelMode() { theApp.CancelMode(m_view); }
+    void OnCancelMode() { ZukaAppCore().CancelMode(m_view); }
     void OnViRedo2() { m_view->OnViRedo2(); }
     void OnUpdateViRedo2(CCmdUI* cmdUI) { m_view->OnUpdateViRedo2(cmdUI); }
 

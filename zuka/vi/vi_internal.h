@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/base/types.h"
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/text/text_pos.h"
 
 class CZukaView;
@@ -45,11 +45,11 @@ struct Command {
 };
 
 // The application's vi fields.
-inline BYTE& PendingOp() { return reinterpret_cast<BYTE&>(theApp.m_viPendingOperator[0]); }
-inline BYTE& MotionKey() { return reinterpret_cast<BYTE&>(theApp.m_viPendingOperator[1]); }
-inline CViState& State() { return theApp.m_vi; }
-inline DWORD ViOptions() { return theApp.m_pOptions ? theApp.m_pOptions->viOptions : 0; }
-inline DWORD EditOptions() { return theApp.m_pOptions ? theApp.m_pOptions->editOptions : 0; }
+inline BYTE& PendingOp() { return reinterpret_cast<BYTE&>(ZukaAppCore().m_viPendingOperator[0]); }
+inline BYTE& MotionKey() { return reinterpret_cast<BYTE&>(ZukaAppCore().m_viPendingOperator[1]); }
+inline CViState& State() { return ZukaAppCore().m_vi; }
+inline DWORD ViOptions() { return ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->viOptions : 0; }
+inline DWORD EditOptions() { return ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->editOptions : 0; }
 inline bool IsOperator(BYTE op) {
     return op == 'c' || op == 'd' || op == 'y' || op == '<' || op == '>' || op == '!' || op == 'v';
 }
@@ -109,7 +109,7 @@ inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c
 inline bool IsLetter(unsigned key) { return (key >= 'a' && key <= 'z') || (key >= 'A' && key <= 'Z'); }
 
 // An ex command runs for each line of :g, which keeps its messages quiet.
-inline bool InsideGlobal() { return theApp.m_vi.m_quiet; }
+inline bool InsideGlobal() { return ZukaAppCore().m_vi.m_quiet; }
 // An ex command's message on the status bar.
 void ShowStatus(const std::string& text);
 

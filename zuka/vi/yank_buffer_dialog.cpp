@@ -1,6 +1,6 @@
 #include "zuka/vi/yank_buffer_dialog.h"
 
-#include "zuka/app/app.h"
+#include "zuka/shell/app_core.h"
 #include "zuka/view/view.h"
 
 namespace {
@@ -38,8 +38,8 @@ BOOL CYankBufferDlg::OnInitDialog() {
     for (int i = 0; i < kYankRegisterCount; ++i) {
         const char name[2] = {i == 0 ? '\0' : static_cast<char>('a' + i - 1), '\0'};
         const int row = list->InsertItem(i, name);
-        list->SetItemText(row, 1, theApp.m_settings.yankLineWise[static_cast<std::size_t>(i)] ? "l" : "c");
-        list->SetItemText(row, 2, YankBufferRowText(theApp.m_settings.yankText[static_cast<std::size_t>(i)]).c_str());
+        list->SetItemText(row, 1, ZukaAppCore().m_settings.yankLineWise[static_cast<std::size_t>(i)] ? "l" : "c");
+        list->SetItemText(row, 2, YankBufferRowText(ZukaAppCore().m_settings.yankText[static_cast<std::size_t>(i)]).c_str());
         list->SetItemData(row, static_cast<DWORD_PTR>(i));
     }
     GotoDlgCtrl(list);
@@ -63,11 +63,11 @@ void CYankBufferDlg::PutFocusedRow(bool before) {
     if (row < 0 || !m_view) return;
     const std::size_t index = static_cast<std::size_t>(list->GetItemData(row));
     if (index >= static_cast<std::size_t>(kYankRegisterCount)) return;
-    theApp.m_vi.m_curRegister = &theApp.m_settings.yankText[index];
-    theApp.m_vi.m_curRegisterKind = &theApp.m_settings.yankLineWise[index];
+    ZukaAppCore().m_vi.m_curRegister = &ZukaAppCore().m_settings.yankText[index];
+    ZukaAppCore().m_vi.m_curRegisterKind = &ZukaAppCore().m_settings.yankLineWise[index];
     if (before)
         m_view->PutBefore(1);
     else
         m_view->PutAfter(1);
-    theApp.ResetYankRegister();
+    ZukaAppCore().ResetYankRegister();
 }

@@ -1,0 +1,44 @@
+# The layering of the libraries below the application: vi, search and the outline know the application
+# only through zuka/shell (its state and its services), and zuka_app is the one library that links
+# them all. A library source of theirs (their test programs aside, which drive the whole application
+# through its harness) that includes a header of zuka/app fails the configuration, naming the file and
+# the line.
+function(zuka_check_layer_includes)
+    set(found "")
+    foreach(dir zuka/vi zuka/search zuka/outline)
+        file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${PROJECT_SOURCE_DIR}
+            ${PROJECT_SOURCE_DIR}/${dir}/*.h ${PROJECT_SOURCE_DIR}/${dir}/*.hpp
+            ${PROJECT_SOURCE_DIR}/${dir}/*.cpp ${PROJECT_SOURCE_DIR}/${dir}/*.cc ${PROJECT_SOURCE_DIR}/${dir}/*.cmake)
+        list(FILTER files EXCLUDE REGEX "(^|/)tests/")
+        list(APPEND sources ${files})
+    endforeach()
+    # The precompiled headers of the three libraries are read by every one of their files.
+    list(APPEND sources cmake/pch/lib_zuka_vi.h cmake/pch/lib_zuka_search.h cmake/pch/lib_zuka_outline.h)
+    set(include_regex "#[ \t]*include[ \t]*[\"<]zuka/app/[^\">\n]*[\">]")
+    foreach(file IN LISTS sources)
+        if(NOT EXISTS ${PROJECT_SOURCE_DIR}/${file})
+            continue()
+        endif()
+        file(READ ${PROJECT_SOURCE_DIR}/${file} rest)
+        set(line 1)
+        while(TRUE)
+            string(REGEX MATCH "${include_regex}" hit "${rest}")
+            if(hit STREQUAL "")
+                break()
+            endif()
+            string(FIND "${rest}" "${hit}" at)
+            string(SUBSTRING "${rest}" 0 ${at} before)
+            string(REGEX REPLACE "[^\n]" "" newlines "${before}")
+            string(LENGTH "${newlines}" count)
+            math(EXPR line "${line} + ${count}")
+            string(APPEND found "\n  ${file}:${line}: ${hit}")
+            string(LENGTH "${hit}" length)
+            math(EXPR after "${at} + ${length}")
+            string(SUBSTRING "${rest}" ${after} -1 rest)
+        endwhile()
+    endforeach()
+    if(found)
+        message(FATAL_ERROR "A library source below the application includes a header of zuka/app; vi, search "
+            "and the outline reach the application through zuka/shell (app_core.h, shell_services.h):${found}")
+    endif()
+endfunction()
