@@ -101,7 +101,7 @@ public:
     void SetMarkBits(std::uint16_t bits)
     {
         m_bits = (m_bits & ~(std::uint64_t{0x1FF} << kMarkShift)) | std::uint64_t{bits & 0xFFu} << kMarkShift |
-                 std::uint64_t{bits >> 15} << 63;
+                 static_cast<std::uint64_t>(bits >> 15) << 63;
     }
 
     // Bytes in front of a text of this length that hold the length.
