@@ -178,9 +178,9 @@ private:
 };
 
 // A record the indexed line list can no longer vouch for: no text, or a text without the zero byte
-// that follows every line in the blocks.
+// that follows every line in the blocks. The address is looked at before the length in front of it.
 bool IsBadRecord(const CLineRecord* record) {
-    if (!record) return true;
+    if (!record || !record->Data()) return true;
     const std::string_view text = record->Text();
     return !text.data() || text.data()[text.size()] != '\0';
 }

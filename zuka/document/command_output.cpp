@@ -203,7 +203,7 @@ void BuildLines(std::string_view text, std::string_view lineEnd, OutputPiece& ou
          ++p)
         ++breaks;
     lines->ReserveLines(breaks + 2);
-    lines->ReserveText(text.size() + (breaks + 1) * (lineEnd.size() + 1) + 16);
+    lines->ReserveText(CLineList::TextRoom(text.size() + (breaks + 1) * lineEnd.size(), breaks + 1) + 16);
     std::string joined;
     const char* const begin = text.data();
     const std::size_t size = text.size();

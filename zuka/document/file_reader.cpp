@@ -468,9 +468,9 @@ bool CFileLineReader::ReadLinesUnguarded(CLineList& target, int maxLines, std::u
 std::uint64_t ReadMemoryCost(std::int64_t size, std::uint64_t lines)
 {
     const std::uint64_t bytes = size > 0 ? static_cast<std::uint64_t>(size) : 0;
-    // The text once (its first block reserved with 4 KiB to spare), a zero byte after each line, the
-    // records reserved for the lines, and the buffer the file is read through.
-    return bytes + 4096 + lines + LinesToReserve(lines) * sizeof(CLineRecord) +
+    // The text once (its first block reserved with 4 KiB to spare) with each line's length prefix and
+    // zero byte, the records reserved for the lines, and the buffer the file is read through.
+    return CLineList::TextRoom(bytes, lines) + 4096 + LinesToReserve(lines) * sizeof(CLineRecord) +
            std::min<std::uint64_t>(bytes, kChunkBytes);
 }
 
@@ -637,9 +637,10 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         // Room for the whole text in one block, a delayed read too: its pages are taken only as lines
         // are written into them, so what is reserved costs nothing until it is read, whereas blocks
         // grown along the read would leave the unused end of each one taken. No code decodes into
-        // more bytes than the file holds; each line adds its zero byte.
-        const std::uint64_t zeroBytes = std::min<std::uint64_t>(expectedLines, static_cast<std::uint64_t>(size));
-        const std::size_t textBytes = static_cast<std::size_t>(static_cast<std::uint64_t>(size) + zeroBytes) + 4096;
+        // more bytes than the file holds; each line adds its length prefix and zero byte.
+        const std::uint64_t lineCount = std::min<std::uint64_t>(expectedLines, static_cast<std::uint64_t>(size));
+        const std::size_t textBytes =
+            CLineList::TextRoom(static_cast<std::size_t>(size), static_cast<std::size_t>(lineCount)) + 4096;
         NoteAllocation(textBytes);
         target.ReserveText(textBytes);
         if (!reader->ReadLines(target, delay ? kDelayedFirstLines : -1, &state.m_lineEnd)) {

@@ -52,8 +52,8 @@ struct FileReadSettings {
 // MemAvailable of /proc/meminfo in bytes; 0 when the system does not say.
 std::uint64_t AvailableMemory();
 
-// What reading a file of `size` bytes in about `lines` lines takes: its text, a record and a zero byte
-// per line (the records reserved with a tenth to spare) and the read buffer.
+// What reading a file of `size` bytes in about `lines` lines takes: its text, a record, a length prefix
+// and a zero byte per line (the records reserved with a tenth to spare) and the read buffer.
 std::uint64_t ReadMemoryCost(std::int64_t size, std::uint64_t lines);
 
 // Where a read goes on: the open file, the next offset, its code and the line split's state. It owns its

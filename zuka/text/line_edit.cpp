@@ -160,14 +160,14 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
     if (scan.breaks == 0) {
         CLineRecord& record = m_lines[line];
         StoreText(record, current.substr(0, offset), text, current.substr(offset), record.NewlineLength());
-        record.m_state = kLexNotComputed;
+        record.SetState(kLexNotComputed);
         end = {start.line, start.offset + static_cast<int>(text.size())};
     } else {
         // A large text's lines go into one block made for them all, on huge pages, rather than into
         // blocks that grow a step at a time and fault in page by page.
         constexpr std::size_t kLargeInsert = std::size_t{1} << 20;
         if (text.size() >= kLargeInsert)
-            ReserveText(text.size() + scan.breaks * (newline.size() + 1) + current.size() + 1);
+            ReserveText(TextRoom(text.size() + scan.breaks * newline.size() + current.size(), scan.breaks + 1));
         // One insertion of all new records, then each filled: the current record ends up after them and
         // keeps its own line end and mark bits.
         m_lines.insert(line, scan.breaks, MakeRecord({}, 0));
@@ -185,7 +185,7 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
         CLineRecord& record = m_lines[index];
         if (offset != 0 || !lastRun.empty())
             StoreText(record, lastRun, current.substr(offset), {}, record.NewlineLength());
-        record.m_state = kLexNotComputed;
+        record.SetState(kLexNotComputed);
         end = {static_cast<int>(index), static_cast<int>(lastRun.size())};
     }
     *pos = end;
@@ -268,7 +268,8 @@ bool CLineList::InsertLines(TextPos* pos, CLineList& source)
     source.m_blocks.clear();
     m_liveBytes += source.m_liveBytes;
     m_garbageBytes += source.m_garbageBytes;
-    source.m_liveBytes = source.m_garbageBytes = 0;
+    m_prefixBytes += source.m_prefixBytes;
+    source.m_liveBytes = source.m_garbageBytes = source.m_prefixBytes = 0;
 
     m_lines.insert(line, n - 1, MakeRecord({}, 0));
     StoreText(m_lines[line], current.substr(0, offset), firstRun, newline, static_cast<int>(newline.size()));
@@ -276,14 +277,14 @@ bool CLineList::InsertLines(TextPos* pos, CLineList& source)
     for (std::size_t i = 1; i + 1 < n; ++i) {
         CLineRecord& record = m_lines[line + i];
         record = source.m_lines[i];
-        record.m_state = kLexNotComputed;
-        record.m_markBits = 0;
+        record.SetState(kLexNotComputed);
+        record.SetMarkBits(0);
     }
     // The current record ends up after the new ones and keeps its own line end and mark bits.
     CLineRecord& survivor = m_lines[line + n - 1];
     if (offset != 0 || !lastRun.empty())
         StoreText(survivor, lastRun, current.substr(offset), {}, survivor.NewlineLength());
-    survivor.m_state = kLexNotComputed;
+    survivor.SetState(kLexNotComputed);
     Release(source.m_lines[n - 1]);
     GapArray<CLineRecord>().swap(source.m_lines);
     source.Reset();
@@ -337,7 +338,7 @@ bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
         if (removed != nullptr)
             removed->assign(text.substr(sOffset, eOffset - sOffset));
         StoreText(record, text.substr(0, sOffset), text.substr(eOffset), {}, record.NewlineLength());
-        record.m_state = kLexNotComputed;
+        record.SetState(kLexNotComputed);
     } else {
         const std::string_view head = m_lines[sLine].Text();
         const std::string_view tail = m_lines[eLine].Text();
@@ -363,7 +364,7 @@ bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
         CLineRecord& survivor = m_lines[eLine];
         if (sOffset != 0 || eOffset != 0)
             StoreText(survivor, head.substr(0, sOffset), tail.substr(eOffset), {}, survivor.NewlineLength());
-        survivor.m_state = kLexNotComputed;
+        survivor.SetState(kLexNotComputed);
         for (std::size_t i = sLine; i < eLine; ++i)
             Release(m_lines[i]);
         m_lines.erase(sLine, eLine);

@@ -15,8 +15,29 @@ thread_local std::uint16_t g_lastLineMarks = 0;
 
 namespace {
 
-// The bytes of every empty line in the list: distinct from g_emptyLine, which stands for "no such line".
-constexpr char kEmptyText[1] = {};
+// The bytes of every empty line in the list, behind their length prefix 0: distinct from g_emptyLine,
+// which stands for "no such line".
+constexpr char kEmptyStorage[2] = {};
+constexpr const char* kEmptyText = kEmptyStorage + 1;
+
+// Writes the length prefix of `n` bytes of a text of `length` bytes at `at` and returns where the text
+// goes.
+char* WritePrefix(char* at, std::size_t length, std::size_t n)
+{
+    if (n == 1) {
+        *at = static_cast<char>(length);
+        return at + 1;
+    }
+    // The lowest 7 bits sit next to the text; each byte with more before it carries 0x80.
+    for (std::size_t i = 0; i < n; ++i) {
+        auto byte = static_cast<unsigned char>(length & 0x7F);
+        length >>= 7;
+        if (i + 1 < n)
+            byte |= 0x80;
+        at[n - 1 - i] = static_cast<char>(byte);
+    }
+    return at + n;
+}
 
 // Blocks grow with the text so that a large document has few of them, but stay small enough that the
 // unused end of the last one costs little.
@@ -86,16 +107,27 @@ void CLineList::BlockFree::operator()(char* p) const
 // taken with the first byte written there, and is better filled than left unused.
 CLineList::BlockBytes CLineList::NewBlockBytes(std::size_t& size)
 {
-    if (size < kHugePageBytes)
-        return BlockBytes(static_cast<char*>(::operator new[](size)), BlockFree{false});
-    size = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    void* p = ::operator new[](size, std::align_val_t{kHugePageBytes});
-    (void)madvise(p, size, MADV_HUGEPAGE);
-    return BlockBytes(static_cast<char*>(p), BlockFree{true});
+    const bool huge = size >= kHugePageBytes;
+    void* p;
+    if (!huge) {
+        p = ::operator new[](size);
+    } else {
+        size = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
+        p = ::operator new[](size, std::align_val_t{kHugePageBytes});
+        (void)madvise(p, size, MADV_HUGEPAGE);
+    }
+    BlockBytes block(static_cast<char*>(p), BlockFree{huge});
+    // A record holds 48 bits of address: a block the system placed above that could not be named
+    // (no system gives such addresses unasked), so it counts as memory that is not there.
+    if ((reinterpret_cast<std::uintptr_t>(block.get()) + size) >> 48 != 0)
+        throw std::bad_alloc();
+    return block;
 }
 
-char* CLineList::Allocate(std::size_t bytesWithZero)
+char* CLineList::Allocate(std::size_t length)
 {
+    const std::size_t prefix = CLineRecord::PrefixBytes(length);
+    const std::size_t bytesWithZero = prefix + length + 1;
     if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < bytesWithZero) {
         std::size_t size = std::max(std::clamp(m_liveBytes / 8, kMinBlockBytes, kMaxBlockBytes), bytesWithZero);
         BlockBytes bytes = NewBlockBytes(size);
@@ -105,7 +137,8 @@ char* CLineList::Allocate(std::size_t bytesWithZero)
     char* p = block.bytes.get() + block.used;
     block.used += bytesWithZero;
     m_liveBytes += bytesWithZero;
-    return p;
+    m_prefixBytes += prefix;
+    return WritePrefix(p, length, prefix);
 }
 
 void CLineList::Release(const CLineRecord& record)
@@ -113,25 +146,22 @@ void CLineList::Release(const CLineRecord& record)
     const std::size_t length = record.Length();
     if (length == 0)
         return;
-    m_liveBytes -= length + 1;
-    m_garbageBytes += length + 1;
+    const std::size_t prefix = CLineRecord::PrefixBytes(length);
+    m_liveBytes -= prefix + length + 1;
+    m_garbageBytes += prefix + length + 1;
+    m_prefixBytes -= prefix;
 }
 
 CLineRecord CLineList::MakeRecord(std::string_view text, int newlineLength)
 {
-    CLineRecord record;
-    record.m_text = kEmptyText;
-    record.m_lengthAndNewline = 0;
-    record.m_state = kLexNotComputed;
-    record.m_markBits = 0;
+    const char* data = kEmptyText;
     if (!text.empty()) {
-        char* p = Allocate(text.size() + 1);
+        char* p = Allocate(text.size());
         std::memcpy(p, text.data(), text.size());
         p[text.size()] = '\0';
-        record.m_text = p;
+        data = p;
     }
-    record.m_lengthAndNewline = static_cast<std::uint32_t>(text.size() << 2) | static_cast<std::uint32_t>(newlineLength);
-    return record;
+    return CLineRecord::Fresh(data, newlineLength);
 }
 
 void CLineList::StoreText(CLineRecord& record, std::string_view prefix, std::string_view middle,
@@ -143,7 +173,7 @@ void CLineList::StoreText(CLineRecord& record, std::string_view prefix, std::str
     if (length > 0) {
         // The pieces may lie in this list's blocks (even in the record's own bytes): fresh bytes never
         // overlap them, and nothing is reclaimed before the edit is over.
-        char* p = Allocate(length + 1);
+        char* p = Allocate(length);
         text = p;
         for (const std::string_view piece : {prefix, middle, suffix}) {
             if (!piece.empty())
@@ -153,8 +183,7 @@ void CLineList::StoreText(CLineRecord& record, std::string_view prefix, std::str
         *p = '\0';
     }
     Release(record);
-    record.m_text = text;
-    record.m_lengthAndNewline = static_cast<std::uint32_t>(length << 2) | static_cast<std::uint32_t>(newlineLength);
+    record.SetText(text, newlineLength);
 }
 
 void CLineList::CompactIfWasteful()
@@ -170,10 +199,12 @@ void CLineList::CompactIfWasteful()
             const std::size_t length = record.Length();
             if (length == 0)
                 continue;
+            const std::size_t prefix = CLineRecord::PrefixBytes(length);
             char* p = fresh.bytes.get() + fresh.used;
-            std::memcpy(p, record.m_text, length + 1);
-            record.m_text = p;
-            fresh.used += length + 1;
+            std::memcpy(p, record.Data() - prefix, prefix + length + 1);
+            record.SetTextBits(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p + prefix)) |
+                               (record.TextBits() & ~CLineRecord::kAddressMask));
+            fresh.used += prefix + length + 1;
         }
         blocks.push_back(std::move(fresh));
     }
@@ -187,6 +218,7 @@ void CLineList::RemoveAll()
     m_blocks.clear();
     m_liveBytes = 0;
     m_garbageBytes = 0;
+    m_prefixBytes = 0;
 }
 
 void CLineList::Reset()
@@ -243,6 +275,7 @@ void CLineList::TakeLinesFrom(CLineList& source)
     m_blocks.swap(source.m_blocks);
     std::swap(m_liveBytes, source.m_liveBytes);
     std::swap(m_garbageBytes, source.m_garbageBytes);
+    std::swap(m_prefixBytes, source.m_prefixBytes);
     source.Reset();
     if (m_lines.empty())
         m_lines.push_back(MakeRecord({}, 0));
@@ -304,12 +337,12 @@ bool CLineList::FindMarkOnLine(int line, int* markIndex, int* offset) const
 void CLineList::AndMarkBits(std::uint16_t mask)
 {
     for (CLineRecord& record : m_lines)
-        record.m_markBits &= mask;
+        record.SetMarkBits(static_cast<std::uint16_t>(record.GetMarkBits() & mask));
 }
 
 TextStorageStats CLineList::GetStorageStats() const
 {
-    TextStorageStats stats{m_liveBytes, m_garbageBytes, m_blocks.size(), 0};
+    TextStorageStats stats{m_liveBytes - m_prefixBytes, m_garbageBytes, m_blocks.size(), 0};
     for (const Block& block : m_blocks)
         stats.blockBytes += block.size;
     return stats;

@@ -1,8 +1,8 @@
 // The text of one document: an ordered list of Shift-JIS lines, each holding its own line end, with
 // the 27 vi marks, the lexical state at each line start and per-line mark bits.
 //
-// Storage: the lines' bytes live in large append-only blocks, each line followed by a zero byte; a line
-// record is 16 bytes (its bytes, length with line-end length, state, mark bits) and the records sit in
+// Storage: the lines' bytes live in large append-only blocks, each line preceded by its length and
+// followed by a zero byte; a line record is 8 bytes (see CLineRecord) and the records sit in
 // one gap array, so a line number is an index and a line inserted or removed next to the last edit
 // moves no other records. Changing a line writes its new bytes at the end of the blocks; the old bytes
 // become garbage, which an edit compacts away once there is much of it.
@@ -51,29 +51,98 @@ extern thread_local std::uint16_t g_lastLineMarks;
 // Just past the last byte of `text` that is neither CR nor LF (text.data() when there is none).
 const char* EndWithoutNewline(std::string_view text);
 
+// A line record is 8 bytes: the address of the line's bytes in the blocks (48 bits, all a user-space
+// address takes), its line-end length, its state and its mark bits. The length is not in the record:
+// it is written in front of the bytes in the block, 7 bits a byte from the lowest group backwards, each
+// byte but the first one written carrying 0x80 (one byte for a line below 128 bytes), so that a large
+// file's records take half of what a record with its own length field would.
+//
+// Of the state the record keeps the bits that carry from one line start to the next
+// (kLexLineStartBits) and kLexNotComputed, the only ones the state scan stores; of the mark bits the
+// low 8 and the highest (the one that comparing leaves alone), where all of them lie.
 class CLineRecord {
 public:
     // The line's bytes with its line end; data()[size()] is a readable zero.
-    std::string_view Text() const { return {m_text, Length()}; }
-    std::string_view TextWithoutNewline() const { return {m_text, Length() - NewlineLength()}; }
-    std::size_t Length() const { return m_lengthAndNewline >> 2; }
+    std::string_view Text() const { return {Data(), Length()}; }
+    std::string_view TextWithoutNewline() const { return {Data(), Length() - static_cast<std::size_t>(NewlineLength())}; }
+    // Where the bytes lie, without reading anything there.
+    const char* Data() const
+    {
+        return reinterpret_cast<const char*>(static_cast<std::uintptr_t>(m_bits & kAddressMask));
+    }
+    std::size_t Length() const
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(Data()) - 1;
+        std::size_t length = *p & 0x7F;
+        for (unsigned shift = 7; *p & 0x80; shift += 7) {
+            --p;
+            length |= static_cast<std::size_t>(*p & 0x7F) << shift;
+        }
+        return length;
+    }
     // 0-3: how many of the last bytes are the line end.
-    int NewlineLength() const { return static_cast<int>(m_lengthAndNewline & 3); }
+    int NewlineLength() const { return static_cast<int>((m_bits >> kNewlineShift) & 3); }
 
-    std::uint16_t GetState() const { return m_state; }
-    void SetState(std::uint16_t state) { m_state = state; }
-    std::uint16_t GetMarkBits() const { return m_markBits; }
-    void SetMarkBits(std::uint16_t bits) { m_markBits = bits; }
+    std::uint16_t GetState() const
+    {
+        const unsigned s = static_cast<unsigned>(m_bits >> kStateShift) & 0x1F;
+        return static_cast<std::uint16_t>((s & 1) << 3 | (s & 0x1E) << 11);
+    }
+    void SetState(std::uint16_t state)
+    {
+        const unsigned s = (state >> 3 & 1) | (state >> 11 & 0x1E);
+        m_bits = (m_bits & ~(std::uint64_t{0x1F} << kStateShift)) | std::uint64_t{s} << kStateShift;
+    }
+    // Mark bits 0-7 lie at bits 55-62 of the record, mark bit 15 at bit 63.
+    std::uint16_t GetMarkBits() const
+    {
+        return static_cast<std::uint16_t>(((m_bits >> kMarkShift) & 0xFF) | (m_bits >> 63) << 15);
+    }
+    void SetMarkBits(std::uint16_t bits)
+    {
+        m_bits = (m_bits & ~(std::uint64_t{0x1FF} << kMarkShift)) | std::uint64_t{bits & 0xFFu} << kMarkShift |
+                 static_cast<std::uint64_t>(bits >> 15) << 63;
+    }
+
+    // Bytes in front of a text of this length that hold the length.
+    static std::size_t PrefixBytes(std::size_t length)
+    {
+        std::size_t n = 1;
+        while (length >= 0x80) {
+            length >>= 7;
+            ++n;
+        }
+        return n;
+    }
 
 private:
     friend class CLineList;
+    static constexpr std::uint64_t kAddressMask = (std::uint64_t{1} << 48) - 1;
+    static constexpr int kNewlineShift = 48;
+    static constexpr int kStateShift = 50;
+    static constexpr int kMarkShift = 55;
+    // The text and its line end: what moves when lines are reordered.
+    static constexpr std::uint64_t kTextMask = kAddressMask | std::uint64_t{3} << kNewlineShift;
 
-    const char* m_text;
-    std::uint32_t m_lengthAndNewline;  // length << 2 | line-end length
-    std::uint16_t m_state;
-    std::uint16_t m_markBits;
+    std::uint64_t TextBits() const { return m_bits & kTextMask; }
+    void SetTextBits(std::uint64_t bits) { m_bits = (m_bits & ~kTextMask) | (bits & kTextMask); }
+    static std::uint64_t TextBitsOf(const char* data, int newlineLength)
+    {
+        return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(data)) |
+               static_cast<std::uint64_t>(newlineLength) << kNewlineShift;
+    }
+    void SetText(const char* data, int newlineLength) { SetTextBits(TextBitsOf(data, newlineLength)); }
+    // A new line's record: state not computed, no mark bits.
+    static CLineRecord Fresh(const char* data, int newlineLength)
+    {
+        CLineRecord record;
+        record.m_bits = TextBitsOf(data, newlineLength) | std::uint64_t{0x10} << kStateShift;
+        return record;
+    }
+
+    std::uint64_t m_bits;
 };
-static_assert(sizeof(CLineRecord) <= 16);
+static_assert(sizeof(CLineRecord) == 8 && sizeof(void*) == 8);
 
 // What a recording left shift removed from each line that an undo cannot infer: the lines in ascending
 // order with their amounts (1-127 blanks, kShiftAmountTab for a tab, 0 for nothing).
@@ -93,7 +162,7 @@ struct LineBlock {
 
 // Counts of the text blocks, for tests and benchmarks.
 struct TextStorageStats {
-    std::size_t liveBytes = 0;     // bytes of the lines, zero bytes included
+    std::size_t liveBytes = 0;     // bytes of the lines, zero bytes included (not their length prefixes)
     std::size_t garbageBytes = 0;  // bytes of replaced lines not yet reclaimed
     std::size_t blockCount = 0;
     std::size_t blockBytes = 0;    // allocated for blocks, used or not
@@ -102,8 +171,11 @@ struct TextStorageStats {
 class CLineList {
 public:
     static constexpr int kMarkCount = 27;  // 0 the previous context, 1-26 the marks a-z
-    // A line is at most this long; the record keeps its length in 30 bits.
+    // A line is at most this long.
     static constexpr std::size_t kMaxLineBytes = (std::size_t{1} << 30) - 1;
+    // Room in the blocks for `lines` lines of `bytes` bytes in all: each line's length prefix (one byte,
+    // one more for each 7 bits past the first 7, so at most one per 64 bytes beyond the first) and zero byte.
+    static std::size_t TextRoom(std::size_t bytes, std::size_t lines) { return bytes + bytes / 64 + 2 * lines + 8; }
 
     CLineList();
     ~CLineList();
@@ -260,7 +332,9 @@ private:
     const CTextTypeRules* Rules() const;
     void Changed();
     CLineRecord MakeRecord(std::string_view text, int newlineLength);
-    char* Allocate(std::size_t bytesWithZero);
+    // Room for a line of this length with its prefix and zero byte; the prefix is written, the text
+    // goes at the pointer returned.
+    char* Allocate(std::size_t length);
     // Writes prefix + middle + suffix as the record's new text and lets its old bytes go.
     void StoreText(CLineRecord& record, std::string_view prefix, std::string_view middle, std::string_view suffix,
                    int newlineLength);
@@ -274,8 +348,9 @@ private:
 
     GapArray<CLineRecord> m_lines;
     std::vector<Block> m_blocks;
-    std::size_t m_liveBytes = 0;
+    std::size_t m_liveBytes = 0;     // stored bytes of the lines, prefixes and zero bytes included
     std::size_t m_garbageBytes = 0;
+    std::size_t m_prefixBytes = 0;   // the length prefixes within m_liveBytes
     std::mutex m_lock;
     TextPos m_marks[kMarkCount];
     CLineListOwner* m_owner = nullptr;

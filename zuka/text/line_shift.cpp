@@ -180,16 +180,13 @@ bool CLineList::PermuteLines(int first, int last, std::span<const std::uint32_t>
     if (!IsPermutation(table, base, count))
         return false;
     // Only the texts move (a line end belongs to its text); states and mark bits keep their places.
-    std::vector<std::pair<const char*, std::uint32_t>> texts(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const CLineRecord& rec = m_lines[base + i];
-        texts[i] = {rec.m_text, rec.m_lengthAndNewline};
-    }
+    std::vector<std::uint64_t> texts(count);
+    for (std::size_t i = 0; i < count; ++i)
+        texts[i] = m_lines[base + i].TextBits();
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t target = inverse ? table[i] : base + i;
         const std::size_t source = inverse ? i : table[i] - base;
-        m_lines[target].m_text = texts[source].first;
-        m_lines[target].m_lengthAndNewline = texts[source].second;
+        m_lines[target].SetTextBits(texts[source]);
     }
     Changed();
     return true;
@@ -220,8 +217,9 @@ void CLineList::ReverseLines(int first, int last)
     for (int a = first, b = last; a < b; ++a, --b) {
         CLineRecord& x = m_lines[static_cast<std::size_t>(a)];
         CLineRecord& y = m_lines[static_cast<std::size_t>(b)];
-        std::swap(x.m_text, y.m_text);
-        std::swap(x.m_lengthAndNewline, y.m_lengthAndNewline);
+        const std::uint64_t text = x.TextBits();
+        x.SetTextBits(y.TextBits());
+        y.SetTextBits(text);
     }
     Changed();
 }

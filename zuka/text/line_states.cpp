@@ -44,21 +44,21 @@ int CLineList::UpdateLineStates(int fromLine)
     std::uint32_t state = 0;
     if (fromLine > 0) {
         line = fromLine - 1;
-        while (line > 0 && m_lines[static_cast<std::size_t>(line)].m_state == kLexNotComputed)
+        while (line > 0 && m_lines[static_cast<std::size_t>(line)].GetState() == kLexNotComputed)
             --line;
-        state = m_lines[static_cast<std::size_t>(line)].m_state;
+        state = m_lines[static_cast<std::size_t>(line)].GetState();
         if (state == kLexNotComputed)
             state = 0;
     }
-    m_lines[static_cast<std::size_t>(line)].m_state = static_cast<std::uint16_t>(state);
+    m_lines[static_cast<std::size_t>(line)].SetState(static_cast<std::uint16_t>(state));
     for (;;) {
         state = LexLineEndState(*rules, state, m_lines[static_cast<std::size_t>(line)].Text());
         if (line + 1 >= count)
             return line;
         CLineRecord& next = m_lines[static_cast<std::size_t>(line) + 1];
         ++line;
-        if (next.m_state == state)
+        if (next.GetState() == state)
             return line;
-        next.m_state = static_cast<std::uint16_t>(state);
+        next.SetState(static_cast<std::uint16_t>(state));
     }
 }

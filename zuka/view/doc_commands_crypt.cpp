@@ -264,10 +264,11 @@ void CZukaView::OnEncryptText() {
     const TextPos start{0, 0}, end{last, GetDisplayLineLength(last)};
     const CLineList& lines = doc->m_lines;
     const std::uint64_t length = StoredLength(lines);
-    // The form's lines, three digits to two bytes, 72 digits a line.
+    // The form's lines, three digits to two bytes, 72 digits a line, each with its line end, length
+    // prefix and zero byte.
     const std::uint64_t bodyBytes = length + kCipherBodyOverhead + 1;
     const std::uint64_t formLines = bodyBytes / 48 + 6;
-    const std::uint64_t formBytes = bodyBytes / 2 * 3 + formLines * 3 + 2 * 80;
+    const std::uint64_t formBytes = bodyBytes / 2 * 3 + formLines * 4 + 2 * 80;
     CLineList form;
     form.RemoveAll();
     CipherResult result = CipherResult::kNoMemory;

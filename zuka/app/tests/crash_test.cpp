@@ -73,11 +73,11 @@ __attribute__((noinline, no_sanitize("undefined"))) void Fault(const std::string
     *g_nowhere = 1;
 }
 
-// The record's text pointer comes first in its 16 bytes; pointing it elsewhere is what a stray write
-// into the line list would do.
+// The record's text address is the low 48 bits of its 8 bytes; pointing it elsewhere is what a stray
+// write into the line list would do.
 void PointRecordAt(CLineRecord* record, const char* text) {
-    static_assert(sizeof(CLineRecord) == 16);
-    std::memcpy(static_cast<void*>(record), &text, sizeof text);
+    static_assert(sizeof(CLineRecord) == 8);
+    std::memcpy(static_cast<void*>(record), &text, 6);
 }
 
 // Makes the documents of a run modified (unless the mode keeps them clean), then faults.

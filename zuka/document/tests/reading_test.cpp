@@ -577,11 +577,12 @@ TEST_F(ReadingTest, AFileWhoseTextAndLinesPassTheMemoryLimitIsRefusedNotCut)
     EXPECT_EQ(fits.result.result, kReadComplete);
     EXPECT_TRUE(fits.services.messages.empty());
 
-    // Ten million empty lines are 9.5 MiB of file but a record each: far past 64 MiB.
+    // Ten million empty lines are 9.5 MiB of file but a record, a length and a zero byte each: far past
+    // 64 MiB.
     settings.memoryLimit = std::uint64_t{64} << 20;
     Read lines(Write("lf.txt", std::string(10'000'000, '\n')), settings);
     EXPECT_EQ(lines.result.result, kReadFailed);
-    EXPECT_GT(lines.result.memoryEstimate, std::uint64_t{160} << 20);
+    EXPECT_GT(lines.result.memoryEstimate, std::uint64_t{10'000'000} * (3 + sizeof(CLineRecord)));
     ASSERT_EQ(lines.services.messages.size(), 1u);
     EXPECT_NE(lines.services.messages[0].find("lf.txt"), std::string::npos);
     EXPECT_EQ(Lines(lines.lines), std::vector<std::string>{""});

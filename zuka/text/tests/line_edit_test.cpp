@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "text_doubles.h"
@@ -323,6 +324,81 @@ TEST(Storage, ViewsStayZeroTerminatedThroughEditsAndCompaction)
     EXPECT_EQ(Lines(f.list), (Strings{"head\n", expected}));
 }
 
+// A record holds its text's address, line end, state and mark bits in 8 bytes, the length lying in
+// front of the text: lengths on both sides of each width of that prefix, each line end, and every state
+// a line start can have beside every mark bit, all kept apart through edits that rewrite and compact
+// the text.
+TEST(Storage, RecordFieldsAndLengthsOfEveryPrefixWidthStayApart)
+{
+    static_assert(sizeof(CLineRecord) == 8);
+    const std::size_t lengths[] = {0, 1, 126, 127, 128, 129, 16383, 16384, 16385, (std::size_t{1} << 21) + 3};
+    const std::string_view ends[] = {"\r\n", "\n", "\r", "\r\r\n"};
+    ListFixture f;
+    f.list.RemoveAll();
+    Strings expected;
+    for (std::size_t i = 0; i < std::size(lengths); ++i) {
+        std::string text(lengths[i], static_cast<char>('a' + i));
+        if (i + 1 < std::size(lengths))
+            text += ends[i % std::size(ends)];
+        expected.push_back(text);
+        ASSERT_NE(f.list.AppendLine(text), nullptr);
+    }
+    // The states the scan stores (each subset of the carried bits, and not computed) and the mark bits
+    // there are (0-7 and 15).
+    std::vector<std::uint16_t> states;
+    for (unsigned bits = 0; bits < 16; ++bits)
+        states.push_back(static_cast<std::uint16_t>((bits & 1 ? kLexBlockComment : 0) | (bits >> 1) << 12));
+    states.push_back(kLexNotComputed);
+    auto MarksOf = [](int i) { return static_cast<std::uint16_t>((0xFF - i) | (i % 2 ? 0x8000 : 0)); };
+    auto mark = [&] {
+        for (int i = 0; i < f.list.GetLineCount(); ++i) {
+            CLineRecord* record = f.list.GetLineNode(i);
+            record->SetState(states[static_cast<std::size_t>(i) % states.size()]);
+            record->SetMarkBits(MarksOf(i));
+        }
+    };
+    auto check = [&](const char* when) {
+        SCOPED_TRACE(when);
+        ASSERT_EQ(Lines(f.list), expected);
+        for (int i = 0; i < f.list.GetLineCount(); ++i) {
+            const CLineRecord* record = f.list.GetLineNode(i);
+            const std::size_t k = static_cast<std::size_t>(i);
+            EXPECT_EQ(record->Length(), expected[k].size()) << i;
+            EXPECT_EQ(record->NewlineLength(), i + 1 < f.list.GetLineCount() ? static_cast<int>(ends[k % 4].size()) : 0) << i;
+            EXPECT_EQ(record->GetState(), states[k % states.size()]) << i;
+            EXPECT_EQ(record->GetMarkBits(), MarksOf(i)) << i;
+            EXPECT_EQ(record->Text().data()[record->Length()], '\0') << i;
+        }
+    };
+    for (int i = 0; i < f.list.GetLineCount(); ++i) {
+        EXPECT_EQ(f.list.GetLineNode(i)->GetState(), kLexNotComputed) << i;
+        EXPECT_EQ(f.list.GetLineNode(i)->GetMarkBits(), 0) << i;
+    }
+    mark();
+    check("appended");
+    // Each line rewritten with a length of another prefix width; the old texts become garbage, which
+    // the edits compact away. SetLineText keeps state and mark bits.
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const std::size_t length = lengths[(i + 1 + round) % std::size(lengths)];
+            std::string text(length, static_cast<char>('A' + i + round));
+            if (i + 1 < expected.size())
+                text += ends[i % std::size(ends)];
+            ASSERT_TRUE(f.list.SetLineText(static_cast<int>(i), text));
+            expected[i] = text;
+        }
+        check("rewritten");
+    }
+    // The texts move without their records' state and mark bits.
+    f.list.ReverseLines(0, f.list.GetLineCount() - 2);
+    std::reverse(expected.begin(), expected.end() - 1);
+    ASSERT_EQ(Lines(f.list), expected);
+    for (int i = 0; i + 1 < f.list.GetLineCount(); ++i) {
+        EXPECT_EQ(f.list.GetLineNode(i)->GetMarkBits(), MarksOf(i)) << i;
+        EXPECT_EQ(f.list.GetLineNode(i)->GetState(), states[static_cast<std::size_t>(i) % states.size()]) << i;
+    }
+}
+
 TEST(Storage, SetLineTextKeepsStateAndMarksAndRecountsTheLineEnd)
 {
     ListFixture f;
@@ -363,10 +439,14 @@ TEST(Storage, ABlockOnHugePagesIsFilledToTheEndOfItsLastPage)
     list.ReserveText(kHugePage + 1);
     ASSERT_EQ(list.GetStorageStats().blockCount, 1u);
     EXPECT_EQ(list.GetStorageStats().blockBytes, 2 * kHugePage);
-    const std::string line = std::string(1022, 'x') + "\r\n";  // 1025 bytes with its zero byte
+    const std::string line = std::string(1022, 'x') + "\r\n";  // 1027 bytes with its length and zero byte
+    const std::size_t stored = CLineRecord::PrefixBytes(line.size()) + line.size() + 1;
+    ASSERT_EQ(stored, 1027u);
+    std::size_t used = 0;
     std::size_t live = 0;
-    while (live + line.size() + 1 <= 2 * kHugePage) {
+    while (used + stored <= 2 * kHugePage) {
         ASSERT_NE(list.InsertLineBeforeLast(line), nullptr);
+        used += stored;
         live += line.size() + 1;
     }
     EXPECT_EQ(list.GetStorageStats().liveBytes, live);

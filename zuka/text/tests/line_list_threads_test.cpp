@@ -34,14 +34,14 @@ TEST(LineListThreads, ReaderSeesConsistentLinesWhileAWorkerAppends)
 
     // Another document painted meanwhile: its fetches and the worker's never meet in g_lastLineMarks.
     CLineList other;
-    other.GetLineNode(0)->SetMarkBits(0x1234);
+    other.GetLineNode(0)->SetMarkBits(0x8034);
 
     int reads = 0;
     bool finished = false;
     while (!finished) {
         finished = done.load();
         ASSERT_EQ(other.GetLineText(0), "");
-        ASSERT_EQ(g_lastLineMarks, 0x1234);
+        ASSERT_EQ(g_lastLineMarks, 0x8034);
         std::lock_guard<std::mutex> hold(list.GetLock());
         const int count = list.GetLineCount();
         ASSERT_GE(count, 1);

@@ -134,8 +134,9 @@ TEST(PermuteLines, MovesTextsWithTheirLineEndsAndLeavesRecordFieldsInPlace)
 {
     ListFixture f;
     Fill(f.list, {"a\r\n", "b\n", "c\r", "d"});
+    const std::uint16_t states[] = {kLexBlockComment, kLexQuestionBlock, kLexNotComputed};
     for (int i = 0; i < 3; ++i) {
-        f.list.GetLineNode(i)->SetState(static_cast<std::uint16_t>(i));
+        f.list.GetLineNode(i)->SetState(states[i]);
         f.list.GetLineNode(i)->SetMarkBits(static_cast<std::uint16_t>(0x10 + i));
     }
     const std::uint32_t table[] = {2, 0, 1};
@@ -143,7 +144,7 @@ TEST(PermuteLines, MovesTextsWithTheirLineEndsAndLeavesRecordFieldsInPlace)
     EXPECT_EQ(Lines(f.list), (Strings{"c\r", "a\r\n", "b\n", "d"}));
     EXPECT_EQ(NewlineLengths(f.list), (std::vector<int>{1, 2, 1, 0}));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(f.list.GetLineNode(i)->GetState(), i);
+        EXPECT_EQ(f.list.GetLineNode(i)->GetState(), states[i]);
         EXPECT_EQ(f.list.GetLineNode(i)->GetMarkBits(), 0x10 + i);
     }
     ASSERT_TRUE(f.list.PermuteLines(0, 2, table, true));
