@@ -412,16 +412,50 @@ void CZkFind::startKeysSetup()
     for (int b = 0; b < 256; ++b)
         if (kind[b])
             m_startKeys[m_startKeyCount++] = static_cast<uint8_t>(b);
+    // The same for the second position, in bits 4 (a one-byte form) and 8 (the second byte of a
+    // double-byte form): a place of the first is worth the automaton only before a character of these.
+    if (m_positionCount >= 2) {
+        for (int b = 0; b < 256; ++b) {
+            if (!(m_sbClass[b] & 2))
+                kind[b] |= 4;
+            for (const unsigned char mark : {kVoicedMark, kSemiVoicedMark})
+                if (!isLead(static_cast<unsigned char>(b)))
+                    if (const unsigned char katakana = toZenkakuDakutenKana(static_cast<unsigned char>(b), mark))
+                        if (katakana >= 0x40 && !(dbClass(0x83, katakana) & 2))
+                            kind[b] |= 4;
+        }
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            if (!isLead(static_cast<unsigned char>(lead)))
+                continue;
+            for (int second = 0x40; second <= 0xFF; ++second)
+                if (!(dbClass(static_cast<unsigned>(lead), static_cast<unsigned>(second)) & 2))
+                    kind[second] |= 8;
+        }
+    }
     std::memcpy(m_startKeyKind, kind, sizeof kind);
     std::memcpy(m_startLeads, leads, sizeof leads);
 }
 
 // Where the first form at or after p (which begins a character) may start: a byte of one-byte form that
-// is a character of its own, or a lead byte of the set before a second byte of a double-byte form. Null
-// when there is none before end. The place begins a character.
+// is a character of its own, or a lead byte of the set before a second byte of a double-byte form, each
+// where a character of the second position may follow. Null when there is none before end. The place
+// begins a character.
 const char* CZkFind::nextStartCandidate(const char* p, const char* end) const
 {
     const int keys = m_startKeyCount;
+    // The character after a form that ends before `after` may be of the second position: a voiced mark
+    // (which a half-width form may take), a one-byte form or a double-byte one of it, or the text's end.
+    const bool pairs = m_positionCount >= 2;
+    auto secondMayFollow = [&](const char* after) {
+        if (!pairs || after >= end)
+            return true;
+        const unsigned b = byteAt(after);
+        if (b == kVoicedMark || b == kSemiVoicedMark)
+            return true;
+        if (isLead(static_cast<unsigned char>(b)) && after + 1 < end && byteAt(after + 1) >= 0x40)
+            return (m_startKeyKind[byteAt(after + 1)] & 8) != 0;
+        return (m_startKeyKind[b] & 4) != 0;
+    };
     // p begins a character: a key byte after an odd run of lead bytes from p on is the second byte of a
     // character, where only a double-byte form may start (at its lead byte); elsewhere it is a
     // character of its own, a one-byte form or none.
@@ -429,23 +463,23 @@ const char* CZkFind::nextStartCandidate(const char* p, const char* end) const
         const unsigned kind = m_startKeyKind[byteAt(q)];
         if (q > p && isLead(byteAt(q - 1)) && isSecondByte(p, q)) {
             const unsigned lead = byteAt(q - 1);
-            if ((kind & 2) && (m_startLeads[lead >> 6] & (uint64_t{1} << (lead & 63))))
+            if ((kind & 2) && (m_startLeads[lead >> 6] & (uint64_t{1} << (lead & 63))) && secondMayFollow(q + 1))
                 return q - 1;
             return nullptr;
         }
-        return (kind & 1) ? q : nullptr;
+        return (kind & 1) && secondMayFollow(q + 1) ? q : nullptr;
     };
     const char* q = p;
 #if defined(ZKFIND_AVX2)
     // The scan reads the two bytes before each place: its first two places are looked at first.
     if (hasAvx2 && end - q >= 34) {
         for (const char* first = q + 2; q < first; ++q)
-            if (m_startKeyKind[byteAt(q)])
+            if (m_startKeyKind[byteAt(q)] & 3)
                 if (const char* r = check(q))
                     return r;
         uint8_t kinds[8];
         for (int k = 0; k < keys; ++k)
-            kinds[k] = m_startKeyKind[m_startKeys[k]];
+            kinds[k] = m_startKeyKind[m_startKeys[k]] & 3;
         if (const char* r = startKeyScan32(q, end, m_startKeys, kinds, keys, check))
             return r;
     }
@@ -466,7 +500,7 @@ const char* CZkFind::nextStartCandidate(const char* p, const char* end) const
     }
 #endif
     for (; q < end; ++q)
-        if (m_startKeyKind[byteAt(q)])
+        if (m_startKeyKind[byteAt(q)] & 3)
             if (const char* r = check(q))
                 return r;
     return nullptr;

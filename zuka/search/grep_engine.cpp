@@ -502,11 +502,36 @@ size_t CountByte(const char* p, const char* end, char c) {
     return n;
 }
 
+#if defined(ZUKA_GREP_AVX2)
+// FindBytes thirty-two windows at a time, p moved past the windows looked at: the first place, or null
+// where fewer than length - 1 + 32 bytes remain.
+__attribute__((target("avx2"))) const char* FindBytes32(const char*& p, const char* end, const std::string& pattern) {
+    const size_t length = pattern.size();
+    const __m256i first = _mm256_set1_epi8(pattern[0]), last = _mm256_set1_epi8(pattern[length - 1]);
+    while (static_cast<size_t>(end - p) >= length - 1 + 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + length - 1));
+        for (unsigned mask = static_cast<unsigned>(
+                 _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+             mask; mask &= mask - 1) {
+            const char* at = p + __builtin_ctz(mask);
+            if (std::memcmp(at, pattern.data(), length) == 0) return at;
+        }
+        p += 32;
+    }
+    return nullptr;
+}
+#endif
+
 // The first place of the bytes of `pattern` in [p, end), or null: windows whose first and last bytes
-// agree are compared whole, sixteen windows at a time.
+// agree are compared whole, sixteen windows at a time (thirty-two with AVX2).
 const char* FindBytes(const char* p, const char* end, const std::string& pattern) {
     const size_t length = pattern.size();
     if (length == 0 || static_cast<size_t>(end - p) < length) return nullptr;
+#if defined(ZUKA_GREP_AVX2)
+    if (kHasAvx2)
+        if (const char* at = FindBytes32(p, end, pattern)) return at;
+#endif
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(pattern[0]), last = _mm_set1_epi8(pattern[length - 1]);
     while (static_cast<size_t>(end - p) >= length - 1 + 16) {
