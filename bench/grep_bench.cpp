@@ -16,7 +16,8 @@
 // several threads). One row more has every line numbered and handed to a callback, as a run for the
 // Output window does, against `grep -rn`: both write the same "path:line:text" lines to a file (not to
 // /dev/null, where grep stops at the first match), zuka's callback formatting them itself. Every search
-// is warmed once, then timed kRepeats times, the best time of each side shown. The matching-line counts
+// is warmed once, then timed kRepeats times, the best time of each side shown (ripgrep, which is no
+// target and slow on one core, once). The matching-line counts
 // (and the sizes of the numbered outputs) are printed side by side.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -302,13 +303,13 @@ struct Peer {
     long long bytes = 0;  // the size of its output
 };
 
-// Warmed once, then the best of kRepeats runs. The count: the sum of the -c counts, or (`numbered`) the
+// Warmed once, then the best of `repeats` runs. The count: the sum of the -c counts, or (`numbered`) the
 // lines written.
-Peer RunPeer(const std::vector<std::string>& argv, bool numbered = false)
+Peer RunPeer(const std::vector<std::string>& argv, bool numbered = false, int repeats = kRepeats)
 {
     bench::Run(argv, g_outPath.c_str());
     Peer peer;
-    for (int i = 0; i < kRepeats; ++i) {
+    for (int i = 0; i < repeats; ++i) {
         const bench::RunResult r = bench::Run(argv, g_outPath.c_str());
         if (r.status != 0 && r.status != 1)
             std::fprintf(stderr, "zuka_grep_bench: %s exited with %d\n", argv[0].c_str(), r.status);
@@ -347,8 +348,10 @@ bool RunSearch(const Search& search, const std::string& dir, BYTE code, const st
     bench::PrintRatio(what.c_str(), zuka, grep.seconds, g_numbered ? "grep -n" : "grep", "s");
     Peer rg;
     if (withRg && search.rgPattern) {
+        // Its threads share the one core: each run takes many seconds, and one is timed.
         rg = RunPeer({"rg", "-c", "-uu", "-E", "shift_jis", search.grepMode[1] == 'F' ? "-F" : "-e",
-                      search.rgPattern, dir});
+                      search.rgPattern, dir},
+                     false, 1);
         bench::PrintRatio(what.c_str(), zuka, rg.seconds, "rg", "s");
     }
     std::printf("%-34s lines zuka %ld, grep %ld", "", zukaCount, grep.count);
