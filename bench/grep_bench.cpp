@@ -4,22 +4,26 @@
 // 256 MiB. zuka greps them in a process of its own (the bench run again with "--one-folder DIR"): the
 // grep's time, and the process's peak resident size beside that of the same process grepping an empty
 // folder; the target is at most 64 MiB and at most the time of `grep -c` (a process, its start
-// included).
+// included), each the best of kRepeats runs.
 // ONLY: run just the searches whose label holds this text (for a profile of one of them).
 // The tree is cut from the corpus's lines into OUTDIR/grep-tree (default: the corpus's folder), with a
 // mixed-code copy beside it (a third each Shift-JIS, EUC-JP and UTF-8, half of those with a byte-order
 // mark; made with iconv) for "detect"; both are made once and kept for later runs.
 // zuka greps in-process with the calls the grep worker makes (SetUpGrepSearch, then GrepDirectory over
 // every name and every subfolder), one thread as the worker is, counting the matching lines as grep -c
-// does (no match callback); one row more has every line numbered and handed to a callback, as a run
-// for the Output window does. grep runs as `LC_ALL=C grep -rc` with the
-// pattern in Shift-JIS bytes (for the mixed copy: one -e per code); ripgrep as `rg -c -uu -E shift_jis` with
-// the pattern in UTF-8 (it uses several threads). Each search is warmed once, then timed once. The
-// matching-line counts are printed side by side.
+// does (no match callback). grep runs as `LC_ALL=C grep -rc` with the pattern in Shift-JIS bytes (for the
+// mixed copy: one -e per code); ripgrep as `rg -c -uu -E shift_jis` with the pattern in UTF-8 (it uses
+// several threads). One row more has every line numbered and handed to a callback, as a run for the
+// Output window does, against `grep -rn`: both write the same "path:line:text" lines to a file (not to
+// /dev/null, where grep stops at the first match), zuka's callback formatting them itself. Every search
+// is warmed once, then timed kRepeats times, the best time of each side shown (ripgrep, which is no
+// target and slow on one core, once). The matching-line counts
+// (and the sizes of the numbered outputs) are printed side by side.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -218,14 +222,45 @@ long SumCounts(const char* path)
     return sum;
 }
 
-void CountMatch(const char*, int, const char*, const char*) {}
+constexpr int kRepeats = 3;  // timed runs of each side, after one to warm
+
 bool g_numbered = false;  // the lines numbered and reported, or only counted
+
+// The numbered run's output, as grep -n writes it: "path:line:text" and LF, written to a file in pieces.
+struct NumberedOutput {
+    int fd = -1;
+    std::string pending;
+    long long bytes = 0;
+    void Flush()
+    {
+        if (fd >= 0 && !pending.empty() && write(fd, pending.data(), pending.size()) != static_cast<ssize_t>(pending.size()))
+            std::perror("zuka_grep_bench: output");
+        bytes += static_cast<long long>(pending.size());
+        pending.clear();
+    }
+};
+NumberedOutput g_numberedOutput;
+
+void WriteMatch(const char* path, int line, const char* start, const char* end)
+{
+    std::string& out = g_numberedOutput.pending;
+    char number[16];
+    const int digits = std::snprintf(number, sizeof number, ":%d:", line);
+    out.append(path).append(number, static_cast<size_t>(digits)).append(start, static_cast<size_t>(end - start));
+    out += '\n';
+    if (out.size() >= 64 * 1024)
+        g_numberedOutput.Flush();
+}
 
 // One grep as the worker runs it; -1 when the pattern does not compile.
 long ZukaGrep(const Search& search, const std::string& dir, BYTE code, double* seconds)
 {
     const auto start = std::chrono::steady_clock::now();
-    if (!SetUpGrepSearch(search.pattern, search.flags, g_numbered ? CountMatch : nullptr, nullptr)) {
+    if (g_numbered) {
+        g_numberedOutput.fd = open(g_outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        g_numberedOutput.bytes = 0;
+    }
+    if (!SetUpGrepSearch(search.pattern, search.flags, g_numbered ? WriteMatch : nullptr, nullptr)) {
         std::fprintf(stderr, "zuka_grep_bench: %s does not compile: %s\n", search.what, g_patternErrorText.c_str());
         return -1;
     }
@@ -240,23 +275,56 @@ long ZukaGrep(const Search& search, const std::string& dir, BYTE code, double* s
     ResetGrepWalk();
     const long count = GrepDirectory(dir);
     g_grepFind.reset();
+    if (g_numbered) {
+        g_numberedOutput.Flush();
+        close(g_numberedOutput.fd);
+        g_numberedOutput.fd = -1;
+    }
     *seconds = bench::Seconds(start);
+    return count;
+}
+
+// Warmed once, then the best of kRepeats runs.
+long BestZukaGrep(const Search& search, const std::string& dir, BYTE code, double* seconds)
+{
+    double each = 0;
+    long count = ZukaGrep(search, dir, code, &each);
+    for (int i = 0; i < kRepeats && count >= 0; ++i) {
+        count = ZukaGrep(search, dir, code, &each);
+        if (i == 0 || each < *seconds)
+            *seconds = each;
+    }
     return count;
 }
 
 struct Peer {
     double seconds = 0;
     long count = 0;
+    long long bytes = 0;  // the size of its output
 };
 
-// Warmed once, then timed once.
-Peer RunPeer(const std::vector<std::string>& argv)
+// Warmed once, then the best of `repeats` runs. The count: the sum of the -c counts, or (`numbered`) the
+// lines written.
+Peer RunPeer(const std::vector<std::string>& argv, bool numbered = false, int repeats = kRepeats)
 {
     bench::Run(argv, g_outPath.c_str());
-    const bench::RunResult r = bench::Run(argv, g_outPath.c_str());
-    if (r.status != 0 && r.status != 1)
-        std::fprintf(stderr, "zuka_grep_bench: %s exited with %d\n", argv[0].c_str(), r.status);
-    return {r.seconds, SumCounts(g_outPath.c_str())};
+    Peer peer;
+    for (int i = 0; i < repeats; ++i) {
+        const bench::RunResult r = bench::Run(argv, g_outPath.c_str());
+        if (r.status != 0 && r.status != 1)
+            std::fprintf(stderr, "zuka_grep_bench: %s exited with %d\n", argv[0].c_str(), r.status);
+        if (i == 0 || r.seconds < peer.seconds)
+            peer.seconds = r.seconds;
+    }
+    const std::string out = bench::ReadFile(g_outPath.c_str());
+    peer.bytes = static_cast<long long>(out.size());
+    if (numbered) {
+        for (char c : out)
+            peer.count += c == '\n';
+    } else {
+        peer.count = SumCounts(g_outPath.c_str());
+    }
+    return peer;
 }
 
 bool RunSearch(const Search& search, const std::string& dir, BYTE code, const std::vector<std::string>& grepPatterns,
@@ -266,28 +334,34 @@ bool RunSearch(const Search& search, const std::string& dir, BYTE code, const st
     if (!g_only.empty() && what.find(g_only) == std::string::npos)
         return true;
     double zuka = 0;
-    ZukaGrep(search, dir, code, &zuka);  // warm
-    const long zukaCount = ZukaGrep(search, dir, code, &zuka);
+    const long zukaCount = BestZukaGrep(search, dir, code, &zuka);
     if (zukaCount < 0)
         return false;
-    std::vector<std::string> grepArgv{"grep", "-rc", search.grepMode};
+    const long long zukaBytes = g_numberedOutput.bytes;
+    std::vector<std::string> grepArgv{"grep", g_numbered ? "-rn" : "-rc", search.grepMode};
     for (const std::string& p : grepPatterns) {
         grepArgv.push_back("-e");
         grepArgv.push_back(p);
     }
     grepArgv.push_back(dir);
-    const Peer grep = RunPeer(grepArgv);
-    bench::PrintRatio(what.c_str(), zuka, grep.seconds, "grep", "s");
+    const Peer grep = RunPeer(grepArgv, g_numbered);
+    bench::PrintRatio(what.c_str(), zuka, grep.seconds, g_numbered ? "grep -n" : "grep", "s");
     Peer rg;
     if (withRg && search.rgPattern) {
+        // Its threads share the one core: each run takes many seconds, and one is timed.
         rg = RunPeer({"rg", "-c", "-uu", "-E", "shift_jis", search.grepMode[1] == 'F' ? "-F" : "-e",
-                      search.rgPattern, dir});
+                      search.rgPattern, dir},
+                     false, 1);
         bench::PrintRatio(what.c_str(), zuka, rg.seconds, "rg", "s");
     }
     std::printf("%-34s lines zuka %ld, grep %ld", "", zukaCount, grep.count);
     if (withRg && search.rgPattern)
         std::printf(", rg %ld", rg.count);
-    const bool same = zukaCount == grep.count && (!withRg || !search.rgPattern || rg.count == zukaCount);
+    bool same = zukaCount == grep.count && (!withRg || !search.rgPattern || rg.count == zukaCount);
+    if (g_numbered) {
+        std::printf("; output zuka %lld bytes, grep %lld", zukaBytes, grep.bytes);
+        same = same && zukaBytes == grep.bytes;
+    }
     std::printf("%s\n", same ? "" : "   (counts differ)");
     std::fflush(stdout);
     return true;
@@ -402,7 +476,15 @@ int RunLineEndlessFiles(const std::string& outDir, const char* self)
         if (!MakeLineEndlessFile(dir, f.size, f.sparse))
             return 1;
         RunOneFolder(self, dir);  // warm
-        const ChildFigures zuka = RunOneFolder(self, dir);
+        // The best time of kRepeats children, the largest peak of them.
+        ChildFigures zuka;
+        for (int i = 0; i < kRepeats; ++i) {
+            const ChildFigures run = RunOneFolder(self, dir);
+            if (i == 0 || run.seconds < zuka.seconds)
+                zuka.seconds = run.seconds;
+            zuka.count = run.count;
+            zuka.peakKiB = std::max(zuka.peakKiB, run.peakKiB);
+        }
         const long zukaCount = zuka.count;
         const Peer grep = RunPeer({"grep", "-c", "-F", kSearches[2].grepPattern, dir + "/one.txt"});
         bench::PrintRatio(f.what, zuka.seconds, grep.seconds, "grep -c", "s");

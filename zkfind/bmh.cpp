@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "zkfind/internal.h"
 
@@ -22,6 +25,32 @@ int commonness(unsigned char c)
         return 2;
     return 1;
 }
+
+#if defined(ZKFIND_AVX2)
+// Thirty-two windows at a time, as the sixteen below: the first window from `w` on whose two rare bytes
+// (at i and j) agree and whose bytes equal the pattern, or null with w left where fewer than i, j + 32
+// bytes remain.
+__attribute__((target("avx2"))) const char* rareBytesScan32(const char*& w, const char* end, const char* pattern,
+                                                            std::size_t length, std::size_t i, std::size_t j)
+{
+    const std::size_t reach = (i > j ? i : j) + 32;
+    const __m256i wantedI = _mm256_set1_epi8(pattern[i]), wantedJ = _mm256_set1_epi8(pattern[j]);
+    while (static_cast<std::size_t>(end - w) >= reach) {
+        const __m256i atI = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i));
+        const __m256i atJ = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + j));
+        unsigned mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(atI, wantedI), _mm256_cmpeq_epi8(atJ, wantedJ))));
+        while (mask) {
+            const char* candidate = w + __builtin_ctz(mask);
+            if (std::memcmp(candidate, pattern, length) == 0)
+                return candidate;
+            mask &= mask - 1;
+        }
+        w += 32;
+    }
+    return nullptr;
+}
+#endif
 
 }  // namespace
 
@@ -62,6 +91,14 @@ const char* CZkFind::bmh_strstr(const char* from, const char* end)
     // the first window found is the one the shifting scan below would find.
     {
         const std::size_t i = static_cast<std::size_t>(m_rareFirst), j = static_cast<std::size_t>(m_rareSecond);
+#if defined(ZKFIND_AVX2)
+        if (hasAvx2) {
+            if (const char* found = rareBytesScan32(w, end, m_pattern, length, i, j)) {
+                m_matchEnd = found + length;
+                return found;
+            }
+        }
+#endif
         const std::size_t reach = (i > j ? i : j) + 16;
         const __m128i wantedI = _mm_set1_epi8(m_pattern[i]), wantedJ = _mm_set1_epi8(m_pattern[j]);
         while (static_cast<std::size_t>(end - w) >= reach) {

@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "zkfind/internal.h"
 #include "zkutil/zkutil.h"
@@ -16,9 +19,34 @@ namespace {
 constexpr int kMaxPattern = 128;
 constexpr std::size_t kGroupRoom = 2 * kHistory;  // the longest group text a match can record
 
+#if defined(ZKFIND_AVX2)
+// countByte thirty-two bytes at a time, p moved past the bytes counted.
+__attribute__((target("avx2"))) std::size_t countByte32(const char*& p, const char* q, char c)
+{
+    std::size_t n = 0;
+    const __m256i wanted = _mm256_set1_epi8(c);
+    const __m256i zero = _mm256_setzero_si256();
+    while (q - p >= 32) {
+        __m256i counts = zero;
+        for (int blocks = 0; blocks < 255 && q - p >= 32; ++blocks, p += 32) {
+            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            counts = _mm256_sub_epi8(counts, _mm256_cmpeq_epi8(block, wanted));
+        }
+        const __m256i sums = _mm256_sad_epu8(counts, zero);
+        n += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) + static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+             static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) + static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+    }
+    return n;
+}
+#endif
+
 std::size_t countByte(const char* p, const char* q, char c)
 {
     std::size_t n = 0;
+#if defined(ZKFIND_AVX2)
+    if (hasAvx2)
+        n = countByte32(p, q, c);
+#endif
 #if defined(__SSE2__)
     // Byte counters of up to 255 blocks summed at once (each equal byte subtracts -1), then added
     // across by the sum of absolute differences: no population count, which may be a library call.

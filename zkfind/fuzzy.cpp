@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 #include "zkfind/internal.h"
 #include "zkutil/zkutil.h"
@@ -12,6 +15,62 @@
 using namespace zkfind;
 
 namespace {
+
+#if defined(ZKFIND_AVX2)
+// isLead thirty-two bytes at a time: (c ^ 0x20) in 0xA1-0xDC.
+__attribute__((target("avx2"))) inline __m256i leadBytes32(__m256i v)
+{
+    const __m256i x = _mm256_xor_si256(v, _mm256_set1_epi8(0x20));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(x, _mm256_set1_epi8(static_cast<char>(0xA1))), x),
+                            _mm256_cmpeq_epi8(_mm256_min_epu8(x, _mm256_set1_epi8(static_cast<char>(0xDC))), x));
+}
+
+// The start-key scan thirty-two bytes at a time, from q (two bytes after a character's start at least) on:
+// each byte equal to a key is handed to `check` until it gives a place, except where the bytes before it
+// show that check would give none: a key only a second byte (kind 2) not after a lead byte, and a key only
+// of a one-byte form (kind 1) that is surely a second byte (0x40 or above, after a lead byte that follows
+// a byte no lead byte, so that it begins a character). Null with q left where fewer than 32 bytes remain.
+template <typename Check>
+__attribute__((target("avx2"))) const char* startKeyScan32(const char*& q, const char* end, const uint8_t* keys,
+                                                           const uint8_t* kinds, int count, Check& check)
+{
+    __m256i own[8], second[8], both[8];
+    int owns = 0, seconds = 0, boths = 0;
+    for (int k = 0; k < count; ++k) {
+        const __m256i key = _mm256_set1_epi8(static_cast<char>(keys[k]));
+        if (kinds[k] == 1)
+            own[owns++] = key;
+        else if (kinds[k] == 2)
+            second[seconds++] = key;
+        else
+            both[boths++] = key;
+    }
+    const __m256i zero = _mm256_setzero_si256(), trailLow = _mm256_set1_epi8(0x40);
+    while (end - q >= 32) {
+        const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+        __m256i hitOwn = zero, hitSecond = zero, hitBoth = zero;
+        for (int k = 0; k < owns; ++k)
+            hitOwn = _mm256_or_si256(hitOwn, _mm256_cmpeq_epi8(block, own[k]));
+        for (int k = 0; k < seconds; ++k)
+            hitSecond = _mm256_or_si256(hitSecond, _mm256_cmpeq_epi8(block, second[k]));
+        for (int k = 0; k < boths; ++k)
+            hitBoth = _mm256_or_si256(hitBoth, _mm256_cmpeq_epi8(block, both[k]));
+        if (_mm256_movemask_epi8(_mm256_or_si256(hitOwn, _mm256_or_si256(hitSecond, hitBoth)))) {
+            const __m256i lead1 = leadBytes32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 1)));
+            const __m256i lead2 = leadBytes32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 2)));
+            const __m256i trail = _mm256_cmpeq_epi8(_mm256_max_epu8(block, trailLow), block);
+            const __m256i surelySecond = _mm256_andnot_si256(lead2, _mm256_and_si256(lead1, trail));
+            const __m256i kept = _mm256_or_si256(
+                hitBoth, _mm256_or_si256(_mm256_and_si256(hitSecond, lead1), _mm256_andnot_si256(surelySecond, hitOwn)));
+            for (unsigned mask = static_cast<unsigned>(_mm256_movemask_epi8(kept)); mask; mask &= mask - 1)
+                if (const char* r = check(q + __builtin_ctz(mask)))
+                    return r;
+        }
+        q += 32;
+    }
+    return nullptr;
+}
+#endif
 
 // Codes no character has: voiced shi or chi, voiced su or tsu, written in half width.
 constexpr unsigned kVoicedShi = 0x7F;
@@ -353,28 +412,78 @@ void CZkFind::startKeysSetup()
     for (int b = 0; b < 256; ++b)
         if (kind[b])
             m_startKeys[m_startKeyCount++] = static_cast<uint8_t>(b);
+    // The same for the second position, in bits 4 (a one-byte form) and 8 (the second byte of a
+    // double-byte form): a place of the first is worth the automaton only before a character of these.
+    if (m_positionCount >= 2) {
+        for (int b = 0; b < 256; ++b) {
+            if (!(m_sbClass[b] & 2))
+                kind[b] |= 4;
+            for (const unsigned char mark : {kVoicedMark, kSemiVoicedMark})
+                if (!isLead(static_cast<unsigned char>(b)))
+                    if (const unsigned char katakana = toZenkakuDakutenKana(static_cast<unsigned char>(b), mark))
+                        if (katakana >= 0x40 && !(dbClass(0x83, katakana) & 2))
+                            kind[b] |= 4;
+        }
+        for (int lead = 0x80; lead <= 0xFF; ++lead) {
+            if (!isLead(static_cast<unsigned char>(lead)))
+                continue;
+            for (int second = 0x40; second <= 0xFF; ++second)
+                if (!(dbClass(static_cast<unsigned>(lead), static_cast<unsigned>(second)) & 2))
+                    kind[second] |= 8;
+        }
+    }
     std::memcpy(m_startKeyKind, kind, sizeof kind);
     std::memcpy(m_startLeads, leads, sizeof leads);
 }
 
-// Where the first form at or after p may start: a byte of one-byte form, or a lead byte of the set
-// before a second byte of a double-byte form. Null when there is none before end. The place need not
-// be a character boundary; the caller steps from one.
+// Where the first form at or after p (which begins a character) may start: a byte of one-byte form that
+// is a character of its own, or a lead byte of the set before a second byte of a double-byte form, each
+// where a character of the second position may follow. Null when there is none before end. The place
+// begins a character.
 const char* CZkFind::nextStartCandidate(const char* p, const char* end) const
 {
     const int keys = m_startKeyCount;
+    // The character after a form that ends before `after` may be of the second position: a voiced mark
+    // (which a half-width form may take), a one-byte form or a double-byte one of it, or the text's end.
+    const bool pairs = m_positionCount >= 2;
+    auto secondMayFollow = [&](const char* after) {
+        if (!pairs || after >= end)
+            return true;
+        const unsigned b = byteAt(after);
+        if (b == kVoicedMark || b == kSemiVoicedMark)
+            return true;
+        if (isLead(static_cast<unsigned char>(b)) && after + 1 < end && byteAt(after + 1) >= 0x40)
+            return (m_startKeyKind[byteAt(after + 1)] & 8) != 0;
+        return (m_startKeyKind[b] & 4) != 0;
+    };
+    // p begins a character: a key byte after an odd run of lead bytes from p on is the second byte of a
+    // character, where only a double-byte form may start (at its lead byte); elsewhere it is a
+    // character of its own, a one-byte form or none.
     auto check = [&](const char* q) -> const char* {
         const unsigned kind = m_startKeyKind[byteAt(q)];
-        if (kind & 1)
-            return q;
-        if ((kind & 2) && q > p) {
+        if (q > p && isLead(byteAt(q - 1)) && isSecondByte(p, q)) {
             const unsigned lead = byteAt(q - 1);
-            if (m_startLeads[lead >> 6] & (uint64_t{1} << (lead & 63)))
+            if ((kind & 2) && (m_startLeads[lead >> 6] & (uint64_t{1} << (lead & 63))) && secondMayFollow(q + 1))
                 return q - 1;
+            return nullptr;
         }
-        return nullptr;
+        return (kind & 1) && secondMayFollow(q + 1) ? q : nullptr;
     };
     const char* q = p;
+#if defined(ZKFIND_AVX2)
+    // The scan reads the two bytes before each place: its first two places are looked at first.
+    if (hasAvx2 && end - q >= 34) {
+        for (const char* first = q + 2; q < first; ++q)
+            if (m_startKeyKind[byteAt(q)] & 3)
+                if (const char* r = check(q))
+                    return r;
+        uint8_t kinds[8];
+        for (int k = 0; k < keys; ++k)
+            kinds[k] = m_startKeyKind[m_startKeys[k]] & 3;
+        if (const char* r = startKeyScan32(q, end, m_startKeys, kinds, keys, check))
+            return r;
+    }
+#endif
 #if defined(__SSE2__)
     __m128i wanted[8];
     for (int k = 0; k < keys; ++k)
@@ -391,7 +500,7 @@ const char* CZkFind::nextStartCandidate(const char* p, const char* end) const
     }
 #endif
     for (; q < end; ++q)
-        if (m_startKeyKind[byteAt(q)])
+        if (m_startKeyKind[byteAt(q)] & 3)
             if (const char* r = check(q))
                 return r;
     return nullptr;
@@ -429,10 +538,8 @@ const char* CZkFind::bitmap_dbcs_strstr(const char* begin, const char* end, cons
             const char* r = nextStartCandidate(p, end);
             if (!r)
                 return nullptr;
-            // The run of lead bytes before r ends at a boundary (after a byte no lead byte, or at p).
+            // r begins a character: the automaton, idle, restarts there.
             const char* s = r;
-            while (s > p && isLead(byteAt(s - 1)))
-                --s;
             // A voiced mark may belong to the half-width kana before it: stepped from p instead.
             if (byteAt(s) == kVoicedMark || byteAt(s) == kSemiVoicedMark)
                 s = p;

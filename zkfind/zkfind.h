@@ -107,7 +107,8 @@ protected:
     int32_t m_startKeyCount = 0;
     uint8_t m_startKeys[8] = {};
     // Per byte: 1 a one-byte form starts at it, 2 it ends a double-byte form (with a lead byte of
-    // m_startLeads before it), both or 0.
+    // m_startLeads before it), both or 0; 4 and 8 the same of the second position's forms, with no set
+    // of lead bytes (a first form is worth the full scan only before one of them).
     uint8_t m_startKeyKind[256] = {};
     uint64_t m_startLeads[4] = {};
     // Per byte: the states (fuzzy search: the positions, inverted) a one-byte character fits.

@@ -15,6 +15,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define ZUKA_GREP_AVX2 1
+#endif
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
@@ -43,6 +47,14 @@ std::atomic<HWND> g_hGrepProgressDlg{nullptr};
 
 namespace {
 
+#if defined(ZUKA_GREP_AVX2)
+// The scans below take thirty-two bytes at a time where the processor can.
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();  // this may run before the library's own start-up code
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 // The plain pattern in EUC-JP and in UTF-8 bytes, when lines of such files that lack those bytes cannot
 // match once converted (see RawPatternFor); empty when they could.
 std::string g_grepRawPattern[2];
@@ -50,6 +62,9 @@ std::string g_grepRawPattern[2];
 // forms above) and no word boundary is asked for: a count of its lines may then need no code at all
 // (CountLinesAlikeInEveryCode). Empty otherwise.
 std::string g_grepAnyCodePattern;
+// The pattern is no regular expression and holds no CR or LF: its matching lines can be counted in
+// Shift-JIS lines as read, their line ends not made LF (CountLinesAsRead).
+bool g_grepCountAsRead = false;
 
 // can't open '%s'.
 constexpr const char* kCannotOpenFormat = "can't open '%s'.";
@@ -263,6 +278,7 @@ BOOL SetUpGrepSearch(const char* pattern, int flags, GrepMatchCallback matchCall
     g_patternErrorText.clear();
     for (std::string& raw : g_grepRawPattern) raw.clear();
     g_grepAnyCodePattern.clear();
+    g_grepCountAsRead = false;
     g_grepFind = std::make_unique<CZkFind>();
     if (!g_grepFind->setup(pattern ? pattern : "", flags)) {
         g_patternErrorText = g_grepFind->m_errorMessage;
@@ -276,6 +292,7 @@ BOOL SetUpGrepSearch(const char* pattern, int flags, GrepMatchCallback matchCall
             !(flags & (FIND_WORD_START | FIND_WORD_END)))
             g_grepAnyCodePattern = pattern;
     }
+    g_grepCountAsRead = !(flags & FIND_REGEX) && !std::strpbrk(pattern ? pattern : "", "\r\n");
     return TRUE;
 }
 
@@ -411,12 +428,16 @@ public:
             return true;
         }
         m_offset += n;
+        // A short read that reached the size the file had when opened is its end: no read more to learn
+        // that nothing follows (most files are read whole in one block).
+        const bool last = static_cast<size_t>(n) < m_readSize && m_offset >= m_size;
         // The file's last byte, a Ctrl+Z, ends the text in the byte codes (never half a UTF-16 unit).
         if (!m_wide && (static_cast<size_t>(n) < m_readSize || m_offset >= m_size) && m_buffer[keep + n - 1] == 0x1A) {
             --n;
             m_droppedCtrlZ = true;
         }
         m_length += static_cast<size_t>(n);
+        if (last) m_atEnd = true;
         return true;
     }
 
@@ -481,11 +502,36 @@ size_t CountByte(const char* p, const char* end, char c) {
     return n;
 }
 
+#if defined(ZUKA_GREP_AVX2)
+// FindBytes thirty-two windows at a time, p moved past the windows looked at: the first place, or null
+// where fewer than length - 1 + 32 bytes remain.
+__attribute__((target("avx2"))) const char* FindBytes32(const char*& p, const char* end, const std::string& pattern) {
+    const size_t length = pattern.size();
+    const __m256i first = _mm256_set1_epi8(pattern[0]), last = _mm256_set1_epi8(pattern[length - 1]);
+    while (static_cast<size_t>(end - p) >= length - 1 + 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + length - 1));
+        for (unsigned mask = static_cast<unsigned>(
+                 _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+             mask; mask &= mask - 1) {
+            const char* at = p + __builtin_ctz(mask);
+            if (std::memcmp(at, pattern.data(), length) == 0) return at;
+        }
+        p += 32;
+    }
+    return nullptr;
+}
+#endif
+
 // The first place of the bytes of `pattern` in [p, end), or null: windows whose first and last bytes
-// agree are compared whole, sixteen windows at a time.
+// agree are compared whole, sixteen windows at a time (thirty-two with AVX2).
 const char* FindBytes(const char* p, const char* end, const std::string& pattern) {
     const size_t length = pattern.size();
     if (length == 0 || static_cast<size_t>(end - p) < length) return nullptr;
+#if defined(ZUKA_GREP_AVX2)
+    if (kHasAvx2)
+        if (const char* at = FindBytes32(p, end, pattern)) return at;
+#endif
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(pattern[0]), last = _mm_set1_epi8(pattern[length - 1]);
     while (static_cast<size_t>(end - p) >= length - 1 + 16) {
@@ -569,6 +615,27 @@ size_t FirstLineEnd(const char* data, size_t length, bool wide, size_t* units) {
     return length;
 }
 
+#if defined(ZUKA_GREP_AVX2)
+// MakeLinesEndInLf thirty-two bytes at a time: each CR not followed by LF is handed to `lone`, which makes
+// it an LF when it ends a line alone. The bytes up to the returned place are done.
+template <typename Lone>
+__attribute__((target("avx2"))) size_t LoneCrCandidates32(char* text, size_t length, Lone& lone) {
+    const __m256i cr = _mm256_set1_epi8('\r'), lf = _mm256_set1_epi8('\n');
+    size_t i = 0;
+    for (; i + 33 <= length; i += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i + 1));
+        for (unsigned mask = static_cast<unsigned>(
+                 _mm256_movemask_epi8(_mm256_andnot_si256(_mm256_cmpeq_epi8(b, lf), _mm256_cmpeq_epi8(a, cr))));
+             mask; mask &= mask - 1) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+            if (lone(at)) text[at] = '\n';
+        }
+    }
+    return i;
+}
+#endif
+
 // Shift-JIS text whose line ends are the reader's: each CR that is neither followed by LF nor begins
 // CR CR LF ends a line alone and becomes an LF, so that LF alone separates the lines searched; the CRs
 // of CR LF and CR CR LF stay, part of their lines.
@@ -578,6 +645,9 @@ void MakeLinesEndInLf(char* text, size_t length) {
         return !((left >= 2 && text[i + 1] == '\n') || (left >= 3 && text[i + 1] == '\r' && text[i + 2] == '\n'));
     };
     size_t i = 0;
+#if defined(ZUKA_GREP_AVX2)
+    if (kHasAvx2) i = LoneCrCandidates32(text, length, lone);
+#endif
 #if defined(__SSE2__)
     // CR LF text has no CR without an LF after it: sixteen bytes at a time, the CRs that are not looked at.
     const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
@@ -762,6 +832,32 @@ int SearchLines(CZkFind& find, const char* path, const char* begin, const char* 
         ++count;
         p = lineEnd + 1;
         ++find.m_lineCount;
+    }
+    find.m_countLines = true;
+    return count;
+}
+
+// Only counted: the matching lines of [begin, end), complete Shift-JIS lines as read, their line ends
+// not made LF, for a pattern that is no regular expression and holds no CR or LF (g_grepCountAsRead).
+// No place of such a pattern takes a CR or an LF, nor skips or folds one, and a CR begins no character,
+// ends a run of lead bytes and bounds a word as an LF does: every match is found as it would be with each
+// lone CR made LF. Only where its line ends is looked at: at the first LF after it, or at a lone CR before
+// that LF (one followed neither by LF nor by CR LF, as MakeLinesEndInLf takes it).
+int CountLinesAsRead(CZkFind& find, const char* begin, const char* end) {
+    find.m_countLines = false;
+    int count = 0;
+    for (const char* p = begin; p < end;) {
+        if (!find.doSearch(p, end, p)) break;
+        const char* lineEnd = FindByte(find.m_matchBegin, end, '\n');
+        for (const char* cr = find.m_matchBegin; (cr = FindByte(cr, lineEnd, '\r')) < lineEnd; ++cr) {
+            const size_t left = static_cast<size_t>(end - cr);
+            if (!((left >= 2 && cr[1] == '\n') || (left >= 3 && cr[1] == '\r' && cr[2] == '\n'))) {
+                lineEnd = cr;
+                break;
+            }
+        }
+        ++count;
+        p = lineEnd + 1;
     }
     find.m_countLines = true;
     return count;
@@ -964,11 +1060,14 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
             } else {
                 // Detection reads the line ends as the file has them: first, then they are made LF.
                 decide(lines, n);
-                if (!wide) MakeLinesEndInLf(lines, n);
+                // A count in Shift-JIS may need no line end made LF (CountLinesAsRead).
+                const bool asRead = inPlace() && !numbered && g_grepCountAsRead;
+                if (!wide && !asRead) MakeLinesEndInLf(lines, n);
                 if (inPlace()) {
                     const char saved = lines[n];
                     lines[n] = '\0';
-                    count += SearchLines(find, path.c_str(), lines, lines + n, numbered);
+                    count += asRead ? CountLinesAsRead(find, lines, lines + n)
+                                    : SearchLines(find, path.c_str(), lines, lines + n, numbered);
                     lines[n] = saved;
                 } else if ((code == kGrepEuc || code == kGrepUtf8) && !g_grepRawPattern[code == kGrepUtf8].empty()) {
                     count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], lines,

@@ -506,6 +506,16 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
     for (int i = 1; i <= 2000; ++i) manyLines += (i % 250 == 0 ? "hit " : "line ") + std::to_string(i) + "\n";
     std::vector<std::pair<int, std::string>> manyHits;
     for (int i = 250; i <= 2000; i += 250) manyHits.push_back({i, "hit " + std::to_string(i)});
+    // Lines of every length from 2 to 42 bytes parted by lone CRs, so that a CR falls on each place of the
+    // blocks the line ends are looked at in; the last ends in CR LF.
+    const std::string pad(40, '-');  // more than one block of the scans before what follows
+    std::string loneCrs;
+    std::vector<std::pair<int, std::string>> loneCrLines;
+    for (int n = 0; n <= 40; ++n) {
+        const std::string line = "kk" + std::string(n, 'a');
+        loneCrs += line + (n < 40 ? "\r" : "\r\n");
+        loneCrLines.push_back({n + 1, n < 40 ? line : line + "\r"});
+    }
     const std::vector<Case> cases = {
         {"no final line end", "a\nxyz b", kGrepSjis, "xyz", 0, {{2, "xyz b"}}},
         {"trailing Ctrl+Z", "a\nxyz\x1a", kGrepSjis, "xyz", 0, {{2, "xyz"}}},
@@ -576,6 +586,24 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
          "return(", 0, {{1, "x return("}, {2, "y return( \x83return("}}},
         {"ASCII in JIS beside an escape", "\x1b$B5~\x1b(B return(\n", kGrepDetect, "return(", 0,
          {{1, "\x8b\x9e return("}}},
+        // Counted without a callback, a pattern that is no regular expression is looked for in the lines as
+        // read: a lone CR still ends a line, CR LF and CR CR LF end theirs, a match never spans a CR.
+        {"lone CRs part matching lines", "xyz a\rxyz b\r\nxyz c\r\r\nq\rxyz\r", kGrepSjis, "xyz", 0,
+         {{1, "xyz a"}, {2, "xyz b\r"}, {3, "xyz c\r\r"}, {5, "xyz"}}},
+        {"lone CRs at every place of a block", loneCrs, kGrepSjis, "kk", 0, loneCrLines},
+        {"no match across a lone CR", "xy\rz\n", kGrepSjis, "xyz", 0, {}},
+        {"a fuzzy pattern beside lone CRs", "\x83\x6d\x83\x6e\r\x82\xcc\r\x82\xcd\r\x82\xcc\x82\xcd\r\n", kGrepSjis,
+         "\x82\xcc\x82\xcd" /* のは */, FIND_FOLD_KANA, {{1, "\x83\x6d\x83\x6e"}, {4, "\x82\xcc\x82\xcd\r"}}},
+        // A form of the fuzzy pattern's first character as a second byte begins no match: ﾉ (0xC9) in に,
+        // after a kana and after a kanji whose second byte is a lead byte; ﾉﾊ itself matches.
+        {"a fuzzy form as a second byte",
+         pad + "\x82\xc9\xca\n" + pad + "\x88\xea\x82\xc9\xca\n" + pad + "\xc9\xca\n" + pad + "\n", kGrepSjis,
+         "\x82\xcc\x82\xcd", FIND_FOLD_KANA | FIND_FOLD_WIDTH, {{3, pad + "\xc9\xca"}}},
+        // A file of exactly one read is at its end only when the next read gives nothing; a Ctrl+Z as its
+        // last byte is still dropped.
+        {"a file of exactly one read", std::string(131068, 'a') + "\nxyz", kGrepSjis, "xyz", 0, {{2, "xyz"}}},
+        {"a file of one read ending in Ctrl+Z", std::string(131067, 'a') + "\nxyz\x1a", kGrepSjis, "xyz", 0,
+         {{2, "xyz"}}},
         {"UTF-16 keeps a last unit of 0x1A", std::string("\xFF\xFEx\0y\0z\0\x1a\0", 10), kGrepUtf16, "xyz", 0,
          {{1, "xyz\x1a"}}},
     };
