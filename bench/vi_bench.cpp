@@ -10,7 +10,9 @@
 // is the one the ratios use. The painted replay takes the keys as queued keys (all of them known
 // before the first runs, as with keys typed ahead, a paste of keys or a register): the window is
 // painted when they are done, by the loop, for real (Qt's offscreen platform, its paint events
-// handled), and the number of paints is printed beside the time.
+// handled), and the number of paints is printed beside the time. The same keys then reach the view's
+// window as key events, 256 in each pass of the loop, as the window system delivers a held-down key
+// that repeats faster than the view paints: each pass is handled, then painted once.
 //   zuka_vi_bench CORPUS [--stopped | --each-pass]
 //     --stopped: zuka with painting stopped alone, for a profile
 //     --each-pass: also the replay painted at every pass of the loop (every 64 commands), as keys
@@ -26,6 +28,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include "bench_util.h"
 #include "platform/base/messages.h"
@@ -78,6 +82,26 @@ double Replay(CZukaView* view, const std::vector<std::string>& commands, bool qu
             if (i % 64 == 63) Pump();
         }
     }
+    Pump();
+    return bench::Seconds(start);
+}
+
+// The keys as key events that reach the view's window `perPass` at a time, as the window system
+// delivers a held-down key repeating faster than the view paints, or keys typed ahead: each pass of
+// the loop handles its keys through the window's whole key path, then paints once.
+double Deliver(CZukaView* view, const std::vector<std::string>& commands, int perPass) {
+    view->m_cursor = TextPos{999, 0};
+    QWidget* widget = view->GetWidget();
+    const auto start = std::chrono::steady_clock::now();
+    int delivered = 0;
+    for (const std::string& command : commands)
+        for (const char c : command) {
+            const int key = c == '\x1b' ? Qt::Key_Escape : 0;
+            const QString text = c == '\x1b' ? QString() : QString(QChar(c));
+            QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text, true));
+            QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, QString(), true));
+            if (++delivered % perPass == 0) Pump();
+        }
     Pump();
     return bench::Seconds(start);
 }
@@ -168,6 +192,10 @@ int main(int argc, char** argv) {
     const double painted = stoppedOnly ? 0 : Replay(view, commands, true);
     const unsigned queuedPaints = PaintCountOf(view) - paints;
     paints = PaintCountOf(view);
+    constexpr int kPerPass = 256;
+    const double delivered = stoppedOnly ? 0 : Deliver(view, commands, kPerPass);
+    const unsigned deliveredPaints = PaintCountOf(view) - paints;
+    paints = PaintCountOf(view);
     const double everyPass = stoppedOnly || !eachPass ? 0 : Replay(view, commands, false);
     const unsigned passPaints = PaintCountOf(view) - paints;
 
@@ -177,6 +205,12 @@ int main(int argc, char** argv) {
         std::printf("vi keys, 100,000, painted / painting stopped: ratio %.2f (target 1.5); the view was "
                     "painted %u time%s\n",
                     stopped > 0 ? painted / stopped : 0.0, queuedPaints, queuedPaints == 1 ? "" : "s");
+    }
+    if (!stoppedOnly) {
+        bench::PrintRatio("vi keys, 100,000, key events delivered 256 a pass, painted", delivered, vim, "vim -es", "s");
+        std::printf("vi keys as key events, 256 a pass / painting stopped: ratio %.2f; the view was painted %u "
+                    "times (%d passes)\n",
+                    stopped > 0 ? delivered / stopped : 0.0, deliveredPaints, (kKeys + kPerPass - 1) / kPerPass);
     }
     if (eachPass && !stoppedOnly) {
         bench::PrintRatio("vi keys, 100,000, painted per pass", everyPass, vim, "vim -es", "s");

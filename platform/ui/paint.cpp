@@ -67,11 +67,15 @@ private:
 thread_local std::vector<DWORD> t_pending;
 thread_local std::vector<HDC> t_handedOut;  // DCs of BeginPaint that EndPaint has yet to free
 thread_local bool t_flushScheduled = false;
-// The deferring holds that live (CDeferredPaint) and the loop level the outermost was taken at: a
-// modal loop run inside it is a deeper level and paints.
-thread_local int t_deferDepth = 0;
-thread_local int t_deferLevel = 0;
-thread_local QThread* t_deferThread = nullptr;  // this thread, asked once per outermost hold
+// The scoped holds that live (CDeferredPaint), each with the deepest loop level a hold was taken at
+// up to it: a modal loop run inside a hold is a deeper level and paints, unless a hold was taken in it.
+// Beside them the hold of the input delivered in one pass of the loop, which is not scoped: its level,
+// or -1 while there is none.
+thread_local std::vector<int> t_holdLevels;
+thread_local int t_inputHoldLevel = -1;
+thread_local QThread* t_deferThread = nullptr;  // this thread, asked once per hold
+// What waits for the end of the last hold (AtEndOfPaintHold), in the order it was asked for.
+thread_local std::vector<void (*)()> t_atEnd;
 
 // The last window's image found: a batch of keys invalidates the same window many times over.
 thread_local QWidget* t_lastWidget = nullptr;
@@ -312,21 +316,74 @@ BOOL UpdateWindow(HWND hwnd) {
     return TRUE;
 }
 
+namespace {
+
+bool anyHold() { return !t_holdLevels.empty() || t_inputHoldLevel >= 0; }
+
+// The last hold is about to end: what waits for it runs while its paints are still held back.
+void runAtEnd() {
+    while (!t_atEnd.empty()) {
+        std::vector<void (*)()> due;
+        due.swap(t_atEnd);
+        for (void (*fn)() : due) fn();
+    }
+}
+
+// The end of the hold of the input delivered in one pass: the loop has reached the events posted
+// behind that input, so every key the window system had read by then has been handled.
+void endInputHold() {
+    if (t_inputHoldLevel < 0) return;
+    if (t_holdLevels.empty()) runAtEnd();
+    t_inputHoldLevel = -1;
+    // Painted at once, as a key's own paint would have been: this is a pass of the loop already.
+    if (!IsPaintDeferred()) flushPending();
+}
+
+}  // namespace
+
 CDeferredPaint::CDeferredPaint() {
-    if (t_deferDepth++ > 0) return;
-    t_deferThread = QThread::currentThread();
-    t_deferLevel = t_deferThread->loopLevel();
+    if (!anyHold()) t_deferThread = QThread::currentThread();
+    const int level = t_deferThread->loopLevel();
+    t_holdLevels.push_back(t_holdLevels.empty() ? level : std::max(level, t_holdLevels.back()));
 }
 
 CDeferredPaint::~CDeferredPaint() {
-    // The end of the batch: the loop paints what it left invalid, once.
-    if (--t_deferDepth == 0 && !t_pending.empty() && !t_flushScheduled && qApp) {
+    if (t_holdLevels.size() == 1 && t_inputHoldLevel < 0) runAtEnd();
+    t_holdLevels.pop_back();
+    // The end of the batch: the loop paints what it left invalid, once (also when an outer hold
+    // lives on that does not defer the modal loop this one was taken in).
+    if (!IsPaintDeferred() && !t_pending.empty() && !t_flushScheduled && qApp) {
         t_flushScheduled = true;
         QTimer::singleShot(0, qApp, flushPending);
     }
 }
 
-bool IsPaintDeferred() { return t_deferDepth > 0 && t_deferThread->loopLevel() <= t_deferLevel; }
+bool IsPaintDeferred() {
+    if (!anyHold()) return false;
+    const int level = t_deferThread->loopLevel();
+    return (!t_holdLevels.empty() && t_holdLevels.back() >= level) || t_inputHoldLevel >= level;
+}
+
+void AtEndOfPaintHold(void (*fn)()) {
+    if (!fn) return;
+    if (!anyHold()) return fn();
+    if (std::find(t_atEnd.begin(), t_atEnd.end(), fn) == t_atEnd.end()) t_atEnd.push_back(fn);
+}
+
+void ui_internal::HoldPaintForDeliveredInput() {
+    if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    if (!anyHold()) t_deferThread = QThread::currentThread();
+    const int level = t_deferThread->loopLevel();
+    if (t_inputHoldLevel >= 0) {
+        // A modal loop run by an earlier key of the pass: its keys are held back as well.
+        t_inputHoldLevel = std::max(t_inputHoldLevel, level);
+        return;
+    }
+    t_inputHoldLevel = level;
+    // Qt hands every window-system event it has read to its windows before it sends the events
+    // posted meanwhile, so this one arrives once the keys already typed have all been handled.
+    QMetaObject::invokeMethod(qApp, endInputHold, Qt::QueuedConnection);
+}
 
 unsigned PaintCountOf(CWnd* wnd) {
     const Backing* b = backingOf(wnd, false);

@@ -83,6 +83,10 @@ unsigned KeyDownCount();
 void NoteModifiers(Qt::KeyboardModifiers modifiers);
 void NoteMouseButtons(Qt::MouseButtons buttons);
 
+// A key reached a program window: its paint, and that of every window, waits until the loop has
+// handled what the window system delivered along with it (deferred_paint.h).
+void HoldPaintForDeliveredInput();
+
 // A queued message from a Qt event: idle accounting, PreTranslateMessage, then the window. False when
 // PreTranslateMessage consumed it.
 bool DeliverQueued(MSG& msg);

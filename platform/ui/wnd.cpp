@@ -125,6 +125,7 @@ void WndWidget::keyReleaseEvent(QKeyEvent* e) { key(e, false); }
 void WndWidget::key(QKeyEvent* e, bool down) {
     e->accept();
     if (!m_wnd) return;
+    HoldPaintForDeliveredInput();
     const Qt::KeyboardModifiers mods = e->modifiers();
     NoteModifiers(mods);
     const WORD vk = VirtualKeyFromQt(e->key(), mods, e->nativeScanCode());

@@ -560,15 +560,12 @@ void CZukaView::SetModified(bool modified) {
 
 namespace {
 
-int g_queuedKeysDepth = 0;
 std::vector<HWND> g_owingViews;  // handles, so that a view closed by the keys is simply not found
+bool g_settling = false;  // the upkeep at the end of the batch runs: it is done at once
 
-}  // namespace
-
-CQueuedKeys::CQueuedKeys() { ++g_queuedKeysDepth; }
-
-CQueuedKeys::~CQueuedKeys() {
-    if (--g_queuedKeysDepth > 0) return;
+// The end of the batch, before its one paint: each view does the upkeep it left, once.
+void SettleOwingViews() {
+    g_settling = true;
     std::vector<HWND> owing;
     owing.swap(g_owingViews);
     for (HWND hwnd : owing) {
@@ -581,12 +578,22 @@ CQueuedKeys::~CQueuedKeys() {
         ViewServices().RestartCaretBlink();
         view->UpdateImeWindow();
     }
+    g_settling = false;
 }
 
-bool CQueuedKeys::Active() { return g_queuedKeysDepth > 0 && IsPaintDeferred(); }
+}  // namespace
+
+CQueuedKeys::CQueuedKeys() = default;
+
+CQueuedKeys::~CQueuedKeys() = default;
+
+// Every hold of the paint is a batch: the scoped ones of key strings and registers, and the one that
+// keys delivered together by the window system (a held-down key, fast typing) are handled under.
+bool CQueuedKeys::Active() { return !g_settling && IsPaintDeferred(); }
 
 void CQueuedKeys::Owe(CZukaView* view) {
     if (!view || !view->m_hWnd) return;
-    if (std::find(g_owingViews.begin(), g_owingViews.end(), view->m_hWnd) == g_owingViews.end())
-        g_owingViews.push_back(view->m_hWnd);
+    if (std::find(g_owingViews.begin(), g_owingViews.end(), view->m_hWnd) != g_owingViews.end()) return;
+    g_owingViews.push_back(view->m_hWnd);
+    AtEndOfPaintHold(SettleOwingViews);
 }

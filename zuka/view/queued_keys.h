@@ -11,6 +11,9 @@ class CZukaView;
 // pane, the caret's blink, the input-method window). When the outermost batch ends, each view that
 // left that upkeep does it once, and the loop then paints what the keys invalidated, once: the same
 // picture as a key-by-key paint would end with, at the price of one paint instead of one per key.
+// Keys the window system delivers together (a held-down key repeating faster than a paint, fast
+// typing) form such a batch of their own, held by the window layer (deferred_paint.h): whatever holds
+// the paint defers the upkeep too, and it is done at the end of the last hold.
 class CQueuedKeys {
 public:
     CQueuedKeys();
@@ -24,5 +27,5 @@ public:
     static void Owe(CZukaView* view);
 
 private:
-    CDeferredPaint m_paint;  // outlives the upkeep at the end, so that the upkeep's paints wait too
+    CDeferredPaint m_paint;  // its end does the upkeep first, so that the upkeep's paints wait too
 };

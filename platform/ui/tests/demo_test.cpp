@@ -42,6 +42,8 @@ TEST(DemoTest, ShowsJapaneseTextWithACaretTakesTypingAndInputMethodTextAndScroll
     sendKey(widget, QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
     sendKey(widget, QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     EXPECT_EQ(wnd.lines().back().substr(wnd.lines().back().size() - 2), "A ");
+    // The keys' pass of the loop ends: what they changed is painted now.
+    QCoreApplication::sendPostedEvents();
 
     // Committed input-method text arrives as a composition result in Shift-JIS.
     QInputMethodEvent commit;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPixmap>
 #include <QTimer>
 #include <QWidget>
@@ -341,6 +342,102 @@ TEST_F(PaintTest, DeferredPaintingWaitsForTheEndOfTheHoldAndThenPaintsOnce) {
     // The corner was scrolled down by 20 rows with its invalid area: it was painted there.
     EXPECT_TRUE(boxIs(RECT{0, 20, 10, 30}, RGB(0, 0, 200)));
     EXPECT_EQ(at(50, 50), RGB(0, 128, 0)) << "the rest was painted inside the modal loop";
+}
+
+namespace input_hold {
+int keys = 0, paints = 0, keysAtEnd = -1, paintsAtEnd = -1;
+void atEnd() {
+    keysAtEnd = keys;
+    paintsAtEnd = paints;
+}
+}  // namespace input_hold
+
+// Keys the window system delivers in one pass (a held-down key repeating faster than a paint): each
+// invalidates and asks for its paint at once, yet the window is painted once, after the last, with
+// what a paint request made among them (an expose) asked for too; what waits for the end of the hold
+// runs after the last key and before that paint. A lone key is painted as soon as its pass is over,
+// before any timer of the loop runs; a modal loop run by a key paints as usual.
+TEST_F(PaintTest, KeysDeliveredTogetherArePaintedOnceAfterTheLast) {
+    using namespace input_hold;
+    std::function<void()> onKey;
+    wnd.onMessage = [&](UINT message, WPARAM, LPARAM) {
+        if (message == WM_KEYDOWN) {
+            const RECT row{0, keys % 20 * 4, 160, keys % 20 * 4 + 4};
+            ++keys;
+            InvalidateRect(wnd.GetSafeHwnd(), &row, FALSE);
+            UpdateWindow(wnd.GetSafeHwnd());
+            AtEndOfPaintHold(atEnd);
+            if (onKey) onKey();
+            return true;
+        }
+        if (message != WM_PAINT) return false;
+        ++paints;
+        CPaintDC dc(&wnd);
+        dc.FillSolidRect(&dc.m_ps.rcPaint, RGB(0, 0, keys % 256));
+        return true;
+    };
+    wnd.ShowWindow(SW_SHOW);
+    const auto pump = [] {
+        for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+    };
+    pump();
+    QWidget* widget = wnd.GetWidget();
+    const auto post = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, "j", i > 0));
+            QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, Qt::Key_J, Qt::NoModifier, "j", i > 0));
+        }
+    };
+    keys = paints = 0;
+    post(15);
+    // An expose among the keys: the whole window asks to be painted.
+    QMetaObject::invokeMethod(qApp, [&] { InvalidateRect(wnd.GetSafeHwnd(), nullptr, FALSE); }, Qt::QueuedConnection);
+    post(15);
+    pump();
+    EXPECT_EQ(keys, 30);
+    EXPECT_EQ(paints, 1) << "one paint for the keys delivered together";
+    EXPECT_EQ(keysAtEnd, 30);
+    EXPECT_EQ(paintsAtEnd, 0) << "the end of the hold comes before its paint";
+    EXPECT_TRUE(boxIs(RECT{0, 0, 160, 80}, RGB(0, 0, 30))) << "the expose and every key's row, as the last key left them";
+    EXPECT_FALSE(IsPaintDeferred());
+
+    // A key alone: held while it is handled, painted with the events posted meanwhile, no timer needed.
+    paints = 0;
+    keysAtEnd = -1;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, "j");
+    QCoreApplication::sendEvent(widget, &press);
+    EXPECT_TRUE(IsPaintDeferred());
+    EXPECT_EQ(paints, 0);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(keysAtEnd, 31);
+    EXPECT_FALSE(IsPaintDeferred());
+    EXPECT_TRUE(boxIs(RECT{0, 40, 160, 44}, RGB(0, 0, 31)));
+
+    // A key that runs a modal loop, behind another of its pass: the loop paints at once, what the key
+    // before it left included (the modal loop gets to the end of the pass's hold).
+    paints = 0;
+    int paintedInside = -1;
+    onKey = [&] {
+        if (keys != 33) return;
+        QEventLoop modal;
+        QTimer::singleShot(0, [&] {
+            EXPECT_FALSE(IsPaintDeferred());
+            InvalidateRect(wnd.GetSafeHwnd(), nullptr, FALSE);
+            UpdateWindow(wnd.GetSafeHwnd());
+            paintedInside = paints;
+            modal.quit();
+        });
+        modal.exec();
+    };
+    post(1);
+    QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, Qt::Key_J, Qt::NoModifier, "j", true));
+    pump();
+    EXPECT_EQ(keys, 33);
+    EXPECT_GE(paintedInside, 1) << "the modal loop paints at once";
+    EXPECT_EQ(paints, paintedInside) << "the modal loop painted all the keys left: nothing waits after it";
+    EXPECT_FALSE(IsPaintDeferred());
+    EXPECT_TRUE(boxIs(RECT{0, 0, 160, 80}, RGB(0, 0, 33)));
 }
 
 // A window whose paint draws nothing, measured through a DC only and resized, shows white as a window

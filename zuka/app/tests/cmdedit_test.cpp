@@ -353,6 +353,8 @@ TEST_F(CmdEditTest, CaretStandsAfterTheTypedColumnOnlyWhileTheLineShows) {
 
     const DWORD blink = theApp.m_pOptions->appOptions & 0x800;
     auto caretPixelIsBlack = [&] {
+        // The pass of keys typed before ends (their paint waits for it), so the bar paints at once.
+        QCoreApplication::sendPostedEvents();
         InvalidateRect(bar.GetSafeHwnd(), nullptr, TRUE);
         UpdateWindow(bar.GetSafeHwnd());
         RECT r;

@@ -748,6 +748,25 @@ class PaintingOnTheDisplay(DisplayCase):
         self.d.key("alt+F5", "ctrl+End")
         self.expect_as_full_repaint("display-paint-split-end", panes=2)
 
+    def test_keys_sent_without_delay(self):
+        """Keys that arrive faster than the view paints, as a held-down key's repeats or typing ahead
+        send them, are all taken in their order, and the window ends as a full repaint shows it."""
+        path = self.d.write("a.txt", self.TEXT)
+        self.d.start([path])
+        self.click_text()
+        self.d.key("ctrl+Home")
+        keys = (["Down"] * 60 + ["End"] + ["a", "b", "c"] * 5 + ["Return"] + ["q"] * 30 + ["BackSpace"] * 5
+                + ["Up"] * 30 + ["Home"] + ["Delete"] * 4)
+        self.d.x("xdotool", "key", "--delay", "0", *keys, check=True)
+        # The program paints once it has taken every key the X server holds, so the window may stand
+        # still meanwhile: the save that follows them tells when they are all taken.
+        lines = self.TEXT.split(b"\r\n")
+        lines[60] += b"abc" * 5
+        lines.insert(61, b"q" * 25)
+        lines[31] = lines[31][4:]
+        self.assertEqual(self.d.save_and_read("a.txt", self.TEXT), b"\r\n".join(lines))
+        self.expect_as_full_repaint("display-paint-keys-without-delay")
+
     def test_first_start_tip_closed_over_the_view(self):
         self.d.start([self.d.write("a.txt", self.TEXT)], startup_dialogs=True)
         for what, title in (("the association dialog", "Zuka へのﾌｧｲﾙ関連付け"), ("the tip", "Zuka One Point Tips")):

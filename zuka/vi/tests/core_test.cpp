@@ -3,6 +3,8 @@
 // register and the status line read back. One table per concern.
 #include <QCoreApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
@@ -24,6 +26,7 @@
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/type_prop.h"
+#include "zuka/view/child_frame.h"
 #include "zuka/view/queued_keys.h"
 #include "zuka/view/view.h"
 #include "zuka/text/sjis.h"
@@ -676,6 +679,155 @@ TEST_F(ViCoreTest, QueuedKeysArePaintedOnceAndEndAsAPaintAfterEveryCommand) {
     EXPECT_EQ(queued.position, each.position);
     EXPECT_TRUE(queued.view == each.view) << "the one paint shows what painting after every command shows";
     EXPECT_TRUE(Shot("vi_queued_keys"));
+}
+
+// Keys the window system delivers together, as a key held down and repeating faster than the view
+// paints gives them, or fast typing: they are all handled before the view paints, once, and the end
+// is the picture, scroll bar and cursor position that painting after every key ends with, and a full
+// repaint gives. A size change among them (an expose, a resize) is in that one paint too.
+TEST_F(ViCoreTest, KeysDeliveredTogetherArePaintedOnceAndEndAsAPaintAfterEveryKey) {
+    struct Key {
+        int key;  // 0: a character key, given by its text
+        QString text;
+    };
+    const auto chars = [](const std::string& s, int times = 1) {
+        std::vector<Key> out;
+        for (int t = 0; t < times; ++t)
+            for (const char c : s) {
+                if (c == 27) out.push_back({Qt::Key_Escape, QString()});
+                else if (c == '\n') out.push_back({Qt::Key_Return, QString()});
+                else out.push_back({0, QString(QChar(c))});
+            }
+        return out;
+    };
+    const auto named = [](int key, int times) { return std::vector<Key>(times, Key{key, QString()}); };
+    const auto join = [](std::initializer_list<std::vector<Key>> parts) {
+        std::vector<Key> out;
+        for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    };
+    struct Case {
+        const char* what;
+        bool vi;
+        std::vector<Key> keys;
+        std::size_t resizeAt;  // a size change arrives before this key; past the end: none
+    } cases[] = {
+        {"vi keys held down", true,
+         join({chars("j", 80), chars("l", 25), chars("w", 30), chars("x", 15), chars("k", 20), chars("ixy\x1b"),
+               chars("dd", 6), chars("p"), chars("u", 3), chars("J", 4), chars("9j", 6), chars("b", 12)}),
+         SIZE_MAX},
+        {"typing and editing keys", false,
+         join({named(Qt::Key_Down, 40), named(Qt::Key_End, 1), chars("abc"), named(Qt::Key_Return, 3),
+               chars("typed fast enough to queue"), named(Qt::Key_Backspace, 5), named(Qt::Key_Up, 10),
+               named(Qt::Key_Home, 1), named(Qt::Key_Delete, 6), named(Qt::Key_PageDown, 3),
+               named(Qt::Key_Right, 20), named(Qt::Key_Tab, 1), chars("zz"), named(Qt::Key_PageUp, 1)}),
+         SIZE_MAX},
+        {"a resize among the keys", false,
+         join({named(Qt::Key_Down, 30), chars("xyz", 10), named(Qt::Key_PageDown, 2), chars("q", 20)}), 45},
+    };
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += (i % 7 == 3 ? std::string() : "line " + std::to_string(i) + " of /* some */ words, and more") + "\n";
+    CCmdLineStatusBar& bar = Frame()->m_wndStatusBar;
+    CChildFrame* frame = m_view->GetChildFrame();
+    ASSERT_NE(frame, nullptr);
+    RECT full;
+    frame->GetClientRect(&full);
+    QWidget* widget = m_view->GetWidget();
+    struct End {
+        QImage view;
+        std::string text, position;
+        int scroll = 0, top = 0, line = 0, offset = 0;
+    };
+    for (const Case& c : cases) {
+        const auto post = [&](const Key& k, bool repeat) {
+            QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyPress, k.key, Qt::NoModifier, k.text, repeat));
+            QCoreApplication::postEvent(widget, new QKeyEvent(QEvent::KeyRelease, k.key, Qt::NoModifier, QString(), repeat));
+        };
+        const auto resize = [&] { frame->m_wndSplitter.MoveWindow(0, 0, full.right - 37, full.bottom - 45); };
+        const auto run = [&](bool together) {
+            frame->m_wndSplitter.MoveWindow(0, 0, full.right, full.bottom);
+            Load(text, 120, 0);
+            if (!c.vi) {
+                theApp.m_pOptions->viOptions = 0;
+                theApp.m_state &= ~kViStateCommandMode;
+            }
+            m_view->m_topLine = 100;
+            m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            Pump();
+            const unsigned viewPaints = PaintCountOf(m_view), barPaints = PaintCountOf(&bar);
+            for (std::size_t i = 0; i < c.keys.size(); ++i) {
+                if (i == c.resizeAt) {
+                    if (together) QMetaObject::invokeMethod(qApp, resize, Qt::QueuedConnection);
+                    else resize();
+                }
+                post(c.keys[i], i > 0 && c.keys[i].key == c.keys[i - 1].key && c.keys[i].text == c.keys[i - 1].text);
+                if (!together) Pump();
+            }
+            Pump();
+            if (together) {
+                EXPECT_EQ(PaintCountOf(m_view) - viewPaints, 1u) << c.what << ": one paint for all the keys";
+                EXPECT_LE(PaintCountOf(&bar) - barPaints, 1u) << c.what;
+            } else {
+                EXPECT_GT(PaintCountOf(m_view) - viewPaints, c.keys.size() / 2) << c.what << ": each key is painted";
+            }
+            End end{BackingImageOf(m_view)->copy(), Text(), bar.GetIndicatorText(kIndicatorCursorPos),
+                    m_view->GetScrollPos(SB_VERT), m_view->m_topLine, m_view->m_cursor.line, m_view->m_cursor.offset};
+            m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            EXPECT_TRUE(*BackingImageOf(m_view) == end.view) << c.what << (together ? ", together" : ", one by one")
+                                                             << ": a full repaint differs";
+            return end;
+        };
+        const End each = run(false), together = run(true);
+        EXPECT_NE(together.text, text) << c.what << ": the keys edited";
+        EXPECT_EQ(together.text, each.text) << c.what;
+        EXPECT_EQ(together.line, each.line) << c.what;
+        EXPECT_EQ(together.offset, each.offset) << c.what;
+        EXPECT_EQ(together.top, each.top) << c.what;
+        EXPECT_NE(together.top, 100) << c.what << ": the keys scrolled the view";
+        EXPECT_EQ(together.scroll, each.scroll) << c.what;
+        EXPECT_EQ(together.position, each.position) << c.what;
+        EXPECT_TRUE(together.view == each.view) << c.what << ": the one paint shows what painting after every key shows";
+        if (c.resizeAt < c.keys.size()) {
+            EXPECT_EQ(together.view.size(), each.view.size());
+            RECT client;
+            m_view->GetClientRect(&client);
+            EXPECT_LT(client.right, full.right) << "the size change was made";
+        }
+    }
+    frame->m_wndSplitter.MoveWindow(0, 0, full.right, full.bottom);
+    Pump();
+    EXPECT_TRUE(Shot("vi_keys_delivered_together"));
+}
+
+// A key alone is painted as soon as the events delivered with it are handled, before any timer of the
+// loop: the paint follows it at once, and shows what a full repaint shows.
+TEST_F(ViCoreTest, AKeyAloneIsPaintedRightAfterItsPass) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "row " + std::to_string(i) + "\n";
+    for (const bool vi : {true, false}) {
+        Load(text, 10, 0);
+        if (!vi) {
+            theApp.m_pOptions->viOptions = 0;
+            theApp.m_state &= ~kViStateCommandMode;
+        }
+        m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        Pump();
+        const unsigned before = PaintCountOf(m_view);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, vi ? "x" : "q");
+        QCoreApplication::sendEvent(m_view->GetWidget(), &press);
+        // Only the events posted meanwhile are sent: no timer runs.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(PaintCountOf(m_view) - before, 1u) << (vi ? "vi" : "typing");
+        const QImage shown = BackingImageOf(m_view)->copy();
+        m_view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        EXPECT_TRUE(*BackingImageOf(m_view) == shown) << (vi ? "vi" : "typing");
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString());
+        QCoreApplication::sendEvent(m_view->GetWidget(), &release);
+        Pump();
+        EXPECT_EQ(std::string(m_view->GetDocument()->m_lines.GetLineText(10)).substr(0, 6), vi ? "ow 10\n" : "qrow 1")
+            << (vi ? "vi" : "typing");
+    }
 }
 
 // The ways keys stand queued: a key string, a register, a mapping; each paints its view once.
