@@ -308,14 +308,14 @@ void CLineList::ExchangeAllLines(CLineList& other)
     const TextPos start{0, 0};
     AdjustMarks(start, endOfText(), 1);
     // The last record is the one a deletion of the whole text would keep: its mark bits stay.
-    const std::uint16_t lastMarks = m_lines.back().m_markBits;
+    const std::uint16_t lastMarks = m_lines.back().GetMarkBits();
     m_lines.swap(other.m_lines);
     m_blocks.swap(other.m_blocks);
     std::swap(m_liveBytes, other.m_liveBytes);
     std::swap(m_garbageBytes, other.m_garbageBytes);
     for (CLineRecord& record : m_lines)
-        record.m_state = kLexNotComputed;
-    m_lines.back().m_markBits = lastMarks;
+        record.SetState(kLexNotComputed);
+    m_lines.back().SetMarkBits(lastMarks);
     AdjustMarks(start, endOfText(), 0);
     Changed();
     other.Changed();
