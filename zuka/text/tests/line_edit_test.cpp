@@ -621,9 +621,12 @@ TEST(ExchangeAllLines, ReplacesTheWholeTextAndExchangingBackRestoresItExactly)
             fill(taken);
             fill(read);
             // Insertion gives the first line the document's line end: only lines whose first one has
-            // it already (or that are one line) are taken whole.
+            // it already (or that are one line) are taken whole. A first line ending in CR LF does not
+            // have an LF document's line end, though it ends with LF.
+            const std::string& first = source[0];
+            const std::string firstEnd = first.substr(first.find_last_not_of("\r\n") + 1);
             const bool takes = fast.list.CanTakeAllLinesOf(taken);
-            ASSERT_EQ(takes, source.size() < 2 || source[0].ends_with(std::string(NewlineBytesOf(code)))) << where;
+            ASSERT_EQ(takes, source.size() < 2 || firstEnd == NewlineBytesOf(code)) << where;
             if (!takes)
                 continue;
             const int generation = fast.owner.generation;
