@@ -45,10 +45,12 @@ function(zuka_test_pch_host kind lib)
     set_target_properties(${host} PROPERTIES EXCLUDE_FROM_ALL ON)
 endfunction()
 
-# zuka_add_test(name SOURCES ... LIBS ... [THREADS])
+# zuka_add_test(name SOURCES ... LIBS ... [THREADS] [LONG])
 # THREADS marks a test whose code runs several threads: it is also built and run under ThreadSanitizer.
+# LONG marks one of the few tests that take minutes: ctest starts those first, so that a clean build's
+# run, which has no times of an earlier run to go by, does not end on one of them running alone.
 function(zuka_add_test name)
-    cmake_parse_arguments(T "THREADS" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "THREADS;LONG" "" "SOURCES;LIBS" ${ARGN})
     if(ZUKA_SANITIZE STREQUAL "thread" AND NOT T_THREADS)
         return()
     endif()
@@ -98,4 +100,7 @@ function(zuka_add_test name)
         LABELS "${labels}"
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
         TIMEOUT 600)
+    if(T_LONG)
+        set_tests_properties(${name} PROPERTIES COST 100)
+    endif()
 endfunction()

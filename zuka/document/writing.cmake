@@ -11,7 +11,7 @@ if(ZUKA_SANITIZE STREQUAL "thread")
 endif()
 
 zuka_add_test(zuka_document_writing_test SOURCES tests/writing_test.cpp LIBS zuka_document)
-zuka_add_test(zuka_document_crash_test SOURCES tests/crash_test.cpp LIBS zuka_document)
+zuka_add_test(zuka_document_crash_test SOURCES tests/crash_test.cpp LIBS zuka_document LONG)
 if(TARGET zuka_document_crash_test)
     target_compile_definitions(zuka_document_crash_test PRIVATE
         SAVE_HELPER="$<TARGET_FILE:zuka_document_save_helper>")

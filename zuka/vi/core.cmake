@@ -12,4 +12,4 @@ target_sources(zuka_vi PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/services.cpp)
 zuka_add_test(zuka_vi_core_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/core_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/tests/vim_oracle.cpp
-    ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp LIBS zuka_app_harness)
+    ${PROJECT_SOURCE_DIR}/platform/ui/tests/ui_test_env.cpp LIBS zuka_app_harness LONG)
