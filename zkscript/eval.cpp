@@ -987,6 +987,103 @@ inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
     evaluate(node, result);
 }
 
+// A loop's body and step, looked at once when the loop starts rather than on every turn: a variable
+// given an integer expression (the common body) and a variable stepped by one (the common step) are
+// then run by what was found, without the dispatch and the tests that find them. Either one runs as
+// evaluate runs it when it is something else, or when its values are no integers at that turn.
+struct LoopPlan {
+    // The body's expression and its integer rule; null when the body is no such assignment.
+    IntegerRule bodyRule = nullptr;
+    uint16_t bodyValue = 0;
+    int32_t bodyVariable = 0;
+    // The step's variable; stepDelta 0 when the step is no such step.
+    int32_t stepVariable = 0;
+    uint32_t stepDelta = 0;
+    // The step's value is the variable's new one (++i), not its old one (i++).
+    bool stepGivesNew = false;
+
+    LoopPlan(uint16_t body, uint16_t step) {
+        if (body != 0) {
+            const ScriptNode& n = nodeAt(body);
+            if (n.op == 135 && isVariable(n.a) && n.b != 0 && lib().integerRules[n.b] != noInteger) {
+                bodyRule = lib().integerRules[n.b];
+                bodyValue = n.b;
+                bodyVariable = nodeAt(n.a).value();
+            }
+        }
+        if (step != 0) {
+            const ScriptNode& n = nodeAt(step);
+            if (n.op >= 108 && n.op <= 111 && isVariable(n.a)) {
+                stepVariable = nodeAt(n.a).value();
+                stepDelta = (n.op == 108 || n.op == 109) ? 1u : ~0u;
+                stepGivesNew = n.op == 108 || n.op == 110;
+            }
+        }
+    }
+
+    // The body as evaluateBody runs it.
+    [[gnu::always_inline]] uint8_t runBody(uint16_t body, ScriptValue& result) const {
+        if (!bodyRule) return evaluateBody(body, result);
+        if (stopRequested()) return CC_STOP;
+        const IntegerValue v = bodyRule(bodyValue);
+        if (!v.ok()) return evaluateAssignment(nodeAt(body), result);
+        ScriptValue* slot = variableSlot(bodyVariable);
+        if (!slot) {
+            result.setInt(0);
+            return CC_NORMAL;
+        }
+        slot->setInt(v.value());
+        result.setInt(v.value());
+        return CC_NORMAL;
+    }
+
+    // The step as evaluateLoopStep runs it, right after loopContinues looked at the stop request:
+    // looking again would find what it found.
+    [[gnu::always_inline]] void runStep(uint16_t step, ScriptValue& result) const {
+        if (stepDelta != 0) {
+            ScriptValue* slot = variableSlot(stepVariable);
+            if (slot && slot->isInteger()) {
+                const int32_t before = slot->intValue();
+                const int32_t stepped = static_cast<int32_t>(static_cast<uint32_t>(before) + stepDelta);
+                slot->setInt(stepped);
+                result.setInt(stepGivesNew ? stepped : before);
+                return;
+            }
+        }
+        evaluateLoopStep(step, result);
+    }
+};
+
+[[gnu::noinline]] uint8_t evaluateFor(const ScriptNode& n, ScriptValue& result) {
+    {
+        ScriptValue initialiser;
+        evaluate(n.a, initialiser);
+    }
+    const ScriptNode loop = nodeAt(n.b);
+    const LoopPlan plan(loop.c, loop.b);
+    for (;;) {
+        if (loop.a != 0) {
+            const int truth = conditionTruth(loop.a);
+            if (truth == kConditionStopped) return CC_STOP;
+            if (truth == kConditionFalse) return CC_NORMAL;
+        }
+        uint8_t code = plan.runBody(loop.c, result);
+        if (!loopContinues(code)) return code;
+        plan.runStep(loop.b, result);
+    }
+}
+
+[[gnu::noinline]] uint8_t evaluateWhile(const ScriptNode& n, ScriptValue& result) {
+    const LoopPlan plan(n.b, 0);
+    for (;;) {
+        const int truth = conditionTruth(n.a);
+        if (truth == kConditionStopped) return CC_STOP;
+        if (truth == kConditionFalse) return CC_NORMAL;
+        uint8_t code = plan.runBody(n.b, result);
+        if (!loopContinues(code)) return code;
+    }
+}
+
 // The operators, when they are not an integer expression as a whole (see pureInteger).
 [[gnu::noinline]] uint8_t evaluateOperator(const ScriptNode& n, ScriptValue& result) {
     switch (n.op) {
@@ -1082,30 +1179,9 @@ inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
         result = l.receiver;
         return CC_NORMAL;
     case 211:
-        for (;;) {
-            const int truth = conditionTruth(n.a);
-            if (truth == kConditionStopped) return CC_STOP;
-            if (truth == kConditionFalse) return CC_NORMAL;
-            uint8_t code = evaluateBody(n.b, result);
-            if (!loopContinues(code)) return code;
-        }
-    case 203: {
-        {
-            ScriptValue initialiser;
-            evaluate(n.a, initialiser);
-        }
-        const ScriptNode& loop = nodeAt(n.b);
-        for (;;) {
-            if (loop.a != 0) {
-                const int truth = conditionTruth(loop.a);
-                if (truth == kConditionStopped) return CC_STOP;
-                if (truth == kConditionFalse) return CC_NORMAL;
-            }
-            uint8_t code = evaluateBody(loop.c, result);
-            if (!loopContinues(code)) return code;
-            evaluateLoopStep(loop.b, result);
-        }
-    }
+        return evaluateWhile(n, result);
+    case 203:
+        return evaluateFor(n, result);
     case 9:
         return evaluateForIn(n, result);
     default:
