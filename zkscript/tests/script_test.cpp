@@ -324,6 +324,12 @@ TEST_F(ScriptTest, IntegerExpressionsAndCallsOfVariablesGiveWhatTheRulesSay) {
          "function a(n) { return n; } function b(n) { return n * 10; } var g = a; var r = g(1); g = b; r += g(2);"
          "function h() { var k = b; return k(3); } console.write(r, ' ', h());",
          "21 30", &kNormal},
+        // A call keeps the function it found last and runs it while its variable still holds it.
+        {"one call of functions that change between its runs",
+         "function a(n) { return n; } function b(n) { return n * 10; } var g, r = 0; for (var i = 0; i < 4; i++) { g = i % 2 ? b : a; r = r + g(i); }"
+         "function call(f, x) { return f(x); } function self(n) { if (n) self = b; return n ? self(n - 1) + 1 : 100; }"
+         "console.write(r, ' ', call(a, 1) + call(b, 2) + call(a, 3), ' ', self(3), ' ', self(3));",
+         "42 24 21 30", &kNormal},
         {"locals shadowing functions", "function f() { return 1; } function g() { var f = 5; return f; } function h(f) { return f + 1; }"
          "console.write(g(), f(), h(2));",
          "513", &kNormal},
