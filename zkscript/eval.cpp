@@ -883,6 +883,18 @@ uint8_t evaluateForIn(const ScriptNode& n, ScriptValue& result) {
 
 bool isVariable(uint16_t node) { return node != 0 && nodeAt(node).op == 6; }
 
+// A variable given an integer: the value stored, and the assignment's value (0 when the variable has
+// no slot).
+[[gnu::always_inline]] inline void assignInteger(int32_t variable, int32_t v, ScriptValue& result) {
+    ScriptValue* slot = variableSlot(variable);
+    if (!slot) {
+        result.setInt(0);
+        return;
+    }
+    slot->setInt(v);
+    result.setInt(v);
+}
+
 uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
     const bool variable = isVariable(n.a);
     // A text constant stored in or appended to a variable (`s = 'ab'`, `s += 'ab'`): the constant's
@@ -908,12 +920,7 @@ uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
     // effect of its own, so computing it before the slot is made gives what the order below gives.
     int32_t pure;
     if (variable && n.op == 135 && n.b != 0 && !stopRequested() && pureInteger(n.b, pure)) {
-        ScriptValue* slot = variableSlot(nodeAt(n.a).value());
-        result.setInt(0);
-        if (slot) {
-            slot->setInt(pure);
-            result.setInt(pure);
-        }
+        assignInteger(nodeAt(n.a).value(), pure, result);
         return CC_NORMAL;
     }
     Target target;
@@ -986,26 +993,6 @@ inline uint8_t evaluateBody(uint16_t node, ScriptValue& result) {
     return evaluate(node, result);
 }
 
-// A for loop's step as evaluate runs it; `i++` and the like on a variable holding an integer, the
-// common step, done in place.
-inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
-    if (node != 0 && !stopRequested()) {
-        const ScriptNode& n = nodeAt(node);
-        if (n.op >= 108 && n.op <= 111 && isVariable(n.a)) {
-            ScriptValue* slot = variableSlot(nodeAt(n.a).value());
-            if (slot && slot->isInteger()) {
-                const int32_t before = slot->intValue();
-                const uint32_t delta = (n.op == 108 || n.op == 109) ? 1u : ~0u;
-                const int32_t stepped = static_cast<int32_t>(static_cast<uint32_t>(before) + delta);
-                slot->setInt(stepped);
-                result.setInt((n.op == 108 || n.op == 110) ? stepped : before);
-                return;
-            }
-        }
-    }
-    evaluate(node, result);
-}
-
 // A loop's body and step, looked at once when the loop starts rather than on every turn: a variable
 // given an integer expression (the common body) and a variable stepped by one (the common step) are
 // then run by what was found, without the dispatch and the tests that find them. Either one runs as
@@ -1046,18 +1033,12 @@ struct LoopPlan {
         if (stopRequested()) return CC_STOP;
         const IntegerValue v = bodyRule(bodyValue);
         if (!v.ok()) return evaluateAssignment(nodeAt(body), result);
-        ScriptValue* slot = variableSlot(bodyVariable);
-        if (!slot) {
-            result.setInt(0);
-            return CC_NORMAL;
-        }
-        slot->setInt(v.value());
-        result.setInt(v.value());
+        assignInteger(bodyVariable, v.value(), result);
         return CC_NORMAL;
     }
 
-    // The step as evaluateLoopStep runs it, right after loopContinues looked at the stop request:
-    // looking again would find what it found.
+    // The step as evaluate runs it, right after loopContinues looked at the stop request: looking
+    // again would find what it found.
     [[gnu::always_inline]] void runStep(uint16_t step, ScriptValue& result) const {
         if (stepDelta != 0) {
             ScriptValue* slot = variableSlot(stepVariable);
@@ -1069,7 +1050,7 @@ struct LoopPlan {
                 return;
             }
         }
-        evaluateLoopStep(step, result);
+        evaluate(step, result);
     }
 };
 
