@@ -263,19 +263,21 @@ IntegerValue noInteger(uint16_t) { return kNotInteger; }
 
 enum OperandKind : uint8_t { kRuleOperand, kConstantOperand, kGlobalOperand, kLocalOperand };
 
+// An operand's value from what the plan holds of it (see IntegerPlan).
 template <int Kind>
-[[gnu::always_inline]] inline IntegerValue operandValue(uint16_t node) {
+[[gnu::always_inline]] inline IntegerValue operandValue(int32_t operand) {
     if constexpr (Kind == kConstantOperand) {
-        return integerValue(nodeAt(node).value());
+        return integerValue(operand);
     } else if constexpr (Kind == kRuleOperand) {
-        return lib().integerRules[node](node);
+        const uint16_t node = static_cast<uint16_t>(operand);
+        return lib().integerRules[node].rule(node);
     } else {
         ScriptLibrary& l = lib();
-        const int32_t index = nodeAt(node).value();
+        const int32_t index = operand;
         const ScriptValue* item;
         if constexpr (Kind == kGlobalOperand) {
             const ValueArray& items = l.globalScope.items();
-            const uint32_t at = static_cast<uint32_t>(index & ~kGlobalBit);
+            const uint32_t at = static_cast<uint32_t>(index);
             if (at >= static_cast<uint32_t>(items.count())) return kNotInteger;
             item = &items.data()[at];
         } else {
@@ -289,12 +291,12 @@ template <int Kind>
 
 template <int Kind>
 IntegerValue leafRule(uint16_t node) {
-    return operandValue<Kind>(node);
+    return operandValue<Kind>(lib().integerRules[node].operands.a);
 }
 
 template <uint16_t Op, int A>
 IntegerValue unaryRule(uint16_t node) {
-    const IntegerValue v = operandValue<A>(nodeAt(node).a);
+    const IntegerValue v = operandValue<A>(lib().integerRules[node].operands.a);
     if (!v.ok()) return v;
     if constexpr (Op == 106) return integerValue(v.value() == 0);
     else if constexpr (Op == 107) return integerValue(~v.value());
@@ -303,10 +305,10 @@ IntegerValue unaryRule(uint16_t node) {
 
 template <uint16_t Op, int A, int B>
 IntegerValue binaryRule(uint16_t node) {
-    const ScriptNode& n = nodeAt(node);
-    const IntegerValue a = operandValue<A>(n.a);
+    const IntegerPlan& plan = lib().integerRules[node];
+    const IntegerValue a = operandValue<A>(plan.operands.a);
     if (!a.ok()) return a;
-    const IntegerValue b = operandValue<B>(n.b);
+    const IntegerValue b = operandValue<B>(plan.operands.b);
     if (!b.ok()) return b;
     return integerValue(integerOperation(Op, a.value(), b.value()));
 }
@@ -369,7 +371,7 @@ IntegerRule binaryRuleFor(uint16_t op, uint8_t a, uint8_t b) {
 
 // An expression's integer value by its rule.
 [[gnu::always_inline]] inline bool pureInteger(uint16_t node, int32_t& out) {
-    const IntegerValue v = lib().integerRules[node](node);
+    const IntegerValue v = lib().integerRules[node].rule(node);
     out = v.value();
     return v.ok();
 }
@@ -692,10 +694,11 @@ enum ConditionTruth : int { kConditionFalse = 0, kConditionTrue = 1, kConditionS
         return CC_RETURN;
     }
     int32_t v;
-    if (lib().integerRules[n->a] == noInteger && static_cast<uint16_t>(value.op - 113) <= 130 - 113) {
+    const IntegerRule rule = lib().integerRules[n->a].rule;
+    if (rule == noInteger && static_cast<uint16_t>(value.op - 113) <= 130 - 113) {
         // An operator on calls (`f(n - 1) + f(n - 2)`), evaluated here as evaluate would.
         if (stopRequested() || binaryValue(value, result) == CC_STOP) return CC_STOP;
-    } else if (lib().integerRules[n->a] != noInteger && pureInteger(n->a, v)) {
+    } else if (rule != noInteger && pureInteger(n->a, v)) {
         result.setInt(v);
     } else if (evaluateNotInteger(n->a, result) == CC_STOP) {
         return CC_STOP;
@@ -722,7 +725,7 @@ template <bool Unread = false>
     ScriptValue* const previousFrame = l.frame;
     const uint32_t previousCount = l.frameCount;
     const ScriptNode* previousNodes = l.nodeData;
-    const IntegerRule* previousRules = l.integerRules;
+    IntegerPlan* const previousRules = l.integerRules;
     const bool previousReads = l.runningReadsReceiver;
     l.frame = frame;
     l.frameCount = count;
@@ -824,20 +827,36 @@ template <bool Unread = false>
     return stopRequested() ? CC_STOP : CC_NORMAL;
 }
 
+// callFunctionOfVariable when the call's plan holds another function than its variable: the plan
+// is given the variable's one for the next time.
+[[gnu::noinline]] uint8_t callNewCallee(const ScriptNode& n, IntegerPlan& plan, UserFunction* fn, ScriptValue& result) {
+    plan.callee = fn;
+    return callFunctionOfVariable(n, fn, result);
+}
+
 // Kept out of evaluate, so that the frame of the simple nodes' evaluation stays small.
 [[gnu::noinline]] uint8_t evaluateCall(const ScriptNode& n, ScriptValue& result) {
+    ScriptLibrary& l = lib();
     if (n.a != 0) {
         const ScriptNode& head = nodeAt(n.a);
         if (head.op == 6) {
             const int32_t index = head.value();
             const ScriptValue* item;
             if (index & kGlobalBit) {
-                item = lib().globalScope.items().at(index & ~kGlobalBit);
+                item = l.globalScope.items().at(index & ~kGlobalBit);
                 if (!item) return evaluateCallOfValue(n, result);
             } else {
-                item = &lib().frame[index];
+                item = &l.frame[index];
             }
-            if (item->kind() == VK_FUNCTION) return callFunctionOfVariable(n, item->function(), result);
+            if (item->kind() == VK_FUNCTION) {
+                // The call runs the function its plan holds, which it reaches in fewer steps than the
+                // variable's, once the two are found to be one: what the function runs first need not
+                // wait for the variable.
+                IntegerPlan& plan = l.integerRules[&n - l.nodeData];
+                UserFunction* const fn = plan.callee;
+                if (item->function() != fn) return callNewCallee(n, plan, item->function(), result);
+                return callFunctionOfVariable(n, fn, result);
+            }
         }
     }
     return evaluateCallOfValue(n, result);
@@ -864,6 +883,18 @@ uint8_t evaluateForIn(const ScriptNode& n, ScriptValue& result) {
 
 bool isVariable(uint16_t node) { return node != 0 && nodeAt(node).op == 6; }
 
+// A variable given an integer: the value stored, and the assignment's value (0 when the variable has
+// no slot).
+[[gnu::always_inline]] inline void assignInteger(int32_t variable, int32_t v, ScriptValue& result) {
+    ScriptValue* slot = variableSlot(variable);
+    if (!slot) {
+        result.setInt(0);
+        return;
+    }
+    slot->setInt(v);
+    result.setInt(v);
+}
+
 uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
     const bool variable = isVariable(n.a);
     // A text constant stored in or appended to a variable (`s = 'ab'`, `s += 'ab'`): the constant's
@@ -889,12 +920,7 @@ uint8_t evaluateAssignment(const ScriptNode& n, ScriptValue& result) {
     // effect of its own, so computing it before the slot is made gives what the order below gives.
     int32_t pure;
     if (variable && n.op == 135 && n.b != 0 && !stopRequested() && pureInteger(n.b, pure)) {
-        ScriptValue* slot = variableSlot(nodeAt(n.a).value());
-        result.setInt(0);
-        if (slot) {
-            slot->setInt(pure);
-            result.setInt(pure);
-        }
+        assignInteger(nodeAt(n.a).value(), pure, result);
         return CC_NORMAL;
     }
     Target target;
@@ -967,24 +993,95 @@ inline uint8_t evaluateBody(uint16_t node, ScriptValue& result) {
     return evaluate(node, result);
 }
 
-// A for loop's step as evaluate runs it; `i++` and the like on a variable holding an integer, the
-// common step, done in place.
-inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
-    if (node != 0 && !stopRequested()) {
-        const ScriptNode& n = nodeAt(node);
-        if (n.op >= 108 && n.op <= 111 && isVariable(n.a)) {
-            ScriptValue* slot = variableSlot(nodeAt(n.a).value());
-            if (slot && slot->isInteger()) {
-                const int32_t before = slot->intValue();
-                const uint32_t delta = (n.op == 108 || n.op == 109) ? 1u : ~0u;
-                const int32_t stepped = static_cast<int32_t>(static_cast<uint32_t>(before) + delta);
-                slot->setInt(stepped);
-                result.setInt((n.op == 108 || n.op == 110) ? stepped : before);
-                return;
+// A loop's body and step, looked at once when the loop starts rather than on every turn: a variable
+// given an integer expression (the common body) and a variable stepped by one (the common step) are
+// then run by what was found, without the dispatch and the tests that find them. Either one runs as
+// evaluate runs it when it is something else, or when its values are no integers at that turn.
+struct LoopPlan {
+    // The body's expression and its integer rule; null when the body is no such assignment.
+    IntegerRule bodyRule = nullptr;
+    uint16_t bodyValue = 0;
+    int32_t bodyVariable = 0;
+    // The step's variable; stepDelta 0 when the step is no such step.
+    int32_t stepVariable = 0;
+    uint32_t stepDelta = 0;
+    // The step's value is the variable's new one (++i), not its old one (i++).
+    bool stepGivesNew = false;
+
+    LoopPlan(uint16_t body, uint16_t step) {
+        if (body != 0) {
+            const ScriptNode& n = nodeAt(body);
+            if (n.op == 135 && isVariable(n.a) && n.b != 0 && lib().integerRules[n.b].rule != noInteger) {
+                bodyRule = lib().integerRules[n.b].rule;
+                bodyValue = n.b;
+                bodyVariable = nodeAt(n.a).value();
+            }
+        }
+        if (step != 0) {
+            const ScriptNode& n = nodeAt(step);
+            if (n.op >= 108 && n.op <= 111 && isVariable(n.a)) {
+                stepVariable = nodeAt(n.a).value();
+                stepDelta = (n.op == 108 || n.op == 109) ? 1u : ~0u;
+                stepGivesNew = n.op == 108 || n.op == 110;
             }
         }
     }
-    evaluate(node, result);
+
+    // The body as evaluateBody runs it.
+    [[gnu::always_inline]] uint8_t runBody(uint16_t body, ScriptValue& result) const {
+        if (!bodyRule) return evaluateBody(body, result);
+        if (stopRequested()) return CC_STOP;
+        const IntegerValue v = bodyRule(bodyValue);
+        if (!v.ok()) return evaluateAssignment(nodeAt(body), result);
+        assignInteger(bodyVariable, v.value(), result);
+        return CC_NORMAL;
+    }
+
+    // The step as evaluate runs it, right after loopContinues looked at the stop request: looking
+    // again would find what it found.
+    [[gnu::always_inline]] void runStep(uint16_t step, ScriptValue& result) const {
+        if (stepDelta != 0) {
+            ScriptValue* slot = variableSlot(stepVariable);
+            if (slot && slot->isInteger()) {
+                const int32_t before = slot->intValue();
+                const int32_t stepped = static_cast<int32_t>(static_cast<uint32_t>(before) + stepDelta);
+                slot->setInt(stepped);
+                result.setInt(stepGivesNew ? stepped : before);
+                return;
+            }
+        }
+        evaluate(step, result);
+    }
+};
+
+[[gnu::noinline]] uint8_t evaluateFor(const ScriptNode& n, ScriptValue& result) {
+    {
+        ScriptValue initialiser;
+        evaluate(n.a, initialiser);
+    }
+    const ScriptNode loop = nodeAt(n.b);
+    const LoopPlan plan(loop.c, loop.b);
+    for (;;) {
+        if (loop.a != 0) {
+            const int truth = conditionTruth(loop.a);
+            if (truth == kConditionStopped) return CC_STOP;
+            if (truth == kConditionFalse) return CC_NORMAL;
+        }
+        uint8_t code = plan.runBody(loop.c, result);
+        if (!loopContinues(code)) return code;
+        plan.runStep(loop.b, result);
+    }
+}
+
+[[gnu::noinline]] uint8_t evaluateWhile(const ScriptNode& n, ScriptValue& result) {
+    const LoopPlan plan(n.b, 0);
+    for (;;) {
+        const int truth = conditionTruth(n.a);
+        if (truth == kConditionStopped) return CC_STOP;
+        if (truth == kConditionFalse) return CC_NORMAL;
+        uint8_t code = plan.runBody(n.b, result);
+        if (!loopContinues(code)) return code;
+    }
 }
 
 // The operators, when they are not an integer expression as a whole (see pureInteger).
@@ -1082,30 +1179,9 @@ inline void evaluateLoopStep(uint16_t node, ScriptValue& result) {
         result = l.receiver;
         return CC_NORMAL;
     case 211:
-        for (;;) {
-            const int truth = conditionTruth(n.a);
-            if (truth == kConditionStopped) return CC_STOP;
-            if (truth == kConditionFalse) return CC_NORMAL;
-            uint8_t code = evaluateBody(n.b, result);
-            if (!loopContinues(code)) return code;
-        }
-    case 203: {
-        {
-            ScriptValue initialiser;
-            evaluate(n.a, initialiser);
-        }
-        const ScriptNode& loop = nodeAt(n.b);
-        for (;;) {
-            if (loop.a != 0) {
-                const int truth = conditionTruth(loop.a);
-                if (truth == kConditionStopped) return CC_STOP;
-                if (truth == kConditionFalse) return CC_NORMAL;
-            }
-            uint8_t code = evaluateBody(loop.c, result);
-            if (!loopContinues(code)) return code;
-            evaluateLoopStep(loop.b, result);
-        }
-    }
+        return evaluateWhile(n, result);
+    case 203:
+        return evaluateFor(n, result);
     case 9:
         return evaluateForIn(n, result);
     default:
@@ -1136,62 +1212,76 @@ void freeCallFrames() {
     l.functions.clear();
 }
 
-std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes) {
+std::vector<IntegerPlan> planIntegerRules(const NodeBuffer& nodes) {
     const uint32_t used = nodes.used();
-    std::vector<IntegerRule> rules(used, noInteger);
+    std::vector<IntegerPlan> plans(used, IntegerPlan{noInteger, {0, 0}});
+    // A leaf's kind and what its rule reads of it: a constant's value, a variable's place in its scope.
+    auto leafKind = [](const ScriptNode& c, uint8_t& kind, int32_t& operand) {
+        if (c.op == 1) {
+            kind = kConstantOperand;
+            operand = c.value();
+        } else if (c.op == 6) {
+            const int32_t index = c.value();
+            kind = (index & kGlobalBit) ? kGlobalOperand : kLocalOperand;
+            operand = index & ~kGlobalBit;
+        } else {
+            return false;
+        }
+        return true;
+    };
     // The kind of an operand; false for one that is never an integer expression (a call, a text, an
     // assignment, an operator on one of them). Children are made before their parents, so their rules
     // are known; a child that is not (none is) is read through its rule when it runs. Indexes past the
     // buffer belong to a compile that failed, which never runs.
-    auto operandKind = [&](uint32_t parent, uint16_t child, uint8_t& kind) {
+    auto operandKind = [&](uint32_t parent, uint16_t child, uint8_t& kind, int32_t& operand) {
         if (child == 0 || child >= used) return false;
-        const ScriptNode& c = nodes.node(child);
-        if (c.op == 1) {
-            kind = kConstantOperand;
-        } else if (c.op == 6) {
-            kind = (c.value() & kGlobalBit) ? kGlobalOperand : kLocalOperand;
-        } else {
-            if (child < parent && rules[child] == noInteger) return false;
-            kind = kRuleOperand;
-        }
+        if (leafKind(nodes.node(child), kind, operand)) return true;
+        if (child < parent && plans[child].rule == noInteger) return false;
+        kind = kRuleOperand;
+        operand = child;
         return true;
     };
     // String runs lie among the nodes; the rules their bytes get are never run.
     for (uint32_t i = 1; i < used; ++i) {
         const ScriptNode& n = nodes.node(static_cast<uint16_t>(i));
+        IntegerPlan& plan = plans[i];
         uint8_t a = 0, b = 0;
         switch (n.op) {
         case 1:
-            rules[i] = leafRule<kConstantOperand>;
-            break;
         case 6:
-            rules[i] = (n.value() & kGlobalBit) ? leafRule<kGlobalOperand> : leafRule<kLocalOperand>;
+            leafKind(n, a, plan.operands.a);
+            plan.rule = a == kConstantOperand ? leafRule<kConstantOperand>
+                        : a == kGlobalOperand ? leafRule<kGlobalOperand>
+                                              : leafRule<kLocalOperand>;
             break;
         case 106:
-            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<106>(a);
+            if (operandKind(i, n.a, a, plan.operands.a)) plan.rule = unaryRuleOf<106>(a);
             break;
         case 107:
-            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<107>(a);
+            if (operandKind(i, n.a, a, plan.operands.a)) plan.rule = unaryRuleOf<107>(a);
             break;
         case 112:
-            if (operandKind(i, n.a, a)) rules[i] = unaryRuleOf<112>(a);
+            if (operandKind(i, n.a, a, plan.operands.a)) plan.rule = unaryRuleOf<112>(a);
+            break;
+        case 204:
+            plan.callee = nullptr;
             break;
         case 131:
-            rules[i] = logicalRule<131>;
+            plan.rule = logicalRule<131>;
             break;
         case 132:
-            rules[i] = logicalRule<132>;
+            plan.rule = logicalRule<132>;
             break;
         case 133:
-            rules[i] = conditionalRule;
+            plan.rule = conditionalRule;
             break;
         default:
-            if (n.op >= 113 && n.op <= 130 && operandKind(i, n.a, a) && operandKind(i, n.b, b))
-                rules[i] = binaryRuleFor(n.op, a, b);
+            if (n.op >= 113 && n.op <= 130 && operandKind(i, n.a, a, plan.operands.a) && operandKind(i, n.b, b, plan.operands.b))
+                plan.rule = binaryRuleFor(n.op, a, b);
             break;
         }
     }
-    return rules;
+    return plans;
 }
 
 uint8_t callUserFunction(UserFunction* fn, ScriptValue& result) {

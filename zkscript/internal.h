@@ -114,8 +114,8 @@ struct ScriptLibrary {
     ScriptValue* stackEnd = nullptr;
     // The nodes of the running function.
     const ScriptNode* nodeData = nullptr;
-    // Their integer rules.
-    const IntegerRule* integerRules = nullptr;
+    // Their plans: integer rules, and the functions calls found last.
+    IntegerPlan* integerRules = nullptr;
     // The running function reads `this` (its call arguments see the receiver their call gives).
     bool runningReadsReceiver = false;
     ScriptValue receiver;
@@ -166,8 +166,9 @@ void reportError(const char* message);
 uint8_t evaluate(uint16_t node, ScriptValue& result);
 // Runs a function with no arguments in a frame of its own (the top level, main).
 uint8_t callUserFunction(UserFunction* fn, ScriptValue& result);
-// The integer rule of every node of the buffer, chosen by each node's operator and operands.
-std::vector<IntegerRule> planIntegerRules(const NodeBuffer& nodes);
+// The plan of every node of the buffer: the integer rule chosen by its operator and operands, with
+// what the rule reads of them; a call's starts with no function.
+std::vector<IntegerPlan> planIntegerRules(const NodeBuffer& nodes);
 // Frees the value stack and the scopes kept for calls, and lets go of the compile's functions (at the
 // end of a run).
 void freeCallFrames();

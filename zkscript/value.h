@@ -393,6 +393,21 @@ struct IntegerValue {
     int32_t value() const { return static_cast<int32_t>(static_cast<uint32_t>(bits)); }
 };
 using IntegerRule = IntegerValue (*)(uint16_t node);
+// What a node's integer rule reads of its operands, as the compile found them: an operand's constant
+// value, its variable's place in its scope, or its node when it is read through that node's own rule.
+struct IntegerOperands {
+    int32_t a;
+    int32_t b;
+};
+// A node's plan, one entry read where the node runs rather than the nodes below it: its integer rule
+// and that rule's operands, or, for a call (which has no rule), the function the call found last.
+struct IntegerPlan {
+    IntegerRule rule;
+    union {
+        IntegerOperands operands;
+        UserFunction* callee;
+    };
+};
 
 class UserFunction {
 public:
@@ -407,8 +422,8 @@ public:
     // Its parameters and local variables: the slots that a call's frame on the value stack gives it.
     uint32_t m_localCount = 0;
     NodeBuffer m_nodes;
-    // One rule per node of m_nodes, made by setBody.
-    std::vector<IntegerRule> m_integerRules;
+    // One integer plan per node of m_nodes, made by setBody.
+    std::vector<IntegerPlan> m_integerRules;
 
     void setBody(uint16_t body);
     static void releaseRef(UserFunction* fn) { if (--fn->m_references == 0) destroy(fn); }

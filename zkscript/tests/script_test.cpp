@@ -324,6 +324,12 @@ TEST_F(ScriptTest, IntegerExpressionsAndCallsOfVariablesGiveWhatTheRulesSay) {
          "function a(n) { return n; } function b(n) { return n * 10; } var g = a; var r = g(1); g = b; r += g(2);"
          "function h() { var k = b; return k(3); } console.write(r, ' ', h());",
          "21 30", &kNormal},
+        // A call keeps the function it found last and runs it while its variable still holds it.
+        {"one call of functions that change between its runs",
+         "function a(n) { return n; } function b(n) { return n * 10; } var g, r = 0; for (var i = 0; i < 4; i++) { g = i % 2 ? b : a; r = r + g(i); }"
+         "function call(f, x) { return f(x); } function self(n) { if (n) self = b; return n ? self(n - 1) + 1 : 100; }"
+         "console.write(r, ' ', call(a, 1) + call(b, 2) + call(a, 3), ' ', self(3), ' ', self(3));",
+         "42 24 21 30", &kNormal},
         {"locals shadowing functions", "function f() { return 1; } function g() { var f = 5; return f; } function h(f) { return f + 1; }"
          "console.write(g(), f(), h(2));",
          "513", &kNormal},
@@ -400,6 +406,47 @@ TEST_F(ScriptTest, CallFramesHoldTheirLocalsAtEveryDepth) {
     const ScriptRun run = RunScript(big + "function t(x) { return x + 'y'; } var q = 5; console.write(small('keep', t('a'), big(2), q(1)));");
     EXPECT_EQ(run.output, kStopped);
     ASSERT_EQ(run.boxes.size(), 1u);
+}
+
+// A loop looks once, when it starts, at whether its body gives a variable an integer expression and
+// whether its step steps a variable by one, and runs those without the dispatch: what that could get
+// wrong is a turn at which the values are no longer integers, a local first made by the loop, the
+// loop's own value, and wrapping.
+TEST_F(ScriptTest, LoopsWithIntegerBodiesAndStepsGiveWhatTheRulesSay) {
+    const ScriptCase cases[] = {
+        {"a body's value that stops being an integer",
+         "var s = 0; for (var i = 0; i < 4; i++) s = i == 2 ? 'x' : s + i; console.write(s);", "x3", &kNormal},
+        {"a step on a text", "var r = ''; for (var i = '0'; i < 3; i++) r += i; console.write(r, ' ', i);", "012 3", &kNormal},
+        {"a body that steps the loop's variable", "for (var i = 0; i < 10; i++) i = i + 2; console.write(i);", "12", &kNormal},
+        {"locals first made by the body and the step",
+         "function f() { var n, i; for (; n < 3; i++) n = n + 1; return n + ',' + i; }"
+         "function g() { var acc; for (var i = 0; i < 4; i++) acc = acc + i; return acc; } console.write(f(), ' ', g());",
+         "3,3 6", &kNormal},
+        {"the loop's value is its last step's or body's",
+         "function a() { var x; for (var i = 0; i < 3; i++) x = i * 5; } function b() { var x; for (var i = 0; i < 3; ++i) x = i * 5; }"
+         "function c() { var x; for (var i = 3; i > 0; i--) x = i; } function d() { var x; for (var i = 0; i < 9; i++) { x = i; if (i == 4) break; } }"
+         "function e() { var x; for (var i = 0; i < 3; i++) x = i + 'z'; } function w() { var x = 0; while (x < 7) x = x + 3; }"
+         "function v() { var x; for (var i = 5; i < 3; i++) x = 1; } function u() { for (var i = 0; i < 2; --i) if (i < -2) break; }"
+         "console.write(a(), ' ', b(), ' ', c(), ' ', d(), ' ', e(), ' ', w(), ' ', v(), ' ', u());",
+         "2 3 1 0 2 9 (null) 0", &kNormal},
+        {"wrapping in a body and a step",
+         "var n = 0, i; for (i = 2147483645; i > 0; i++) n = n + i * 2; var k = 0, j; for (j = -2147483647; j < 0; j--) k = k - j;"
+         "console.write(n, ' ', i, ' ', k, ' ', j);",
+         "-12 -2147483648 -1 2147483647", &kNormal},
+        {"division by zero in a body",
+         "var x; for (var i = 0; i < 4; i++) x = 12 / (i - 2) + x; var y = 0; for (var k = 0; k < 4; k++) y = y + 7 % (k - 1);"
+         "console.write(x, ' ', y);",
+         "2147483641 -2147483648", &kNormal},
+        {"loops in calls from loops",
+         "var t = 0; function f(k) { var s = 0; for (var j = 0; j < k; j++) s = s + j; return s; }"
+         "for (var i = 0; i < 6; i++) t = t + f(i); var s = 0; for (var a = 0; a < 3; a++) for (var b = 0; b < 3; b++) s = s * 3 + b + a;"
+         "console.write(t, ' ', s);",
+         "20 4162", &kNormal},
+        {"a while whose body stops being an integer",
+         "var i = 0; while (i < 5) i = i + 2; var j = 0; while (j != 'done') j = j < 2 ? j + 1 : 'done'; console.write(i, ' ', j);",
+         "6 done", &kNormal},
+    };
+    for (const ScriptCase& c : cases) EXPECT_EQ(Output(c.script), c.output + *c.outcome) << c.name;
 }
 
 TEST_F(ScriptTest, CallingWhatIsNoFunctionStopsWithItsBox) {
@@ -597,6 +644,8 @@ TEST_F(ScriptTest, LargeAndDeepDataAreReleasedWithoutRecursion) {
 
 TEST_F(ScriptTest, AStopRequestEndsLoopsAndWaits) {
     for (const char* script : {"console.write('go'); for (;;) ;", "console.write('go'); while (1) {}",
+                               "console.write('go'); var x; for (var i = 0; ; i++) x = i % 7;",
+                               "console.write('go'); var k = 0; while (1) k = k + 1;",
                                "console.write('go'); sleep(100000000); console.write('no');",
                                "console.write('go'); console.getchar(); console.write('no');",
                                "function spin(n) { if (n == 50) console.write('go'); if (n < 1) return 0; return spin(n - 1) + spin(n - 1); }"
