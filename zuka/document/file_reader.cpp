@@ -14,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/base/osboundary.h"
 #include "zkutil/zkutil.h"
@@ -221,9 +222,11 @@ std::uint64_t AvailableMemory()
 // ---- CFileLineReader ------------------------------------------------------------------------------
 
 CFileLineReader::CFileLineReader(int fd, std::int64_t offset, std::int64_t size, std::uint8_t charCode,
-                                 bool endOfText)
-    : m_fd(fd), m_offset(offset), m_size(size), m_charCode(charCode), m_endOfText(endOfText)
+                                 bool endOfText, std::string buffer)
+    : m_fd(fd), m_offset(offset), m_size(size), m_charCode(charCode), m_endOfText(endOfText),
+      m_buffer(std::move(buffer))
 {
+    m_buffer.clear();
 }
 
 CFileLineReader::~CFileLineReader()
@@ -259,8 +262,14 @@ bool CFileLineReader::Fill()
             m_eof = true;
             return false;
         }
-        const std::size_t want = static_cast<std::size_t>(std::min<std::int64_t>(left, kChunkBytes));
+        // The read fills the room the buffer has: it keeps one allocation through the whole file. A
+        // buffer grown on for the part of a line carried over would be a second one, taken while the
+        // first one's pages are still held. Only a line that takes half of it or more makes it grow.
         const std::size_t old = m_buffer.size();
+        std::size_t room = m_buffer.capacity() > old ? m_buffer.capacity() - old : 0;
+        if (room < kChunkBytes / 2)
+            room = std::max(old, kChunkBytes);
+        const std::size_t want = static_cast<std::size_t>(std::min(left, static_cast<std::int64_t>(room)));
         NoteAllocation(old + want);
         m_buffer.resize(old + want);
         const ssize_t n = ReadAt(m_fd, m_buffer.data() + old, want, m_offset);
@@ -618,7 +627,9 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
             }
             code = detector.Finish();
         }
-        std::string().swap(chunk);
+        // The piece's allocation becomes the reader's buffer: given back and taken again, it would come
+        // back from the heap, which keeps its pages once freed.
+        chunk.clear();
         state.m_charCode = code;
         state.m_bBom = 0;
         std::int64_t start = 0;
@@ -632,7 +643,7 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
             state.m_bBom = 1;
         }
         const bool endOfText = (settings.appOptions & kAppOptionEndOfText) != 0;
-        reader = std::make_unique<CFileLineReader>(file.Release(), start, size, code, endOfText);
+        reader = std::make_unique<CFileLineReader>(file.Release(), start, size, code, endOfText, std::move(chunk));
         reader->GuardMemory(limit, expectedLines);
         // Room for the whole text in one block, a delayed read too: its pages are taken only as lines
         // are written into them, so what is reserved costs nothing until it is read, whereas blocks

@@ -62,7 +62,9 @@ std::uint64_t ReadMemoryCost(std::int64_t size, std::uint64_t lines);
 // then FinishDelayedRead.
 class CFileLineReader {
 public:
-    CFileLineReader(int fd, std::int64_t offset, std::int64_t size, std::uint8_t charCode, bool endOfText);
+    // `buffer` is storage to read through: its bytes are dropped, its allocation is kept.
+    CFileLineReader(int fd, std::int64_t offset, std::int64_t size, std::uint8_t charCode, bool endOfText,
+                    std::string buffer = {});
     ~CFileLineReader();
     CFileLineReader(const CFileLineReader&) = delete;
     CFileLineReader& operator=(const CFileLineReader&) = delete;

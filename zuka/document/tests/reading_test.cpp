@@ -466,6 +466,49 @@ TEST_F(ReadingTest, LineEndsSplitAcrossReadsStayWhole)
     }
 }
 
+// Past its first piece the reader reads what room its buffer has beside the part of a line carried
+// over, and grows the buffer for a line that takes half of it or more: lines of each length about those
+// sizes, one after another so that the carried-over part differs at each read, come out whole, read at
+// once and read later, and a last line of each size ends the text.
+TEST_F(ReadingTest, LinesAboutTheReadBuffersSizeComeOutWholeAtEveryRead)
+{
+    const std::size_t piece = std::size_t{1} << 20;
+    const std::size_t lengths[] = {1, 100, piece / 2 - 2, piece / 2 - 1, piece / 2, piece / 2 + 1, piece - 3,
+                                   piece - 2, piece, piece + 1, 2 * piece + 7, 3 * piece - 1, 5};
+    for (const std::size_t last : {std::size_t{0}, piece / 2, piece + 3}) {
+        SCOPED_TRACE("last line of " + std::to_string(last));
+        // The lines a delayed read shows at once come first, so that the sized lines are the delayed part.
+        std::string bytes;
+        int count = 0;
+        for (; count < kDelayedFirstLines; ++count)
+            bytes += "first " + std::to_string(count) + "\r\n";
+        for (const std::size_t length : lengths) {
+            bytes += std::string(length, static_cast<char>('a' + count % 26)) + (count % 2 ? "\n" : "\r\n");
+            ++count;
+        }
+        bytes += std::string(last, 'z');
+        const std::string path = Write("sizes.txt", bytes);
+        FileReadSettings settings;
+        settings.noDelay = true;
+        Read whole(path, settings);
+        ASSERT_EQ(whole.result.result, kReadComplete);
+        EXPECT_EQ(whole.lines.GetLineCount(), count + 1);
+        EXPECT_TRUE(Joined(whole.lines) == bytes);
+
+        settings.noDelay = false;
+        settings.mayDelay = true;
+        settings.delayedRdLimit = 1;
+        Read later(path, settings);
+        ASSERT_EQ(later.result.result, kReadPartial);
+        // A few lines at a time, as the delayed reader takes them.
+        while (!later.result.rest->ReadLines(later.lines, 2, &later.state.m_lineEnd)) {
+        }
+        EXPECT_FALSE(later.result.rest->Failed());
+        EXPECT_TRUE(FinishDelayedRead(std::move(later.result.rest), path, later.state, settings, later.services));
+        EXPECT_TRUE(Joined(later.lines) == bytes);
+    }
+}
+
 TEST_F(ReadingTest, LinesOfEveryLengthEndAtTheirLineEnds)
 {
     // The scan for line ends goes eight bytes at a time: put each kind of end at every place in a word,
