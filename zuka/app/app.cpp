@@ -319,7 +319,7 @@ ON_COMMAND(CZukaApp::kIdEditReservedWords, &CZukaApp::OnEditReservedWords)
 ON_COMMAND(CZukaApp::kIdTypeManager, &CZukaApp::OnTypeManager)
 ON_COMMAND(CZukaApp::kIdSaveSettingsFile, &CZukaApp::OnSaveSettingsFile)
 ON_COMMAND(CZukaApp::kIdLoadSettingsFile, &CZukaApp::OnLoadSettingsFile)
-// print area
+// zuka/view/print
 ON_COMMAND(57606, &CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 

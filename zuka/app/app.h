@@ -61,7 +61,7 @@ extern UINT g_wheelMessage;
 inline constexpr int kViCtrlAccelCount = 7;
 extern const ACCEL g_viCtrlAccelTable[kViCtrlAccelCount];
 
-// The selection conversion of a view by code 0-21 (zuka/view/doc_commands.cpp); nothing without a view.
+// The selection conversion of a view by code 0-21 (zuka/view/commands/doc_commands.cpp); nothing without a view.
 void ConvertViewSelection(CZukaView* view, int code);
 
 class CZukaApp : public CZukaAppCore, public CShellServices {
@@ -125,9 +125,9 @@ public:
     bool IsMiddleButtonPasteOn() override { return m_settings.mmcp; }
     BOOL RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,
                           AFX_CMDHANDLERINFO* pHandlerInfo) override;
-    // UM_CONVERTSELECTION: the view's own selection conversion (zuka/view, document area).
+    // UM_CONVERTSELECTION: the view's own selection conversion (zuka/view/commands).
     void ConvertSelection(CZukaView* view, int code) override { ConvertViewSelection(view, code); }
-    // The ruled-line string and the settings save of the string dialog (zuka/view, rules area).
+    // The ruled-line string and the settings save of the string dialog (zuka/view/rules).
     std::string* GetRuleString() override { return &m_settings.keisenString; }
     void SaveAppSettings() override { m_settings.SaveSettings(); }
 
@@ -435,7 +435,7 @@ public:
     std::atomic<bool> m_bShellBusy{false};  // the output reader runs
     bool m_bShellWaiting = false;           // a command is being waited for (user-interface thread)
 
-    // ---- The word picker of the view's reserved-word completion (zuka/view, view commands area) ----
+    // ---- The word picker of the view's reserved-word completion (zuka/view/commands) ----
     int PickWordFromList(CZukaView* view, const std::string& prefix, const std::vector<std::string>& words,
                          std::string* chosen) override;
 
@@ -530,15 +530,15 @@ public:
     // while no sheet is installed here, nothing opens.
     std::function<void(CTypeProp& record)> m_editTypeSheet;
 
-    // ---- Printing from the application (zuka/view, print area) ----
+    // ---- Printing from the application (zuka/view/print) ----
     // Fetches the default printer's settings into the application's printer settings.
     void LoadPrinterDefaults();
 
 
-    // ---- Line heads, key words and completion (zuka/view, heads area) ----
+    // ---- Line heads, key words and completion (zuka/view/assist) ----
     bool CmdLineCompletePath() override { return CompleteCmdLinePath() != FALSE; }
 
-    // ---- The view's key pre-translation (zuka/view, view keys area) ----
+    // ---- The view's key pre-translation (zuka/view/input) ----
     std::string* GetCmdLineCutText() override { return &m_cmdLineCut; }
     HACCEL GetViCommandAccelerator() override { return m_hViCtrlAccel; }
 

@@ -26,7 +26,7 @@
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/view/child_frame.h"
-#include "zuka/view/mouse.h"
+#include "zuka/view/mouse/mouse.h"
 #include "zuka/view/view.h"
 
 namespace {

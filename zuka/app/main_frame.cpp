@@ -19,7 +19,7 @@
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/option_bits.h"
-#include "zuka/view/mouse.h"
+#include "zuka/view/mouse/mouse.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 
@@ -94,7 +94,7 @@ ON_COMMAND(CMainFrame::kIdTypeProperties, &CMainFrame::OnTypeProperties)
 ON_COMMAND(CZukaApp::kIdCustomize, &CMainFrame::OnCustomizeSheet)
 ON_UPDATE_COMMAND_UI(CZukaApp::kIdCustomize, &CMainFrame::OnUpdateCustomizeSheet)
 // customise area, menus
-// print area
+// zuka/view/print
 END_MESSAGE_MAP()
 
 CMainFrame::CMainFrame() : m_uiThread(std::this_thread::get_id()) {}

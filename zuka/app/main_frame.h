@@ -325,7 +325,7 @@ public:
 
     // ---- The customise sheet: toolbars and menus (zuka/app, customise area, menus) ----
 
-    // ---- Printing and print preview from the frame (zuka/view, print area) ----
+    // ---- Printing and print preview from the frame (zuka/view/print) ----
 
     // ---- Hand-over and queries (instance.cpp) ----
     // UM_HANDOVERFILES: the record of mapping n (-1 the one without number) copied and answered at

@@ -203,7 +203,7 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
             a.view->ListDirectory(path.c_str());
             return ExSuccess(a.view);
         };
-        // editing commands area: the clipboard
+        // the clipboard (zuka/view/clipboard)
         t[79] = [](ExCommandArgs& a) {
             a.view->CopyToClipboard(false, false);
             return ExSuccess(a.view);
