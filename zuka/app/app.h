@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "zuka/settings/vi_key_map.h"
-#include "zuka/app/command_line.h"
-#include "zuka/app/recent_files.h"
+#include "zuka/app/commands/recent_files.h"
+#include "zuka/app/startup/command_line.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 #include "zuka/document/delayed_read.h"
@@ -385,7 +385,7 @@ public:
     static constexpr UINT kIdExitAllInstances = 33098;
     void ExitAllInstances();
 
-    // ---- Script runner and registration (zuka/app, script area) ----
+    // ---- Script runner and registration (zuka/app/shell) ----
     static constexpr UINT kIdCompileScript = 33074;
     static constexpr UINT kIdRegisterScripts = 33093;
     // Guards the running count and the repaint after a run.
@@ -413,7 +413,7 @@ public:
     bool RunScriptFileInFirstView(const std::string& file) override;
     void WaitForRunningScripts() override;
 
-    // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app, shell area) ----
+    // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app/shell) ----
     static constexpr UINT kIdExternalCommand = 33071;
     // Runs the command (already expanded) through the shell: without a view as a shell command whose
     // output goes to the Output window; with line2 != 0 as a filter of the view's 1-based lines
@@ -439,7 +439,7 @@ public:
     int PickWordFromList(CZukaView* view, const std::string& prefix, const std::vector<std::string>& words,
                          std::string* chosen) override;
 
-    // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app, frame commands area) ----
+    // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app/commands) ----
     // User menu n (1-10) as menu items: root popup n + 2 of the stored menu definitions, else of the
     // built-in ones.
     std::vector<MenuItemEntry> BuildUserMenuEntries(int n) const;
@@ -449,7 +449,7 @@ public:
     void ShowMousePointer();
     bool m_bMousePointerShown = true;
 
-    // ---- File association, about, tips, browser files, favourites (zuka/app, association area) ----
+    // ---- File association, about, tips, browser files, favourites (zuka/app/dialogs) ----
     // File association (file_assoc.cpp): the program registered with the desktop for the verb of the
     // extension; nothing for an empty or over-long extension; FALSE after a message when it failed.
     static constexpr UINT kIdFileAssociation = 33230;
@@ -505,13 +505,13 @@ public:
     std::unique_ptr<CRecentFileMenuList> m_favoriteMenus[4];  // the lists' menu sides, by kind
 
 
-    // ---- The application property sheet and applying the sheets (zuka/app, settings sheets area) ----
+    // ---- The application property sheet and applying the sheets (zuka/app/sheets) ----
     // The view's seam: the per-type sheet through the frame (scope non-zero: this document only).
     void EditTypeProperties(CZukaDoc* doc, CZukaView* view, int page, int scope) override;
     // Fills m_editTypeSheet with the sheet on a record alone (called once by the constructor).
     void InstallTypeSheet();
 
-    // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
+    // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app/sheets) ----
     static constexpr UINT kIdEditReservedWords = 33095;
     static constexpr UINT kIdTypeManager = 33138;
     static constexpr UINT kIdSaveSettingsFile = 33139;

@@ -149,7 +149,7 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[45] = PaneCommand;
         t[20] = YankRegistersCommand;
         t[27] = RunCommand;
-        // frame commands area
+        // frame commands (zuka/app/commands)
         t[75] = BuildCommand;
         t[43] = TileCommand;
         t[46] = TileCommand;

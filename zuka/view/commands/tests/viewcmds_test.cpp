@@ -29,7 +29,7 @@
 #include "platform/ui/input.h"
 #include "platform/ui/ui_internal.h"
 #include "zuka/app/app.h"
-#include "zuka/app/word_select_dialog.h"
+#include "zuka/app/frame/word_select_dialog.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
