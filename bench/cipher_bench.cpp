@@ -33,7 +33,7 @@
 #include "platform/ui/wnd.h"
 #include "zuka/document/cipher.h"
 #include "zuka/document/doc.h"
-#include "zuka/view/doc_commands_crypt.h"
+#include "zuka/view/commands/doc_commands_crypt.h"
 #include "zuka/view/view.h"
 
 namespace {

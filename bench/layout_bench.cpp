@@ -13,8 +13,8 @@
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/line_list.h"
-#include "zuka/view/columns.h"
-#include "zuka/view/layout.h"
+#include "zuka/view/layout/columns.h"
+#include "zuka/view/layout/layout.h"
 
 namespace {
 

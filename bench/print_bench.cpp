@@ -21,7 +21,7 @@
 #include "platform/ui/print.h"
 #include "platform/ui/winapp.h"
 #include "zuka/settings/type_prop.h"
-#include "zuka/view/print.h"
+#include "zuka/view/print/print.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 #include "zkutil/zkutil.h"

@@ -18,9 +18,9 @@
 #include "platform/base/osboundary.h"
 #include "platform/base/registry.h"
 #include "platform/ui/winapp.h"
-#include "zuka/app/sheet_tables.h"
-#include "zuka/app/type_sheet.h"
-#include "zuka/app/type_sheet_command.h"
+#include "zuka/app/sheets/sheet_tables.h"
+#include "zuka/app/sheets/type_sheet.h"
+#include "zuka/app/sheets/type_sheet_command.h"
 #include "zuka/settings/type_prop.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "bench_util.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/winapp.h"
-#include "zuka/app/font_list.h"
+#include "zuka/app/sheets/font_list.h"
 
 namespace {
 

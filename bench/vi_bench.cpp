@@ -37,7 +37,7 @@
 #include "platform/ui/doctemplate.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
-#include "zuka/view/queued_keys.h"
+#include "zuka/view/input/queued_keys.h"
 #include "zuka/view/view.h"
 
 namespace {

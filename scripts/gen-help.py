@@ -315,15 +315,15 @@ def tips_page(tips):
 # templates of its tabs in the same order (found among the resources of zuka/res). The program's test
 # checks this order against the sheets themselves.
 SHEETS = [
-    ('zuka/app/app_sheet.h', 'kAppSheetCaption', 'zuka/app/app_sheet.cpp', 'CAppPropertySheet',
+    ('zuka/app/sheets/app_sheet.h', 'kAppSheetCaption', 'zuka/app/sheets/app_sheet.cpp', 'CAppPropertySheet',
      ['g_appPageStartupTemplate', 'g_appPageFileTemplate', 'g_appPageFile2Template', 'g_appPageEditTemplate',
       'g_appPageViTemplate', 'g_appPageFormatTemplate', 'g_appPageFindTemplate', 'g_appPageCursorTemplate',
       'g_appPageOtherTemplate']),
-    ('zuka/app/type_sheet.h', 'kTypeSheetCaption', 'zuka/app/type_sheet.cpp', 'CZukaPropertySheet',
+    ('zuka/app/sheets/type_sheet.h', 'kTypeSheetCaption', 'zuka/app/sheets/type_sheet.cpp', 'CZukaPropertySheet',
      ['g_typePageViewTemplate', 'g_typePageInputTemplate', 'g_typePageSentenceTemplate',
       'g_typePageLayoutTemplate', 'g_typePageColorTemplate', 'g_typePageColor2Template',
       'g_typePageOutlineTemplate', 'g_typePagePrintTemplate', 'g_typePageOtherTemplate']),
-    ('zuka/app/customise_sheet.h', 'kCustomizeSheetCaption', 'zuka/app/customise_sheet.cpp',
+    ('zuka/app/customise/customise_sheet.h', 'kCustomizeSheetCaption', 'zuka/app/customise/customise_sheet.cpp',
      'CCustomizePropertySheet', ['g_keyCustomizePageTemplate', 'g_toolbarPageTemplate', 'g_menuPageTemplate']),
 ]
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "zuka/settings/vi_key_map.h"
-#include "zuka/app/command_line.h"
-#include "zuka/app/recent_files.h"
+#include "zuka/app/commands/recent_files.h"
+#include "zuka/app/startup/command_line.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 #include "zuka/document/delayed_read.h"
@@ -61,7 +61,7 @@ extern UINT g_wheelMessage;
 inline constexpr int kViCtrlAccelCount = 7;
 extern const ACCEL g_viCtrlAccelTable[kViCtrlAccelCount];
 
-// The selection conversion of a view by code 0-21 (zuka/view/doc_commands.cpp); nothing without a view.
+// The selection conversion of a view by code 0-21 (zuka/view/commands/doc_commands.cpp); nothing without a view.
 void ConvertViewSelection(CZukaView* view, int code);
 
 class CZukaApp : public CZukaAppCore, public CShellServices {
@@ -125,9 +125,9 @@ public:
     bool IsMiddleButtonPasteOn() override { return m_settings.mmcp; }
     BOOL RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExtra,
                           AFX_CMDHANDLERINFO* pHandlerInfo) override;
-    // UM_CONVERTSELECTION: the view's own selection conversion (zuka/view, document area).
+    // UM_CONVERTSELECTION: the view's own selection conversion (zuka/view/commands).
     void ConvertSelection(CZukaView* view, int code) override { ConvertViewSelection(view, code); }
-    // The ruled-line string and the settings save of the string dialog (zuka/view, rules area).
+    // The ruled-line string and the settings save of the string dialog (zuka/view/rules).
     std::string* GetRuleString() override { return &m_settings.keisenString; }
     void SaveAppSettings() override { m_settings.SaveSettings(); }
 
@@ -385,7 +385,7 @@ public:
     static constexpr UINT kIdExitAllInstances = 33098;
     void ExitAllInstances();
 
-    // ---- Script runner and registration (zuka/app, script area) ----
+    // ---- Script runner and registration (zuka/app/shell) ----
     static constexpr UINT kIdCompileScript = 33074;
     static constexpr UINT kIdRegisterScripts = 33093;
     // Guards the running count and the repaint after a run.
@@ -413,7 +413,7 @@ public:
     bool RunScriptFileInFirstView(const std::string& file) override;
     void WaitForRunningScripts() override;
 
-    // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app, shell area) ----
+    // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app/shell) ----
     static constexpr UINT kIdExternalCommand = 33071;
     // Runs the command (already expanded) through the shell: without a view as a shell command whose
     // output goes to the Output window; with line2 != 0 as a filter of the view's 1-based lines
@@ -435,11 +435,11 @@ public:
     std::atomic<bool> m_bShellBusy{false};  // the output reader runs
     bool m_bShellWaiting = false;           // a command is being waited for (user-interface thread)
 
-    // ---- The word picker of the view's reserved-word completion (zuka/view, view commands area) ----
+    // ---- The word picker of the view's reserved-word completion (zuka/view/commands) ----
     int PickWordFromList(CZukaView* view, const std::string& prefix, const std::vector<std::string>& words,
                          std::string* chosen) override;
 
-    // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app, frame commands area) ----
+    // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app/commands) ----
     // User menu n (1-10) as menu items: root popup n + 2 of the stored menu definitions, else of the
     // built-in ones.
     std::vector<MenuItemEntry> BuildUserMenuEntries(int n) const;
@@ -449,7 +449,7 @@ public:
     void ShowMousePointer();
     bool m_bMousePointerShown = true;
 
-    // ---- File association, about, tips, browser files, favourites (zuka/app, association area) ----
+    // ---- File association, about, tips, browser files, favourites (zuka/app/dialogs) ----
     // File association (file_assoc.cpp): the program registered with the desktop for the verb of the
     // extension; nothing for an empty or over-long extension; FALSE after a message when it failed.
     static constexpr UINT kIdFileAssociation = 33230;
@@ -505,13 +505,13 @@ public:
     std::unique_ptr<CRecentFileMenuList> m_favoriteMenus[4];  // the lists' menu sides, by kind
 
 
-    // ---- The application property sheet and applying the sheets (zuka/app, settings sheets area) ----
+    // ---- The application property sheet and applying the sheets (zuka/app/sheets) ----
     // The view's seam: the per-type sheet through the frame (scope non-zero: this document only).
     void EditTypeProperties(CZukaDoc* doc, CZukaView* view, int page, int scope) override;
     // Fills m_editTypeSheet with the sheet on a record alone (called once by the constructor).
     void InstallTypeSheet();
 
-    // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
+    // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app/sheets) ----
     static constexpr UINT kIdEditReservedWords = 33095;
     static constexpr UINT kIdTypeManager = 33138;
     static constexpr UINT kIdSaveSettingsFile = 33139;
@@ -530,15 +530,15 @@ public:
     // while no sheet is installed here, nothing opens.
     std::function<void(CTypeProp& record)> m_editTypeSheet;
 
-    // ---- Printing from the application (zuka/view, print area) ----
+    // ---- Printing from the application (zuka/view/print) ----
     // Fetches the default printer's settings into the application's printer settings.
     void LoadPrinterDefaults();
 
 
-    // ---- Line heads, key words and completion (zuka/view, heads area) ----
+    // ---- Line heads, key words and completion (zuka/view/assist) ----
     bool CmdLineCompletePath() override { return CompleteCmdLinePath() != FALSE; }
 
-    // ---- The view's key pre-translation (zuka/view, view keys area) ----
+    // ---- The view's key pre-translation (zuka/view/input) ----
     std::string* GetCmdLineCutText() override { return &m_cmdLineCut; }
     HACCEL GetViCommandAccelerator() override { return m_hViCtrlAccel; }
 

@@ -16,8 +16,8 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/toolbar.h"
 #include "platform/ui/tray.h"
-#include "zuka/app/handover_record.h"
-#include "zuka/app/status_bar.h"
+#include "zuka/app/frame/status_bar.h"
+#include "zuka/app/startup/handover_record.h"
 #include "zuka/outline/outline_host.h"
 
 class CZukaDoc;
@@ -189,7 +189,7 @@ public:
     // else the index page.
     static std::string HelpPagePath(const char* topic);
 
-    // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app, frame commands area) ----
+    // ---- Clipboard history, window list, IDE bridge, frame commands and the tray (zuka/app/commands) ----
     // The clipboard history (clipboard_history.cpp): the texts put on the clipboard by any program,
     // newest first, no two equal, at most kClipHistoryMax; only while editOptions 0x20 is on.
     static constexpr std::size_t kClipHistoryMax = 16;
@@ -290,7 +290,7 @@ public:
     // Shows menu 191 for the kept drop at the pointer (the view's right-button drop).
     void ShowDropMenu(std::vector<std::string> files);
 
-    // ---- File association, about, tips, browser files, favourites (zuka/app, association area) ----
+    // ---- File association, about, tips, browser files, favourites (zuka/app/dialogs) ----
     // Command 33143 of the drop menu (file_assoc.cpp): the extension of the one dropped file associated
     // with the program ("edit" for "bat", any case; "open" for the others); enabled only for exactly one
     // dropped file that has an extension (the drop menu's m_droppedFiles).
@@ -301,7 +301,7 @@ public:
     std::string DroppedExtension() const;
 
 
-    // ---- The application property sheet and applying the sheets (zuka/app, settings sheets area) ----
+    // ---- The application property sheet and applying the sheets (zuka/app/sheets) ----
     static constexpr UINT kIdAppProperties = 33023;
     // Command 33023: the application property sheet, on the page shown last; after OK the options
     // written back, saved, and what they drive applied here and in the other instances.
@@ -314,18 +314,18 @@ public:
     static constexpr UINT kIdTypeProperties = 32791;
     void OnTypeProperties();
 
-    // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app, settings dialogs area) ----
+    // ---- Reserved-word editor, type manager, small settings dialogs (zuka/app/sheets) ----
 
-    // ---- The customise sheet: keys (zuka/app, customise area, keys) ----
+    // ---- The customise sheet: keys (zuka/app/customise) ----
     // Command 32902 (taken here before the application's own handler): the customise sheet filled from
     // the key table, the stored menus and the half-width-kana option, run with m_pCustomizeSheet set, and
     // on OK applied through CZukaApp::ApplyCustomize (customise_sheet.cpp).
     void OnCustomizeSheet();
     void OnUpdateCustomizeSheet(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
 
-    // ---- The customise sheet: toolbars and menus (zuka/app, customise area, menus) ----
+    // ---- The customise sheet: toolbars and menus (zuka/app/customise) ----
 
-    // ---- Printing and print preview from the frame (zuka/view, print area) ----
+    // ---- Printing and print preview from the frame (zuka/view/print) ----
 
     // ---- Hand-over and queries (instance.cpp) ----
     // UM_HANDOVERFILES: the record of mapping n (-1 the one without number) copied and answered at

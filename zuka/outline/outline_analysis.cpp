@@ -11,7 +11,7 @@
 #include "zuka/settings/keyword_rule.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/line_list.h"
-#include "zuka/view/head_symbol.h"
+#include "zuka/view/layout/head_symbol.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_bar.h"
 #include "zuka/view/child_frame.h"
-#include "zuka/view/head_symbol.h"
+#include "zuka/view/layout/head_symbol.h"
 #include "zuka/view/view.h"
 
 namespace {

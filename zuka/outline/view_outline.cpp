@@ -10,7 +10,7 @@
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
-#include "zuka/view/head_symbol.h"
+#include "zuka/view/layout/head_symbol.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 

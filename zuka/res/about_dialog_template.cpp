@@ -1,5 +1,5 @@
 // Dialog template 100, the About dialog: the version and build date, two links and a notice.
-#include "zuka/app/about_dialog.h"
+#include "zuka/app/dialogs/about_dialog.h"
 
 namespace {
 

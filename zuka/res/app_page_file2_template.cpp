@@ -1,5 +1,5 @@
 // Dialog template 184, the ﾌｧｲﾙ2 page of the application property sheet.
-#include "zuka/app/app_sheet.h"
+#include "zuka/app/sheets/app_sheet.h"
 
 namespace {
 

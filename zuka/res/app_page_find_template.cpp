@@ -1,5 +1,5 @@
 // Dialog template 178, the 検索 page of the application property sheet.
-#include "zuka/app/app_sheet.h"
+#include "zuka/app/sheets/app_sheet.h"
 
 namespace {
 

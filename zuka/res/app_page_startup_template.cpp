@@ -1,5 +1,5 @@
 // Dialog template 117, the 起動 page of the application property sheet.
-#include "zuka/app/app_sheet.h"
+#include "zuka/app/sheets/app_sheet.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 177, the block sort dialog.
-#include "zuka/view/block_sort_dialog.h"
+#include "zuka/view/rules/block_sort_dialog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 215, the clipboard history.
-#include "zuka/app/clipboard_history.h"
+#include "zuka/app/commands/clipboard_history.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 217, the character-code dump.
-#include "zuka/view/code_dump_dialog.h"
+#include "zuka/view/commands/code_dump_dialog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 141, the 20-colour palette.
-#include "zuka/app/color_buttons.h"
+#include "zuka/app/sheets/color_buttons.h"
 
 namespace {
 

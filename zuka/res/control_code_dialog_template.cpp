@@ -1,5 +1,5 @@
 // Dialog template 175, the control-code input.
-#include "zuka/view/control_code_dialog.h"
+#include "zuka/view/commands/control_code_dialog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 210, the password of the cipher commands.
-#include "zuka/view/doc_commands_crypt.h"
+#include "zuka/view/commands/doc_commands_crypt.h"
 
 namespace {
 

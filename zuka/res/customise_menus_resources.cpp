@@ -7,10 +7,10 @@
 
 #include "platform/ui/input.h"
 #include "platform/ui/menu.h"
-#include "zuka/app/menu_customize_page.h"
-#include "zuka/app/menu_item_dialog.h"
-#include "zuka/app/picture_colours.h"
-#include "zuka/app/toolbar_customize_page.h"
+#include "zuka/app/customise/menu_customize_page.h"
+#include "zuka/app/customise/menu_item_dialog.h"
+#include "zuka/app/customise/toolbar_customize_page.h"
+#include "zuka/app/frame/picture_colours.h"
 
 namespace {
 

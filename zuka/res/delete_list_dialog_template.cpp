@@ -1,5 +1,5 @@
 // Dialog template 176, the delete-list dialog.
-#include "zuka/app/delete_list_dialog.h"
+#include "zuka/app/commands/delete_list_dialog.h"
 
 namespace {
 

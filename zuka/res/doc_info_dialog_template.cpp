@@ -1,5 +1,5 @@
 // Template 171, the document information dialog.
-#include "zuka/app/doc_info_dialog.h"
+#include "zuka/app/dialogs/doc_info_dialog.h"
 
 namespace {
 

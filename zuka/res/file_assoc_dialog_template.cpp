@@ -1,5 +1,5 @@
 // Dialog template 218, the file association dialog: a group of three verbs for each extension.
-#include "zuka/app/file_assoc.h"
+#include "zuka/app/dialogs/file_assoc.h"
 
 namespace {
 

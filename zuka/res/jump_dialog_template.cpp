@@ -1,5 +1,5 @@
 // Dialog template 137, the jump dialog.
-#include "zuka/view/jump_dialog.h"
+#include "zuka/view/cursor/jump_dialog.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Template 112, the keys page of the customise sheet. The trees are windows of their own that the page
 // puts inside the place-holders 1082 and 1083.
-#include "zuka/app/key_customize_page.h"
+#include "zuka/app/customise/key_customize_page.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Template 146, the key list.
-#include "zuka/app/key_list_dialog.h"
+#include "zuka/app/customise/key_list_dialog.h"
 
 namespace {
 

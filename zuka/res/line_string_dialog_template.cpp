@@ -1,5 +1,5 @@
 // Dialog template 140, the line-head and line-end string dialog.
-#include "zuka/view/line_string_dialog.h"
+#include "zuka/view/edit/line_string_dialog.h"
 
 namespace {
 

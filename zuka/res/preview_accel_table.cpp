@@ -1,6 +1,6 @@
 // Accelerator table 221, the keys of the print preview: Esc closes, F8 the print settings, PgDn and
 // PgUp the next and previous page.
-#include "zuka/view/preview_view.h"
+#include "zuka/view/print/preview_view.h"
 
 const ACCEL kPreviewAccelTable[kPreviewAccelCount] = {
     {FVIRTKEY, VK_ESCAPE, 58112},

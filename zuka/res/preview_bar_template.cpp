@@ -1,6 +1,6 @@
 // Dialog bar 220, the bar of the print preview: its buttons in template order. The one-or-two-pages
 // button's text is set while the preview runs.
-#include "zuka/view/preview_view.h"
+#include "zuka/view/print/preview_view.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Menu 168, the header and footer macros of the per-type sheet's print page.
-#include "zuka/app/type_sheet.h"
+#include "zuka/app/sheets/type_sheet.h"
 
 const PrintMacroItem g_printMacroMenu[14] = {
     {32965, "&f", "&&f\t\x83t\x83@\x83\x43\x83\x8b\x96\xbc" /* &&f\tファイル名 */},

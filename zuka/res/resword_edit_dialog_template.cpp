@@ -1,7 +1,7 @@
 // Dialog template 187, the reserved-word editor, and template 188, its new-set dialog. The scroll bar
 // 1213 beside the rows is made by the dialog itself.
-#include "zuka/app/resword_edit_dialog.h"
-#include "zuka/app/settings_save_dialog.h"
+#include "zuka/app/sheets/resword_edit_dialog.h"
+#include "zuka/app/sheets/settings_save_dialog.h"
 
 namespace {
 

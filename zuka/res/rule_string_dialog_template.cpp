@@ -1,5 +1,5 @@
 // Dialog template 180, the ruled-line string dialog.
-#include "zuka/view/rule_string_dialog.h"
+#include "zuka/view/rules/rule_string_dialog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Template 201: the choices the settings-file save dialog adds under its file list.
-#include "zuka/app/settings_save_dialog.h"
+#include "zuka/app/sheets/settings_save_dialog.h"
 
 const std::vector<FileDlgControl>& SettingsSaveControls() {
     static const std::vector<FileDlgControl> controls = {

@@ -1,5 +1,5 @@
 // Dialog template 200, the One Point Tips dialog.
-#include "zuka/app/tips_dialog.h"
+#include "zuka/app/dialogs/tips_dialog.h"
 
 namespace {
 

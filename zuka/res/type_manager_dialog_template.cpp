@@ -1,5 +1,5 @@
 // Dialog template 196, the type management dialog.
-#include "zuka/app/type_manager_dialog.h"
+#include "zuka/app/sheets/type_manager_dialog.h"
 
 namespace {
 

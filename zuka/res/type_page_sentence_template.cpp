@@ -1,5 +1,5 @@
 // Dialog template 211, the 短文 page of the per-type property sheet.
-#include "zuka/app/type_sheet.h"
+#include "zuka/app/sheets/type_sheet.h"
 
 namespace {
 

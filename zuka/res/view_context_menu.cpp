@@ -1,6 +1,6 @@
 // The fallback context menu of the view, used when menu definition 2 gives none: its first (only)
 // pop-up's items in order.
-#include "zuka/view/reserved_words.h"
+#include "zuka/view/commands/reserved_words.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 185, the 216-colour cube.
-#include "zuka/app/color_buttons.h"
+#include "zuka/app/sheets/color_buttons.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 199, the window list.
-#include "zuka/app/window_list_dialog.h"
+#include "zuka/app/commands/window_list_dialog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 198, the word picker.
-#include "zuka/app/word_select_dialog.h"
+#include "zuka/app/frame/word_select_dialog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Template 194, the code and line-end choices under the list of the program's save dialog.
-#include "zuka/app/zk_file_dialog.h"
+#include "zuka/app/dialogs/zk_file_dialog.h"
 
 namespace {
 

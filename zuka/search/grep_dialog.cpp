@@ -15,8 +15,8 @@
 #include "zuka/search/grep_dialog.h"
 #include "zuka/search/output.h"
 #include "zuka/search/search.h"
+#include "zuka/view/pane/view_commands.h"
 #include "zuka/view/view.h"
-#include "zuka/view/view_commands.h"
 
 const GrepFlagRow kGrepFlagRows[8] = {
     {&CGrepDlg::foldWidth, kFindOptionFoldWidth},     {&CGrepDlg::recurse, kFindOptionRecurse},

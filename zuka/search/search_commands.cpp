@@ -15,7 +15,7 @@ namespace {
 
 // "grep(&G)..." of the search menu, also the application's (CZukaAppCore::kIdGrep) when no view is open.
 constexpr UINT kIdGrep = 32810;
-// editing commands area: the date commands format through the replacement's date formatter.
+// The view's insert commands (zuka/view/edit): the date commands format through the replacement's date formatter.
 // The fixed formats of 32845-32847.
 constexpr const char* kFixedDateFormats[] = {"%y/%m/%d", "%m/%d", "%d-%b-%Y"};
 
@@ -47,7 +47,7 @@ public:
     void OnJumpToDefinition() { m_view->OnJumpToDefinition(); }
     void OnGrep() { ViewServices().RunGrepDialog(m_view); }
     void OnUpdateGrep(CCmdUI* cmdUI) { cmdUI->Enable(TRUE); }
-    // editing commands area
+    // editing commands (zuka/view/edit)
     void OnDate(UINT id) { m_view->InsertDateText(DateText(id)); }
     void OnUpdateFixedDate(CCmdUI* cmdUI) {
         const UINT id = cmdUI->m_nID;
@@ -72,7 +72,7 @@ ON_COMMAND(CZukaView::kIdReplace, &CSearchViewCommands::OnEditReplace)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdReplace, &CSearchViewCommands::OnUpdateEditReplace)
 // output area
 // dialogs area
-// editing commands area
+// editing commands (zuka/view/edit)
 ON_COMMAND_RANGE(CZukaView::kIdDate, CZukaView::kIdDateFormat1 + 2, &CSearchViewCommands::OnDate)
 ON_UPDATE_COMMAND_UI_RANGE(CZukaView::kIdDateFormat1, CZukaView::kIdDateFormat1 + 2, &CSearchViewCommands::OnUpdateFixedDate)
 // grep area

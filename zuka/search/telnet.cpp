@@ -12,7 +12,7 @@
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/text/sjis.h"
-#include "zuka/view/queued_keys.h"
+#include "zuka/view/input/queued_keys.h"
 #include "zuka/view/view.h"
 
 namespace {

@@ -149,7 +149,7 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
         t[45] = PaneCommand;
         t[20] = YankRegistersCommand;
         t[27] = RunCommand;
-        // frame commands area
+        // frame commands (zuka/app/commands)
         t[75] = BuildCommand;
         t[43] = TileCommand;
         t[46] = TileCommand;
@@ -203,7 +203,7 @@ std::array<ExHandler, kExCommandIds>& ExHandlers() {
             a.view->ListDirectory(path.c_str());
             return ExSuccess(a.view);
         };
-        // editing commands area: the clipboard
+        // the clipboard (zuka/view/clipboard)
         t[79] = [](ExCommandArgs& a) {
             a.view->CopyToClipboard(false, false);
             return ExSuccess(a.view);

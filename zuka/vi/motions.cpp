@@ -7,8 +7,8 @@
 #include <string>
 
 #include "zuka/text/sjis.h"
-#include "zuka/view/cursor_row.h"
-#include "zuka/view/layout.h"
+#include "zuka/view/cursor/cursor_row.h"
+#include "zuka/view/layout/layout.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/vi.h"
 #include "zuka/vi/vi_internal.h"

@@ -19,7 +19,7 @@ public:
     void OnViRedo2() { m_view->OnViRedo2(); }
     void OnUpdateViRedo2(CCmdUI* cmdUI) { m_view->OnUpdateViRedo2(cmdUI); }
 
-    // editing commands area (zuka/view)
+    // editing commands (zuka/view/edit)
     void OnUndo() { m_view->Undo(); }
     void OnRedo() { m_view->Redo(); }
 
@@ -27,7 +27,7 @@ public:
     void OnMarkCursor() { m_view->OnMarkCursor(); }
     void OnJumpToMark() { m_view->OnJumpToMark(); }
 
-    // view commands area (zuka/view): joining lines and the help look-up act through vi's operations.
+    // view commands (zuka/view/commands): joining lines and the help look-up act through vi's operations.
     void OnJoinLines() { m_view->OnJoinLines(); }
     void OnUpdateJoinLines(CCmdUI* cmdUI) { m_view->OnUpdateJoinLines(cmdUI); }
     void OnHelpViewerLookUp() { m_view->OnHelpViewerLookUp(); }
@@ -41,7 +41,7 @@ BEGIN_MESSAGE_MAP(CViViewCommands, CViewCommandTarget)
 ON_COMMAND(kIdCancelMode, &CViViewCommands::OnCancelMode)
 ON_COMMAND(CZukaView::kIdViRedo2, &CViViewCommands::OnViRedo2)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdViRedo2, &CViViewCommands::OnUpdateViRedo2)
-// editing commands area (zuka/view)
+// editing commands (zuka/view/edit)
 ON_COMMAND(kIdUndo, &CViViewCommands::OnUndo)
 ON_COMMAND(kIdRedo, &CViViewCommands::OnRedo)
 // editing area
@@ -49,7 +49,7 @@ ON_COMMAND(CZukaView::kIdMarkCursor, &CViViewCommands::OnMarkCursor)
 ON_COMMAND(CZukaView::kIdJumpToMark, &CViViewCommands::OnJumpToMark)
 // ex area
 // ex files area
-// view commands area (zuka/view)
+// view commands (zuka/view/commands)
 ON_COMMAND(CZukaView::kIdJoinLinesCommand, &CViViewCommands::OnJoinLines)
 ON_UPDATE_COMMAND_UI(CZukaView::kIdJoinLinesCommand, &CViViewCommands::OnUpdateJoinLines)
 ON_COMMAND(CZukaView::kIdHelpViewerLookUp, &CViViewCommands::OnHelpViewerLookUp)

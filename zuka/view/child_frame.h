@@ -10,7 +10,7 @@
 #include "platform/ui/frame.h"
 #include "platform/ui/splitter.h"
 #include "zuka/settings/option_bits.h"
-#include "zuka/view/layout.h"
+#include "zuka/view/layout/layout.h"
 
 class CZukaDoc;
 class CZukaView;

@@ -22,7 +22,7 @@
 #include "zuka/document/shared_text.h"
 #include "zuka/document/typed_input.h"
 #include "zuka/text/text_pos.h"
-#include "zuka/view/columns.h"
+#include "zuka/view/layout/columns.h"
 
 class CChildFrame;
 class CChildSplitterWnd;
@@ -75,7 +75,7 @@ public:
     bool IsOutputView() const { return (m_viewFlags & kViewFlagOutput) != 0; }
     bool HasSelection() const { return (m_state & kViewSelection) != 0; }
 
-    // ---- Mode tests and text helpers (cursor area) ----
+    // ---- Mode tests and text helpers (zuka/view/cursor) ----
     bool IsLayoutMode() const;
     bool IsLogicalNumbering() const;
     void UpdateDesiredColumn();
@@ -745,7 +745,7 @@ public:
     // Builds or refreshes the document's branch in the outline pane; nothing without a pane.
     void AnalyzeOutline();
 
-    // ---- Document commands, conversions, printing (zuka/view, document area) ----
+    // ---- Document commands, conversions, printing (zuka/view/commands) ----
     // Selection conversions 32820-32841 (code = id - 32820, also UM_CONVERTSELECTION): each selected
     // part of a line converted by the code, one undo step; nothing changed keeps the selection.
     static constexpr UINT kIdConvertFirst = 32820;
@@ -815,7 +815,7 @@ public:
     // nothing waited.
     static bool StopWaitingStartupWork();
 
-    // ---- Scripts run from the view (zuka/app, script area) ----
+    // ---- Scripts run from the view (zuka/app/shell) ----
     // Runs the script file named by the first word of the text with the other words as its arguments,
     // and returns at once (the message loop serves the script). With a script running it asks that
     // script to stop instead; `force` (the run-by-name command) skips the stop request, never starting
@@ -868,7 +868,7 @@ public:
 
     // ---- Output window contents (zuka/search, output area) ----
 
-    // ---- Clipboard, editing commands, insert commands and tools, editing keys and toggles (zuka/view, editing commands area) ----
+    // ---- Clipboard, editing commands, insert commands and tools, editing keys and toggles (zuka/view/clipboard, zuka/view/edit) ----
     // Clipboard (clipboard.cpp). The text on the clipboard is Shift-JIS with CR LF line ends; a box
     // also goes under "CF_BOX_TEXT", a layout-mode stream with editOptions 0x1000 under
     // "CF_LOGICAL_TEXT" with its logical line ends, CF_TEXT then holding the rows as shown.
@@ -983,7 +983,7 @@ public:
     void OnUpdateInsertDocPath(CCmdUI* cmdUI);
     // The menu texts of the registered tools 33081-33090 and the file type's 33156-33165.
     void OnUpdateRegisteredTool(CCmdUI* cmdUI);
-    // HasMultiLineSelection (the sort area's) tells whether a selection spans more than one line.
+    // HasMultiLineSelection (the line sort's) tells whether a selection spans more than one line.
 
     // Editing keys and toggles (view_toggles.cpp).
     static constexpr UINT kIdSelectWordRight = 32931;   // 次の単語まで選択
@@ -1033,7 +1033,7 @@ public:
     void OnUpdate(CViewObserver* sender, LPARAM hint, void* hintObject) override;
 
 
-    // ---- Drop target, mouse handling, view activation and reconversion (zuka/view, mouse area) ----
+    // ---- Drop target, mouse handling, view activation and reconversion (zuka/view/mouse, zuka/view/pane) ----
     // Commands: the next key as a control code, the character above, the file line, the vi command.
     static constexpr UINT kIdControlCodeInput = 33068;  // コントロールコード入力
     static constexpr UINT kIdPrevLineChar = 33060;      // 前行文字入力
@@ -1111,7 +1111,7 @@ protected:
 
 public:
 
-    // ---- Line sorting, reversing and block sort (zuka/view, sort area) ----
+    // ---- Line sorting, reversing and block sort (zuka/view/rules) ----
     static constexpr UINT kIdSortAscending = 32848;   // 昇順にソート
     static constexpr UINT kIdSortDescending = 32849;  // 降順にソート
     static constexpr UINT kIdReverseLines = 32850;    // 行順序反転
@@ -1154,7 +1154,7 @@ public:
     void OnJumpToDefinition();
 
 
-    // ---- Shell commands and filters from the view (zuka/app, shell area) ----
+    // ---- Shell commands and filters from the view (zuka/app/shell) ----
     // The Output window's typed input signals each arrival to a waiting shell-output reader (empty: none).
     void SetPendingInputSignal(std::function<void()> signal) { m_typedInput.SetArrivalSignal(std::move(signal)); }
 
@@ -1189,7 +1189,7 @@ public:
     bool CompareListedFiles(int firstLine, int lastLine, std::string* error, bool vertical);
 
 
-    // ---- Ruled lines: drawing and erasing, rows and columns, the user string (zuka/view, rules area) ----
+    // ---- Ruled lines: drawing and erasing, rows and columns, the user string (zuka/view/rules) ----
     // ruled_lines.cpp. While ruled-line mode is on the cursor keys of the editing commands draw or erase
     // one step through RuledLineKey; a cell is two columns from m_cursorColumn on the cursor's line.
     static constexpr UINT kIdThinRules = 33008;         // 細い罫線
@@ -1223,7 +1223,7 @@ public:
     void OnRuleRowAfter() { InsertRuleRowOrColumn(false); }
     void OnRuleRowBefore() { InsertRuleRowOrColumn(true); }
 
-    // ---- Line heads and numbering, key words and completion (zuka/view, heads area) ----
+    // ---- Line heads and numbering, key words and completion (zuka/view/assist) ----
     // Line-head symbols (line_heads.cpp): the next or previous bullet, a heading demoted or promoted,
     // and the head of another line borrowed with its number adjusted.
     static constexpr UINT kIdNextHeadSymbol = 32786;      // 行頭記号入力
@@ -1272,7 +1272,7 @@ public:
     // The candidate last offered, an index of m_refCandidates; -1 when none.
     int m_refCurrent = -1;
 
-    // ---- Number statistics, the code dump, control codes, further view commands (zuka/view, view commands area) ----
+    // ---- Number statistics, the code dump, control codes, further view commands (zuka/view/commands) ----
     // Number statistics over a box (number_stats.cpp).
     static constexpr UINT kIdSumNumbers = 33207;          // 合計
     static constexpr UINT kIdAverageNumbers = 33208;      // 平均
@@ -1370,7 +1370,7 @@ public:
     void OnContextMenu(CWnd* window, POINT point) override;
     BOOL DestroyWindow() override;
 
-    // ---- Printing and print preview (zuka/view, print area) ----
+    // ---- Printing and print preview (zuka/view/print) ----
     BOOL OnPreparePrinting(CPrintInfo* pInfo) override;
     void OnBeginPrinting(CDC* pDC, CPrintInfo* pInfo) override;
     void OnPrepareDC(CDC* pDC, CPrintInfo* pInfo) override;
@@ -1402,7 +1402,7 @@ public:
     TextPos m_printSavedCursor, m_printSavedSelStart, m_printSavedSelEnd;
     int m_printSavedTopLine = 0;
 
-    // ---- Key pre-translation (zuka/view, view keys area) ----
+    // ---- Key pre-translation (zuka/view/input) ----
     // A key down in vi command mode (unless the next character goes in as it is) before the frame's
     // key table: Ctrl+U on the command line takes the text after the prompt off and keeps it, or puts
     // the kept text back on a line of the prompt alone; with viOptions 0x200 the fixed Ctrl keys of

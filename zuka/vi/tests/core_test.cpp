@@ -27,7 +27,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
-#include "zuka/view/queued_keys.h"
+#include "zuka/view/input/queued_keys.h"
 #include "zuka/view/view.h"
 #include "zuka/text/sjis.h"
 #include "zuka/vi/vi.h"

@@ -24,7 +24,7 @@
 #include "zuka/settings/type_prop.h"
 #include "zuka/vi/mark_jump_dialog.h"
 #include "zuka/vi/yank_buffer_dialog.h"
-#include "zuka/view/layout.h"
+#include "zuka/view/layout/layout.h"
 #include "zuka/view/view.h"
 
 using namespace apptest;

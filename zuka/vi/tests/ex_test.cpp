@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "zuka/app/app.h"
-#include "zuka/app/frame_ex.h"
+#include "zuka/app/commands/frame_ex.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"

@@ -1,0 +1,555 @@
+// Shell commands and filters: the user's command line run through /bin/sh -c as a shell command whose
+// output goes to the Output window, as a filter that replaces a range of lines, or as a read that
+// inserts its output after a line. The user-interface thread waits for the command in a nested loop
+// behind a wait dialog that can stop it; a shell command's output is then read on a thread of its own
+// that a typed key pauses and Esc stops. Every run has its own files, made exclusively in the private
+// temporary folder and removed afterwards.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/base/hooks.h"
+#include "platform/base/named.h"
+#include "platform/base/osboundary.h"
+#include "platform/base/process.h"
+#include "platform/base/window.h"
+#include "platform/ui/input_hold.h"
+#include "zkutil/zkutil.h"
+#include "zuka/app/app.h"
+#include "zuka/app/main_frame.h"
+#include "zuka/app/shell/external_command_dialog.h"
+#include "zuka/app/shell/profiler.h"
+#include "zuka/app/shell/shell_wait_dialog.h"
+#include "zuka/document/command_output.h"
+#include "zuka/document/file_reader.h"
+#include "zuka/settings/app_options.h"
+#include "zuka/document/doc.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view.h"
+#include "zuka/vi/ex.h"
+#include "zuka/app/shell/shell_ex.h"
+
+namespace {
+
+// "\n表示は中断されました。\n"
+constexpr const char* kReadingStopped =
+    "\n\x95\x5c\x8e\xa6\x82\xcd\x92\x86\x92\x66\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81\x42\n";
+// "コマンドの終了コード: "
+constexpr const char* kExitStatus = "\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcc\x8f\x49\x97\xb9\x83\x52\x81\x5b\x83\x68\x3a\x20";
+// "コマンドはシグナル " ... " で終わりました。"
+constexpr const char* kSignalHead = "\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcd\x83\x56\x83\x4f\x83\x69\x83\x8b\x20";
+constexpr const char* kSignalTail = "\x20\x82\xc5\x8f\x49\x82\xed\x82\xe8\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+// "コマンドを中止しました。"
+constexpr const char* kStopped =
+    "\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xf0\x92\x86\x8e\x7e\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+// "コマンドを起動できません: "
+constexpr const char* kCannotStart =
+    "\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xf0\x8b\x4e\x93\xae\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x3a\x20";
+// "シフトJISにない文字を ? にしました。"
+constexpr const char* kUncodable =
+    "\x83\x56\x83\x74\x83\x67\x4a\x49\x53\x82\xc9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xf0\x20\x3f\x20\x82\xc9\x82\xb5"
+    "\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+// "vi コマンド実行", "ｽｸﾘﾌﾟﾄﾌｧｲﾙ実行", "ｽｸﾘﾌﾟﾄ(&S)："
+constexpr const char* kViKeysCaption = "vi \x83\x52\x83\x7d\x83\x93\x83\x68\x8e\xc0\x8d\x73";
+constexpr const char* kScriptCaption = "\xbd\xb8\xd8\xcc\xdf\xc4\xcc\xa7\xb2\xd9\x8e\xc0\x8d\x73";
+constexpr const char* kScriptLabel = "\xbd\xb8\xd8\xcc\xdf\xc4(&S)\x81\x46";
+
+// sh's statuses for a command it could not find or not execute.
+constexpr DWORD kNotFound = 127;
+constexpr DWORD kNotExecutable = 126;
+
+// The reader's shared state: one reader at a time. The paused reader waits on `arrived`, which the
+// Output view's typed input signals with every key; the program's end abandons it.
+struct ShellReaderState {
+    std::mutex lock;
+    std::condition_variable arrived;
+    unsigned arrivals = 0;  // under lock
+    std::atomic<bool> abandon{false};
+    std::thread thread;
+
+    ~ShellReaderState() {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            abandon.store(true);
+            arrived.notify_all();
+        }
+        if (thread.joinable()) thread.join();
+    }
+    void Signal() {
+        std::lock_guard<std::mutex> hold(lock);
+        ++arrivals;
+        arrived.notify_all();
+    }
+    // Waits for a key after `seen` arrivals; false when abandoned.
+    bool WaitAfter(unsigned seen) {
+        std::unique_lock<std::mutex> hold(lock);
+        arrived.wait(hold, [&] { return arrivals != seen || abandon.load(); });
+        return !abandon.load();
+    }
+    unsigned Arrivals() {
+        std::lock_guard<std::mutex> hold(lock);
+        return arrivals;
+    }
+};
+
+ShellReaderState& ReaderState() {
+    static ShellReaderState state;
+    return state;
+}
+
+// The reader thread: the whole output of the finished command (the open file) gathered, paused by a
+// typed key, stopped by Esc after one, and handed to the Output window in one piece with the trailer.
+void ShellOutputThreadProc(int fd, CZukaView* output, std::string trailer) {
+    ShellReaderState& state = ReaderState();
+    std::string text;
+    bool abandoned = false;
+    // The file is read in large pieces into text made once at its size (a command's output can run to
+    // many megabytes, and fresh memory costs more than the copy); keys are still looked for after
+    // every line.
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0)
+        text.reserve(static_cast<size_t>(st.st_size) + std::strlen(kReadingStopped) + trailer.size() + 1);
+    constexpr size_t kPiece = size_t{1} << 20;
+    std::unique_ptr<char[]> piece(new char[kPiece]);
+    bool stopped = false;
+    while (!stopped && !abandoned) {
+        const ssize_t n = read(fd, piece.get(), kPiece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        const char* p = piece.get();
+        const char* const end = p + n;
+        while (p < end) {
+            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+            const char* next = nl ? nl + 1 : end;
+            text.append(p, static_cast<size_t>(next - p));
+            p = next;
+            // A line cut by the piece's end is checked once it is whole.
+            if (!nl || !output || output->GetPendingInputLength() == 0) continue;
+            const unsigned seen = state.Arrivals();
+            std::string keys;
+            output->TakePendingInput(&keys);
+            if (!state.WaitAfter(seen)) {
+                abandoned = true;
+                break;
+            }
+            output->TakePendingInput(&keys);
+            if (!keys.empty() && keys[0] == 27) {
+                text += kReadingStopped;
+                stopped = true;
+                break;
+            }
+        }
+    }
+    close(fd);
+    if (!abandoned) {
+        text += "\n";
+        text += trailer;
+        theApp.SendOutputText(text.c_str(), static_cast<int>(text.size()));
+        if (output) output->SetPendingInputSignal(nullptr);
+    }
+    theApp.m_bShellBusy.store(false);
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A unique file of this run in the private temporary folder, in Shift-JIS; removed when it goes.
+struct RunFile {
+    std::string os, sjis;
+    int fd = -1;
+    ~RunFile() {
+        if (fd >= 0) close(fd);
+        if (!os.empty()) unlink(os.c_str());
+    }
+    bool Make(const char* prefix, std::string* error) {
+        fd = CreateUniqueTempFile(prefix, os, error);
+        return fd >= 0 && OsToSjis(os, sjis, error);
+    }
+    // A file in memory without a name, where the system has them: nobody can plant or open it, it goes
+    // with its last descriptor, and it is written several times faster than a file on disk.
+    bool MakeInMemory(const char* prefix, std::string* error) {
+        fd = memfd_create(prefix, MFD_CLOEXEC);
+        if (fd < 0) return Make(prefix, error);
+        sjis = prefix;
+        return true;
+    }
+};
+
+// Whether the lines `first`..`last` go to the command through a file in memory: only while their UTF-8
+// form (at most three bytes for each of theirs) takes a small part of the memory free (the limit set for
+// reading files, else the system's), as that file holds its pages until the command ends, where one on
+// disk may give them back.
+bool FitsInMemory(const CLineList& lines, int first, int last, std::mutex* hold) {
+    std::uint64_t bytes = 0;
+    {
+        std::unique_lock<std::mutex> lock;
+        if (hold) lock = std::unique_lock<std::mutex>(*hold);
+        for (int i = first; i <= last; ++i) bytes += lines.GetLineText(i).size();
+    }
+    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : AvailableMemory();
+    return 3 * bytes <= limit / 4;
+}
+
+// Waits for the command in a nested loop that keeps the windows painted. Keys and clicks are held
+// meanwhile; after the delay the wait dialog shows, and Esc or its button stops the command (its whole
+// process group). True when the command ended by itself.
+bool WaitForCommand(CShellRun& run, const std::string& command) {
+    std::atomic<bool> ended{false};
+    QObject* waker = QCoreApplication::instance();
+    std::thread waiter([&] {
+        WaitForSingleObject(run.Process(), INFINITE);
+        ended.store(true);
+        // Wakes the loop below out of its wait for events.
+        if (waker) QMetaObject::invokeMethod(waker, [] {}, Qt::QueuedConnection);
+    });
+    const auto showAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(CZukaApp::ShellWaitDelay());
+    QTimer showTimer;
+    showTimer.setSingleShot(true);
+    showTimer.start(static_cast<int>(CZukaApp::ShellWaitDelay()));
+    std::unique_ptr<CDialog> dialog;
+    HWND stopButton = nullptr;
+    bool stopped = false;
+    {
+        CInputHold hold;
+        while (!ended.load()) {
+            if (!dialog && std::chrono::steady_clock::now() >= showAt) {
+                dialog = std::make_unique<CDialog>(g_shellWaitDialogTemplate, theApp.GetMainFrame());
+                if (dialog->Create(theApp.GetMainFrame())) {
+                    dialog->SetDlgItemText(kShellWaitCommand, command.c_str());
+                    if (CDlgCtrl* button = dialog->GetDlgItem(IDCANCEL)) stopButton = button->GetSafeHwnd();
+                    if (theApp.m_onShellWaitShown) theApp.m_onShellWaitShown(dialog.get());
+                }
+            }
+            MSG msg;
+            while (!stopped && CInputHold::Peek(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
+                stopped = msg.wParam == VK_ESCAPE;
+            if (!stopped && stopButton && PeekMessage(&msg, stopButton, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE))
+                stopped = true;
+            if (stopped || ended.load()) break;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    if (stopped) run.Stop();
+    waiter.join();
+    if (dialog && dialog->m_hWnd) dialog->DestroyWindow();
+    return !stopped;
+}
+
+constexpr const char* kOutputFailed = "to read the command's output failed.\n";
+
+// The output of a command whose lines go into a document, read and converted on a thread of its own
+// while the user-interface thread waits. A read that fails stops the command, which would otherwise
+// wait to write what nobody reads.
+struct OutputReader {
+    std::thread thread;
+    CommandOutputLines lines;  // read after Join
+
+    ~OutputReader() { Join(); }
+    bool Start(CShellRun& run, std::string_view lineEnd, bool endOfText) {
+        try {
+            thread = std::thread([this, &run, lineEnd, endOfText] {
+                lines = ReadCommandOutput([&run](char* data, std::size_t size) { return run.ReadOutput(data, size); },
+                                          lineEnd, endOfText);
+                if (lines.failed) run.Stop();
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
+    }
+    void Join() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// What the status bar (and a shell command's Output) says of how the command ended; empty for a clean
+// end.
+std::string EndReport(const ShellResult& result) {
+    std::string report;
+    if (result.stopped) return kStopped;
+    if (result.signal != 0) {
+        report = kSignalHead + std::to_string(result.signal) + kSignalTail;
+    } else if (result.exitCode != 0) {
+        report = kExitStatus + std::to_string(result.exitCode);
+    }
+    if (result.outputStatus != 0) {
+        if (!report.empty()) report += "  ";
+        report += kUncodable;
+    }
+    return report;
+}
+
+// The first line of the output without its line end (the shell's complaint of a command it could not
+// start).
+std::string FirstLine(const CommandOutputLines& lines) {
+    if (lines.pieces.empty() || lines.pieces[0]->GetLineCount() == 0) return std::string();
+    const std::string_view line = lines.pieces[0]->GetLineText(0);
+    return std::string(line.data(), static_cast<size_t>(EndWithoutNewline(line) - line.data()));
+}
+
+int LogicalCount(CZukaView* view) {
+    CZukaDoc* doc = view->GetDocument();
+    return doc ? std::max(doc->m_lines.GetLineCount(), 1) : 1;
+}
+
+// The display row (0-based) where logical line `line` starts; the row count past the last line.
+int RowOfLogical(CZukaView* view, int line) {
+    if (!view->IsLayoutMode()) return line;
+    if (line >= LogicalCount(view)) return std::max(view->m_displayLineCount, 1);
+    return view->LogicalToLayoutLine(line);
+}
+
+}  // namespace
+
+DWORD& CZukaApp::ShellWaitDelay() {
+    static DWORD delay = 500;
+    return delay;
+}
+
+bool CZukaApp::IsShellCommandRunning() { return m_bShellBusy.load(); }
+
+void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int line1, int line2) {
+    // A second command while one runs or its output is read is ignored.
+    if (m_bShellBusy.load() || m_bShellWaiting) return;
+    const bool filter = view && line2 != 0;
+    CZukaDoc* doc = view ? view->GetDocument() : nullptr;
+    if (view && !doc) return;
+    std::string error;
+    RunFile input, output;
+    ShellCommand shell;
+    shell.command = command;
+    int firstLine = 0, lastLine = 0;  // the filter's logical lines, 0-based
+    if (filter) {
+        // The range counts in the numbering in use (display rows in layout mode without logical
+        // numbers, else logical lines) and is clamped to that count, as ex counts the lines.
+        const bool rows = view->IsLayoutMode() && !view->IsLogicalNumbering();
+        const int bound = view->ExLastLine();
+        line1 = std::min(line1, bound);
+        line2 = std::min(line2, bound);
+        firstLine = rows ? view->LayoutToLogicalLine(line1 - 1) : line1 - 1;
+        lastLine = rows ? view->LayoutToLogicalLine(line2 - 1) : line2 - 1;
+        if (line1 < 1 || line2 < 1 || firstLine < 0 || lastLine < 0 || firstLine >= LogicalCount(view) ||
+            lastLine >= LogicalCount(view)) {
+            theApp.SetStatusText(exmsg::kBadLine);
+            return;
+        }
+        std::mutex* hold = doc->GetDelayState() != kDelayNone ? &doc->m_lines.GetLock() : nullptr;
+        const bool inMemory = FitsInMemory(doc->m_lines, firstLine, lastLine, hold);
+        if (!(inMemory ? input.MakeInMemory("shell-filter-", &error) : input.Make("shell-filter-", &error))) {
+            AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
+            return;
+        }
+        // The lines go out in the command's UTF-8, converted once on the way, a piece at a time on
+        // several threads and written in order: a range of many megabytes is never copied whole. A
+        // regular file, not a pipe, as sort given one sorts it whole in one buffer on all processors.
+        // Only a delayed read still appends lines meanwhile; its lock is held while lines are read.
+        const auto write = [fd = input.fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); };
+        if (!WriteLinesAsUtf8(write, doc->m_lines, firstLine, lastLine, hold)) {
+            AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);
+            return;
+        }
+        shell.utf8InputFd = input.fd;
+    } else {
+        ShowOutput(false);
+        AppendOutput(command + "\n\n");
+    }
+    // Output for the document comes through a pipe in the command's UTF-8 and is converted once, into
+    // its lines, as the command writes it; the Output window's comes converted into a file of its own.
+    if (view) {
+        shell.outputPipe = true;
+    } else {
+        if (!output.Make("shell-output-", &error)) {
+            AfxMessageBox(("can't open '" + output.sjis + "'\n" + error).c_str(), MB_OK);
+            return;
+        }
+        shell.outputPath = output.sjis;
+    }
+
+    CShellRun run;
+    if (!run.Start(shell, &error)) {
+        AfxMessageBox(("CreateProcess failed.\n" + error).c_str(), MB_OK);
+        return;
+    }
+    // The output's lines take the document's line end, as a redo of the step gives them; a document
+    // without one yet takes the output's first.
+    OutputReader reader;
+    if (view) {
+        const std::uint8_t lineEnd = doc->m_file.m_lineEnd;
+        if (!reader.Start(run, lineEnd == kNewlineUnknown ? std::string_view() : NewlineBytesOf(lineEnd),
+                          m_pOptions && (m_pOptions->appOptions & kAppOptionEndOfText) != 0)) {
+            run.Stop();
+            AfxMessageBox(kOutputFailed, MB_OK);
+            return;
+        }
+    }
+    m_bShellWaiting = true;
+    WaitForCommand(run, command);
+    reader.Join();
+    ShellResult result;
+    const bool finished = run.Finish(result, &error);
+    m_bShellWaiting = false;
+    if (!finished) {
+        AfxMessageBox(("to open temporary file failed.\n" + error).c_str(), MB_OK);
+        return;
+    }
+    if (view && reader.lines.failed) {
+        AfxMessageBox(kOutputFailed, MB_OK);
+        return;
+    }
+    // A command that never started, was stopped or was killed leaves the document as it was.
+    const bool notStarted = (result.exitCode == kNotFound || result.exitCode == kNotExecutable);
+    const bool keepsDocument = result.stopped || result.signal != 0 || notStarted;
+    CommandOutputLines& lines = reader.lines;
+    if (view && !keepsDocument) result.outputStatus = lines.status;
+    const std::string report = EndReport(result);
+    if (!report.empty()) theApp.SetStatusText(report);
+
+    if (view) {
+        if (keepsDocument) {
+            if (notStarted) theApp.SetStatusText(kCannotStart + FirstLine(lines));
+            return;
+        }
+        if (doc->m_file.m_lineEnd == kNewlineUnknown && lines.firstLineEnd != kNewlineUnknown)
+            doc->m_file.m_lineEnd = lines.firstLineEnd;
+        // The output replaces whole logical lines (the ones written), found as their display rows.
+        int first = 0, last = 0;
+        if (filter) {
+            first = RowOfLogical(view, firstLine) + 1;
+            last = RowOfLogical(view, lastLine + 1);
+        } else {
+            const bool logical = !view->IsLayoutMode() || view->IsLogicalNumbering();
+            first = logical ? RowOfLogical(view, std::clamp(line1, 0, LogicalCount(view))) : line1;
+        }
+        view->PutCommandOutput(first, last, lines.pieces);
+        if (CChildFrame* child = view->GetChildFrame()) {
+            CMainFrame* frame = GetMainFrame();
+            if (frame && frame->m_hWndMDIClient)
+                ::SendMessage(frame->m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->GetSafeHwnd()), 0);
+        }
+        return;
+    }
+    if (result.stopped) {
+        AppendOutput(std::string(kStopped) + "\n");
+        return;
+    }
+    // The reader owns the descriptor from here; the file's name goes now, its content stays readable.
+    const int fd = output.fd;
+    output.fd = -1;
+    if (lseek(fd, 0, SEEK_SET) != 0) {
+        close(fd);
+        AfxMessageBox("to open temporary file failed.\n", MB_OK);
+        return;
+    }
+    ShowOutput(false);
+    CZukaView* outputView = GetOutputView();
+    ShellReaderState& state = ReaderState();
+    if (state.thread.joinable()) state.thread.join();  // the last reader has ended: busy was clear
+    if (outputView) outputView->SetPendingInputSignal([&state] { state.Signal(); });
+    m_bShellBusy.store(true);
+    try {
+        state.thread = std::thread(ShellOutputThreadProc, fd, outputView, report.empty() ? report : report + "\n");
+    } catch (const std::system_error&) {
+        // No reader: shell-busy must not stay set, or no command would ever run again.
+        close(fd);
+        if (outputView) outputView->SetPendingInputSignal(nullptr);
+        m_bShellBusy.store(false);
+        AfxMessageBox("to open temporary file failed.\n", MB_OK);
+    }
+}
+
+int CZukaApp::ExternalCommandDialog(CZukaView* view, UINT command, std::string* text) {
+    CExternalCommandDlg dialog(GetMainFrame());
+    std::string scriptDir;
+    switch (command) {
+    case kIdExternalCommand:
+        dialog.m_browseExtension = "exe";
+        dialog.m_history = &m_settings.commandHistory;
+        dialog.m_quoteForShell = true;
+        break;
+    case kIdRunViKeys:
+        dialog.m_caption = kViKeysCaption;
+        break;
+    case kIdRunScriptByName:
+        dialog.m_caption = kScriptCaption;
+        dialog.m_label = kScriptLabel;
+        dialog.m_browseExtension = "zks";
+        scriptDir = m_pOptions->scriptDir;
+        dialog.m_browseFolder = scriptDir.c_str();
+        dialog.m_history = &m_settings.scriptHistory;
+        break;
+    default:
+        return -1;
+    }
+    (void)view;
+    if (text) dialog.m_command = *text;
+    const INT_PTR answer = dialog.DoModal();
+    if (answer != IDOK) return IDCANCEL;
+    if (text) *text = dialog.m_command;
+    return IDOK;
+}
+
+void CZukaApp::OnExternalCommand() {
+    std::string command;
+    if (ExternalCommandDialog(nullptr, kIdExternalCommand, &command) != IDOK || command.empty()) return;
+    m_settings.commandHistory.Add(command);
+    CMainFrame* frame = GetMainFrame();
+    CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
+    auto* view = child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
+    if (view && ExServices().expandFileMacros) {
+        std::string expanded, error;
+        if (!ExServices().expandFileMacros(view, command.c_str(), true, &expanded, &error)) {
+            AfxMessageBox(error.c_str(), MB_OK);
+            return;
+        }
+        command = expanded;
+    }
+    RunShellCommand(command, nullptr, 0, 0);
+}
+
+namespace ex {
+
+// "prof": the profiler started, or stopped with its report.
+ExExit Profile(ExCommandArgs& a) {
+    ToggleProfiler();
+    return ExSuccess(a.view);
+}
+
+}  // namespace ex
+
+void CZukaApp::InstallShellExSeams() {
+    ExSeams& seams = ExServices();
+    seams.runShell = [](CZukaView* view, const std::string& command, bool hasRange, int first, int last) {
+        theApp.RunShellCommand(command, hasRange ? view : nullptr, first, last);
+        return true;
+    };
+    seams.readShellOutput = [](CZukaView* view, const std::string& command, int line) {
+        theApp.RunShellCommand(command, view, line, 0);
+        return true;
+    };
+}

@@ -1,9 +1,0 @@
-// The ex command the shell area answers: "prof", the profiler started or stopped with its report.
-#pragma once
-
-enum class ExExit;
-struct ExCommandArgs;
-
-namespace ex {
-ExExit Profile(ExCommandArgs& args);
-}  // namespace ex

@@ -1,7 +1,0 @@
-// The application's table of the view's commands, asked after those of vi and search
-// (zuka/shell/view_commands.h).
-#pragma once
-
-#include "zuka/shell/view_commands.h"
-
-CViewCommandTarget& ScriptViewCommands();  // zuka/app/script_run.cpp
