@@ -32,8 +32,8 @@
 #include "zuka/settings/type_prop_array.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/shell/shell_services.h"
+#include "zuka/shell/vi_state.h"
 #include "zuka/view/view_services.h"
-#include "zuka/vi/vi_state.h"
 
 class CMainFrame;
 class CMultiDocTemplate;
@@ -385,7 +385,7 @@ public:
     static constexpr UINT kIdExitAllInstances = 33098;
     void ExitAllInstances();
 
-    // ---- Script runner and registration (zuka/app/shell) ----
+    // ---- Script runner and registration (zuka/app/run) ----
     static constexpr UINT kIdCompileScript = 33074;
     static constexpr UINT kIdRegisterScripts = 33093;
     // Guards the running count and the repaint after a run.
@@ -413,7 +413,7 @@ public:
     bool RunScriptFileInFirstView(const std::string& file) override;
     void WaitForRunningScripts() override;
 
-    // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app/shell) ----
+    // ---- Shell commands and filters, the external-command dialog, the profiler (zuka/app/run) ----
     static constexpr UINT kIdExternalCommand = 33071;
     // Runs the command (already expanded) through the shell: without a view as a shell command whose
     // output goes to the Output window; with line2 != 0 as a filter of the view's 1-based lines

@@ -1,5 +1,5 @@
 // Template 181, the external-command dialog.
-#include "zuka/app/shell/external_command_dialog.h"
+#include "zuka/app/run/external_command_dialog.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Dialog template 186, the script registration.
-#include "zuka/app/shell/script_register_dialog.h"
+#include "zuka/app/run/script_register_dialog.h"
 
 namespace {
 

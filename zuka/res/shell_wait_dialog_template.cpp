@@ -1,5 +1,5 @@
 // The wait dialog of a running shell command.
-#include "zuka/app/shell/shell_wait_dialog.h"
+#include "zuka/app/run/shell_wait_dialog.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "zuka/settings/type_prop_array.h"
 #include "zuka/settings/vi_key_map.h"
 #include "zuka/shell/shell_services.h"
-#include "zuka/vi/vi_state.h"
+#include "zuka/shell/vi_state.h"
 
 class CCmdUI;
 class CChildFrame;

@@ -815,7 +815,7 @@ public:
     // nothing waited.
     static bool StopWaitingStartupWork();
 
-    // ---- Scripts run from the view (zuka/app/shell) ----
+    // ---- Scripts run from the view (zuka/app/run) ----
     // Runs the script file named by the first word of the text with the other words as its arguments,
     // and returns at once (the message loop serves the script). With a script running it asks that
     // script to stop instead; `force` (the run-by-name command) skips the stop request, never starting
@@ -1154,7 +1154,7 @@ public:
     void OnJumpToDefinition();
 
 
-    // ---- Shell commands and filters from the view (zuka/app/shell) ----
+    // ---- Shell commands and filters from the view (zuka/app/run) ----
     // The Output window's typed input signals each arrival to a waiting shell-output reader (empty: none).
     void SetPendingInputSignal(std::function<void()> signal) { m_typedInput.SetArrivalSignal(std::move(signal)); }
 

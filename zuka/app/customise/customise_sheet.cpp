@@ -3,7 +3,7 @@
 
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
-#include "zuka/app/shell/external_command_dialog.h"
+#include "zuka/app/run/external_command_dialog.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/option_bits.h"
 

@@ -6,7 +6,7 @@
 #include "zuka/app/app.h"
 #include "zuka/app/commands/browse_folder.h"
 #include "zuka/app/main_frame.h"
-#include "zuka/app/shell/external_command_dialog.h"
+#include "zuka/app/run/external_command_dialog.h"
 
 const char* const CAppPropertySheet::kHelpTopics[kPageCount] = {
     "ruravedu/start_tab.html",  "ruravedu/file_tab.html", "ruravedu/file2_tab.html",

@@ -30,8 +30,8 @@
 #include "zuka/app/dialogs/doc_info_dialog.h"
 #include "zuka/app/dialogs/tips_dialog.h"
 #include "zuka/app/main_frame.h"
-#include "zuka/app/shell/shell_ex.h"
-#include "zuka/app/shell/view_commands.h"
+#include "zuka/app/run/shell_ex.h"
+#include "zuka/app/run/view_commands.h"
 #include "zuka/app/startup/doc_manager.h"
 #include "zuka/app/startup/instance.h"
 #include "zuka/document/doc.h"
@@ -255,7 +255,7 @@ ON_COMMAND(CZukaApp::kIdExitAllInstances, &CZukaApp::ExitAllInstances)
 // zuka/vi, interpreter area
 // zuka/vi, editing area
 // zuka/vi, ex area
-// zuka/app/shell, scripts
+// zuka/app/run, scripts
 ON_COMMAND(CZukaApp::kIdRegisterScripts, &CZukaApp::OnRegisterScripts)
 // zuka/outline
 ON_COMMAND_RANGE(33198, 33198, &CZukaApp::OnOutlineCommand)
@@ -284,7 +284,7 @@ ON_COMMAND(CZukaApp::kIdPrevDefinition, &CZukaApp::OnPrevDefinition)
 ON_UPDATE_COMMAND_UI(CZukaApp::kIdPrevDefinition, &CZukaApp::OnUpdatePrevDefinition)
 ON_COMMAND(CZukaApp::kIdTagJumpBack, &CZukaApp::OnTagJumpBack)
 ON_UPDATE_COMMAND_UI(CZukaApp::kIdTagJumpBack, &CZukaApp::OnUpdateTagJumpBack)
-// zuka/app/shell, shell commands
+// zuka/app/run, shell commands
 ON_COMMAND(CZukaApp::kIdExternalCommand, &CZukaApp::OnExternalCommand)
 // zuka/vi, ex files area
 ON_COMMAND(kIdPreviousFile, &CZukaApp::EditPreviousFile)

@@ -26,7 +26,7 @@
 #include "zuka/view/child_frame.h"
 #include "zuka/view/layout/head_symbol.h"
 #include "zuka/view/view.h"
-#include "zuka/vi/vi_state.h"
+#include "zuka/shell/vi_state.h"
 
 using namespace apptest;
 

@@ -20,7 +20,7 @@
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
-#include "zuka/vi/vi_state.h"
+#include "zuka/shell/vi_state.h"
 
 using namespace apptest;
 

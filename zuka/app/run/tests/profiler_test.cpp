@@ -1,6 +1,6 @@
 // The sampling profiler: the report from given counters, and a run whose phases a test thread sets
 // while the test drives the sampler's waits, one sample at a time.
-#include "zuka/app/shell/profiler.h"
+#include "zuka/app/run/profiler.h"
 
 #include <gtest/gtest.h>
 

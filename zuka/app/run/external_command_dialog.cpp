@@ -1,4 +1,4 @@
-#include "zuka/app/shell/external_command_dialog.h"
+#include "zuka/app/run/external_command_dialog.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "zuka/app/shell/profiler.h"
+#include "zuka/app/run/profiler.h"
 
 #include <atomic>
 #include <chrono>

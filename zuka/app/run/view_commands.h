@@ -4,4 +4,4 @@
 
 #include "zuka/shell/view_commands.h"
 
-CViewCommandTarget& ScriptViewCommands();  // zuka/app/shell/script_run.cpp
+CViewCommandTarget& ScriptViewCommands();  // zuka/app/run/script_run.cpp

@@ -21,7 +21,7 @@
 #include "zkscript/zkscript.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
-#include "zuka/app/shell/view_commands.h"
+#include "zuka/app/run/view_commands.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/view.h"

@@ -19,14 +19,14 @@
 #include "platform/ui/dialog.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
-#include "zuka/app/shell/external_command_dialog.h"
+#include "zuka/app/run/external_command_dialog.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/line_list.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex.h"
-#include "zuka/vi/vi_state.h"
+#include "zuka/shell/vi_state.h"
 
 using namespace apptest;
 

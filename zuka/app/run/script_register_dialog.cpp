@@ -1,7 +1,7 @@
 // The script registration dialog and its two commands: 33093 for the application's ten scripts, 33166
 // for the ten scripts of the active view's file type. On OK the texts are stored, saved, and the other
 // running instances told to reload them; Cancel changes nothing.
-#include "zuka/app/shell/script_register_dialog.h"
+#include "zuka/app/run/script_register_dialog.h"
 
 #include <algorithm>
 #include <vector>

@@ -35,9 +35,9 @@
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
-#include "zuka/app/shell/external_command_dialog.h"
-#include "zuka/app/shell/profiler.h"
-#include "zuka/app/shell/shell_wait_dialog.h"
+#include "zuka/app/run/external_command_dialog.h"
+#include "zuka/app/run/profiler.h"
+#include "zuka/app/run/shell_wait_dialog.h"
 #include "zuka/document/command_output.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/settings/app_options.h"
@@ -45,7 +45,7 @@
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex.h"
-#include "zuka/app/shell/shell_ex.h"
+#include "zuka/app/run/shell_ex.h"
 
 namespace {
 
