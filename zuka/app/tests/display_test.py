@@ -137,7 +137,7 @@ class Display:
         read_fd, write_fd = os.pipe()
         server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "%dx%dx24" % (width, height),
-             "-nolisten", "tcp", "-noreset"],
+             "-fbdir", self.root, "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         self.procs.append(server)
@@ -255,9 +255,13 @@ class Display:
         wait_for(lambda: wid not in self.windows(), what)
 
     def grab(self, wid=None):
-        """The picture of a window (the whole screen without one) as the X server holds it."""
-        target = ["-id", str(wid)] if wid else ["-root"]
-        r = subprocess.run(["xwd", "-silent"] + target, env=self.env, capture_output=True, timeout=BOUND)
+        """The picture of a window (the whole screen without one) as the X server holds it. The screen is
+        read from the server's frame buffer: a dump of the root window leaves a window the window manager
+        framed black, though the screen shows it painted."""
+        if not wid:
+            with open(os.path.join(self.root, "Xvfb_screen0"), "rb") as screen:
+                return Picture.from_xwd(screen.read())
+        r = subprocess.run(["xwd", "-silent", "-id", str(wid)], env=self.env, capture_output=True, timeout=BOUND)
         if r.returncode != 0:
             raise DisplayError("xwd failed: %s" % r.stderr.decode(errors="replace"))
         return Picture.from_xwd(r.stdout)
