@@ -256,6 +256,16 @@ struct WindowBar {
 };
 std::unordered_map<HWND, WindowBar> g_bars;
 
+// The bar of the top-level window of `wnd`, when it has one that shows; null otherwise.
+WindowBar* shownBarOf(const CWnd* wnd) {
+    const CWnd* top = wnd;
+    while (top && top->GetParent()) top = top->GetParent();
+    if (!top) return nullptr;
+    auto it = g_bars.find(top->GetSafeHwnd());
+    if (it == g_bars.end() || !it->second.bar || !it->second.bar->isVisible()) return nullptr;
+    return &it->second;
+}
+
 QImage g_strip;
 std::vector<QIcon> g_icons;  // the pictures of the strip made into icons, as they are first used
 int g_stripWidth = 0;
@@ -848,12 +858,8 @@ int GetMenuBarHeight(const CWnd* wnd) {
 }
 
 BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch) {
-    const CWnd* top = wnd;
-    while (top && top->GetParent()) top = top->GetParent();
-    if (!top) return FALSE;
-    auto it = g_bars.find(top->GetSafeHwnd());
-    if (it == g_bars.end() || !it->second.bar || !it->second.bar->isVisible()) return FALSE;
-    MenuData* data = dataOf(it->second.menu);
+    WindowBar* shown = shownBarOf(wnd);
+    MenuData* data = shown ? dataOf(shown->menu) : nullptr;
     if (!data) return FALSE;
     const UINT want = ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch;
     for (const Item& item : data->items) {
@@ -863,12 +869,12 @@ BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch) {
         if (item.popup) {
             if (QMenu* sub = popupOf(item.popup)) action = sub->menuAction();
         } else {
-            for (QAction* a : it->second.bar->actions())
+            for (QAction* a : shown->bar->actions())
                 if (a->data().toUInt() == item.id) action = a;
         }
         if (!action) continue;
-        static_cast<WindowMenuBar*>(it->second.bar.data())->leave();
-        openTitle(it->second.bar, action);
+        static_cast<WindowMenuBar*>(shown->bar.data())->leave();
+        openTitle(shown->bar, action);
         return TRUE;
     }
     return FALSE;
@@ -877,12 +883,8 @@ BOOL OpenMenuBarByKey(const CWnd* wnd, UINT ch) {
 namespace {
 
 WindowMenuBar* windowBarOf(const CWnd* wnd) {
-    const CWnd* top = wnd;
-    while (top && top->GetParent()) top = top->GetParent();
-    if (!top) return nullptr;
-    auto it = g_bars.find(top->GetSafeHwnd());
-    if (it == g_bars.end() || !it->second.bar || !it->second.bar->isVisible()) return nullptr;
-    return static_cast<WindowMenuBar*>(it->second.bar.data());
+    WindowBar* shown = shownBarOf(wnd);
+    return shown ? static_cast<WindowMenuBar*>(shown->bar.data()) : nullptr;
 }
 
 // A command title runs; a popup's menu opens with its first item highlighted.
