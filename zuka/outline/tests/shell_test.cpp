@@ -5,19 +5,13 @@
 #include "zuka/outline/outline_host.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/shell/shell_services.h"
+#include "zuka/shell/tests/without_app.h"
 
 namespace {
 
-class OutlineWithoutApp : public ::testing::Test {
+class OutlineWithoutApp : public CoreWithoutApp<CShellServices> {
 protected:
-    OutlineWithoutApp() {
-        app.m_pOptions = &app.m_settings.options;
-        ZukaApp().services = &shell;
-    }
-    ~OutlineWithoutApp() override { ZukaApp().services = nullptr; }
-
-    CShellServices shell;
-    CZukaAppCore app{"zuka_outline_shell_test"};
+    OutlineWithoutApp() : CoreWithoutApp("zuka_outline_shell_test") {}
 };
 
 TEST_F(OutlineWithoutApp, SeamsWithoutPaneOrFrame) {

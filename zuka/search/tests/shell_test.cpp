@@ -8,6 +8,7 @@
 #include "zuka/search/search.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/shell/shell_services.h"
+#include "zuka/shell/tests/without_app.h"
 
 namespace {
 
@@ -23,17 +24,9 @@ public:
     bool creatingOutput = false;
 };
 
-class SearchWithoutApp : public ::testing::Test {
+class SearchWithoutApp : public CoreWithoutApp<StubShell> {
 protected:
-    SearchWithoutApp() {
-        app.m_pOptions = &app.m_settings.options;
-        ZukaApp().state = 0;
-        ZukaApp().services = &shell;
-    }
-    ~SearchWithoutApp() override { ZukaApp().services = nullptr; }
-
-    StubShell shell;
-    CZukaAppCore app{"zuka_search_shell_test"};
+    SearchWithoutApp() : CoreWithoutApp("zuka_search_shell_test") {}
 };
 
 TEST_F(SearchWithoutApp, CaseModesAndTheLowerCaseRule) {

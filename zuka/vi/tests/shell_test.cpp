@@ -6,6 +6,7 @@
 
 #include "zuka/shell/app_core.h"
 #include "zuka/shell/shell_services.h"
+#include "zuka/shell/tests/without_app.h"
 #include "zuka/vi/vi_internal.h"
 
 namespace {
@@ -16,17 +17,9 @@ public:
     int beeps = 0;
 };
 
-class ViWithoutApp : public ::testing::Test {
+class ViWithoutApp : public CoreWithoutApp<StubShell> {
 protected:
-    ViWithoutApp() {
-        app.m_pOptions = &app.m_settings.options;
-        ZukaApp().state = 0;
-        ZukaApp().services = &shell;
-    }
-    ~ViWithoutApp() override { ZukaApp().services = nullptr; }
-
-    StubShell shell;
-    CZukaAppCore app{"zuka_vi_shell_test"};
+    ViWithoutApp() : CoreWithoutApp("zuka_vi_shell_test") {}
 };
 
 TEST_F(ViWithoutApp, RegistersAreTheSettingsYankSlots) {
