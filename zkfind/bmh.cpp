@@ -26,7 +26,7 @@ int commonness(unsigned char c)
     return 1;
 }
 
-#if defined(ZKFIND_AVX2)
+#if defined(ZK_AVX2_SCANS)
 // Thirty-two windows at a time, as the sixteen below: the first window from `w` on whose two rare bytes
 // (at i and j) agree and whose bytes equal the pattern, or null with w left where fewer than i, j + 32
 // bytes remain.
@@ -91,8 +91,8 @@ const char* CZkFind::bmh_strstr(const char* from, const char* end)
     // the first window found is the one the shifting scan below would find.
     {
         const std::size_t i = static_cast<std::size_t>(m_rareFirst), j = static_cast<std::size_t>(m_rareSecond);
-#if defined(ZKFIND_AVX2)
-        if (hasAvx2) {
+#if defined(ZK_AVX2_SCANS)
+        if (zk::hasAvx2) {
             if (const char* found = rareBytesScan32(w, end, m_pattern, length, i, j)) {
                 m_matchEnd = found + length;
                 return found;

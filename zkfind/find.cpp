@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxPattern = 128;
 constexpr std::size_t kGroupRoom = 2 * kHistory;  // the longest group text a match can record
 
-#if defined(ZKFIND_AVX2)
+#if defined(ZK_AVX2_SCANS)
 // countByte thirty-two bytes at a time, p moved past the bytes counted.
 __attribute__((target("avx2"))) std::size_t countByte32(const char*& p, const char* q, char c)
 {
@@ -43,8 +43,8 @@ __attribute__((target("avx2"))) std::size_t countByte32(const char*& p, const ch
 std::size_t countByte(const char* p, const char* q, char c)
 {
     std::size_t n = 0;
-#if defined(ZKFIND_AVX2)
-    if (hasAvx2)
+#if defined(ZK_AVX2_SCANS)
+    if (zk::hasAvx2)
         n = countByte32(p, q, c);
 #endif
 #if defined(__SSE2__)

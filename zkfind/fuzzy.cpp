@@ -16,7 +16,7 @@ using namespace zkfind;
 
 namespace {
 
-#if defined(ZKFIND_AVX2)
+#if defined(ZK_AVX2_SCANS)
 // isLead thirty-two bytes at a time: (c ^ 0x20) in 0xA1-0xDC.
 __attribute__((target("avx2"))) inline __m256i leadBytes32(__m256i v)
 {
@@ -470,9 +470,9 @@ const char* CZkFind::nextStartCandidate(const char* p, const char* end) const
         return (kind & 1) && secondMayFollow(q + 1) ? q : nullptr;
     };
     const char* q = p;
-#if defined(ZKFIND_AVX2)
+#if defined(ZK_AVX2_SCANS)
     // The scan reads the two bytes before each place: its first two places are looked at first.
-    if (hasAvx2 && end - q >= 34) {
+    if (zk::hasAvx2 && end - q >= 34) {
         for (const char* first = q + 2; q < first; ++q)
             if (m_startKeyKind[byteAt(q)] & 3)
                 if (const char* r = check(q))

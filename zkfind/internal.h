@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zkfind/zkfind.h"
+#include "zkutil/cpu.h"
 
 namespace zkfind {
 
@@ -21,14 +22,6 @@ inline constexpr char kPatternTooLong[] = "\x8c\x9f\x8d\xf5\x95\xb6\x8e\x9a\x97\
 
 inline unsigned char byteAt(const char* p) { return static_cast<unsigned char>(*p); }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define ZKFIND_AVX2 1
-// The scans that can take thirty-two bytes at a time do where the processor can.
-inline const bool hasAvx2 = [] {
-    __builtin_cpu_init();  // this may run before the library's own start-up code
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-#endif
 
 // The lead-byte rule of code page 932 (0x81-0x9F, 0xE0-0xFC), the same as zkutil's isDBCSLeadByte,
 // written out because every character of every scan goes through it.

@@ -17,12 +17,12 @@
 #endif
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
-#define ZUKA_GREP_AVX2 1
 #endif
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "zkfind/zkfind.h"
+#include "zkutil/cpu.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/search/grep.h"
 #include "zuka/text/charcode.h"
@@ -46,14 +46,6 @@ std::atomic<int> g_grepMatchCount{0};
 std::atomic<HWND> g_hGrepProgressDlg{nullptr};
 
 namespace {
-
-#if defined(ZUKA_GREP_AVX2)
-// The scans below take thirty-two bytes at a time where the processor can.
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init();  // this may run before the library's own start-up code
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-#endif
 
 // The plain pattern in EUC-JP and in UTF-8 bytes, when lines of such files that lack those bytes cannot
 // match once converted (see RawPatternFor); empty when they could.
@@ -502,7 +494,7 @@ size_t CountByte(const char* p, const char* end, char c) {
     return n;
 }
 
-#if defined(ZUKA_GREP_AVX2)
+#if defined(ZK_AVX2_SCANS)
 // FindBytes thirty-two windows at a time, p moved past the windows looked at: the first place, or null
 // where fewer than length - 1 + 32 bytes remain.
 __attribute__((target("avx2"))) const char* FindBytes32(const char*& p, const char* end, const std::string& pattern) {
@@ -528,8 +520,8 @@ __attribute__((target("avx2"))) const char* FindBytes32(const char*& p, const ch
 const char* FindBytes(const char* p, const char* end, const std::string& pattern) {
     const size_t length = pattern.size();
     if (length == 0 || static_cast<size_t>(end - p) < length) return nullptr;
-#if defined(ZUKA_GREP_AVX2)
-    if (kHasAvx2)
+#if defined(ZK_AVX2_SCANS)
+    if (zk::hasAvx2)
         if (const char* at = FindBytes32(p, end, pattern)) return at;
 #endif
 #if defined(__SSE2__)
@@ -615,7 +607,7 @@ size_t FirstLineEnd(const char* data, size_t length, bool wide, size_t* units) {
     return length;
 }
 
-#if defined(ZUKA_GREP_AVX2)
+#if defined(ZK_AVX2_SCANS)
 // MakeLinesEndInLf thirty-two bytes at a time: each CR not followed by LF is handed to `lone`, which makes
 // it an LF when it ends a line alone. The bytes up to the returned place are done.
 template <typename Lone>
@@ -645,8 +637,8 @@ void MakeLinesEndInLf(char* text, size_t length) {
         return !((left >= 2 && text[i + 1] == '\n') || (left >= 3 && text[i + 1] == '\r' && text[i + 2] == '\n'));
     };
     size_t i = 0;
-#if defined(ZUKA_GREP_AVX2)
-    if (kHasAvx2) i = LoneCrCandidates32(text, length, lone);
+#if defined(ZK_AVX2_SCANS)
+    if (zk::hasAvx2) i = LoneCrCandidates32(text, length, lone);
 #endif
 #if defined(__SSE2__)
     // CR LF text has no CR without an LF after it: sixteen bytes at a time, the CRs that are not looked at.
