@@ -313,6 +313,7 @@ void CLineList::ExchangeAllLines(CLineList& other)
     m_blocks.swap(other.m_blocks);
     std::swap(m_liveBytes, other.m_liveBytes);
     std::swap(m_garbageBytes, other.m_garbageBytes);
+    std::swap(m_prefixBytes, other.m_prefixBytes);
     for (CLineRecord& record : m_lines)
         record.SetState(kLexNotComputed);
     m_lines.back().SetMarkBits(lastMarks);

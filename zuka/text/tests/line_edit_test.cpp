@@ -584,6 +584,20 @@ TEST(InsertLines, RefusesLinesThatWouldSplitDifferentlyAndChangesNothing)
 // The whole text exchanged for other lines leaves what deleting it and inserting those lines leaves
 // (lines, line ends, states, mark bits, marks and the marks recorded as unset), for lines that split as
 // their joined text; exchanged back, every line is as it was, its own line end and mark bits included.
+namespace {
+
+// The bytes a list holding these lines counts as live: each line's with its zero byte, an empty line
+// none.
+std::size_t LiveBytesOf(const Strings& lines)
+{
+    std::size_t live = 0;
+    for (const std::string& line : lines)
+        live += line.empty() ? 0 : line.size() + 1;
+    return live;
+}
+
+}  // namespace
+
 TEST(ExchangeAllLines, ReplacesTheWholeTextAndExchangingBackRestoresItExactly)
 {
     const std::vector<Strings> sources = {
@@ -645,8 +659,10 @@ TEST(ExchangeAllLines, ReplacesTheWholeTextAndExchangingBackRestoresItExactly)
                 EXPECT_EQ(fast.list.GetLineNode(i)->GetState(), slow.list.GetLineNode(i)->GetState()) << where;
             }
             EXPECT_TRUE(AllViewsZeroTerminated(fast.list)) << where;
-            // The old lines are the other list's now, as they were.
+            EXPECT_EQ(fast.list.GetStorageStats().liveBytes, LiveBytesOf(Lines(fast.list))) << where;
+            // The old lines are the other list's now, as they were, and so are their bytes.
             EXPECT_EQ(Lines(taken), before) << where;
+            EXPECT_EQ(taken.GetStorageStats().liveBytes, LiveBytesOf(before)) << where;
             EXPECT_EQ(taken.GetLineNode(1)->GetMarkBits(), 0x10) << where;
 
             fast.list.ExchangeAllLines(taken);
@@ -657,9 +673,10 @@ TEST(ExchangeAllLines, ReplacesTheWholeTextAndExchangingBackRestoresItExactly)
             EXPECT_EQ(fast.list.GetLineNode(0)->GetState(), kLexNotComputed) << where;
             EXPECT_EQ(fast.list.GetMark(2), (TextPos{3, 4})) << where;
             EXPECT_EQ(Lines(taken), source) << where;
-            // Each list counts the bytes it holds: a compacting edit keeps every line.
+            // Each list counts the bytes it holds, and a compacting edit keeps every line.
             for (CLineList* list : {&fast.list, &taken}) {
                 const Strings held = Lines(*list);
+                EXPECT_EQ(list->GetStorageStats().liveBytes, LiveBytesOf(held)) << where;
                 list->SetLineText(0, std::string(70000, 'x') + "\n");
                 list->SetLineText(0, held[0]);
                 EXPECT_EQ(list->GetStorageStats().garbageBytes, 0u) << where;
