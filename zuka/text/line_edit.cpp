@@ -309,11 +309,7 @@ void CLineList::ExchangeAllLines(CLineList& other)
     AdjustMarks(start, endOfText(), 1);
     // The last record is the one a deletion of the whole text would keep: its mark bits stay.
     const std::uint16_t lastMarks = m_lines.back().GetMarkBits();
-    m_lines.swap(other.m_lines);
-    m_blocks.swap(other.m_blocks);
-    std::swap(m_liveBytes, other.m_liveBytes);
-    std::swap(m_garbageBytes, other.m_garbageBytes);
-    std::swap(m_prefixBytes, other.m_prefixBytes);
+    SwapLines(other);
     for (CLineRecord& record : m_lines)
         record.SetState(kLexNotComputed);
     m_lines.back().SetMarkBits(lastMarks);

@@ -267,15 +267,20 @@ void CLineList::RemoveLastLine()
     m_lines.pop_back();
 }
 
+void CLineList::SwapLines(CLineList& other)
+{
+    m_lines.swap(other.m_lines);
+    m_blocks.swap(other.m_blocks);
+    std::swap(m_liveBytes, other.m_liveBytes);
+    std::swap(m_garbageBytes, other.m_garbageBytes);
+    std::swap(m_prefixBytes, other.m_prefixBytes);
+}
+
 void CLineList::TakeLinesFrom(CLineList& source)
 {
     if (&source == this)
         return;
-    m_lines.swap(source.m_lines);
-    m_blocks.swap(source.m_blocks);
-    std::swap(m_liveBytes, source.m_liveBytes);
-    std::swap(m_garbageBytes, source.m_garbageBytes);
-    std::swap(m_prefixBytes, source.m_prefixBytes);
+    SwapLines(source);
     source.Reset();
     if (m_lines.empty())
         m_lines.push_back(MakeRecord({}, 0));

@@ -339,6 +339,8 @@ private:
     void StoreText(CLineRecord& record, std::string_view prefix, std::string_view middle, std::string_view suffix,
                    int newlineLength);
     void Release(const CLineRecord& record);
+    // The lines, their blocks and the counts of their bytes traded with another list's, all together.
+    void SwapLines(CLineList& other);
     void CompactIfWasteful();
     // Clamps a range to the text and applies the rule for an end after a line end; false when empty.
     bool NormalizeRange(TextPos& start, TextPos& end) const;
