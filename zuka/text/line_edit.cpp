@@ -302,18 +302,15 @@ void CLineList::ExchangeAllLines(CLineList& other)
     for (CLineList* list : {this, &other})
         if (list->m_lines.empty())
             list->m_lines.push_back(MakeRecord({}, 0));
-    const auto endOfText = [this] {
-        return TextPos{GetLineCount() - 1, static_cast<int>(m_lines.back().Length())};
-    };
     const TextPos start{0, 0};
-    AdjustMarks(start, endOfText(), 1);
+    AdjustMarks(start, TextEnd(), 1);
     // The last record is the one a deletion of the whole text would keep: its mark bits stay.
     const std::uint16_t lastMarks = m_lines.back().GetMarkBits();
     SwapLines(other);
     for (CLineRecord& record : m_lines)
         record.SetState(kLexNotComputed);
     m_lines.back().SetMarkBits(lastMarks);
-    AdjustMarks(start, endOfText(), 0);
+    AdjustMarks(start, TextEnd(), 0);
     Changed();
     other.Changed();
 }

@@ -214,6 +214,12 @@ public:
 
     // ---- Reading ----
     int GetLineCount() const { return static_cast<int>(m_lines.size()); }
+    // Just past the text's last byte: the end of the last line, its line end included.
+    TextPos TextEnd() const
+    {
+        const int last = GetLineCount() - 1;
+        return last < 0 ? TextPos{0, 0} : TextPos{last, static_cast<int>(m_lines[static_cast<std::size_t>(last)].Length())};
+    }
     // The record of a line, null when the number is out of range.
     CLineRecord* GetLineNode(int line);
     const CLineRecord* GetLineNode(int line) const;

@@ -43,10 +43,9 @@ void YankReplaced(std::string* reg, const std::string& old) {
 
 // Whether [start, end) holds the whole text of the lines (an end past the last line is the text's end).
 bool IsWholeText(const CLineList& lines, const TextPos& start, const TextPos& end) {
-    const int last = lines.GetLineCount() - 1;
-    if (last < 0 || start.line != 0 || start.offset != 0) return false;
-    return end.line > last ||
-           (end.line == last && end.offset >= static_cast<int>(lines.GetLineNode(last)->Length()));
+    if (lines.GetLineCount() == 0 || start.line != 0 || start.offset != 0) return false;
+    const TextPos textEnd = lines.TextEnd();
+    return end.line > textEnd.line || (end.line == textEnd.line && end.offset >= textEnd.offset);
 }
 
 // The text splits into lines at CR LF, CR and LF; a line end at the very end closes the last line.
@@ -76,8 +75,7 @@ bool ReplaceWithLines(CLineList& lines, const TextPos& start, const TextPos& end
         auto held = std::make_unique<CLineList>();
         lines.ExchangeAllLines(source);
         held->TakeLinesFrom(source);
-        const int last = lines.GetLineCount() - 1;
-        *after = TextPos{last, static_cast<int>(lines.GetLineNode(last)->Length())};
+        *after = lines.TextEnd();
         *removedLines = std::move(held);
         return true;
     }
@@ -129,8 +127,7 @@ bool CZukaView::ReplaceRangeWith(CLineList* lines, CUndoManager* undo, const Tex
             oldLines->GetText(TextPos{0, 0}, TextPos{oldLines->GetLineCount(), 0}, &old, false);
             YankReplaced(reg, old);
         }
-        const int last = oldLines->GetLineCount() - 1;
-        const TextPos oldEnd{last, static_cast<int>(oldLines->GetLineNode(last)->Length())};
+        const TextPos oldEnd = oldLines->TextEnd();
         undo->AddUndo(std::make_unique<CUndoReplaceAll>(0, oldEnd, after, std::move(oldLines)));
         return true;
     }
