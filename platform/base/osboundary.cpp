@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <vector>
 
@@ -266,13 +267,82 @@ bool EnsurePrivateFolder(const std::string& os, std::string* error) {
     return ok;
 }
 
+namespace {
+
+// The runtime folder in /tmp, where any user may have put something at its name first. It is taken
+// only as this user's own real folder of mode 0700, checked on a descriptor opened without following
+// a link, and used from then on through that descriptor, so that whatever later comes to stand at the
+// name is never written into. Descriptors are kept for the run: a path given out through one stays valid.
+struct SharedRuntimeFolder {
+    std::mutex lock;
+    int fd = -1;
+    std::string use;  // the path through the descriptor, or the name where /proc cannot show it
+};
+
+bool UsableSharedFolder(int fd, struct stat& st) {
+    // A folder removed meanwhile has no links left: it is made anew.
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_nlink > 0 && st.st_uid == geteuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
+bool OpenSharedRuntimeFolder(const std::string& os, std::string& use, std::string* error) {
+    static SharedRuntimeFolder shared;
+    std::lock_guard<std::mutex> guard(shared.lock);
+    struct stat st;
+    if (shared.fd >= 0 && UsableSharedFolder(shared.fd, st)) {
+        use = shared.use;
+        return true;
+    }
+    const bool made = mkdir(os.c_str(), 0700) == 0;
+    if (!made && errno != EEXIST) {
+        setError(error, folderFailed(os, " を作成できません。", errno));
+        return false;
+    }
+    struct stat named;
+    if (lstat(os.c_str(), &named) != 0) {
+        setError(error, folderFailed(os, " を開けません。", errno));
+        return false;
+    }
+    const auto refuse = [&](const char* why) {
+        setError(error, SjisText("フォルダ ") + shownName(os) + SjisText(why));
+        return false;
+    };
+    if (S_ISLNK(named.st_mode)) return refuse(" はシンボリックリンクのため、使えません。");
+    if (!S_ISDIR(named.st_mode)) return refuse(" はフォルダではないため、使えません。");
+    const int fd = open(os.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        setError(error, folderFailed(os, " を開けません。", errno));
+        return false;
+    }
+    // A folder made just now takes its mode from the umask as well.
+    if (made) fchmod(fd, 0700);
+    bool ok = fstat(fd, &st) == 0 && st.st_dev == named.st_dev && st.st_ino == named.st_ino;
+    if (!ok) refuse(" は確認中に置き換えられたため、使えません。");
+    else if (st.st_uid != geteuid()) ok = refuse(" は別のユーザーが所有しているため、使えません。");
+    else if ((st.st_mode & 07777) != 0700) ok = refuse(" のアクセス許可が 0700 ではないため、使えません。");
+    if (!ok) {
+        close(fd);
+        return false;
+    }
+    std::string through = "/proc/self/fd/" + std::to_string(fd);
+    struct stat seen;
+    if (stat(through.c_str(), &seen) != 0 || seen.st_dev != st.st_dev || seen.st_ino != st.st_ino) through = os;
+    // An earlier descriptor stays open: paths given out through it must not come to name another file.
+    shared.fd = fd;
+    shared.use = through;
+    use = through;
+    return true;
+}
+
+}  // namespace
+
 bool RuntimeFolder(std::string& os, std::string* error) {
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (xdg && xdg[0] == '/')
+    if (xdg && xdg[0] == '/') {
         os = std::string(xdg) + "/zuka";
-    else
-        os = "/tmp/zuka-" + std::to_string(geteuid());
-    return EnsurePrivateFolder(os, error);
+        return EnsurePrivateFolder(os, error);
+    }
+    return OpenSharedRuntimeFolder("/tmp/zuka-" + std::to_string(geteuid()), os, error);
 }
 
 bool ConfigFolder(std::string& os, std::string* error) {

@@ -72,7 +72,9 @@ bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries
                    std::vector<std::string>* refused = nullptr, std::string* error = nullptr);
 
 // ---- Private folders and temporary files ----------------------------------------------------------
-// Each makes sure the folder exists, is a real folder of this user and is 0700.
+// Each makes sure the folder exists, is a real folder of this user and is 0700. The runtime folder in
+// /tmp is refused when it is a link, no folder, another user's or of another mode, and is given as a
+// path through the descriptor it was checked on (this process's alone: never hand it to another).
 bool RuntimeFolder(std::string& os, std::string* error = nullptr);
 bool ConfigFolder(std::string& os, std::string* error = nullptr);
 // The temporary folder: "tmp" in the configuration folder, so that files left there (the crash file)

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
@@ -158,6 +159,98 @@ TEST(OsBoundary, ARuntimeFolderOwnedBySomeoneElseIsRefused) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(CreateMutex(nullptr, FALSE, "refused"), nullptr) << "nothing of ours goes into it";
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+}
+
+// Without XDG_RUNTIME_DIR the runtime folder is /tmp/zuka-<uid>, whose name any user can take first.
+// A helper runs as a user of its own (the test plays the other user) and creates a named mutex, which
+// lives in the runtime folder.
+TEST(OsBoundary, TheRuntimeFolderInTmpIsUsedOnlyAsTheUsersOwnPrivateFolderThroughTheCheckedDescriptor) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a helper as a user of its own; running as uid " << geteuid();
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+    const uid_t user = 40000 + static_cast<uid_t>(getpid() % 20000);
+    const std::string name = "/tmp/zuka-" + std::to_string(user);
+    char pattern[] = "/tmp/zuka-victim-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string victim = pattern;  // a folder of the user's own, open to others
+    ASSERT_EQ(chown(victim.c_str(), user, user), 0);
+    ASSERT_EQ(chmod(victim.c_str(), 0755), 0);
+    const auto clear = [&] {
+        std::error_code ec;
+        fs::remove_all(name, ec);
+        fs::remove_all(name + ".moved", ec);
+    };
+    const auto asUser = [&] {
+        const std::string id = std::to_string(user);
+        return std::make_unique<testsupport::Helper>(
+            "/usr/bin/setpriv", std::vector<std::string>{"--reuid=" + id, "--regid=" + id, "--clear-groups", "env",
+                                                         "-u", "XDG_RUNTIME_DIR", NAMED_HELPER});
+    };
+    const auto ask = [](testsupport::Helper& h, const std::string& command) {
+        h.WriteLine(command);
+        return h.ReadLine();
+    };
+    struct Row {
+        const char* what;
+        std::function<void()> plant;
+        bool used;
+    };
+    const std::vector<Row> rows = {
+        {"a link to the user's own folder", [&] { ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0); }, false},
+        {"a file", [&] { std::ofstream(name) << "x"; ASSERT_EQ(chown(name.c_str(), user, user), 0); }, false},
+        {"another user's folder", [&] { ASSERT_EQ(mkdir(name.c_str(), 0700), 0); }, false},
+        {"the user's folder open to others",
+         [&] {
+             ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+             ASSERT_EQ(chown(name.c_str(), user, user), 0);
+             ASSERT_EQ(chmod(name.c_str(), 0755), 0);
+         },
+         false},
+        {"the user's private folder",
+         [&] {
+             ASSERT_EQ(mkdir(name.c_str(), 0700), 0);
+             ASSERT_EQ(chown(name.c_str(), user, user), 0);
+         },
+         true},
+        {"nothing", [] {}, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        clear();
+        row.plant();
+        struct stat before{};
+        lstat(name.c_str(), &before);
+        auto helper = asUser();
+        ASSERT_TRUE(helper->started());
+        EXPECT_EQ(ask(*helper, "mutex first"), row.used ? "created" : "failed");
+        ask(*helper, "quit");
+        helper->Wait();
+        struct stat after{};
+        ASSERT_EQ(lstat(name.c_str(), &after), 0);
+        if (row.used) {
+            EXPECT_TRUE(S_ISDIR(after.st_mode));
+            EXPECT_EQ(after.st_mode & 07777, 0700u);
+            EXPECT_EQ(after.st_uid, user);
+        } else {
+            EXPECT_EQ(after.st_mode, before.st_mode) << "left as it was";
+        }
+        struct stat victimSt{};
+        ASSERT_EQ(stat(victim.c_str(), &victimSt), 0);
+        EXPECT_EQ(victimSt.st_mode & 07777, 0755u) << "the folder a link points to keeps its mode";
+        EXPECT_TRUE(fs::is_empty(victim)) << "and takes nothing of ours";
+    }
+    // The checked folder stays the one used when something else comes to stand at its name.
+    clear();
+    auto helper = asUser();
+    ASSERT_EQ(ask(*helper, "mutex first"), "created");
+    ASSERT_EQ(rename(name.c_str(), (name + ".moved").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), name.c_str()), 0);
+    EXPECT_EQ(ask(*helper, "mutex second"), "created");
+    EXPECT_TRUE(fs::exists(name + ".moved/mutex-second.exist"));
+    EXPECT_TRUE(fs::is_empty(victim));
+    ask(*helper, "quit");
+    helper->Wait();
+    clear();
+    fs::remove_all(victim);
 }
 
 TEST(OsBoundary, FixedTemporaryFilesAreCreatedAnewAndNeverFollowALink) {
