@@ -22,6 +22,7 @@
 #include "platform/base/instance_wire.h"
 #include "platform/base/messages.h"
 #include "platform/base/osboundary.h"
+#include "platform/base/window.h"
 #include "platform/base/window_internal.h"
 #include "zkutil/zkutil.h"
 
@@ -367,6 +368,12 @@ void InstanceShutdown() { instance().stop(); }
 
 unsigned InstanceSlot() { return instance().slot.load(); }
 
+BOOL IsWindowWithin(HWND hwnd, DWORD timeoutMs) {
+    if (!hwnd || !base_internal::isForeignHandle(hwnd)) return IsWindow(hwnd);
+    const DWORD limit = Timeouts().instanceReplyMs.load();
+    return base_internal::foreignIsWindow(hwnd, std::min(timeoutMs, limit)) ? TRUE : FALSE;
+}
+
 std::string InstanceSocketPath(unsigned slot) {
     std::string folder;
     if (slot == 0 || slot > kLastSlot || !RuntimeFolder(folder)) return {};
@@ -415,8 +422,8 @@ bool foreignPost(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return exchange(hwnd, base_wire::kPost, message, wParam, lParam, Timeouts().instanceReplyMs.load(), nullptr);
 }
 
-bool foreignIsWindow(HWND hwnd) {
-    return exchange(hwnd, base_wire::kIsWindow, WM_NULL, 0, 0, Timeouts().instanceReplyMs.load(), nullptr);
+bool foreignIsWindow(HWND hwnd, DWORD timeoutMs) {
+    return exchange(hwnd, base_wire::kIsWindow, WM_NULL, 0, 0, timeoutMs, nullptr);
 }
 
 }  // namespace base_internal

@@ -21,5 +21,8 @@ void InstanceShutdown();
 unsigned InstanceSlot();
 // The slot a window handle belongs to.
 inline unsigned SlotOfWindow(HWND hwnd) { return HandleToULong(hwnd) >> 24; }
+// IsWindow, giving another instance at most `timeoutMs` (never more than the instance reply time-out)
+// to answer; a live instance answers from its listener, whatever its window thread is doing.
+BOOL IsWindowWithin(HWND hwnd, DWORD timeoutMs);
 // The socket path of a slot (OS form), empty when the runtime folder cannot be had.
 std::string InstanceSocketPath(unsigned slot);

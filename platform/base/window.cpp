@@ -356,7 +356,7 @@ BOOL DestroyWindowHandle(HWND hwnd) {
 
 BOOL IsWindow(HWND hwnd) {
     if (!hwnd) return FALSE;
-    if (base_internal::isForeignHandle(hwnd)) return base_internal::foreignIsWindow(hwnd) ? TRUE : FALSE;
+    if (base_internal::isForeignHandle(hwnd)) return base_internal::foreignIsWindow(hwnd, Timeouts().instanceReplyMs.load()) ? TRUE : FALSE;
     return base_internal::isLocalLiveWindow(hwnd) ? TRUE : FALSE;
 }
 

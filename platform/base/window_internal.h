@@ -37,6 +37,6 @@ DWORD newHandleValue();
 bool isForeignHandle(HWND hwnd);
 bool foreignSend(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD timeoutMs, LRESULT* result);
 bool foreignPost(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-bool foreignIsWindow(HWND hwnd);
+bool foreignIsWindow(HWND hwnd, DWORD timeoutMs);
 
 }  // namespace base_internal

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "platform/base/hooks.h"
+#include "platform/base/instance.h"
 #include "platform/base/messages.h"
 #include "platform/base/named.h"
 #include "platform/base/osboundary.h"
@@ -164,9 +165,10 @@ HWND ReadMainFrameHandle(bool* noAnswer) {
     if (!read || value == 0) return nullptr;
     HWND hwnd = ULongToHandle(value);
     SetLastError(ERROR_SUCCESS);
-    if (IsWindow(hwnd)) return hwnd;
-    if (noAnswer) *noAnswer = GetLastError() == ERROR_TIMEOUT;
-    return nullptr;
+    if (IsWindowWithin(hwnd, InstanceTimeouts().probeMs.load())) return hwnd;
+    if (!noAnswer || GetLastError() != ERROR_TIMEOUT) return nullptr;
+    *noAnswer = true;
+    return hwnd;
 }
 
 // ---- The start-up step --------------------------------------------------------------------------
@@ -195,14 +197,14 @@ BOOL CZukaApp::CheckSingleInstance() {
         ++m_handleReads;
         if (!primary && m_handleReads < static_cast<int>(reads)) Sleep(InstanceTimeouts().handleReadPauseMs.load());
     }
-    if (!primary) {
-        // No live window within the reads: an ordinary instance, which says so when one was there but
-        // did not answer.
-        if (noAnswer) NotePrimaryNoAnswer();
-        return TRUE;
+    // No live window within the reads: an ordinary instance.
+    if (!primary) return TRUE;
+    // A window whose instance did not answer the read gets the hand-over alone: each further send to
+    // it would wait out its time-out as well.
+    if (!noAnswer) {
+        if (IsIconic(primary)) ShowWindow(primary, SW_SHOWNORMAL);
+        SetForegroundWindow(primary);
     }
-    if (IsIconic(primary)) ShowWindow(primary, SW_SHOWNORMAL);
-    SetForegroundWindow(primary);
     bool handed = true;
     switch (m_cmdInfo.m_nShellCommand) {
     case CZukaCommandLineInfo::FileNew:
@@ -222,6 +224,7 @@ BOOL CZukaApp::CheckSingleInstance() {
         break;
     }
     default:
+        handed = !noAnswer;
         break;
     }
     if (!handed) {

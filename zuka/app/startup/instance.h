@@ -29,12 +29,17 @@ inline constexpr WPARAM kOpenReceivedHandOvers = static_cast<WPARAM>(-2);
 struct InstanceTimings {
     std::atomic<DWORD> handleReads{10};         // reads of "mainFrameWndHandle" before giving up
     std::atomic<DWORD> handleReadPauseMs{100};  // the pause after a read that found no live window
+    // The wait for the published window's instance to say that the window lives. A live instance
+    // answers from its listener at once; one that does not answer in this time gets one hand-over
+    // attempt (within the instance reply time-out), so that a stopped primary costs a few seconds.
+    std::atomic<DWORD> probeMs{500};
 };
 InstanceTimings& InstanceTimeouts();
 
 // "mainFrameWndHandle" under Data. The read gives 0 when the value is missing or names no live
-// window; `noAnswer`, when given, tells whether the window's instance did not answer in time (a live
-// but stopped or hung primary). A key that cannot be opened shows the registry message.
+// window. When the window's instance does not answer in time (a stopped or hung primary), the read
+// gives 0 too, unless `noAnswer` is given: then it is set and the handle comes back, as a window that
+// is there but not answering. A key that cannot be opened shows the registry message.
 void WriteMainFrameHandle(HWND hwnd);
 HWND ReadMainFrameHandle(bool* noAnswer = nullptr);
 

@@ -3,8 +3,8 @@
 //       the program's start-up and message loop. With ZUKA_DRIVER_REPORT set, SIGTERM writes what the
 //       instance has to that file and ends it: "pid", "primary", "reads", "noanswer", "status",
 //       "command" lines, then "doc <read-only> <cursor line> <path>" for each document. The waits of
-//       the single-instance step come from ZUKA_DRIVER_READS, ZUKA_DRIVER_PAUSE_MS and
-//       ZUKA_DRIVER_REPLY_MS when set.
+//       the single-instance step come from ZUKA_DRIVER_READS, ZUKA_DRIVER_PAUSE_MS,
+//       ZUKA_DRIVER_PROBE_MS and ZUKA_DRIVER_REPLY_MS when set.
 //   zuka_instance_driver query HWND PATH
 //       asks the window with UM_QUERYFILEOPEN as another instance asks; prints "answer <n>" or "fail".
 //   zuka_instance_driver hold-mutex
@@ -95,6 +95,7 @@ int RunApplication(int argc, char** argv) {
     AfxInitUi(qtArgc, argv);
     InstanceTimeouts().handleReads = EnvNumber("ZUKA_DRIVER_READS", 10);
     InstanceTimeouts().handleReadPauseMs = EnvNumber("ZUKA_DRIVER_PAUSE_MS", 100);
+    InstanceTimeouts().probeMs = EnvNumber("ZUKA_DRIVER_PROBE_MS", 500);
     Timeouts().instanceReplyMs = EnvNumber("ZUKA_DRIVER_REPLY_MS", 5000);
     std::vector<std::string> args;
     std::string error;

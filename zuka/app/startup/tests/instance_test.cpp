@@ -27,6 +27,8 @@
 #include "platform/base/instance.h"
 #include "platform/base/messages.h"
 #include "platform/base/named.h"
+#include "platform/base/profile.h"
+#include "platform/base/registry.h"
 #include "platform/base/window.h"
 #include "platform/ui/input_hold.h"
 #include "zuka/app/app.h"
@@ -465,14 +467,30 @@ TEST_F(Instances, AProcessOfAnotherUserCannotHandOverEvenWithTheRuntimeFolderOpe
     EXPECT_FALSE(OpenHere(file));
 }
 
+// The hand-over records made so far: each attempt takes the next number.
+DWORD HandOverNumber() {
+    HKEY key = nullptr;
+    DWORD n = 0, type = 0, size = sizeof n;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, (GetProfileKey() + "\\Data").c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return 0;
+    if (RegQueryValueEx(key, "mmfID", nullptr, &type, reinterpret_cast<LPBYTE>(&n), &size) != ERROR_SUCCESS) n = 0;
+    RegCloseKey(key);
+    return n;
+}
+
+// The first read that the stopped primary does not answer ends the reads (the full ten of them each
+// waited out the reply time-out): one hand-over attempt, then the files open here.
 TEST_F(Instances, AStoppedPrimaryLetsTheCopyOpenItsFilesItselfAndSaySo) {
     const std::string x = File("stop-x.txt"), y = File("stop-y.txt");
     Child first({"-si", "-igrf"});
     ASSERT_TRUE(first.WaitStarted()) << first.Output();
     const HWND primary = WaitPublished();
     first.Signal(SIGSTOP);
-    Child second({"-si", x, y}, {"ZUKA_DRIVER_REPLY_MS=300", "ZUKA_DRIVER_READS=2", "ZUKA_DRIVER_PAUSE_MS=1"});
+    const DWORD handOvers = HandOverNumber();
+    Child second({"-si", x, y}, {"ZUKA_DRIVER_REPLY_MS=300", "ZUKA_DRIVER_PROBE_MS=100", "ZUKA_DRIVER_PAUSE_MS=1"});
     ASSERT_TRUE(second.WaitStarted()) << second.Output();
+    EXPECT_EQ(second.Report()["reads"], "1");
+    EXPECT_EQ(HandOverNumber(), handOvers + 1) << "one hand-over attempt";
     first.Signal(SIGCONT);
     EXPECT_TRUE(PumpUntil([&] { return QueryOpen(primary, x) == 0; })) << "the primary runs again";
     std::vector<std::string> docs = second.DocLines();
