@@ -32,6 +32,7 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/app/run/shell_ex.h"
 #include "zuka/app/run/view_commands.h"
+#include "zuka/app/startup/app_internal.h"
 #include "zuka/app/startup/doc_manager.h"
 #include "zuka/app/startup/instance.h"
 #include "zuka/document/doc.h"
@@ -523,8 +524,14 @@ BOOL CZukaApp::InitInstance() {
         frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
         UpdateWindow(frame->GetSafeHwnd());
     }
-    // Where the text of an earlier crash is, when that crash could not say so itself.
-    TellEarlierCrash();
+    // Where the text of an earlier crash is, when that crash could not say so itself. Its box runs a
+    // loop of its own, guarded as the program's loop is: a crash while it is up saves the documents.
+    if (!m_bCrashSave) TellEarlierCrash();
+    else if (!app_internal::GuardedStep([this] {
+                 TellEarlierCrash();
+                 return TRUE;
+             }))
+        return FALSE;
     // 25. Files dropped on the main window open as documents.
     frame->DragAcceptFiles(TRUE);
     // 26. vi command mode from the start, and the mode indicator.

@@ -1,8 +1,11 @@
 // Small helpers several files of the application share and nobody outside it uses.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+
+#include "platform/base/types.h"
 
 #include "zkutil/zkutil.h"
 
@@ -27,5 +30,9 @@ std::string CurrentFolder();
 
 // The main frame's status bar; null while the frame or its bar does not exist.
 CCmdLineStatusBar* StatusBar();
+
+// One step of the program under the crash guard, for what runs outside the loop as well (the start's
+// notice of an earlier crash): FALSE when it crashed; the crash file is written then and the exit code set.
+BOOL GuardedStep(const std::function<BOOL()>& step);
 
 }  // namespace app_internal

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 #include "platform/base/window.h"
 #include "platform/ui/doctemplate.h"
 #include "zuka/app/app.h"
+#include "zuka/app/startup/app_internal.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/save.h"
 #include "zuka/settings/type_prop.h"
@@ -255,11 +257,17 @@ int CreateCrashFile(std::string& fullName) {
 BOOL CZukaApp::PumpMessage() {
     if (g_crashTaken) return FALSE;
     if (!m_bCrashSave) return CWinApp::PumpMessage();
+    return app_internal::GuardedStep([this] { return CWinApp::PumpMessage(); });
+}
+
+BOOL app_internal::GuardedStep(const std::function<BOOL()>& step) {
+    CZukaApp& app = theApp;
+    if (g_crashTaken) return FALSE;
     InstallFaultHandlers();
     if (g_pendingSignal) {
         g_crashTaken = 1;
-        WriteCrashFile();
-        m_nExitCode = kExitAfterCrash;
+        app.WriteCrashFile();
+        app.m_nExitCode = kExitAfterCrash;
         return FALSE;
     }
     sigjmp_buf jump;
@@ -271,20 +279,20 @@ BOOL CZukaApp::PumpMessage() {
         BOOL more = FALSE;
         bool thrown = false;
         try {
-            more = CWinApp::PumpMessage();
+            more = step();
         } catch (...) {
             thrown = true;
         }
         g_guardJump = outer;
         if (g_pendingSignal && !thrown && !g_crashTaken) {
             g_crashTaken = 1;
-            WriteCrashFile();
-            m_nExitCode = kExitAfterCrash;
+            app.WriteCrashFile();
+            app.m_nExitCode = kExitAfterCrash;
             return FALSE;
         }
         if (thrown && !g_crashTaken) {
             g_crashTaken = 1;
-            WriteCrashFile();
+            app.WriteCrashFile();
         }
         // A step nested inside this one (a handler that pumps while it waits) may have crashed.
         if (!g_crashTaken) return more;
@@ -295,9 +303,9 @@ BOOL CZukaApp::PumpMessage() {
         sigemptyset(&faults);
         for (int sig : kFaultSignals) sigaddset(&faults, sig);
         pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
-        WriteCrashFile();
+        app.WriteCrashFile();
     }
-    m_nExitCode = kExitAfterCrash;
+    app.m_nExitCode = kExitAfterCrash;
     return FALSE;
 }
 

@@ -49,6 +49,7 @@ constexpr UINT kFaultInDialogMessage = WM_USER + 0x78;
 const std::string kNihongo = "\x93\xfa\x96\x7b\x8c\xea";
 const std::string kSecretText = "plain secret\r\n";
 const std::string kBrokenText = "first\r\nsecond\r\nthird";
+const std::string kEarlierNotice = "the notice of an earlier crash";
 
 // ---- The helper process -----------------------------------------------------------------------------
 
@@ -144,6 +145,23 @@ TEST(CrashChild, RunsTheApplicationIntoAFault) {
     const std::string files = Env(kChildFiles);
 
     CScriptedHooks hooks;  // every box answers with its default button
+    if (mode.rfind("notice-", 0) == 0) {
+        // The start shows the notice of an earlier crash; the document's edit and the fault come while
+        // it is up.
+        std::optional<MessageBoxScript> script;
+        script.emplace([&](const std::string& text, UINT) {
+            if (text.find(kEarlierNotice) == std::string::npos) return IDOK;
+            for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) doc->SetModifiedFlag(TRUE);
+            Fault(mode.substr(7), files);
+            return IDOK;
+        });
+        const bool started = StartApp({files + "/plain.txt"});
+        const int code = theApp.ExitInstance();
+        std::string boxes;
+        for (const std::string& text : script->texts) boxes += text + "\n--\n";
+        WriteFile(files + "/boxes.txt", boxes);
+        _exit(started ? 0 : code);
+    }
     if (mode == "restart") {
         // A start after a crash: what it tells.
         const bool started = StartApp({});
@@ -193,6 +211,25 @@ struct CrashRow {
 
 std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
 
+// The helper process's environment: the run's folders, the mode, and the faults left to the program.
+std::vector<std::string> ChildEnvironment(ProgramRun& run, const std::string& mode, const std::string& files) {
+    std::vector<std::string> env = run.Environment(true);
+    std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
+    // The sanitiser leaves the processor faults to the program.
+    const std::string asan = Env("ASAN_OPTIONS");
+    env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
+                  "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
+    env.push_back(std::string(kChildMode) + "=" + mode);
+    env.push_back(std::string(kChildHome) + "=" + run.Home());
+    env.push_back(std::string(kChildRun) + "=" + run.Root() + "/run");
+    env.push_back(std::string(kChildFiles) + "=" + files);
+    return env;
+}
+
+ProcessResult RunChild(const std::vector<std::string>& env) {
+    return RunProcess({SelfPath(), "--gtest_filter=CrashChild.RunsTheApplicationIntoAFault"}, env);
+}
+
 class CrashFileTest : public ::testing::TestWithParam<CrashRow> {};
 
 TEST_P(CrashFileTest, FaultInAHandlerWritesTheModifiedDocumentsAndEndsTheLoop) {
@@ -215,18 +252,8 @@ TEST_P(CrashFileTest, FaultInAHandlerWritesTheModifiedDocumentsAndEndsTheLoop) {
     if (row.earlier) WriteFile(crashFile, earlierText);
     else ASSERT_EQ(symlink(target.c_str(), crashFile.c_str()), 0);
 
-    std::vector<std::string> env = run.Environment(true);
-    std::erase_if(env, [](const std::string& e) { return e.rfind("ASAN_OPTIONS=", 0) == 0; });
-    // The sanitiser leaves the processor faults to the program.
-    const std::string asan = Env("ASAN_OPTIONS");
-    env.push_back("ASAN_OPTIONS=" + asan + (asan.empty() ? "" : ":") +
-                  "handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0");
-    env.push_back(std::string(kChildMode) + "=" + row.mode);
-    env.push_back(std::string(kChildHome) + "=" + run.Home());
-    env.push_back(std::string(kChildRun) + "=" + run.Root() + "/run");
-    env.push_back(std::string(kChildFiles) + "=" + files);
-    const ProcessResult result =
-        RunProcess({SelfPath(), "--gtest_filter=CrashChild.RunsTheApplicationIntoAFault"}, env);
+    std::vector<std::string> env = ChildEnvironment(run, row.mode, files);
+    const ProcessResult result = RunChild(env);
     EXPECT_EQ(result.status, row.status) << result.output;
     EXPECT_EQ(result.signal, row.signal) << result.output;
     const std::string mode = row.mode;
@@ -248,8 +275,7 @@ TEST_P(CrashFileTest, FaultInAHandlerWritesTheModifiedDocumentsAndEndsTheLoop) {
             std::vector<std::string> again = env;
             std::erase_if(again, [](const std::string& e) { return e.rfind("ZUKA_CRASH_CHILD=", 0) == 0; });
             again.push_back(std::string(kChildMode) + "=restart");
-            const ProcessResult next =
-                RunProcess({SelfPath(), "--gtest_filter=CrashChild.RunsTheApplicationIntoAFault"}, again);
+            const ProcessResult next = RunChild(again);
             EXPECT_EQ(next.status, 0) << next.output;
             if (i == 0) restartBoxes = ReadFile(files + "/boxes.txt");
             else EXPECT_EQ(ReadFile(files + "/boxes.txt"), "") << "told once";
@@ -327,6 +353,32 @@ INSTANTIATE_TEST_SUITE_P(
             if (c == '-') c = '_';
         return name;
     });
+
+// The start's notice of an earlier crash runs a box, whose loop the guard covers as well: a fault or an
+// abort while it is up saves the documents and ends the start.
+TEST(CrashNotice, ACrashWhileTheNoticeOfAnEarlierCrashIsUpWritesTheCrashFile) {
+    for (const char* mode : {"notice-segv", "notice-abort"}) {
+        SCOPED_TRACE(mode);
+        ProgramRun run;
+        ASSERT_FALSE(run.Root().empty());
+        const std::string files = run.Root() + "/files";
+        const std::string tempFolder = run.Home() + "/tmp";
+        std::filesystem::create_directories(files);
+        std::filesystem::create_directories(tempFolder);
+        std::filesystem::permissions(tempFolder, std::filesystem::perms::owner_all);
+        WriteFile(files + "/plain.txt", "unchanged\r\n");
+        WriteFile(tempFolder + "/zukacrsh.notice", kEarlierNotice);
+        const ProcessResult result = RunChild(ChildEnvironment(run, mode, files));
+        EXPECT_EQ(result.signal, 0) << result.output;
+        EXPECT_EQ(result.status, 3) << result.output;
+        const std::string bytes = ReadFile(tempFolder + "/zukacrsh.out");
+        EXPECT_EQ(bytes.rfind("zuka crashed file\n", 0), 0u) << bytes;
+        EXPECT_NE(bytes.find("\r\n\x81\xa1 " + files + "/plain.txt\r\n unchanged\r\n"), std::string::npos) << bytes;
+        const std::string boxes = ReadFile(files + "/boxes.txt");
+        EXPECT_EQ(boxes, kEarlierNotice + "\n--\n" + Iconv("未保存のドキュメントを") + "\n\n" + tempFolder +
+                             "/zukacrsh.out\n\n" + Iconv("に保存しました。") + "\n--\n");
+    }
+}
 
 // ---- Backup of all documents ---------------------------------------------------------------------
 
