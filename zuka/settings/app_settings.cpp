@@ -117,7 +117,15 @@ bool CAppSettings::SaveSettings() {
         ReportRegistryWriteFailed();
         return false;
     }
-    return true;
+    return !RegHiveUnwritable();
+}
+
+bool CAppSettings::SaveSettingsAndSay() {
+    // The hive tells of its file once, at the first write it refused; later saves pass silently.
+    const bool toldBefore = RegHiveUnwritable();
+    if (SaveSettings()) return true;
+    if (toldBefore) AfxMessageBox(kRegistryWriteFailed);
+    return false;
 }
 
 void CAppSettings::LoadFavoriteLists() {

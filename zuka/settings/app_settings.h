@@ -35,8 +35,13 @@ public:
     // The whole load and save sequences; false, after the message, when the Settings key cannot be had.
     // Loading reads the vi key map; saving leaves it to the ex commands that change it, so that a save
     // by one instance does not undo a mapping another instance has just stored.
+    // Saving is false when nothing reached the hive's file: a failed commit, or a hive that goes on in
+    // memory after its file refused a write (full, read-only, locked).
     bool LoadSettings();
     bool SaveSettings();
+    // A save the user asked for (a sheet's OK, a settings file loaded): as SaveSettings, and when
+    // nothing was written it says so, also where the hive told of its file at an earlier write.
+    bool SaveSettingsAndSay();
     void LoadFindHistory() { findHistory.LoadFromProfile("RecentFindStr", "str%d"); }
     void SaveFindHistory() const { findHistory.SaveToProfile("RecentFindStr", "str%d"); }
     void LoadExCommandHistory() { exCommandHistory.LoadFromProfile("RecentExcmdStr", "str%d"); }

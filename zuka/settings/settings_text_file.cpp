@@ -246,7 +246,7 @@ bool OnLoadSettingsFile(SettingsTextContext& app, const std::string& path) {
     // LoadDefinitionFile reports "can't open '%s'" itself.
     if (!LoadDefinitionFile(full.c_str(), text)) return false;
     if (ReadSettingsText(app, text)) {
-        app.settings->SaveSettings();
+        app.settings->SaveSettingsAndSay();
         if (app.reapplyTypeSettings) app.reapplyTypeSettings();
     }
     if (app.applyStatusBarFont) app.applyStatusBarFont();

@@ -52,7 +52,7 @@ void CMainFrame::OnAppProperties() {
             CAppSettings::TrimProfileList("MRUdirectory", "dir%d", options.MRUdirCount);
 
         theApp.m_settings.LoadFavoriteLists();
-        const bool saved = theApp.m_settings.SaveSettings();
+        const bool saved = theApp.m_settings.SaveSettingsAndSay();
         theApp.UpdateInstanceMutex();
 
         const bool blinking = (options.appOptions & kAppOptionCaretBlink) != 0;

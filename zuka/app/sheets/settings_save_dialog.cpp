@@ -115,7 +115,7 @@ void CZukaApp::OnLoadSettingsFile() {
     text = GuardImportedScripts(text, *m_pOptions, m_settingArray);
     SettingsFileContext file;
     if (ReadSettingsText(file.context, text)) {
-        m_settings.SaveSettings();
+        m_settings.SaveSettingsAndSay();
         ReapplyTypeSettings();
     }
     if (CMainFrame* frame = GetMainFrame()) frame->ApplyStatusBarFont();

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -284,3 +288,33 @@ TEST_F(AppSettingsTest, DeleteRegistrySettingsOnlyOnYes) {
 }
 
 }  // namespace
+
+// A hive whose file refused a write goes on in memory: every later save keeps its settings for the run
+// only, and says so; the hive itself told of its file once, at the first.
+TEST(AppSettingsSave, ASaveIntoAHiveThatTakesNoWriteIsNotReportedAsSaved) {
+    const std::string previousHome = std::getenv("ZUKA_HOME");
+    char pattern[] = "/tmp/zuka-settings-unwritable-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string home = pattern;
+    setenv("ZUKA_HOME", home.c_str(), 1);
+    RegCloseHive();
+    CAppSettings settings;
+    ASSERT_TRUE(settings.SaveSettings());
+    ASSERT_EQ(chmod((home + "/registry.sqlite").c_str(), 0444), 0);
+    {
+        CScriptedHooks ui;
+        settings.findHistory.Add("first");
+        EXPECT_FALSE(settings.SaveSettingsAndSay());
+        ASSERT_EQ(ui.MessageBoxes().size(), 1u);
+        EXPECT_NE(ui.MessageBoxes()[0].text.find(home + "/registry.sqlite"), std::string::npos) << "the hive's own word";
+        settings.findHistory.Add("second");
+        EXPECT_FALSE(settings.SaveSettings()) << "kept in memory only";
+        EXPECT_FALSE(settings.SaveSettingsAndSay());
+        ASSERT_EQ(ui.MessageBoxes().size(), 2u);
+        EXPECT_EQ(ui.MessageBoxes()[1].text, kRegistryWriteFailed);
+    }
+    RegCloseHive();
+    chmod((home + "/registry.sqlite").c_str(), 0600);
+    setenv("ZUKA_HOME", previousHome.c_str(), 1);
+    std::filesystem::remove_all(home);
+}
