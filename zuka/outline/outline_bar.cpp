@@ -212,14 +212,9 @@ void COutlineBar::ApplyColors() {
 
 HTREEITEM COutlineBar::FindDocumentItem(CChildFrame* frame) const {
     if (!frame || !frame->GetSafeHwnd()) return nullptr;
-    const auto data = reinterpret_cast<DWORD_PTR>(frame->GetSafeHwnd());
-    for (HTREEITEM root = m_tree.GetRootItem(); root; root = m_tree.GetNextSiblingItem(root)) {
-        if (m_tree.GetNodeKind(root) == kNodeDocument && m_tree.GetItemData(root) == data) return root;
-        if (m_tree.GetNodeKind(root) != kNodeDirectory) continue;
-        for (HTREEITEM doc = m_tree.GetChildItem(root); doc; doc = m_tree.GetNextSiblingItem(doc))
-            if (m_tree.GetItemData(doc) == data) return doc;
-    }
-    return nullptr;
+    const auto it = m_documentItems.find(frame->GetSafeHwnd());
+    // A node the tree lost with all its items (the bar made anew) is none.
+    return it != m_documentItems.end() && m_tree.ItemExists(it->second) ? it->second : nullptr;
 }
 
 OutlineNode COutlineBar::FindDocumentNode(CChildFrame* frame) { return NodeOf(FindDocumentItem(frame)); }
@@ -244,6 +239,7 @@ OutlineNode COutlineBar::AddDocumentNode(CChildFrame* frame, const std::string& 
     }
     HTREEITEM node = m_tree.InsertItem(title, specialIcon ? 10 : 2, specialIcon ? 11 : 3, parent);
     m_tree.SetItemData(node, reinterpret_cast<DWORD_PTR>(frame->GetSafeHwnd()));
+    if (node) m_documentItems[frame->GetSafeHwnd()] = node;
     if (parent != TVI_ROOT) m_tree.SortChildrenCB(parent, &CompareDocumentFrames, 0);
     CWnd* focus = CWnd::GetFocus();
     m_tree.SelectItem(node);
@@ -288,6 +284,7 @@ void COutlineBar::UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const st
             const bool wasSelected = m_tree.GetSelectedItem() == node;
             HTREEITEM oldParent = m_tree.GetParentItem(node);
             HTREEITEM moved = MoveBranch(node, dir);
+            m_documentItems[frame->GetSafeHwnd()] = moved;
             CWnd* focus = CWnd::GetFocus();
             m_tree.DeleteItem(node);
             if (oldParent && !m_tree.ItemHasChildren(oldParent)) m_tree.DeleteItem(oldParent);
@@ -312,6 +309,7 @@ void COutlineBar::UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const st
 void COutlineBar::RemoveDocumentNode(CChildFrame* frame) {
     HTREEITEM node = FindDocumentItem(frame);
     if (frame && frame->GetSafeHwnd() == m_hActiveFrame) m_hActiveFrame = nullptr;
+    if (frame) m_documentItems.erase(frame->GetSafeHwnd());
     if (!node) return;
     m_bUpdating = 1;
     HTREEITEM parent = m_tree.GetParentItem(node);

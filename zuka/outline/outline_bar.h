@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ui/treewnd.h"
 #include "platform/ui/toolbar.h"
@@ -89,6 +90,9 @@ public:
     COutlineTree m_tree{this};
     CImageList m_images;
     HTREEITEM m_hLastSelected = nullptr;
+    // Each document frame's node, kept by the functions that make, move and remove document nodes,
+    // so that finding one costs the same with a thousand documents open as with one.
+    std::unordered_map<HWND, HTREEITEM> m_documentItems;
     HWND m_hActiveFrame = nullptr;  // the document frame last activated from the pane
     BYTE m_bSelfFocus = 0;
     BYTE m_bCountGiven = 0;
