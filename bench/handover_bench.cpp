@@ -3,20 +3,32 @@
 // copy started with "-si" and the sample hands it over, and the time runs from that copy's start to
 // that paint. The peer is a fresh start of the same program with the sample, to its first paint.
 // Each is the best of several runs; handing over should never cost more than starting anew.
-//   zuka_handover_bench [CORPUS]   (bench/run.sh passes its corpus; this benchmark uses the sample)
+//
+// Then many small files at once, 100 and 300: handed by a copy to a running primary (from the copy's
+// start until the primary answers that it has the last of them open), and given on the command line of
+// a start with "-mi" (to its first paint). The peer is Vim opening the same files as buffers, each one
+// read. Memory is the growth per document: the primary's resident size after the files against before,
+// and for a start its peak against that of a start with one file.
+//   zuka_handover_bench [CORPUS]   (bench/run.sh passes its corpus; this benchmark makes its own files)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
+#include "platform/base/messages.h"
+#include "platform/base/named.h"
 #include "platform/base/registry.h"
 #include "platform/base/window.h"
 
@@ -74,16 +86,22 @@ bool WaitFirstPaint(int fd) {
     return true;
 }
 
-// The primary's window once it has published it and answers.
-bool Published() {
+// The window the primary published; null when there is none.
+HWND PublishedWindow() {
     HKEY key = nullptr;
     if (RegOpenKeyEx(HKEY_CURRENT_USER, "Software\\ZukaWorks\\zuka12\\Data", 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
+        return nullptr;
     DWORD value = 0, type = 0, size = sizeof value;
     const bool read = RegQueryValueEx(key, "mainFrameWndHandle", nullptr, &type, reinterpret_cast<LPBYTE>(&value),
                                       &size) == ERROR_SUCCESS && type == REG_DWORD;
     RegCloseKey(key);
-    return read && value != 0 && IsWindow(ULongToHandle(value));
+    return read ? ULongToHandle(value) : nullptr;
+}
+
+// The primary's window once it has published it and answers.
+bool Published() {
+    const HWND window = PublishedWindow();
+    return window && IsWindow(window);
 }
 
 void ClearPublished() {
@@ -150,6 +168,160 @@ double BestOf(int runs, double (*once)()) {
     return best;
 }
 
+// ---- Many files at once ---------------------------------------------------------------------------
+
+// The name another instance asks UM_QUERYFILEOPEN through: the program's own.
+constexpr char kQueryMappingName[] = "zukaMemMappedFile";
+
+std::vector<std::string> SmallFiles(const std::string& folder, int n) {
+    std::vector<std::string> files;
+    for (int i = 0; i < n; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/small-%04d.c", i);
+        files.push_back(folder + name);
+        std::ofstream out(files.back(), std::ios::binary);
+        out << "/* small file " << i << " */\nint f" << i << "(int x)\n{\n    return x + " << i << ";\n}\n";
+    }
+    return files;
+}
+
+// 1 when the window's instance has the file open, 0 when not, -1 when it did not answer.
+int QueryOpen(HWND window, const std::string& path) {
+    const std::string record = path + std::string(1, '\0');
+    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                       static_cast<DWORD>(record.size()), kQueryMappingName);
+    if (!mapping) return -1;
+    if (void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0)) {
+        std::memcpy(view, record.data(), record.size());
+        UnmapViewOfFile(view);
+    }
+    DWORD_PTR result = 0;
+    const bool answered = SendMessageTimeout(window, UM_QUERYFILEOPEN, 0, 0, SMTO_NORMAL, 5000, &result) != FALSE;
+    CloseHandle(mapping);
+    return answered ? static_cast<int>(result) : -1;
+}
+
+// A field of /proc/PID/status in KiB ("VmRSS", "VmHWM"); 0 when it cannot be read.
+long StatusKiB(pid_t pid, const char* field) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    const std::string prefix = std::string(field) + ":";
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(prefix, 0) == 0) return std::strtol(line.c_str() + prefix.size(), nullptr, 10);
+    return 0;
+}
+
+struct ManyResult {
+    double seconds = -1;
+    double kibPerDocument = 0;
+};
+
+// The files handed by a second copy to a running primary.
+ManyResult HandOverMany(const std::vector<std::string>& files) {
+    ManyResult result;
+    ClearPublished();
+    const pid_t primary = Spawn({ZUKA_PROGRAM, "-si", "-igrf", "-tray"}, false, nullptr);
+    if (primary < 0) return result;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ready = true;
+    while (ready && !Published()) {
+        ready = std::chrono::steady_clock::now() < limit;
+        usleep(2000);
+    }
+    const HWND window = PublishedWindow();
+    const int before = ready ? QueryOpen(window, files.back()) : -1;
+    if (before != 0) std::fprintf(stderr, "zuka_handover_bench: the primary did not answer before the hand-over\n");
+    if (before == 0) {
+        const long residentBefore = StatusKiB(primary, "VmRSS");
+        std::vector<std::string> argv{ZUKA_PROGRAM, "-si"};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t copy = Spawn(argv, false, nullptr);
+        const int copyStatus = copy > 0 ? WaitExit(copy) : -1;
+        const auto bound = limit + std::chrono::seconds(300);
+        // Opened in the order given: the last one open means all are.
+        int last = 0;
+        while (last != 1 && std::chrono::steady_clock::now() < bound) {
+            last = QueryOpen(window, files.back());
+            if (last != 1) usleep(5000);
+        }
+        // And answering again once whatever the opening left queued has run (-1: busy past the time-out).
+        int first = -1;
+        while (last == 1 && first == -1 && std::chrono::steady_clock::now() < bound) first = QueryOpen(window, files.front());
+        const double seconds = bench::Seconds(start);
+        if (first == 1 && WIFEXITED(copyStatus) && WEXITSTATUS(copyStatus) == 0) {
+            result.seconds = seconds;
+            result.kibPerDocument = static_cast<double>(StatusKiB(primary, "VmRSS") - residentBefore) / files.size();
+        } else {
+            std::fprintf(stderr, "zuka_handover_bench: the hand-over of %zu files did not complete\n", files.size());
+        }
+    }
+    kill(primary, SIGKILL);
+    WaitExit(primary);
+    return result;
+}
+
+// A start with "-mi" and the files, to its first paint; its peak less that of a start with one file.
+ManyResult StartWithMany(const std::vector<std::string>& files) {
+    ManyResult result;
+    setenv("ZUKA_EXIT_AFTER_FIRST_PAINT", "1", 1);
+    const auto start = [](const std::vector<std::string>& names) {
+        std::vector<std::string> argv{ZUKA_PROGRAM, "-mi"};
+        argv.insert(argv.end(), names.begin(), names.end());
+        return bench::TimeLines(argv, {"zuka: first paint"});
+    };
+    const bench::LineTimes one = start({files.front()});
+    const bench::LineTimes all = start(files);
+    unsetenv("ZUKA_EXIT_AFTER_FIRST_PAINT");
+    if (all.seconds[0] <= 0 || one.seconds[0] <= 0) return result;
+    result.seconds = all.seconds[0];
+    result.kibPerDocument = static_cast<double>(all.lifePeakKiB - one.lifePeakKiB) / (files.size() - 1);
+    return result;
+}
+
+// Vim with the files as buffers, each one read.
+ManyResult VimWithMany(const std::vector<std::string>& files) {
+    ManyResult result;
+    const auto run = [](const std::vector<std::string>& names) {
+        std::vector<std::string> argv{"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es",
+                                      "--cmd", "set enc=cp932 fencs=cp932 hidden", "-c", "silent bufdo echo",
+                                      "-c", "qa!"};
+        argv.insert(argv.end(), names.begin(), names.end());
+        return bench::Run(argv);
+    };
+    const bench::RunResult one = run({files.front()});
+    const bench::RunResult all = run(files);
+    if (one.status != 0 || all.status != 0) return result;
+    result.seconds = all.seconds;
+    result.kibPerDocument = static_cast<double>(all.peakKiB - one.peakKiB) / (files.size() - 1);
+    return result;
+}
+
+void ManyFiles(const std::string& folder) {
+    for (const int n : {100, 300}) {
+        const std::string dir = folder + "/many-" + std::to_string(n);
+        mkdir(dir.c_str(), 0700);
+        const std::vector<std::string> files = SmallFiles(dir, n);
+        const ManyResult handed = HandOverMany(files);
+        const ManyResult started = StartWithMany(files);
+        const ManyResult vim = VimWithMany(files);
+        if (handed.seconds < 0 || started.seconds < 0 || vim.seconds < 0) {
+            std::fprintf(stderr, "zuka_handover_bench: a run with %d files failed (%.3f %.3f %.3f)\n", n,
+                         handed.seconds, started.seconds, vim.seconds);
+            continue;
+        }
+        const std::string what = std::to_string(n) + " files";
+        bench::PrintRatio((what + " handed over").c_str(), handed.seconds * 1e3, vim.seconds * 1e3, "vim", "ms");
+        bench::PrintRatio((what + " on -mi command line").c_str(), started.seconds * 1e3, vim.seconds * 1e3, "vim",
+                          "ms");
+        bench::PrintRatio((what + " handed, KiB per doc").c_str(), handed.kibPerDocument, vim.kibPerDocument, "vim",
+                          "KiB");
+        bench::PrintRatio((what + " -mi, KiB per doc").c_str(), started.kibPerDocument, vim.kibPerDocument, "vim",
+                          "KiB");
+        std::printf("%-34s %.2f s, %.2f s (target at most 5 s, 512 KiB per document)\n", (what + " targets").c_str(),
+                    handed.seconds, started.seconds);
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -173,5 +345,6 @@ int main() {
     }
     bench::PrintRatio("hand-over to first paint", handOver * 1e3, fresh * 1e3, "new start", "ms");
     std::printf("%-34s %.2f (target at most 1.00)\n", "ratio to a fresh start", handOver / fresh);
+    ManyFiles(home);
     return 0;
 }
