@@ -458,9 +458,7 @@ void COutlineBar::OnTreeFocus() {
     HTREEITEM doc = DocumentItemOf(m_tree.GetSelectedItem());
     CZukaView* view = GetSelectedView();
     if (doc && view && m_tree.IsExpanded(doc) && m_tree.ItemHasChildren(doc) && !m_bUpdating) {
-        CChildFrame* frame = view->GetChildFrame();
-        if (frame && view->GetDocument() && frame->m_outlineChangeCount != view->GetDocument()->m_changeCount)
-            view->AnalyzeOutline();
+        if (view->GetChildFrame() && view->GetDocument() && !IsOutlineUpToDate(*view)) view->AnalyzeOutline();
         SyncSelection(view, false);
     }
     // The text's input method is closed while the pane has the focus; the view opens it again when it
