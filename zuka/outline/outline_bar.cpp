@@ -451,6 +451,9 @@ void COutlineBar::OnSelChanged(HTREEITEM node) {
     m_hLastSelected = node;
     const std::string text = m_tree.GetItemText(node);
     if (!text.empty()) ZukaAppCore().SetStatusText(text);
+    // A document reached through the pane is checked for changes on disk, as one reached by cycling
+    // the windows is.
+    ZukaAppCore().CheckModifiedDocuments();
 }
 
 void COutlineBar::OnTreeFocus() {
