@@ -287,6 +287,32 @@ TEST_F(ScriptRunTest, CompileStopsALoopingScriptWhileKeysAreServed) {
     Pump();
 }
 
+// A stop asked for while a long script is still being compiled counts: the run ends as it begins.
+TEST_F(ScriptRunTest, AStopAskedForDuringTheCompileEndsTheRun) {
+    std::string text = "console.writeln(\"long started\");\n";
+    for (int i = 0; i < 5000; ++i) text += "var v" + std::to_string(i) + " = " + std::to_string(i) + " + 1;\n";
+    text += "while (1) { }\n";
+    CZukaDoc* doc = Open("long.zks", text);
+    ASSERT_NE(doc, nullptr);
+    CZukaView* view = FocusView();
+    ASSERT_EQ(view->GetDocument(), doc);
+    bool compiling = false, ended = false;
+    // Runs inside the compile command's wait, as the user presses the command again at once.
+    QTimer::singleShot(0, [&] {
+        compiling = theApp.m_runningScripts.load() == 1 && OutputText().find("long started") == std::string::npos;
+        Command(CZukaApp::kIdCompileScript);
+        ended = ScriptsEnded();
+        // A lost request is made again, so that the test ends to report it.
+        if (!ended) theApp.RequestScriptStop();
+    });
+    Command(CZukaApp::kIdCompileScript);
+    EXPECT_TRUE(compiling);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(RunOutput(doc->GetPathName()), kStopped);
+    doc->OnCloseDocument();
+    Pump();
+}
+
 TEST_F(ScriptRunTest, ClosingAViewClosesItsDocumentAndClosedHandlesAnswerNeutrally) {
     CZukaDoc* doc = Open("closing.txt", "one\n");
     ASSERT_NE(doc, nullptr);
