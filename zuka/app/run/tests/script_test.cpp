@@ -313,6 +313,27 @@ TEST_F(ScriptRunTest, AStopAskedForDuringTheCompileEndsTheRun) {
     Pump();
 }
 
+// A CR in the keys of viCommand ends the command line as the Enter key does, and as LF does.
+TEST_F(ScriptRunTest, ViCommandEndsTheCommandLineAtACarriageReturn) {
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    CZukaDoc* doc = Open("vicr.txt", "one\ntwo\nthree\n");
+    ASSERT_NE(doc, nullptr);
+    CZukaView* view = FocusView();
+    ASSERT_EQ(view->GetDocument(), doc);
+    const std::string path = Script("vicr.zks",
+                                    "thisView.viCommand(\":1s/one/ONE/\\r\");\n"
+                                    "thisView.viCommand(\":2s/two/TWO/\\n\");\n"
+                                    "thisView.viCommand(\"/thr\\r\");\n"
+                                    "var p = thisView.getCursorPos();\n"
+                                    "console.writeln(thisView.isMatched(), \",\", p.line);\n");
+    EXPECT_EQ(RunByName(path), "1,2\n" + kNormal);
+    EXPECT_EQ(DocumentText(doc), "ONE\nTWO\nthree\n");
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
+    Pump();
+}
+
 TEST_F(ScriptRunTest, ClosingAViewClosesItsDocumentAndClosedHandlesAnswerNeutrally) {
     CZukaDoc* doc = Open("closing.txt", "one\n");
     ASSERT_NE(doc, nullptr);
