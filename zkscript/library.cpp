@@ -118,7 +118,6 @@ void zks_compile(HANDLE mapping, const char* name, int length, HWND view, HWND o
         if (l.errorCount == 0) {
             if (view) SendMessage(view, UM_ACTIVATEVIEW, 0, 0);
             resetSearchCache();
-            if (l.abortFlag) l.abortFlag->store(0);
             runScript();
         }
     } catch (const std::bad_alloc&) {

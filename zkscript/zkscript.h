@@ -14,7 +14,9 @@ class CZukaDoc;
 #define ZKSCRIPT_EXPORT __attribute__((visibility("default")))
 
 // Stores the stop flag (non-zero asks the running script to stop), the main frame and the console
-// (the Output view). Called before every zks_compile.
+// (the Output view). Called before every zks_compile. The library never clears the flag: the caller
+// clears it when it launches the run, so that a stop asked for at any time after, even while the
+// script is still being compiled, ends the run.
 ZKSCRIPT_EXPORT void zks_init(CAtomicFlag* abortFlag, HWND mainFrame, HWND console);
 // Compiles and runs one script. With a mapping, the text is its first `length` bytes (without the
 // final zero) and the mapping is closed in every case; without one, the file `name` is read. `view`

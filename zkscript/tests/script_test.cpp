@@ -123,6 +123,8 @@ protected:
         m_output.clear();
         m_frameMessages.clear();
         std::atomic<bool> done{false};
+        // Cleared at the launch, as the editor's runner does: a request from then on counts.
+        m_abort = 0;
         std::thread script([&] {
             zks_init(&m_abort, m_frame, m_console);
             zks_compile(mapping, name, length, nullptr, nullptr, nullptr);
@@ -653,8 +655,11 @@ TEST_F(ScriptTest, AStopRequestEndsLoopsAndWaits) {
         m_onText = [this](const std::string& text) { if (text == "go") m_abort = 1; };
         EXPECT_EQ(Output(script), "go" + kStopped) << script;
     }
+    // A request made while the script is still being compiled (its header is written first) counts too.
+    m_onText = [this](const std::string& text) { if (text == "t.zks") m_abort = 1; };
+    EXPECT_EQ(Output("console.write('no'); var i = 0; while (i < 300000) i = i + 1; console.write('end');"), kStopped);
     m_onText = nullptr;
-    // The next run clears the flag.
+    // The next run's launch clears the flag.
     EXPECT_EQ(Output("sleep(-1); sleep(0); console.write(1);"), "1" + kNormal);
 }
 

@@ -701,6 +701,19 @@ void BuildOutlineRecords(const CTypeProp* type, const std::vector<std::string>& 
     BuildRecords(type, StringLineIt{lines.begin()}, StringLineIt{lines.end()}, lines.size(), list);
 }
 
+std::string OutlineRulesOf(const CTypeProp* type) {
+    if (!type) return {};
+    // The pane's own bits (folding, following the caret, analysing at the open) make no heading.
+    constexpr DWORD kRuleBits = 0x00001FFF | kOlJavaNameOnly;
+    std::string rules = std::to_string(type->olOption & kRuleBits);
+    // Each part with its length first, so that no two settings give one value.
+    for (const std::string* part : {&type->blsString, &type->numPrefix, &type->numSuffix, &type->olRegexpPat}) {
+        rules += ' ' + std::to_string(part->size()) + ':';
+        rules += *part;
+    }
+    return rules;
+}
+
 bool IsSameHeadingClass(const HeadingInfo& a, const HeadingInfo& b) {
     if (a.kind != b.kind) return false;
     switch (a.kind) {

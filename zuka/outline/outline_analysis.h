@@ -130,6 +130,11 @@ void BuildOutlineRecords(const CTypeProp* type, const CLineList& lines, OutlineR
 void BuildOutlineRecords(const CTypeProp* type, const std::vector<std::string>& lines, OutlineRecordList& list);
 void BuildOutlineRecords(const CTypeProp* type, std::vector<std::string>&& lines, OutlineRecordList& list) = delete;
 
+// The outline settings of a type that decide which lines are headings and how they read (the rule
+// bits, the bullet and number lists, the pattern), as one value: an analysis made under another value
+// is out of date.
+std::string OutlineRulesOf(const CTypeProp* type);
+
 // Whether a new heading `a` continues the level of stack entry `b`.
 bool IsSameHeadingClass(const HeadingInfo& a, const HeadingInfo& b);
 

@@ -449,6 +449,9 @@ void COutlineBar::OnSelChanged(HTREEITEM node) {
     m_hLastSelected = node;
     const std::string text = m_tree.GetItemText(node);
     if (!text.empty()) ZukaAppCore().SetStatusText(text);
+    // A document reached through the pane is checked for changes on disk, as one reached by cycling
+    // the windows is.
+    ZukaAppCore().CheckModifiedDocuments();
 }
 
 void COutlineBar::OnTreeFocus() {
@@ -456,9 +459,7 @@ void COutlineBar::OnTreeFocus() {
     HTREEITEM doc = DocumentItemOf(m_tree.GetSelectedItem());
     CZukaView* view = GetSelectedView();
     if (doc && view && m_tree.IsExpanded(doc) && m_tree.ItemHasChildren(doc) && !m_bUpdating) {
-        CChildFrame* frame = view->GetChildFrame();
-        if (frame && view->GetDocument() && frame->m_outlineChangeCount != view->GetDocument()->m_changeCount)
-            view->AnalyzeOutline();
+        if (view->GetChildFrame() && view->GetDocument() && !IsOutlineUpToDate(*view)) view->AnalyzeOutline();
         SyncSelection(view, false);
     }
     // The text's input method is closed while the pane has the focus; the view opens it again when it

@@ -27,3 +27,8 @@ public:
 
 // The pane registered now; null when there is none.
 COutlinePaneOps*& OutlinePane();
+
+class CZukaView;
+// Whether the view's document was analysed since its last change and under its type's outline
+// settings of now, so that the analysis may be skipped.
+bool IsOutlineUpToDate(const CZukaView& view);

@@ -36,6 +36,13 @@ void CZukaView::BuildOutlineRecords(OutlineRecordList& list) const {
     ::BuildOutlineRecords(m_pTypeProp, doc->m_lines, list);
 }
 
+bool IsOutlineUpToDate(const CZukaView& view) {
+    const CChildFrame* frame = view.GetChildFrame();
+    const CZukaDoc* doc = view.GetDocument();
+    return frame && doc && frame->m_outlineChangeCount == doc->m_changeCount &&
+           frame->m_outlineRules == OutlineRulesOf(view.m_pTypeProp);
+}
+
 void CZukaView::AnalyzeOutline() {
     CViewServices& services = ViewServices();
     if (!services.IsOutlineBarVisible()) services.ShowOutlineBar();
@@ -45,7 +52,7 @@ void CZukaView::AnalyzeOutline() {
     if (!pane || !frame || !doc) return;
     CWaitCursor wait;
     OutlineNode docNode = pane->FindDocumentNode(frame);
-    if (docNode && frame->m_outlineChangeCount == doc->m_changeCount) {
+    if (docNode && IsOutlineUpToDate(*this)) {
         if (pane->GetDocumentNodeOf(pane->GetSelectedNode()) != docNode) pane->SelectNode(docNode);
         pane->SetAnalysed(true);
         return;
@@ -63,6 +70,7 @@ void CZukaView::AnalyzeOutline() {
     UpdateOutlineBranch(pane->Tree(), docNode, records, m_pTypeProp);
     pane->SetUpdating(false);
     frame->m_outlineChangeCount = doc->m_changeCount;
+    frame->m_outlineRules = OutlineRulesOf(m_pTypeProp);
     pane->SetAnalysed(true);
 }
 

@@ -147,7 +147,8 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
     if (PendingOp() == '@') return RunAtRegister(this, key);
     // 5. The command line.
     if (appState & kViStateCmdLineOpen) {
-        if (key == '\n')
+        // CR ends the line as the Enter key's LF does: a script's keys and the outline pane send it.
+        if (key == '\n' || key == '\r')
             RunCommandLine(this);
         else if (key == ':' && PendingOp() == ':' && ZukaAppCore().m_cmdLineText == ":" && HasSelection() &&
                  !m_bBoxSelection && !(appState & kViStateRunningKeys))

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/ui/frame.h"
 #include "platform/ui/splitter.h"
@@ -53,6 +54,8 @@ public:
 
     CChildSplitterWnd m_wndSplitter;
     std::uint32_t m_outlineChangeCount = 0xFFFFFFFF;
+    // The outline settings of the type that the last analysis followed (see OutlineRulesOf).
+    std::string m_outlineRules;
     // When the window was made or last activated, in the order of all document windows: the larger,
     // the nearer the top of the window order.
     std::uint64_t m_activationOrder = 0;

@@ -36,9 +36,6 @@ constexpr DWORD kAppOptionNewInOtherInstance = 0x200;
 constexpr UINT kIdCheckIfUpdated = 33056;
 constexpr UINT kIdDropOpen = 33130, kIdDropInsertFiles = 33131, kIdDropFullPaths = 33132;
 constexpr UINT kIdDropCancel = 33135, kIdDropReadOnly = 33136, kIdDropNames = 33213;
-// While a close waits for scripts, their stop is asked for again at this interval (ms).
-constexpr UINT kCloseStopTimer = 0x5A10;
-constexpr UINT kCloseStopInterval = 200;
 // Help asked of the frame (F1 over it): nothing is done at the frame.
 constexpr UINT kWmHelp = 0x0053;
 
@@ -89,17 +86,9 @@ BOOL CMainFrame::HandleFrameCommandMessage(UINT message, WPARAM wParam, LPARAM l
         // dropped (the post is handled after this message).
         if (m_bCloseAfterScripts) {
             m_bCloseAfterScripts = false;
-            KillTimer(kCloseStopTimer);
             PostMessage(WM_CLOSE, 0, 0);
         }
         return FALSE;
-    case WM_TIMER:
-        if (wParam != kCloseStopTimer) return FALSE;
-        // A stop asked for before the script's run had begun is forgotten when it begins: asked again
-        // now and then until the end message comes.
-        if (theApp.m_runningScripts.load() != 0) theApp.RequestScriptStop();
-        result = 0;
-        return TRUE;
     case WM_DROPFILES:
         if (!(theApp.m_state & kAppStateRightDrag)) return FALSE;
         {
@@ -126,9 +115,9 @@ BOOL CMainFrame::HandleFrameCommandMessage(UINT message, WPARAM wParam, LPARAM l
 void CMainFrame::OnClose() {
     DWORD& state = theApp.m_state;
     // 1. Scripts first: each is asked to stop, and the close comes again when the runner says one ended.
+    // A request counts from the launch on, while the script is still being compiled too.
     if (theApp.m_runningScripts.load() != 0) {
         theApp.RequestScriptStop();
-        if (!m_bCloseAfterScripts) SetTimer(kCloseStopTimer, kCloseStopInterval);
         m_bCloseAfterScripts = true;
         return;
     }

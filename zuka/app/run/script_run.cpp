@@ -50,7 +50,7 @@ constexpr UINT kIdRegisterTypeScripts = 33166;
 // The runner's shared state. Written by the user-interface thread before the script thread starts and
 // after it was joined; the script thread only reads it.
 struct ScriptRunState {
-    CAtomicFlag abortFlag{0};  // 1 asks the running script to stop; the library clears it at a start
+    CAtomicFlag abortFlag{0};  // 1 asks the running script to stop; cleared when a run is launched
     std::string scriptName;    // the compiled document's path, or the resolved script file
     int textLength = 0;        // bytes of the document text in the mapping
     HWND viewWindow = nullptr;         // the view that launched a script file; 0 for a document
@@ -71,6 +71,14 @@ struct ScriptRunState {
 ScriptRunState& RunState() {
     static ScriptRunState state;
     return state;
+}
+
+// A run is launched: it counts as running from now on, and so does a stop asked for from now on,
+// while the script is still being compiled too.
+void LaunchRun() {
+    std::lock_guard<std::mutex> lock(theApp.m_scriptLock);
+    RunState().abortFlag.store(0);
+    theApp.m_runningScripts.fetch_add(1);
 }
 
 void ScriptThreadProc(HANDLE mapping) {
@@ -227,10 +235,7 @@ void CZukaApp::CompileScript(CZukaDoc* doc) {
     int length = 0;
     HANDLE mapping = CreateTextMapping(doc, length);
     if (!mapping) return;
-    {
-        std::lock_guard<std::mutex> lock(m_scriptLock);
-        m_runningScripts.fetch_add(1);
-    }
+    LaunchRun();
     UpdateRunIndicator();
     ShowOutput(false);
     g_args.clear();
@@ -294,10 +299,7 @@ void CZukaView::RunScriptFile(const std::string& command, BOOL force) {
         AfxMessageBox(kScriptIsOpen, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(theApp.m_scriptLock);
-        theApp.m_runningScripts.fetch_add(1);
-    }
+    LaunchRun();
     theApp.UpdateRunIndicator();
     ScriptRunState& run = RunState();
     run.scriptName = name;

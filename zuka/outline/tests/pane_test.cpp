@@ -252,6 +252,32 @@ TEST_F(PaneTest, FoldersDocumentsOrderAndUnsavedDocument) {
     EXPECT_EQ(Tree().GetItemText(Tree().GetSelectedItem()), "notes.txt");
 }
 
+// Selecting a document in the pane checks the open files for changes on disk, as activating its
+// window from the keyboard does: the changed file is read again.
+TEST_F(PaneTest, SelectingADocumentChecksForFilesChangedOnDisk) {
+    const std::string path = s_root + "/b/changed.txt";
+    WriteFile(path, "old\r\n");
+    CZukaView* changed = OpenFile(path);
+    ASSERT_NE(changed, nullptr);
+    ASSERT_NE(OpenFile(s_root + "/a/a9.txt"), changed);
+    // Another program rewrites the file; its time is not the one the document read.
+    WriteFile(path, "new text\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 10, st.st_mtim.tv_nsec}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDYES; });
+    HTREEITEM node = FindNode("changed.txt");
+    ASSERT_NE(node, nullptr);
+    Tree().SelectItem(node);
+    Pump();
+    EXPECT_EQ(ActiveView(), changed);
+    EXPECT_EQ(DocText(changed), "new text\r\n");
+    EXPECT_FALSE(changed->GetDocument()->IsModified());
+    changed->GetDocument()->OnCloseDocument();
+    Pump();
+}
+
 TEST_F(PaneTest, ModifiedDocumentKeepsItsTextAndChangesItsIcon) {
     CZukaView* view = OpenFile(s_root + "/a/a.txt");
     HTREEITEM node = FindNode("a.txt");

@@ -179,6 +179,27 @@ int ExtendOverStraddler(const RuleRow& row, int end, bool inside, std::string& t
     return end + g_sjisCharSize[static_cast<unsigned char>(row.text[end])];
 }
 
+// The arms of the box-drawing character that starts exactly at the column of a display line; 0 for
+// any other character, a column inside one, or no such line.
+std::uint8_t ArmsAtColumn(const CZukaView& view, int line, int column) {
+    if (line < 0 || line >= view.m_displayLineCount) return 0;
+    const RuleRow row = ReadRuleRow(view, line);
+    if (column < row.indent) return 0;
+    int c = column;
+    const int at = OffsetOfColumn(view, row, c);
+    if (c != column || at + 2 > row.textEnd) return 0;
+    return rule::ArmsOf(static_cast<unsigned char>(row.text[at]), static_cast<unsigned char>(row.text[at + 1]));
+}
+
+// The arms that the four cells around the cell at (line, column) offer it, each in the field of the
+// cell's own arm toward that neighbour.
+std::uint8_t OfferedArms(const CZukaView& view, int line, int column) {
+    return static_cast<std::uint8_t>(((ArmsAtColumn(view, line - 1, column) & rule::kArmDown) << 4) |
+                                     ((ArmsAtColumn(view, line + 1, column) >> 4) & rule::kArmDown) |
+                                     ((ArmsAtColumn(view, line, column - 2) & rule::kArmRight) << 4) |
+                                     ((ArmsAtColumn(view, line, column + 2) >> 4) & rule::kArmRight));
+}
+
 }  // namespace
 
 void CZukaView::GetNeighbourArms(std::uint8_t& wants, std::uint8_t& up, std::uint8_t& down, std::uint8_t& left,
@@ -186,13 +207,7 @@ void CZukaView::GetNeighbourArms(std::uint8_t& wants, std::uint8_t& up, std::uin
     wants = up = down = left = right = 0;
     const int c = m_cursorColumn;
     // Only a character that starts exactly at the cursor column counts above and below.
-    auto armsAtColumn = [&](int line) -> std::uint8_t {
-        const RuleRow row = ReadRuleRow(*this, line);
-        int column = c;
-        const int at = OffsetOfColumn(*this, row, column);
-        if (column != c || at + 2 > row.textEnd) return 0;
-        return rule::ArmsOf(static_cast<unsigned char>(row.text[at]), static_cast<unsigned char>(row.text[at + 1]));
-    };
+    auto armsAtColumn = [&](int line) { return ArmsAtColumn(*this, line, c); };
     if (m_cursor.line > 0) {
         up = armsAtColumn(m_cursor.line - 1);
         wants |= static_cast<std::uint8_t>((up & rule::kArmDown) << 4);
@@ -246,10 +261,18 @@ void StepCells(const CZukaView& view, std::uint8_t arm, bool erase, std::string&
     }
     std::uint8_t wants, up, down, left, right;
     view.GetNeighbourArms(wants, up, down, left, right);
-    const std::uint8_t theirs = arm == rule::kArmUp     ? up
-                                : arm == rule::kArmDown ? down
-                                : arm == rule::kArmLeft ? left
-                                                        : right;
+    std::uint8_t theirs = arm == rule::kArmUp     ? up
+                          : arm == rule::kArmDown ? down
+                          : arm == rule::kArmLeft ? left
+                                                  : right;
+    // The neighbour joins only the arms that meet it: the one a stroke that began there had to draw
+    // straight through (the table has no half line) points at nothing, and a line arriving across it
+    // makes a corner, not a T-piece. An erase still goes by what the cell shows.
+    if (!erase) {
+        const int line = view.m_cursor.line + (arm == rule::kArmUp ? -1 : arm == rule::kArmDown ? 1 : 0);
+        const int column = view.m_cursorColumn + (arm == rule::kArmLeft ? -2 : arm == rule::kArmRight ? 2 : 0);
+        theirs &= OfferedArms(view, line, column);
+    }
     const int value = erase ? 0 : style.value;
     const std::uint8_t back = rule::Opposite(arm);
     ComposeRuleChar(current, wants, arm, InField(arm, value), false, style.half);

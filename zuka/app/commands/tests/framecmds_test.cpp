@@ -788,8 +788,11 @@ TEST_F(FrameCommandsTest, EachPaintLeavesWhatAFullRepaintWould) {
 
 // ---- Closing ---------------------------------------------------------------------------------------
 
+// The close comes while the long script is still being compiled: its one stop request counts.
 TEST_F(FrameCommandsTest, CloseWhileAScriptLoopsStopsItAndClosesOnceItEnded) {
-    const std::string script = File("loop.zks", "while (1) {}\n");
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "var v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+    const std::string script = File("loop.zks", text + "while (1) {}\n");
     const std::string kept = File("kept.txt", "kept\r\n");
     CZukaDoc* doc = Open(kept);
     ASSERT_NE(doc, nullptr);

@@ -11,8 +11,11 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -215,6 +218,47 @@ TEST_F(AssocTest, TheDialogAcceptedUnchangedOpensSourcesAndListsHtml) {
     WhenModal([](CDialog* dlg) { ClickButton(dlg, IDCANCEL); });
     theApp.OfferFileAssociation();
     EXPECT_FALSE(fs::exists(xdg.Data()));
+}
+
+// Enter on the offer, wherever the focus stands as it opens, is the button that changes nothing; the
+// text speaks of the desktop's associations and says that "open" makes the program the default.
+TEST_F(AssocTest, EnterOnTheOfferChangesNothingAndItsTextNamesTheDesktop) {
+    XdgFolders xdg(P("xdg-enter"));
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    std::string text;
+    bool cancelIsDefault = false, okIsDefault = true, focused = false;
+    WhenModal([&](CDialog* dlg) {
+        for (QLabel* label : dlg->GetWidget()->findChildren<QLabel*>())
+            text += label->text().toStdString() + "\n";
+        cancelIsDefault = ButtonOf(*dlg, IDCANCEL) && ButtonOf(*dlg, IDCANCEL)->property("default").toBool();
+        okIsDefault = ButtonOf(*dlg, IDOK) && ButtonOf(*dlg, IDOK)->property("default").toBool();
+        // The control the dialog's window gives the keyboard to (its first check box).
+        QWidget* focus = dlg->GetWidget()->focusWidget();
+        focused = focus != nullptr;
+        if (!focus) focus = dlg->GetWidget();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QCoreApplication::sendEvent(focus, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(focus, &release);
+        // A dialog the key did not end is ended once its loop has looked again, so that the test goes
+        // on to report it.
+        QTimer::singleShot(0, [dlg] {
+            if (ModalDialog() != dlg) return;
+            ADD_FAILURE() << "Enter left the dialog open";
+            ClickButton(dlg, IDCANCEL);
+        });
+    });
+    theApp.OfferFileAssociation();
+    EXPECT_TRUE(focused);
+    EXPECT_TRUE(cancelIsDefault);
+    EXPECT_FALSE(okIsDefault);
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_FALSE(fs::exists(xdg.Data() + "/applications/" + kDesktopEntryName));
+    EXPECT_FALSE(fs::exists(xdg.Data() + "/../config/mimeapps.list"));
+    for (const char* type : {"text/plain", "text/x-csrc"}) EXPECT_NE(XdgFolders::DefaultOf(type), "zuka.desktop") << type;
+    EXPECT_NE(text.find("ﾃﾞｽｸﾄｯﾌﾟのﾌｧｲﾙ関連付け"), std::string::npos) << text;
+    EXPECT_NE(text.find("既定のｱﾌﾟﾘｹｰｼｮﾝ"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ｴｸｽﾌﾟﾛｰﾗ"), std::string::npos) << text;
 }
 
 TEST_F(AssocTest, AnUnknownExtensionGetsItsOwnTypeAndTheMessagesNameTheVerb) {

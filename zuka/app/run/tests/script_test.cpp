@@ -287,6 +287,53 @@ TEST_F(ScriptRunTest, CompileStopsALoopingScriptWhileKeysAreServed) {
     Pump();
 }
 
+// A stop asked for while a long script is still being compiled counts: the run ends as it begins.
+TEST_F(ScriptRunTest, AStopAskedForDuringTheCompileEndsTheRun) {
+    std::string text = "console.writeln(\"long started\");\n";
+    for (int i = 0; i < 5000; ++i) text += "var v" + std::to_string(i) + " = " + std::to_string(i) + " + 1;\n";
+    text += "while (1) { }\n";
+    CZukaDoc* doc = Open("long.zks", text);
+    ASSERT_NE(doc, nullptr);
+    CZukaView* view = FocusView();
+    ASSERT_EQ(view->GetDocument(), doc);
+    bool compiling = false, ended = false;
+    // Runs inside the compile command's wait, as the user presses the command again at once.
+    QTimer::singleShot(0, [&] {
+        compiling = theApp.m_runningScripts.load() == 1 && OutputText().find("long started") == std::string::npos;
+        Command(CZukaApp::kIdCompileScript);
+        ended = ScriptsEnded();
+        // A lost request is made again, so that the test ends to report it.
+        if (!ended) theApp.RequestScriptStop();
+    });
+    Command(CZukaApp::kIdCompileScript);
+    EXPECT_TRUE(compiling);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(RunOutput(doc->GetPathName()), kStopped);
+    doc->OnCloseDocument();
+    Pump();
+}
+
+// A CR in the keys of viCommand ends the command line as the Enter key does, and as LF does.
+TEST_F(ScriptRunTest, ViCommandEndsTheCommandLineAtACarriageReturn) {
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    CZukaDoc* doc = Open("vicr.txt", "one\ntwo\nthree\n");
+    ASSERT_NE(doc, nullptr);
+    CZukaView* view = FocusView();
+    ASSERT_EQ(view->GetDocument(), doc);
+    const std::string path = Script("vicr.zks",
+                                    "thisView.viCommand(\":1s/one/ONE/\\r\");\n"
+                                    "thisView.viCommand(\":2s/two/TWO/\\n\");\n"
+                                    "thisView.viCommand(\"/thr\\r\");\n"
+                                    "var p = thisView.getCursorPos();\n"
+                                    "console.writeln(thisView.isMatched(), \",\", p.line);\n");
+    EXPECT_EQ(RunByName(path), "1,2\n" + kNormal);
+    EXPECT_EQ(DocumentText(doc), "ONE\nTWO\nthree\n");
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    doc->SetModifiedFlag(FALSE);
+    doc->OnCloseDocument();
+    Pump();
+}
+
 TEST_F(ScriptRunTest, ClosingAViewClosesItsDocumentAndClosedHandlesAnswerNeutrally) {
     CZukaDoc* doc = Open("closing.txt", "one\n");
     ASSERT_NE(doc, nullptr);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/messages.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/registry.h"
 #include "platform/ui/filedlg.h"
@@ -32,8 +33,11 @@
 #include "zuka/app/sheets/type_sheet_command.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
+#include "zuka/outline/outline_bar.h"
+#include "zuka/outline/outline_pane.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/type_prop.h"
+#include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 
 using namespace apptest;
@@ -441,6 +445,64 @@ TEST_F(TypeSheet, ScopesOnThreeDocumentsOfTwoTypes) {
         EXPECT_EQ(StoredPrint("zzts"), c.zzts) << "scope " << c.scope;
         EXPECT_EQ(A2()->GetTypeProp(), &Type("tsa")) << "the second document still shares its type";
     }
+}
+
+// Outline rules changed on the sheet reach the analysis of every document of the type at once, by the
+// view's command as by the pane's key, though no text changed since the last analysis.
+TEST_F(TypeSheet, OutlineRulesChangedOnTheSheetMakeEveryAnalysisOfTheTypeStale) {
+    const std::string folder = TestFolder("typesheet-outline");
+    std::string name = "tso";
+    CTypeProp* type = theApp.m_settingArray.GetTypeProp(name, true);
+    ASSERT_NE(type, nullptr);
+    type->olOption &= ~(kOlBullet | kOlNumbered);
+    std::vector<CZukaDoc*> docs;
+    for (const char* file : {"o1.tso", "o2.tso"}) {
+        const std::string path = folder + "/" + file;
+        WriteFile(path, "1. one\r\n2. two\r\n");
+        docs.push_back(theApp.OpenDocumentFile(path.c_str()));
+        ASSERT_NE(docs.back(), nullptr) << path;
+        ASSERT_EQ(docs.back()->GetTypeProp(), type);
+    }
+    Pump();
+    auto headings = [](CZukaDoc* doc) {
+        std::vector<std::string> out;
+        COutlinePaneOps* pane = OutlinePane();
+        CZukaView* view = ViewOf(doc);
+        if (!pane || !view) return out;
+        const OutlineNode node = pane->FindDocumentNode(view->GetChildFrame());
+        for (OutlineNode n = node ? pane->Tree().GetFirstChild(node) : 0; n; n = pane->Tree().GetNextSibling(n))
+            out.push_back(pane->Tree().GetText(n));
+        return out;
+    };
+    for (CZukaDoc* doc : docs) {
+        ViewOf(doc)->AnalyzeOutline();
+        EXPECT_TRUE(headings(doc).empty());
+    }
+    RunSheet(ViewOf(docs[0]), [](CZukaPropertySheet& sheet) {
+        PressButton(Turn(sheet, CZukaPropertyPageOutline::kIndex), 1133);  // 連番
+        ScopeCombo(sheet)->setCurrentIndex(kScopeThisType);
+        PressButton(sheet, IDOK);
+    });
+    ASSERT_TRUE(type->olOption & kOlNumbered);
+    const std::vector<std::string> numbered = {"1. one", "2. two"};
+    ViewOf(docs[0])->SendMessage(WM_COMMAND, 33115, 0);
+    EXPECT_EQ(headings(docs[0]), numbered);
+    // The pane's key on the other document's node.
+    COutlinePaneOps* pane = OutlinePane();
+    ASSERT_NE(pane, nullptr);
+    pane->SelectNode(pane->FindDocumentNode(ViewOf(docs[1])->GetChildFrame()));
+    const char keys[] = "a";
+    TheOutlineBar()->SendMessage(UM_OUTLINEKEYS, reinterpret_cast<WPARAM>(keys), 0);
+    EXPECT_EQ(headings(docs[1]), numbered);
+    // The rules changed back: the headings go again.
+    type->olOption &= ~kOlNumbered;
+    ViewOf(docs[1])->AnalyzeOutline();
+    EXPECT_TRUE(headings(docs[1]).empty());
+    for (CZukaDoc* doc : docs) {
+        doc->SetModifiedFlag(FALSE);
+        doc->OnCloseDocument();
+    }
+    Pump();
 }
 
 TEST_F(TypeSheet, DocumentScopeTwiceKeepsTheSharedType) {

@@ -301,9 +301,15 @@ const DrawCase kDrawCases[] = {
     {"arrow moves on", "", 0, 0, "RR", "──→", 0, 4, kArrowHeads},
     {"arrow down", "a", 0, 0, "D", "│\n↓", 1, 0, kArrowHeads},
     {"corner right then down", "", 0, 0, "RD", "─┐\n　│", 1, 2},
-    // The start cell keeps the arm it was drawn with, so closing a frame there makes a T-piece.
-    {"frame", "", 0, 0, "RRDDLLUU", "┬─┐\n│　│\n└─┘", 0, 0},
-    {"thick frame", "", 0, 0, "RRDDLLUU", "┳━┓\n┃　┃\n┗━┛", 0, 0, 0, 1},
+    // The cell where a stroke began joins only the arms that meet it: a frame closed there gets its
+    // corner, and a line drawn into a lone piece of line meets no arm across.
+    {"frame", "", 0, 0, "RRDDLLUU", "┌─┐\n│　│\n└─┘", 0, 0},
+    {"thick frame", "", 0, 0, "RRDDLLUU", "┏━┓\n┃　┃\n┗━┛", 0, 0, 0, 1},
+    {"box from its top-left corner", "", 0, 0, "RRRRRRDDDDLLLLLLUUUU",
+     "┌─────┐\n│　　　　　│\n│　　　　　│\n│　　　　　│\n└─────┘", 0, 0},
+    {"frame with arrow heads", "", 0, 0, "RRDDLLUU", "┌─┐\n│　│\n└─┘", 0, 0, kArrowHeads},
+    {"up into a lone ─", "─\n　", 1, 0, "U", "│\n│", 0, 0},
+    {"left into a lone │", "│　", 0, 2, "L", "──", 0, 0},
     // Crossings into ┼ ┿ ╋ ╂ from each side.
     {"thin right across │", "　│\n　│\n　│", 1, 0, "RR", "　│\n─┼─\n　│", 1, 4},
     {"thick right across │", "　│\n　│\n　│", 1, 0, "RR", "　│\n━┿━\n　│", 1, 4, 0, 1},
@@ -742,7 +748,7 @@ TEST_F(RulesTest, ScreenshotOfADrawnTableWithThinAndThickCrossings) {
     for (const char* k = "RRRR"; *k; ++k) Command(KeyCommand(*k));
     PlaceCursor(view, 0, 4);
     for (const char* k = "DDDD"; *k; ++k) Command(KeyCommand(*k));
-    EXPECT_EQ(Grid(view), "┳━┯━┓\n┃　│　┃\n┠─┼─┨\n┃　│　┃\n┗━┷━┛");
+    EXPECT_EQ(Grid(view), "┏━┯━┓\n┃　│　┃\n┠─┼─┨\n┃　│　┃\n┗━┷━┛");
     view->GetChildFrame()->MDIMaximize();
     Pump();
     EXPECT_TRUE(Shot("ruled_table", view));
