@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -47,9 +48,19 @@ RunResult Run(const std::vector<std::string>& argv, const char* outPath)
     return result;
 }
 
+double Median(std::vector<double> times)
+{
+    if (times.empty())
+        return 0;
+    std::sort(times.begin(), times.end());
+    const std::size_t mid = times.size() / 2;
+    return times.size() % 2 != 0 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+}
+
 RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath, int acceptedStatus)
 {
     RunResult best;
+    std::vector<double> times;
     for (int i = 0; i < repeats; ++i) {
         RunResult r = Run(argv, outPath);
         if (r.status != 0 && r.status != acceptedStatus) {
@@ -58,9 +69,11 @@ RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* 
         }
         if (i == 0 || r.seconds < best.seconds)
             best.seconds = r.seconds;
+        times.push_back(r.seconds);
         best.peakKiB = r.peakKiB;
         best.status = r.status;
     }
+    best.medianSeconds = Median(times);
     return best;
 }
 

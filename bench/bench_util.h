@@ -10,6 +10,7 @@ namespace bench {
 
 struct RunResult {
     double seconds = 0;
+    double medianSeconds = 0;  // of BestOf's runs; `seconds` is their best
     long peakKiB = 0;  // peak resident size of the child
     int status = -1;   // exit status, -1 when it did not exit normally
 };
@@ -18,7 +19,7 @@ struct RunResult {
 // shell, and reports its wall time and peak resident size.
 RunResult Run(const std::vector<std::string>& argv, const char* outPath = "/dev/null");
 
-// The best (smallest) time of `repeats` runs; the peak memory of the last.
+// The best (smallest) time of `repeats` runs and their median; the peak memory of the last.
 // acceptedStatus: an exit status that is an answer rather than a failure (grep's 1, nothing found).
 RunResult BestOf(int repeats, const std::vector<std::string>& argv, const char* outPath = "/dev/null",
                  int acceptedStatus = 0);
@@ -38,6 +39,9 @@ LineTimes TimeLines(const std::vector<std::string>& argv, const std::vector<std:
 
 // Reads a whole file; exits with a message when it cannot.
 std::string ReadFile(const char* path);
+
+// The middle one of the times (the mean of the two middle ones for an even count); 0 for none.
+double Median(std::vector<double> times);
 
 inline double Seconds(std::chrono::steady_clock::time_point since)
 {

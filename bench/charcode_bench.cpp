@@ -1,21 +1,27 @@
-// Converting a Shift-JIS file to UTF-8: zuka's converter against `iconv -f CP932 -t UTF-8`.
-//   zuka_charcode_bench CORPUS
-// Both read the file and write the UTF-8 to /dev/null; each figure is the best of three runs.
+// Converting a Shift-JIS file to UTF-8 and its UTF-8 form back: zuka's converters against
+// `iconv -f CP932 -t UTF-8` and `iconv -f UTF-8 -t CP932` of the same bytes.
+//   zuka_charcode_bench CORPUS        (writes CORPUS.utf8 next to it once)
+// Both read the file and write what they convert to /dev/null; each figure is the best of three runs,
+// their median beside it.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench_util.h"
 #include "zuka/text/charcode.h"
 
 namespace {
 
+using Conversion = unsigned (*)(std::string&);
+
 // Reads the file in pieces that end on a line end, so no character is split, and converts each.
-double ConvertFile(const char* path, std::size_t* outBytes)
+double ConvertFile(const char* path, Conversion convert, std::size_t* outBytes)
 {
     const auto start = std::chrono::steady_clock::now();
     const int in = open(path, O_RDONLY | O_CLOEXEC);
@@ -48,7 +54,7 @@ double ConvertFile(const char* path, std::size_t* outBytes)
             carry.assign(piece, lastEnd + 1, std::string::npos);
             piece.resize(lastEnd + 1);
         }
-        SjisToUtf8(piece);
+        convert(piece);
         *outBytes += piece.size();
         if (!piece.empty() && write(out, piece.data(), piece.size()) < 0) {
             std::perror("/dev/null");
@@ -62,6 +68,19 @@ double ConvertFile(const char* path, std::size_t* outBytes)
     return bench::Seconds(start);
 }
 
+// The best of three conversions of the file against the best of three runs of iconv on it.
+void Compare(const char* what, const char* path, Conversion convert, const char* from, const char* to)
+{
+    std::vector<double> times;
+    std::size_t bytes = 0;
+    for (int i = 0; i < 3; ++i)
+        times.push_back(ConvertFile(path, convert, &bytes));
+    const bench::RunResult iconv = bench::BestOf(3, {"iconv", "-f", from, "-t", to, path});
+    std::printf("%s to %s (%zu bytes out)\n", from, to, bytes);
+    bench::PrintRatio(what, *std::min_element(times.begin(), times.end()), iconv.seconds, "iconv", "s");
+    bench::PrintRatio("  median of the runs", bench::Median(times), iconv.medianSeconds, "iconv", "s");
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -70,15 +89,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: zuka_charcode_bench CORPUS\n");
         return 2;
     }
-    double best = 0;
-    std::size_t bytes = 0;
-    for (int i = 0; i < 3; ++i) {
-        const double t = ConvertFile(argv[1], &bytes);
-        if (i == 0 || t < best)
-            best = t;
+    const std::string utf8 = std::string(argv[1]) + ".utf8";
+    if (access(utf8.c_str(), R_OK) != 0 &&
+        bench::Run({"iconv", "-f", "CP932", "-t", "UTF-8", argv[1]}, utf8.c_str()).status != 0) {
+        std::fprintf(stderr, "zuka_charcode_bench: cannot make %s\n", utf8.c_str());
+        unlink(utf8.c_str());
+        return 1;
     }
-    const bench::RunResult iconv = bench::BestOf(3, {"iconv", "-f", "CP932", "-t", "UTF-8", argv[1]});
-    std::printf("Shift-JIS to UTF-8 (%zu bytes out)\n", bytes);
-    bench::PrintRatio("convert to UTF-8", best, iconv.seconds, "iconv", "s");
+    Compare("convert to UTF-8", argv[1], SjisToUtf8, "CP932", "UTF-8");
+    Compare("convert to Shift-JIS", utf8.c_str(), Utf8ToSjis, "UTF-8", "CP932");
     return 0;
 }

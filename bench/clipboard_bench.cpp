@@ -10,7 +10,7 @@
 //   shows drawn for the first time in the process; as Vim -es draws nothing, zuka with drawing
 //   stopped (UM_STOPDRAW) is shown too.
 //   Copy: the whole corpus selected and copied to the clipboard as text for other programs (UTF-8)
-//   against iconv -f CP932 -t UTF-8 of the same bytes.
+//   against iconv -f CP932 -t UTF-8 of the same bytes, each the best of three.
 //   zuka_clipboard_bench CORPUS
 //   zuka_clipboard_bench --paste PIECE TIMES [N [--stopped]]   (the paste and undo of the file PIECE, N times
 //       in one process, drawing stopped or not, each time's seconds written to TIMES; for a profile too)
@@ -258,15 +258,21 @@ int main(int argc, char** argv) {
         CZukaView* view = editor.Open(corpus);
         if (!view) return 1;
         view->SendMessage(WM_COMMAND, CZukaView::kIdSelectAll, 0);
-        const auto start = std::chrono::steady_clock::now();
-        view->SendMessage(WM_COMMAND, CZukaView::kIdCopy, 0);
-        const double zuka = bench::Seconds(start);
+        // The best of three copies, as iconv's figure is the best of three runs; their medians beside.
+        std::vector<double> copies;
+        for (int i = 0; i < 3; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            view->SendMessage(WM_COMMAND, CZukaView::kIdCopy, 0);
+            copies.push_back(bench::Seconds(start));
+        }
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         const qsizetype size = data ? data->data("text/plain;charset=utf-8").size() : 0;
         const bench::RunResult iconv = bench::BestOf(3, {"iconv", "-f", "CP932", "-t", "UTF-8", corpus});
         std::printf("copy %zu bytes to %lld bytes of UTF-8\n", text.size(), static_cast<long long>(size));
         if (size < static_cast<qsizetype>(text.size())) ++failures;
-        bench::PrintRatio("copy to the clipboard", zuka, iconv.seconds, "iconv", "s");
+        bench::PrintRatio("copy to the clipboard", *std::min_element(copies.begin(), copies.end()), iconv.seconds,
+                          "iconv", "s");
+        bench::PrintRatio("  median of the runs", bench::Median(copies), iconv.medianSeconds, "iconv", "s");
     }
     editor.Stop();
     unlink(pieceFile);

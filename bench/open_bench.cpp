@@ -79,6 +79,7 @@ void Compare(const char* self, const std::string& path, const char* vimCode)
     const double mib = FileMiB(path);
     std::printf("Opening %.1f MiB of %s\n", mib, vimCode);
     bench::PrintRatio("open", zuka.seconds, vim.seconds, "vim", "s");
+    bench::PrintRatio("open, median of the runs", zuka.medianSeconds, vim.medianSeconds, "vim", "s");
     bench::PrintRatio("reader alone: peak memory", zuka.peakKiB / 1024.0, vim.peakKiB / 1024.0, "vim", "MiB");
     std::printf("%-34s %.2f\n", "reader alone: peak / file size", zuka.peakKiB / 1024.0 / mib);
     const std::vector<long> peaks = ProgramPeaks(path);

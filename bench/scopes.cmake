@@ -9,4 +9,5 @@ if(TARGET zuka_app)
     target_link_libraries(zuka_scopes_bench PRIVATE zuka_app zuka_bench_util SQLite::SQLite3)
     target_compile_definitions(zuka_scopes_bench PRIVATE
         ZUKA_SCOPES_PEER="$<TARGET_FILE:zuka_scopes_peer>")
+    add_dependencies(zuka_scopes_bench zuka_scopes_peer)
 endif()

@@ -124,11 +124,28 @@ std::string blockTextBytes(const std::string& bytes) {
     return !bytes.empty() && bytes.back() == '\0' ? bytes.substr(0, bytes.size() - 1) : bytes;
 }
 
-// Shift-JIS as UTF-8, converted straight into the array a piece at a time: a whole text of many
-// megabytes is neither copied whole first nor converted into a string that is copied again. Pieces
-// end just after a LF, which is never part of a double-byte character, so a pair (and a CR LF) is
-// never cut and the bytes are those of one conversion of the whole text.
-QByteArray sjisToUtf8Bytes(const char* text, size_t length, unsigned& status) {
+// Drops each CR that a LF follows from [begin, end), in place; the new end. A lone CR is text and stays.
+char* dropCrBeforeLf(char* begin, char* end) {
+    char* out = begin;
+    const char* in = begin;
+    while (const auto* cr = static_cast<const char*>(std::memchr(in, '\r', static_cast<size_t>(end - in)))) {
+        const bool pair = cr + 1 < end && cr[1] == '\n';
+        const char* runEnd = pair ? cr : cr + 1;
+        if (out != in) std::memmove(out, in, static_cast<size_t>(runEnd - in));
+        out += runEnd - in;
+        in = cr + 1;
+    }
+    if (out != in) std::memmove(out, in, static_cast<size_t>(end - in));
+    return out + (end - in);
+}
+
+// Shift-JIS as the UTF-8 other programs read, each CR LF as LF as text files on this system end their
+// lines, converted straight into the array a piece at a time: a whole text of many megabytes is
+// neither copied whole first nor converted into a string that is copied again, and the line ends go
+// while the piece just written is still in the cache, not in a second pass over the whole array.
+// Pieces end just after a LF, which is never part of a double-byte character, so a pair (and a CR LF)
+// is never cut and the bytes are those of one conversion of the whole text.
+QByteArray sjisToUtf8Text(const char* text, size_t length, unsigned& status) {
     constexpr size_t kPiece = size_t{1} << 20;
     QByteArray out;
     // Japanese text takes about one and a half times its bytes, and a piece room for three times its
@@ -149,27 +166,13 @@ QByteArray sjisToUtf8Bytes(const char* text, size_t length, unsigned& status) {
         }
         const qsizetype done = out.size();
         out.resize(done + static_cast<qsizetype>(3 * take + 3));  // new bytes are not cleared
-        const char* written = zk::sjisToUtf8Buffer(p, take, out.data() + done, status);
-        out.resize(static_cast<qsizetype>(written - out.constData()));
+        char* const base = out.data();
+        char* written = zk::sjisToUtf8Buffer(p, take, base + done, status);
+        written = dropCrBeforeLf(base + done, written);
+        out.resize(static_cast<qsizetype>(written - base));
         p += take;
     }
     return out;
-}
-
-// Text for other programs ends its lines as they do on this system: CR LF becomes LF, in place. A
-// lone CR is text and stays.
-void dropCrBeforeLf(QByteArray& text) {
-    const char* cr = static_cast<const char*>(std::memchr(text.constData(), '\r', static_cast<size_t>(text.size())));
-    if (!cr) return;
-    const qsizetype first = cr - text.constData();
-    char* p = text.data();  // the array's own bytes from here on
-    const char* const end = p + text.size();
-    char* out = p + first;
-    for (const char* in = out; in < end; ++in) {
-        if (*in == '\r' && in + 1 < end && in[1] == '\n') continue;
-        *out++ = *in;
-    }
-    text.resize(static_cast<qsizetype>(out - p));
 }
 
 // Puts a format's bytes (`size` of them at `bytes`) into Qt data; see MimeSetFormat.
@@ -277,8 +280,7 @@ bool mimeSetFormatBytes(QMimeData* data, UINT format, const char* bytes, size_t 
     if (format == CF_TEXT) {
         const size_t length = size && bytes[size - 1] == '\0' ? size - 1 : size;
         unsigned bits;
-        QByteArray utf8 = sjisToUtf8Bytes(bytes, length, bits);
-        dropCrBeforeLf(utf8);
+        QByteArray utf8 = sjisToUtf8Text(bytes, length, bits);
         if (status) *status = bits;
         // Both types share the one array. Plain text as UTF-8 bytes is what Qt makes of a text set
         // as a string, without the string (two bytes a character, converted back on every read).

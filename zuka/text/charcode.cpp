@@ -111,10 +111,9 @@ unsigned SjisToUtf8(std::string& text)
 
 unsigned Utf8ToSjis(std::string& text)
 {
-    std::string out;
-    const unsigned status = zk::utf8ToSjis(text.data(), text.size(), out);
-    text.swap(out);
-    return status;
+    // Shift-JIS never runs ahead of the UTF-8 it comes from: the text is its own output, written once
+    // and cut to its length, with no second buffer to clear and copy back.
+    return zk::utf8ToSjis(text.data(), text.size(), text);
 }
 
 unsigned Utf16ToUtf8(std::string& text)

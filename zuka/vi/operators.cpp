@@ -561,7 +561,9 @@ bool CZukaView::UndoStep(bool redo) {
         m_layoutGeneration = doc->m_generation;
         m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         UpdateDesiredColumn();
-        if (ZukaAppCore().m_state & kViStateCommandMode) {
+        // The state record's word (the application object's is a reference to it): undo is a call of
+        // the view, which a program driving views may make without an application object.
+        if (ZukaApp().state & kViStateCommandMode) {
             const int length = GetDisplayLineLengthNoEol(m_cursor.line);
             if (length > 0 && m_cursor.offset >= length) MoveLeft(1, true);
         }

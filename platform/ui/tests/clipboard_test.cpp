@@ -199,4 +199,30 @@ TEST(Clipboard, TextWithNulBytesCrossesWhole) {
     ASSERT_TRUE(CloseClipboard());
 }
 
+TEST(Clipboard, ALargeTextReachesOtherProgramsAsOneConversionWithLfLineEnds) {
+    // Megabytes are converted a piece at a time: line ends, lone CRs and CR CR LF fall at every place
+    // of a piece's end, and the last line ends in a lone CR.
+    const std::string unit = "a\x82\xa0\r\n\rb\r\r\n";  // aあ CR LF, CR b CR CR LF
+    const std::string utf8Unit = "a\xe3\x81\x82\n\rb\r\n";
+    std::string text, expected;
+    while (text.size() < (std::size_t{3} << 20)) {
+        text += unit;
+        expected += utf8Unit;
+    }
+    text += "\x82\xa0\r";
+    expected += "\xe3\x81\x82\r";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_NE(SetClipboardData(CF_TEXT, blockOf(text)), nullptr);
+    ASSERT_TRUE(CloseClipboard());
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const QByteArray utf8 = data->data("text/plain;charset=utf-8");
+    EXPECT_TRUE(utf8 == QByteArray(expected.data(), static_cast<qsizetype>(expected.size())))
+        << utf8.size() << " bytes, expected " << expected.size();
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_TRUE(EmptyClipboard());  // the block given is let go
+    ASSERT_TRUE(CloseClipboard());
+}
+
 }  // namespace

@@ -1,12 +1,18 @@
 // The interpreter's members of the application object, on the application's part below the shell
-// alone: no application, a stub of the shell services in its place.
+// alone: no application, a stub of the shell services in its place. And the view's undo and redo as a
+// program driving views calls them, with no application object made at all.
 #include <string>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 
 #include <gtest/gtest.h>
 
 #include "zuka/shell/app_core.h"
 #include "zuka/shell/shell_services.h"
 #include "zuka/shell/tests/without_app.h"
+#include "zuka/view/tests/view_harness.h"
 #include "zuka/vi/vi_internal.h"
 
 namespace {
@@ -86,6 +92,37 @@ TEST_F(ViWithoutApp, PendingCommandsWaitingForACharacter) {
     app.m_vi.m_imeReopened = true;
     EXPECT_TRUE(app.TakeViImeSwitchFlag());
     EXPECT_FALSE(app.TakeViImeSwitchFlag());
+}
+
+// A benchmark or a script host opens views in a frame of its own and sends them commands: the paste
+// goes through the view's command, the undo and redo through the view's calls, in and out of vi
+// command mode (which moves the cursor back from a line's end).
+class ViewUndoWithoutApp : public viewtest::ViewHarness {};
+
+TEST_F(ViewUndoWithoutApp, APasteSentAsACommandIsUndoneAndRedoneByTheViewsCalls) {
+    ASSERT_EQ(app_core_detail::current, nullptr);
+    CZukaDoc* doc = Open("first\r\n");
+    CZukaView* view = ActiveView();
+    ASSERT_NE(view, nullptr);
+    const std::string before = viewtest::Text(doc->m_lines);
+    const std::string pasted = "\x82\xa0\r\n\x82\xa2x\r\n" /* あ, いx */ + before;
+    for (const DWORD mode : {DWORD{0}, kViStateCommandMode}) {
+        SCOPED_TRACE(mode ? "command mode" : "not in command mode");
+        ZukaApp().state = (ZukaApp().state & ~kViStateCommandMode) | mode;
+        // Put on the clipboard as another program puts text: UTF-8 with LF line ends.
+        auto* data = new QMimeData;
+        data->setData("text/plain;charset=utf-8", "\xe3\x81\x82\n\xe3\x81\x84x\n");
+        QGuiApplication::clipboard()->setMimeData(data);
+        view->SendMessage(WM_COMMAND, CZukaView::kIdPaste, 0);
+        ASSERT_EQ(viewtest::Text(doc->m_lines), pasted);
+        ASSERT_TRUE(view->Undo());
+        EXPECT_EQ(viewtest::Text(doc->m_lines), before);
+        EXPECT_FALSE(view->Undo());
+        ASSERT_TRUE(view->Redo());
+        EXPECT_EQ(viewtest::Text(doc->m_lines), pasted);
+        ASSERT_TRUE(view->Undo());
+        EXPECT_EQ(viewtest::Text(doc->m_lines), before);
+    }
 }
 
 }  // namespace
