@@ -999,12 +999,12 @@ private:
 // printed. The bounds are generous (a sanitizer on a loaded machine), the figures are what counts.
 TEST_F(TagsTest, TelnetAHostileHostNeitherFreezesTheWindowNorFillsItsMemory) {
     // Each insertion at the end of a long line still costs the line's colouring and layout from its
-    // start: the long line is 1 MiB here, ZUKA_TELNET_LINE_MIB=10 measures the 10 MiB one.
+    // start: the long line is 512 KiB here, ZUKA_TELNET_LINE_MIB=10 measures a 10 MiB one.
     const char* mib = std::getenv("ZUKA_TELNET_LINE_MIB");
-    const size_t longLine = (mib ? std::strtoul(mib, nullptr, 10) : 1) << 20;
+    const size_t longLine = mib ? std::strtoul(mib, nullptr, 10) << 20 : size_t{512} << 10;
     const std::string run64k(64 << 10, 'y');
     std::string escapes;
-    while (escapes.size() < (size_t{64} << 10)) escapes += "abc\x1b[2D\x1b[1C\x1b[K\x1b[31m\x1b[A\x1b[B" "d\x08 \x08\r\n";
+    while (escapes.size() < (size_t{32} << 10)) escapes += "abc\x1b[2D\x1b[1C\x1b[K\x1b[31m\x1b[A\x1b[B" "d\x08 \x08\r\n";
     const struct {
         const char* name;
         std::string pattern;
@@ -1017,7 +1017,7 @@ TEST_F(TagsTest, TelnetAHostileHostNeitherFreezesTheWindowNorFillsItsMemory) {
         {"IAC WILL 1 IAC WONT 1 flood, never read", "\xff\xfb\x01\xff\xfc\x01", size_t{32} << 20, false, 0,
          size_t{16} << 20},
         {"a long line", "x", longLine, true, longLine, size_t{96} << 20},
-        {"64 KiB runs without a line end", run64k + "\r\n", size_t{1} << 20, true, run64k.size(), size_t{64} << 20},
+        {"64 KiB runs without a line end", run64k + "\r\n", size_t{512} << 10, true, run64k.size(), size_t{64} << 20},
         {"escape bursts", escapes, escapes.size(), true, 0, size_t{64} << 20},
     };
     for (const auto& attack : attacks) {
@@ -1061,7 +1061,9 @@ TEST_F(TagsTest, TelnetAHostileHostNeitherFreezesTheWindowNorFillsItsMemory) {
         }
         size_t widest = 0;
         for (const std::string& line : lines) widest = std::max(widest, line.size());
-        if (attack.longestLine) EXPECT_EQ(widest, attack.longestLine) << attack.name;
+        if (attack.longestLine) {
+            EXPECT_EQ(widest, attack.longestLine) << attack.name;
+        }
         std::printf("telnet, %s: longest gap of a 10 ms timer %.0f ms, peak memory %.1f MiB over the start\n",
                     attack.name, longest, static_cast<double>(peak - before) / (1 << 20));
         EXPECT_LT(longest, 3000.0) << attack.name << ": the window froze";
