@@ -2,7 +2,9 @@
 // the command, the command, its output converted and put in place of the text in one undo step,
 // against `LC_ALL=C sort` of the corpus's UTF-8 form into a file, in three rounds of the two, the
 // best of each compared. Then the same command as a shell command whose output goes to the Output
-// window, to the end of its reader.
+// window, to the end of its reader. Each round says where the filter's time went: its lines converted
+// and written out, the command (its output read and converted meanwhile), the reading left after it,
+// and the replacement of the lines.
 //
 // usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; its UTF-8 form CORPUS.utf8
 // when there, else made in /tmp)
@@ -79,8 +81,11 @@ int main(int argc, char** argv) {
         auto start = std::chrono::steady_clock::now();
         view->ExecuteExCommand("%!LC_ALL=C sort", nullptr);
         const double filterRound = bench::Seconds(start);
-        std::printf("round %d: lines %d -> %d   :%%!sort %.3f s   sort %.3f s\n", round + 1, lines,
-                    doc->m_lines.GetLineCount(), filterRound, peerRound);
+        const CZukaApp::ShellTimes& t = theApp.m_lastShellTimes;
+        std::printf("round %d: lines %d -> %d   :%%!sort %.3f s (convert %.3f, child %.3f, pipe %.3f, replace %.3f, "
+                    "rest %.3f)   sort %.3f s\n",
+                    round + 1, lines, doc->m_lines.GetLineCount(), filterRound, t.convert, t.child, t.pipe, t.replace,
+                    filterRound - t.convert - t.child - t.pipe - t.replace, peerRound);
         peer = round == 0 ? peerRound : std::min(peer, peerRound);
         filter = round == 0 ? filterRound : std::min(filter, filterRound);
         if (round + 1 < kRounds && !view->Undo()) {
@@ -102,6 +107,9 @@ int main(int argc, char** argv) {
     }
     const double command = bench::Seconds(start);
     apptest::Pump();
+    const CZukaApp::ShellTimes& t = theApp.m_lastShellTimes;
+    std::printf("!sort into Output: %.3f s (child %.3f, reader and window %.3f)\n", command, t.child,
+                command - t.child);
     bench::PrintRatio("!sort into Output (100 MiB)", command, peerBefore, "sort", "s");
 
     apptest::StopApp();

@@ -39,6 +39,9 @@ constexpr size_t kReadChunk = 64 * 1024;
 // Bytes received and not yet taken by the handler at most: past it the socket is left unread, so that
 // TCP holds a fast host back instead of our memory taking whatever it sends.
 constexpr size_t kInboxLimit = 256 * 1024;
+// Bytes sent and not yet taken by the host at most: past it the socket is left unread too, so that a
+// host that never reads cannot make the answers to what it sends pile up without end.
+constexpr size_t kOutboxLimit = 256 * 1024;
 
 // The addresses of a name, as the lookup found them.
 struct Address {
@@ -89,6 +92,11 @@ struct CAsyncSocket::Impl {
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
 
     static size_t Waiting(const Shared& s) { return s.inbox.size() - s.inboxStart; }
+    // Whether the socket is left unread: the inbox full or the outbox over its limit.
+    static bool HeldBack(const Shared& s) { return Waiting(s) >= kInboxLimit || s.outbox.size() >= kOutboxLimit; }
+    static void WatchReading(const std::shared_ptr<Shared>& s) {
+        if (s->reading && s->fd >= 0) s->reading->setEnabled(!HeldBack(*s));
+    }
 
     static void QueueDelivery(const std::shared_ptr<Shared>& s) {
         if (s->deliveryQueued) return;
@@ -190,7 +198,7 @@ struct CAsyncSocket::Impl {
         if (s->fd < 0) return;
         char buffer[4096];
         size_t got = 0;
-        while (got < kReadChunk && Waiting(*s) < kInboxLimit) {
+        while (got < kReadChunk && !HeldBack(*s)) {
             const size_t room = std::min(sizeof buffer, kInboxLimit - Waiting(*s));
             const ssize_t n = recv(s->fd, buffer, room, 0);
             if (n > 0) {
@@ -204,8 +212,9 @@ struct CAsyncSocket::Impl {
             HostClosed(s, n == 0 ? 0 : errno);
             return;
         }
-        // Full: nothing more is read until the handler has taken some (Receive watches again).
-        if (Waiting(*s) >= kInboxLimit && s->reading) s->reading->setEnabled(false);
+        // Full: nothing more is read until the handler has taken some or the host some of the outbox
+        // (Receive and Flush watch again).
+        WatchReading(s);
         if (got > 0 && s->connectTold) QueueDelivery(s);
     }
 
@@ -223,6 +232,7 @@ struct CAsyncSocket::Impl {
             return;
         }
         if (s->writing) s->writing->setEnabled(s->fd >= 0 && !s->outbox.empty());
+        WatchReading(s);
     }
 
     // The connection is up: the writable notifier now serves the outbox, the readable one the inbox.
@@ -392,7 +402,7 @@ int CAsyncSocket::Receive(void* buffer, int length, int /*flags*/) {
         s->inbox.erase(0, s->inboxStart);
         s->inboxStart = 0;
     }
-    if (s->reading && s->fd >= 0 && !s->reading->isEnabled() && Impl::Waiting(*s) < kInboxLimit) s->reading->setEnabled(true);
+    Impl::WatchReading(s);
     return static_cast<int>(n);
 }
 

@@ -320,6 +320,8 @@ public:
     // ones, whose plaintext reaches the disk only when the user saves it.
     BOOL OnFileSaveAll() override;
     BYTE m_bInteractiveSave = 1;
+    // Every document with a file name saved (before a shell command); untitled ones are passed over.
+    BOOL SaveNamedDocuments() override;
     void OnFileSaveAllCommand() { OnFileSaveAll(); }
     void OnUpdateFileSaveAll(CCmdUI* cmdUI);
     void OnFileSaveAllExit() override;
@@ -434,6 +436,13 @@ public:
     std::function<void(CDialog*)> m_onShellWaitShown;
     std::atomic<bool> m_bShellBusy{false};  // the output reader runs
     bool m_bShellWaiting = false;           // a command is being waited for (user-interface thread)
+    // Where the last command's time went, in seconds (benchmarks read it): its lines converted and
+    // written out, the command run to its end (its output read and converted meanwhile), the reading
+    // left after its end, and the output put in place of the lines.
+    struct ShellTimes {
+        double convert = 0, child = 0, pipe = 0, replace = 0;
+    };
+    ShellTimes m_lastShellTimes;
 
     // ---- The word picker of the view's reserved-word completion (zuka/view/commands) ----
     int PickWordFromList(CZukaView* view, const std::string& prefix, const std::vector<std::string>& words,

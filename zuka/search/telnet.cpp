@@ -3,6 +3,7 @@
 #include "zuka/search/telnet.h"
 #include "zuka/search/format_text.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -21,11 +22,15 @@ constexpr unsigned char kIac = 0xFF;
 constexpr unsigned char kWill = 0xFB;
 constexpr unsigned char kWont = 0xFC;
 constexpr unsigned char kDo = 0xFD;
+constexpr unsigned char kDont = 0xFE;
 constexpr unsigned char kBackspace = 0x08;
 constexpr unsigned char kEscape = 0x1B;
 constexpr DWORD kViOptionTelmon = 0x80000000;
-constexpr int kReceiveSize = 1024;
-constexpr int kReceiveRounds = 64;  // reads of one receive event, each of kReceiveSize at most
+// Reads of one receive event, each of kReceiveSize at most, for a few milliseconds of work at most:
+// whatever the host sends, the window's own events come between them.
+constexpr int kReceiveSize = 512;
+constexpr int kReceiveRounds = 128;
+constexpr auto kReceiveTime = std::chrono::milliseconds(5);
 
 bool IsTrailByte(unsigned char c, bool euc) {
     return euc ? (c >= 0xA1 && c <= 0xFE) : (c >= 0x40 && c <= 0xFC && c != 0x7F);
@@ -40,14 +45,21 @@ int TrailBytesOf(unsigned char c, bool euc) {
     return IsSjisLeadByte(c) ? 1 : 0;
 }
 
-// The Output view as the received text acts on it.
+// The Output view as the received text acts on it. Text is gathered until an action or the end of
+// the receive event and then inserted at once: each insertion into a long line costs the line's length.
 class COutputSink : public CTelnetStream::Sink {
 public:
-    void Text(const std::string& text) override { AppendTelnetText(text); }
+    void Text(const std::string& text) override { m_text += text; }
+    void Show() {
+        AppendTelnetText(m_text);
+        m_text.clear();
+    }
     void DeleteBackward() override {
+        Show();
         if (CZukaView* view = ZukaAppCore().GetOutputView()) view->DeleteBackward(1, 0, 1);
     }
     void Cursor(char final, int count) override {
+        Show();
         CZukaView* view = ZukaAppCore().GetOutputView();
         if (!view) return;
         const auto n = static_cast<unsigned>(count);
@@ -60,6 +72,9 @@ public:
         default: break;
         }
     }
+
+private:
+    std::string m_text;
 };
 
 }  // namespace
@@ -94,13 +109,26 @@ void CTelnetStream::Byte(unsigned char c, bool telmon, bool euc, std::string& re
         m_iac[0] = c;
         m_state = State::kIacOption;
         return;
-    case State::kIacOption:
-        // Every IAC sequence takes three bytes: WILL is accepted, DO refused, the rest left unanswered.
+    case State::kIacOption: {
+        // Every IAC sequence takes three bytes: WILL is accepted, WONT after it acknowledged, DO refused
+        // once; a request for the state the option has already is not answered, the rest never.
         m_state = State::kText;
         if (telmon) m_text += FormatText("(%02x %02x %02x)", kIac, m_iac[0], c);
-        if (m_iac[0] == kWill) reply += {static_cast<char>(kIac), static_cast<char>(kDo), static_cast<char>(c)};
-        else if (m_iac[0] == kDo) reply += {static_cast<char>(kIac), static_cast<char>(kWont), static_cast<char>(c)};
+        const auto answer = [&](unsigned char verb) {
+            reply += {static_cast<char>(kIac), static_cast<char>(verb), static_cast<char>(c)};
+        };
+        if (m_iac[0] == kWill && !m_hostEnabled[c]) {
+            m_hostEnabled.set(c);
+            answer(kDo);
+        } else if (m_iac[0] == kWont && m_hostEnabled[c]) {
+            m_hostEnabled.reset(c);
+            answer(kDont);
+        } else if (m_iac[0] == kDo && !m_refused[c]) {
+            m_refused.set(c);
+            answer(kWont);
+        }
         return;
+    }
     case State::kBackspace:
         m_held = c;
         m_state = State::kBackspaceChar;
@@ -200,21 +228,26 @@ void CTelnetSocket::OnConnect(int error) {
 
 void CTelnetSocket::OnReceive(int /*error*/) {
     // What the host has sent already is taken in several reads and shown in one paint, by the loop
-    // after this handler, rather than painted after every read; the rounds are few, so that the
-    // window's own events still come between them when the host sends without pause.
+    // after this handler, rather than painted after every read; the reads stop after a few
+    // milliseconds, so that the window's own events still come between them when the host sends
+    // without pause (the socket offers the rest again).
     const CQueuedKeys batch;
+    const auto until = std::chrono::steady_clock::now() + kReceiveTime;
+    const bool telmon = ZukaAppCore().m_pOptions && (ZukaAppCore().m_pOptions->viOptions & kViOptionTelmon);
+    const bool euc = ZukaAppCore().m_telnetEuc == 1;
+    std::string reply;
+    COutputSink sink;
     for (int round = 0; round < kReceiveRounds; ++round) {
         unsigned char buffer[kReceiveSize];
         const int n = Receive(buffer, kReceiveSize);
-        if (n <= 0) return;
-        const bool telmon = ZukaAppCore().m_pOptions && (ZukaAppCore().m_pOptions->viOptions & kViOptionTelmon);
-        std::string reply;
-        COutputSink sink;
-        m_stream.Feed(buffer, static_cast<std::size_t>(n), telmon, ZukaAppCore().m_telnetEuc == 1, reply, sink);
-        // The bytes are shown even when the reply cannot be sent.
-        if (!reply.empty()) Send(reply.data(), static_cast<int>(reply.size()));
-        if (n < kReceiveSize || ZukaAppCore().m_telnetSocket != this) return;
+        if (n <= 0) break;
+        m_stream.Feed(buffer, static_cast<std::size_t>(n), telmon, euc, reply, sink);
+        if (n < kReceiveSize || ZukaAppCore().m_telnetSocket != this || std::chrono::steady_clock::now() >= until)
+            break;
     }
+    sink.Show();
+    // The bytes are shown even when the reply cannot be sent.
+    if (!reply.empty()) Send(reply.data(), static_cast<int>(reply.size()));
 }
 
 void CTelnetSocket::OnClose(int /*error*/) {

@@ -4,6 +4,7 @@
 // in the simplest way, and what the user types there goes to the host.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,7 +16,9 @@
 // ---- The telnet receive parser ----
 // Turns received bytes into text to show, terminal actions and the reply to the host. It keeps its
 // state across reads, so a sequence split between two reads is handled whole: an IAC sequence, an
-// escape sequence, a Backspace pair and a double-byte character (EUC-JP or Shift-JIS) alike.
+// escape sequence, a Backspace pair and a double-byte character (EUC-JP or Shift-JIS) alike. It keeps
+// each option's state too, and answers only a request that changes it (the host's options are
+// accepted, ours refused once), so that a host repeating a request never gets a reply for each.
 class CTelnetStream {
 public:
     class Sink {
@@ -44,6 +47,8 @@ private:
     int m_trailBytes = 0;       // bytes still due of a multi-byte character
     std::size_t m_charStart = 0;  // where that character starts in m_text
     std::string m_text;
+    std::bitset<256> m_hostEnabled;  // options the host's WILL turned on, until its WONT
+    std::bitset<256> m_refused;      // our options the host asked for with DO and we refused
 };
 
 // ---- Telnet ----

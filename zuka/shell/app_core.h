@@ -319,6 +319,7 @@ public:
     }
     BOOL OpenInNewInstance(const char* path, int line) { return ShellServices().OpenInNewInstance(path, line); }
     BOOL OnFileSaveAll() { return ShellServices().OnFileSaveAll(); }
+    BOOL SaveNamedDocuments() { return ShellServices().SaveNamedDocuments(); }
     void OnFileSaveAllExit() { ShellServices().OnFileSaveAllExit(); }
     void ReapplyTypeSettings() { ShellServices().ReapplyTypeSettings(); }
     void OnAppExit() { ShellServices().OnAppExit(); }

@@ -36,6 +36,8 @@ public:
     virtual BOOL OpenInNewInstance(const char* /*path*/, int /*line*/) { return FALSE; }
     // Every document saved that needs it; TRUE when every save succeeded (none to save: TRUE).
     virtual BOOL OnFileSaveAll() { return TRUE; }
+    // The same, passing over documents without a file name instead of asking for one.
+    virtual BOOL SaveNamedDocuments() { return TRUE; }
     virtual void OnFileSaveAllExit() {}
     virtual void ReapplyTypeSettings() {}
     virtual void OnAppExit() {}

@@ -38,8 +38,9 @@ bool ex::ConsentToShell(const std::string& command) {
 
 namespace {
 
-// The shell form of "!": the rest of the line expanded as a file-name argument, every document
-// saved, the command alone or as a filter over the range, then the documents checked for changes.
+// The shell form of "!": the rest of the line expanded as a file-name argument, the command alone
+// (after every document with a file name is saved: a build wants them on disk) or as a filter over the
+// range (which reads the document's own text and saves nothing), then the documents checked for changes.
 ExExit RunBang(CZukaView* view, const char* rest, bool hasAddress, int first, int last) {
     ExSeams& seams = ExServices();
     if (!seams.runShell) return ExError(view, exmsg::kNotBuilt);
@@ -50,7 +51,7 @@ ExExit RunBang(CZukaView* view, const char* rest, bool hasAddress, int first, in
     }
     if (hasAddress && !view->CanEdit()) return ExError(view, exmsg::kNoEdit);
     if (!ex::ConsentToShell(command)) return ExError(view, "");
-    ZukaAppCore().OnFileSaveAll();
+    if (!hasAddress) ZukaAppCore().SaveNamedDocuments();
     seams.runShell(view, command, hasAddress, first, last);
     ZukaAppCore().CheckModifiedDocuments();
     return ExExit::kSuccess;

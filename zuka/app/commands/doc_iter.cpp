@@ -174,6 +174,15 @@ BOOL CZukaApp::OnFileSaveAll() {
     return all;
 }
 
+BOOL CZukaApp::SaveNamedDocuments() {
+    BOOL all = TRUE;
+    for (CZukaDoc* doc : Documents()) {
+        if (!m_pDocTemplate->HasDocument(doc) || doc->GetPathName().empty()) continue;
+        if (!doc->DoFileSave()) all = FALSE;
+    }
+    return all;
+}
+
 void CZukaApp::OnUpdateFileSaveAll(CCmdUI* cmdUI) { cmdUI->Enable(HasNoDocuments(TRUE) ? FALSE : TRUE); }
 
 void CZukaApp::OnFileSaveAllExit() {

@@ -76,12 +76,18 @@ constexpr const char* kScriptLabel = "\xbd\xb8\xd8\xcc\xdf\xc4(&S)\x81\x46";
 constexpr DWORD kNotFound = 127;
 constexpr DWORD kNotExecutable = 126;
 
-// The reader's shared state: one reader at a time. The paused reader waits on `arrived`, which the
-// Output view's typed input signals with every key; the program's end abandons it.
+// The reader's shared state: one reader at a time. The reader holds no view: the Output window can
+// close while it reads. Every typed key there counts an arrival, and the keys themselves are taken by
+// the user-interface thread, from the Output view it has then, and handed over here; the program's
+// end abandons the reader.
 struct ShellReaderState {
     std::mutex lock;
     std::condition_variable arrived;
     unsigned arrivals = 0;  // under lock
+    bool taken = false;     // under lock: the keys asked for have come, or no window had them
+    bool windowGone = false;
+    std::string keys;
+    unsigned keysArrivals = 0;  // the arrivals the keys taken include
     std::atomic<bool> abandon{false};
     std::thread thread;
 
@@ -98,15 +104,51 @@ struct ShellReaderState {
         ++arrivals;
         arrived.notify_all();
     }
-    // Waits for a key after `seen` arrivals; false when abandoned.
-    bool WaitAfter(unsigned seen) {
-        std::unique_lock<std::mutex> hold(lock);
-        arrived.wait(hold, [&] { return arrivals != seen || abandon.load(); });
-        return !abandon.load();
+    // Waits for a key after `seen` arrivals, into *typed; false when abandoned or when the Output
+    // window is gone, which a paused reader asks after now and then (it may close in many ways).
+    bool WaitForKeys(std::string* typed, unsigned* seen) {
+        for (;;) {
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                arrived.wait_for(hold, std::chrono::milliseconds(200),
+                                 [&] { return arrivals != *seen || abandon.load(); });
+                if (abandon.load()) return false;
+            }
+            if (!TakeKeys(typed, seen)) return false;
+            if (!typed->empty()) return true;
+        }
     }
     unsigned Arrivals() {
         std::lock_guard<std::mutex> hold(lock);
         return arrivals;
+    }
+    // The keys typed into the Output window so far, taken on the user-interface thread; *seen becomes
+    // the arrivals they include. False when abandoned or when no Output window is left to read for.
+    bool TakeKeys(std::string* taken, unsigned* seen) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            this->taken = false;
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this] {
+                std::string typed;
+                CZukaView* output = theApp.GetOutputView();
+                if (output) output->TakePendingInput(&typed);
+                std::lock_guard<std::mutex> hold(lock);
+                keys = std::move(typed);
+                keysArrivals = arrivals;
+                windowGone = output == nullptr;
+                this->taken = true;
+                arrived.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock<std::mutex> hold(lock);
+        arrived.wait(hold, [&] { return this->taken || abandon.load(); });
+        if (abandon.load() || windowGone) return false;
+        *taken = std::move(keys);
+        *seen = keysArrivals;
+        return true;
     }
 };
 
@@ -117,7 +159,9 @@ ShellReaderState& ReaderState() {
 
 // The reader thread: the whole output of the finished command (the open file) gathered, paused by a
 // typed key, stopped by Esc after one, and handed to the Output window in one piece with the trailer.
-void ShellOutputThreadProc(int fd, CZukaView* output, std::string trailer) {
+// `seen` is the count of arrivals the keys typed before it started are past; an Output window closed
+// meanwhile ends the reading and its text goes nowhere.
+void ShellOutputThreadProc(int fd, unsigned seen, std::string trailer) {
     ShellReaderState& state = ReaderState();
     std::string text;
     bool abandoned = false;
@@ -142,15 +186,12 @@ void ShellOutputThreadProc(int fd, CZukaView* output, std::string trailer) {
             text.append(p, static_cast<size_t>(next - p));
             p = next;
             // A line cut by the piece's end is checked once it is whole.
-            if (!nl || !output || output->GetPendingInputLength() == 0) continue;
-            const unsigned seen = state.Arrivals();
+            if (!nl || state.Arrivals() == seen) continue;
             std::string keys;
-            output->TakePendingInput(&keys);
-            if (!state.WaitAfter(seen)) {
+            if (!state.TakeKeys(&keys, &seen) || !state.WaitForKeys(&keys, &seen)) {
                 abandoned = true;
                 break;
             }
-            output->TakePendingInput(&keys);
             if (!keys.empty() && keys[0] == 27) {
                 text += kReadingStopped;
                 stopped = true;
@@ -163,8 +204,15 @@ void ShellOutputThreadProc(int fd, CZukaView* output, std::string trailer) {
         text += "\n";
         text += trailer;
         theApp.SendOutputText(text.c_str(), static_cast<int>(text.size()));
-        if (output) output->SetPendingInputSignal(nullptr);
     }
+    // The Output window's keys stop counting once no reader is left to pause (a new one counts anew).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            if (theApp.IsShellCommandRunning()) return;
+            if (CZukaView* output = theApp.GetOutputView()) output->SetPendingInputSignal(nullptr);
+        },
+        Qt::QueuedConnection);
     theApp.m_bShellBusy.store(false);
 }
 
@@ -343,6 +391,15 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     std::string error;
     RunFile input, output;
     ShellCommand shell;
+    m_lastShellTimes = ShellTimes();
+    using Clock = std::chrono::steady_clock;
+    const auto since = [](Clock::time_point& mark) {
+        const Clock::time_point now = Clock::now();
+        const double seconds = std::chrono::duration<double>(now - mark).count();
+        mark = now;
+        return seconds;
+    };
+    Clock::time_point mark = Clock::now();
     shell.command = command;
     int firstLine = 0, lastLine = 0;  // the filter's logical lines, 0-based
     if (filter) {
@@ -375,6 +432,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             return;
         }
         shell.utf8InputFd = input.fd;
+        m_lastShellTimes.convert = since(mark);
     } else {
         ShowOutput(false);
         AppendOutput(command + "\n\n");
@@ -410,7 +468,9 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     }
     m_bShellWaiting = true;
     WaitForCommand(run, command);
+    m_lastShellTimes.child = since(mark);
     reader.Join();
+    m_lastShellTimes.pipe = since(mark);
     ShellResult result;
     const bool finished = run.Finish(result, &error);
     m_bShellWaiting = false;
@@ -447,6 +507,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             first = logical ? RowOfLogical(view, std::clamp(line1, 0, LogicalCount(view))) : line1;
         }
         view->PutCommandOutput(first, last, lines.pieces);
+        m_lastShellTimes.replace = since(mark);
         if (CChildFrame* child = view->GetChildFrame()) {
             CMainFrame* frame = GetMainFrame();
             if (frame && frame->m_hWndMDIClient)
@@ -470,10 +531,15 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     CZukaView* outputView = GetOutputView();
     ShellReaderState& state = ReaderState();
     if (state.thread.joinable()) state.thread.join();  // the last reader has ended: busy was clear
-    if (outputView) outputView->SetPendingInputSignal([&state] { state.Signal(); });
+    // Keys typed before the reader starts pause it after its first line.
+    unsigned seen = state.Arrivals();
+    if (outputView) {
+        outputView->SetPendingInputSignal([&state] { state.Signal(); });
+        if (outputView->GetPendingInputLength() > 0) --seen;
+    }
     m_bShellBusy.store(true);
     try {
-        state.thread = std::thread(ShellOutputThreadProc, fd, outputView, report.empty() ? report : report + "\n");
+        state.thread = std::thread(ShellOutputThreadProc, fd, seen, report.empty() ? report : report + "\n");
     } catch (const std::system_error&) {
         // No reader: shell-busy must not stay set, or no command would ever run again.
         close(fd);

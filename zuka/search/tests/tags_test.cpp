@@ -13,6 +13,7 @@
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <malloc.h>
 #include <poll.h>
@@ -22,8 +23,10 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <sstream>
@@ -609,6 +612,10 @@ TEST_F(TagsTest, TelnetParserGivesTheSameResultWhereverTheBytesAreSplit) {
         {"one\r\ntwo\x1b[A\x1b[0D!\x1b[B?", false, false, "on!e|two?", ""},
         {"a\x1bZb\x07" "c", false, false, "aZbc", ""},
         {"\xff\xfb\x01\r\x08", false, true, "(ff fb 01)(0d)(08)", "\xff\xfd\x01"},
+        // Only a request that changes an option's state is answered: a repeated one gets nothing.
+        {"\xff\xfb\x01\xff\xfd\x18\xff\xfb\x01\xff\xfd\x18" "a", false, false, "a", "\xff\xfd\x01\xff\xfc\x18"},
+        {"\xff\xfb\x01\xff\xfc\x01\xff\xfc\x01\xff\xfb\x01", false, false, "", "\xff\xfd\x01\xff\xfe\x01\xff\xfd\x01"},
+        {"\xff\xfc\x05\xff\xfe\x05\xff\xfe\x18", false, false, "", ""},
     };
     for (const auto& c : cases) {
         const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
@@ -903,6 +910,167 @@ TEST_F(TagsTest, TelnetAHostSendingWithoutPauseIsHeldBackAndEveryLineArrivesInOr
     }
     EXPECT_EQ(wrong, 0u) << lines.load() << " lines";
     EXPECT_LT(peak, before + (size_t{64} << 20)) << "the program kept what the host sent faster than it was shown; " << lines.load() << " lines";
+}
+
+// A host on a loopback port served by a thread of its own: it sends `total` bytes of a pattern as fast
+// as the connection takes them and then its tail, never reading what it is sent; it closes after the
+// tail when `closes`, else keeps the connection until Stop.
+class HostileHost {
+public:
+    HostileHost(std::string pattern, size_t total, std::string tail, bool closes)
+        : m_pattern(std::move(pattern)), m_total(total), m_tail(std::move(tail)), m_closes(closes) {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof a;
+        EXPECT_EQ(::bind(m_listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(m_listener, 1), 0);
+        EXPECT_EQ(::getsockname(m_listener, reinterpret_cast<sockaddr*>(&a), &length), 0);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~HostileHost() {
+        Stop();
+        m_thread.join();
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+    void Stop() { m_stop = true; }
+
+private:
+    // Sends the bytes whole unless stopped or the connection ends; false then.
+    bool SendAll(int peer, const char* data, size_t size) {
+        while (size > 0 && !m_stop) {
+            pollfd p{peer, POLLOUT, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            const ssize_t w = ::send(peer, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (w <= 0) return false;
+            data += w;
+            size -= static_cast<size_t>(w);
+        }
+        return size == 0;
+    }
+    void Serve() {
+        pollfd l{m_listener, POLLIN, 0};
+        while (!m_stop && ::poll(&l, 1, 20) <= 0) {
+        }
+        if (m_stop) return;
+        const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (peer < 0) return;
+        std::string chunk;
+        while (chunk.size() < (size_t{64} << 10)) chunk += m_pattern;
+        bool up = true;
+        for (size_t sent = 0; up && sent < m_total; sent += chunk.size())
+            up = SendAll(peer, chunk.data(), std::min(chunk.size(), m_total - sent));
+        if (up) up = SendAll(peer, m_tail.data(), m_tail.size());
+        while (up && !m_closes && !m_stop) {
+            pollfd p{peer, POLLRDHUP, 0};
+            if (::poll(&p, 1, 20) > 0) break;
+        }
+        // A close with the client's answers unread would be a reset, which drops what the client has
+        // not read yet: the answers are read now, until the client closes too.
+        if (up && m_closes) {
+            ::shutdown(peer, SHUT_WR);
+            char sink[4096];
+            while (!m_stop) {
+                pollfd p{peer, POLLIN, 0};
+                if (::poll(&p, 1, 20) <= 0) continue;
+                if (::recv(peer, sink, sizeof sink, 0) <= 0) break;
+            }
+        }
+        ::close(peer);
+    }
+
+    std::string m_pattern;
+    size_t m_total;
+    std::string m_tail;
+    bool m_closes;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// What a hostile host does to the window: floods of option requests whose answers it never reads, a
+// long line, 64 KiB runs without a line end, bursts of escape sequences. A 10 ms timer of the
+// window's loop measures the longest time it did not answer and the held bytes their peak; both are
+// printed. The bounds are generous (a sanitizer on a loaded machine), the figures are what counts.
+TEST_F(TagsTest, TelnetAHostileHostNeitherFreezesTheWindowNorFillsItsMemory) {
+    // Each insertion at the end of a long line still costs the line's colouring and layout from its
+    // start: the long line is 512 KiB here, ZUKA_TELNET_LINE_MIB=10 measures a 10 MiB one.
+    const char* mib = std::getenv("ZUKA_TELNET_LINE_MIB");
+    const size_t longLine = mib ? std::strtoul(mib, nullptr, 10) << 20 : size_t{512} << 10;
+    const std::string run64k(64 << 10, 'y');
+    std::string escapes;
+    while (escapes.size() < (size_t{32} << 10)) escapes += "abc\x1b[2D\x1b[1C\x1b[K\x1b[31m\x1b[A\x1b[B" "d\x08 \x08\r\n";
+    const struct {
+        const char* name;
+        std::string pattern;
+        size_t total;
+        bool closes;
+        size_t longestLine;  // of the text shown; 0 not checked
+        size_t memory;       // the peak of held bytes over the start at most
+    } attacks[] = {
+        {"IAC WILL 1 IAC DO 24 flood", "\xff\xfb\x01\xff\xfd\x18", size_t{32} << 20, true, 0, size_t{16} << 20},
+        {"IAC WILL 1 IAC WONT 1 flood, never read", "\xff\xfb\x01\xff\xfc\x01", size_t{32} << 20, false, 0,
+         size_t{16} << 20},
+        {"a long line", "x", longLine, true, longLine, size_t{96} << 20},
+        {"64 KiB runs without a line end", run64k + "\r\n", size_t{512} << 10, true, run64k.size(), size_t{64} << 20},
+        {"escape bursts", escapes, escapes.size(), true, 0, size_t{64} << 20},
+    };
+    for (const auto& attack : attacks) {
+        CloseOutputWindow();
+        HostileHost host(attack.pattern, attack.total, "\r\nend\r\n", attack.closes);
+        const size_t before = HeldBytes();
+        size_t peak = before;
+        double longest = 0;
+        int ticks = 0;
+        auto last = std::chrono::steady_clock::now();
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+            peak = std::max(peak, HeldBytes());
+            ++ticks;
+        });
+        timer.start(10);
+        Ex("telnet 127.0.0.1 " + std::to_string(host.Port()));
+        const auto ended = [] { return theApp.m_telnetConnected == 0 && theApp.m_telnetSocket == nullptr; };
+        if (attack.closes) {
+            // Rounds of the safety net while the text still grows; the host's close ends the session.
+            size_t shown = 0;
+            for (int round = 0; round < 20 && !PumpUntil(ended); ++round) {
+                const size_t now = theApp.m_pOutputDoc ? theApp.m_pOutputDoc->m_lines.GetStorageStats().liveBytes : 0;
+                ASSERT_GT(now, shown) << attack.name << ": the text stopped arriving";
+                shown = now;
+            }
+            ASSERT_TRUE(ended()) << attack.name;
+        } else {
+            // The window goes on answering while the host's flood waits, and the session ends at once.
+            ASSERT_TRUE(PumpUntil([&] { return ticks >= 50; })) << attack.name;
+            Disconnect();
+            EXPECT_TRUE(PumpUntil(ended)) << attack.name;
+        }
+        const std::vector<std::string> lines = DocLines(theApp.m_pOutputDoc);
+        if (attack.closes) {
+            ASSERT_GE(lines.size(), 2u) << attack.name;
+            EXPECT_EQ(lines[lines.size() - 2], "end") << attack.name;
+        }
+        size_t widest = 0;
+        for (const std::string& line : lines) widest = std::max(widest, line.size());
+        if (attack.longestLine) {
+            EXPECT_EQ(widest, attack.longestLine) << attack.name;
+        }
+        std::printf("telnet, %s: longest gap of a 10 ms timer %.0f ms, peak memory %.1f MiB over the start\n",
+                    attack.name, longest, static_cast<double>(peak - before) / (1 << 20));
+        EXPECT_LT(longest, 3000.0) << attack.name << ": the window froze";
+        EXPECT_LT(peak - before, attack.memory) << attack.name;
+        host.Stop();
+    }
+    CloseOutputWindow();
 }
 
 }  // namespace

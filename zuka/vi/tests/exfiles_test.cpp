@@ -824,6 +824,59 @@ TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines
     BackToStart();
 }
 
+// Generated shell commands, ":!" ones whose output the Output window's reader gathers and filters
+// over a range, with the Output window closed by ":q!" at once, after a key that pauses the reader,
+// after a turn of the loop, or not at all. Under ASan a read of a freed Output view fails the run at
+// once, and every reader must end. Seeded (ZUKA_EX_FUZZ_SEED) and bounded by a count and a time.
+TEST_F(ExFilesTest, ShellCommandsRunWhileTheOutputWindowClosesThroughGeneratedExLines) {
+    const std::string path = s_folder + "/shellfuzz.txt";
+    WriteFile(path, "b\na\nc\n");
+    ASSERT_NE(theApp.OpenDocumentFile(path.c_str()), nullptr);
+    m_view = FocusView();
+    ASSERT_NE(m_view, nullptr);
+    CZukaView* const view = m_view;
+    const char* env = std::getenv("ZUKA_EX_FUZZ_SEED");
+    const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 5u;
+    std::mt19937 rng(seed);
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto oneOf = [&](std::initializer_list<const char*> items) {
+        return std::string(items.begin()[pick(static_cast<int>(items.size()))]);
+    };
+    MessageBoxScript boxes([](const std::string&, UINT type) { return (type & 0xF) == MB_OK ? IDOK : IDYES; });
+    const auto start = std::chrono::steady_clock::now();
+    std::string history;
+    for (int n = 0; n < 60 && std::chrono::steady_clock::now() - start < std::chrono::seconds(8); ++n) {
+        std::string line;
+        switch (pick(5)) {
+            case 0: line = "!seq 1 " + std::to_string(1 + pick(5000)); break;
+            case 1: line = oneOf({"!echo done", "!true", "!exit 3", "!printf 'x\\ny\\n'", "!sleep 0.1; echo done"}); break;
+            case 2: line = oneOf({"%!sort", "1!tr a-z A-Z", "%!sort -r", ".!echo z"}); break;
+            case 3: line = oneOf({"set ts=4", "1", "$", "r !echo read"}); break;
+            default: line = "!seq 1 " + std::to_string(1 + pick(50)); break;
+        }
+        const int close = pick(4);
+        history += ":" + line + " (" + std::to_string(close) + ") | ";
+        m_view = view;
+        if (Text().empty()) Load("b\na\nc\n");
+        Run(line);
+        CZukaView* output = theApp.GetOutputView();
+        if (output && close == 1 && theApp.IsShellCommandRunning()) {
+            output->QueueInput("x", false);
+            ASSERT_TRUE(PumpUntil([&] { return !theApp.IsShellCommandRunning() || output->GetPendingInputLength() == 0; }))
+                << "seed " << seed << ": " << history;
+        }
+        if (close == 2) Pump();
+        if ((output = theApp.GetOutputView()) && close != 3) {
+            int result = 0;
+            output->ExecuteExCommand("q!", &result);
+        }
+        ASSERT_TRUE(PumpUntil([] { return !theApp.IsShellCommandRunning(); })) << "seed " << seed << ": " << history;
+    }
+    m_view = view;
+    if (CZukaView* output = theApp.GetOutputView()) output->GetDocument()->OnCloseDocument();
+    Pump();
+}
+
 TEST_F(ExFilesTest, QuitFamilyResultsWithTheQuitOption) {
     const std::string dir = s_folder + "/quit";
     std::filesystem::create_directories(dir);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
+
 #include "platform/base/osboundary.h"
 #include "platform/ui/dialog.h"
 #include "zuka/app/app.h"
@@ -396,6 +398,67 @@ TEST_F(ShellTest, AKeyTypedDuringTheReadingPausesItAndEscThenStopsIt) {
     output->QueueInput("y", false);
     ASSERT_TRUE(PumpUntil([] { return !theApp.IsShellCommandRunning(); }));
     EXPECT_TRUE(EndsWith(OutputText().substr(again.size()), "1\r\n2\r\n3\r\n\r\n"));
+}
+
+// Closing the Output window while a shell command's output is read: the reader holds no view of it
+// (under ASan a read of the freed view fails the run), and a reader paused by a key ends with the window.
+TEST_F(ShellTest, ClosingTheOutputWindowWhileACommandRunsLeavesTheReaderNothingFreed) {
+    CZukaView* view = Open("bang-close.txt", "text\n");
+    ASSERT_NE(view, nullptr);
+    // ":q!" in the Output window before the loop has served the reader's text.
+    Ex(view, "!sleep 1; echo done");
+    CZukaView* output = theApp.GetOutputView();
+    ASSERT_NE(output, nullptr);
+    Ex(output, "q!");
+    EXPECT_TRUE(PumpUntil([] { return !theApp.IsShellCommandRunning(); }));
+    EXPECT_EQ(theApp.GetOutputView(), nullptr);
+
+    theApp.ShowOutput(false);
+    output = theApp.GetOutputView();
+    ASSERT_NE(output, nullptr);
+    output->QueueInput("x", false);
+    theApp.RunShellCommand("seq 1 3", nullptr, 0, 0);
+    ASSERT_TRUE(PumpUntil([&] { return output->GetPendingInputLength() == 0; }));
+    Ex(output, "q!");
+    EXPECT_TRUE(PumpUntil([] { return !theApp.IsShellCommandRunning(); })) << "the paused reader outlived its window";
+    // The next command shows its output in a new window.
+    EXPECT_TRUE(EndsWith(CommandOutput("echo again"), "again\r\n\r\n"));
+}
+
+// A filter reads the document's own text and saves nothing; a shell command saves the modified files
+// first (a build wants them on disk) but asks no name of an untitled document.
+TEST_F(ShellTest, AFilterSavesNothingAndAShellCommandSavesOnlyNamedDocuments) {
+    const std::string otherPath = s_folder + "/bang-other.txt";
+    CZukaView* other = Open("bang-other.txt", "old\n");
+    ASSERT_NE(other, nullptr);
+    Ex(other, "s/old/new/");
+    CZukaDoc* untitled = theApp.CreateNewDocument();
+    ASSERT_NE(untitled, nullptr);
+    Pump();
+    CZukaView* untitledView = ActiveView();
+    ASSERT_TRUE(untitledView && untitledView->GetDocument() == untitled);
+    Ex(untitledView, "s/^/unnamed/");
+    ASSERT_TRUE(untitled->IsModified());
+    const std::string sortPath = s_folder + "/bang-sort.txt";
+    CZukaView* view = Open("bang-sort.txt", "b\na\n");
+    ASSERT_NE(view, nullptr);
+    FileDialogDriver dialogs([](QFileDialog* dialog) { dialog->reject(); });
+
+    Ex(view, "%!sort");
+    EXPECT_EQ(DocText(view->GetDocument()), "a\nb\n");
+    EXPECT_EQ(ReadFile(otherPath), "old\n");
+    EXPECT_EQ(ReadFile(sortPath), "b\na\n");
+    EXPECT_EQ(dialogs.shown, 0);
+
+    Ex(view, "!true");
+    EXPECT_TRUE(PumpUntil([] { return !theApp.IsShellCommandRunning(); }));
+    EXPECT_EQ(ReadFile(otherPath), "new\n");
+    EXPECT_EQ(ReadFile(sortPath), "a\nb\n");
+    EXPECT_EQ(dialogs.shown, 0) << "an untitled document asked for its name";
+    EXPECT_TRUE(untitled->IsModified());
+    untitled->SetModifiedFlag(FALSE);
+    untitled->OnCloseDocument();
+    Pump();
 }
 
 TEST_F(ShellTest, StatusesFailuresAndUncodableOutputOfAFilter) {
