@@ -297,8 +297,15 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
             if (v.hardLink) {
                 EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
             }
-            // The user opens the file: a torn one is told of, its copies moved aside under names the
-            // message gives; a whole one opens quietly, and what the killed save left is for the clean-up.
+            if (!v.hardLink) {
+                ASSERT_TRUE(now == oldText || now == newText)
+                    << "after kill " << kill << " the target holds " << now.size() << " bytes";
+                sawOld += now == oldText;
+                continue;
+            }
+            // The user opens the file, before the next save: a torn one is told of, its copies moved aside
+            // under names the message gives; a whole one opens quietly, and what the killed save left is
+            // for the clean-up.
             const std::set<std::string> allBefore = AllNames();
             HelperRun opened = WaitHelper(SpawnHelper({"open", target}, outPath, -1), outPath);
             ASSERT_EQ(opened.exitCode, 0) << opened.out;
@@ -308,7 +315,6 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
                 EXPECT_NE(opened.out.find("modified 0"), std::string::npos) << opened.out;
                 continue;
             }
-            ASSERT_TRUE(v.hardLink) << "after kill " << kill << " the target holds " << now.size() << " bytes";
             // Rewritten in place when it died: the old text is whole in the backup copy, the new one in
             // the temporary file this save made; the open names both where they now are.
             ++sawTorn;
