@@ -1,9 +1,10 @@
 // Writing a document's lines to a file in its character code, line end and byte-order mark, and the
 // one way every file of ours is replaced: a uniquely named temporary file in the target's folder,
 // every write checked, fsync'ed, renamed over the target, the folder fsync'ed. The target path thus
-// always names a whole file, old or new, whatever happens while saving; only a file with other hard
-// links is rewritten in place, and meanwhile its old text is whole in a backup copy and its new text in
-// the temporary file.
+// always names a whole file, old or new, whatever happens while saving; a file with other hard links,
+// or one whose owner, group or attributes a new file cannot get, is rewritten in place, and meanwhile
+// its old text is whole in a backup copy and its new text in the temporary file. Only where no
+// temporary file can be made beside it is a file written straight, as a save without the detour does.
 #pragma once
 
 #include <string>

@@ -182,8 +182,8 @@ bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
         Warn(request, ReadOnlyMessage(path));
         return false;
     }
-    // A rewrite of this file that died part way: its copies are put where this save cannot touch them
-    // (and the user told), and they go once this save has completed, if the user knew of them before.
+    // A rewrite of this file that died part way: its copies are put where this save cannot touch them,
+    // and the user told; they stay until the user removes them.
     const InterruptedRewrite interrupted = CheckInterruptedRewrite(path, request.services, false);
     if (!MayOverwrite(request, path)) return false;
     bool overwritesLossyRead = file.m_bReadLossy && request.documentPath && IsSamePath(path, request.documentPath);
