@@ -677,8 +677,7 @@ TEST_F(OtherUserSaveTest, AWritableFileInAReadOnlyFolderIsSavedInPlace) {
         for (bool backup : {false, true}) {
             SCOPED_TRACE(testing::Message() << (safe ? "safe" : "direct") << (backup ? " with a backup" : ""));
             WriteBytes(target, "old text\n");
-            ASSERT_EQ(chown(target.c_str(), kSaver, kSaverGroup), 0);
-            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+            if (!Dress(target, kSaver, kSaverGroup, 0640)) GTEST_SKIP() << "the file system takes no ACL or user attribute";
             const FileLook before = LookAt(target);
             std::vector<std::string> args = {safe ? "safe" : "direct", "0", target, source, "0"};
             if (!backup) args.push_back("nobackup");
@@ -694,6 +693,8 @@ TEST_F(OtherUserSaveTest, AWritableFileInAReadOnlyFolderIsSavedInPlace) {
             EXPECT_EQ(after.uid, kSaver);
             EXPECT_EQ(after.gid, kSaverGroup);
             EXPECT_EQ(after.mode, 0640u);
+            EXPECT_EQ(after.acl, before.acl);
+            EXPECT_EQ(after.attribute, "kept");
             EXPECT_EQ(after.inode, before.inode);
         }
     }
