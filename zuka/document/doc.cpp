@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr const char* kChangedOnDisk =
-    "'%s' \x82\xcd\x91\xbc\x82\xcc\x83\x41\x83v\x83\x8a\x83P\x81[\x83V\x83\x87\x83\x93\x82\xc9\x82\xe6\x82\xe8\n"
-    "\x95\xcf\x8dX\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42\n"
-    /* '%s' は他のアプリケーションにより\n変更されています。\n */;
 constexpr const char* kChangesLost =
     "\x82\xb1\x82\xcc\x83h\x83L\x83\x85\x83\x81\x83\x93\x83g\x82\xc5\x82\xcc\x95\xcf\x8dX\x93\xe0\x97\x65\x82\xaa"
     "\x94j\x8a\xfc\x82\xb3\x82\xea\x82\xc4\x82\xb5\x82\xdc\x82\xa2\x82\xdc\x82\xb7\x82\xaa\x81\x41"
@@ -381,9 +377,12 @@ BOOL CZukaDoc::OnOpenDocument(const char* pathArg)
     const std::string absolute = AbsolutePath(pathArg);
     const char* path = absolute.c_str();
     // A save of this file that died while rewriting it in place: the user learns where both texts are.
-    CheckInterruptedRewrite(absolute, &services, true);
+    const bool torn = CheckInterruptedRewrite(absolute, &services, true).found;
     if (!LoadFile(path))
         return FALSE;
+    // The torn text is no saved state of the document: closing it asks, as for any unsaved change.
+    if (torn)
+        SetModifiedFlag(TRUE);
     EnterInitialInputMode();
     if (AppOptions() & kAppOptionEnterFileFolder) {
         std::string folder;
@@ -527,6 +526,7 @@ BOOL CZukaDoc::OnSaveDocument(const char* path)
     request.services = &Services();
     request.typeStripsBlanks = m_pTypeProp && (m_pTypeProp->option & 0x1000000);
     request.takeLock = app.takeLockOnWrite;
+    request.unattended = app.unattendedSave;
     const std::string documentPath = GetPathName();
     request.documentPath = documentPath.empty() ? nullptr : documentPath.c_str();
     const std::string script = m_pTypeProp ? m_pTypeProp->scriptAtSave : std::string();

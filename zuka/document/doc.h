@@ -84,6 +84,7 @@ struct CZukaAppState {
     std::string forcedTypeName;                // from the command line; empty for none
     bool noDelayedRead = false;                // one-shot: read the next file whole
     bool takeLockOnWrite = false;              // one-shot: lock the file just written (Save As)
+    bool unattendedSave = false;               // the auto-save timer saves: no question is asked
     CZukaDoc* lastLoadedDoc = nullptr;
     // A project document walks its file list; the documents opening now come from that list.
     bool listWalkRunning = false;

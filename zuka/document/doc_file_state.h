@@ -13,6 +13,20 @@ inline constexpr std::uint8_t kProtectReadOnlyRequest = 0x1;  // opened read-onl
 inline constexpr std::uint8_t kProtectNotWritable = 0x2;      // the file cannot or must not be overwritten
 inline constexpr std::uint8_t kProtectSpecial = 0x4;          // the Output window's document
 
+// What a file was when a document last read or saved it: a save that finds it otherwise asks before
+// it overwrites another program's change.
+struct CFileStamp {
+    std::uint8_t known = 0;
+    FILETIME time{0, 0};
+    std::int64_t size = 0;
+    std::uint64_t device = 0, inode = 0;
+    std::string path;  // the file it was taken of (Shift-JIS), as a document names it
+    bool Same(const CFileStamp& o) const {
+        return known == o.known && time.dwLowDateTime == o.time.dwLowDateTime &&
+               time.dwHighDateTime == o.time.dwHighDateTime && size == o.size && device == o.device && inode == o.inode;
+    }
+};
+
 struct CDocFileState {
     std::uint8_t m_charCode = kCharCodeSjis;   // character code of the file
     std::uint8_t m_bBom = 0;                   // the file has, and saving writes, a byte-order mark
@@ -33,6 +47,10 @@ struct CDocFileState {
     FILETIME m_lastWriteTime{0, 0};            // with nanoseconds (100 ns units), for the changed-on-disk check
     std::int64_t m_modTime = 0;                // seconds since 1970
     std::int64_t m_fileSize = 0;               // size of the file when it was read or saved
+    // Set at every read and save only (the check on activation moves m_lastWriteTime on), and the
+    // change the auto-save last reported, so that it says so once.
+    CFileStamp m_stamp;
+    CFileStamp m_reportedStamp;
 
     // Reading turned characters that Shift-JIS cannot hold into '?': overwriting the file would lose
     // them, so saving over it asks first.

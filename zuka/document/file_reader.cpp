@@ -591,6 +591,7 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         state.m_modTime = st.st_mtim.tv_sec;
         state.m_lastWriteTime = FileTimeFromTimespec(st.st_mtim);
         state.m_fileSize = size;
+        state.m_stamp = {1, state.m_lastWriteTime, static_cast<std::int64_t>(st.st_size), st.st_dev, st.st_ino, path};
     }
 
     std::unique_ptr<CFileLineReader> reader;

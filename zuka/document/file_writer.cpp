@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -319,6 +321,119 @@ bool ReserveSpace(int fd, off_t size, int* err) {
     return false;
 }
 
+// ---- Owner, group, extended attributes and mode --------------------------------------------------
+
+// The names of a file's extended attributes (the access ACL is one, "system.posix_acl_access"), by
+// descriptor or by path; none on a file system without them.
+bool AttributeNames(int fd, const std::string& path, std::vector<std::string>& names, int* err) {
+    std::vector<char> list(1024);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t n = fd >= 0 ? ::flistxattr(fd, list.data(), list.size())
+                                  : ::listxattr(path.c_str(), list.data(), list.size());
+        if (n >= 0) {
+            names.clear();
+            for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+                names.emplace_back(list.data() + at);
+                at += names.back().size() + 1;
+            }
+            return true;
+        }
+        if (errno == ENOTSUP) {
+            names.clear();
+            return true;
+        }
+        if (errno != ERANGE) break;
+        list.resize(list.size() * 4);
+    }
+    *err = errno;
+    return false;
+}
+
+bool AttributeValue(int fd, const std::string& path, const std::string& name, std::string& value, int* err) {
+    value.assign(256, '\0');
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const ssize_t n = fd >= 0 ? ::fgetxattr(fd, name.c_str(), value.data(), value.size())
+                                  : ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (n >= 0) {
+            value.resize(static_cast<std::size_t>(n));
+            return true;
+        }
+        if (errno != ERANGE) break;
+        value.assign(value.size() * 8, '\0');
+    }
+    *err = errno;
+    return false;
+}
+
+// Gives the new file the extended attributes of `fromOs`, and takes away those it has that the other
+// has not (an access ACL inherited from the folder's default one). The labels the system gives every
+// new file ("security.") are left as they are when the other has none.
+bool CopyAttributes(int fd, const std::string& fromOs, int* err) {
+    std::vector<std::string> wanted, present;
+    if (!AttributeNames(-1, fromOs, wanted, err) || !AttributeNames(fd, std::string(), present, err)) return false;
+    for (const std::string& name : present) {
+        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end() || name.rfind("security.", 0) == 0) continue;
+        if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
+            *err = errno;
+            return false;
+        }
+    }
+    std::string value, now;
+    for (const std::string& name : wanted) {
+        if (!AttributeValue(-1, fromOs, name, value, err)) return false;
+        int ignored = 0;
+        if (AttributeValue(fd, std::string(), name, now, &ignored) && now == value) continue;
+        if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0) {
+            *err = errno;
+            return false;
+        }
+    }
+    return true;
+}
+
+// A replacement becomes the file it replaces in all but its inode: owner and group first (a change of
+// owner clears the set-ID bits), then the attributes, then the mode. False with *err set when any of
+// them cannot be given, checked on the file afterwards: the system drops a set-group-ID bit silently.
+bool GiveAttributesOf(int fd, const std::string& fromOs, const struct stat& from, int* err) {
+    struct stat now;
+    if (fstat(fd, &now) != 0 ||
+        ((now.st_uid != from.st_uid || now.st_gid != from.st_gid) && fchown(fd, from.st_uid, from.st_gid) != 0) ||
+        !CopyAttributes(fd, fromOs, err) || fchmod(fd, from.st_mode & 07777) != 0 || fstat(fd, &now) != 0) {
+        if (errno && !*err) *err = errno;
+        if (!*err) *err = EPERM;
+        return false;
+    }
+    if (now.st_uid == from.st_uid && now.st_gid == from.st_gid && (now.st_mode & 07777) == (from.st_mode & 07777))
+        return true;
+    *err = EPERM;
+    return false;
+}
+
+// A copy of a file (a backup) is readable by no one the file was not readable by: it takes the file's
+// permission bits, with no access for its group where the group or the ACL could not be kept, and
+// never a set-ID bit.
+bool GiveCopyAttributesOf(int fd, const std::string& fromOs, const struct stat& from, int* err) {
+    struct stat now;
+    if (fstat(fd, &now) != 0) {
+        *err = errno;
+        return false;
+    }
+    bool groupKept = now.st_gid == from.st_gid;
+    if (now.st_uid != from.st_uid || !groupKept) {
+        if (fchown(fd, from.st_uid, from.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), from.st_gid) == 0)
+            groupKept = true;
+    }
+    int ignored = 0;
+    const bool attributesKept = CopyAttributes(fd, fromOs, &ignored);
+    mode_t mode = from.st_mode & 0777;
+    if (!groupKept || !attributesKept) mode &= ~static_cast<mode_t>(070);
+    if (fchmod(fd, mode) != 0) {
+        *err = errno;
+        return false;
+    }
+    return true;
+}
+
 // A name the naming rule makes from `base`: the base itself, or the base and "." with six hex digits.
 bool IsTempNameFor(const std::string& entry, const std::string& base) {
     if (entry == base) return true;
@@ -451,11 +566,6 @@ std::string MoveAside(const std::string& os) {
     return os;
 }
 
-void UnlinkSjis(const std::string& sjis) {
-    std::string os;
-    if (!sjis.empty() && SjisToOs(sjis, os)) ::unlink(os.c_str());
-}
-
 }  // namespace
 
 std::string InterruptedRewriteMessage(const std::string& target, const std::string& oldPath,
@@ -486,16 +596,20 @@ InterruptedRewrite CheckInterruptedRewrite(const std::string& target, CDocServic
         const RewriteCopies c = r.copies.front();
         std::string oldOs, newOs;
         if (SjisToOs(c.oldPath, oldOs) && SjisToOs(c.newPath, newOs)) {
+            // The record goes before any copy it names: a death in between must not leave a record
+            // whose copy is gone, which would make the whole file look torn.
             if (SameBytes(os, newOs)) {
                 // The rewrite ended; only the record's removal did not happen.
-                ::unlink(newOs.c_str());
-                if (!r.keepOld) ::unlink(oldOs.c_str());
+                if (::unlink(record.c_str()) == 0) {
+                    ::unlink(newOs.c_str());
+                    if (!r.keepOld) ::unlink(oldOs.c_str());
+                }
             } else if (SameBytes(os, oldOs)) {
                 // It never began: as any save that died, it leaves only a temporary file for the clean-up.
-                if (!r.keepOld) ::unlink(oldOs.c_str());
+                if (::unlink(record.c_str()) == 0 && !r.keepOld) ::unlink(oldOs.c_str());
             } else {
-                // Torn: both texts go where nothing of ours writes or cleans up, and stay until a save of
-                // the file has completed after the user was told.
+                // Torn: both texts go where nothing of ours writes or cleans up, and stay until the user
+                // removes them.
                 RewriteCopies moved;
                 if (OsToSjis(MoveAside(oldOs), moved.oldPath) && OsToSjis(MoveAside(newOs), moved.newPath)) {
                     told.copies.push_back(moved);
@@ -527,7 +641,7 @@ void ForgetInterruptedRewrite(const std::string& target, const InterruptedRewrit
     std::string os;
     int err = 0;
     if (!SjisToOs(target, os) || !ResolveLinks(os, &err)) return;
-    // The copies the user knew of before the save that completed; one told of since stays listed.
+    // The copies the user knew of before the save that completed leave the list; one told of since stays.
     const std::string toldRecord = os + kToldSuffix;
     RewriteRecord told, rest;
     ReadRecordFile(toldRecord, told);
@@ -536,17 +650,16 @@ void ForgetInterruptedRewrite(const std::string& target, const InterruptedRewrit
                                        [&](const auto& k) { return k.first == c.oldPath && k.second == c.newPath; });
         if (!known) rest.copies.push_back(c);
     }
-    if (rest.copies.empty() ? ::unlink(toldRecord.c_str()) != 0 && errno != ENOENT : !WriteRecordFile(toldRecord, rest))
-        return;
-    for (const auto& [oldPath, newPath] : rewrite.toldCopies) {
-        UnlinkSjis(oldPath);
-        UnlinkSjis(newPath);
-    }
+    if (rest.copies.empty())
+        ::unlink(toldRecord.c_str());
+    else
+        WriteRecordFile(toldRecord, rest);
 }
 
 CFileReplacement::~CFileReplacement() {
     if (!m_committed && !m_keep) Discard();
     if (m_fd >= 0) ::close(m_fd);
+    CloseDirect();
     Unlock();
 }
 
@@ -555,11 +668,36 @@ void CFileReplacement::Unlock() {
     m_lockFd = -1;
 }
 
+void CFileReplacement::CloseDirect() {
+    if (m_memFd >= 0) ::close(m_memFd);
+    if (m_targetFd >= 0) ::close(m_targetFd);
+    m_memFd = m_targetFd = -1;
+    // A file this save made empty holds no one's text unless the save completed.
+    if (m_createdTarget && !m_committed) ::unlink(m_targetOs.c_str());
+    m_createdTarget = false;
+}
+
+bool CFileReplacement::RewriteInPlace() {
+    if (!m_inPlaceBackupOs.empty()) return true;
+    std::string backupOs = m_targetOs;
+    if (m_appOptions & kAppOptionLongFileNames)
+        backupOs += ".bak";
+    else
+        ReplaceExtension(backupOs, ".bak");
+    std::string backupSjis;
+    if (backupOs == m_targetOs || !OsToSjis(backupOs, backupSjis)) return false;  // a backup itself is renamed
+    m_inPlaceBackupOs = std::move(backupOs);
+    m_inPlaceBackupSjis = std::move(backupSjis);
+    if (!m_chosenBackupSjis.empty()) SetInPlaceBackup(m_chosenBackupSjis, m_chosenBackupKeep);
+    return true;
+}
+
 bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::string* error) {
     std::string os;
     if (!SjisToOs(target, os, error)) return false;
     m_targetSjis = target;
     m_targetOs = os;
+    m_appOptions = appOptions;
     int linkError = 0;
     if (!ResolveLinks(m_targetOs, &linkError)) {
         // A file written beside the last link would replace that link: refused as a file that cannot be opened.
@@ -572,17 +710,9 @@ bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::s
 
     struct stat st;
     bool exists = stat(m_targetOs.c_str(), &st) == 0;
-    if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) {
-        // A rename would cut the file off from its other names: it is rewritten in place instead,
-        // after its old text has been copied to its backup name.
-        m_inPlaceBackupOs = m_targetOs;
-        if (appOptions & kAppOptionLongFileNames)
-            m_inPlaceBackupOs += ".bak";
-        else
-            ReplaceExtension(m_inPlaceBackupOs, ".bak");
-        if (m_inPlaceBackupOs == m_targetOs) m_inPlaceBackupOs.clear();  // a backup itself is renamed
-        if (!m_inPlaceBackupOs.empty() && !OsToSjis(m_inPlaceBackupOs, m_inPlaceBackupSjis, error)) return false;
-    }
+    // A rename would cut the file off from its other names: it is rewritten in place instead, after its
+    // old text has been copied to its backup name.
+    if (exists && S_ISREG(st.st_mode) && st.st_nlink > 1) RewriteInPlace();
     // A new file gets the umask's bits; an existing one its own, set in Finish, and none before.
     unsigned mode = exists ? 0600 : 0666;
     std::string base = targetSjis;
@@ -613,17 +743,60 @@ bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::s
         if (errno != EEXIST) break;
     }
     m_errno = errno;
-    if (error)
-        *error = "can't create a temporary file in '" + FolderForMessage(base) + "' (" + SystemWording(m_errno) + ")";
+    const int tempError = m_errno;
+    if (exists ? S_ISREG(st.st_mode) && BeginDirect(true) : BeginDirect(false)) return true;
+    if (error) {
+        if (exists && S_ISREG(st.st_mode))
+            *error = CantWriteMessage(target, m_errno);
+        else
+            *error = "can't create a temporary file in '" + FolderForMessage(base) + "' (" + SystemWording(tempError) + ")";
+    }
+    if (!exists) m_errno = tempError;
     return false;
 }
 
+bool CFileReplacement::BeginDirect(bool exists) {
+    // An existing file is opened as it is; a new one is made only here, empty, and removed again
+    // unless the save completes.
+    const int target = exists ? ::open(m_targetOs.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY)
+                              : ::open(m_targetOs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (target < 0) {
+        m_errno = errno;
+        return false;
+    }
+    const int memory = ::memfd_create("zuka-save", MFD_CLOEXEC);
+    if (memory < 0) {
+        m_errno = errno;
+        ::close(target);
+        if (!exists) ::unlink(m_targetOs.c_str());
+        return false;
+    }
+    m_targetFd = target;
+    m_memFd = memory;
+    m_fd = ::fcntl(memory, F_DUPFD_CLOEXEC, 0);
+    m_createdTarget = !exists;
+    m_inPlaceBackupOs.clear();
+    m_inPlaceBackupSjis.clear();
+    m_errno = 0;
+    NoteAllocation(kWriteChunk);
+    m_buffer.reserve(kWriteChunk);
+    return m_fd >= 0;
+}
+
 void CFileReplacement::SetInPlaceBackup(const std::string& sjisPath, bool keep) {
+    m_chosenBackupSjis = sjisPath;
+    m_chosenBackupKeep = keep;
     std::string os;
     if (m_inPlaceBackupOs.empty() || !SjisToOs(sjisPath, os) || os == m_targetOs) return;
     m_inPlaceBackupOs = std::move(os);
     m_inPlaceBackupSjis = sjisPath;
     m_inPlaceKeep = keep;
+}
+
+void CFileReplacement::TakeAttributesOf(const std::string& sjisPath) {
+    std::string os;
+    int err = 0;
+    if (SjisToOs(sjisPath, os) && ResolveLinks(os, &err)) m_attributesOs = std::move(os);
 }
 
 bool CFileReplacement::Flush() {
@@ -682,12 +855,26 @@ bool CFileReplacement::CopyFrom(const std::string& sjisPath) {
 bool CFileReplacement::Finish() {
     if (m_fd < 0) return false;
     bool ok = Flush();
+    if (WritesDirectly()) {
+        // The text waits in memory for Commit; the target keeps everything it has.
+        ::close(m_fd);
+        m_fd = -1;
+        if (!ok) m_failed = true;
+        return ok;
+    }
     struct stat st;
-    if (ok && stat(m_targetOs.c_str(), &st) == 0) {
-        // The replacement keeps the file's permission bits and, where we may, its owner.
-        if (fchmod(m_fd, st.st_mode & 07777) != 0) ok = false;
-        if (ok && fchown(m_fd, st.st_uid, st.st_gid) != 0 && errno != EPERM) ok = false;
-        if (!ok) m_errno = errno;
+    if (ok && !m_attributesOs.empty() && stat(m_attributesOs.c_str(), &st) == 0) {
+        ok = GiveCopyAttributesOf(m_fd, m_attributesOs, st, &m_errno);
+    } else if (ok && m_inPlaceBackupOs.empty() && stat(m_targetOs.c_str(), &st) == 0) {
+        // After the writes, which clear the set-ID bits of a file written by a user other than root.
+        int err = 0;
+        if (!GiveAttributesOf(m_fd, m_targetOs, st, &err) && !RewriteInPlace()) {
+            // A backup file itself, which a rewrite would copy onto itself: it is replaced as well as may be.
+            if (fchmod(m_fd, st.st_mode & 07777) != 0) {
+                m_errno = errno;
+                ok = false;
+            }
+        }
     }
     if (ok) {
         if (int injected = Observe(FileOp::kFsync)) {
@@ -716,6 +903,7 @@ bool CFileReplacement::CopyInPlace() {
     if (!OsToSjis(m_targetOs, targetSjis)) return false;
     {
         CFileReplacement backup;
+        backup.TakeAttributesOf(targetSjis);
         if (!backup.Begin(m_inPlaceBackupSjis, 0, nullptr) || !backup.CopyFrom(targetSjis) || !backup.Finish() ||
             !backup.Commit()) {
             m_errno = backup.Error() ? backup.Error() : errno;
@@ -785,10 +973,10 @@ bool CFileReplacement::RestoreInPlace(std::string& chunk) {
 }
 
 bool CFileReplacement::Commit() {
-    if (m_failed || m_fd >= 0 || m_tempOs.empty()) return false;
-    if (!m_inPlaceBackupOs.empty()) {
+    if (m_failed || m_fd >= 0) return false;
+    if (WritesDirectly() || !m_inPlaceBackupOs.empty()) {
         try {
-            return CopyInPlace();
+            return WritesDirectly() ? CommitDirect() : CopyInPlace();
         } catch (const std::bad_alloc&) {
         } catch (const std::length_error&) {
         }
@@ -796,6 +984,7 @@ bool CFileReplacement::Commit() {
         m_errno = ENOMEM;
         return false;
     }
+    if (m_tempOs.empty()) return false;
     if (int injected = Observe(FileOp::kRename)) {
         m_errno = injected;
         return false;
@@ -811,6 +1000,30 @@ bool CFileReplacement::Commit() {
     return true;
 }
 
+bool CFileReplacement::CommitDirect() {
+    NoteAllocation(kWriteChunk);
+    std::string chunk(kWriteChunk, '\0');
+    struct stat st;
+    if (fstat(m_memFd, &st) != 0 || ::lseek(m_memFd, 0, SEEK_SET) != 0) {
+        m_errno = errno;
+        return false;
+    }
+    // A full device fails at the reservation, with the old text still in place.
+    bool ok = ReserveSpace(m_targetFd, st.st_size, &m_errno) && CopyBytes(m_memFd, m_targetFd, chunk, &m_errno) &&
+              TruncateAndSync(m_targetFd, st.st_size, &m_errno);
+    if (::close(m_targetFd) != 0 && ok) {
+        m_errno = errno;
+        ok = false;
+    }
+    m_targetFd = -1;
+    if (!ok) return false;
+    m_committed = true;
+    const bool created = m_createdTarget;
+    CloseDirect();
+    if (created) FsyncFolderOf(m_targetOs);
+    return true;
+}
+
 void CFileReplacement::Discard() {
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -818,11 +1031,13 @@ void CFileReplacement::Discard() {
     }
     if (!m_tempOs.empty() && !m_committed) ::unlink(m_tempOs.c_str());
     m_tempOs.clear();
+    CloseDirect();
     Unlock();
 }
 
 std::string CFileReplacement::FailureMessage() const {
     std::string where;
+    if (m_tempOs.empty()) return CantWriteMessage(m_targetSjis, m_errno);
     switch (m_inPlace) {
     case InPlace::kUntouched:
     case InPlace::kRestored: where = InPlaceKeptMessage(m_targetSjis, m_inPlaceBackupSjis, m_tempSjis); break;
@@ -953,6 +1168,7 @@ WriteStatus WriteDocumentFile(const WriteRequest& request, const char* path, con
             if (request.services) request.services->ShowMessage(error, MB_OK | MB_ICONEXCLAMATION);
             status = WriteStatus::kCannotCreate;
         } else {
+            if (request.attributesFrom) out.TakeAttributesOf(request.attributesFrom);
             UseBackupForInPlace(out, request, path);
             if (prefixFile && !out.CopyFrom(prefixFile)) status = WriteStatus::kWriteFailed;
             if (status == WriteStatus::kOk) status = EncodeLines(request, out, lineCount, !prefixFile);

@@ -1,9 +1,10 @@
 // Writing a document's lines to a file in its character code, line end and byte-order mark, and the
 // one way every file of ours is replaced: a uniquely named temporary file in the target's folder,
 // every write checked, fsync'ed, renamed over the target, the folder fsync'ed. The target path thus
-// always names a whole file, old or new, whatever happens while saving; only a file with other hard
-// links is rewritten in place, and meanwhile its old text is whole in a backup copy and its new text in
-// the temporary file.
+// always names a whole file, old or new, whatever happens while saving; a file with other hard links,
+// or one whose owner, group or attributes a new file cannot get, is rewritten in place, and meanwhile
+// its old text is whole in a backup copy and its new text in the temporary file. Only where no
+// temporary file can be made beside it is a file written straight, as a save without the detour does.
 #pragma once
 
 #include <string>
@@ -58,12 +59,16 @@ FileOpObserver SetFileOpObserver(FileOpObserver observer);
 
 // A new file for `target` (a Shift-JIS path): written into a temporary file beside the target's
 // real file (symbolic links followed), which Commit renames over it. Until Commit the target is
-// untouched. A file with other hard links is the exception: Commit rewrites it in place, so that every
-// name keeps seeing it, but only once the new text is whole and fsync'ed in the temporary file, the old
-// text is whole in a backup copy and room for the new size is reserved; a failure after that puts the
-// old bytes back from the copy. An object destroyed uncommitted removes its temporary file unless Keep
-// was called. The writer holds a lock on its temporary file until it is renamed or removed, so that
-// the clean-up of other saves (RemoveLeftoverTempFiles) leaves it alone.
+// untouched. The replacement gets the target's owner, group, extended attributes (its access ACL among
+// them) and permission bits; a target they cannot all be given to, or with other hard links, is
+// rewritten in place instead, so that it keeps them and every name keeps seeing it, but only once the
+// new text is whole and fsync'ed in the temporary file, the old text is whole in a backup copy and room
+// for the new size is reserved; a failure after that puts the old bytes back from the copy. Where no
+// temporary file can be made beside the target (a folder the user may not write, a name too long for
+// one) the new text waits in memory and Commit writes it straight into the target, as a save without
+// the detour does. An object destroyed uncommitted removes its temporary file unless Keep was called.
+// The writer holds a lock on its temporary file until it is renamed or removed, so that the clean-up of
+// other saves (RemoveLeftoverTempFiles) leaves it alone.
 class CFileReplacement {
 public:
     CFileReplacement() = default;
@@ -71,18 +76,23 @@ public:
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;
 
-    // Creates the temporary file (O_EXCL, a new name when the preferred one is taken); false with
-    // *error set when it cannot be made or the target is a loop of symbolic links.
+    // Creates the temporary file (O_EXCL, a new name when the preferred one is taken), or opens the
+    // target to be written in place when none can be made; false with *error set when neither can be
+    // done or the target is a loop of symbolic links.
     bool Begin(const std::string& target, DWORD appOptions, std::string* error);
     // Where a file rewritten in place keeps its old text meanwhile (Shift-JIS): kept afterwards when
     // `keep` (the user's backup), else removed once the new text is in place and fsync'ed. Without a
     // call, the target's ".bak" name, removed afterwards.
     void SetInPlaceBackup(const std::string& sjisPath, bool keep);
+    // The new file is a copy of `sjisPath` (a backup): it gets that file's permission bits and, where it
+    // may, its owner, group and extended attributes; where the group or the ACL cannot be kept, the
+    // group has no access. Never the set-user-ID and set-group-ID bits.
+    void TakeAttributesOf(const std::string& sjisPath);
     // Buffered writes; false once any write has failed (the failure is sticky).
     bool Write(std::string_view bytes);
     // Copies a file's bytes; false when it cannot be read or the copy fails.
     bool CopyFrom(const std::string& sjisPath);
-    // Flushes, gives the file the target's permission bits and owner, fsyncs and closes it.
+    // Flushes, gives the file the target's owner, attributes and permission bits, fsyncs and closes it.
     bool Finish();
     // Renames the finished file over the target and fsyncs the folder (or rewrites it in place).
     bool Commit();
@@ -90,7 +100,9 @@ public:
     void Keep() { m_keep = true; }
     void Discard();
 
-    const std::string& TempPath() const { return m_tempSjis; }  // Shift-JIS, for messages
+    const std::string& TempPath() const { return m_tempSjis; }  // Shift-JIS, for messages; empty for none
+    // The target is written straight, without a temporary file.
+    bool WritesDirectly() const { return m_memFd >= 0 || m_targetFd >= 0; }
     int Error() const { return m_errno; }
     // After a failed Commit: where the new text is and, for a file rewritten in place, where the old is,
     // then the target and the system's reason.
@@ -101,10 +113,14 @@ private:
     enum class InPlace { kNotStarted, kUntouched, kRestored, kTorn, kDone };
 
     bool Flush();
+    bool RewriteInPlace();
+    bool BeginDirect(bool exists);
+    bool CommitDirect();
     bool CopyInPlace();
     bool RestoreInPlace(std::string& chunk);
     bool WriteRewriteRecord();
     void Unlock();
+    void CloseDirect();
 
     std::string m_targetOs;  // the real file that is replaced
     std::string m_targetSjis;  // as the caller named it, for messages
@@ -112,11 +128,18 @@ private:
     std::string m_inPlaceBackupOs;  // set when the target is rewritten in place
     std::string m_inPlaceBackupSjis;
     bool m_inPlaceKeep = false;
+    std::string m_chosenBackupSjis;  // SetInPlaceBackup's, used once a rewrite in place is decided
+    bool m_chosenBackupKeep = false;
+    std::string m_attributesOs;  // TakeAttributesOf's file
+    DWORD m_appOptions = 0;
     InPlace m_inPlace = InPlace::kNotStarted;
     std::string m_tempSjis;
     std::string m_buffer;
     int m_fd = -1;
     int m_lockFd = -1;  // a second descriptor of the temporary file that holds its lock after Finish
+    int m_memFd = -1;     // written straight: the new text, kept until Commit
+    int m_targetFd = -1;  // written straight: the target, open for writing
+    bool m_createdTarget = false;  // written straight: the target did not exist and was made empty
     int m_errno = 0;
     bool m_failed = false;
     bool m_committed = false;
@@ -148,8 +171,9 @@ struct InterruptedRewrite {
 // appended) and the user is told where each text is. `tellAgain` tells the user once more of those
 // told before (an open of the file); a save does not.
 InterruptedRewrite CheckInterruptedRewrite(const std::string& target, CDocServices* services, bool tellAgain);
-// After a save of the target has completed: the copies the user had been told of before that save
-// began are removed, and their list.
+// After a save of the target has completed: the list of the copies the user had been told of before
+// that save began goes, so that the whole file opens quietly again. The copies themselves stay until
+// the user removes them.
 void ForgetInterruptedRewrite(const std::string& target, const InterruptedRewrite& rewrite);
 // "'%s' の前回の保存は途中で中断されました。ファイルは途中まで書き換えられています。\n元の内容は
 // '%s' に、\n新しい内容は '%s' にあります。"
@@ -166,6 +190,8 @@ struct WriteRequest {
     bool typeStripsBlanks = false;      // the file type's option to strip trailing blanks
     bool takeLock = false;              // the one-shot request to lock the file just written
     const char* documentPath = nullptr; // the file the text was read from (null for none)
+    const char* attributesFrom = nullptr; // a backup's document file, whose mode and owner it takes
+    bool unattended = false;            // the auto-save timer: nobody is there to answer a question
 };
 
 enum class WriteStatus {

@@ -9,6 +9,7 @@
 #include "platform/base/document.h"
 #include "platform/base/osboundary.h"
 #include "zuka/document/doc_file_state.h"
+#include "zuka/document/doc_internal.h"
 #include "zuka/document/doc_services.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/settings/app_options.h"
@@ -44,6 +45,14 @@ std::string OnSaveQuestion(const std::string& path) {
            /* の先頭行にある保存時のキー操作を実行しますか？ */;
 }
 
+// Asked before a save overwrites a file that another program changed since it was read or saved.
+constexpr const char* kOverwriteChangedQuestion =
+    "\x8f\xe3\x8f\x91\x82\xab\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81\x48" /* 上書き保存しますか？ */;
+// Said once by the auto-save timer, which never overwrites such a file.
+constexpr const char* kAutoSaveLeavesChanged =
+    "\x8e\xa9\x93\xae\x95\xdb\x91\xb6\x82\xc5\x82\xcd\x8f\xe3\x8f\x91\x82\xab\x82\xb5\x82\xdc\x82\xb9"
+    "\x82\xf1\x81\x42" /* 自動保存では上書きしません。 */;
+
 void Warn(const WriteRequest& request, const std::string& text) {
     if (request.services) request.services->ShowMessage(text, MB_OK | MB_ICONEXCLAMATION);
 }
@@ -66,6 +75,14 @@ bool MakeBackup(const WriteRequest& request, const char* path, std::string& back
     return CopyFileReplacing(path, backup, AppOptions(request), err);
 }
 
+// What the file at a path is now; not known when there is none.
+CFileStamp StampOf(const char* path) {
+    std::string os;
+    struct stat st;
+    if (!SjisToOs(path, os) || stat(os.c_str(), &st) != 0) return {};
+    return {1, FileTimeFromTimespec(st.st_mtim), static_cast<std::int64_t>(st.st_size), st.st_dev, st.st_ino, path};
+}
+
 // The file's times after a save, so that the changed-on-disk check stays quiet.
 bool RecordFileTime(CDocFileState& file, const char* path) {
     std::string os;
@@ -75,7 +92,28 @@ bool RecordFileTime(CDocFileState& file, const char* path) {
     file.m_modTime = st.st_mtim.tv_sec;
     file.m_lastWriteTime = FileTimeFromTimespec(st.st_mtim);
     file.m_fileSize = st.st_size;
+    file.m_stamp = StampOf(path);
     return true;
+}
+
+// False when the document's own file changed since it was read or saved (its time, size or inode)
+// and the user did not say to overwrite it; the auto-save timer leaves it and says so once a change.
+bool MayOverwrite(const WriteRequest& request, const char* path) {
+    CDocFileState& file = *request.file;
+    if (!file.m_stamp.known || !request.documentPath || !IsSamePath(path, request.documentPath) ||
+        !IsSamePath(path, file.m_stamp.path.c_str()))
+        return true;
+    const CFileStamp now = StampOf(path);
+    // A file removed since holds nobody's text; the save makes it again.
+    if (!now.known || now.Same(file.m_stamp)) return true;
+    const std::string changed = WithPath(kChangedOnDisk, path);
+    if (request.unattended) {
+        if (!now.Same(file.m_reportedStamp)) Warn(request, changed + kAutoSaveLeavesChanged);
+        file.m_reportedStamp = now;
+        return false;
+    }
+    return request.services &&
+           request.services->ShowMessage(changed + kOverwriteChangedQuestion, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
 bool SafeSave(const WriteRequest& request, const char* path) {
@@ -93,8 +131,13 @@ bool SafeSave(const WriteRequest& request, const char* path) {
 
     std::string backup;
     int backupError = 0;
-    const bool backedUp = !(request.options && request.options->backup != 0 && Exists(path)) ||
-                          MakeBackup(request, path, backup, &backupError);
+    bool backedUp = !(request.options && request.options->backup != 0 && Exists(path)) ||
+                    MakeBackup(request, path, backup, &backupError);
+    if (!backedUp && out.WritesDirectly()) {
+        // No temporary file could be made: the save goes on as one without the detour does.
+        Warn(request, BackupFailedMessage(backup, backupError));
+        backedUp = true;
+    }
     UseBackupForInPlace(out, request, path);
     bool relock = ReleaseLockOn(file, path);
     const bool ok = backedUp && out.Commit();
@@ -122,6 +165,7 @@ bool CopyFileReplacing(const std::string& from, const std::string& to, DWORD app
     int failure = ENOMEM;
     try {
         CFileReplacement out;
+        out.TakeAttributesOf(from);
         if (out.Begin(to, appOptions, nullptr) && out.CopyFrom(from) && out.Finish() && out.Commit()) return true;
         failure = out.Error() ? out.Error() : EIO;
     } catch (const std::bad_alloc&) {
@@ -138,9 +182,10 @@ bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
         Warn(request, ReadOnlyMessage(path));
         return false;
     }
-    // A rewrite of this file that died part way: its copies are put where this save cannot touch them
-    // (and the user told), and they go once this save has completed, if the user knew of them before.
+    // A rewrite of this file that died part way: its copies are put where this save cannot touch them,
+    // and the user told; they stay until the user removes them.
     const InterruptedRewrite interrupted = CheckInterruptedRewrite(path, request.services, false);
+    if (!MayOverwrite(request, path)) return false;
     bool overwritesLossyRead = file.m_bReadLossy && request.documentPath && IsSamePath(path, request.documentPath);
     if (overwritesLossyRead && request.services &&
         request.services->ShowMessage(kOverwriteLossyQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
@@ -205,6 +250,7 @@ bool WriteBackup(const WriteRequest& request, const std::string& documentPath) {
         }
         WriteRequest copy = request;
         copy.takeLock = false;
+        copy.attributesFrom = documentPath.c_str();
         // No clean-up here: the backup's temporary names are the document's too, and a file kept after
         // a failed save of the document stays until a save of the document succeeds.
         return WriteDocumentFile(copy, backup.c_str(), nullptr) == WriteStatus::kOk;

@@ -17,6 +17,12 @@ if(TARGET zuka_document_crash_test)
         SAVE_HELPER="$<TARGET_FILE:zuka_document_save_helper>")
     add_dependencies(zuka_document_crash_test zuka_document_save_helper)
 endif()
+# The writing test starts it as another user.
+if(TARGET zuka_document_writing_test)
+    target_compile_definitions(zuka_document_writing_test PRIVATE
+        SAVE_HELPER="$<TARGET_FILE:zuka_document_save_helper>")
+    add_dependencies(zuka_document_writing_test zuka_document_save_helper)
+endif()
 # The reading test starts the helper too: memory running out must not end the reading process.
 if(TARGET zuka_document_reading_test)
     target_compile_definitions(zuka_document_reading_test PRIVATE

@@ -264,8 +264,11 @@ BOOL CMainFrame::OnFrameTimer(UINT_PTR id) {
     if (id == kAutoSaveTimer) {
         // Saving by the timer never asks for a file name: with the interactive-save flag clear Save
         // All skips unnamed (and deciphered) documents.
+        // Nor does it ask before overwriting a file another program changed: it leaves that file.
         theApp.m_bInteractiveSave = 0;
+        ZukaApp().unattendedSave = true;
         SendMessage(WM_COMMAND, kIdSaveAll, 0);
+        ZukaApp().unattendedSave = false;
         theApp.m_bInteractiveSave = 1;
         return TRUE;
     }

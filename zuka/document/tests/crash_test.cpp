@@ -132,6 +132,16 @@ protected:
         return names;
     }
 
+    std::set<std::string> AllNames() const {
+        std::set<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.') names.insert(e->d_name);
+            closedir(d);
+        }
+        return names;
+    }
+
     std::string dir, target, source;
     std::string mounted;  // a file system the test mounted, unmounted afterwards
 };
@@ -268,6 +278,10 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
         ASSERT_GT(saveTime.count(), 0);
 
         int inside = 0, sawOld = 0, sawTorn = 0;
+        // The copies of every torn rewrite, named by the open after it: the new texts' names hold
+        // ".$$$", so they are among TempNames, and nothing ever removes them.
+        std::set<std::string> kept;
+        std::vector<std::string> keptOld;
         // The kills are spread over the time a save takes; one that came only after the save ended
         // (a busy machine wakes the killer late) narrows the spread, so that enough of them land inside.
         long long spread = saveTime.count();
@@ -283,31 +297,59 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
             if (v.hardLink) {
                 EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
             }
-            if (now == oldText || now == newText) {
+            if (!v.hardLink) {
+                ASSERT_TRUE(now == oldText || now == newText)
+                    << "after kill " << kill << " the target holds " << now.size() << " bytes";
                 sawOld += now == oldText;
                 continue;
             }
-            ASSERT_TRUE(v.hardLink) << "after kill " << kill << " the target holds " << now.size() << " bytes";
+            // The user opens the file, before the next save: a torn one is told of, its copies moved aside
+            // under names the message gives; a whole one opens quietly, and what the killed save left is
+            // for the clean-up.
+            const std::set<std::string> allBefore = AllNames();
+            HelperRun opened = WaitHelper(SpawnHelper({"open", target}, outPath, -1), outPath);
+            ASSERT_EQ(opened.exitCode, 0) << opened.out;
+            if (now == oldText || now == newText) {
+                sawOld += now == oldText;
+                EXPECT_EQ(opened.out.find("message"), std::string::npos) << "kill " << kill << ": " << opened.out;
+                EXPECT_NE(opened.out.find("modified 0"), std::string::npos) << opened.out;
+                continue;
+            }
             // Rewritten in place when it died: the old text is whole in the backup copy, the new one in
-            // the temporary file this save made.
+            // the temporary file this save made; the open names both where they now are.
             ++sawTorn;
-            EXPECT_EQ(ReadBytes(backup), oldText) << "kill " << kill;
-            bool newWhole = false;
-            for (const std::string& name : TempNames(dir))
-                newWhole |= !before.count(name) && ReadBytes(dir + "/" + name) == newText;
-            EXPECT_TRUE(newWhole) << "kill " << kill;
+            EXPECT_NE(opened.out.find("modified 1"), std::string::npos) << "the torn text is no clean file";
+            int oldCopies = 0, newCopies = 0;
+            for (const std::string& name : AllNames()) {
+                if (allBefore.count(name) || name.find(".interrupted") == std::string::npos || name == "doc.txt.$$$.interrupted")
+                    continue;
+                const std::string bytes = ReadBytes(dir + "/" + name);
+                EXPECT_NE(opened.out.find("'" + dir + "/" + name + "'"), std::string::npos) << name << " is named";
+                if (bytes == oldText) {
+                    ++oldCopies;
+                    keptOld.push_back(name);
+                } else if (bytes == newText) {
+                    ++newCopies;
+                    kept.insert(name);
+                }
+            }
+            EXPECT_EQ(oldCopies, 1) << "kill " << kill;
+            EXPECT_EQ(newCopies, 1) << "kill " << kill;
         }
         EXPECT_GE(inside, kKills / 2) << "the kills land inside the save";
         EXPECT_GT(sawOld + sawTorn, 0);
 
-        // The next save that succeeds removes every temporary file the killed ones left.
+        // The next save that succeeds removes every other temporary file the killed ones left; the
+        // copies of the torn rewrites stay, whole.
         WriteBytes(target, oldText);
         ASSERT_EQ(RunHelper(args[0], 0, target, source, 0, v.backup ? std::vector<std::string>{}
                                                                    : std::vector<std::string>{"nobackup"})
                       .exitCode,
                   0);
         EXPECT_EQ(ReadBytes(target), newText);
-        EXPECT_EQ(TempNames(dir), std::set<std::string>{});
+        EXPECT_EQ(TempNames(dir), kept);
+        for (const std::string& name : kept) EXPECT_EQ(ReadBytes(dir + "/" + name), newText) << name;
+        for (const std::string& name : keptOld) EXPECT_EQ(ReadBytes(dir + "/" + name), oldText) << name;
         if (v.backup) {
             EXPECT_EQ(ReadBytes(backup), oldText);
         } else {
@@ -331,10 +373,10 @@ std::string InterruptedLine(const std::string& target, const std::string& oldPat
 
 // A save of a file with a second hard link killed 100 times, each time right before another of its
 // writes, fsyncs, renames and reservations in turn: whenever it left the target torn, the next open of
-// the file says that the last save was interrupted and where the old and the new text are, and both
-// are whole there; an open of a file that did not tear says nothing. Nothing removes them until a save
-// of the file completes after the user was told: a save before that keeps them, the save after
-// removes them.
+// the file says that the last save was interrupted and where the old and the new text are, both are
+// whole there, and the document is the torn text, modified; an open of a file that did not tear says
+// nothing. Nothing removes the copies: after two saves of the file they are still there under the names
+// the message gave, and the file opens quietly again.
 TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
     constexpr int kKills = 100;
     // Two write chunks of new text: the rewrite makes a few calls among the save's.
@@ -381,6 +423,7 @@ TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
         ++torn;
         tearingCall = at;
         EXPECT_EQ(opened.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << opened.out;
+        EXPECT_NE(opened.out.find("modified 1"), std::string::npos) << opened.out;
         EXPECT_EQ(ReadBytes(movedOld), oldText);
         EXPECT_EQ(ReadBytes(movedNew), newText);
         EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
@@ -388,13 +431,27 @@ TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
         if (torn == 1) {
             EXPECT_EQ(open().out.find(InterruptedLine(target, movedOld, movedNew)), 0u);
         }
+        // Two saves: the first completes quietly (the user was told at the open), the second too, and
+        // both copies stay where the message said.
+        for (int save = 0; save < 2; ++save) {
+            HelperRun saved = RunHelper("direct", 0, target, source, 0, {"nobackup"});
+            EXPECT_EQ(saved.exitCode, 0) << "save " << save;
+            EXPECT_EQ(saved.out.find("message"), std::string::npos) << "save " << save << ": " << saved.out;
+            EXPECT_EQ(ReadBytes(target), newText);
+            EXPECT_EQ(ReadBytes(other), newText);
+            EXPECT_EQ(ReadBytes(movedOld), oldText) << "save " << save;
+            EXPECT_EQ(ReadBytes(movedNew), newText) << "save " << save;
+        }
+        HelperRun reopened = open();
+        EXPECT_EQ(reopened.out.find("message"), std::string::npos) << reopened.out;
+        EXPECT_NE(reopened.out.find("modified 0"), std::string::npos) << reopened.out;
     }
     std::printf("%d of %d kills tore the file, %d left it whole\n", torn, kKills, whole);
     EXPECT_GE(torn, 3) << "the rewrite in place makes several writes";
     EXPECT_GT(whole, 0);
     ASSERT_NE(tearingCall, 0);
 
-    // Torn, and saved before anyone opened it: the save tells, keeps both copies, and completes.
+    // Torn, and saved before anyone opened it: the save tells, moves both copies aside, and completes.
     reset();
     EXPECT_TRUE(RunHelper("direct", tearingCall, target, source, 0, {"nobackup"}).killed);
     HelperRun first = RunHelper("direct", 0, target, source, 0, {"nobackup"});
@@ -402,14 +459,16 @@ TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
     EXPECT_EQ(first.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << first.out;
     EXPECT_EQ(ReadBytes(target), newText);
     EXPECT_EQ(ReadBytes(other), newText);
-    EXPECT_EQ(ReadBytes(movedOld), oldText) << "kept: the user had not been told before this save";
+    EXPECT_EQ(ReadBytes(movedOld), oldText);
     EXPECT_EQ(ReadBytes(movedNew), newText);
-    // The next save completes after the user was told: both go, with their list.
+    // The next save completes after the user was told: only the list goes, the copies stay.
     HelperRun second = RunHelper("direct", 0, target, source, 0, {"nobackup"});
     EXPECT_EQ(second.exitCode, 0);
     EXPECT_EQ(second.out.find("message"), std::string::npos) << second.out;
-    for (const std::string& gone : {movedOld, movedNew, target + ".$$$.rewrite", target + ".$$$.interrupted"})
+    for (const std::string& gone : {target + ".$$$.rewrite", target + ".$$$.interrupted"})
         EXPECT_NE(access(gone.c_str(), F_OK), 0) << gone;
+    EXPECT_EQ(ReadBytes(movedOld), oldText);
+    EXPECT_EQ(ReadBytes(movedNew), newText);
     EXPECT_EQ(ReadBytes(other), newText);
 }
 

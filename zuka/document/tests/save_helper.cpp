@@ -23,7 +23,8 @@
 //     text throughout.
 //
 //   save_helper open FILE
-//     Opens FILE as a document, as the user does; prints "message TEXT" for each message and "lines N".
+//     Opens FILE as a document, as the user does; prints "message TEXT" for each message, "lines N" and
+//     "modified 0|1".
 //
 //   save_helper peak FILE
 //     Reads FILE and prints "estimate E peak P": the reader's guess of the memory the read takes and
@@ -310,7 +311,7 @@ int OpenAsDocument(const char* path) {
     CZukaDoc doc;
     doc.m_bAutoDelete = FALSE;
     if (!doc.OnOpenDocument(path)) return 3;
-    std::printf("lines %d\n", doc.m_lines.GetLineCount());
+    std::printf("lines %d\nmodified %d\n", doc.m_lines.GetLineCount(), doc.IsModified() ? 1 : 0);
     return 0;
 }
 

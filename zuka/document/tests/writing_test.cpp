@@ -8,6 +8,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -417,6 +418,284 @@ TEST_F(WritingTest, FileWithOtherHardLinksIsRewrittenInPlaceAfterABackup) {
                 EXPECT_EQ(ReadBytes(Path(c.backupName)), "old text\n");
             }
             EXPECT_EQ(Names(), c.names);
+        }
+    }
+}
+
+// ---- Owner, group, mode, ACL and extended attributes ------------------------------------------------
+
+// An access ACL in the system's own form ("system.posix_acl_access"): the mode's owner, group and other
+// bits, the group bits as the mask too, and a named user with read and write.
+std::string AclWithNamedUser(mode_t mode, std::uint32_t uid) {
+    std::string acl;
+    auto put = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+        acl.append(reinterpret_cast<const char*>(&tag), 2);
+        acl.append(reinterpret_cast<const char*>(&perm), 2);
+        acl.append(reinterpret_cast<const char*>(&id), 4);
+    };
+    const std::uint32_t version = 2, none = 0xFFFFFFFFu;
+    acl.append(reinterpret_cast<const char*>(&version), 4);
+    put(0x01, (mode >> 6) & 7, none);  // the owner
+    put(0x02, 6, uid);                 // the named user
+    put(0x04, (mode >> 3) & 7, none);  // the owning group
+    put(0x10, (mode >> 3) & 7, none);  // the mask
+    put(0x20, mode & 7, none);         // others
+    return acl;
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+    std::string value(4096, '\0');
+    const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+    return n < 0 ? "<none>" : value.substr(0, static_cast<std::size_t>(n));
+}
+
+constexpr const char* kAcl = "system.posix_acl_access";
+constexpr const char* kUserAttribute = "user.zuka-test";
+
+// What a file is, beside its text, for comparing before and after a save.
+struct FileLook {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    ino_t inode = 0;
+    std::string acl, attribute;
+};
+FileLook LookAt(const std::string& path) {
+    FileLook look;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return look;
+    look = {st.st_uid, st.st_gid, static_cast<mode_t>(st.st_mode & 07777), st.st_ino, Attribute(path, kAcl),
+            Attribute(path, kUserAttribute)};
+    return look;
+}
+
+// Gives a file an owner, a group, a mode with the ACL that goes with it and a user attribute; false
+// where the file system takes no ACL or user attributes.
+bool Dress(const std::string& path, uid_t uid, gid_t gid, mode_t mode) {
+    const std::string acl = AclWithNamedUser(mode, 65534);
+    return chown(path.c_str(), uid, gid) == 0 && setxattr(path.c_str(), kAcl, acl.data(), acl.size(), 0) == 0 &&
+           chmod(path.c_str(), mode) == 0 && setxattr(path.c_str(), kUserAttribute, "kept", 4, 0) == 0;
+}
+
+// A replacement is the file it replaces in all but its inode: the owner and group (where this process
+// may give them), the set-ID bits, the ACL and the other extended attributes. Each backup kind gets
+// the file's own mode and owner, never more access than the file gave.
+TEST_F(WritingTest, ASaveKeepsOwnerGroupSetIdBitsAclAndAttributesAndABackupTheFilesOwnMode) {
+    const bool root = geteuid() == 0;
+    // Root gives the file to a user and group that own nothing else.
+    const uid_t uid = root ? 4242 : geteuid();
+    const gid_t gid = root ? 4243 : getegid();
+    struct Case {
+        bool safe;
+        int backup;
+        const char* backupName;  // nullptr: none
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {false, 0, nullptr, 06750}, {true, 0, nullptr, 06750}, {false, 1, "a.bak", 0600},
+        {true, 1, "a.bak", 0600},   {false, 2, "backup/a.txt", 0600}, {true, 3, "bk.d/a.txt", 0640},
+        {true, 2, "backup/a.txt", 02770},
+    };
+    options.backupDir = Path("bk.d");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.safe ? "safe" : "direct") << " backup " << c.backup << " mode 0"
+                                        << std::oct << c.mode);
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+        WriteBytes(Path("a.txt"), "old\n");
+        if (!Dress(Path("a.txt"), uid, gid, c.mode)) GTEST_SKIP() << "the file system takes no ACL or user attribute";
+        const FileLook before = LookAt(Path("a.txt"));
+        ASSERT_EQ(before.mode, c.mode);
+        options.appOptions = c.safe ? kAppOptionSafeSave : 0;
+        options.backup = static_cast<BYTE>(c.backup);
+        FillLines(lines, "new\n");
+        services.messages.clear();
+        ASSERT_TRUE(SaveFile(request, Path("a.txt").c_str()));
+        EXPECT_EQ(services.messages, std::vector<std::string>{});
+        EXPECT_EQ(ReadBytes(Path("a.txt")), "new\n");
+        const FileLook after = LookAt(Path("a.txt"));
+        EXPECT_EQ(after.uid, uid);
+        EXPECT_EQ(after.gid, gid);
+        EXPECT_EQ(after.mode, c.mode);
+        EXPECT_EQ(after.acl, before.acl);
+        EXPECT_EQ(after.attribute, "kept");
+        EXPECT_NE(after.inode, before.inode) << "replaced by a rename";
+        if (c.backupName) {
+            const FileLook backup = LookAt(Path(c.backupName));
+            EXPECT_EQ(ReadBytes(Path(c.backupName)), "old\n");
+            EXPECT_EQ(backup.uid, uid);
+            EXPECT_EQ(backup.gid, gid);
+            EXPECT_EQ(backup.mode, c.mode & 0777) << "the file's own mode, without its set-ID bits";
+            EXPECT_EQ(backup.acl, before.acl);
+        }
+    }
+}
+
+// A file whose temporary name would be longer than a name (NAME_MAX) or a path (PATH_MAX) may be: the
+// save writes it in place, and says nothing but what fails (the backup, whose name is too long too).
+TEST_F(WritingTest, AFileWhoseTemporaryNameWouldBeTooLongIsWrittenInPlace) {
+    // A name without an extension: the temporary name appends ".$$$" to it.
+    const std::string longName = Path(std::string(255, 'n'));
+    std::string deep = dir;
+    while (PATH_MAX - 3 - deep.size() - 1 > 255) {
+        deep += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    const std::string longPath = deep + "/" + std::string(PATH_MAX - 3 - deep.size() - 1, 'p');
+    ASSERT_EQ(longPath.size(), static_cast<std::size_t>(PATH_MAX - 3));
+    for (const std::string& target : {longName, longPath}) {
+        for (bool safe : {false, true}) {
+            for (int backup : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << (target == longName ? "NAME_MAX" : "PATH_MAX") << (safe ? " safe" : " direct")
+                                                << " backup " << backup);
+                WriteBytes(target, "old text\n");
+                ASSERT_EQ(ReadBytes(target), "old text\n");
+                const FileLook before = LookAt(target);
+                options.appOptions = safe ? kAppOptionSafeSave : 0;
+                options.backup = static_cast<BYTE>(backup);
+                FillLines(lines, "new\n");
+                services.messages.clear();
+                EXPECT_TRUE(SaveFile(request, target.c_str()));
+                EXPECT_EQ(ReadBytes(target), "new\n");
+                EXPECT_EQ(LookAt(target).inode, before.inode) << "written in place";
+                ASSERT_EQ(services.messages.size(), backup ? 1u : 0u);
+                if (backup) {
+                    EXPECT_NE(services.messages[0].find("(File name too long)"), std::string::npos);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(Names().size(), 2u) << "nothing beside the files";
+}
+
+// ---- Saves by another user --------------------------------------------------------------------------
+
+// The saver: a user and group that own nothing, in the group of the files' owner.
+constexpr uid_t kOwner = 4242, kSaver = 4244;
+constexpr gid_t kGroup = 4243, kSaverGroup = 4245;
+
+struct SaverRun {
+    int exitCode = -1;
+    std::vector<std::string> messages;
+};
+
+// Runs the save helper as the saver (setpriv); the exit code and the messages it printed.
+SaverRun SaveAsSaver(const std::vector<std::string>& args, const std::string& scratch) {
+    std::vector<std::string> all = {"setpriv", "--reuid=" + std::to_string(kSaver), "--regid=" + std::to_string(kSaverGroup),
+                                    "--groups=" + std::to_string(kGroup), "--", SAVE_HELPER};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = scratch + "/saver.out";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    SaverRun run;
+    int status = 0;
+    const int rc = posix_spawnp(&pid, "setpriv", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
+    std::istringstream lines(ReadBytes(out));
+    unlink(out.c_str());
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("message ", 0) == 0) run.messages.push_back(line.substr(8));
+    return run;
+}
+
+class OtherUserSaveTest : public WritingTest {
+protected:
+    void SetUp() override {
+        WritingTest::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "files of other users and a save by another user need root";
+        // The saver reaches the folders and reads the new text.
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        source = Path("source");
+        WriteBytes(source, "new text\n");
+        ASSERT_EQ(chmod(source.c_str(), 0644), 0);
+        if (SaveAsSaver({"open", source}, dir).exitCode != 0)
+            GTEST_SKIP() << "setpriv cannot run the helper as uid " << kSaver << " (refused here)";
+    }
+    std::string source;
+};
+
+// A file of another user, writable by the saver through its group: no replacement could get its
+// owner, so it is rewritten in place and keeps owner, group, mode, ACL and attributes, in every save
+// mode; the backup is no more readable than the file.
+TEST_F(OtherUserSaveTest, AFileOfAnotherUserKeepsItsOwnerAndIsRewrittenInPlace) {
+    const std::string folder = Path("shared"), target = folder + "/doc.txt";
+    for (bool safe : {false, true}) {
+        for (bool backup : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (safe ? "safe" : "direct") << (backup ? " with a backup" : ""));
+            ASSERT_EQ(std::system(("rm -rf '" + folder + "'").c_str()), 0);
+            ASSERT_EQ(mkdir(folder.c_str(), 0775), 0);
+            ASSERT_EQ(chown(folder.c_str(), kOwner, kGroup), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0775), 0);  // the group may write it, whatever the umask
+            WriteBytes(target, "old text\n");
+            if (!Dress(target, kOwner, kGroup, 0660)) GTEST_SKIP() << "the file system takes no ACL or user attribute";
+            const FileLook before = LookAt(target);
+            std::vector<std::string> args = {safe ? "safe" : "direct", "0", target, source, "0"};
+            if (!backup) args.push_back("nobackup");
+            const SaverRun run = SaveAsSaver(args, dir);
+            EXPECT_EQ(run.exitCode, 0);
+            EXPECT_EQ(run.messages, std::vector<std::string>{});
+            EXPECT_EQ(ReadBytes(target), "new text\n");
+            const FileLook after = LookAt(target);
+            EXPECT_EQ(after.uid, kOwner);
+            EXPECT_EQ(after.gid, kGroup);
+            EXPECT_EQ(after.mode, 0660u);
+            EXPECT_EQ(after.acl, before.acl);
+            EXPECT_EQ(after.attribute, "kept");
+            EXPECT_EQ(after.inode, before.inode) << "rewritten in place";
+            std::vector<std::string> names;
+            if (DIR* d = opendir(folder.c_str())) {
+                while (dirent* e = readdir(d))
+                    if (e->d_name[0] != '.') names.push_back(e->d_name);
+                closedir(d);
+            }
+            std::sort(names.begin(), names.end());
+            const std::vector<std::string> expected =
+                backup ? std::vector<std::string>{"doc.bak", "doc.txt"} : std::vector<std::string>{"doc.txt"};
+            EXPECT_EQ(names, expected);
+            if (backup) {
+                const FileLook copy = LookAt(folder + "/doc.bak");
+                EXPECT_EQ(ReadBytes(folder + "/doc.bak"), "old text\n");
+                EXPECT_EQ(copy.gid, kGroup);
+                EXPECT_EQ(copy.mode & ~0660u, 0u) << "no more access than the file gave";
+            }
+        }
+    }
+}
+
+// The saver's own file in a folder the saver may not write: no temporary file can be made, so the save
+// writes in place, in every save mode, and says nothing but what fails (the backup beside it).
+TEST_F(OtherUserSaveTest, AWritableFileInAReadOnlyFolderIsSavedInPlace) {
+    const std::string folder = Path("ro"), target = folder + "/doc.txt";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    for (bool safe : {false, true}) {
+        for (bool backup : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (safe ? "safe" : "direct") << (backup ? " with a backup" : ""));
+            WriteBytes(target, "old text\n");
+            if (!Dress(target, kSaver, kSaverGroup, 0640)) GTEST_SKIP() << "the file system takes no ACL or user attribute";
+            const FileLook before = LookAt(target);
+            std::vector<std::string> args = {safe ? "safe" : "direct", "0", target, source, "0"};
+            if (!backup) args.push_back("nobackup");
+            const SaverRun run = SaveAsSaver(args, dir);
+            EXPECT_EQ(run.exitCode, 0);
+            ASSERT_EQ(run.messages.size(), backup ? 1u : 0u);
+            if (backup) {
+                EXPECT_NE(run.messages[0].find("'" + folder + "/doc.bak'"), std::string::npos) << run.messages[0];
+                EXPECT_NE(run.messages[0].find("(Permission denied)"), std::string::npos) << run.messages[0];
+            }
+            EXPECT_EQ(ReadBytes(target), "new text\n");
+            const FileLook after = LookAt(target);
+            EXPECT_EQ(after.uid, kSaver);
+            EXPECT_EQ(after.gid, kSaverGroup);
+            EXPECT_EQ(after.mode, 0640u);
+            EXPECT_EQ(after.acl, before.acl);
+            EXPECT_EQ(after.attribute, "kept");
+            EXPECT_EQ(after.inode, before.inode);
         }
     }
 }

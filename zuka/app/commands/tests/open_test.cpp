@@ -455,6 +455,81 @@ TEST_F(OpenTest, ARelativeNameIsSavedWhereItWasOpenedWhateverFolderIsCurrentThen
     Pump();
 }
 
+// ---- A file another program changed -----------------------------------------------------------------
+
+// A file that another program writes after the document read it: every way of saving asks before it
+// overwrites that program's text. No leaves the file and the document modified, and the next save
+// asks again (so does one after No to the question of activation); Yes overwrites. The auto-save timer
+// never overwrites it and says so once.
+TEST_F(OpenTest, AFileAnotherProgramChangedIsOverwrittenOnlyAfterTheUserSaysSo) {
+    const std::string path = P("changed.txt"), script = P("save.zks");
+    WriteFile(script, "thisView.viCommand(\":w\\n\");\n");
+    struct Way {
+        const char* name;
+        std::function<void()> save;
+        bool unattended = false;
+    };
+    const Way ways[] = {
+        {"Ctrl+S", [] { Press(FocusView(), Qt::Key_S, Qt::ControlModifier); }},
+        {"Save All, and the save before a command", [] { theApp.OnFileSaveAll(); }},
+        {"ex :w", [] { FocusView()->ExecuteExCommand("w", nullptr); }},
+        {"a script", [&] {
+             ActiveView()->RunScriptFile(script, FALSE);
+             ASSERT_TRUE(PumpUntil([] { return theApp.m_runningScripts.load() == 0; }));
+         }},
+        {"the auto-save timer", [] { Frame()->SendMessage(WM_TIMER, CMainFrame::kAutoSaveTimer, 0); }, true},
+    };
+    const std::string changed = Sjis("は他のアプリケーションにより\n変更されています。\n");
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        WriteFile(path, "x\r\n");
+        CZukaDoc* doc = theApp.OpenDocumentFile(path.c_str());
+        ASSERT_NE(doc, nullptr);
+        TextPos top;
+        ASSERT_TRUE(doc->m_lines.InsertText(&top, "edited\r\n"));
+        doc->SetModifiedFlag(TRUE);
+        // Another program writes the file, as a build step or a second editor does.
+        ASSERT_EQ(RunProcess({"/bin/sh", "-c", "printf 'other\\r\\n' > '" + path + "'"}, {}).status, 0);
+        int answer = IDNO;
+        MessageBoxScript boxes([&](const std::string&, UINT type) {
+            const UINT buttons = type & 0xF;
+            return buttons == MB_YESNO ? answer : buttons == MB_YESNOCANCEL ? IDNO : IDOK;
+        });
+        if (std::string(way.name) == "Ctrl+S") {
+            // Not reloaded at activation: the save still asks.
+            theApp.CheckModifiedDocuments();
+            ASSERT_EQ(boxes.texts.size(), 1u);
+            boxes.texts.clear();
+        }
+        way.save();
+        Pump();
+        EXPECT_EQ(ReadFile(path), "other\r\n") << "the other program's text is kept";
+        EXPECT_TRUE(doc->IsModified());
+        ASSERT_EQ(boxes.texts.size(), 1u);
+        EXPECT_EQ(boxes.texts[0].find("'" + path + "' " + changed), 0u) << Utf8(boxes.texts[0]);
+        if (way.unattended) {
+            EXPECT_NE(boxes.texts[0].find(Sjis("自動保存では上書きしません。")), std::string::npos) << Utf8(boxes.texts[0]);
+            way.save();
+            Pump();
+            EXPECT_EQ(boxes.texts.size(), 1u) << "said once";
+            EXPECT_EQ(ReadFile(path), "other\r\n");
+            answer = IDYES;
+            Press(FocusView(), Qt::Key_S, Qt::ControlModifier);
+            Pump();
+        } else {
+            EXPECT_NE(boxes.texts[0].find(Sjis("上書き保存しますか？")), std::string::npos) << Utf8(boxes.texts[0]);
+            answer = IDYES;
+            way.save();
+            Pump();
+        }
+        ASSERT_EQ(boxes.texts.size(), 2u) << "asked again at the next save";
+        EXPECT_EQ(ReadFile(path), "edited\r\nx\r\n");
+        EXPECT_FALSE(doc->IsModified());
+        ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+        Pump();
+    }
+}
+
 // ---- The delete-list dialog and the folder picker ------------------------------------------------------
 
 void WhileRunning(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
