@@ -88,6 +88,32 @@ QMargins decorationOf(QWidget* owner) {
     return QMargins(4, 28, 4, 4);
 }
 
+// Where a top-level dialog goes: its owner's window, that window's screen's available area and the
+// frame the window manager adds.
+struct ScreenPlace {
+    bool valid = false;
+    QWidget* owner = nullptr;
+    QRect avail;
+    QMargins deco;
+    QSize room() const {
+        return QSize(std::max(100, avail.width() - deco.left() - deco.right()),
+                     std::max(100, avail.height() - deco.top() - deco.bottom()));
+    }
+};
+
+ScreenPlace screenPlaceOf(QWidget* dialog, CWnd* parent) {
+    ScreenPlace place;
+    place.owner = ownerWindowOf(dialog, parent);
+    QScreen* screen = place.owner ? place.owner->screen() : nullptr;
+    if (place.owner && !screen) screen = QGuiApplication::screenAt(place.owner->geometry().center());
+    if (!screen) screen = dialog && dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return place;
+    place.valid = true;
+    place.avail = screen->availableGeometry();
+    place.deco = decorationOf(place.owner);
+    return place;
+}
+
 // The index in the dialog's top layout of the row that holds its OK or Cancel button; -1 for none.
 int buttonRowOf(QLayout* top, const std::vector<QWidget*>& buttons) {
     for (int i = top->count() - 1; i >= 0; --i) {
@@ -267,6 +293,76 @@ bool CDialog::MakeScrollable() {
     return true;
 }
 
+bool CDialog::FlowIntoColumns(int height) {
+    QWidget* w = GetWidget();
+    auto* top = w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
+    if (!top || m_scroll) return false;
+    std::vector<QWidget*> buttons;
+    for (int id : {IDOK, IDCANCEL})
+        if (DialogControl* c = DialogControl::Find(this, id); c && c->host) buttons.push_back(c->host->GetWidget());
+    const int keep = buttonRowOf(top, buttons);
+    const int moving = keep < 0 ? top->count() : keep;
+    if (moving < 2) return false;
+    RefreshLayout();
+    const int spacing = std::max(0, top->spacing());
+    std::vector<int> heights;
+    int total = 0;
+    for (int i = 0; i < moving; ++i) {
+        heights.push_back(top->itemAt(i)->sizeHint().height());
+        total += heights.back() + (i > 0 ? spacing : 0);
+    }
+    const QMargins margins = top->contentsMargins();
+    const int room = std::max(1, height - margins.top() - margins.bottom());
+    if (total <= room) return false;
+    // The fewest columns whose rows, taken in order and each column filled up to an even share, fit.
+    std::vector<int> firstOf;
+    for (int columns = std::min(moving, std::max(2, (total + room - 1) / room)); columns <= moving; ++columns) {
+        const int share = (total + columns - 1) / columns;
+        firstOf.assign(1, 0);
+        int used = 0, tallest = 0;
+        for (int i = 0; i < moving; ++i) {
+            const int h = heights[static_cast<std::size_t>(i)];
+            if (used > 0 && used + spacing + h > share && static_cast<int>(firstOf.size()) < columns) {
+                firstOf.push_back(i);
+                used = 0;
+            }
+            used += (used > 0 ? spacing : 0) + h;
+            tallest = std::max(tallest, used);
+        }
+        if (tallest <= room) break;
+    }
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = nullptr;
+    for (int i = 0; i < moving; ++i) {
+        if (std::find(firstOf.begin(), firstOf.end(), i) != firstOf.end()) {
+            if (column) column->addStretch(1);
+            column = new QVBoxLayout;
+            column->setContentsMargins(0, 0, 0, 0);
+            row->addLayout(column, 1);
+        }
+        QLayoutItem* item = top->takeAt(0);
+        if (QLayout* l = item->layout()) {
+            column->addLayout(l);
+        } else if (QWidget* c = item->widget()) {
+            column->addWidget(c);
+            delete item;
+        } else {
+            column->addItem(item);
+        }
+    }
+    column->addStretch(1);
+    top->insertLayout(0, row, 1);
+    return true;
+}
+
+QSize CDialog::ScreenRoom() const {
+    const ScreenPlace place = screenPlaceOf(GetWidget(), m_pParentWnd);
+    return place.valid ? place.room() : QSize();
+}
+
+QSize CDialog::PreferredSize() const { return GetWidget() ? GetWidget()->sizeHint() : QSize(); }
+
 void CDialog::MapDialogRect(RECT* rect) const {
     if (!rect) return;
     const QFontMetrics fm(GetWidget() ? GetWidget()->font() : QApplication::font());
@@ -304,19 +400,16 @@ void CDialog::RefreshLayout() {
 void CDialog::FitToScreen() {
     QWidget* w = GetWidget();
     if (!w || m_child) return;
-    QWidget* owner = ownerWindowOf(w, m_pParentWnd);
-    QScreen* screen = owner ? owner->screen() : nullptr;
-    if (owner && !screen) screen = QGuiApplication::screenAt(owner->geometry().center());
-    if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect avail = screen->availableGeometry();
-    const QMargins deco = decorationOf(owner);
-    const QSize room(std::max(100, avail.width() - deco.left() - deco.right()),
-                     std::max(100, avail.height() - deco.top() - deco.bottom()));
+    const ScreenPlace place = screenPlaceOf(w, m_pParentWnd);
+    if (!place.valid) return;
+    QWidget* owner = place.owner;
+    const QRect avail = place.avail;
+    const QMargins deco = place.deco;
+    const QSize room = place.room();
     RefreshLayout();
     // A template's size is the dialog's own; its content scrolls inside it already.
     const QSize given = TemplateSize();
-    QSize want = given.isValid() ? given : w->size().expandedTo(w->sizeHint());
+    QSize want = given.isValid() ? given : w->size().expandedTo(PreferredSize());
     if ((want.height() > room.height() || want.width() > room.width()) && MakeScrollable()) {
         // The body scrolls; its natural size is what the window would like when there is room.
         auto* area = static_cast<QScrollArea*>(m_scroll);
