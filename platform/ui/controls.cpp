@@ -131,6 +131,7 @@ private:
         LPARAM lp = static_cast<LPARAM>(k->count() > 0 ? k->count() & 0xFFFF : 1);
         if (k->nativeScanCode() >= 8) lp |= static_cast<LPARAM>((k->nativeScanCode() - 8) & 0xFF) << 16;
         if (IsExtendedKey(k->key(), mods)) lp |= KF_EXTENDED_BIT;
+        if (ShiftMadeCharacter(k->key(), mods)) lp |= KF_SHIFTFORCHAR_BIT;
         if (alt && !ctrl) lp |= KF_ALTDOWN_BIT;
         if (k->isAutoRepeat()) lp |= KF_REPEAT_BIT;
         const QPoint at = QCursor::pos();
