@@ -31,6 +31,7 @@
 #include "zuka/app/dialogs/browser_files.h"
 #include "zuka/app/dialogs/doc_info_dialog.h"
 #include "zuka/app/dialogs/tips_dialog.h"
+#include "zuka/app/frame/app_icon.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/run/shell_ex.h"
 #include "zuka/app/run/view_commands.h"
@@ -414,6 +415,7 @@ void CZukaApp::SetStartArguments(std::vector<std::string> args) {
 BOOL CZukaApp::InitInstance() {
     UseJapaneseUiFace();
     UseJapaneseQtTexts();
+    UseProgramIcon();
     // 1. The wheel message of older mouse drivers.
     g_wheelMessage = RegisterWindowMessage("MSWHEEL_ROLLMSG");
     m_bInInitInstance = 1;
