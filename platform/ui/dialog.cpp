@@ -2,6 +2,7 @@
 #include "platform/ui/dialog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -304,7 +306,8 @@ bool CDialog::FlowIntoColumns(int height) {
     const int moving = keep < 0 ? top->count() : keep;
     if (moving < 2) return false;
     RefreshLayout();
-    const int spacing = std::max(0, top->spacing());
+    int spacing = top->spacing();
+    if (spacing < 0) spacing = std::max(0, w->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
     std::vector<int> heights;
     int total = 0;
     for (int i = 0; i < moving; ++i) {
@@ -314,22 +317,38 @@ bool CDialog::FlowIntoColumns(int height) {
     const QMargins margins = top->contentsMargins();
     const int room = std::max(1, height - margins.top() - margins.bottom());
     if (total <= room) return false;
-    // The fewest columns whose rows, taken in order and each column filled up to an even share, fit.
+    // The height of rows first..last-1 in one column.
+    auto run = [&](int first, int last) {
+        int h = 0;
+        for (int i = first; i < last; ++i) h += heights[static_cast<std::size_t>(i)] + (i > first ? spacing : 0);
+        return h;
+    };
+    // The fewest columns that fit, the rows in order and split where the tallest column is lowest
+    // (a split over few rows and columns: every way is tried).
     std::vector<int> firstOf;
-    for (int columns = std::min(moving, std::max(2, (total + room - 1) / room)); columns <= moving; ++columns) {
-        const int share = (total + columns - 1) / columns;
-        firstOf.assign(1, 0);
-        int used = 0, tallest = 0;
-        for (int i = 0; i < moving; ++i) {
-            const int h = heights[static_cast<std::size_t>(i)];
-            if (used > 0 && used + spacing + h > share && static_cast<int>(firstOf.size()) < columns) {
-                firstOf.push_back(i);
-                used = 0;
-            }
-            used += (used > 0 ? spacing : 0) + h;
-            tallest = std::max(tallest, used);
+    for (int columns = 2; columns <= moving; ++columns) {
+        // best[k][i]: the lowest tallest column for rows 0..i-1 in k columns, and where its last starts.
+        std::vector<std::vector<int>> best(static_cast<std::size_t>(columns) + 1,
+                                           std::vector<int>(static_cast<std::size_t>(moving) + 1, INT_MAX));
+        std::vector<std::vector<int>> from(best.size(), std::vector<int>(best[0].size(), 0));
+        best[0][0] = 0;
+        for (int k = 1; k <= columns; ++k)
+            for (int i = 1; i <= moving; ++i)
+                for (int j = k - 1; j < i; ++j) {
+                    const int before = best[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(j)];
+                    if (before == INT_MAX) continue;
+                    const int tallest = std::max(before, run(j, i));
+                    if (tallest < best[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)]) {
+                        best[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = tallest;
+                        from[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = j;
+                    }
+                }
+        firstOf.clear();
+        for (int k = columns, i = moving; k > 0; --k) {
+            i = from[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+            firstOf.insert(firstOf.begin(), i);
         }
-        if (tallest <= room) break;
+        if (best[static_cast<std::size_t>(columns)][static_cast<std::size_t>(moving)] <= room) break;
     }
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -415,8 +434,9 @@ void CDialog::FitToScreen() {
         auto* area = static_cast<QScrollArea*>(m_scroll);
         const QSize body = area->widget()->sizeHint();
         const QSize rest = w->sizeHint() - area->sizeHint();
+        // Never narrower than the content wanted: the area's own hint knows nothing of a sheet's tabs.
         if (!given.isValid())
-            want = QSize(body.width() + rest.width() + area->verticalScrollBar()->sizeHint().width(),
+            want = QSize(std::max(want.width(), body.width() + rest.width() + area->verticalScrollBar()->sizeHint().width()),
                          body.height() + rest.height());
         w->setMinimumSize(0, 0);
     }

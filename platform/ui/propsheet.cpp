@@ -158,12 +158,16 @@ void CPropertySheet::MeasurePages() {
         }
         RefreshLayout();
     };
+    // A page taller than the room the screen leaves beside the tabs and the buttons sets its rows in
+    // columns: that room is the sheet's height with every page stood in for as empty.
+    std::vector<QSize> natural = sizes;
+    for (QSize& size : sizes) size.setHeight(0);
     standIn();
-    // A page taller than the screen leaves it beside the tabs and the buttons sets its rows in columns.
-    int tallest = 0;
-    for (const QSize& size : sizes) tallest = std::max(tallest, size.height());
     const QSize room = ScreenRoom();
-    const int fit = room.isValid() ? room.height() - (PreferredSize().height() - tallest) : 0;
+    // A tenth to spare: a page's own initialisation may fill its controls with longer texts.
+    const int fit = room.isValid() ? (room.height() - PreferredSize().height()) * 9 / 10 : 0;
+    sizes = natural;
+    standIn();
     bool flowed = false;
     for (int i = 0; i < GetPageCount() && fit > 0; ++i) {
         if (sizes[static_cast<size_t>(i)].height() <= fit) continue;
