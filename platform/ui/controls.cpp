@@ -382,6 +382,10 @@ bool DialogControl::Build() {
     case CtlKind::Combo:
         addLabelBefore();
         combo = new QComboBox(h);
+        // As wide as a template's box is, whatever its list is filled with later: a dialog, and a
+        // sheet measured from its pages' templates, keeps its size when the list is filled.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(16);
         combo->setEditable(!(o & CTL_DROPDOWNLIST));
         if (combo->isEditable()) {
             // A drop-down box's list is offered, never typed in for the user: no completion from it
