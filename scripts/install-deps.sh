@@ -4,11 +4,11 @@
 set -eu
 
 packages="g++ cmake ninja-build ccache lld make pkg-config
-qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev libxkbcommon-dev libfontconfig-dev
+qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev libxkbcommon-dev libfontconfig-dev
 libsqlite3-dev sqlite3 openssl libsodium-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-noto-cjk vim libc-bin diffutils universal-ctags xxd xdg-utils shared-mime-info
 poppler-utils
-xvfb openbox xdotool x11-utils x11-apps xclip"
+xvfb openbox xdotool x11-utils x11-apps x11-xkb-utils xclip"
 
 missing=""
 for p in $packages; do

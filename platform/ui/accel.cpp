@@ -48,7 +48,9 @@ int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
                      (msg->lParam & KF_ALTDOWN_BIT);
     BYTE modifiers = alt ? FALT : 0;
     if (held(VK_CONTROL)) modifiers |= FCONTROL;
-    if (held(VK_SHIFT)) modifiers |= FSHIFT;
+    // A key written with a punctuation character is that character however the keyboard makes it:
+    // Shift taken to type ':' on a US keyboard leaves Ctrl+: (a row that names Shift wants it still).
+    if (held(VK_SHIFT) && !(msg->lParam & KF_SHIFTFORCHAR_BIT)) modifiers |= FSHIFT;
     const WORD key = static_cast<WORD>(msg->wParam);
     for (const ACCEL& row : it->second) {
         if (row.fVirt & FVIRTKEY) {

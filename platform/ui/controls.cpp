@@ -131,6 +131,7 @@ private:
         LPARAM lp = static_cast<LPARAM>(k->count() > 0 ? k->count() & 0xFFFF : 1);
         if (k->nativeScanCode() >= 8) lp |= static_cast<LPARAM>((k->nativeScanCode() - 8) & 0xFF) << 16;
         if (IsExtendedKey(k->key(), mods)) lp |= KF_EXTENDED_BIT;
+        if (ShiftMadeCharacter(k->key(), mods)) lp |= KF_SHIFTFORCHAR_BIT;
         if (alt && !ctrl) lp |= KF_ALTDOWN_BIT;
         if (k->isAutoRepeat()) lp |= KF_REPEAT_BIT;
         const QPoint at = QCursor::pos();
@@ -381,6 +382,10 @@ bool DialogControl::Build() {
     case CtlKind::Combo:
         addLabelBefore();
         combo = new QComboBox(h);
+        // As wide as a template's box is, whatever its list is filled with later: a dialog, and a
+        // sheet measured from its pages' templates, keeps its size when the list is filled.
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(16);
         combo->setEditable(!(o & CTL_DROPDOWNLIST));
         if (combo->isEditable()) {
             // A drop-down box's list is offered, never typed in for the user: no completion from it

@@ -2,6 +2,7 @@
 #include "platform/ui/dialog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <functional>
 #include <limits>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QStyle>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -86,6 +88,32 @@ QMargins decorationOf(QWidget* owner) {
         if (m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 && m.top() < 100) return m;
     }
     return QMargins(4, 28, 4, 4);
+}
+
+// Where a top-level dialog goes: its owner's window, that window's screen's available area and the
+// frame the window manager adds.
+struct ScreenPlace {
+    bool valid = false;
+    QWidget* owner = nullptr;
+    QRect avail;
+    QMargins deco;
+    QSize room() const {
+        return QSize(std::max(100, avail.width() - deco.left() - deco.right()),
+                     std::max(100, avail.height() - deco.top() - deco.bottom()));
+    }
+};
+
+ScreenPlace screenPlaceOf(QWidget* dialog, CWnd* parent) {
+    ScreenPlace place;
+    place.owner = ownerWindowOf(dialog, parent);
+    QScreen* screen = place.owner ? place.owner->screen() : nullptr;
+    if (place.owner && !screen) screen = QGuiApplication::screenAt(place.owner->geometry().center());
+    if (!screen) screen = dialog && dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return place;
+    place.valid = true;
+    place.avail = screen->availableGeometry();
+    place.deco = decorationOf(place.owner);
+    return place;
 }
 
 // The index in the dialog's top layout of the row that holds its OK or Cancel button; -1 for none.
@@ -267,6 +295,93 @@ bool CDialog::MakeScrollable() {
     return true;
 }
 
+bool CDialog::FlowIntoColumns(int height) {
+    QWidget* w = GetWidget();
+    auto* top = w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
+    if (!top || m_scroll) return false;
+    std::vector<QWidget*> buttons;
+    for (int id : {IDOK, IDCANCEL})
+        if (DialogControl* c = DialogControl::Find(this, id); c && c->host) buttons.push_back(c->host->GetWidget());
+    const int keep = buttonRowOf(top, buttons);
+    const int moving = keep < 0 ? top->count() : keep;
+    if (moving < 2) return false;
+    RefreshLayout();
+    int spacing = top->spacing();
+    if (spacing < 0) spacing = std::max(0, w->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
+    std::vector<int> heights;
+    int total = 0;
+    for (int i = 0; i < moving; ++i) {
+        heights.push_back(top->itemAt(i)->sizeHint().height());
+        total += heights.back() + (i > 0 ? spacing : 0);
+    }
+    const QMargins margins = top->contentsMargins();
+    const int room = std::max(1, height - margins.top() - margins.bottom());
+    if (total <= room) return false;
+    // The height of rows first..last-1 in one column.
+    auto run = [&](int first, int last) {
+        int h = 0;
+        for (int i = first; i < last; ++i) h += heights[static_cast<std::size_t>(i)] + (i > first ? spacing : 0);
+        return h;
+    };
+    // The fewest columns that fit, the rows in order and split where the tallest column is lowest
+    // (a split over few rows and columns: every way is tried).
+    std::vector<int> firstOf;
+    for (int columns = 2; columns <= moving; ++columns) {
+        // best[k][i]: the lowest tallest column for rows 0..i-1 in k columns, and where its last starts.
+        std::vector<std::vector<int>> best(static_cast<std::size_t>(columns) + 1,
+                                           std::vector<int>(static_cast<std::size_t>(moving) + 1, INT_MAX));
+        std::vector<std::vector<int>> from(best.size(), std::vector<int>(best[0].size(), 0));
+        best[0][0] = 0;
+        for (int k = 1; k <= columns; ++k)
+            for (int i = 1; i <= moving; ++i)
+                for (int j = k - 1; j < i; ++j) {
+                    const int before = best[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(j)];
+                    if (before == INT_MAX) continue;
+                    const int tallest = std::max(before, run(j, i));
+                    if (tallest < best[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)]) {
+                        best[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = tallest;
+                        from[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = j;
+                    }
+                }
+        firstOf.clear();
+        for (int k = columns, i = moving; k > 0; --k) {
+            i = from[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+            firstOf.insert(firstOf.begin(), i);
+        }
+        if (best[static_cast<std::size_t>(columns)][static_cast<std::size_t>(moving)] <= room) break;
+    }
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = nullptr;
+    for (int i = 0; i < moving; ++i) {
+        if (std::find(firstOf.begin(), firstOf.end(), i) != firstOf.end()) {
+            if (column) column->addStretch(1);
+            column = new QVBoxLayout;
+            column->setContentsMargins(0, 0, 0, 0);
+            row->addLayout(column, 1);
+        }
+        QLayoutItem* item = top->takeAt(0);
+        if (QLayout* l = item->layout()) {
+            column->addLayout(l);
+        } else if (QWidget* c = item->widget()) {
+            column->addWidget(c);
+            delete item;
+        } else {
+            column->addItem(item);
+        }
+    }
+    column->addStretch(1);
+    top->insertLayout(0, row, 1);
+    return true;
+}
+
+QSize CDialog::ScreenRoom() const {
+    const ScreenPlace place = screenPlaceOf(GetWidget(), m_pParentWnd);
+    return place.valid ? place.room() : QSize();
+}
+
+QSize CDialog::PreferredSize() const { return GetWidget() ? GetWidget()->sizeHint() : QSize(); }
+
 void CDialog::MapDialogRect(RECT* rect) const {
     if (!rect) return;
     const QFontMetrics fm(GetWidget() ? GetWidget()->font() : QApplication::font());
@@ -304,26 +419,24 @@ void CDialog::RefreshLayout() {
 void CDialog::FitToScreen() {
     QWidget* w = GetWidget();
     if (!w || m_child) return;
-    QWidget* owner = ownerWindowOf(w, m_pParentWnd);
-    QScreen* screen = owner ? owner->screen() : nullptr;
-    if (owner && !screen) screen = QGuiApplication::screenAt(owner->geometry().center());
-    if (!screen) screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect avail = screen->availableGeometry();
-    const QMargins deco = decorationOf(owner);
-    const QSize room(std::max(100, avail.width() - deco.left() - deco.right()),
-                     std::max(100, avail.height() - deco.top() - deco.bottom()));
+    const ScreenPlace place = screenPlaceOf(w, m_pParentWnd);
+    if (!place.valid) return;
+    QWidget* owner = place.owner;
+    const QRect avail = place.avail;
+    const QMargins deco = place.deco;
+    const QSize room = place.room();
     RefreshLayout();
     // A template's size is the dialog's own; its content scrolls inside it already.
     const QSize given = TemplateSize();
-    QSize want = given.isValid() ? given : w->size().expandedTo(w->sizeHint());
+    QSize want = given.isValid() ? given : w->size().expandedTo(PreferredSize());
     if ((want.height() > room.height() || want.width() > room.width()) && MakeScrollable()) {
         // The body scrolls; its natural size is what the window would like when there is room.
         auto* area = static_cast<QScrollArea*>(m_scroll);
         const QSize body = area->widget()->sizeHint();
         const QSize rest = w->sizeHint() - area->sizeHint();
+        // Never narrower than the content wanted: the area's own hint knows nothing of a sheet's tabs.
         if (!given.isValid())
-            want = QSize(body.width() + rest.width() + area->verticalScrollBar()->sizeHint().width(),
+            want = QSize(std::max(want.width(), body.width() + rest.width() + area->verticalScrollBar()->sizeHint().width()),
                          body.height() + rest.height());
         w->setMinimumSize(0, 0);
     }

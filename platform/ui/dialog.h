@@ -367,6 +367,15 @@ protected:
     // The content above the OK/Cancel row put into a scroll area; false when the dialog has no such
     // layout.
     bool MakeScrollable();
+    // The rows above the OK/Cancel row set side by side in as few columns as keep each no taller than
+    // `height`, each column's rows from its top: content too tall for the screen stays in view whole.
+    // False when the rows already fit, or the dialog has no such layout.
+    bool FlowIntoColumns(int height);
+    // The room the owner's screen leaves a top-level dialog: its available area less the frame the
+    // window manager adds.
+    QSize ScreenRoom() const;
+    // The size the content would like; a property sheet also wants its row of tabs whole.
+    virtual QSize PreferredSize() const;
     // The size hints of the content as its layouts stand now, controls and pages put in since the last
     // layout pass included, rather than after the posted layout requests are served.
     void RefreshLayout();

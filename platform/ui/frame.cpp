@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 
 #include "platform/ui/helpers_internal.h"
@@ -521,7 +523,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
     if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
     const bool listed = nID >= AFX_IDM_FIRST_MDICHILD && nID < AFX_IDM_FIRST_MDICHILD + kMaxListedChildren;
-    const bool window = nID >= ID_WINDOW_NEW && nID <= ID_WINDOW_TILE_VERT;
+    const bool window = (nID >= ID_WINDOW_NEW && nID <= ID_WINDOW_TILE_VERT) || nID == kMoreWindowsId;
     if ((!listed && !window) || (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI)) return FALSE;
     MDIClientWnd* client = clientOf(this);
     if (!client) return FALSE;
@@ -547,6 +549,10 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
         return TRUE;
     }
     QMdiArea* area = client->area();
+    // The windows an arrangement places: those not minimised.
+    std::vector<QMdiSubWindow*> shown;
+    for (CMDIChildWnd* c : children)
+        if (QMdiSubWindow* sub = client->subOf(c); sub && !sub->isMinimized() && sub->isVisible()) shown.push_back(sub);
     switch (nID) {
     case ID_WINDOW_NEW: {
         CDocument* doc = active ? active->GetActiveDocument() : nullptr;
@@ -558,16 +564,40 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
         if (CView* view = frame->GetActiveView()) view->SetFocus();
         return TRUE;
     }
-    case ID_WINDOW_CASCADE:
-        area->cascadeSubWindows();
+    case kMoreWindowsId:
+        OnMoreWindows();
         return TRUE;
+    case ID_WINDOW_CASCADE: {
+        // Each window one title bar below and right of the one before, the active one in front, all
+        // of one size: the area less the steps, so that each shows its text. Past as many steps as
+        // leave a window half the area, the steps begin again at the top left.
+        if (shown.empty()) return TRUE;
+        if (QMdiSubWindow* front = client->subOf(active); front && !front->isMinimized()) {
+            shown.erase(std::remove(shown.begin(), shown.end(), front), shown.end());
+            shown.push_back(front);
+        }
+        QStyleOptionTitleBar title;
+        title.initFrom(shown.front());
+        QStyle* style = shown.front()->style();
+        const int step = std::max(1, style->pixelMetric(QStyle::PM_TitleBarHeight, &title, shown.front()) +
+                                         style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, shown.front()));
+        const QRect room = area->viewport()->rect();
+        const int n = static_cast<int>(shown.size());
+        const int round = std::clamp(std::min(room.width(), room.height()) / 2 / step + 1, 1, n);
+        const QSize size(std::max(1, room.width() - (round - 1) * step), std::max(1, room.height() - (round - 1) * step));
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* sub = shown[static_cast<std::size_t>(i)];
+            if (sub->isMaximized()) sub->showNormal();
+            const int at = (i % round) * step;
+            sub->setGeometry(QRect(room.topLeft() + QPoint(at, at), size));
+            sub->raise();
+        }
+        return TRUE;
+    }
     case ID_WINDOW_TILE_HORZ:
     case ID_WINDOW_TILE_VERT: {
         // Every window that is not minimised gets an equal share of the area: one above the other
         // (horizontal tiling), or side by side.
-        std::vector<QMdiSubWindow*> shown;
-        for (CMDIChildWnd* c : children)
-            if (QMdiSubWindow* sub = client->subOf(c); sub && !sub->isMinimized() && sub->isVisible()) shown.push_back(sub);
         if (shown.empty()) return TRUE;
         const QRect room = area->viewport()->rect();
         const int n = static_cast<int>(shown.size());
@@ -641,6 +671,11 @@ void CMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu
         const UINT id = AFX_IDM_FIRST_MDICHILD + static_cast<UINT>(i);
         pPopupMenu->AppendMenu(MF_STRING | (children[i] == active ? MF_CHECKED : MF_UNCHECKED), id, text.c_str());
     }
+    // The windows past the ninth are reached through the list of all of them.
+    if (children.size() > kMaxListedChildren)
+        pPopupMenu->AppendMenu(MF_STRING, kMoreWindowsId,
+                               "\x82\xbb\x82\xcc\x91\xbc\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45(&M)..."
+                               /* その他のウィンドウ(&M)... */);
 }
 
 void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {

@@ -165,11 +165,13 @@ public:
 
     // The window commands of a multiple-document frame: a new window on the active document, the
     // arrangements of the document windows, and the list of them at the foot of the Window menu (the
-    // popup holding one of the arrangement commands), whose entries activate their window.
+    // popup holding one of the arrangement commands), whose entries activate their window. Past nine
+    // windows the list ends with an entry for all of them (OnMoreWindows).
     static constexpr UINT ID_WINDOW_NEW = 57648, ID_WINDOW_ARRANGE = 57649, ID_WINDOW_CASCADE = 57650,
                           ID_WINDOW_TILE_HORZ = 57651, ID_WINDOW_TILE_VERT = 57652;
     static constexpr UINT AFX_IDM_FIRST_MDICHILD = 0xFF00;
     static constexpr UINT kMaxListedChildren = 9;
+    static constexpr UINT kMoreWindowsId = AFX_IDM_FIRST_MDICHILD + kMaxListedChildren;
     void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) override;
     // The document windows in the order they were opened.
     std::vector<CMDIChildWnd*> MDIChildren() const;
@@ -179,6 +181,8 @@ public:
 protected:
     BOOL OnCreateClient(CREATESTRUCT* cs, CCreateContext* context) override;
     void OnClose() override;
+    // "その他のウィンドウ(&M)..." of the Window menu: the frame's list of every window. The base has none.
+    virtual void OnMoreWindows() {}
 
 private:
     friend class CMDIChildWnd;

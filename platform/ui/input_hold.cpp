@@ -68,6 +68,7 @@ LPARAM keyLParam(const QKeyEvent& k, bool down) {
     LPARAM lp = static_cast<LPARAM>(k.count() > 0 ? k.count() & 0xFFFF : 1);
     if (k.nativeScanCode() >= 8) lp |= static_cast<LPARAM>((k.nativeScanCode() - 8) & 0xFF) << 16;
     if (ui_internal::IsExtendedKey(k.key(), mods)) lp |= KF_EXTENDED_BIT;
+    if (ui_internal::ShiftMadeCharacter(k.key(), mods)) lp |= KF_SHIFTFORCHAR_BIT;
     if (alt && !ctrl) lp |= KF_ALTDOWN_BIT;
     if (!down) lp |= KF_REPEAT_BIT | KF_UP_BIT;
     else if (k.isAutoRepeat()) lp |= KF_REPEAT_BIT;

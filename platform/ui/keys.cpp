@@ -1,6 +1,7 @@
 // Qt keys to Windows virtual-key codes. The punctuation codes are those of the Japanese 106-key
 // keyboard, decided by the character a key gives without Shift: Qt reports the shifted character of a
 // shifted key, so each shifted character maps back to the key that gives it.
+#include <algorithm>
 #include <array>
 #include <atomic>
 
@@ -65,6 +66,12 @@ constexpr KeyRow kKeypad[] = {
     {Qt::Key_Comma, VK_SEPARATOR}, {Qt::Key_Slash, VK_DIVIDE}, {Qt::Key_Enter, VK_RETURN},
 };
 
+// The characters of the punctuation keys above without Shift.
+constexpr int kUnshiftedPunctuation[] = {
+    Qt::Key_Minus, Qt::Key_AsciiCircum, Qt::Key_Backslash, Qt::Key_yen, Qt::Key_At, Qt::Key_BracketLeft,
+    Qt::Key_Semicolon, Qt::Key_Colon, Qt::Key_BracketRight, Qt::Key_Comma, Qt::Key_Period, Qt::Key_Slash,
+};
+
 WORD find(const KeyRow* begin, const KeyRow* end, int qtKey) {
     for (const KeyRow* row = begin; row != end; ++row)
         if (row->qtKey == qtKey) return row->vk;
@@ -94,6 +101,12 @@ WORD VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers, quint32 native
         if (nativeScanCode == kYenKeyScanCode) return VK_OEM_5;
     }
     return find(std::begin(kKeys), std::end(kKeys), qtKey);
+}
+
+bool ShiftMadeCharacter(int qtKey, Qt::KeyboardModifiers modifiers) {
+    if (!(modifiers & Qt::ShiftModifier) || (modifiers & Qt::KeypadModifier)) return false;
+    return std::find(std::begin(kUnshiftedPunctuation), std::end(kUnshiftedPunctuation), qtKey) !=
+           std::end(kUnshiftedPunctuation);
 }
 
 bool IsExtendedKey(int qtKey, Qt::KeyboardModifiers modifiers) {

@@ -1,7 +1,11 @@
 // Property sheets and their pages.
 #include "platform/ui/propsheet.h"
 
+#include <algorithm>
+
 #include <QBoxLayout>
+#include <QSpacerItem>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -77,11 +81,8 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
     if (!page) return;
     page->m_sheet = this;
     m_pages.push_back(page);
-    if (m_tabs) {
-        auto* holder = new QWidget;
-        new QVBoxLayout(holder);
-        m_tabs->addTab(holder, ui_internal::QtText(page->GetCaption()));
-    }
+    m_columnHeight.push_back(0);
+    if (m_tabs) m_tabs->addTab(MakeHolder(), ui_internal::QtText(page->GetCaption()));
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const {
@@ -114,13 +115,77 @@ BOOL CPropertySheet::BuildContent() {
     auto* layout = new QVBoxLayout(GetWidget());
     m_tabs = new QTabWidget(GetWidget());
     layout->addWidget(m_tabs, 1);
-    for (CPropertyPage* page : m_pages) {
-        auto* holder = new QWidget;
-        new QVBoxLayout(holder);
-        m_tabs->addTab(holder, ui_internal::QtText(page->GetCaption()));
-    }
+    for (CPropertyPage* page : m_pages) m_tabs->addTab(MakeHolder(), ui_internal::QtText(page->GetCaption()));
     QObject::connect(m_tabs, &QTabWidget::currentChanged, GetWidget(), [this](int index) { OnTabChanged(index); });
-    return BuildControls(layout);
+    if (!BuildControls(layout)) return FALSE;
+    MeasurePages();
+    return TRUE;
+}
+
+QWidget* CPropertySheet::MakeHolder() {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    // Below the page: a page shorter than the tallest one keeps its rows where its own layout puts them.
+    layout->addStretch(1);
+    return holder;
+}
+
+QSize CPropertySheet::MeasurePage(int index, int columnHeight) {
+    CPropertyPage* page = GetPage(index);
+    if (!page || !page->GetTemplate()) return QSize();
+    CDialog scratch(*page->GetTemplate());
+    if (!scratch.CreateWindowOnly(this, true)) return QSize();
+    if (columnHeight > 0) scratch.FlowIntoColumns(columnHeight);
+    scratch.RefreshLayout();
+    const QWidget* w = scratch.GetWidget();
+    // A page of a template's size is that size, whatever its rows would like.
+    const QSize size = w->minimumSize() == w->maximumSize() ? w->minimumSize() : w->sizeHint();
+    scratch.DestroyWindow();
+    return size;
+}
+
+void CPropertySheet::MeasurePages() {
+    m_columnHeight.assign(m_pages.size(), 0);
+    std::vector<QSize> sizes;
+    for (int i = 0; i < GetPageCount(); ++i) sizes.push_back(MeasurePage(i, 0));
+    auto standIn = [&] {
+        for (int i = 0; i < GetPageCount(); ++i) {
+            if (GetPage(i)->GetSafeHwnd() || !sizes[static_cast<size_t>(i)].isValid()) continue;
+            auto* layout = static_cast<QBoxLayout*>(m_tabs->widget(i)->layout());
+            if (layout->count() > 1) delete layout->takeAt(0);
+            const QSize size = sizes[static_cast<size_t>(i)];
+            layout->insertSpacerItem(0, new QSpacerItem(size.width(), size.height(), QSizePolicy::Fixed, QSizePolicy::Fixed));
+        }
+        RefreshLayout();
+    };
+    // A page taller than the room the screen leaves beside the tabs and the buttons sets its rows in
+    // columns: that room is the sheet's height with every page stood in for as empty.
+    std::vector<QSize> natural = sizes;
+    for (QSize& size : sizes) size.setHeight(0);
+    standIn();
+    const QSize room = ScreenRoom();
+    // A tenth to spare: a page's own initialisation may fill its controls with longer texts.
+    const int fit = room.isValid() ? (room.height() - PreferredSize().height()) * 9 / 10 : 0;
+    sizes = natural;
+    standIn();
+    bool flowed = false;
+    for (int i = 0; i < GetPageCount() && fit > 0; ++i) {
+        if (sizes[static_cast<size_t>(i)].height() <= fit) continue;
+        m_columnHeight[static_cast<size_t>(i)] = fit;
+        sizes[static_cast<size_t>(i)] = MeasurePage(i, fit);
+        flowed = true;
+    }
+    if (flowed) standIn();
+}
+
+QSize CPropertySheet::PreferredSize() const {
+    QSize want = CDialog::PreferredSize();
+    if (!m_tabs) return want;
+    // Every tab's label in view: Qt's hint counts a row of tabs that can scroll as 200 pixels at most.
+    constexpr int kTabRowInset = 8;
+    const int around = want.width() - m_tabs->sizeHint().width();
+    want.setWidth(std::max(want.width(), m_tabs->tabBar()->sizeHint().width() + around + kTabRowInset));
+    return want;
 }
 
 BOOL CPropertySheet::OnInitDialog() {
@@ -138,14 +203,18 @@ bool CPropertySheet::CreatePage(int index) {
     page->m_sheet = this;
     page->m_firstSetActive = true;
     if (!page->CreateWindowOnly(this, true)) return false;
-    m_tabs->widget(index)->layout()->addWidget(page->GetWidget());
+    if (const int height = m_columnHeight[static_cast<size_t>(index)]; height > 0) page->FlowIntoColumns(height);
+    // The page takes its stand-in's place, above the room below it.
+    auto* layout = static_cast<QBoxLayout*>(m_tabs->widget(index)->layout());
+    if (layout->count() > 1) delete layout->takeAt(0);
+    layout->insertWidget(0, page->GetWidget());
     page->CWnd::ShowWindow(SW_SHOW);
-    // Pages are made when first shown: a taller or wider one than those before grows the sheet, so
+    // A page that its own initialisation made larger than its template measured grows the sheet, so
     // that its controls are never squeezed together.
     if (QWidget* sheet = GetWidget()) {
         // The page's hints count now, not once the layout requests its adding posted are served.
         RefreshLayout();
-        const QSize want = sheet->size().expandedTo(sheet->sizeHint());
+        const QSize want = sheet->size().expandedTo(PreferredSize());
         // Still inside the screen: a page too tall for it scrolls, OK and Cancel in view.
         if (want != sheet->size()) FitToScreen();
     }

@@ -1,6 +1,9 @@
 // Property sheets: pages that are dialogs of their own templates, shown as tabs, with OK, Cancel,
 // Help and (unless PSH_NOAPPLYNOW) Apply. A page's window is made the first time it becomes active,
-// as the class library does, so a page never shown keeps its members as they were set.
+// as the class library does, so a page never shown keeps its members as they were set. The sheet
+// opens at the size its widest and tallest page needs, measured from their templates before it shows;
+// a page too tall for the screen sets its rows in columns, and each page keeps its own layout at the
+// top of its tab.
 #pragma once
 
 #include <vector>
@@ -70,6 +73,7 @@ protected:
     BOOL OnInitDialog() override;
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL BuildContent() override;
+    QSize PreferredSize() const override;
     // The Help button (command IDHELP): the base does nothing.
     virtual void OnHelp() {}
 
@@ -78,6 +82,13 @@ private:
     // OK and Apply: the active page checks its data, then every page made so far applies.
     bool ApplyPages();
     bool CreatePage(int index);
+    // A tab's holder, with the place its page takes and the room below it.
+    QWidget* MakeHolder();
+    // The size of a page of the page's template, made, measured and dropped: the page itself is not
+    // made before it is shown. With a height, its rows are set in columns no taller.
+    QSize MeasurePage(int index, int columnHeight);
+    // Every page not made yet is stood in for by its measured size, so that the sheet holds them all.
+    void MeasurePages();
     void OnTabChanged(int index);
     std::string m_caption;
     std::vector<CPropertyPage*> m_pages;
@@ -85,4 +96,6 @@ private:
     QTabWidget* m_tabs = nullptr;
     bool m_switching = false;
     DlgTemplate m_sheetTemplate{};
+    // For each page: the height its rows are set in columns to, 0 for one column.
+    std::vector<int> m_columnHeight;
 };

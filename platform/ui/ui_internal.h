@@ -72,6 +72,9 @@ int ControlCharacterOfKey(WORD vk, bool shift);
 bool CharacterCodesOfKey(const QKeyEvent& key, WORD vk, bool ctrl, bool alt, std::vector<int>& codes);
 // True for the keys whose code carries the extended bit (the navigation block, right Ctrl and Alt).
 bool IsExtendedKey(int qtKey, Qt::KeyboardModifiers modifiers);
+// True when Shift is held for a punctuation character that the Japanese keyboard gives without it: the
+// user's keyboard needed Shift for the character, so the key is that character's unshifted key.
+bool ShiftMadeCharacter(int qtKey, Qt::KeyboardModifiers modifiers);
 
 // The MK_ flags every mouse message carries.
 WPARAM MouseKeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);

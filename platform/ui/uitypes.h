@@ -55,6 +55,9 @@ inline constexpr int SW_RESTORE = 9;
 
 // The lParam bits of key messages.
 inline constexpr LPARAM KF_EXTENDED_BIT = 1 << 24;
+// Not the window system's: the key's character is the one the Japanese keyboard's key gives without
+// Shift, though Shift was held to type it (':' on a US keyboard). The key counts as unshifted.
+inline constexpr LPARAM KF_SHIFTFORCHAR_BIT = 1 << 25;
 inline constexpr LPARAM KF_ALTDOWN_BIT = 1 << 29;
 inline constexpr LPARAM KF_REPEAT_BIT = 1 << 30;
 inline constexpr LPARAM KF_UP_BIT = LPARAM(1) << 31;

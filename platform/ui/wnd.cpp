@@ -138,6 +138,7 @@ void WndWidget::key(QKeyEvent* e, bool down) {
     LPARAM lp = static_cast<LPARAM>(e->count() > 0 ? e->count() & 0xFFFF : 1);
     if (e->nativeScanCode() >= 8) lp |= static_cast<LPARAM>((e->nativeScanCode() - 8) & 0xFF) << 16;
     if (IsExtendedKey(e->key(), mods)) lp |= KF_EXTENDED_BIT;
+    if (ShiftMadeCharacter(e->key(), mods)) lp |= KF_SHIFTFORCHAR_BIT;
     if (alt && !ctrl) lp |= KF_ALTDOWN_BIT;
     if (!down) lp |= KF_REPEAT_BIT | KF_UP_BIT;
     else if (e->isAutoRepeat()) lp |= KF_REPEAT_BIT;
@@ -545,7 +546,9 @@ int ui_internal::ControlCharacterOfKey(WORD vk, bool shift) {
 bool ui_internal::CharacterCodesOfKey(const QKeyEvent& key, WORD vk, bool ctrl, bool alt, std::vector<int>& codes) {
     codes.clear();
     if (ctrl && !alt) {
-        const int c = ControlCharacterOfKey(vk, key.modifiers() & Qt::ShiftModifier);
+        // Shift that only made the key's character (^ on a US keyboard) is no Shift of the key.
+        const Qt::KeyboardModifiers mods = key.modifiers();
+        const int c = ControlCharacterOfKey(vk, (mods & Qt::ShiftModifier) && !ShiftMadeCharacter(key.key(), mods));
         if (c >= 0) codes.push_back(c);
         return true;
     }

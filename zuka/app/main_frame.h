@@ -205,8 +205,9 @@ public:
     void OnClipboardHistory();
     void OnUpdateClipboardHistory(CCmdUI* cmdUI);
 
-    // The window list (window_list_dialog.cpp), 33170.
+    // The window list (window_list_dialog.cpp), 33170; also the Window menu's entry past its ninth window.
     void OnWindowList();
+    void OnMoreWindows() override { OnWindowList(); }
 
     // The IDE bridge (ide_bridge.cpp): no IDE runs on this system, so each call says so. 33109.
     static void OpenInDevStudio(const char* path, int line);

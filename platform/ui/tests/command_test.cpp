@@ -243,4 +243,24 @@ TEST_F(AcceleratorTest, CharacterRowsAndTheTableItself) {
     EXPECT_FALSE(TranslateAccelerator(frame.m_hWnd, nullptr, &msg));
 }
 
+// A key written with a punctuation character is that character, whatever Shift the keyboard took to
+// make it: ':' needs Shift on a US keyboard and is still Ctrl+:, while the row that names Shift is the
+// key's shifted character ('*').
+TEST_F(AcceleratorTest, APunctuationKeyIsItsCharacterWhateverShiftTheKeyboardTookForIt) {
+    const ACCEL keys[] = {
+        {FVIRTKEY | FCONTROL, VK_OEM_1, static_cast<WORD>(kFileSave)},
+        {FVIRTKEY | FCONTROL | FSHIFT, VK_OEM_1, static_cast<WORD>(kFileClose)},
+    };
+    EXPECT_TRUE(DestroyAcceleratorTable(accel));
+    accel = CreateAcceleratorTable(keys, 2);
+    press(Qt::Key_Colon, Qt::ControlModifier | Qt::ShiftModifier, "");  // US: Ctrl+Shift+;
+    EXPECT_EQ(view.saves, 1);
+    EXPECT_EQ(view.closes, 0);
+    press(Qt::Key_Colon, Qt::ControlModifier, "");  // Japanese: Ctrl+:
+    EXPECT_EQ(view.saves, 2);
+    press(Qt::Key_Asterisk, Qt::ControlModifier | Qt::ShiftModifier, "");  // Ctrl+* on either
+    EXPECT_EQ(view.saves, 2);
+    EXPECT_EQ(view.closes, 1);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -216,6 +217,70 @@ TEST(PropertySheet, PagesWithADialogUnitSizeAreThatSizeAndScrollWhatDoesNotFit) 
         sheet.press(IDCANCEL);
     });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+}
+
+// A sheet opens at the size of its largest page, the pages not yet made measured from their templates,
+// and keeps that size as the pages are shown; a short page keeps its own height at the top of its tab,
+// never stretched to the tallest one's. A page taller than the screen sets its rows in columns, so the
+// sheet fits the screen without scrolling.
+TEST(PropertySheet, OpensAtItsLargestPageSizeAndEachPageKeepsItsOwnLayout) {
+    static std::vector<DlgControl> shortRows, tallRows, wideRows, hugeRows;
+    if (shortRows.empty()) {
+        for (int i = 0; i < 2; ++i) shortRows.push_back({5300 + i, CtlKind::Check, "Short", 0, 0});
+        for (int i = 0; i < 12; ++i) tallRows.push_back({5320 + i, CtlKind::Check, "Tall", 0, 0});
+        wideRows.push_back({5340, CtlKind::Check, "A choice whose label is much wider than any other of the sheet", 0, 0});
+        for (int i = 0; i < 80; ++i) hugeRows.push_back({5400 + i, CtlKind::Check, "Huge", 0, 0});
+    }
+    static const DlgTemplate shortPage{5396, "Short", shortRows}, tallPage{5397, "Tall", tallRows},
+        widePage{5398, "Wide", wideRows}, hugePage{5399, "Huge", hugeRows};
+    struct Measured : CPropertySheet {
+        explicit Measured(bool huge) : CPropertySheet("Measured"), d(huge ? hugePage : widePage) {
+            AddPage(&a);
+            AddPage(&b);
+            AddPage(&c);
+            AddPage(&d);
+            m_psh.dwFlags |= PSH_NOAPPLYNOW;
+        }
+        CheckPage a{shortPage}, b{tallPage}, c{widePage}, d;
+        QTabWidget* tabs() { return GetWidget()->findChild<QTabWidget*>(); }
+    };
+    {
+        Measured sheet(false);
+        std::vector<QSize> sizes;
+        int shortHeight = -1, shortHint = -2;
+        QTimer::singleShot(0, [&] {
+            sizes.push_back(sheet.GetWidget()->size());
+            for (int page : {1, 2, 0}) {
+                sheet.tabs()->setCurrentIndex(page);
+                QCoreApplication::processEvents();
+                sizes.push_back(sheet.GetWidget()->size());
+            }
+            shortHeight = sheet.a.GetWidget()->height();
+            shortHint = sheet.a.GetWidget()->sizeHint().height();
+            sheet.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+        ASSERT_EQ(sizes.size(), 4u);
+        for (const QSize& size : sizes) EXPECT_EQ(size, sizes[0]);
+        EXPECT_EQ(shortHeight, shortHint) << "the short page is not stretched to the tall one's height";
+        EXPECT_EQ(sheet.c.inits, 1);
+        EXPECT_EQ(sheet.d.inits, 0) << "a page never shown is not made";
+    }
+    Measured sheet(true);
+    QSize room, size;
+    bool scrolls = true;
+    QTimer::singleShot(0, [&] {
+        sheet.tabs()->setCurrentIndex(3);
+        QCoreApplication::processEvents();
+        room = sheet.GetWidget()->screen()->availableGeometry().size();
+        size = sheet.GetWidget()->frameGeometry().size();
+        scrolls = sheet.GetWidget()->findChild<QScrollArea*>() != nullptr;
+        sheet.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_LE(size.height(), room.height());
+    EXPECT_LE(size.width(), room.width());
+    EXPECT_FALSE(scrolls) << "eighty rows in columns fit the screen";
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <vector>
 
+#include <QBuffer>
 #include <QGuiApplication>
 
 #include "platform/base/hooks.h"
@@ -22,6 +23,7 @@
 #include "platform/base/process.h"
 #include "platform/ui/ddx.h"
 #include "zuka/app/app.h"
+#include "zuka/app/frame/app_icon.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/startup/app_internal.h"
 #include "zuka/settings/file_path.h"
@@ -176,10 +178,24 @@ std::vector<std::string> ListedTypes(const std::string& entry) {
 std::string DesktopEntryText(const std::string& exec, const std::string& printExec,
                              const std::vector<std::string>& types) {
     std::string text = "[Desktop Entry]\nType=Application\nName=Zuka\nComment=Text editor for Japanese text\n";
-    text += "Exec=" + exec + "\nTerminal=false\nCategories=Utility;TextEditor;\nMimeType=";
+    text += "Icon=zuka\nExec=" + exec + "\nTerminal=false\nCategories=Utility;TextEditor;\nMimeType=";
     for (const std::string& t : types) text += t + ";";
     text += "\nActions=print;\n\n[Desktop Action print]\nName=Print\nExec=" + printExec + "\n";
     return text;
+}
+
+// The program's icon in the user's icon theme, at each size, under the name the desktop entry and the
+// file types give.
+bool InstallProgramIcon(const std::string& dataHome) {
+    for (int size : kProgramIconSizes) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!ProgramIconImage(size).save(&buffer, "PNG")) return false;
+        const std::string folder = dataHome + "/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size);
+        if (!ReplaceFile(folder + "/apps/zuka.png", png.toStdString())) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -327,7 +343,8 @@ BOOL CZukaApp::AssociateFileType(const char* extension, const char* verb, const 
     bool listed = false;
     for (const std::string& t : types) listed = listed || t == type;
     if (!listed) types.push_back(type);
-    if (!ReplaceFile(entryPath, DesktopEntryText(exec, printExec, types))) return fail();
+    if (!InstallProgramIcon(dataHome) || !ReplaceFile(entryPath, DesktopEntryText(exec, printExec, types)))
+        return fail();
     if (isOpen && !RunDesktopTool({"xdg-mime", "default", kDesktopEntryName, type})) return fail();
 
     if (!quiet) {

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
+#include <QLibraryInfo>
 #include <QObject>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
 
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "zuka/app/dialogs/browser_files.h"
 #include "zuka/app/dialogs/doc_info_dialog.h"
 #include "zuka/app/dialogs/tips_dialog.h"
+#include "zuka/app/frame/app_icon.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/run/shell_ex.h"
 #include "zuka/app/run/view_commands.h"
@@ -123,6 +126,17 @@ static void UseJapaneseUiFace() {
     QFont font = QApplication::font();
     font.setFamilies({ui_internal::FontFromLogFont(ui).family()});
     QApplication::setFont(font);
+}
+
+// Qt's own texts (the file dialogs' buttons, the edit fields' menus) in Japanese beside the program's,
+// whatever the locale: the program's texts are Japanese in every one.
+static void UseJapaneseQtTexts() {
+    if (!qApp) return;
+    auto* translator = new QTranslator(qApp);
+    if (translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+    else
+        delete translator;
 }
 
 // Ends the program once the first document view has been painted, when the environment asks for it
@@ -401,6 +415,8 @@ void CZukaApp::SetStartArguments(std::vector<std::string> args) {
 
 BOOL CZukaApp::InitInstance() {
     UseJapaneseUiFace();
+    UseJapaneseQtTexts();
+    UseProgramIcon();
     // 1. The wheel message of older mouse drivers.
     g_wheelMessage = RegisterWindowMessage("MSWHEEL_ROLLMSG");
     m_bInInitInstance = 1;

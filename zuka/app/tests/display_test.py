@@ -322,12 +322,19 @@ class Display:
     def alive(self):
         return self.app is not None and self.app.poll() is None
 
-    def stop(self):
+    def end_program(self):
+        """Ends the program and wipes its home: the X server and the window manager stay for the next."""
         if self.app is not None and self.app.poll() is None:
             self.app.kill()
             self.app.wait(timeout=BOUND)
         if self.app is not None:
             self.log.close()
+        self.app = None
+        for folder in ("home", "run"):
+            shutil.rmtree(os.path.join(self.root, folder), ignore_errors=True)
+
+    def stop(self):
+        self.end_program()
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)
@@ -372,8 +379,11 @@ class Display:
         raise DisplayError("window %s kept moving" % wid)
 
     def frame_client(self):
-        x, y, w, h = self.geometry(self.frame)
-        info = self.x("xwininfo", "-id", str(self.frame))
+        return self.frame_client_of(self.frame)
+
+    def frame_client_of(self, wid):
+        """A window's inside, without the window manager's frame: (x, y, w, h) on the screen."""
+        info = self.x("xwininfo", "-id", str(wid))
         cx = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
         cy = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
         cw = int(re.search(r"Width:\s+(\d+)", info).group(1))
@@ -783,6 +793,253 @@ class PaintingOnTheDisplay(DisplayCase):
         self.expect_as_full_repaint("display-paint-after-tip")
 
 
+class SharedDisplayCase(DisplayCase):
+    """Cases that each start the program anew on one X server of the class's size, kept for all of them:
+    a server and its window manager take a while to start."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.shared = Display(cls.WIDTH, cls.HEIGHT)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.shared.stop()
+
+    def setUp(self):
+        self.d = self.shared
+
+    def tearDown(self):
+        log = self.d.program_log()
+        alive = self.d.alive()
+        self.d.end_program()
+        if not alive and log:
+            sys.stderr.write(log[-4000:])
+
+
+# A full-width square in every place of every line: each document window's text is a block of black
+# wherever it shows, from which its place and size are read.
+BLOCK_TEXT = ("■" * 160 + "\r\n").encode("cp932") * 90
+
+
+def boxes_of(picture, match, region=None):
+    """The bounding box (x0, y0, x1, y1) of the pixels for which `match(r, g, b)` holds, within
+    `region` (x0, y0, x1, y1) of the picture; None when there are none."""
+    x0, y0, x1, y1 = region or (0, 0, picture.width, picture.height)
+    box = None
+    stride = 3 * picture.width
+    for y in range(y0, y1):
+        row = picture.pixels[y * stride + 3 * x0:y * stride + 3 * x1]
+        xs = [i for i in range(0, len(row), 3) if match(row[i], row[i + 1], row[i + 2])]
+        if xs:
+            a, b = x0 + xs[0] // 3, x0 + xs[-1] // 3
+            box = (a, y, b, y) if box is None else (min(box[0], a), box[1], max(box[2], b), y)
+    return box
+
+
+def highlight(r, g, b):
+    """The style's highlight blue: the active document window's title bar, a selected tree item."""
+    return abs(r - 46) < 12 and abs(g - 135) < 12 and abs(b - 192) < 12
+
+
+# Runs of 200 pixels and more of that blue (its three bytes never stand for one another).
+HIGHLIGHT_RUN = re.compile(rb"(?:[\x23-\x39][\x7c-\x92][\xb5-\xcb]){200,}")
+
+
+def active_title_bar(picture):
+    """The box of the active document window's title bar: the rows' longest runs of highlight blue
+    of 200 pixels and more (the outline pane's selected item is shorter); None when none shows."""
+    box = None
+    stride = 3 * picture.width
+    for y in range(picture.height):
+        runs = [m.span() for m in HIGHLIGHT_RUN.finditer(picture.pixels, y * stride, (y + 1) * stride)
+                if (m.start() - y * stride) % 3 == 0]
+        if runs:
+            start, end = max(runs, key=lambda r: r[1] - r[0])
+            a, b = (start - y * stride) // 3, (end - y * stride) // 3 - 1
+            box = (a, y, b, y) if box is None else (min(box[0], a), box[1], max(box[2], b), y)
+    return box
+
+
+def black(r, g, b):
+    return r < 40 and g < 40 and b < 40
+
+
+class WindowsAndSheetsOnSmallScreen(SharedDisplayCase):
+    """The Window menu's arrangements and list, the property sheets, the program's icon and its keys on
+    keyboards of other layouts, on a screen of a given size."""
+    WIDTH, HEIGHT = 1024, 768
+
+    def start_with_documents(self, count):
+        files = [self.d.write("doc%d.txt" % i, BLOCK_TEXT) for i in range(count)]
+        self.d.start(files)
+        self.click_text()
+
+    def window_menu(self, letter):
+        self.d.open_menu("w")
+        self.d.key(letter)
+        wait_for(lambda: not self.d.popups(), "the menu to close")
+
+    def front_window(self):
+        """The place of the active document window's title bar and the foot of its text, once the
+        picture stands still: (left, top, right, text bottom) on the screen."""
+        picture = self.d.settled(self.d.frame)
+        fx, fy, fw, fh = self.d.frame_client()
+        title = active_title_bar(picture)
+        self.assertIsNotNone(title, "no active document window shows")
+        # The text's foot in a strip down the window's middle, where the status bar below shows nothing.
+        middle = (title[0] + title[2]) // 2
+        text = boxes_of(picture, black, (middle - 10, title[3] + 1, middle + 10, picture.height))
+        return (title[0] + fx, title[1] + fy, title[2] + fx, (text[3] if text else title[3]) + fy)
+
+    def test_cascade_leaves_every_window_a_usable_size(self):
+        for count in (2, 10):
+            self.start_with_documents(count)
+            self.window_menu("c")
+            self.d.shot("display-cascade-%dx%d-%d" % (self.WIDTH, self.HEIGHT, count))
+            cx, cy, cw, ch = self.d.frame_client()
+            # Each window in turn brought to the front: all of one size, each one step below and right
+            # of another; together they span the area, and each is the area less the steps, its text
+            # down to its foot.
+            places = []
+            for i in range(count):
+                places.append(self.front_window())
+                self.d.key("ctrl+Tab")
+            widths = {p[2] - p[0] for p in places}
+            self.assertLessEqual(max(widths) - min(widths), 2, places)
+            lefts = sorted(p[0] for p in places)
+            tops = sorted(p[1] for p in places)
+            steps = {b - a for a, b in zip(lefts, lefts[1:])} | {b - a for a, b in zip(tops, tops[1:])}
+            self.assertTrue(all(12 <= s <= 40 for s in steps), (places, steps))
+            step = max(steps)
+            self.assertGreaterEqual(max(p[2] for p in places), cx + cw - 12, places)
+            span = (max(p[2] for p in places) - lefts[0], max(p[3] for p in places) - tops[0])
+            self.assertGreaterEqual(min(widths), span[0] - (count - 1) * step - 4, places)
+            self.assertGreaterEqual(min(p[3] - p[1] for p in places), span[1] - (count - 1) * step - 60, places)
+            self.d.end_program()
+
+    def test_window_menu_past_nine_documents_opens_the_list_of_all(self):
+        self.start_with_documents(10)
+        before = self.d.windows()
+        self.d.open_menu("w")
+        self.d.shot("display-window-menu-10-%dx%d" % (self.WIDTH, self.HEIGHT))
+        self.d.key("m")
+        dialog = self.d.wait_new_window(before, "the window list from その他のウィンドウ", bound=10)
+        self.assertEqual(self.d.name(dialog), "ウィンドウ一覧")
+        self.d.key("Escape")
+        self.d.wait_gone(dialog, "the window list to close")
+
+    # The sheets, by the keys of their commands, and their numbers of pages.
+    SHEETS = (("alt+F8", "共通ﾌﾟﾛﾊﾟﾃｨ", 9), ("F8", "ﾀｲﾌﾟ別ﾌﾟﾛﾊﾟﾃｨ", 9), ("ctrl+F8", "ｶｽﾀﾏｲｽﾞ", 3))
+
+    def open_sheet(self, keys, title):
+        keep = [self.d.frame]
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.d.key(keys)
+        sheet = self.d.wait_new_window(keep, title)
+        self.assertTrue(self.d.name(sheet).startswith(title), self.d.name(sheet))
+        return sheet, self.d.steady_geometry(sheet)
+
+    def turn_pages(self, sheet, count, forward=True):
+        """The wheel over the row of tabs: the next (or previous) page, `count` times."""
+        x, y, w, h = self.d.frame_client_of(sheet)
+        # Without --sync: the pointer may be there already, and a move that moves nothing never ends.
+        self.d.x("xdotool", "mousemove", str(x + 24), str(y + 16), check=True)
+        for _ in range(count):
+            self.d.x("xdotool", "click", "5" if forward else "4", check=True)
+
+    def cancel(self, sheet):
+        """The window manager's close (Alt+F4), which a sheet takes as キャンセル."""
+        self.d.x("xdotool", "windowactivate", "--sync", str(sheet))
+        self.d.key("alt+F4")
+
+    def inside(self, geometry):
+        left, top, width, height = self.d.workarea()
+        x, y, w, h = geometry
+        return left <= x and top <= y and x + w <= left + width and y + h <= top + height
+
+    def test_every_sheet_opens_at_one_size_inside_the_screen_whatever_page_it_shows(self):
+        self.d.start([self.d.write("a.txt", b"line one\r\nline two\r\n")])
+        self.click_text()
+        for keys, title, pages in self.SHEETS:
+            first = None
+            for attempt in range(10):
+                sheet, geometry = self.open_sheet(keys, title)
+                self.assertTrue(self.inside(geometry), "%s at %s" % (title, geometry))
+                self.assertEqual(geometry, first or geometry, "%s, open %d" % (title, attempt + 1))
+                first = geometry
+                if attempt == 0:
+                    # Every page in turn: the frame holds each as it opened (a page that needs more
+                    # room grows the sheet).
+                    self.d.shot("display-sheet-%dx%d-%s-1" % (self.WIDTH, self.HEIGHT, keys), sheet)
+                    for page in range(1, pages):
+                        self.turn_pages(sheet, 1)
+                        self.d.shot("display-sheet-%dx%d-%s-%d" % (self.WIDTH, self.HEIGHT, keys, page + 1), sheet)
+                    self.assertEqual(self.d.steady_geometry(sheet), first, title + " after every page")
+                else:
+                    # Closed on another page each time: a sheet opens again on the page it was closed on.
+                    self.turn_pages(sheet, attempt % pages)
+                self.cancel(sheet)
+                self.d.wait_gone(sheet, title + " to close")
+
+    def window_icon(self, wid):
+        out = self.d.x("xprop", "-id", str(wid), "_NET_WM_ICON")
+        return out.split("=", 1)[1].strip() if "=" in out else None
+
+    def test_every_window_carries_the_programs_icon(self):
+        self.start_with_documents(2)
+        icon = self.window_icon(self.d.frame)
+        self.assertTrue(icon, "the main window has no icon")
+        sheet, geometry = self.open_sheet("alt+F8", "共通ﾌﾟﾛﾊﾟﾃｨ")
+        self.assertEqual(self.window_icon(sheet), icon, "the sheet's icon")
+        self.cancel(sheet)
+        self.d.wait_gone(sheet, "the sheet to close")
+        # The document windows' title bars: the program's orange Z, none of the toolkit's green logo.
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        picture = self.d.settled(self.d.frame)
+        self.d.shot("display-icons-%dx%d" % (self.WIDTH, self.HEIGHT))
+        title = active_title_bar(picture)
+        corner = (title[0], title[1], title[0] + 24, title[3] + 1)
+        self.assertIsNone(boxes_of(picture, lambda r, g, b: g > 150 and r < 130 and b < 130, corner), "green logo")
+        self.assertIsNotNone(boxes_of(picture, lambda r, g, b: r > 200 and 90 < g < 180 and b < 90, corner), "orange Z")
+
+    def status_line(self):
+        """The picture of the status bar's strip at the foot of the main window."""
+        picture = self.d.grab(self.d.frame)
+        return picture.pixels[3 * picture.width * (picture.height - 30):]
+
+    def ex_line_opens_with(self, layout, keys):
+        """With the keyboard layout set, the keys open the ex command line: its ":" shows in the
+        status bar, which nothing else changes meanwhile."""
+        self.d.x("setxkbmap", layout, check=True)
+        try:
+            self.d.start([self.d.write("a.txt", b"first line\r\nsecond line\r\n")])
+            self.click_text()
+            before = self.d.settled(self.d.frame)
+            plain = before.pixels[3 * before.width * (before.height - 30):]
+            self.d.key(keys)
+            wait_for(lambda: self.status_line() != plain, "the ex command line to open", bound=10)
+            self.d.shot("display-ex-line-%s" % layout)
+            self.d.key("Escape")
+        finally:
+            self.d.x("setxkbmap", "us")
+
+    def test_ctrl_colon_opens_the_ex_line_on_a_us_keyboard(self):
+        # ':' is Shift+';' there: the key written Ctrl+: is typed as Ctrl+Shift+;.
+        self.ex_line_opens_with("us", "ctrl+shift+semicolon")
+
+    def test_ctrl_colon_opens_the_ex_line_on_a_japanese_keyboard(self):
+        self.ex_line_opens_with("jp", "ctrl+colon")
+
+
+class WindowsAndSheetsOnLargeScreen(WindowsAndSheetsOnSmallScreen):
+    WIDTH, HEIGHT = 1600, 1000
+
+    # The keys do not depend on the screen's size.
+    test_ctrl_colon_opens_the_ex_line_on_a_us_keyboard = None
+    test_ctrl_colon_opens_the_ex_line_on_a_japanese_keyboard = None
+    test_every_window_carries_the_programs_icon = None
+
+
 def main():
     global PROGRAM, SHOT_DIR
     if len(sys.argv) < 2:
@@ -790,7 +1047,7 @@ def main():
         return 2
     PROGRAM = os.path.abspath(sys.argv[1])
     SHOT_DIR = os.environ.get("ZUKA_SHOT_DIR")
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd", "setxkbmap"):
         if not shutil.which(tool):
             print("display_test: %s is missing (scripts/install-deps.sh installs it)" % tool)
             return 1

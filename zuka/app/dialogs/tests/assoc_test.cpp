@@ -38,6 +38,7 @@
 #include "zuka/app/dialogs/about_dialog.h"
 #include "zuka/app/dialogs/browser_files.h"
 #include "zuka/app/dialogs/file_assoc.h"
+#include "zuka/app/frame/app_icon.h"
 #include "zuka/app/dialogs/tips_dialog.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
@@ -270,6 +271,10 @@ TEST_F(AssocTest, AnUnknownExtensionGetsItsOwnTypeAndTheMessagesNameTheVerb) {
     EXPECT_NE(package.find("<comment>zkq file</comment>"), std::string::npos) << package;
     EXPECT_NE(package.find("<glob pattern=\"*.zkq\"/>"), std::string::npos);
     EXPECT_NE(package.find("<icon name=\"zuka\"/>"), std::string::npos);
+    // The icon the type and the desktop entry name is the program's own, in the user's icon theme.
+    EXPECT_NE(xdg.Entry().find("\nIcon=zuka\n"), std::string::npos) << xdg.Entry();
+    const QImage icon(QString::fromStdString(xdg.Data() + "/icons/hicolor/48x48/apps/zuka.png"));
+    EXPECT_EQ(icon.convertToFormat(QImage::Format_ARGB32), ProgramIconImage(48).convertToFormat(QImage::Format_ARGB32));
     // update-mime-database made the glob known.
     EXPECT_NE(ReadFile(xdg.Data() + "/mime/globs2").find("50:application/x-zuka-zkq:*.zkq\n"), std::string::npos);
     EXPECT_EQ(XdgFolders::DefaultOf("application/x-zuka-zkq"), "zuka.desktop");

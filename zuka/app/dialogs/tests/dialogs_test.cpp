@@ -10,14 +10,18 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -337,6 +341,51 @@ TEST_F(DialogsTest, UntickingDisablesTheLineEndsKeepingTheChoiceAndCancelStillRe
     EXPECT_EQ(dlg.m_codeIndex, 2);
     EXPECT_EQ(dlg.m_lineEndIndex, 3);
     EXPECT_EQ(dlg.m_bChangeLineEnd, 0);
+}
+
+// Qt's own texts in the program's windows are Japanese as the program's are, though the test runs in the
+// C locale: the open and save dialogs' buttons and labels, an edit field's menu.
+TEST_F(DialogsTest, QtsOwnTextsAreJapaneseInTheCLocale) {
+    ASSERT_STREQ(std::getenv("LC_ALL"), "C.UTF-8");
+    auto texts = [](QWidget* d) {
+        std::vector<std::string> out;
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            if (!b->text().isEmpty()) out.push_back(b->text().toStdString());
+        for (QLabel* l : d->findChildren<QLabel*>())
+            if (!l->text().isEmpty()) out.push_back(l->text().toStdString());
+        return out;
+    };
+    auto contains = [](const std::vector<std::string>& all, const char* text) {
+        return std::find(all.begin(), all.end(), text) != all.end();
+    };
+    std::vector<std::string> open, save;
+    {
+        FileDialogDriver driver([&](QFileDialog* d) {
+            open = texts(d);
+            d->reject();
+        });
+        EXPECT_EQ(theApp.OpenFilesByDialog(), nullptr);
+    }
+    for (const char* english : {"&Open", "Cancel", "Look in:", "File &name:"}) EXPECT_FALSE(contains(open, english)) << english;
+    for (const char* japanese : {"開く(&O)", "キャンセル", "アドレス:", "ファイル名(&N):"})
+        EXPECT_TRUE(contains(open, japanese)) << japanese << ::testing::PrintToString(open);
+    ASSERT_NE(Open(MakeFile("named.txt", "text\n")), nullptr);
+    {
+        FileDialogDriver driver([&](QFileDialog* d) {
+            save = texts(d);
+            d->reject();
+        });
+        EXPECT_EQ(Command(kIdFileSaveAs), 0);
+    }
+    EXPECT_TRUE(contains(save, "保存(&S)"));
+    EXPECT_FALSE(contains(save, "&Save"));
+    QLineEdit field;
+    std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+    std::vector<std::string> items;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) items.push_back(a->text().section('\t', 0, 0).toStdString());
+    EXPECT_TRUE(contains(items, "元に戻す(&U)")) << ::testing::PrintToString(items);
+    EXPECT_FALSE(contains(items, "&Undo"));
 }
 
 TEST_F(DialogsTest, CancelChangesNothing) {
