@@ -25,24 +25,40 @@ using doctest::ShiftFileTime;
 using doctest::TestView;
 using doctest::Text;
 
-TEST_F(DocTest, NewDocumentTakesDefaultOrForcedTypeUnknownLineEndAndBomOption)
+// A new document, an empty file and a missing one take UTF-8, the system's code, with LF, unless their
+// type fixes a code; the BOM flag is uuBom's.
+TEST_F(DocTest, NewDocumentTakesDefaultOrForcedTypeUtf8OrTheTypesCodeWithLfAndBomOption)
 {
+    std::string cType = "c";
+    ASSERT_NE(types.GetTypeProp(cType, true), nullptr);
+    types.GetTypeProp(cType, false)->charCode = kCharCodeEuc;
+    const std::string empty = Write("empty.txt", "");
+    const std::string emptyC = Write("empty.c", "");
     struct Case {
         const char* forcedType;
         BYTE uuBom;
         const char* type;
         std::uint8_t fixed;
+        std::uint8_t code;
     };
-    for (const Case& c : {Case{"", 0, "Default", 0}, Case{"c", 1, "c", 1}}) {
+    for (const Case& c : {Case{"", 0, "Default", 0, kCharCodeUtf8}, Case{"c", 1, "c", 1, kCharCodeEuc}}) {
         SCOPED_TRACE(c.type);
         ZukaApp().forcedTypeName = c.forcedType;
         options.uuBom = c.uuBom;
+        for (const std::string& path : {std::string(), empty, emptyC, dir.file("missing.txt")}) {
+            SCOPED_TRACE(path);
+            auto file = NewDoc();
+            ASSERT_TRUE(path.empty() ? file->OnNewDocument() : file->OnOpenDocument(path.c_str()));
+            const bool typed = *c.forcedType || path == emptyC;
+            EXPECT_EQ(file->m_file.m_charCode, typed ? kCharCodeEuc : kCharCodeUtf8);
+            EXPECT_EQ(file->m_file.m_lineEnd, kNewlineLf);
+            EXPECT_EQ(file->m_file.m_bBom, c.uuBom);
+        }
         auto doc = NewDoc();
         ASSERT_TRUE(doc->OnNewDocument());
         EXPECT_EQ(doc->m_typeName, c.type);
         EXPECT_EQ(doc->m_bTypeFixed, c.fixed);
-        EXPECT_EQ(doc->m_file.m_lineEnd, kNewlineUnknown);
-        EXPECT_EQ(doc->m_file.m_bBom, c.uuBom);
+        EXPECT_EQ(doc->m_file.m_charCode, c.code);
         EXPECT_NE(doc->GetTypeProp(), nullptr);
         EXPECT_EQ(doc->m_lines.GetLineCount(), 1);
     }
