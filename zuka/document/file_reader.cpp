@@ -142,11 +142,14 @@ Decoder DecoderOf(std::uint8_t code)
 }
 
 // Tells the user what decoding had to do; a loss protects the document against overwriting its file.
-void ReportConversion(unsigned status, const std::string& path, CDocFileState& state, bool insertOnly,
-                      CDocServices& services)
+void ReportConversion(const CFileLineReader& reader, const std::string& path, CDocFileState& state,
+                      bool insertOnly, CDocServices& services)
 {
-    if (!insertOnly)
+    const unsigned status = reader.ConvStatus();
+    if (!insertOnly) {
         state.m_bReadLossy = (status & ZK_CONV_LOST) ? 1 : 0;
+        state.m_readSubstituted = reader.Substituted();
+    }
     if (status & ZK_CONV_LOST)
         services.ShowMessage(WithPath(kLossyRead, path), MB_OK | MB_ICONEXCLAMATION);
     else if (status & ZK_CONV_SUBSTITUTED)
@@ -338,20 +341,57 @@ void CFileLineReader::ReserveLines(CLineList& target)
     m_reservedLines = count + more;
 }
 
+namespace {
+
+// Adds the characters of a UTF-8 or UTF-16LE line that code page 932 holds only under a near one's code.
+void NoteSubstitutions(std::string_view bytes, std::uint8_t code, std::vector<char32_t>& noted)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        char32_t ch = 0;
+        if (code == kCharCodeUtf16Le) {
+            ch = i + 1 < n ? static_cast<char32_t>(p[i] | p[i + 1] << 8) : 0;
+            i += 2;
+        } else if (p[i] < 0x80) {
+            ch = p[i++];
+        } else if ((p[i] & 0xE0) == 0xC0 && i + 1 < n) {
+            ch = static_cast<char32_t>((p[i] & 0x1F) << 6 | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if ((p[i] & 0xF0) == 0xE0 && i + 2 < n) {
+            ch = static_cast<char32_t>((p[i] & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            ++i;  // outside the BMP, or broken: never a near one
+            continue;
+        }
+        bool oneWay = false;
+        if (ch >= 0x80 && zk::unicodeToCp932(ch, &oneWay) >= 0 && oneWay &&
+            std::find(noted.begin(), noted.end(), ch) == noted.end())
+            noted.push_back(ch);
+    }
+}
+
+}  // namespace
+
 bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
 {
     NoteAllocation(bytes.size() + 1);
     const Decoder decoder = DecoderOf(m_charCode);
     std::string_view line = bytes;
+    unsigned status = 0;
     if (m_charCode == kCharCodeUtf8) {
         // Decoded straight from the bytes read, into a line kept from call to call: no copy first.
-        m_convStatus |= zk::utf8ToSjis(bytes.data(), bytes.size(), m_line);
+        status = zk::utf8ToSjis(bytes.data(), bytes.size(), m_line);
         line = m_line;
     } else if (decoder) {
         m_line.assign(bytes);
-        m_convStatus |= decoder(m_line);
+        status = decoder(m_line);
         line = m_line;
     }
+    if ((status & ZK_CONV_SUBSTITUTED) && (m_charCode == kCharCodeUtf8 || m_charCode == kCharCodeUtf16Le))
+        NoteSubstitutions(bytes, m_charCode, m_substituted);
+    m_convStatus |= status;
     CLineRecord* record = target.InsertLineBeforeLast(line);
     if (!record) {
         // A line longer than a line record can hold: the file cannot be read faithfully.
@@ -671,7 +711,7 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         }
     }
     out.convStatus = reader->ConvStatus();
-    ReportConversion(out.convStatus, path, state, insertOnly, services);
+    ReportConversion(*reader, path, state, insertOnly, services);
     KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
     out.result = kReadComplete;
     return out;
@@ -706,7 +746,7 @@ bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::strin
                              MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    ReportConversion(reader->ConvStatus(), path, state, settings.insertOnly, services);
+    ReportConversion(*reader, path, state, settings.insertOnly, services);
     KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
     return true;
 }

@@ -82,6 +82,8 @@ public:
 
     // ZK_CONV_* bits of the decoding so far.
     unsigned ConvStatus() const { return m_convStatus; }
+    // The characters of a UTF-8 or UTF-16 file replaced by near ones so far, in order, each once.
+    const std::vector<char32_t>& Substituted() const { return m_substituted; }
     bool Failed() const { return m_failed; }
     int Errno() const { return m_errno; }
     std::int64_t Offset() const { return m_offset; }  // the next byte of the file to read
@@ -118,6 +120,7 @@ private:
     std::size_t m_start = 0;  // first byte of m_buffer not yet split off
     bool m_eof = false;       // nothing more to read into the buffer
     std::string m_line;       // scratch for decoding
+    std::vector<char32_t> m_substituted;
     std::size_t m_lineEstimate = 0;  // lines the whole file is likely to hold: its first piece, then the read
     std::uint64_t m_memoryLimit = 0;
     std::uint64_t m_linesRead = 0;

@@ -349,6 +349,43 @@ TEST_F(DocTest, LossyReadIsNotWrittenOverItsFileUnlessTheUserAgrees)
     EXPECT_EQ(zk::oracle::readFile(path), "\xef\xbb\xbf" "caf?\n");
 }
 
+// Characters read from UTF-8 under a near one's code (U+301C WAVE DASH as the code of U+FF5E, U+2212 as
+// that of U+FF0D) would be written as the near ones: saving back in a Unicode code asks, naming them.
+TEST_F(DocTest, SubstitutedReadAsksBeforeItIsSavedBackInAUnicodeCode)
+{
+    const std::string original = "\xe3\x80\x9c \xe2\x88\x92 \xe3\x80\x9c\n";  // 〜 − 〜
+    const std::string path = Write("wave.txt", original);
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_TRUE(services.messages.empty()) << "a substitution is told in the status bar only";
+    EXPECT_EQ(doc->m_file.m_readSubstituted, (std::vector<char32_t>{0x301C, 0x2212}));
+    doc->SetModifiedFlag(TRUE);
+
+    services.answers = {IDNO};
+    EXPECT_FALSE(doc->DoFileSave());
+    EXPECT_EQ(zk::oracle::readFile(path), original);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_NE(services.messages[0].find("U+301C \x81\xa8 \x81\x60"), std::string::npos) << "〜 → ～";
+    EXPECT_NE(services.messages[0].find("U+2212 \x81\xa8 \x81\x7c"), std::string::npos) << "− → －";
+
+    services.answers = {IDYES};
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(zk::oracle::readFile(path), "\xef\xbd\x9e \xef\xbc\x8d \xef\xbd\x9e\n");
+    // Asked once: what the file holds now is what the document holds.
+    doc->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(services.messages.size(), 2u);
+
+    // Saved in Shift-JIS the near ones are all Shift-JIS has: nothing to ask.
+    const std::string again = Write("wave2.txt", original);
+    auto sjis = NewDoc();
+    ASSERT_TRUE(sjis->OnOpenDocument(again.c_str()));
+    sjis->m_file.m_charCode = kCharCodeSjis;
+    sjis->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(sjis->DoFileSave());
+    EXPECT_EQ(services.messages.size(), 2u);
+}
+
 TEST_F(DocTest, SavingUnderANewExtensionSwitchesTheTypeUnlessItWasGiven)
 {
     std::string c = "c";
