@@ -71,7 +71,7 @@ constexpr ByteRow kByteRows[] = {
     {"startAccelLine", 15},
     {"accelCurLine", 2},
     {"undoLevel", 0},
-    {"grepCharCode", 0},
+    {"grepCharCode", 3},
     {"scrollMargin", 0},
     {"fillCoulmn", 70},
 };
@@ -186,6 +186,15 @@ TEST_F(AppOptionsTest, EmptyHiveGivesEveryDefault) {
     EXPECT_EQ(o.slashOption, 1);
     EXPECT_EQ(o.tagFileList, std::vector<std::string>{"zktags.tag"});
     EXPECT_EQ(o.GetKinsokuClass("\x81\x42" /* 。 */), KINSOKU_HANG | KINSOKU_NOT_AT_START);
+}
+
+TEST_F(AppOptionsTest, GrepDetectsTheCodeOnAFreshProfileAndAStoredCodeIsKept) {
+    CAppOptions o;
+    o.LoadFromRegistry(key());
+    EXPECT_EQ(o.grepCharCode, 3) << "自動";
+    SetDword(key(), "grepCharCode", 0);
+    o.LoadFromRegistry(key());
+    EXPECT_EQ(o.grepCharCode, 0) << "a profile that chose Shift-JIS keeps it";
 }
 
 TEST_F(AppOptionsTest, NarrowScreenTurnsOnHalfWidthMenusOnlyWithoutStoredFlags) {
