@@ -481,19 +481,19 @@ TEST(AppOptions, OptionTestsChangeOnlyTheBitsAsked) {
 }
 
 // A save in JIS encodes with SjisToJis, which asks the registered options for the letter that ends each
-// double-byte run: appOptions 0x400 set gives ESC ( B, which is what iconv writes; clear, as on a first
-// start, gives ESC ( J (JIS-Roman), which iconv reads back to the same text. The last escape is ESC ( B
-// either way, and a changed bit counts from the next save on.
-TEST_F(AppOptionsTest, JisSavesEndDoubleByteRunsByTheAsciiEscapeOption) {
+// double-byte run: appOptions 0x400 clear, as on a first start, gives ESC ( B, which is what iconv writes;
+// set, ESC ( J (JIS-Roman), which iconv reads back to the same text. The last escape is ESC ( B either
+// way, and a changed bit counts from the next save on.
+TEST_F(AppOptionsTest, JisSavesEndDoubleByteRunsByTheRomanEscapeOption) {
     CAppOptions options;
     options.LoadFromRegistry(key());
-    EXPECT_FALSE(options.UseAsciiEscapeInJis()) << "a first start writes JIS-Roman escapes";
+    EXPECT_TRUE(options.UseAsciiEscapeInJis()) << "a first start writes ASCII escapes";
     SetCharCodeOptions(&options);
     const std::string sjis = "\x82\xa0" "a(B\x82\xa2" /* あa(Bい */;
     CAppOptionTests tests(options);
     for (bool ascii : {true, false, true}) {
-        SCOPED_TRACE(ascii ? "bit set" : "bit clear");
-        tests.SetOptionState(ascii, kAppOptionJisAsciiEscape);
+        SCOPED_TRACE(ascii ? "bit clear" : "bit set");
+        tests.SetOptionState(!ascii, kAppOptionJisRomanEscape);
         std::string jis = sjis;
         SjisToJis(jis);
         const std::string back = ascii ? "\x1b(B" : "\x1b(J";

@@ -636,10 +636,10 @@ TEST_F(OpenTest, AFreshStartReadsEveryCodeAsItIsAndSavesInIt) {
     CTypeProp* type = DefaultType();
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->charCode, kCharCodeAuto) << "the first start's types detect the code";
-    // JIS as iconv writes it: back to ASCII with ESC ( B.
+    // JIS as iconv writes it, back to ASCII with ESC ( B, as a first start saves it.
     CAppOptions& options = *theApp.m_pOptions;
     const DWORD savedOptions = options.appOptions;
-    options.appOptions |= kAppOptionJisAsciiEscape;
+    EXPECT_EQ(options.appOptions & kAppOptionJisRomanEscape, 0u);
     TestDocuments docs;
     for (const CodedFile& file : kCodedFiles) {
         SCOPED_TRACE(file.name);
