@@ -169,7 +169,7 @@ bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsign
             out += static_cast<char>(b);
             p += 1;
         } else if (b >= 0x80) {
-            // 8-bit half-width kana pass as they are, as the encoder writes them.
+            // 8-bit half-width kana pass as they are, as earlier saves wrote them.
             if (isHalfKana(b)) {
                 out += static_cast<char>(b);
             } else {
@@ -206,19 +206,27 @@ bool trans_SJIS_JIS(const char* begin, const char* end, std::string& out, char r
     out.clear();
     out.reserve(static_cast<std::size_t>(end - begin) + 16);
     unsigned result = ZK_CONV_EXACT;
-    bool kanji = false;
+    // Half-width katakana go in runs of their own escape, 7-bit as the rest, as code page 50221 readers
+    // and the reader of this library take them; raw 8-bit bytes would make the text read as Shift-JIS.
+    enum { kOneByte, kKana, kKanji } mode = kOneByte;
     for (const char* p = begin; p < end;) {
         SjisUnit unit = readSjis(p, end);
         p += unit.length;
         if (unit.kind == SjisUnit::kPair) {
-            if (!kanji) out.append({kEsc, '$', 'B'});
-            kanji = true;
+            if (mode != kKanji) out.append({kEsc, '$', 'B'});
+            mode = kKanji;
             out += static_cast<char>(unit.value >> 8);
             out += static_cast<char>(unit.value & 0xFF);
             continue;
         }
-        if (kanji) out.append({kEsc, '(', romanLetter});
-        kanji = false;
+        if (unit.kind == SjisUnit::kSingle && isHalfKana(unit.value)) {
+            if (mode != kKana) out.append({kEsc, '(', 'I'});
+            mode = kKana;
+            out += static_cast<char>(unit.value & 0x7F);
+            continue;
+        }
+        if (mode != kOneByte) out.append({kEsc, '(', romanLetter});
+        mode = kOneByte;
         if (unit.kind == SjisUnit::kSingle) {
             out += static_cast<char>(unit.value);
         } else {
@@ -226,7 +234,7 @@ bool trans_SJIS_JIS(const char* begin, const char* end, std::string& out, char r
             result |= ZK_CONV_LOST;
         }
     }
-    if (kanji) out.append({kEsc, '(', 'B'});
+    if (mode != kOneByte) out.append({kEsc, '(', 'B'});
     if (status) *status = result;
     return zk::detail::differs(begin, end, out);
 }

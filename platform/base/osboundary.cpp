@@ -145,15 +145,21 @@ bool ChangeDirectorySjis(const std::string& path) {
     return !path.empty() && SjisToOs(path, os) && chdir(os.c_str()) == 0;
 }
 
-bool ArgumentsToSjis(int argc, const char* const* argv, std::vector<std::string>& out, std::string* error) {
+bool ArgumentsToSjis(int argc, const char* const* argv, std::vector<std::string>& out,
+                     std::vector<std::string>* errors) {
     std::vector<std::string> result;
+    bool all = true;
     for (int i = 0; i < argc; ++i) {
-        std::string sjis;
-        if (!OsToSjis(argv[i], sjis, error)) return false;
+        std::string sjis, error;
+        if (!OsToSjis(argv[i], sjis, &error)) {
+            all = false;
+            if (errors) errors->push_back(std::move(error));
+            continue;
+        }
         result.push_back(std::move(sjis));
     }
     out = std::move(result);
-    return true;
+    return all;
 }
 
 bool GetEnvironmentSjis(const char* name, std::string& value, std::string* error) {

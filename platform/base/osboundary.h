@@ -20,9 +20,10 @@
 bool SjisToOs(const std::string& sjis, std::string& os, std::string* error = nullptr);
 // The OS form to Shift-JIS; false with a message when it does not survive the trip.
 bool OsToSjis(const std::string& os, std::string& sjis, std::string* error = nullptr);
-// Program arguments as Shift-JIS; false with a message naming the first one that cannot be carried.
+// Program arguments as Shift-JIS. One that cannot be carried is left out, so that the others still
+// count, and its message is added to `errors`; false when any was left out.
 bool ArgumentsToSjis(int argc, const char* const* argv, std::vector<std::string>& out,
-                     std::string* error = nullptr);
+                     std::vector<std::string>* errors = nullptr);
 // An environment variable as Shift-JIS; false when unset, or with a message when it does not convert.
 bool GetEnvironmentSjis(const char* name, std::string& value, std::string* error = nullptr);
 // A UTF-8 message text of this library in Shift-JIS, for display.

@@ -181,12 +181,11 @@ int AfxWinMain(int argc, char** argv) {
     AfxInitUi(qtArgc, argv);
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
-    std::vector<std::string> args;
-    std::string error;
-    if (argc > 1 && !ArgumentsToSjis(argc - 1, argv + 1, args, &error)) {
-        MessageBox(nullptr, error.c_str(), app->GetAppName().c_str(), MB_OK | MB_ICONERROR);
-        return 1;
-    }
+    std::vector<std::string> args, refused;
+    // A name that cannot be held is refused with its message; the other arguments go on.
+    if (argc > 1 && !ArgumentsToSjis(argc - 1, argv + 1, args, &refused))
+        for (const std::string& error : refused)
+            MessageBox(nullptr, error.c_str(), app->GetAppName().c_str(), MB_OK | MB_ICONEXCLAMATION);
     app->m_args = std::move(args);
     g_loop.quit = false;  // only a quit of this start counts below
     if (!app->InitInstance()) return app->ExitInstance();

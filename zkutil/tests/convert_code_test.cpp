@@ -199,7 +199,9 @@ TEST(CodeConversion, ShiftJisToJis) {
     const Case cases[] = {
         {"kanji then ASCII", "\x82\xa0" "a", "\x1b$B$\"\x1b(Ja", ZK_CONV_EXACT},
         {"a text ending in two-byte mode closes with ESC ( B", "\x82\xa0", "\x1b$B$\"\x1b(B", ZK_CONV_EXACT},
-        {"half-width kana stay 8-bit", "\xb1", "\xb1", ZK_CONV_EXACT},
+        {"half-width kana go under ESC ( I, 7-bit", "\xb1\xb2" "a", "\x1b(I12\x1b(Ja", ZK_CONV_EXACT},
+        {"a kana run at the end closes with ESC ( B", "\x82\xa0\xb1", "\x1b$B$\"\x1b(I1\x1b(B", ZK_CONV_EXACT},
+        {"kana, kanji, kana", "\xb1\x82\xa0\xb1", "\x1b(I1\x1b$B$\"\x1b(I1\x1b(B", ZK_CONV_EXACT},
         {"NEC row stays in two-byte mode", "\x82\xa0\x87\x40", "\x1b$B$\"-!\x1b(B", ZK_CONV_EXACT},
         {"user area leaves two-byte mode for its '?'", "\x82\xa0\xf0\x40", "\x1b$B$\"\x1b(J?", ZK_CONV_LOST},
         {"lone lead byte before CR LF", "\x82\r\n", "?\r\n", ZK_CONV_LOST},
@@ -208,6 +210,22 @@ TEST(CodeConversion, ShiftJisToJis) {
         check(c, [](const char* b, const char* e, std::string& o, unsigned* s) {
             return trans_SJIS_JIS(b, e, o, 'J', s);
         });
+}
+
+// Half-width kana and backslashes as readers of JIS with kana escapes (code page 50221; glibc's iconv
+// has them in ISO-2022-JP-3) take them: the text zuka writes reads back to the same characters.
+TEST(CodeConversion, JisWithHalfWidthKanaReadsBackThroughIconv) {
+    if (!zk::oracle::available("iconv")) GTEST_SKIP() << "iconv is not installed";
+    const std::string sjis = "\xba\xb0\xc4\xde path\\to\\file ~ \x93\xfa\x96\x7b\xb6\xc5\r\n\xb1\n"
+                             /* ｺｰﾄﾞ path\to\file ~ 日本ｶﾅ / ｱ */;
+    std::string jis;
+    trans_SJIS_JIS(sjis.data(), sjis.data() + sjis.size(), jis, 'B', nullptr);
+    for (char b : jis) EXPECT_LT(static_cast<unsigned char>(b), 0x80u) << "7-bit throughout";
+    const auto read = runOnInput({"iconv", "-f", "ISO-2022-JP-3", "-t", "UTF-8"}, jis);
+    ASSERT_TRUE(read.ok()) << read.err;
+    const auto cp932 = runOnInput({"iconv", "-f", "CP932", "-t", "UTF-8"}, sjis);
+    ASSERT_TRUE(cp932.ok()) << cp932.err;
+    EXPECT_EQ(read.out, cp932.out);
 }
 
 TEST(CodeConversion, JisToShiftJis) {

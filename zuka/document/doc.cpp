@@ -111,6 +111,18 @@ bool IsAsciiLetter(char c)
 // it, so all are dropped first and the scan runs to the end. The type's reserved-word sets are bound as
 // the paint binds them, so that its keyword rules match here what they match there. While a delayed read
 // may append lines, the caller holds the list's lock.
+// A text with no byte to decide its code by (a new document, an empty or missing file) takes the code
+// its type fixes, else UTF-8, the system's; with LF, the system's line end, and the BOM of uuBom.
+void TakeNewTextCodes(CDocFileState& file, const CTypeProp* type, const CAppOptions* options)
+{
+    const BYTE typeCode = type ? type->charCode : kCharCodeAuto;
+    const bool fixed = typeCode == kCharCodeSjis || typeCode == kCharCodeEuc || typeCode == kCharCodeJis ||
+                       typeCode == kCharCodeUtf16Le || typeCode == kCharCodeUtf8;
+    file.m_charCode = fixed ? typeCode : kCharCodeUtf8;
+    file.m_lineEnd = kNewlineLf;
+    file.m_bBom = options ? options->uuBom : 0;
+}
+
 void RecomputeLineStates(CZukaDoc& doc)
 {
     const CAppOptions* options = ZukaApp().options;
@@ -362,7 +374,10 @@ BOOL CZukaDoc::OnNewDocument()
     if (m_pTypeProp)
         PostTypeScript(GetFirstView(), m_pTypeProp->scriptAtNew);
     EnterInitialInputMode();
-    m_file.m_bBom = app.options ? app.options->uuBom : 0;
+    if (app.creatingOutput)
+        m_file.m_bBom = app.options ? app.options->uuBom : 0;
+    else
+        TakeNewTextCodes(m_file, m_pTypeProp, app.options);
     return TRUE;
 }
 
@@ -441,6 +456,10 @@ int CZukaDoc::LoadFile(const char* pathArg)
     }
 
     DeleteContents();
+    // A reload keeps the code it was asked to read in.
+    if ((read.result == kReadMissing || (read.result == kReadComplete && next.m_fileSize == 0)) &&
+        app.forcedCharCode == kCharCodeNone)
+        TakeNewTextCodes(next, type, app.options);
     m_file = next;
     m_lines.TakeLinesFrom(fresh);
     m_typeName = typeName;

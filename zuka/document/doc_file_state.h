@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/base/types.h"
 #include "zuka/text/sjis.h"
@@ -55,4 +56,7 @@ struct CDocFileState {
     // Reading turned characters that Shift-JIS cannot hold into '?': overwriting the file would lose
     // them, so saving over it asks first.
     std::uint8_t m_bReadLossy = 0;
+    // Characters of a UTF-8 or UTF-16 file that reading replaced by near ones (U+301C by the code of
+    // U+FF5E and the like): saving back in a Unicode code would write the near ones, so it asks first.
+    std::vector<char32_t> m_readSubstituted;
 };

@@ -142,11 +142,14 @@ Decoder DecoderOf(std::uint8_t code)
 }
 
 // Tells the user what decoding had to do; a loss protects the document against overwriting its file.
-void ReportConversion(unsigned status, const std::string& path, CDocFileState& state, bool insertOnly,
-                      CDocServices& services)
+void ReportConversion(const CFileLineReader& reader, const std::string& path, CDocFileState& state,
+                      bool insertOnly, CDocServices& services)
 {
-    if (!insertOnly)
+    const unsigned status = reader.ConvStatus();
+    if (!insertOnly) {
         state.m_bReadLossy = (status & ZK_CONV_LOST) ? 1 : 0;
+        state.m_readSubstituted = reader.Substituted();
+    }
     if (status & ZK_CONV_LOST)
         services.ShowMessage(WithPath(kLossyRead, path), MB_OK | MB_ICONEXCLAMATION);
     else if (status & ZK_CONV_SUBSTITUTED)
@@ -338,20 +341,57 @@ void CFileLineReader::ReserveLines(CLineList& target)
     m_reservedLines = count + more;
 }
 
+namespace {
+
+// Adds the characters of a UTF-8 or UTF-16LE line that code page 932 holds only under a near one's code.
+void NoteSubstitutions(std::string_view bytes, std::uint8_t code, std::vector<char32_t>& noted)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n;) {
+        char32_t ch = 0;
+        if (code == kCharCodeUtf16Le) {
+            ch = i + 1 < n ? static_cast<char32_t>(p[i] | p[i + 1] << 8) : 0;
+            i += 2;
+        } else if (p[i] < 0x80) {
+            ch = p[i++];
+        } else if ((p[i] & 0xE0) == 0xC0 && i + 1 < n) {
+            ch = static_cast<char32_t>((p[i] & 0x1F) << 6 | (p[i + 1] & 0x3F));
+            i += 2;
+        } else if ((p[i] & 0xF0) == 0xE0 && i + 2 < n) {
+            ch = static_cast<char32_t>((p[i] & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F));
+            i += 3;
+        } else {
+            ++i;  // outside the BMP, or broken: never a near one
+            continue;
+        }
+        bool oneWay = false;
+        if (ch >= 0x80 && zk::unicodeToCp932(ch, &oneWay) >= 0 && oneWay &&
+            std::find(noted.begin(), noted.end(), ch) == noted.end())
+            noted.push_back(ch);
+    }
+}
+
+}  // namespace
+
 bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
 {
     NoteAllocation(bytes.size() + 1);
     const Decoder decoder = DecoderOf(m_charCode);
     std::string_view line = bytes;
+    unsigned status = 0;
     if (m_charCode == kCharCodeUtf8) {
         // Decoded straight from the bytes read, into a line kept from call to call: no copy first.
-        m_convStatus |= zk::utf8ToSjis(bytes.data(), bytes.size(), m_line);
+        status = zk::utf8ToSjis(bytes.data(), bytes.size(), m_line);
         line = m_line;
     } else if (decoder) {
         m_line.assign(bytes);
-        m_convStatus |= decoder(m_line);
+        status = decoder(m_line);
         line = m_line;
     }
+    if ((status & ZK_CONV_SUBSTITUTED) && (m_charCode == kCharCodeUtf8 || m_charCode == kCharCodeUtf16Le))
+        NoteSubstitutions(bytes, m_charCode, m_substituted);
+    m_convStatus |= status;
     CLineRecord* record = target.InsertLineBeforeLast(line);
     if (!record) {
         // A line longer than a line record can hold: the file cannot be read faithfully.
@@ -672,7 +712,7 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
         }
     }
     out.convStatus = reader->ConvStatus();
-    ReportConversion(out.convStatus, path, state, insertOnly, services);
+    ReportConversion(*reader, path, state, insertOnly, services);
     KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
     out.result = kReadComplete;
     return out;
@@ -707,7 +747,7 @@ bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::strin
                              MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
-    ReportConversion(reader->ConvStatus(), path, state, settings.insertOnly, services);
+    ReportConversion(*reader, path, state, settings.insertOnly, services);
     KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
     return true;
 }
@@ -721,6 +761,49 @@ std::uint8_t DetectCharset(const unsigned char* begin, const unsigned char* end)
         detector.Feed(begin, static_cast<std::size_t>(end - begin));
     return detector.Finish();
 }
+
+namespace {
+
+// A lead this wide (about sixty kana or kanji) between the Shift-JIS and the EUC-JP readings decides:
+// the text is then only checked to be readable in the winner.
+constexpr std::int64_t kDecidingLead = 256;
+
+// What one double-byte character of a reading is worth, by its JIS row and its Shift-JIS code: kana,
+// the first level of kanji and the common punctuation are text; the extension rows of Windows-made
+// texts, then symbols and the second level less; a cell with no character, or the user area, counts
+// against the reading.
+int CellWeight(unsigned row, unsigned sjis)
+{
+    if ((sjis >> 8) >= 0xF0 && (sjis >> 8) <= 0xF9)
+        return -4;
+    if (zk::cp932ToUnicode(sjis) < 0)
+        return -4;
+    if (row == 4 || row == 5 || (row >= 16 && row <= 47))
+        return 4;
+    if (row == 1)
+        return 3;
+    if (row == 13 || row >= 89)
+        return 2;
+    return 1;
+}
+
+int SjisPairWeight(unsigned sjis)
+{
+    const unsigned lead = sjis >> 8, trail = sjis & 0xFF;
+    const unsigned row = (lead - (lead >= 0xE0 ? 0xB0u : 0x70u)) * 2 - (trail < 0x9F ? 1u : 0u) - 0x20;
+    return CellWeight(row, sjis);
+}
+
+int EucPairWeight(unsigned first, unsigned second)
+{
+    // The JIS row and cell back to their Shift-JIS code, by the standard arithmetic.
+    const unsigned j1 = first & 0x7F, j2 = second & 0x7F;
+    const unsigned s1 = ((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0);
+    const unsigned s2 = j2 + ((j1 & 1) ? (j2 >= 0x60 ? 0x20 : 0x1F) : 0x7E);
+    return CellWeight(j1 - 0x20, s1 << 8 | s2);
+}
+
+}  // namespace
 
 bool CCharsetDetector::Fall(int candidate)
 {
@@ -736,16 +819,41 @@ bool CCharsetDetector::Fall(int candidate)
     }
     if (left == 1) {
         // The last one standing, as long as the rest of the bytes allow it. Shift-JIS is the answer
-        // even when it falls later, so the walk ends there.
+        // even when it falls later, so the walk ends there, unless the text may still be JIS.
         m_code = kCodes[last];
         m_single = true;
-        m_decided = m_code == kCharCodeSjis;
+        m_decided = m_code == kCharCodeSjis && !m_jisPossible;
     } else if (left == 0) {
         // No code can decode the bytes: Shift-JIS keeps each of them as it is.
         m_code = kCharCodeSjis;
         m_decided = true;
     }
     return m_decided;
+}
+
+bool CCharsetDetector::RuleOutJis()
+{
+    m_jisPossible = false;
+    if (m_single && m_code == kCharCodeSjis)
+        m_decided = true;
+    return m_decided;
+}
+
+bool CCharsetDetector::Score(int candidate, unsigned code)
+{
+    m_score[candidate] += candidate == 0 ? SjisPairWeight(code) : EucPairWeight(code >> 8, code & 0xFF);
+    // Decided early only when no third reading is left to check and no escape points to JIS.
+    if (m_possible[2] || m_jisSeen)
+        return false;
+    const std::int64_t lead = m_score[0] - m_score[1];
+    if (lead >= kDecidingLead)
+        return Fall(1);
+    if (lead <= -kDecidingLead) {
+        // A text that reads as this much EUC-JP is no JIS file with raw half-width kana.
+        m_jisPossible = false;
+        return Fall(0);
+    }
+    return false;
 }
 
 bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char next2)
@@ -767,10 +875,9 @@ bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char 
         } else if (b == '\r') {
             if (next1 == '\n')
                 ++m_crLfCount;
-        } else if (!m_single && b == 0x1B && ((next1 == '(' && (next2 == 'B' || next2 == 'J')) ||
-                                              (next1 == '$' && (next2 == 'B' || next2 == '@')))) {
-            m_code = kCharCodeJis;
-            return m_decided = true;
+        } else if (m_jisPossible && b == 0x1B && ((next1 == '(' && (next2 == 'B' || next2 == 'J')) ||
+                                                  (next1 == '$' && (next2 == 'B' || next2 == '@')))) {
+            m_jisSeen = true;
         }
         m_sjisTrail = false;  // the trail byte of a Shift-JIS character, when one was expected
         if (m_utf8Left > 0) {
@@ -781,27 +888,38 @@ bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char 
         }
         return false;
     }
+    // JIS holds 8-bit bytes only as half-width kana, as zuka's own saves once wrote them.
+    if (m_jisPossible && !(b >= 0xA1 && b <= 0xDF) && RuleOutJis())
+        return true;
+    const bool scoring = m_possible[0] && m_possible[1];
     if (m_possible[0]) {
-        if (m_sjisTrail)
+        if (m_sjisTrail) {
             m_sjisTrail = false;
-        else if (IsSjisLeadByte(b) && IsSjisTrailByte(next1))
+        } else if (IsSjisLeadByte(b) && IsSjisTrailByte(next1)) {
             m_sjisTrail = true;
-        else if (!(b >= 0xA1 && b <= 0xDF) && Fall(0))
+            if (scoring && Score(0, static_cast<unsigned>(b) << 8 | next1))
+                return true;
+        } else if (!(b >= 0xA1 && b <= 0xDF) && Fall(0)) {
             return true;
+        }
     }
     // Once one code is left, the walk asks only whether its decoder can read the bytes, which includes
     // the three-byte characters of EUC-JP (JIS X 0212) and the four-byte sequences of UTF-8: a file of
     // that code is not taken for one that no code can read.
     if (m_possible[1]) {
-        if (m_eucLeft > 0)
+        if (m_eucLeft > 0) {
             --m_eucLeft;
-        else if ((b >= 0xA1 && b <= 0xFE && next1 >= 0xA1 && next1 <= 0xFE) ||
-                 (b == 0x8E && next1 >= 0xA1 && next1 <= 0xDF))
+        } else if (b >= 0xA1 && b <= 0xFE && next1 >= 0xA1 && next1 <= 0xFE) {
             m_eucLeft = 1;
-        else if (m_single && b == 0x8F && next1 >= 0xA1 && next1 <= 0xFE && next2 >= 0xA1 && next2 <= 0xFE)
+            if (scoring && m_possible[0] && Score(1, static_cast<unsigned>(b) << 8 | next1))
+                return true;
+        } else if (b == 0x8E && next1 >= 0xA1 && next1 <= 0xDF) {
+            m_eucLeft = 1;
+        } else if (m_single && b == 0x8F && next1 >= 0xA1 && next1 <= 0xFE && next2 >= 0xA1 && next2 <= 0xFE) {
             m_eucLeft = 2;
-        else if (Fall(1))
+        } else if (Fall(1)) {
             return true;
+        }
     }
     if (m_possible[2]) {
         if (m_utf8Left > 0) {
@@ -851,7 +969,7 @@ bool CCharsetDetector::Feed(const unsigned char* data, std::size_t length)
     }
     while (i + 2 < length) {
         // One code left: only whether its decoder can read the bytes is asked, many bytes at a time.
-        if (m_single && (m_possible[2] ? m_utf8Left == 0 : m_eucLeft == 0)) {
+        if (m_single && m_code != kCharCodeSjis && (m_possible[2] ? m_utf8Left == 0 : m_eucLeft == 0)) {
             const std::size_t from = i;
             if (!(m_possible[2] ? SkipValidUtf8(data, length, i) : SkipValidEuc(data, length, i)))
                 return true;
@@ -864,7 +982,7 @@ bool CCharsetDetector::Feed(const unsigned char* data, std::size_t length)
         if (m_started && m_utf8Left == 0 && i + 16 < length) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
             if (_mm_movemask_epi8(v) == 0 &&
-                (m_single || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B))) == 0)) {
+                (!m_jisPossible || m_jisSeen || _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B))) == 0)) {
                 const unsigned lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
                 const unsigned cr = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
                 m_lfCount += static_cast<unsigned>(__builtin_popcount(lf));
@@ -1044,21 +1162,23 @@ std::uint8_t CCharsetDetector::Finish()
         Step(m_held[k], next1, next2);
     }
     m_heldCount = 0;
-    if (m_decided || m_single) {
-        m_decided = true;
-        return m_code;
-    }
+    const bool decided = m_decided;
     m_decided = true;
-    // An LF without a CR before it points to EUC-JP, CR LF to Shift-JIS. That choice is taken only
-    // while it is still possible: a text that cannot be EUC-JP is never decoded as EUC-JP.
-    const std::uint8_t byEnds = m_lfCount > m_crLfCount ? kCharCodeEuc : kCharCodeSjis;
-    if (m_possible[byEnds == kCharCodeEuc ? 1 : 0])
-        m_code = byEnds;
-    else if (m_possible[2])
-        m_code = kCharCodeUtf8;
-    else
-        m_code = m_possible[0] ? kCharCodeSjis : kCharCodeEuc;
-    return m_code;
+    if (decided)
+        return m_code;
+    if (m_jisSeen && m_jisPossible)
+        return m_code = kCharCodeJis;
+    if (m_single)
+        return m_code;
+    // Valid UTF-8 throughout: Shift-JIS and EUC-JP Japanese text practically never is, and a text of no
+    // 8-bit byte at all takes the system's code, so that what is typed into it is saved in UTF-8.
+    if (m_possible[2])
+        return m_code = kCharCodeUtf8;
+    // Shift-JIS and EUC-JP both: the reading that gives text. Only a tie goes by the line ends, an LF
+    // without a CR before it pointing to EUC-JP, CR LF to Shift-JIS.
+    if (m_score[0] != m_score[1])
+        return m_code = m_score[0] > m_score[1] ? kCharCodeSjis : kCharCodeEuc;
+    return m_code = m_lfCount > m_crLfCount ? kCharCodeEuc : kCharCodeSjis;
 }
 
 // ---- Files ----------------------------------------------------------------------------------------

@@ -82,6 +82,8 @@ public:
 
     // ZK_CONV_* bits of the decoding so far.
     unsigned ConvStatus() const { return m_convStatus; }
+    // The characters of a UTF-8 or UTF-16 file replaced by near ones so far, in order, each once.
+    const std::vector<char32_t>& Substituted() const { return m_substituted; }
     bool Failed() const { return m_failed; }
     int Errno() const { return m_errno; }
     std::int64_t Offset() const { return m_offset; }  // the next byte of the file to read
@@ -118,6 +120,7 @@ private:
     std::size_t m_start = 0;  // first byte of m_buffer not yet split off
     bool m_eof = false;       // nothing more to read into the buffer
     std::string m_line;       // scratch for decoding
+    std::vector<char32_t> m_substituted;
     std::size_t m_lineEstimate = 0;  // lines the whole file is likely to hold: its first piece, then the read
     std::uint64_t m_memoryLimit = 0;
     std::uint64_t m_linesRead = 0;
@@ -155,9 +158,11 @@ bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::strin
                        const FileReadSettings& settings, CDocServices& services);
 
 // ---- Detection ------------------------------------------------------------------------------------
-// The walk over the candidates Shift-JIS, EUC-JP and UTF-8. Once one is left it is the answer, unless it
-// too turns out impossible before the end: then nothing could decode the bytes, and Shift-JIS, which
-// keeps every byte as it is, is the answer.
+// The walk over the candidates Shift-JIS, EUC-JP, UTF-8 and JIS; a candidate the bytes rule out is never
+// the answer. A text with escape sequences of JIS and 8-bit bytes only in 0xA1-0xDF is JIS; else a text
+// valid as UTF-8 throughout is UTF-8, the system's code, which a text of no 8-bit byte takes too; else
+// whichever of Shift-JIS and EUC-JP is left, and with both, the reading that gives more kana and kanji,
+// the line ends deciding only a tie. When no code can decode the bytes, Shift-JIS keeps them as they are.
 std::uint8_t DetectCharset(const unsigned char* begin, const unsigned char* end);
 inline bool IsUtf16LeBom(const unsigned char* p) { return p[0] == 0xFF && p[1] == 0xFE; }
 inline bool IsUtf8Bom(const unsigned char* p) { return p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF; }
@@ -175,6 +180,10 @@ private:
     // One byte with the two that follow it (0 past the end); true when it decides.
     bool Step(unsigned char b, unsigned char next1, unsigned char next2);
     bool Fall(int candidate);
+    // Adds what the Shift-JIS reading and the EUC-JP reading make of a character to their scores, while
+    // both are possible; true when the walk was decided by a wide lead.
+    bool Score(int candidate, unsigned code);
+    bool RuleOutJis();
     // With UTF-8 the one candidate left: skips the whole valid sequences from data[i] on; false when
     // the walk was decided (UTF-8 fell too).
     bool SkipValidUtf8(const unsigned char* data, std::size_t length, std::size_t& i);
@@ -186,6 +195,9 @@ private:
     std::uint8_t m_code = kCharCodeSjis;
     bool m_possible[3] = {true, true, true};  // Shift-JIS, EUC-JP, UTF-8
     bool m_single = false;  // one candidate left: the walk only checks it to the end
+    bool m_jisPossible = true;  // no 8-bit byte outside 0xA1-0xDF so far
+    bool m_jisSeen = false;     // an escape sequence of JIS was met
+    std::int64_t m_score[2] = {0, 0};  // Shift-JIS, EUC-JP: how much text each reading gives
     bool m_sjisTrail = false;
     int m_eucLeft = 0;
     int m_utf8Left = 0;

@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <new>
 #include <stdexcept>
 
 #include "platform/base/document.h"
 #include "platform/base/osboundary.h"
+#include "zkutil/zkutil.h"
 #include "zuka/document/doc_file_state.h"
 #include "zuka/document/doc_internal.h"
 #include "zuka/document/doc_services.h"
@@ -37,6 +39,23 @@ constexpr const char* kOverwriteLossyQuestion =
     /* 読み込みで変換できなかった文字が '?' になっています。 */
     "\n\x82\xb1\x82\xcc\x82\xdc\x82\xdc\x8f\xe3\x8f\x91\x82\xab\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb7\x82\xa9"
     "\x81\x48" /* このまま上書き保存しますか？ */;
+
+// Asked before a text read from a Unicode file with characters replaced by near ones is saved back in a
+// Unicode code, which would write the near ones: names each character and what it becomes.
+std::string OverwriteSubstitutedQuestion(const std::vector<char32_t>& substituted) {
+    std::string text = "\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xc5\x8b\xdf\x82\xa2\x95\xb6\x8e\x9a\x82\xc9\x92u\x82\xab\x8a\xb7\x82\xa6\x82\xbd\x95\xb6\x8e\x9a\x82\xaa\x81" "A\x92u\x82\xab\x8a\xb7\x82\xa6\x82\xbd\x82\xdc\x82\xdc\x95\xdb\x91\xb6\x82\xb3\x82\xea\x82\xdc\x82\xb7\x81" "F"
+        /* 読み込みで近い文字に置き換えた文字が、置き換えたまま保存されます： */;
+    char name[16];
+    for (char32_t ch : substituted) {
+        const int code = zk::unicodeToCp932(ch);
+        std::snprintf(name, sizeof name, "\nU+%04X ", static_cast<unsigned>(ch));
+        text += name;
+        text += "\x81\xa8 " /* → */;
+        if (code > 0xFF) text += static_cast<char>(code >> 8);
+        if (code >= 0) text += static_cast<char>(code & 0xFF);
+    }
+    return text + "\n" "\x82\xb1\x82\xcc\x82\xdc\x82\xdc\x8f\xe3\x8f\x91\x82\xab\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb7\x82\xa9\x81H" /* このまま上書き保存しますか？ */;
+}
 
 std::string OnSaveQuestion(const std::string& path) {
     return "\x83\x74\x83\x40\x83\x43\x83\x8b '" /* ファイル */ + path +
@@ -190,10 +209,18 @@ bool SaveFileUnguarded(const WriteRequest& request, const char* path) {
     if (overwritesLossyRead && request.services &&
         request.services->ShowMessage(kOverwriteLossyQuestion, MB_YESNO | MB_ICONWARNING) != IDYES)
         return false;
+    const bool unicode = file.m_charCode == kCharCodeUtf8 || file.m_charCode == kCharCodeUtf16Le;
+    const bool overwritesSubstituted = unicode && !file.m_readSubstituted.empty() && request.documentPath &&
+                                       IsSamePath(path, request.documentPath);
+    if (overwritesSubstituted && request.services &&
+        request.services->ShowMessage(OverwriteSubstitutedQuestion(file.m_readSubstituted),
+                                      MB_YESNO | MB_ICONWARNING) != IDYES)
+        return false;
     bool saved = (AppOptions(request) & kAppOptionSafeSave) ? SafeSave(request, path) : DirectSave(request, path);
     file.m_partialFrom = file.m_partialTo = -1;
     if (!saved) return false;
     if (overwritesLossyRead) file.m_bReadLossy = 0;
+    if (overwritesSubstituted) file.m_readSubstituted.clear();
     // The target is whole: what killed saves left beside it, and a file kept after a failed one, go.
     RemoveLeftoverTempFiles(path);
     ForgetInterruptedRewrite(path, interrupted);

@@ -42,7 +42,8 @@ constexpr AppOptionByteDef g_appOptionByteDefs[kAppOptionByteCount + 1] = {
     {"startAccelLine", 15, &CAppOptions::startAccelLine},
     {"accelCurLine", 2, &CAppOptions::accelCurLine},
     {"undoLevel", 0, &CAppOptions::undoLevel},
-    {"grepCharCode", 0, &CAppOptions::grepCharCode},
+    // Trees on this system hold files in every code: a fresh profile greps each in the code it is in.
+    {"grepCharCode", 3, &CAppOptions::grepCharCode},
     {"scrollMargin", 0, &CAppOptions::scrollMargin},
     {"fillCoulmn", 70, &CAppOptions::fillCoulmn},
     {nullptr, 0, nullptr},

@@ -23,9 +23,9 @@ inline constexpr BYTE KINSOKU_NOT_AT_END = 0x4;    // may not end a line
 
 inline constexpr int kRegisteredScriptCount = 10;
 
-// appOptions: JIS output leaves double-byte mode with ESC ( B (ASCII) when set, ESC ( J (JIS-Roman) when
-// clear, as the settings sheet's pair of choices says.
-inline constexpr DWORD kAppOptionJisAsciiEscape = 0x400;
+// appOptions: JIS output leaves double-byte mode with ESC ( J (JIS-Roman) when set; clear, with ESC ( B
+// (ASCII), which every reader takes for ASCII, so that a backslash and a tilde keep their meaning.
+inline constexpr DWORD kAppOptionJisRomanEscape = 0x400;
 
 // A settings text being read line by line; a section reader stops in front of the next section head. The
 // text must outlive the reader, which only looks at it.
@@ -90,7 +90,7 @@ public:
     // The line-break class of the character at p (one or two bytes).
     BYTE GetKinsokuClass(const char* p) const;
 
-    bool UseAsciiEscapeInJis() const override { return (appOptions & kAppOptionJisAsciiEscape) != 0; }
+    bool UseAsciiEscapeInJis() const override { return (appOptions & kAppOptionJisRomanEscape) == 0; }
 
     DWORD appOptions = 0;
     // Not saved: bit 0x1 = the command line decided the file-name-first title, bit 0x2 = that decision.

@@ -9,7 +9,7 @@
 #include <string>
 
 // What the converters read of the application options: the JIS escape back to one-byte characters ends
-// in 'B' (ASCII) when the option is set, 'J' (JIS-Roman) when clear.
+// in 'B' (ASCII) unless the option asks for 'J' (JIS-Roman).
 class CCharCodeOptions {
 public:
     virtual bool UseAsciiEscapeInJis() const = 0;

@@ -68,12 +68,18 @@ TEST(OsBoundary, NamesThatWouldComeBackChangedAreRefusedWithAMessage) {
         EXPECT_FALSE(OsToSjis(name, sjis, &error)) << name;
         EXPECT_FALSE(error.empty());
     }
-    const char* argv[] = {"zuka", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
+    // An argument that cannot be carried is left out with its message; those around it stay.
+    const char* argv[] = {"zuka", "r\xc3\xa9sum\xc3\xa9.txt", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
     std::vector<std::string> args;
-    std::string error;
-    EXPECT_FALSE(ArgumentsToSjis(3, argv, args, &error));
-    EXPECT_TRUE(ArgumentsToSjis(2, argv, args, &error));
+    std::vector<std::string> errors;
+    EXPECT_FALSE(ArgumentsToSjis(4, argv, args, &errors));
     EXPECT_EQ(args, (std::vector<std::string>{"zuka", "\x93\xfa"}));
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_FALSE(errors[0].empty());
+    errors.clear();
+    EXPECT_TRUE(ArgumentsToSjis(1, argv + 2, args, &errors));
+    EXPECT_EQ(args, (std::vector<std::string>{"\x93\xfa"}));
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST(OsBoundary, TheEnvironmentCrossesAsShiftJis) {

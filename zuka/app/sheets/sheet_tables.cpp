@@ -228,7 +228,8 @@ void CopyOptionsToAppSheet(const CAppOptions& o, CAppPropertySheet& sheet) {
     sheet.m_edit.m_undoUnlimited = o.undoLevel == 0;
     sheet.m_edit.m_undoLevel = o.undoLevel;
     sheet.m_edit.m_ruleErase = (o.editOptions & 0x8) ? 1 : 0;
-    sheet.m_format.m_jisEscape = (o.appOptions & kAppOptionJisAsciiEscape) ? 1 : 0;
+    // The first choice of the pair is JIS-Roman, the option's bit set.
+    sheet.m_format.m_jisEscape = (o.appOptions & kAppOptionJisRomanEscape) ? 0 : 1;
     sheet.m_find.m_caseMode = CaseModeOfOptions(o.findOptions);
     sheet.m_find.m_fazyOptions = o.fazyOptions;
 }
@@ -262,8 +263,8 @@ void CopyAppSheetToOptions(const CAppPropertySheet& sheet, CAppOptions& o, int p
         }
     }
     if (mine(Format::kIndex) && sheet.m_format.m_jisEscape >= 0) {
-        if (sheet.m_format.m_jisEscape) o.appOptions |= kAppOptionJisAsciiEscape;
-        else o.appOptions &= ~kAppOptionJisAsciiEscape;
+        if (sheet.m_format.m_jisEscape) o.appOptions &= ~kAppOptionJisRomanEscape;
+        else o.appOptions |= kAppOptionJisRomanEscape;
     }
     if (mine(Find::kIndex)) {
         ApplyCaseMode(o.findOptions, sheet.m_find.m_caseMode);

@@ -265,7 +265,8 @@ TEST_F(ShellDocTest, InsertingAFileIsOneUndoStepThatMovesTheMarks)
         {"ends with a break", "xy\nz", false, "a\nb\n", {0, 2}, "xya\nb\n\nz", 2, false, kNewlineLf},
         {"past the last line", "xy\nz", false, "q\n", {2, 5}, "xy\nz\nq\n", 1, true, kNewlineLf},
         {"offset past the line", "xy\nz", false, "q", {0, 9}, "xyq\nz", 0, false, kNewlineLf},
-        {"new document", "", true, "a\r\nb", {0, 0}, "a\r\nb", 1, false, kNewlineCrLf},
+        // A new document has the system's line end already: the file's lines take it.
+        {"new document", "", true, "a\r\nb", {0, 0}, "a\nb", 1, false, kNewlineLf},
         {"empty file", "xy", false, "", {0, 1}, "xy", 0, false, kNewlineUnknown},
     };
     for (const Case& c : cases) {

@@ -25,24 +25,40 @@ using doctest::ShiftFileTime;
 using doctest::TestView;
 using doctest::Text;
 
-TEST_F(DocTest, NewDocumentTakesDefaultOrForcedTypeUnknownLineEndAndBomOption)
+// A new document, an empty file and a missing one take UTF-8, the system's code, with LF, unless their
+// type fixes a code; the BOM flag is uuBom's.
+TEST_F(DocTest, NewDocumentTakesDefaultOrForcedTypeUtf8OrTheTypesCodeWithLfAndBomOption)
 {
+    std::string cType = "c";
+    ASSERT_NE(types.GetTypeProp(cType, true), nullptr);
+    types.GetTypeProp(cType, false)->charCode = kCharCodeEuc;
+    const std::string empty = Write("empty.txt", "");
+    const std::string emptyC = Write("empty.c", "");
     struct Case {
         const char* forcedType;
         BYTE uuBom;
         const char* type;
         std::uint8_t fixed;
+        std::uint8_t code;
     };
-    for (const Case& c : {Case{"", 0, "Default", 0}, Case{"c", 1, "c", 1}}) {
+    for (const Case& c : {Case{"", 0, "Default", 0, kCharCodeUtf8}, Case{"c", 1, "c", 1, kCharCodeEuc}}) {
         SCOPED_TRACE(c.type);
         ZukaApp().forcedTypeName = c.forcedType;
         options.uuBom = c.uuBom;
+        for (const std::string& path : {std::string(), empty, emptyC, dir.file("missing.txt")}) {
+            SCOPED_TRACE(path);
+            auto file = NewDoc();
+            ASSERT_TRUE(path.empty() ? file->OnNewDocument() : file->OnOpenDocument(path.c_str()));
+            const bool typed = *c.forcedType || path == emptyC;
+            EXPECT_EQ(file->m_file.m_charCode, typed ? kCharCodeEuc : kCharCodeUtf8);
+            EXPECT_EQ(file->m_file.m_lineEnd, kNewlineLf);
+            EXPECT_EQ(file->m_file.m_bBom, c.uuBom);
+        }
         auto doc = NewDoc();
         ASSERT_TRUE(doc->OnNewDocument());
         EXPECT_EQ(doc->m_typeName, c.type);
         EXPECT_EQ(doc->m_bTypeFixed, c.fixed);
-        EXPECT_EQ(doc->m_file.m_lineEnd, kNewlineUnknown);
-        EXPECT_EQ(doc->m_file.m_bBom, c.uuBom);
+        EXPECT_EQ(doc->m_file.m_charCode, c.code);
         EXPECT_NE(doc->GetTypeProp(), nullptr);
         EXPECT_EQ(doc->m_lines.GetLineCount(), 1);
     }
@@ -331,6 +347,43 @@ TEST_F(DocTest, LossyReadIsNotWrittenOverItsFileUnlessTheUserAgrees)
     EXPECT_TRUE(doc->DoFileSave());
     EXPECT_FALSE(doc->IsModified());
     EXPECT_EQ(zk::oracle::readFile(path), "\xef\xbb\xbf" "caf?\n");
+}
+
+// Characters read from UTF-8 under a near one's code (U+301C WAVE DASH as the code of U+FF5E, U+2212 as
+// that of U+FF0D) would be written as the near ones: saving back in a Unicode code asks, naming them.
+TEST_F(DocTest, SubstitutedReadAsksBeforeItIsSavedBackInAUnicodeCode)
+{
+    const std::string original = "\xe3\x80\x9c \xe2\x88\x92 \xe3\x80\x9c\n";  // 〜 − 〜
+    const std::string path = Write("wave.txt", original);
+    auto doc = NewDoc();
+    ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+    EXPECT_TRUE(services.messages.empty()) << "a substitution is told in the status bar only";
+    EXPECT_EQ(doc->m_file.m_readSubstituted, (std::vector<char32_t>{0x301C, 0x2212}));
+    doc->SetModifiedFlag(TRUE);
+
+    services.answers = {IDNO};
+    EXPECT_FALSE(doc->DoFileSave());
+    EXPECT_EQ(zk::oracle::readFile(path), original);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_NE(services.messages[0].find("U+301C \x81\xa8 \x81\x60"), std::string::npos) << "〜 → ～";
+    EXPECT_NE(services.messages[0].find("U+2212 \x81\xa8 \x81\x7c"), std::string::npos) << "− → －";
+
+    services.answers = {IDYES};
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(zk::oracle::readFile(path), "\xef\xbd\x9e \xef\xbc\x8d \xef\xbd\x9e\n");
+    // Asked once: what the file holds now is what the document holds.
+    doc->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(services.messages.size(), 2u);
+
+    // Saved in Shift-JIS the near ones are all Shift-JIS has: nothing to ask.
+    const std::string again = Write("wave2.txt", original);
+    auto sjis = NewDoc();
+    ASSERT_TRUE(sjis->OnOpenDocument(again.c_str()));
+    sjis->m_file.m_charCode = kCharCodeSjis;
+    sjis->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(sjis->DoFileSave());
+    EXPECT_EQ(services.messages.size(), 2u);
 }
 
 TEST_F(DocTest, SavingUnderANewExtensionSwitchesTheTypeUnlessItWasGiven)

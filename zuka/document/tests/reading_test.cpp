@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -181,9 +182,10 @@ TEST(DetectCharsetTest, DecidesByTheRulesOfTheWalk)
         const char* why;
     };
     const Case cases[] = {
-        {"", kCharCodeSjis, "nothing at all"},
-        {"abc\ndef\n", kCharCodeEuc, "ASCII with LF"},
-        {"abc\r\ndef\r\n", kCharCodeSjis, "ASCII with CR LF"},
+        // No byte decides: the system's code, whatever the line ends.
+        {"", kCharCodeUtf8, "nothing at all"},
+        {"abc\ndef\n", kCharCodeUtf8, "ASCII with LF"},
+        {"abc\r\ndef\r\n", kCharCodeUtf8, "ASCII with CR LF"},
         {"\x83\x41\x82\xa0\n" /* アあ */, kCharCodeSjis, "the trail byte 41 belongs to its lead byte"},
         {"\x8e\xb1\xa4\xa2\n" /* ｱ あ in EUC-JP */, kCharCodeEuc, "half-width katakana in EUC-JP"},
         {"abc\x1b$Bdef", kCharCodeJis, "ESC $ B anywhere"},
@@ -193,7 +195,20 @@ TEST(DetectCharsetTest, DecidesByTheRulesOfTheWalk)
         {"\xef\xbb\xbf", kCharCodeUtf8, "UTF-8 mark alone"},
         {"\xe3\x81\x82\r\n" /* あ in UTF-8 */, kCharCodeUtf8, "UTF-8 that Shift-JIS also parses"},
         {"\xe3\x81\x82\n" /* あ in UTF-8 */, kCharCodeUtf8, "never EUC-JP once EUC-JP is impossible"},
-        {"\xc3\xa9\n", kCharCodeEuc, "all three possible: the line ends decide"},
+        // Valid UTF-8 with a multi-byte sequence wins over the line ends.
+        {"\xc3\xa9\n", kCharCodeUtf8, "all three possible: valid UTF-8"},
+        {"caf\xc3\xa9\n" /* café */, kCharCodeUtf8, "accented Latin with LF"},
+        {"na\xc3\xafve r\xc3\xa9sum\xc3\xa9 \xc2\xa9\n" /* naïve résumé © */, kCharCodeUtf8, "Latin-1 letters"},
+        {"\xe6\x97\xa5\xe6\x9c\xac\r\n" /* 日本 */, kCharCodeUtf8, "UTF-8 with CR LF that Shift-JIS also parses"},
+        {"\x1b(B\x1b[m\xe6\x97\xa5\n" /* a terminal's reset, 日 */, kCharCodeUtf8,
+         "an escape with 8-bit bytes JIS cannot hold: never JIS"},
+        // Shift-JIS and EUC-JP both possible: the reading that gives text, the line ends only for a tie.
+        {"\xee\xef~\n" /* ⅰ~ in Shift-JIS */, kCharCodeSjis, "a symbol of Windows-made texts against a rare kanji"},
+        {"\xc6\xfc\xcb\xdc\xa4\xce\xb2\xf1\xbc\xd2\r\n" /* 日本の会社 in EUC-JP */, kCharCodeEuc,
+         "kana and kanji against half-width kana, with CR LF"},
+        {"\xb1\xb2\r\n" /* ｱｲ in Shift-JIS, 渦 in EUC-JP */, kCharCodeEuc, "a first-level kanji against half-width kana"},
+        // JIS: escapes, and 8-bit bytes only as half-width kana, as zuka's earlier saves wrote them.
+        {"\xb1\x1b$B\x30\x21\x1b(B\n" /* ｱ亜 */, kCharCodeJis, "raw half-width kana before the first escape"},
         // Once one code is left it is checked to the end; when it falls too, no code can read the bytes
         // and Shift-JIS keeps them as they are.
         {"\x80\x80\n", kCharCodeSjis, "0x80 fits none of the three"},
@@ -214,6 +229,107 @@ TEST(DetectCharsetTest, DecidesByTheRulesOfTheWalk)
         for (std::size_t i = 0; i < c.bytes.size(); ++i)
             detector.Feed(begin + i, 1);
         EXPECT_EQ(detector.Finish(), c.expected) << c.why << " (byte by byte)";
+    }
+}
+
+// Seeded text of words as people write them: hiragana between kanji and katakana words, punctuation,
+// ASCII words and numbers, line ends; accented Latin words too when `latin`. UTF-8, `chars` characters.
+std::string RealisticText(std::mt19937& rng, std::size_t chars, bool latin)
+{
+    static const char* const kWords[] = {
+        "日本", "東京", "会社", "時間", "問題", "世界", "情報", "文字", "漢字", "変換", "設定", "保存", "検索",
+        "確認", "表示", "開発", "機能", "最初", "今日", "言葉", "仕事", "電話", "名前", "学校", "先生", "読み込み",
+        "ファイル", "テキスト", "エディタ", "コード", "データ", "システム", "メモリ", "ウィンドウ", "サーバー",
+        "の", "は", "が", "を", "に", "で", "と", "も", "から", "まで", "です", "ます", "した", "する", "ない",
+        "ありません", "でしょう", "について", "ください", "これ", "それ", "あの",
+        "、", "。", "「", "」", "・", "ー", "（", "）", "！", "？", "：",
+        "file", "main()", "x = 1;", "2026", "OK", "README", " ", " ", "\n",
+    };
+    static const char* const kLatin[] = {"café", "naïve", "résumé", "Ærø", "über", "señor", "©", "Zürich", "façade"};
+    std::string text;
+    std::size_t count = 0;
+    while (count < chars) {
+        const bool accented = latin && rng() % 6 == 0;
+        const std::string word = accented ? kLatin[rng() % std::size(kLatin)] : kWords[rng() % std::size(kWords)];
+        // Characters, not bytes: a word too long for what is left is cut at a character.
+        for (std::size_t i = 0; i < word.size() && count < chars; ++count) {
+            std::size_t length = 1;
+            const auto lead = static_cast<unsigned char>(word[i]);
+            if (lead >= 0xF0) length = 4;
+            else if (lead >= 0xE0) length = 3;
+            else if (lead >= 0xC0) length = 2;
+            text.append(word, i, length);
+            i += length;
+        }
+    }
+    return text;
+}
+
+// Detection judged from outside: samples of 1 to 2,000 characters written by iconv in each code with
+// each line end. From 8 characters on none is read in another code; a UTF-8 sample with a multi-byte
+// character never, at any length. A sample of ASCII alone reads alike in every code.
+TEST(DetectCharsetTest, IconvSamplesOfEveryCodeAndLineEndAreDetectedInTheirCode)
+{
+    ASSERT_TRUE(oracle::available("iconv"));
+    std::mt19937 rng(53);
+    const std::size_t lengths[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12, 16, 24, 40, 64, 100, 160, 300, 500, 1000, 2000};
+    std::vector<std::string> japanese, latin;
+    for (int round = 0; round < 4; ++round) {
+        for (std::size_t chars : lengths) {
+            japanese.push_back(RealisticText(rng, chars, false));
+            latin.push_back(RealisticText(rng, chars, true));
+        }
+    }
+    // One iconv run a code over every sample, each sample after a unit separator: an ASCII byte ends any
+    // double-byte run of ISO-2022-JP before it, so each piece reads alone.
+    auto written = [](const std::vector<std::string>& samples, const char* code) {
+        std::string joined;
+        for (const std::string& s : samples)
+            joined += "\x1f" + s;
+        const oracle::Result r = oracle::runOnInput({"iconv", "-f", "UTF-8", "-t", code}, joined);
+        EXPECT_TRUE(r.ok()) << code << ": " << r.err;
+        std::vector<std::string> pieces;
+        for (std::size_t at = r.out.find('\x1f'); at != std::string::npos;) {
+            const std::size_t next = r.out.find('\x1f', at + 1);
+            pieces.push_back(r.out.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+            at = next;
+        }
+        EXPECT_EQ(pieces.size(), samples.size()) << code;
+        return pieces;
+    };
+    struct Code {
+        const char* iconv;
+        std::uint8_t code;
+        const std::vector<std::string>* samples;
+    };
+    const Code codes[] = {
+        {"CP932", kCharCodeSjis, &japanese},
+        {"EUC-JP-MS", kCharCodeEuc, &japanese},
+        {"ISO-2022-JP", kCharCodeJis, &japanese},
+        {"UTF-8", kCharCodeUtf8, &japanese},
+        {"UTF-8", kCharCodeUtf8, &latin},
+    };
+    for (const Code& c : codes) {
+        const std::vector<std::string> pieces = written(*c.samples, c.iconv);
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const std::string& utf8 = (*c.samples)[k];
+            const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+            std::size_t chars = 0;
+            for (char b : utf8)
+                chars += (static_cast<unsigned char>(b) & 0xC0) != 0x80;
+            if (ascii || (chars < 8 && c.code != kCharCodeUtf8))
+                continue;
+            // Line ends are ASCII in each of these codes: LF turned into CR LF or CR after iconv.
+            for (const char* newline : {"\n", "\r\n", "\r"}) {
+                std::string bytes;
+                for (char b : pieces[k])
+                    b == '\n' ? bytes += newline : bytes += b;
+                const auto* u = reinterpret_cast<const unsigned char*>(bytes.data());
+                EXPECT_EQ(DetectCharset(u, u + bytes.size()), c.code)
+                    << c.iconv << ", " << chars << " characters, line end " << (newline[1] ? "CR LF" : newline[0] == '\r' ? "CR" : "LF")
+                    << ": " << ::testing::PrintToString(utf8);
+            }
+        }
     }
 }
 
@@ -367,7 +483,7 @@ TEST_F(ReadingTest, KeepsEachLineEndAndTakesTheFirstAsTheDocuments)
 
 TEST_F(ReadingTest, TheForcedCodeComesBeforeTheTypesAndTheTypesBeforeDetection)
 {
-    const std::string path = Write("code.txt", "abc\n");  // detected as EUC-JP
+    const std::string path = Write("code.txt", "\xa4\xa2\xa4\xa4\n");  // あい in EUC-JP, detected so
     struct Case {
         std::uint8_t forced, type, expected;
     };

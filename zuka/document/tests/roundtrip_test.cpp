@@ -80,6 +80,55 @@ TEST_F(RoundTripTest, OpenAndSaveGiveBackTheSameBytes) {
     EXPECT_TRUE(services.messages.empty());
 }
 
+// What zuka saves in each code and line end, detection reads again in that code, to the same text: JIS
+// whose first character beyond ASCII is a half-width kana too, and a text of plain ASCII, which comes
+// back in UTF-8, the same bytes.
+TEST_F(RoundTripTest, OwnSavesInEveryCodeAndLineEndReopenAsWritten) {
+    struct Code {
+        std::uint8_t code;
+        std::uint8_t bom;
+    };
+    const Code codes[] = {{kCharCodeSjis, 0}, {kCharCodeEuc, 0},  {kCharCodeJis, 0},
+                          {kCharCodeUtf8, 0}, {kCharCodeUtf8, 1}, {kCharCodeUtf16Le, 1}};
+    const std::uint8_t lineEnds[] = {kNewlineCrLf, kNewlineLf, kNewlineCr};
+    const std::string texts[] = {
+        "\xb6\xc5 C:\\path\\to ~\n" /* ｶﾅ C:\path\to ~ */ "\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8e\x9a\xb1\n"
+        /* 日本語の文字ｱ */ "int main(void) { return 0; }\n",
+        "\x8a\xbf\x8e\x9a\x82\xc6\x83\x4a\x83\x69\n" /* 漢字とカナ */,
+        "plain ASCII only\n",
+    };
+    for (const std::string& text : texts) {
+        for (const Code& code : codes) {
+            for (std::uint8_t lineEnd : lineEnds) {
+                SCOPED_TRACE(testing::Message() << "code " << int(code.code) << " bom " << int(code.bom) << " line end "
+                                                << int(lineEnd) << " text " << testing::PrintToString(text));
+                const std::string path = Write("own.txt", text);
+                ZukaApp().forcedCharCode = kCharCodeSjis;
+                auto doc = NewDoc();
+                ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+                ZukaApp().forcedCharCode = kCharCodeNone;
+                doc->m_file.m_charCode = code.code;
+                doc->m_file.m_bBom = code.bom;
+                doc->m_file.m_lineEnd = lineEnd;
+                doc->m_file.m_bRewriteLineEnds = 1;
+                ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+
+                auto again = NewDoc();
+                ASSERT_TRUE(again->OnOpenDocument(path.c_str()));
+                const bool ascii = text.find_first_of("\x80\x81\x82\x83\x8a\x93\xb1\xb6") == std::string::npos;
+                EXPECT_EQ(again->m_file.m_charCode, ascii && code.code != kCharCodeUtf16Le ? kCharCodeUtf8 : code.code);
+                EXPECT_EQ(again->m_file.m_lineEnd, lineEnd);
+                std::string lines = Text(again->m_lines), wanted = text;
+                const char* end = lineEnd == kNewlineCrLf ? "\r\n" : lineEnd == kNewlineCr ? "\r" : "\n";
+                for (std::size_t at = 0; (at = wanted.find('\n', at)) != std::string::npos; at += std::strlen(end))
+                    wanted.replace(at, 1, end);
+                EXPECT_EQ(lines, wanted);
+            }
+        }
+    }
+    EXPECT_TRUE(services.messages.empty());
+}
+
 TEST_F(RoundTripTest, BytesNoCodeCanReadAreReadAsShiftJisAndComeBackByteForByte) {
     // Every byte value, in an order that makes Shift-JIS, EUC-JP and UTF-8 each impossible somewhere.
     std::string bytes;

@@ -364,6 +364,16 @@ Matches GnuGrep(const std::string& dir, const std::string& pattern, bool regex, 
     return ParseGrep(binary ? r.output : IconvTool(r.output, "UTF-8", "CP932"), dir + "/");
 }
 
+// Our lines of CR LF text keep their CR; the copy's lines end in LF alone.
+Matches WithoutCr(const Matches& m) {
+    Matches out;
+    for (auto [path, line, text] : m) {
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        out.insert({path, line, text});
+    }
+    return out;
+}
+
 class GrepTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -455,21 +465,12 @@ TEST_F(GrepTest, MatchingLinesEqualGnuGrepOverEveryCodeLineEndAndLink) {
         cases.push_back({c.name, c.code, "^$", true, "*", true});
         cases.push_back({c.name, c.code, "[0-9]$", true, "*", true});
     }
-    // Our lines of CR LF text keep their CR; the copy's lines end in LF alone.
-    const auto withoutCr = [](const Matches& m) {
-        Matches out;
-        for (auto [path, line, text] : m) {
-            if (!text.empty() && text.back() == '\r') text.pop_back();
-            out.insert({path, line, text});
-        }
-        return out;
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sub + " " + c.pattern + " " + c.masks);
         const std::string ours = c.sub.empty() ? t.text : t.text + "/" + c.sub;
         const std::string theirs = c.sub.empty() ? t.copy : t.copy + "/" + c.sub;
         const int flags = (c.regex ? FIND_REGEX : 0) | (c.ignoreCase ? FIND_IGNORE_CASE : 0);
-        const Matches a = withoutCr(OurGrep(ours, c.code, Sj(c.pattern), flags, Sj(c.masks), c.recurse));
+        const Matches a = WithoutCr(OurGrep(ours, c.code, Sj(c.pattern), flags, Sj(c.masks), c.recurse));
         const Matches b = GnuGrep(theirs, c.pattern, c.regex, c.masks, c.recurse, false, c.ignoreCase);
         EXPECT_FALSE(b.empty());
         EXPECT_TRUE(a == b) << a.size() << " against " << b.size() << "\n" << Describe(a, b);
@@ -487,6 +488,20 @@ TEST_F(GrepTest, MatchingLinesEqualGnuGrepOverEveryCodeLineEndAndLink) {
     const Matches b = GnuGrep(t.bin, "QZXJWK", false, "*.bin", false, true);
     EXPECT_FALSE(b.empty());
     EXPECT_TRUE(a == b) << a.size() << " against " << b.size() << "\n" << Describe(a, b);
+}
+
+// A fresh profile greps each file in the code it is in: over the UTF-8 files the hits are GNU grep's.
+TEST_F(GrepTest, AFreshProfileGrepsUtf8FilesHitForHitAsGnuGrep) {
+    const BYTE code = theApp.m_pOptions->grepCharCode;
+    EXPECT_EQ(code, kGrepDetect);
+    Tree& t = Tree::Get();
+    for (const char* pattern : {"東京", "データ"}) {
+        SCOPED_TRACE(pattern);
+        const Matches a = WithoutCr(OurGrep(t.text + "/utf8", code, Sj(pattern), 0, "*", true));
+        const Matches b = GnuGrep(t.copy + "/utf8", pattern, false, "*", true, false);
+        EXPECT_FALSE(b.empty());
+        EXPECT_TRUE(a == b) << a.size() << " against " << b.size() << "\n" << Describe(a, b);
+    }
 }
 
 // ---- The scan's own cases ------------------------------------------------------------------------------
@@ -567,8 +582,9 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
          kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{3, "\x93\x8c\x8b\x9e\x82\xa0\r"}}},
         {"EUC-JP after 12,000 bytes of ASCII lines", RepeatText("abcd\r\n", 2000) + "\xA4\xA2\r\n\xC5\xEC\xB5\xFE\r\n",
          kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{2002, "\x93\x8c\x8b\x9e\r"}}},
+        // Read as EUC-JP, 亜 twice, rather than as half-width kana: the reading that gives text.
         {"CR-only text either code could read: line ends as the file has them", "\xB0\xA1\r\xB0\xA1\r", kGrepDetect,
-         "^\xB0\xA1$", FIND_REGEX, {{1, "\xB0\xA1"}, {2, "\xB0\xA1"}}},
+         "^\x88\x9f$", FIND_REGEX, {{1, "\x88\x9f"}, {2, "\x88\x9f"}}},
         {"JIS two-byte mode ends with its line", "\x1b$B5~\n5~\x1b(B\n", kGrepDetect, "5~", 0, {{2, "5~"}}},
         {"one 100,000-byte line", big + "END\n", kGrepSjis, "END", 0, {{1, big + "END"}}},
         {"numbers across blocks", manyLines, kGrepSjis, "hit", 0, manyHits},

@@ -71,7 +71,7 @@ constexpr ByteRow kByteRows[] = {
     {"startAccelLine", 15},
     {"accelCurLine", 2},
     {"undoLevel", 0},
-    {"grepCharCode", 0},
+    {"grepCharCode", 3},
     {"scrollMargin", 0},
     {"fillCoulmn", 70},
 };
@@ -186,6 +186,15 @@ TEST_F(AppOptionsTest, EmptyHiveGivesEveryDefault) {
     EXPECT_EQ(o.slashOption, 1);
     EXPECT_EQ(o.tagFileList, std::vector<std::string>{"zktags.tag"});
     EXPECT_EQ(o.GetKinsokuClass("\x81\x42" /* 。 */), KINSOKU_HANG | KINSOKU_NOT_AT_START);
+}
+
+TEST_F(AppOptionsTest, GrepDetectsTheCodeOnAFreshProfileAndAStoredCodeIsKept) {
+    CAppOptions o;
+    o.LoadFromRegistry(key());
+    EXPECT_EQ(o.grepCharCode, 3) << "自動";
+    SetDword(key(), "grepCharCode", 0);
+    o.LoadFromRegistry(key());
+    EXPECT_EQ(o.grepCharCode, 0) << "a profile that chose Shift-JIS keeps it";
 }
 
 TEST_F(AppOptionsTest, NarrowScreenTurnsOnHalfWidthMenusOnlyWithoutStoredFlags) {
@@ -472,19 +481,19 @@ TEST(AppOptions, OptionTestsChangeOnlyTheBitsAsked) {
 }
 
 // A save in JIS encodes with SjisToJis, which asks the registered options for the letter that ends each
-// double-byte run: appOptions 0x400 set gives ESC ( B, which is what iconv writes; clear, as on a first
-// start, gives ESC ( J (JIS-Roman), which iconv reads back to the same text. The last escape is ESC ( B
-// either way, and a changed bit counts from the next save on.
-TEST_F(AppOptionsTest, JisSavesEndDoubleByteRunsByTheAsciiEscapeOption) {
+// double-byte run: appOptions 0x400 clear, as on a first start, gives ESC ( B, which is what iconv writes;
+// set, ESC ( J (JIS-Roman), which iconv reads back to the same text. The last escape is ESC ( B either
+// way, and a changed bit counts from the next save on.
+TEST_F(AppOptionsTest, JisSavesEndDoubleByteRunsByTheRomanEscapeOption) {
     CAppOptions options;
     options.LoadFromRegistry(key());
-    EXPECT_FALSE(options.UseAsciiEscapeInJis()) << "a first start writes JIS-Roman escapes";
+    EXPECT_TRUE(options.UseAsciiEscapeInJis()) << "a first start writes ASCII escapes";
     SetCharCodeOptions(&options);
     const std::string sjis = "\x82\xa0" "a(B\x82\xa2" /* あa(Bい */;
     CAppOptionTests tests(options);
     for (bool ascii : {true, false, true}) {
-        SCOPED_TRACE(ascii ? "bit set" : "bit clear");
-        tests.SetOptionState(ascii, kAppOptionJisAsciiEscape);
+        SCOPED_TRACE(ascii ? "bit clear" : "bit set");
+        tests.SetOptionState(!ascii, kAppOptionJisRomanEscape);
         std::string jis = sjis;
         SjisToJis(jis);
         const std::string back = ascii ? "\x1b(B" : "\x1b(J";

@@ -126,7 +126,8 @@ TEST_F(CharCodeTest, JisEscapeLetterFollowsTheOptionButTheFinalEscapeIsAlwaysB)
         {true, "\x82\xa0" "a", "\x1b$B\x24\x22\x1b(Ba"},
         {false, "\x82\xa0", "\x1b$B\x24\x22\x1b(B"},  // あ alone
         {true, "\x82\xa0", "\x1b$B\x24\x22\x1b(B"},
-        {false, "\xb1", "\xb1"},  // half-width katakana go out as 8-bit bytes
+        {false, "\xb1" "a", "\x1b(I1\x1b(Ja"},  // half-width katakana go out 7-bit under ESC ( I
+        {true, "\xb1", "\x1b(I1\x1b(B"},
     };
     for (const Case& c : cases) {
         AsciiEscape option(c.ascii);

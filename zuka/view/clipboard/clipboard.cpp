@@ -14,6 +14,7 @@
 #include "zuka/text/sjis.h"
 #include "zuka/view/edit/editcmd_text.h"
 #include "zuka/view/layout/layout.h"
+#include "zuka/view/mouse/mouse.h"
 #include "zuka/view/pane/view_internal.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
@@ -327,7 +328,7 @@ void CZukaView::Paste(bool quote, bool box) {
         lone = true;
     }
     if (lone) shell.SetStatusText(kLoneLeadByte);
-    else if (lost) shell.SetStatusText(kLostChars);
+    if (lost) shell.ShowMessage(kPastedLostChars, MB_OK | MB_ICONEXCLAMATION);
 
     if (IsOutputView()) {
         if (shell.IsTelnetConnected()) {

@@ -9,6 +9,7 @@
 #include "platform/ui/dc.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/uitypes.h"
+#include "zkutil/zkutil.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/child_frame.h"
@@ -308,6 +309,7 @@ BOOL CZukaView::OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point) {
         const std::string text = block ? BlockText(block, 0, &cutLead) : std::string();
         if (block) GlobalFree(block);
         if (cutLead) ViewServices().SetStatusText(kDroppedLeadByte);
+        if (data->TextStatus() & ZK_CONV_LOST) ViewServices().ShowMessage(kPastedLostChars, MB_OK | MB_ICONEXCLAMATION);
         CZukaView* source = DragSourceOf(doc);
         const bool layoutMode = IsLayoutMode() && GetLayout() && GetLayout()->GetCount() > 0;
         if (effect == DROPEFFECT_MOVE && source) {

@@ -711,10 +711,10 @@ TEST_F(OpenTest, AFreshStartReadsEveryCodeAsItIsAndSavesInIt) {
     CTypeProp* type = DefaultType();
     ASSERT_NE(type, nullptr);
     EXPECT_EQ(type->charCode, kCharCodeAuto) << "the first start's types detect the code";
-    // JIS as iconv writes it: back to ASCII with ESC ( B.
+    // JIS as iconv writes it, back to ASCII with ESC ( B, as a first start saves it.
     CAppOptions& options = *theApp.m_pOptions;
     const DWORD savedOptions = options.appOptions;
-    options.appOptions |= kAppOptionJisAsciiEscape;
+    EXPECT_EQ(options.appOptions & kAppOptionJisRomanEscape, 0u);
     TestDocuments docs;
     for (const CodedFile& file : kCodedFiles) {
         SCOPED_TRACE(file.name);
@@ -730,6 +730,55 @@ TEST_F(OpenTest, AFreshStartReadsEveryCodeAsItIsAndSavesInIt) {
     }
     docs.CloseAll();
     options.appOptions = savedOptions;
+}
+
+// A file no byte of which decides its code takes UTF-8, the system's, and keeps its line ends: what is
+// typed into it is saved as UTF-8 that iconv reads.
+TEST_F(OpenTest, AnAsciiFileTypedIntoIsSavedInUtf8WithItsLineEnds) {
+    TestDocuments docs;
+    for (const char* newline : {"\n", "\r\n"}) {
+        SCOPED_TRACE(newline[0] == '\r' ? "CR LF" : "LF");
+        const std::string ascii = std::string("int x;") + newline + "return x;" + newline;
+        CZukaView* view = docs.Open(s_folder, "ascii.txt", ascii);
+        ASSERT_NE(view, nullptr);
+        CZukaDoc* doc = view->GetDocument();
+        EXPECT_EQ(doc->m_file.m_charCode, kCharCodeUtf8);
+        Commit(view, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e");  // 日本語
+        ASSERT_TRUE(doc->DoFileSave());
+        const std::string saved = ReadFile(P("ascii.txt"));
+        EXPECT_EQ(saved, "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e" + ascii);
+        const ProcessResult iconv = RunProcess({"iconv", "-f", "UTF-8", "-t", "UTF-8", P("ascii.txt")}, {});
+        EXPECT_EQ(iconv.status, 0) << iconv.output;
+        EXPECT_EQ(iconv.output, saved);
+        docs.CloseAll();
+    }
+}
+
+// A JIS save that begins with half-width kana and holds backslashes: 7-bit, the kana under ESC ( I and
+// ASCII under ESC ( B, so that a reader of JIS with kana escapes (glibc's ISO-2022-JP-3 reads them as
+// code page 50221 does) gives the text back, backslashes as backslashes; zuka reads it back as JIS.
+TEST_F(OpenTest, AJisSaveWithHalfWidthKanaAndBackslashesReadsBackThroughIconv) {
+    const std::string text = "\xef\xbd\xb6\xef\xbe\x85 C:\\dir\\file ~\n"  // ｶﾅ C:\dir\file ~
+                             "\xe6\x97\xa5\xe6\x9c\xac\xef\xbd\xb1\\n\n";   // 日本ｱ\n
+    TestDocuments docs;
+    CZukaView* view = docs.Open(s_folder, "kana.txt", Sjis(text));
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    EXPECT_EQ(doc->m_file.m_charCode, kCharCodeSjis);
+    doc->m_file.m_charCode = kCharCodeJis;
+    doc->SetModifiedFlag(TRUE);
+    ASSERT_TRUE(doc->DoFileSave());
+    const std::string saved = ReadFile(P("kana.txt"));
+    EXPECT_TRUE(std::all_of(saved.begin(), saved.end(), [](char b) { return static_cast<unsigned char>(b) < 0x80; }));
+    const ProcessResult iconv = RunProcess({"iconv", "-f", "ISO-2022-JP-3", "-t", "UTF-8", P("kana.txt")}, {});
+    EXPECT_EQ(iconv.status, 0) << iconv.output;
+    EXPECT_EQ(iconv.output, text);
+    docs.CloseAll();
+    CZukaView* again = docs.Open(s_folder, "kana.txt", saved);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->GetDocument()->m_file.m_charCode, kCharCodeJis);
+    EXPECT_EQ(DocumentText(again->GetDocument()), Sjis(text));
+    docs.CloseAll();
 }
 
 TEST_F(OpenTest, AByteOrderMarkNamesTheCodeUnderATypeFixedToShiftJis) {

@@ -255,6 +255,36 @@ TEST_F(DialogsTest, SaveAsWithEucLfAndTheBoxTickedWritesWhatIconvGives) {
     EXPECT_FALSE(doc->IsModified());
 }
 
+// A new document of a fresh profile, typed into and saved: the save dialog shows what the document
+// holds, UTF-8 and LF, and the file is UTF-8 with LF line ends that iconv reads.
+TEST_F(DialogsTest, ANewDocumentTypedIntoAndSavedIsUtf8WithLf) {
+    Press(FocusView(), WORD{'N'}, Qt::ControlModifier);
+    CZukaView* view = FocusView();
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    ASSERT_TRUE(doc->GetPathName().empty());
+    Commit(view, "日本語");
+    Press(view, WORD{VK_RETURN});
+    Type(view, "abc");
+    std::vector<int> codes, lineEnds;
+    FileDialogDriver driver([&](QFileDialog* d) {
+        codes = Checked(d, {kZkCodeSjis, kZkCodeEuc, kZkCodeJis, kZkCodeUnicode, kZkCodeUtf8});
+        lineEnds = Checked(d, {kZkLineEndCrLf, kZkLineEndLf, kZkLineEndCrCrLf, kZkLineEndCr});
+        d->selectFile(QStringLiteral("new.txt"));
+        static_cast<QDialog*>(d)->accept();
+    });
+    Press(view, WORD{'S'}, Qt::ControlModifier);
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(codes, std::vector<int>{kZkCodeUtf8});
+    EXPECT_EQ(lineEnds, std::vector<int>{kZkLineEndLf});
+    const std::string saved = m_dir + "/new.txt";
+    EXPECT_EQ(ReadFile(saved), "日本語\nabc");
+    const ProcessResult iconv = RunProcess({"iconv", "-f", "UTF-8", "-t", "UTF-8", saved}, {});
+    EXPECT_EQ(iconv.status, 0) << iconv.output;
+    EXPECT_EQ(iconv.output, "日本語\nabc");
+    EXPECT_FALSE(doc->IsModified());
+}
+
 // Save As opens in the document's folder, whichever folder is current.
 TEST_F(DialogsTest, SaveAsOpensInTheDocumentsFolder) {
     std::filesystem::create_directory(m_dir + "/docs");
@@ -477,7 +507,7 @@ TEST_F(DialogsTest, DocumentInformationShowsTheFactsAndItsBoxesFollowTheChoices)
     doc->SetModifiedFlag(FALSE);
 }
 
-TEST_F(DialogsTest, DocumentInformationCannotLiftAReadOnlyOpenAndANewDocumentStaysSjis) {
+TEST_F(DialogsTest, DocumentInformationCannotLiftAReadOnlyOpenAndANewDocumentStaysUtf8WithLf) {
     // A file without write permission, so that the view's refresh of the attribute keeps the bit.
     const std::string path = MakeFile("locked.txt", "a\n");
     std::filesystem::permissions(path, std::filesystem::perms::owner_read);
@@ -501,16 +531,16 @@ TEST_F(DialogsTest, DocumentInformationCannotLiftAReadOnlyOpenAndANewDocumentSta
 
     CZukaDoc* fresh = theApp.CreateNewDocument();
     ASSERT_NE(fresh, nullptr);
-    ASSERT_EQ(fresh->m_file.m_lineEnd, kNewlineUnknown);
+    ASSERT_EQ(fresh->m_file.m_lineEnd, kNewlineLf);
     CDocumentInfoDlg info;
     FillDocumentInfo(info, *fresh);
-    EXPECT_EQ(info.m_lineEnd, 0);
-    EXPECT_EQ(info.m_charCode, 0);
+    EXPECT_EQ(info.m_lineEnd, kNewlineLf);
+    EXPECT_EQ(info.m_charCode, g_choiceOfCharCode[kCharCodeUtf8]);
     WhileRunning([&] { Click(info, IDOK); });
     ASSERT_EQ(info.DoModal(), IDOK);
     ApplyDocumentInfo(info, *fresh, nullptr);
-    EXPECT_EQ(fresh->m_file.m_charCode, kCharCodeSjis);
-    EXPECT_EQ(fresh->m_file.m_lineEnd, kNewlineCrLf);
+    EXPECT_EQ(fresh->m_file.m_charCode, kCharCodeUtf8);
+    EXPECT_EQ(fresh->m_file.m_lineEnd, kNewlineLf);
     EXPECT_FALSE(fresh->IsModified());
 }
 

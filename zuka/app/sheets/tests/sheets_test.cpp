@@ -245,8 +245,8 @@ TEST(AppSheetTables, FieldsOutsideTheTables) {
         {"the rule-erase radio is editOptions 0x8",
          [](CAppPropertySheet& s) { s.m_edit.m_ruleErase = 1; },
          [](const CAppOptions& o) { return (o.editOptions & 0x8) != 0; }},
-        {"the JIS radio is appOptions 0x400",
-         [](CAppPropertySheet& s) { s.m_format.m_jisEscape = 1; },
+        {"the JIS-Roman radio is appOptions 0x400",
+         [](CAppPropertySheet& s) { s.m_format.m_jisEscape = 0; },
          [](const CAppOptions& o) { return (o.appOptions & 0x400) != 0; }},
         {"1038 stores both IME bits",
          [](CAppPropertySheet& s) { s.m_vi.m_imeFind = s.m_vi.m_imeFindRepeat = 1; },
@@ -551,7 +551,7 @@ TEST_F(AppSheet, EveryOtherControlReachesItsFieldAndTheRegistry) {
              PressButton(p, 1075);
              TypeInto(p, 1076, "%H.%M");
          }, [](const CAppOptions& o) { return o.timeFormType == 4 && o.timeFormat == "%H.%M"; }, "custom time"},
-        {5, [](CDialog& p) { PressButton(p, 1228); }, [](const CAppOptions& o) { return (o.appOptions & 0x400) != 0; }, "JIS ASCII"},
+        {5, [](CDialog& p) { PressButton(p, 1227); }, [](const CAppOptions& o) { return (o.appOptions & 0x400) != 0; }, "JIS Roman"},
         {5, [kFold](CDialog& p) { p.SetDlgItemText(1040, kFold); }, [kFold](const CAppOptions& o) {
              return o.burasageChras == kFold && o.GetKinsokuClass("\x81\x42") == KINSOKU_HANG;
          }, "hanging, tables rebuilt"},

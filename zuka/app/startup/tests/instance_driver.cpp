@@ -98,8 +98,7 @@ int RunApplication(int argc, char** argv) {
     InstanceTimeouts().probeMs = EnvNumber("ZUKA_DRIVER_PROBE_MS", 500);
     Timeouts().instanceReplyMs = EnvNumber("ZUKA_DRIVER_REPLY_MS", 5000);
     std::vector<std::string> args;
-    std::string error;
-    if (argc > 1 && !ArgumentsToSjis(argc - 1, argv + 1, args, &error)) return 1;
+    if (argc > 1 && !ArgumentsToSjis(argc - 1, argv + 1, args)) return 1;
     theApp.SetStartArguments(std::move(args));
     const char* report = std::getenv("ZUKA_DRIVER_REPORT");
     if (report && *report && pipe2(g_termPipe, O_CLOEXEC) == 0) {

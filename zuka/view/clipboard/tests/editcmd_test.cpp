@@ -26,6 +26,7 @@
 #include "zuka/view/edit/editcmd_text.h"
 #include "zuka/view/edit/line_string_dialog.h"
 #include "zuka/view/layout/layout.h"
+#include "zuka/view/mouse/mouse.h"
 #include "zuka/view/tests/view_harness.h"
 
 using namespace viewtest;
@@ -397,17 +398,18 @@ TEST_F(EditCmdTest, TextOfOtherProgramsPastesAsIconvGivesAndCopiesReadBackAsIcon
     auto* data = new QMimeData;
     data->setData("text/plain;charset=utf-8", QByteArray(utf8.data(), static_cast<qsizetype>(utf8.size())));
     QGuiApplication::clipboard()->setMimeData(data);
-    shell.status.clear();
+    shell.messages.clear();
     Send(view, CZukaView::kIdPaste);
-    EXPECT_EQ(Text(doc->m_lines), expected);
-    ASSERT_FALSE(shell.status.empty());
-    EXPECT_EQ(shell.status.back(), "Shift-JIS \x82\xc9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a\x82\xf0 ? \x82\xc9\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42");
+    // The pasted line end becomes the document's, LF for a new one.
+    std::string lf = expected;
+    lf.erase(lf.find("\r\n"), 1);
+    EXPECT_EQ(Text(doc->m_lines), lf);
+    // Said once, in a box, as the reading of such a file says it.
+    EXPECT_EQ(shell.messages, std::vector<std::string>{kPastedLostChars});
 
     // Back out: the text with its NUL as iconv reads it, its line end an LF.
     Send(view, CZukaView::kIdSelectAll);
     Send(view, CZukaView::kIdCopy);
-    std::string lf = expected;
-    lf.erase(lf.find("\r\n"), 1);
     EXPECT_EQ(MimeBytes("text/plain;charset=utf-8"), Iconv(lf, "CP932", "UTF-8"));
 
     // A lead byte alone at the end would take the next byte of the document. Through UTF-8 it is a

@@ -545,6 +545,20 @@ TEST_F(DropTest, BoxesMoveInOneUndoStepAndRefuseTheirOwnCorner) {
     EXPECT_EQ(Text(doc->m_lines), "abcd\r\nefgh\r\nijkl") << "one undo step";
 }
 
+// Text of another program with characters Shift-JIS cannot hold (ü, an emoji): they land as '?', and the
+// drop says so once.
+TEST_F(DropTest, TextOfAnotherProgramWithCharactersShiftJisLacksSaysSoOnce) {
+    CZukaView* v = Show("ab");
+    QMimeData data;
+    data.setData("text/plain;charset=utf-8", QByteArray("\xc3\xbc-\xf0\x9f\x98\x80"));
+    shell.messages.clear();
+    const DROPEFFECT effect = DeliverDrag(v->GetWidget(), &data, DROPEFFECT_COPY | DROPEFFECT_MOVE,
+                                          DragPath{Cell(v, 0, 1), Cell(v, 0, 1), Cell(v, 0, 1)});
+    EXPECT_NE(effect, DROPEFFECT_NONE);
+    EXPECT_EQ(Text(v->GetDocument()->m_lines), "a?-?b");
+    EXPECT_EQ(shell.messages, std::vector<std::string>{kPastedLostChars});
+}
+
 TEST_F(DropTest, AnotherInstancesBoxLandsWithTheSizeOfItsLines) {
     CZukaView* v = Show("abcd\r\nefgh\r\nijkl");
     QMimeData data;
