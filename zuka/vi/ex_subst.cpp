@@ -66,7 +66,7 @@ int StepOneChar(std::string_view line, int offset) {
 
 // The command ended with its message shown already: the rest of the error exit without a second one.
 ExExit EndedWithMessage(CZukaView* view) {
-    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().EmptyCmdLineText();
     if (CZukaDoc* doc = view ? view->GetDocument() : nullptr) doc->m_file.m_partialFrom = -1;
     return ExExit::kError;
 }

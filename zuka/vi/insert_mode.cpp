@@ -225,10 +225,11 @@ void CZukaAppCore::CancelMode(CZukaView* view) {
     if (!view) return;
     CViState& st = m_vi;
     if (m_state & kViStateCmdLineOpen) {
-        // A ":", "/" or "?" line is given up.
+        // A ":", "/" or "?" line is given up; an operator's search with it, and the record it began.
         if (PendingOp() != ':') RecordAndCloseIme(view);
+        if (IsOperator(PendingOp()) && !st.m_replaying && RecordsChange(PendingOp())) DropRepeatRecord();
         ClearCmdLine();
-        m_cmdLineText.clear();
+        EmptyCmdLineText();
         SetStatusText(std::string());
         return;
     }
@@ -269,7 +270,7 @@ void CZukaAppCore::CancelMode(CZukaView* view) {
     m_viTypedDigits = 0;
     PendingOp() = MotionKey() = 0;
     if (PendingOp() == 'R') PendingOp() = 0;
-    m_cmdLineText.clear();
+    EmptyCmdLineText();
     UpdateModeIndicator();
     m_state &= ~(kViStateAppendRegister | kViStateCmdLineOpen);
     ResetYankRegister();
