@@ -187,7 +187,9 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
             ViStatusText() = text;
             Show();
             MotionKey() = PendingOp() = 0;
-            ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
+            // A count typed before the register is the command's ("2\"ayy" yanks two lines).
+            ZukaAppCore().m_viTypedCount = 0;
+            ZukaAppCore().m_viTypedDigits = 0;
             return;
         }
         return Fail(this, nullptr);
