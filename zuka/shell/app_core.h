@@ -76,6 +76,8 @@ public:
     // A record begun by a command that never ran (an operator whose search found nothing or was given
     // up) is no change: the one before it is the last change again.
     void DropRepeatRecord();
+    // The same for an operator's search line that is closed before it ran, however it closes.
+    void DropRecordOfPendingSearch();
     // CViewServices: the interpreter as the view reaches it.
     bool ViProcessKey(CZukaView* view, UINT key, unsigned count, bool noAutoIndent, bool flag2);
     void ExecuteViKeys(CZukaView* view, const std::string& keys, bool recordHistory);

@@ -248,9 +248,8 @@ void CZukaAppCore::CancelMode(CZukaView* view) {
     if (!view) return;
     CViState& st = m_vi;
     if (m_state & kViStateCmdLineOpen) {
-        // A ":", "/" or "?" line is given up; an operator's search with it, and the record it began.
+        // A ":", "/" or "?" line is given up (an operator's search with it, and the record it began).
         if (PendingOp() != ':') RecordAndCloseIme(view);
-        if (IsOperator(PendingOp()) && !st.m_replaying && RecordsChange(PendingOp())) DropRepeatRecord();
         ClearCmdLine();
         EmptyCmdLineText();
         SetStatusText(std::string());

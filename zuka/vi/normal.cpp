@@ -388,7 +388,7 @@ void vi::RunCommandLine(CZukaView* view) {
         }
         v.m_cursor.offset = savedOffset;
         // The record holds the operator and the prompt only: no change ran, none is repeated.
-        if (IsOperator(PendingOp()) && !st.m_replaying && RecordsChange(PendingOp())) ZukaAppCore().DropRepeatRecord();
+        ZukaAppCore().DropRecordOfPendingSearch();
     }
     if (st.m_recordHistory && !pattern.empty()) ZukaAppCore().m_settings.findHistory.Add(pattern);
     v.InvalidateCursor();

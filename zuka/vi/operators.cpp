@@ -137,6 +137,10 @@ void CZukaAppCore::DropRepeatRecord() {
     st.m_viPrevInsertText.clear();
 }
 
+void CZukaAppCore::DropRecordOfPendingSearch() {
+    if ((MotionKey() == '/' || MotionKey() == '?') && RecordsChange(PendingOp()) && !m_vi.m_replaying) DropRepeatRecord();
+}
+
 void CZukaView::OnViRedo2() {
     CViState& st = State();
     if (st.m_viPrevChangeKeys.empty()) return;

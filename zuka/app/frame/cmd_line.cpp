@@ -183,6 +183,7 @@ bool CZukaApp::GetCmdLineCaretPoint(POINT* point) {
 }
 
 void CZukaApp::ClearCmdLine() {
+    DropRecordOfPendingSearch();
     InvalidateStatusCaret();
     EmptyCmdLineText();
     m_cmdLineShown.clear();
