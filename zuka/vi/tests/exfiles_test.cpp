@@ -798,10 +798,18 @@ TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines
             // A document of its own with a private record, closed.
             const std::string path = dir + "/closing" + oneOf({".txt", ".c", ""});
             WriteFile(path, "one\n");
-            ASSERT_NE(theApp.OpenDocumentFile(path.c_str()), nullptr);
-            Pump();
-            m_view = FocusView();
+            // The window the ex lines run in is the one they run in again afterwards.
+            CFrameWnd* const back = FocusView()->GetParentFrame();
+            CZukaDoc* closing = theApp.OpenDocumentFile(path.c_str());
+            ASSERT_NE(closing, nullptr);
+            // Its own window active, so that the close by command takes it and no other.
+            m_view = nullptr;
+            for (CViewObserver* observer : closing->GetViews())
+                if (auto* view = dynamic_cast<CZukaView*>(observer)) m_view = view;
             ASSERT_NE(m_view, nullptr);
+            m_view->GetParentFrame()->ActivateFrame();
+            Pump();
+            m_view->SetFocus();
             Run("lset ts=" + oneOf({"2", "4"}));
             if (pick(2)) m_view->SetModified(true);
             const int way = pick(7);
@@ -817,7 +825,8 @@ TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines
             }
             Pump();
             EXPECT_EQ(theApp.FindDocument(path.c_str()), nullptr) << "seed " << seed << ": " << history;
-            BackToStart();
+            back->ActivateFrame();
+            Pump();
             continue;
         }
         if (kind == 11) {
