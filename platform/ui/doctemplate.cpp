@@ -10,10 +10,12 @@
 
 namespace {
 
-// Every live template, so that a document finds the template that opened it.
+// Every live template, so that a document finds the template that opened it. Never destroyed: a
+// template the application object owns goes when static objects go, in whatever order (an exit that
+// never returned through the program's end, after a crash), and takes itself off this list then.
 std::vector<CDocTemplate*>& docTemplates() {
-    static std::vector<CDocTemplate*> all;
-    return all;
+    static auto* const all = new std::vector<CDocTemplate*>;
+    return *all;
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ CZukaDoc::~CZukaDoc()
     }
     if (app.lastLoadedDoc == this)
         app.lastLoadedDoc = nullptr;
-    // No view is left to point at the record.
+    DetachViewsFromOwnType();
     if (m_bOwnsTypeProp)
         delete m_pTypeProp;
     m_bOwnsTypeProp = 0;
@@ -259,6 +259,16 @@ void CZukaDoc::ReplaceTypeProp(CTypeProp* record, bool owned)
             view->SetTypeRecord(record);
     if (ownedOld && old != record)
         delete old;
+}
+
+void CZukaDoc::DetachViewsFromOwnType()
+{
+    if (!m_bOwnsTypeProp)
+        return;
+    CTypeProp* const shared = FindType(m_typeName);
+    for (CViewObserver* observer : GetViews())
+        if (auto* view = dynamic_cast<CEditorView*>(observer); view && view->GetTypeRecord() == m_pTypeProp)
+            view->SetTypeRecord(shared);
 }
 
 void CZukaDoc::LookUpType()
@@ -522,6 +532,7 @@ void CZukaDoc::OnCloseDocument()
         services.DocMgrRemoveDocument(path);
     }
     const bool wasOutput = app.outputDoc == this;
+    DetachViewsFromOwnType();
     CDocument::OnCloseDocument();  // destroys the document
     if (wasOutput) {
         app.outputDoc = nullptr;

@@ -343,6 +343,9 @@ private:
     DWORD AppOptions() const;
     // The type record of m_typeName, looked up without creating it.
     void LookUpType();
+    // Views outlive a closing document for a while (their frame goes later, from posted events): they
+    // leave its private record for the shared one of its type before the document deletes it.
+    void DetachViewsFromOwnType();
     void SetTypeName(const std::string& name);
     // The input-method step of opening and creating a document.
     void EnterInitialInputMode();

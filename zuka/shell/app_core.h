@@ -73,6 +73,11 @@ public:
     void BeginRepeatRecord(BYTE key);
     void AppendRepeatKey(BYTE key);
     void AppendRepeatText(const std::string& text);
+    // A record begun by a command that never ran (an operator whose search found nothing or was given
+    // up) is no change: the one before it is the last change again.
+    void DropRepeatRecord();
+    // The same for an operator's search line that is closed before it ran, however it closes.
+    void DropRecordOfPendingSearch();
     // CViewServices: the interpreter as the view reaches it.
     bool ViProcessKey(CZukaView* view, UINT key, unsigned count, bool noAutoIndent, bool flag2);
     void ExecuteViKeys(CZukaView* view, const std::string& keys, bool recordHistory);
@@ -332,6 +337,11 @@ public:
     void ShowCmdLine(const std::string& text) { ShellServices().ShowCmdLine(text); }
     void CmdLineInsertChar(char c) { ShellServices().CmdLineInsertChar(c); }
     void GetCmdLine(std::string& text) const { text = m_cmdLineText; }
+    // The line emptied with its caret, which is never past the text.
+    void EmptyCmdLineText() {
+        m_cmdLineText.clear();
+        m_cmdLineCaret = 0;
+    }
     // The view's and the documents' services of the application, as the parts call them.
     void SetStatusText(const std::string& text) { ShellServices().SetStatusText(text); }
     void UpdateModeIndicator() { ShellServices().UpdateModeIndicator(); }

@@ -302,7 +302,7 @@ bool vi::SelectionCommand(Command& cmd) {
         v.GetSelectedText(text);
         CurrentRegister() = text;
         SetRegisterKind(false);
-        ZukaAppCore().m_cmdLineText.clear();
+        ZukaAppCore().EmptyCmdLineText();
         char message[48];
         std::snprintf(message, sizeof message, "%d bytes yanked.", static_cast<int>(text.size()));
         ViStatusText() = message;

@@ -225,14 +225,14 @@ ExSeams& ExServices() {
 
 ExExit ExError(CZukaView* view, const char* message) {
     ViBeep();
-    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().EmptyCmdLineText();
     ZukaAppCore().SetStatusText(message);
     ResetPartialRange(view);
     return ExExit::kError;
 }
 
 ExExit ExReport(CZukaView* view, const char* message) {
-    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().EmptyCmdLineText();
     ZukaAppCore().SetStatusText(message);
     ResetPartialRange(view);
     return ExExit::kReport;

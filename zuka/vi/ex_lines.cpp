@@ -130,15 +130,17 @@ ExExit CopyOrMove(ExCommandArgs& a, bool move) {
     std::string text;
     v.GetRangeText(start, end, text, 0);
     CZukaDoc* doc = v.GetDocument();
+    // A move is one undo step; inside a group already open (a global command's) it is part of that one.
+    const bool ownGroup = move && !doc->m_undo.GetOpenGroup();
+    if (ownGroup) doc->m_undo.BeginUndoGroup(0x4000);
     if (move) {
-        doc->m_undo.BeginUndoGroup(0x4000);
         const int rowsBefore = vi::LineCount(&v);
         v.DeleteRange(start, end, 0, 0);
         if (dest > last) dest -= rowsBefore - vi::LineCount(&v);
     }
     const bool inFront = PlaceAfterRow(v, dest);
     InsertLines(v, text, inFront);
-    if (move) doc->m_undo.EndUndoGroup();
+    if (ownGroup) doc->m_undo.EndUndoGroup();
     GoToLastInsertedLine(v, inFront);
     return ExSuccess(&v);
 }

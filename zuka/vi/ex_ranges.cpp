@@ -72,6 +72,14 @@ bool CZukaView::ParseExRange(bool* error, const char** cursor, int* first, int* 
         return false;
     }
     if (count == 1) start = end;
+    // A backward range is taken the other way round, except on a global command's line: its pattern
+    // address may have wrapped around the text, and the swapped range would reach lines the global
+    // command never chose (a whole text deleted for one line's command).
+    if (start > end && vi::InsideGlobal()) {
+        ExState().addressError = exmsg::kBadLineRange;
+        *error = true;
+        return false;
+    }
     if (start > end) std::swap(start, end);
     *first = start;
     *last = end;

@@ -66,7 +66,7 @@ int StepOneChar(std::string_view line, int offset) {
 
 // The command ended with its message shown already: the rest of the error exit without a second one.
 ExExit EndedWithMessage(CZukaView* view) {
-    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().EmptyCmdLineText();
     if (CZukaDoc* doc = view ? view->GetDocument() : nullptr) doc->m_file.m_partialFrom = -1;
     return ExExit::kError;
 }
@@ -531,7 +531,6 @@ ExExit ex::Global(ExCommandArgs& a) {
     }
 
     const HWND viewWindow = v.GetSafeHwnd();
-    const bool joins = def && def->id == kCommandJoin;
     v.OpenUndoGroup();
     ZukaAppCore().m_vi.m_quiet = true;
     ZukaAppCore().BeginWaitCursor();
@@ -553,12 +552,6 @@ ExExit ex::Global(ExCommandArgs& a) {
             if (!vi::ViewAlive(&v)) {
                 alive = false;
                 break;
-            }
-            // A join keeps the record of the line it took in, and with it that line's bit: the joined
-            // line is the one just run on, so it is not run on again.
-            if (joins && i < lines.GetLineCount()) {
-                CLineRecord* joined = lines.GetLineNode(i);
-                joined->SetMarkBits(joined->GetMarkBits() & ~kMarkBitSearchMatch);
             }
             // Only an error ends the loop: a report ("3 lines shifted.") is no failure.
             if (exit == ExExit::kError) break;

@@ -930,7 +930,7 @@ Ending Register(Command&) {
     ZukaAppCore().m_viTypedCount = 0;
     ViStatusText() = kRegPrompt;
     Show();
-    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().EmptyCmdLineText();
     return Ending::kReturn;
 }
 

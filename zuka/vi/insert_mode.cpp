@@ -1,6 +1,7 @@
 // Insert mode as vi enters and leaves it: the five ways StartViInsert takes its text, the count
 // repetition when it ends, key strings run as typed keys, and Escape's return to command mode.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/ui/ime.h"
@@ -35,6 +36,25 @@ std::string TakeUntilEscape(const char*& cursor) {
     }
     cursor = p;
     return text;
+}
+
+// The text of an insert its count `recorded` typed, typed instead `count` times; a text that is not
+// `recorded` copies of one piece (capped at the insert limit) is taken as one piece.
+std::string RepeatedInsert(const std::string& text, int recorded, UINT count) {
+    const std::size_t copies = static_cast<std::size_t>(std::max(recorded, 1)), wanted = std::max<UINT>(count, 1);
+    if (copies == wanted) return text;
+    std::string one = text;
+    if (text.size() % copies == 0) {
+        const std::size_t size = text.size() / copies;
+        bool whole = true;
+        for (std::size_t i = size; whole && i < text.size(); i += size) whole = text.compare(i, size, text, 0, size) == 0;
+        if (whole) one.resize(size);
+    }
+    const std::size_t n = std::max<std::size_t>(1, std::min<std::size_t>(wanted, kViInsertCap / one.size()));
+    if (n < wanted) ViewServices().ShowMessage(kInsertTooBig, MB_OK);
+    std::string out = one;
+    RepeatString(&out, static_cast<std::uint32_t>(n));
+    return out;
 }
 
 }  // namespace
@@ -96,8 +116,11 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
     ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
     ZukaAppCore().m_viTypedDigits = 0;
     if (st.m_replaying) {
-        // 1. A "." replay types the recorded text again.
+        // 1. A "." replay types the recorded text again, as many times as the count in effect: the
+        // record holds the text once for each time its own count typed it.
         if (!st.m_viLastInsertText.empty()) {
+            if (!st.m_viChangeKeys.empty() && std::strchr("iaAIoOR", st.m_viChangeKeys[0]))
+                st.m_viLastInsertText = RepeatedInsert(st.m_viLastInsertText, st.m_viLastChangeCount, count);
             std::string text = st.m_viLastInsertText;
             if (softTabs) text = ExpandTabs(text, OffsetToColumn(m_cursor.line, m_cursor.offset), type->TabStop());
             put(text);
@@ -225,10 +248,10 @@ void CZukaAppCore::CancelMode(CZukaView* view) {
     if (!view) return;
     CViState& st = m_vi;
     if (m_state & kViStateCmdLineOpen) {
-        // A ":", "/" or "?" line is given up.
+        // A ":", "/" or "?" line is given up (an operator's search with it, and the record it began).
         if (PendingOp() != ':') RecordAndCloseIme(view);
         ClearCmdLine();
-        m_cmdLineText.clear();
+        EmptyCmdLineText();
         SetStatusText(std::string());
         return;
     }
@@ -269,7 +292,7 @@ void CZukaAppCore::CancelMode(CZukaView* view) {
     m_viTypedDigits = 0;
     PendingOp() = MotionKey() = 0;
     if (PendingOp() == 'R') PendingOp() = 0;
-    m_cmdLineText.clear();
+    EmptyCmdLineText();
     UpdateModeIndicator();
     m_state &= ~(kViStateAppendRegister | kViStateCmdLineOpen);
     ResetYankRegister();

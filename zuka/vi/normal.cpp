@@ -113,7 +113,7 @@ void vi::FullReset() {
     ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
     ZukaAppCore().m_viTypedDigits = 0;
     ZukaAppCore().ResetYankRegister();
-    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().EmptyCmdLineText();
     ZukaAppCore().m_viKeyMap.pendingKeys.clear();
     State().m_pendingLead = 0;
     State().m_countRefused = false;
@@ -174,7 +174,7 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         MotionKey() = PendingOp() = 0;
         ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
         if (key == 'Z') {
-            ZukaAppCore().m_cmdLineText.clear();
+            ZukaAppCore().EmptyCmdLineText();
             if (ViOptions() & 0x40)
                 ZukaAppCore().OnFileSaveAllExit();
             else
@@ -188,7 +188,9 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
             ViStatusText() = text;
             Show();
             MotionKey() = PendingOp() = 0;
-            ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
+            // A count typed before the register is the command's ("2\"ayy" yanks two lines).
+            ZukaAppCore().m_viTypedCount = 0;
+            ZukaAppCore().m_viTypedDigits = 0;
             return;
         }
         return Fail(this, nullptr);
@@ -336,7 +338,7 @@ void vi::RunCommandLine(CZukaView* view) {
     v.SetFocus();
     ZukaAppCore().m_state &= ~kViStateCmdLineOpen;
     const std::string line = ZukaAppCore().m_cmdLineText;
-    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().EmptyCmdLineText();
     ZukaAppCore().ShowCmdLine("");
     if (PendingOp() == ':') {
         MotionKey() = PendingOp() = 0;
@@ -386,6 +388,8 @@ void vi::RunCommandLine(CZukaView* view) {
             ZukaAppCore().ShowCmdLine(kNotFound);
         }
         v.m_cursor.offset = savedOffset;
+        // The record holds the operator and the prompt only: no change ran, none is repeated.
+        ZukaAppCore().DropRecordOfPendingSearch();
     }
     if (st.m_recordHistory && !pattern.empty()) ZukaAppCore().m_settings.findHistory.Add(pattern);
     v.InvalidateCursor();

@@ -128,6 +128,19 @@ void CZukaAppCore::AppendRepeatKey(BYTE key) { m_vi.m_viChangeKeys.push_back(sta
 
 void CZukaAppCore::AppendRepeatText(const std::string& text) { m_vi.m_viChangeKeys += text; }
 
+void CZukaAppCore::DropRepeatRecord() {
+    CViState& st = m_vi;
+    st.m_viChangeKeys = std::move(st.m_viPrevChangeKeys);
+    st.m_viLastChangeCount = st.m_viPrevChangeCount;
+    st.m_viLastInsertText = std::move(st.m_viPrevInsertText);
+    st.m_viPrevChangeKeys.clear();
+    st.m_viPrevInsertText.clear();
+}
+
+void CZukaAppCore::DropRecordOfPendingSearch() {
+    if ((MotionKey() == '/' || MotionKey() == '?') && RecordsChange(PendingOp()) && !m_vi.m_replaying) DropRepeatRecord();
+}
+
 void CZukaView::OnViRedo2() {
     CViState& st = State();
     if (st.m_viPrevChangeKeys.empty()) return;
@@ -390,7 +403,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     ZukaAppCore().ResetYankRegister();
     ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
     ZukaAppCore().m_viTypedDigits = 0;
-    ZukaAppCore().m_cmdLineText.clear();
+    ZukaAppCore().EmptyCmdLineText();
     if (!ViStatusText().empty()) {
         Show();
         ViStatusText().clear();
@@ -444,6 +457,9 @@ bool CZukaView::ViRepeatLastChange() {
             break;
         }
     }
+    // A record that ends inside a command line never ran whole: the line is given up, nothing repeated.
+    const bool whole = st.m_closedView == this || !(ZukaAppCore().m_state & kViStateCmdLineOpen);
+    if (!whole) ZukaAppCore().CancelMode(this);
     st.m_replaying = false;
     if (newCount) st.m_viLastChangeCount = newRecordCount;
     if (st.m_closedView == this) return true;
@@ -454,7 +470,7 @@ bool CZukaView::ViRepeatLastChange() {
         if (ImmGetOpenStatus(m_hIMC)) ImmSetOpenStatus(m_hIMC, FALSE);
     }
     CloseUndoGroup();
-    return true;
+    return whole;
 }
 
 // ---- Ranges, words, indentation ------------------------------------------------------------------------

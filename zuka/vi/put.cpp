@@ -187,7 +187,12 @@ void CZukaView::JoinLines(UINT count) {
     const int insSpace = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->insSpace : 0;
     CommandModeOff off;
     ClearSelection();
-    OpenUndoGroup();
+    // One undo step, or part of the one already open (a global command's or a repeat's), never its end.
+    const bool ownGroup = !doc->m_undo.GetOpenGroup();
+    if (ownGroup) OpenUndoGroup();
+    // The joined line keeps the first line's mark of a global command: the record that stays is the
+    // lowest line's, and the lines joined away are no longer visited.
+    const bool firstMatched = (lines.GetLineNode(first)->GetMarkBits() & kMarkBitSearchMatch) != 0;
     // Where the lowest join lands, counted from the end of the joined line (earlier joins lie before it):
     // on the blank before the lowest line's text. Over empty lines that blank comes from a join higher
     // up, the first whose upper line has text: until then the lowest text starts the joined line.
@@ -220,7 +225,10 @@ void CZukaView::JoinLines(UINT count) {
         ReplaceLogicalText(blank ? " " : "", blank ? 1 : 0, TextPos{line - 1, upperLength}, TextPos{line, skip}, 1, 1,
                            0);
     }
-    CloseUndoGroup();
+    CLineRecord* joined = lines.GetLineNode(first);
+    joined->SetMarkBits(static_cast<std::uint16_t>((joined->GetMarkBits() & ~kMarkBitSearchMatch) |
+                                                   (firstMatched ? kMarkBitSearchMatch : 0)));
+    if (ownGroup) CloseUndoGroup();
     TextPos cursor{first, std::max(LengthNoEol(lines.GetLineText(first)) - lowestFromEnd, 0)};
     if (IsLayoutMode()) LogicalToLayoutPos(cursor);
     m_cursor = cursor;

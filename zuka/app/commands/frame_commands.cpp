@@ -124,12 +124,11 @@ void CMainFrame::OnClose() {
     // 2. A resident instance hides in the notification area, when there is one to bring it back from.
     if ((state & kAppStateTrayResident) && !(state & kAppStateRealExit) && m_trayIcon.IsIconShown()) {
         state &= ~kAppStateCmdLine;
-        theApp.m_cmdLineText.clear();
+        theApp.EmptyCmdLineText();
         theApp.m_cmdLineShown.clear();
         theApp.m_viTypedCount = theApp.m_viFirstCount = theApp.m_viCount = 0;
         theApp.m_viTypedDigits = 0;
         theApp.m_viPendingOperator[0] = theApp.m_viPendingOperator[1] = 0;
-        theApp.m_cmdLineCaret = 0;
         if (theApp.IsOption(kAppOptionReopen)) theApp.SaveOpenDocumentList();
         if (CloseAllWindows(TRUE)) {
             // Their windows gone, the documents go too: none stays behind unseen while hidden.

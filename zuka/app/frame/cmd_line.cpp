@@ -115,9 +115,8 @@ unsigned CZukaApp::TakeRepeatCount() {
 unsigned CZukaApp::TakeRepeatCountAndClear() {
     const unsigned count = TakeRepeatCount();
     if (!(m_state & kAppStateCmdLine)) {
-        m_cmdLineText.clear();
+        EmptyCmdLineText();
         m_viPendingOperator[0] = m_viPendingOperator[1] = 0;
-        m_cmdLineCaret = 0;
         SetStatusText(std::string());
     }
     return count;
@@ -184,10 +183,11 @@ bool CZukaApp::GetCmdLineCaretPoint(POINT* point) {
 }
 
 void CZukaApp::ClearCmdLine() {
+    DropRecordOfPendingSearch();
     InvalidateStatusCaret();
-    m_cmdLineText.clear();
+    EmptyCmdLineText();
     m_cmdLineShown.clear();
-    m_cmdLineCaret = m_cmdLineColumn = 0;
+    m_cmdLineColumn = 0;
     m_viPendingOperator[0] = m_viPendingOperator[1] = 0;
     m_viTypedCount = m_viFirstCount = m_viCount = 0;
     m_viTypedDigits = 0;
@@ -225,8 +225,9 @@ void CZukaApp::CmdLineCursorEnd() {
 
 void CZukaApp::CmdLineInsertChar(char c) {
     if (m_cmdLineText.size() >= kCmdLineMax) return;
-    m_cmdLineText.insert(m_cmdLineCaret, 1, c);
-    ++m_cmdLineCaret;
+    const std::size_t caret = std::min<std::size_t>(m_cmdLineCaret, m_cmdLineText.size());
+    m_cmdLineText.insert(caret, 1, c);
+    m_cmdLineCaret = static_cast<WORD>(caret + 1);
     m_cmdLineEdited = true;
     ShowCmdLine(m_cmdLineText);
 }
@@ -234,8 +235,9 @@ void CZukaApp::CmdLineInsertChar(char c) {
 void CZukaApp::CmdLineInsertText(const std::string& text) {
     // A paste that does not fit is refused whole.
     if (text.empty() || m_cmdLineText.size() + text.size() > kCmdLineMax) return;
-    m_cmdLineText.insert(m_cmdLineCaret, text);
-    m_cmdLineCaret = static_cast<WORD>(m_cmdLineCaret + text.size());
+    const std::size_t caret = std::min<std::size_t>(m_cmdLineCaret, m_cmdLineText.size());
+    m_cmdLineText.insert(caret, text);
+    m_cmdLineCaret = static_cast<WORD>(caret + text.size());
     m_cmdLineEdited = true;
     ShowCmdLine(m_cmdLineText);
 }

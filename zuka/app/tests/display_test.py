@@ -18,6 +18,7 @@ import os
 import re
 import shutil
 import signal
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -1038,6 +1039,52 @@ class WindowsAndSheetsOnLargeScreen(WindowsAndSheetsOnSmallScreen):
     test_ctrl_colon_opens_the_ex_line_on_a_us_keyboard = None
     test_ctrl_colon_opens_the_ex_line_on_a_japanese_keyboard = None
     test_every_window_carries_the_programs_icon = None
+
+
+class ViOnTheDisplay(DisplayCase):
+    def enable_vi(self):
+        """A home whose settings have vi available (viOptions, bit 0, over its default 0x4C0), as the
+        program's own registry keeps them."""
+        home = os.path.join(self.d.root, "home")
+        os.makedirs(home, exist_ok=True)
+        db = sqlite3.connect(os.path.join(home, "registry.sqlite"))
+        db.executescript(
+            "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL,"
+            " fold BLOB NOT NULL);"
+            "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold);"
+            "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name BLOB NOT NULL,"
+            " fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+            "CREATE UNIQUE INDEX vals_by_name ON vals(key, fold);")
+        db.execute("INSERT INTO keys(id, parent, name, fold) VALUES (1, 0, ?, ?), (2, 0, ?, ?)",
+                   (b"HKEY_CLASSES_ROOT", b"hkey_classes_root", b"HKEY_CURRENT_USER", b"hkey_current_user"))
+        parent = 2
+        for name in (b"Software", b"ZukaWorks", b"zuka12", b"Settings"):
+            parent = db.execute("INSERT INTO keys(parent, name, fold) VALUES (?, ?, ?)",
+                                (parent, name, name.lower())).lastrowid
+        db.execute("INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, 4, ?)",
+                   (parent, b"viOptions", b"vioptions", struct.pack("<I", 0x4C1)))
+        db.commit()
+        db.close()
+
+    def test_dot_after_an_operator_search_that_found_nothing(self):
+        """d/zzz finds nothing, "." then has no change to repeat and "x" deletes a character: the
+        window stays, and the text is what those keys make of it."""
+        self.enable_vi()
+        original = b"abc foo / def\r\n"
+        self.open_text(original)
+        self.click_text()
+        self.d.key("Escape", "ctrl+Home")
+        self.d.type("d/zzz")
+        self.d.key("Return")
+        self.d.type(".x")
+        self.d.shot("display-vi-dot-after-failed-search")
+        self.d.type(":w")
+        self.d.key("Return")
+        data = wait_for(lambda: (lambda b: b if b != original else None)(self.d.read("a.txt")),
+                        "the file to be written")
+        self.assertTrue(self.d.alive(), "the program ended")
+        self.assertIsNotNone(self.d.frame_window(), "the window went")
+        self.assertEqual(data, b"bc foo / def\r\n")
 
 
 def main():

@@ -30,6 +30,7 @@
 #include "zuka/view/input/queued_keys.h"
 #include "zuka/view/view.h"
 #include "zuka/text/sjis.h"
+#include "zuka/vi/ex.h"
 #include "zuka/vi/vi.h"
 #include "zuka/vi/tests/vim_oracle.h"
 
@@ -63,9 +64,16 @@ std::vector<std::string> SplitCommands(const std::string& keys) {
         while (i < keys.size() && keys[i] != end) ++i;
         if (i < keys.size()) ++i;
     };
+    // A search line ends at its Enter, or is given up at an Escape.
+    const auto toSearchEnd = [&] {
+        while (i < keys.size() && keys[i] != '\n' && keys[i] != 27) ++i;
+        if (i < keys.size()) ++i;
+    };
     while (i < keys.size()) {
         const std::size_t start = i;
-        if (keys[i] == '"') i = std::min(keys.size(), i + 2);
+        // A count may stand before the register as well as after it.
+        digits();
+        if (i < keys.size() && keys[i] == '"') i = std::min(keys.size(), i + 2);
         digits();
         const char c = i < keys.size() ? keys[i++] : 0;
         if (has("dcy<>!", c)) {
@@ -73,14 +81,16 @@ std::vector<std::string> SplitCommands(const std::string& keys) {
             const char m = i < keys.size() ? keys[i++] : 0;
             if (m != c) {
                 if (has("fFtT'`[]", m)) ++i;
-                if (has("/?", m)) toEnd('\n');
+                if (has("/?", m)) toSearchEnd();
             }
             if (c == 'c') toEnd(27);
         } else if (has("fFtTrm'`\"@zZ[]", c)) {
             ++i;
         } else if (has("iaAIoOsSCR", c)) {
             toEnd(27);
-        } else if (has("/?:", c)) {
+        } else if (has("/?", c)) {
+            toSearchEnd();
+        } else if (c == ':') {
             toEnd('\n');
         }
         i = std::min(i, keys.size());
@@ -1727,6 +1737,102 @@ TEST_F(ViCoreTest, FaultsFoundAgainstVimStayMended) {
     EXPECT_EQ(m_view->m_pTypeProp, doc->GetTypeProp());
     appOptions = savedOptions;
     doc->SetModifiedFlag(FALSE);
+}
+
+// Faults of the next round against Vim, Vim judging every ASCII row: "." after an operator whose search
+// found nothing or was given up repeats the change before it (or nothing); a count before "." types an
+// insert or a replacement that many times; one "u" takes back a whole global command that moves or
+// joins; a global join never visits a line it joined away, whatever its range; a count before a
+// register is the command's. zuka's own: a backward range on a global command's line is refused.
+TEST_F(ViCoreTest, RepeatsCountsAndGlobalCommandsAgreeWithVim) {
+    const std::vector<KeyRow> rows = {
+        // "." after a failed operator search, then a key that would have gone into a command line.
+        {"abc foo / def\n", 0, 0, "d/zzz\n.x", "bc foo / def\n", 0, 0, "a"},
+        {"abc foo / def\n", 0, 0, "c/zzz\n\x1b.x", "bc foo / def\n", 0, 0, "a"},
+        {"abc foo / def\n", 0, 4, "d?zzz\n.x", "abc oo / def\n", 0, 4, "f"},
+        {"abc foo / def\n", 0, 0, "d/zz\x1b.x", "bc foo / def\n", 0, 0, "a"},
+        {"abc foo / def\n", 0, 0, "xd/zzz\n.", "c foo / def\n", 0, 0, "b"},
+        {"abc foo / def\n", 0, 0, "dwd/zzz\n.", "/ def\n", 0, 0, "foo "},
+        // A count before "." after an insert or a replacement.
+        {"abc\ndef\n", 0, 0, "Iz\x1bj3.", "zabc\nzzzdef\n", 1, 2, nullptr},
+        {"abc\ndef\n", 0, 0, "iz\x1bj3.", "zabc\nzzzdef\n", 1, 2, nullptr},
+        {"abc\ndef\n", 0, 0, "az\x1bj3.", "azbc\ndezzzf\n", 1, 4, nullptr},
+        {"abc\ndef\n", 0, 0, "Az\x1bj3.", "abcz\ndefzzz\n", 1, 5, nullptr},
+        {"abcd\nefgh\n", 0, 0, "Rz\x1bj3.", "zbcd\nzzzh\n", 1, 2, nullptr},
+        {"abc\ndef\n", 0, 0, "2ix\x1bj3.", "xxabc\ndxxxef\n", 1, 3, nullptr},
+        {"abc\ndef\n", 0, 0, "2ix\x1bj.", "xxabc\ndxxef\n", 1, 2, nullptr},
+        {"abc\ndef\n", 0, 0, "3ix\x1bj.", "xxxabc\ndexxxf\n", 1, 4, nullptr},
+        {"abc\ndef\nghi\n", 0, 0, "Iz\x1bj3.j.", "zabc\nzzzdef\nzzzghi\n", 2, 2, nullptr},
+        // One "u" after a global command that moves or joins.
+        {"a1\nb2\na3\nb4\na5\nb6\n", 0, 0, ":g/a/m0\nu1G", "a1\nb2\na3\nb4\na5\nb6\n", 0, 0, nullptr},
+        {"a1\nb2\na3\nb4\na5\nb6\n", 0, 0, ":g/a/m$\nu1G", "a1\nb2\na3\nb4\na5\nb6\n", 0, 0, nullptr},
+        {"a1\nb2\na3\nb4\na5\nb6\n", 0, 0, ":v/a/m0\nu1G", "a1\nb2\na3\nb4\na5\nb6\n", 0, 0, nullptr},
+        {"a1\nb2\na3\nb4\na5\nb6\n", 0, 0, ":g/a/j\nu1G", "a1\nb2\na3\nb4\na5\nb6\n", 0, 0, nullptr},
+        {"a1\nb2\na3\nb4\na5\nb6\n", 0, 0, ":g/a/m0\n1G", "a5\na3\na1\nb2\nb4\nb6\n", 0, 0, nullptr},
+        // A global join, with a range of its own.
+        {"a1\na2\na3\na4\nb5\nb6\n", 0, 0, ":g/a/.,+1j\n1G", "a1 a2\na3 a4\nb5\nb6\n", 0, 0, nullptr},
+        {"a1\na2\na3\na4\na5\nb6\n", 0, 0, ":g/a/.,+2j\n1G", "a1 a2 a3\na4 a5 b6\n", 0, 0, nullptr},
+        {"a1\na2\na3\na4\nb5\nb6\n", 0, 0, ":g/a/j\n1G", "a1 a2\na3 a4\nb5\nb6\n", 0, 0, nullptr},
+        // A count before a register.
+        {"a\nb\nc\n", 0, 0, "2\"ayy", "a\nb\nc\n", 0, 0, nullptr, nullptr, "a\nb\n"},
+        {"a\nb\nc\n", 0, 0, "2\"add", "c\n", 0, 0, nullptr, nullptr, "a\nb\n"},
+        {"abcd\n", 0, 0, "3\"ax", "d\n", 0, 0, nullptr, nullptr, "abc"},
+        // A backward range on a global command's line (its pattern address wrapped around the text) is
+        // refused: the swapped range would delete lines the command never chose.
+        {"bar\nx\n", 0, 0, ":g!/a/.,/bar/d\n1G", "bar\nx\n", 0, 0, nullptr, "Vim refuses the range in its own words"},
+    };
+    RunRows(rows);
+    // The record a failed operator search began is gone: "." repeats the change before it.
+    Load("abc abc\n", 0, 0);
+    Keys("x");
+    Keys("d/zzz\n");
+    EXPECT_EQ(theApp.m_vi.m_viChangeKeys, "x");
+    Keys("d/zz\x1b");
+    EXPECT_EQ(theApp.m_vi.m_viChangeKeys, "x");
+    EXPECT_EQ(theApp.m_cmdLineCaret, 0) << "the caret is never past the emptied line";
+    // The backward range says why.
+    Load("bar\nx\n", 0, 0);
+    Keys(":g!/a/.,/bar/d\n");
+    EXPECT_EQ(Status(), exmsg::kBadLineRange);
+}
+
+// A private type record (":lset") outlives no view that points at it: every way of closing its document
+// leaves the views the shared record of its type before the record is freed, the views' last events
+// included (ASan: no read of the freed record).
+TEST_F(ViCoreTest, PrivateTypeRecordIsLeftBeforeItsDocumentCloses) {
+    const std::string path = s_folder + "/closing.txt";
+    // The ex line typed, its Enter given to the interpreter (the view it closes takes no key release).
+    const auto ex = [&](const char* line) {
+        return [this, line](CZukaView* view) {
+            Keys(line);
+            view->ViProcessKey('\n', 1, 0, nullptr);
+        };
+    };
+    const std::vector<std::function<void(CZukaView*)>> closes = {
+        ex(":q"), ex(":q!"), ex(":wq"), ex(":x"),
+        // The File menu's close and the frame's own close.
+        [](CZukaView*) { Command(kIdFileClose); },
+        [](CZukaView* view) { view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0); },
+        // A script's close reaches the view as this message.
+        [](CZukaView* view) { view->SendMessage(UM_CLOSEDOCUMENT, 0, 0); },
+    };
+    int n = 0;
+    for (const auto& close : closes) {
+        WriteFile(path, "text\n");
+        CZukaDoc* doc = theApp.OpenDocumentFile(path.c_str());
+        ASSERT_NE(doc, nullptr);
+        Pump();
+        m_view = FocusView();
+        ASSERT_EQ(m_view->GetDocument(), doc);
+        Keys(":lset ts=4\n");
+        ASSERT_TRUE(doc->m_bOwnsTypeProp) << n;
+        close(m_view);
+        Pump();
+        EXPECT_EQ(theApp.FindDocument(path.c_str()), nullptr) << "close " << n;
+        ++n;
+    }
+    m_view = FocusView();
+    ASSERT_NE(m_view, nullptr);
 }
 
 // Generated ex commands whose ranges, destinations and put lines end anywhere, the last line included,

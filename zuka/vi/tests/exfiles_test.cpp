@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/messages.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/window.h"
 #include "platform/ui/placement.h"
@@ -760,9 +761,12 @@ TEST_F(ExFilesTest, ReloadReadsInTheCodeAskedAndKeepsTheDocumentWhenTheReadFails
 
 // Generated ex lines that give a document a private type record (":lset"), change the shared ones
 // (":set", ":type", ":settype") and replace the record through a new name, a write under a name, an
-// edit of another file and a reload. After every line each view of every document holds its
-// document's record, never a freed or a former one (under ASan a read of a freed record fails the run
-// at once). Seeded (ZUKA_EX_FUZZ_SEED chooses another seed) and bounded by a count and a time.
+// edit of another file and a reload; between them a document with a private record closed each way one
+// closes (":q", ":wq", ":x", the File menu's close, the frame's close, a script's close), and "." after
+// an operator whose search found nothing or was given up, then keys that would go into a command line.
+// After every step each view of every document holds its document's record, never a freed or a former
+// one (under ASan a read of a freed record fails the run at once), and the window is there. Seeded
+// (ZUKA_EX_FUZZ_SEED chooses another seed) and bounded by a count and a time.
 TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines) {
     const std::string dir = s_folder + "/typefuzz";
     std::filesystem::remove_all(dir);
@@ -789,7 +793,66 @@ TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines
     std::string history;
     for (int n = 0; n < 400 && std::chrono::steady_clock::now() - start < std::chrono::seconds(8); ++n) {
         std::string line;
-        switch (pick(10)) {
+        const int kind = pick(12);
+        if (kind == 10) {
+            // A document of its own with a private record, closed.
+            const std::string path = dir + "/closing" + oneOf({".txt", ".c", ""});
+            WriteFile(path, "one\n");
+            // The window the ex lines run in is the one they run in again afterwards.
+            CFrameWnd* const back = FocusView()->GetParentFrame();
+            CZukaDoc* closing = theApp.OpenDocumentFile(path.c_str());
+            ASSERT_NE(closing, nullptr);
+            // Its own window active, so that the close by command takes it and no other.
+            m_view = nullptr;
+            for (CViewObserver* observer : closing->GetViews())
+                if (auto* view = dynamic_cast<CZukaView*>(observer)) m_view = view;
+            ASSERT_NE(m_view, nullptr);
+            m_view->GetParentFrame()->ActivateFrame();
+            Pump();
+            m_view->SetFocus();
+            Run("lset ts=" + oneOf({"2", "4"}));
+            if (pick(2)) m_view->SetModified(true);
+            const int way = pick(7);
+            history += ":lset, close " + std::to_string(way) + " | ";
+            switch (way) {
+                case 0: Run("q!"); break;
+                case 1: Run("q"); break;
+                case 2: Run("wq"); break;
+                case 3: Run("x"); break;
+                case 4: Command(kIdFileClose); break;
+                case 5: m_view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0); break;
+                default: m_view->SendMessage(UM_CLOSEDOCUMENT, 0, 0); break;
+            }
+            Pump();
+            EXPECT_EQ(theApp.FindDocument(path.c_str()), nullptr) << "seed " << seed << ": " << history;
+            back->ActivateFrame();
+            Pump();
+            continue;
+        }
+        if (kind == 11) {
+            // "." after a failed operator search, then keys typed as a user types them.
+            const std::string keys = oneOf({"d/zzz\n", "c/zzz\n\x1b", "d?zzz\n", "d/zz\x1b", "y/zzz\n", "c?zz\x1b"}) +
+                                     oneOf({".x", "..", ".:", "./", "3.x"});
+            history += "keys " + keys + " | ";
+            m_view = FocusView();
+            ASSERT_NE(m_view, nullptr);
+            theApp.m_state |= kViStateCommandMode;
+            for (const char c : keys) {
+                if (c == '\n')
+                    Press(m_view, Qt::Key_Return);
+                else if (c == 27)
+                    Press(m_view, Qt::Key_Escape);
+                else
+                    Type(m_view, std::string(1, c));
+            }
+            Press(m_view, Qt::Key_Escape);
+            Press(m_view, Qt::Key_Escape);
+            Pump();
+            ASSERT_NE(FocusView(), nullptr) << "seed " << seed << ": " << history;
+            EXPECT_LE(theApp.m_cmdLineCaret, theApp.m_cmdLineText.size()) << "seed " << seed << ": " << history;
+            continue;
+        }
+        switch (kind) {
             case 0: line = "lset ts=" + oneOf({"2", "4", "8", "3"}); break;
             case 1: line = "lset " + oneOf({"ai", "noai", "nu", "nonu", "list", "nolist", "ll=50", "ll=0", "ru"}); break;
             case 2: line = "lset type=" + oneOf({"c", "txt", "html", "x.y"}); break;

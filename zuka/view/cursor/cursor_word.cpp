@@ -196,9 +196,13 @@ int SkipBlanks(const CursorRow& row, int at, int limit) {
 
 // ---- The word engine ---------------------------------------------------------------------------------
 
-int CZukaView::FindNextWord(int& line, int& offset, int& column, bool crossLines, bool skipBlanks, bool failAtLineEnd) {
-    const int last = m_displayLineCount - 1;
-    CursorRow row = RowOf(*this, line);
+namespace {
+
+// The next word start as FindNextWord finds it, without the column, which costs a walk from the row
+// start: a walk over many words takes it once, at its end.
+int NextWordStart(CZukaView& view, int& line, int& offset, bool crossLines, bool skipBlanks, bool failAtLineEnd) {
+    const int last = view.m_displayLineCount - 1;
+    CursorRow row = RowOf(view, line);
     int at = offset;
     bool fromRowEnd = false;
     if (at >= row.textLength) {
@@ -226,15 +230,15 @@ int CZukaView::FindNextWord(int& line, int& offset, int& column, bool crossLines
         if (skipAfter) at = SkipBlanks(row, at, limit);
         while (row.length > 0 && (at > row.length || (at == row.length && !row.EndsLine())) && line < last) {
             at -= row.length;
-            row = RowOf(*this, ++line);
+            row = RowOf(view, ++line);
         }
     }
     const bool onLineEnd = !fromRowEnd && at == row.textLength && row.IsLineEndAt(at);
     if (crossLines && (fromRowEnd || onLineEnd) && line < last) {
-        row = RowOf(*this, ++line);
+        row = RowOf(view, ++line);
         at = SkipBlanks(row, 0, row.textLength);
         while (row.textLength == 0 && line < last) {
-            row = RowOf(*this, ++line);
+            row = RowOf(view, ++line);
             at = SkipBlanks(row, 0, row.textLength);
         }
     } else if (fromRowEnd) {
@@ -242,20 +246,46 @@ int CZukaView::FindNextWord(int& line, int& offset, int& column, bool crossLines
         at = 0;
     }
     offset = at;
-    column = OffsetToColumn(line, at);
     return 0;
 }
 
-namespace {
+// Whether the forward walk from the start of the logical line has a word start at `at` of `row`,
+// whatever came before it, judged from the bytes just before: a character after a blank (no run holds
+// a blank), or one after a JIS symbol that only a symbol run or a run's closing symbols can hold, when
+// it is no symbol itself.
+bool IsSureWordStart(const CursorRow& row, int at) {
+    const unsigned char c = row.At(at);
+    if (at < 1 || IsBlank(c)) return false;
+    if (IsBlank(row.At(at - 1))) return true;
+    if (at < 2 || !IsSjisLeadByte(row.At(at - 2))) return false;
+    const unsigned code = row.At(at - 2) * 256u + row.At(at - 1);
+    if (!IsLegalDoubleByte(row.At(at - 2), row.At(at - 1)) || DoubleByteWordClass(code) != WordClass::kJisSymbol ||
+        IsIterationMark(code) || code == kLongVowelMark)
+        return false;
+    // The symbol's lead byte starts a character: after the last byte that cannot lead one, lead bytes
+    // pair off, so an odd count of them up to it makes it a lead.
+    int leads = 0;
+    for (int i = at - 2; i >= 0 && IsSjisLeadByte(row.At(i)); --i) ++leads;
+    if (leads % 2 == 0) return false;
+    const unsigned next = DoubleByteAt(row, at, row.restTextLength);
+    return !next || DoubleByteWordClass(next) != WordClass::kJisSymbol;
+}
 
 // The word starts a forward scan meets from `from` (at a row start), up to the position `before`:
-// the last one strictly before it, or `from` when there is none.
+// the last one strictly before it, or `from` when there is none. The scan starts at the nearest sure
+// word start of the row before `before`, which it would pass through anyway.
 TextPos LastWordStartBefore(CZukaView& view, TextPos from, TextPos before) {
+    const CursorRow row = RowOf(view, before.line);
+    for (int q = std::min(before.offset, row.textLength) - 1; q > 0; --q)
+        if (IsSureWordStart(row, q)) {
+            if (from < TextPos{before.line, q}) from = TextPos{before.line, q};
+            break;
+        }
     TextPos result = from;
     TextPos at = from;
     for (;;) {
-        int line = at.line, offset = at.offset, column;
-        if (view.FindNextWord(line, offset, column, false, true, false) != 0) break;
+        int line = at.line, offset = at.offset;
+        if (NextWordStart(view, line, offset, false, true, false) != 0) break;
         const TextPos next{line, offset};
         if (!(next < before) || !(at < next)) break;
         result = at = next;
@@ -270,76 +300,56 @@ int FirstRowOfLine(const CZukaView& view, int n) {
     return layout && layout->GetCount() > 0 ? layout->GetSegmentStart(n) : n;
 }
 
-}  // namespace
-
-int CZukaView::FindPrevWord(int& line, int& offset, int& column, bool skipBlanks) {
+// The previous word start as FindPrevWord finds it, without the column.
+int PrevWordStart(CZukaView& view, int& line, int& offset, bool skipBlanks) {
     if (line == 0 && offset == 0) return -1;
     int l = line, o = offset;
     if (skipBlanks) {
         for (;;) {
-            const CursorRow row = RowOf(*this, l);
+            const CursorRow row = RowOf(view, l);
             o = std::min(o, row.textLength);
             while (o > 0 && IsBlank(row.At(o - 1))) --o;
             if (o > 0) break;
             if (l == 0) {
                 line = 0;
-                offset = column = 0;
+                offset = 0;
                 return 0;
             }
-            o = RowOf(*this, --l).textLength;
+            o = RowOf(view, --l).textLength;
         }
     }
-    const bool firstRow = FirstRowOfLine(*this, l) == l;
+    const bool firstRow = FirstRowOfLine(view, l) == l;
     if (o == 0 && firstRow) {
         // Only without blank skipping: the word before a line start is the end of the line above.
         --l;
-        o = RowOf(*this, l).textLength;
+        o = RowOf(view, l).textLength;
         if (!skipBlanks || o == 0) {
             line = l;
             offset = o;
-            column = OffsetToColumn(l, o);
             return 0;
         }
     }
-    const TextPos found = LastWordStartBefore(*this, TextPos{FirstRowOfLine(*this, l), 0}, TextPos{l, o});
+    const TextPos found = LastWordStartBefore(view, TextPos{FirstRowOfLine(view, l), 0}, TextPos{l, o});
     line = found.line;
     offset = found.offset;
-    column = OffsetToColumn(line, offset);
     return 0;
 }
 
-int CZukaView::FindWordStart(int& line, int& offset, int& column) {
-    if (line == 0 && offset == 0) return -1;
-    const TextPos cursor{line, offset};
-    const TextPos from{FirstRowOfLine(*this, line), 0};
-    if (cursor == from) return 0;
-    // A word start at the cursor leaves it there: the scan stops short of it, so look one step on.
-    const TextPos before = LastWordStartBefore(*this, from, cursor);
-    int l = before.line, o = before.offset, c;
-    if (FindNextWord(l, o, c, false, true, false) == 0 && TextPos{l, o} == cursor) {
-        column = OffsetToColumn(line, offset);
-        return 0;
-    }
-    line = before.line;
-    offset = before.offset;
-    column = OffsetToColumn(line, offset);
-    return 0;
-}
-
-int CZukaView::FindWordEnd(int& line, int& offset, int& column) {
-    const int last = m_displayLineCount - 1;
+// The word end as FindWordEnd finds it, without the column.
+int WordEnd(CZukaView& view, int& line, int& offset) {
+    const int last = view.m_displayLineCount - 1;
     int l = line;
-    CursorRow row = RowOf(*this, l);
+    CursorRow row = RowOf(view, l);
     // Step over the character under the cursor, then over blanks and the line end.
     int at = offset;
     if (at < row.restTextLength) at += RowCharSizeAt(row, at, row.restTextLength);
     while (at < row.rest && IsBlankOrLineEnd(row.At(at))) ++at;
     while (at >= row.restTextLength) {
-        const int next = NextLogicalLineStart(l);
+        const int next = view.NextLogicalLineStart(l);
         if (next > last) return -1;
         l = next;
-        while (l < last && IsDisplayLineEmpty(l)) ++l;
-        row = RowOf(*this, l);
+        while (l < last && view.IsDisplayLineEmpty(l)) ++l;
+        row = RowOf(view, l);
         if (row.textLength == 0) return -1;
         at = SkipBlanks(row, 0, row.restTextLength);
     }
@@ -358,10 +368,47 @@ int CZukaView::FindWordEnd(int& line, int& offset, int& column) {
     }
     while (row.length > 0 && end >= row.length && !row.EndsLine() && l < last) {
         end -= row.length;
-        row = RowOf(*this, ++l);
+        row = RowOf(view, ++l);
     }
     line = l;
     offset = end;
+    return 0;
+}
+
+}  // namespace
+
+int CZukaView::FindNextWord(int& line, int& offset, int& column, bool crossLines, bool skipBlanks, bool failAtLineEnd) {
+    if (NextWordStart(*this, line, offset, crossLines, skipBlanks, failAtLineEnd) != 0) return -1;
+    column = OffsetToColumn(line, offset);
+    return 0;
+}
+
+int CZukaView::FindPrevWord(int& line, int& offset, int& column, bool skipBlanks) {
+    if (PrevWordStart(*this, line, offset, skipBlanks) != 0) return -1;
+    column = OffsetToColumn(line, offset);
+    return 0;
+}
+
+int CZukaView::FindWordEnd(int& line, int& offset, int& column) {
+    if (WordEnd(*this, line, offset) != 0) return -1;
+    column = OffsetToColumn(line, offset);
+    return 0;
+}
+
+int CZukaView::FindWordStart(int& line, int& offset, int& column) {
+    if (line == 0 && offset == 0) return -1;
+    const TextPos cursor{line, offset};
+    const TextPos from{FirstRowOfLine(*this, line), 0};
+    if (cursor == from) return 0;
+    // A word start at the cursor leaves it there: the scan stops short of it, so look one step on.
+    const TextPos before = LastWordStartBefore(*this, from, cursor);
+    int l = before.line, o = before.offset;
+    if (NextWordStart(*this, l, o, false, true, false) == 0 && TextPos{l, o} == cursor) {
+        column = OffsetToColumn(line, offset);
+        return 0;
+    }
+    line = before.line;
+    offset = before.offset;
     column = OffsetToColumn(line, offset);
     return 0;
 }
@@ -387,20 +434,25 @@ void EndWordMotion(CZukaView& view) {
     view.ShowCursorPosition();
 }
 
-// n steps of a word search; a step that leaves the window scrolls it by one line.
+// n steps of a word search; a step that leaves the window scrolls it by one line. The column is
+// measured once, where the steps end.
 template <typename Find>
 void StepWords(CZukaView& view, unsigned n, Find find) {
     n = BeginWordMotion(view, n);
+    bool moved = false;
     for (unsigned i = 0; i < n; ++i) {
-        int line = view.m_cursor.line, offset = view.m_cursor.offset, column = view.m_cursorColumn;
-        if (find(line, offset, column) != 0) break;
+        int line = view.m_cursor.line, offset = view.m_cursor.offset;
+        if (find(line, offset) != 0) break;
         view.m_cursor = TextPos{line, offset};
-        view.m_cursorColumn = column;
-        view.UpdateDesiredColumn();
+        moved = true;
         if (view.m_cursor.line >= view.m_topLine + view.m_linesPerPage)
             view.ScrollForward(1);
         else if (view.m_cursor.line < view.m_topLine)
             view.ScrollBack(1);
+    }
+    if (moved) {
+        view.m_cursorColumn = view.OffsetToColumn(view.m_cursor.line, view.m_cursor.offset);
+        view.UpdateDesiredColumn();
     }
     EndWordMotion(view);
 }
@@ -408,18 +460,17 @@ void StepWords(CZukaView& view, unsigned n, Find find) {
 }  // namespace
 
 void CZukaView::MoveWordRight(unsigned n, bool crossLines) {
-    StepWords(*this, n, [&](int& line, int& offset, int& column) {
-        return FindNextWord(line, offset, column, crossLines, true, false);
+    StepWords(*this, n, [&](int& line, int& offset) {
+        return NextWordStart(*this, line, offset, crossLines, true, false);
     });
 }
 
 void CZukaView::MoveWordEnd(unsigned n, bool /*crossLines*/) {
-    StepWords(*this, n, [&](int& line, int& offset, int& column) { return FindWordEnd(line, offset, column); });
+    StepWords(*this, n, [&](int& line, int& offset) { return WordEnd(*this, line, offset); });
 }
 
 void CZukaView::MoveWordLeft(unsigned n, bool skipBlanks) {
-    StepWords(*this, n,
-              [&](int& line, int& offset, int& column) { return FindPrevWord(line, offset, column, skipBlanks); });
+    StepWords(*this, n, [&](int& line, int& offset) { return PrevWordStart(*this, line, offset, skipBlanks); });
 }
 
 // ---- Blank-delimited words ---------------------------------------------------------------------------
