@@ -721,6 +721,8 @@ void CZukaAppCore::BeginExCommandLine(const char* prefix) {
     if (!view) return;
     m_state &= ~kAppStateIncrementalSearch;
     ResetRepeatCount();
+    // The line is the interpreter's ex line, so that Enter runs it rather than searching for it.
+    vi::PendingOp() = ':';
     BeginCmdLine(prefix);
 }
 

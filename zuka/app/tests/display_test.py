@@ -1010,17 +1010,21 @@ class WindowsAndSheetsOnSmallScreen(SharedDisplayCase):
 
     def ex_line_opens_with(self, layout, keys):
         """With the keyboard layout set, the keys open the ex command line: its ":" shows in the
-        status bar, which nothing else changes meanwhile."""
+        status bar, which nothing else changes meanwhile; "1d" typed into it and Enter delete the
+        first line, as the saved file shows."""
         self.d.x("setxkbmap", layout, check=True)
         try:
-            self.d.start([self.d.write("a.txt", b"first line\r\nsecond line\r\n")])
+            original = b"first line\r\nsecond line\r\n"
+            self.d.start([self.d.write("a.txt", original)])
             self.click_text()
             before = self.d.settled(self.d.frame)
             plain = before.pixels[3 * before.width * (before.height - 30):]
             self.d.key(keys)
             wait_for(lambda: self.status_line() != plain, "the ex command line to open", bound=10)
+            self.d.type("1d")
             self.d.shot("display-ex-line-%s" % layout)
-            self.d.key("Escape")
+            self.d.key("Return")
+            self.assertEqual(self.d.save_and_read("a.txt", original), b"second line\r\n")
         finally:
             self.d.x("setxkbmap", "us")
 

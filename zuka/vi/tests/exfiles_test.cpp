@@ -1357,6 +1357,49 @@ TEST_F(ExFilesTest, MenuCommandsForThePreviousFileTheHeaderAndTheCommandLine) {
     }
 }
 
+// The line Ctrl+: opens is an ex line whether vi is on or off: Enter runs what was typed after the ":",
+// never a search for it. A US keyboard types the key as Ctrl+Shift+;, a Japanese one as Ctrl+:.
+TEST_F(ExFilesTest, TheLineCtrlColonOpensRunsItsExCommandWithViOnOrOff) {
+    BackToStart();
+    const std::string copy = s_folder + "/ctrl-colon.txt";
+    struct Keyboard {
+        const char* name;
+        Qt::KeyboardModifiers mods;
+    };
+    const Keyboard keyboards[] = {{"US", Qt::ControlModifier | Qt::ShiftModifier}, {"Japanese", Qt::ControlModifier}};
+    struct Case {
+        const char* typed;
+        std::string text, file;  // the document's text and the copy's after Enter ("" for no copy)
+    };
+    const Case cases[] = {{"1d", "two\nthree\n", ""},
+                          {"$d", "one\ntwo\n", ""},
+                          {"w ctrl-colon.txt", "one\ntwo\nthree\n", "one\ntwo\nthree\n"}};
+    for (const bool vi : {false, true})
+        for (const Keyboard& keyboard : keyboards)
+            for (const Case& c : cases) {
+                const std::string row = std::string(vi ? "vi on, " : "vi off, ") + keyboard.name + ", :" + c.typed;
+                theApp.m_pOptions->viOptions = vi ? kViOptionAvailable : 0;
+                if (vi) theApp.m_state |= kViStateCommandMode;
+                else theApp.m_state &= ~kViStateCommandMode;
+                std::filesystem::remove(copy);
+                Load("one\ntwo\nthree\n", 1);
+                Frame()->m_lastStatusText.clear();
+                Press(m_view, Qt::Key_Colon, keyboard.mods);
+                ASSERT_TRUE(theApp.m_state & kAppStateCmdLine) << row;
+                Type(m_view, c.typed);
+                EXPECT_EQ(theApp.m_cmdLineText, std::string(":") + c.typed) << row;
+                Press(m_view, Qt::Key_Return);
+                EXPECT_FALSE(theApp.m_state & kAppStateCmdLine) << row;
+                EXPECT_EQ(Text(), c.text) << row << " (" << Status() << ")";
+                EXPECT_EQ(std::filesystem::exists(copy) ? ReadFile(copy) : std::string(), c.file) << row;
+                EXPECT_EQ(m_view->GetDocument()->GetPathName(), s_startPath) << row;
+                EXPECT_EQ(static_cast<bool>(theApp.m_state & kViStateCommandMode), vi) << row;
+                const CHistoryList& history = theApp.m_settings.exCommandHistory;
+                EXPECT_EQ(history.GetCount() ? history.GetAt(0) : std::string(), c.typed) << row;
+            }
+    std::filesystem::remove(copy);
+}
+
 TEST_F(ExFilesTest, ReloadDetectsTheCodeOfAJisFile) {
     const std::string path = s_folder + "/reload-detect.txt";
     const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xa7\xe3\x81\x99\n";  // 日本語です
