@@ -1461,6 +1461,17 @@ public:
     int m_wantedColumn = 0;
     int m_cursorColumn = 0;
     int m_wantedRow = 0;
+    // Where OffsetToColumn last stopped, on which row text of which edit of the document: the next
+    // measure on that row walks from there, so a motion along a long line pays for what it crosses.
+    struct ColumnMemo {
+        const char* text = nullptr;
+        int length = 0, indent = 0;
+        std::uint32_t generation = 0;
+        std::uint8_t tabStop = 0;
+        bool overstrike = false;
+        ColumnPoint point;
+    };
+    mutable ColumnMemo m_columnMemo;
     int m_clientWidth = 0, m_clientHeight = 0;
     int m_linesPerPage = 1;
     int m_columnsPerPage = 1;

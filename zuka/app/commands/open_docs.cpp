@@ -381,7 +381,12 @@ BOOL CMainFrame::CloseAllWindows(BOOL keepEmpty) {
         }
         // A document that was asked and answered No is not asked again by its window's close.
         if (doc) doc->SetModifiedFlag(FALSE);
-        child->MDIDestroy();
+        // Its last window takes the document with it, as that window's own close does.
+        CDocTemplate* tmpl = doc && CDocTemplate::FramesOf(doc).size() <= 1 ? CDocTemplate::FromDocument(doc) : nullptr;
+        if (tmpl)
+            tmpl->CloseDocument(doc);
+        else
+            child->MDIDestroy();
         if (MDIGetActive() == child) {
             // The window would not go: stop rather than loop.
             state &= ~kAppStateExiting;

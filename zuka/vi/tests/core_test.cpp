@@ -1815,6 +1815,13 @@ TEST_F(ViCoreTest, PrivateTypeRecordIsLeftBeforeItsDocumentCloses) {
         [](CZukaView* view) { view->GetParentFrame()->SendMessage(WM_CLOSE, 0, 0); },
         // A script's close reaches the view as this message.
         [](CZukaView* view) { view->SendMessage(UM_CLOSEDOCUMENT, 0, 0); },
+        // Every window closes, the start document's too, whose changes the question is told not to keep.
+        [&](CZukaView* view) {
+            CScriptedHooks hooks;
+            for (int i = 0; i < 8; ++i) hooks.AnswerMessageBox(IDNO);
+            ex(":Q")(view);
+            Pump();
+        },
     };
     int n = 0;
     for (const auto& close : closes) {
@@ -1831,6 +1838,9 @@ TEST_F(ViCoreTest, PrivateTypeRecordIsLeftBeforeItsDocumentCloses) {
         EXPECT_EQ(theApp.FindDocument(path.c_str()), nullptr) << "close " << n;
         ++n;
     }
+    EXPECT_EQ(theApp.FindDocument(s_path.c_str()), nullptr) << ":Q leaves no document open";
+    ASSERT_NE(theApp.OpenDocumentFile(s_path.c_str()), nullptr);
+    Pump();
     m_view = FocusView();
     ASSERT_NE(m_view, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "zuka/view/layout/columns.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
@@ -42,13 +43,41 @@ int ColumnAdvance(const ColumnRules& rules, const char* text, int length, int of
 }
 
 int MeasureColumns(const ColumnRules& rules, const char* text, int length, int n, int startColumn) {
+    ColumnPoint start{0, startColumn};
+    return MeasureColumnsFrom(rules, text, length, n, startColumn, start);
+}
+
+namespace {
+
+// The walk's point at the first character start at or after n < known.offset, found back from
+// `known`; the walk's start when the bytes between could advance by other than their count.
+ColumnPoint StepBack(const ColumnRules& rules, const char* text, int n, int startColumn, ColumnPoint known) {
+    // After a byte that cannot lead, a character starts; the lead bytes after it pair off, so an odd
+    // count of them up to n makes n the second byte of a pair.
+    int leads = 0;
+    for (int i = n - 1; i >= 0 && IsSjisLeadByte(static_cast<unsigned char>(text[i])); --i) ++leads;
+    const int at = n + leads % 2;
+    const std::string_view between(text + at, static_cast<std::size_t>(std::max(known.offset - at, 0)));
+    // Elsewhere a character advances as many columns as it has bytes.
+    if (between.find('\t') != std::string_view::npos ||
+        (rules.overstrike && between.find('\b') != std::string_view::npos))
+        return ColumnPoint{0, startColumn};
+    return ColumnPoint{at, known.column - static_cast<int>(between.size())};
+}
+
+}  // namespace
+
+int MeasureColumnsFrom(const ColumnRules& rules, const char* text, int length, int n, int startColumn,
+                       ColumnPoint& known) {
     n = std::clamp(n, 0, std::max(length, 0));
-    int column = startColumn;
-    for (int i = 0; i < n;) {
+    if (n < known.offset) known = StepBack(rules, text, n, startColumn, known);
+    int i = known.offset, column = known.column;
+    while (i < n) {
         int bytes;
         column = ColumnAdvance(rules, text, length, i, column, &bytes);
         i += bytes;
     }
+    known = ColumnPoint{i, column};
     return column;
 }
 

@@ -35,6 +35,18 @@ int ColumnAdvance(const ColumnRules& rules, const char* text, int length, int of
 // `startColumn`.
 int MeasureColumns(const ColumnRules& rules, const char* text, int length, int n, int startColumn);
 
+// A point the column walk over one text passes: a character start and the column there.
+struct ColumnPoint {
+    int offset = 0;
+    int column = 0;
+};
+
+// MeasureColumns, reached from `known`, a point of the same walk (same text, length, rules and start
+// column), instead of from the start: on towards n, or back over bytes that hold no tab (nor, under
+// overstrike, a backspace). `known` becomes the point where the walk to n stops.
+int MeasureColumnsFrom(const ColumnRules& rules, const char* text, int length, int n, int startColumn,
+                       ColumnPoint& known);
+
 // The byte offset where `column` falls, walking characters of text[0, length) from `startColumn`:
 // when a character ends exactly at the column, the offset after it; when the column falls inside a
 // character (a double-byte character or a tab), that character's offset, and `column` moves back to

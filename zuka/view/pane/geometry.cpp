@@ -141,7 +141,15 @@ int CZukaView::OffsetToColumn(int line, int offset) const {
     int length, rest, indent;
     const char* text = GetDisplayLine(line, length, rest, indent);
     if (!text) return 0;
-    return ::MeasureColumns(GetColumnRules(), text, length, offset, indent);
+    const ColumnRules rules = GetColumnRules();
+    // Explicit tab positions can change in place; their walk is not kept.
+    if (rules.tabStop == 255) return ::MeasureColumns(rules, text, length, offset, indent);
+    const std::uint32_t generation = GetDocument()->m_generation;
+    ColumnMemo& memo = m_columnMemo;
+    if (memo.text != text || memo.length != length || memo.indent != indent || memo.generation != generation ||
+        memo.tabStop != rules.tabStop || memo.overstrike != rules.overstrike)
+        memo = ColumnMemo{text, length, indent, generation, rules.tabStop, rules.overstrike, ColumnPoint{0, indent}};
+    return MeasureColumnsFrom(rules, text, length, offset, indent, memo.point);
 }
 
 int CZukaView::ColumnToOffset(int line, int& column) const {

@@ -306,6 +306,38 @@ TEST_F(CursorTest, OverstrikeGroupsAreOneStep) {
     RunRows(plain, "Bold");
 }
 
+// A column measured on a row after a change to it is the walk's from the row start, whatever was
+// measured there before: a tab typed in front, another tab stop, the overstrike option.
+TEST_F(CursorTest, ColumnsFollowTheChangesOfTheirRow) {
+    CTypeProp* type = Type("Bold");
+    const auto tabStop = type->tabStop;
+    const auto option = type->option;
+    CZukaView* view = ShowText("ab\bcdefgh ijk\n", "Bold");
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"nothing", [] {}},
+        {"a tab typed at the start",
+         [&] {
+             view->m_cursor = TextPos{0, 0};
+             view->InsertAtCursor("\t", 1, 1, 0);
+         }},
+        {"another tab stop", [&] { type->tabStop = 4; }},
+        {"overstrike", [&] { type->option |= kTypeOptOverstrike; }},
+    };
+    for (const auto& [what, change] : changes) {
+        view->OffsetToColumn(0, 12);
+        change();
+        int length;
+        const char* text = view->GetDisplayLineTextLen(0, length);
+        for (const int offset : {12, 13, 5, 0, 3, 2, 14, 1}) {
+            const int walked = MeasureColumns(view->GetColumnRules(), text, length, offset, 0);
+            EXPECT_EQ(view->OffsetToColumn(0, offset), walked) << what << ", offset " << offset;
+        }
+    }
+    type->tabStop = tabStop;
+    type->option = option;
+}
+
 TEST_F(CursorTest, BlankDelimitedWordsAndWordStarts) {
     const auto bigRight = [](bool continueAtLineEnd) {
         return [continueAtLineEnd](CZukaView* v) { v->MoveBigWordRight(1, continueAtLineEnd); };

@@ -286,6 +286,34 @@ TEST(RowBreaking, PlainRowsEqualFold) {
 
 // ---- Columns --------------------------------------------------------------------------------------
 
+// A walk reached from the point the last one stopped at, forward or back, ends where the walk from the
+// start does: over tabs, backspaces under overstrike and lead bytes that pair with a tab, a backspace,
+// another lead byte or nothing (at the end), whatever offsets are asked in whatever order.
+TEST(Columns, MeasureFromAKnownPointEqualsTheWalkFromTheStart) {
+    static const char* const kPieces[] = {"a", " ", "\t", "\b", J_A, J_KAN, "\x88\x9f" /* 亜, trail a lead byte */,
+                                          "\x81", "\x81\t", "\x81\b", "\xe0\xe0"};
+    std::mt19937 rng(12);
+    for (const bool overstrike : {false, true})
+        for (const std::uint8_t tabStop : {std::uint8_t{4}, std::uint8_t{8}}) {
+            ColumnRules rules;
+            rules.tabStop = tabStop;
+            rules.overstrike = overstrike;
+            for (int run = 0; run < 200; ++run) {
+                std::string text;
+                for (int n = static_cast<int>(rng() % 30); n > 0; --n) text += kPieces[rng() % std::size(kPieces)];
+                const int length = static_cast<int>(text.size()), indent = static_cast<int>(rng() % 3);
+                ColumnPoint known{0, indent};
+                for (int ask = 0; ask < 20; ++ask) {
+                    const int n = static_cast<int>(rng() % (length + 2));
+                    ASSERT_EQ(MeasureColumnsFrom(rules, text.data(), length, n, indent, known),
+                              MeasureColumns(rules, text.data(), length, n, indent))
+                        << "overstrike " << overstrike << ", tab stop " << int{tabStop} << ", offset " << n
+                        << " of [" << text << "]";
+                }
+            }
+        }
+}
+
 // Under LC_ALL=C expand counts every byte as a column, so a double-byte character is two columns
 // there too, and a tab reaches the same stops.
 TEST(Columns, MeasureColumnsEqualsExpand) {
