@@ -307,12 +307,20 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
             // under names the message gives; a whole one opens quietly, and what the killed save left is
             // for the clean-up.
             const std::set<std::string> allBefore = AllNames();
+            // Copies of an earlier tear stay listed until a save of the file completes; a kill that came
+            // before the save's end leaves them listed, and the open tells of them again.
+            const bool stillListed = access((target + ".$$$.interrupted").c_str(), F_OK) == 0;
             HelperRun opened = WaitHelper(SpawnHelper({"open", target}, outPath, -1), outPath);
             ASSERT_EQ(opened.exitCode, 0) << opened.out;
             if (now == oldText || now == newText) {
                 sawOld += now == oldText;
-                EXPECT_EQ(opened.out.find("message"), std::string::npos) << "kill " << kill << ": " << opened.out;
-                EXPECT_NE(opened.out.find("modified 0"), std::string::npos) << opened.out;
+                if (stillListed) {
+                    EXPECT_NE(opened.out.find("message"), std::string::npos) << "kill " << kill << ": " << opened.out;
+                    EXPECT_NE(opened.out.find("modified 1"), std::string::npos) << opened.out;
+                } else {
+                    EXPECT_EQ(opened.out.find("message"), std::string::npos) << "kill " << kill << ": " << opened.out;
+                    EXPECT_NE(opened.out.find("modified 0"), std::string::npos) << opened.out;
+                }
                 continue;
             }
             // Rewritten in place when it died: the old text is whole in the backup copy, the new one in
