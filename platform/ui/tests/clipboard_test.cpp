@@ -17,6 +17,17 @@ namespace {
 
 HGLOBAL blockOf(const std::string& bytes) { return GlobalFromBytes(bytes.c_str(), bytes.size() + 1); }
 
+// Puts the text on the clipboard as CF_TEXT and gives what other programs read of it.
+QByteArray CopiedForOtherPrograms(const std::string& text) {
+    if (!OpenClipboard(nullptr)) return "not opened";
+    EmptyClipboard();
+    const bool given = SetClipboardData(CF_TEXT, blockOf(text)) != nullptr;
+    CloseClipboard();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!given || !data) return "not given";
+    return data->data("text/plain;charset=utf-8");
+}
+
 std::string textOf(HANDLE block) {
     const auto* p = static_cast<const char*>(GlobalLock(block));
     return p ? std::string(p, strnlen(p, GlobalSize(block))) : std::string("<none>");
@@ -182,13 +193,7 @@ TEST(BoxDragPayload, HeaderAndTextReadBack) {
 TEST(Clipboard, TextWithNulBytesCrossesWhole) {
     // A lone CR is text, and so is a CR before another CR: only CR LF is a line end.
     const std::string text("a\0\x82\xa0" /* あ */ "\rb\r\r\nb", 10);
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    ASSERT_TRUE(EmptyClipboard());
-    EXPECT_NE(SetClipboardData(CF_TEXT, blockOf(text)), nullptr);
-    ASSERT_TRUE(CloseClipboard());
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(data->data("text/plain;charset=utf-8"), QByteArray("a\0\xe3\x81\x82\rb\r\nb", 10));
+    EXPECT_EQ(CopiedForOtherPrograms(text), QByteArray("a\0\xe3\x81\x82\rb\r\nb", 10));
     ASSERT_TRUE(OpenClipboard(nullptr));
     HANDLE back = GetClipboardData(CF_TEXT);
     ASSERT_NE(back, nullptr);
@@ -211,13 +216,7 @@ TEST(Clipboard, ALargeTextReachesOtherProgramsAsOneConversionWithLfLineEnds) {
     }
     text += "\x82\xa0\r";
     expected += "\xe3\x81\x82\r";
-    ASSERT_TRUE(OpenClipboard(nullptr));
-    ASSERT_TRUE(EmptyClipboard());
-    EXPECT_NE(SetClipboardData(CF_TEXT, blockOf(text)), nullptr);
-    ASSERT_TRUE(CloseClipboard());
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    ASSERT_NE(data, nullptr);
-    const QByteArray utf8 = data->data("text/plain;charset=utf-8");
+    const QByteArray utf8 = CopiedForOtherPrograms(text);
     EXPECT_TRUE(utf8 == QByteArray(expected.data(), static_cast<qsizetype>(expected.size())))
         << utf8.size() << " bytes, expected " << expected.size();
     ASSERT_TRUE(OpenClipboard(nullptr));

@@ -7,6 +7,21 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPolygonF>
+
+#include <initializer_list>
+
+namespace {
+
+// A closed outline through the points, on the icon's grid of 32 units.
+QPainterPath Outline(std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(points)));
+    path.closeSubpath();
+    return path;
+}
+
+}  // namespace
 
 QImage ProgramIconImage(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -24,41 +39,17 @@ QImage ProgramIconImage(int size) {
     p.drawRoundedRect(QRectF(1, 1, 30, 30), 6, 6);
 
     // The sheet, its top right corner folded.
-    QPainterPath sheet;
-    sheet.moveTo(7, 5);
-    sheet.lineTo(20, 5);
-    sheet.lineTo(25, 10);
-    sheet.lineTo(25, 27);
-    sheet.lineTo(7, 27);
-    sheet.closeSubpath();
     p.setBrush(QColor(250, 250, 246));
-    p.drawPath(sheet);
-    QPainterPath fold;
-    fold.moveTo(20, 5);
-    fold.lineTo(20, 10);
-    fold.lineTo(25, 10);
-    fold.closeSubpath();
+    p.drawPath(Outline({{7, 5}, {20, 5}, {25, 10}, {25, 27}, {7, 27}}));
     p.setBrush(QColor(196, 206, 222));
-    p.drawPath(fold);
+    p.drawPath(Outline({{20, 5}, {20, 10}, {25, 10}}));
     p.setBrush(QColor(170, 182, 204));
     for (int row = 0; row < 5; ++row) p.drawRect(QRectF(9.5, 9.5 + row * 3.5, row == 0 ? 8 : 13, 1.2));
 
     // The Z, orange with a dark edge so that it stands out at 16 pixels too.
-    QPainterPath z;
-    z.moveTo(10, 11);
-    z.lineTo(23, 11);
-    z.lineTo(23, 14);
-    z.lineTo(15, 22);
-    z.lineTo(23, 22);
-    z.lineTo(23, 25);
-    z.lineTo(9, 25);
-    z.lineTo(9, 22);
-    z.lineTo(17, 14);
-    z.lineTo(10, 14);
-    z.closeSubpath();
     p.setPen(QPen(QColor(120, 48, 0), 0.9));
     p.setBrush(QColor(255, 140, 26));
-    p.drawPath(z);
+    p.drawPath(Outline({{10, 11}, {23, 11}, {23, 14}, {15, 22}, {23, 22}, {23, 25}, {9, 25}, {9, 22}, {17, 14}, {10, 14}}));
     p.end();
     return image;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -179,6 +181,24 @@ std::vector<std::string> Lines(const std::string& joined) {
 }
 
 constexpr DWORD kEscapes = kFindOptionRegex | kFindOptionReplaceEscapes | kFindOptionViGroups;
+
+// The fuzz tests' choices, the same on every run unless ZUKA_EX_FUZZ_SEED names another seed.
+class FuzzChoices {
+public:
+    FuzzChoices() {
+        const char* env = std::getenv("ZUKA_EX_FUZZ_SEED");
+        seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 5u;
+        m_rng.seed(seed);
+    }
+    unsigned seed;
+    int Pick(int n) { return static_cast<int>(m_rng() % static_cast<unsigned>(n)); }
+    std::string OneOf(std::initializer_list<const char*> items) {
+        return items.begin()[Pick(static_cast<int>(items.size()))];
+    }
+
+private:
+    std::mt19937 m_rng;
+};
 
 }  // namespace
 
@@ -780,13 +800,9 @@ TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines
     ASSERT_NE(theApp.OpenDocumentFile((dir + "/f0.txt").c_str()), nullptr);
     m_view = FocusView();
     ASSERT_NE(m_view, nullptr);
-    const char* env = std::getenv("ZUKA_EX_FUZZ_SEED");
-    const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 5u;
-    std::mt19937 rng(seed);
-    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const auto oneOf = [&](std::initializer_list<const char*> items) {
-        return std::string(items.begin()[pick(static_cast<int>(items.size()))]);
-    };
+    FuzzChoices choose;
+    const auto pick = [&](int n) { return choose.Pick(n); };
+    const auto oneOf = [&](std::initializer_list<const char*> items) { return choose.OneOf(items); };
     const auto name = [&] { return "f" + std::to_string(pick(3)) + oneOf({".txt", ".c", ".html", ""}); };
     MessageBoxScript boxes([](const std::string&, UINT type) { return (type & 0xF) == MB_OK ? IDOK : IDYES; });
     const auto start = std::chrono::steady_clock::now();
@@ -824,7 +840,7 @@ TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines
                 default: m_view->SendMessage(UM_CLOSEDOCUMENT, 0, 0); break;
             }
             Pump();
-            EXPECT_EQ(theApp.FindDocument(path.c_str()), nullptr) << "seed " << seed << ": " << history;
+            EXPECT_EQ(theApp.FindDocument(path.c_str()), nullptr) << "seed " << choose.seed << ": " << history;
             back->ActivateFrame();
             Pump();
             continue;
@@ -848,8 +864,8 @@ TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines
             Press(m_view, Qt::Key_Escape);
             Press(m_view, Qt::Key_Escape);
             Pump();
-            ASSERT_NE(FocusView(), nullptr) << "seed " << seed << ": " << history;
-            EXPECT_LE(theApp.m_cmdLineCaret, theApp.m_cmdLineText.size()) << "seed " << seed << ": " << history;
+            ASSERT_NE(FocusView(), nullptr) << "seed " << choose.seed << ": " << history;
+            EXPECT_LE(theApp.m_cmdLineCaret, theApp.m_cmdLineText.size()) << "seed " << choose.seed << ": " << history;
             continue;
         }
         switch (kind) {
@@ -866,14 +882,14 @@ TEST_F(ExFilesTest, TypeRecordsOfViewsFollowTheirDocumentThroughGeneratedExLines
         }
         history += ":" + line + " | ";
         m_view = FocusView();
-        ASSERT_NE(m_view, nullptr) << "seed " << seed << ": " << history;
+        ASSERT_NE(m_view, nullptr) << "seed " << choose.seed << ": " << history;
         Run(line);
         Pump();
         for (CZukaDoc* doc : theApp.Documents())
             for (CViewObserver* observer : doc->GetViews())
                 if (auto* view = dynamic_cast<CZukaView*>(observer)) {
                     ASSERT_EQ(view->m_pTypeProp, doc->GetTypeProp())
-                        << "seed " << seed << ": " << history << " in " << doc->GetPathName();
+                        << "seed " << choose.seed << ": " << history << " in " << doc->GetPathName();
                     if (view->m_pTypeProp) (void)view->IsLayoutMode();
                 }
     }
@@ -898,13 +914,9 @@ TEST_F(ExFilesTest, ShellCommandsRunWhileTheOutputWindowClosesThroughGeneratedEx
     m_view = FocusView();
     ASSERT_NE(m_view, nullptr);
     CZukaView* const view = m_view;
-    const char* env = std::getenv("ZUKA_EX_FUZZ_SEED");
-    const unsigned seed = env ? static_cast<unsigned>(std::strtoul(env, nullptr, 10)) : 5u;
-    std::mt19937 rng(seed);
-    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const auto oneOf = [&](std::initializer_list<const char*> items) {
-        return std::string(items.begin()[pick(static_cast<int>(items.size()))]);
-    };
+    FuzzChoices choose;
+    const auto pick = [&](int n) { return choose.Pick(n); };
+    const auto oneOf = [&](std::initializer_list<const char*> items) { return choose.OneOf(items); };
     MessageBoxScript boxes([](const std::string&, UINT type) { return (type & 0xF) == MB_OK ? IDOK : IDYES; });
     const auto start = std::chrono::steady_clock::now();
     std::string history;
@@ -926,14 +938,14 @@ TEST_F(ExFilesTest, ShellCommandsRunWhileTheOutputWindowClosesThroughGeneratedEx
         if (output && close == 1 && theApp.IsShellCommandRunning()) {
             output->QueueInput("x", false);
             ASSERT_TRUE(PumpUntil([&] { return !theApp.IsShellCommandRunning() || output->GetPendingInputLength() == 0; }))
-                << "seed " << seed << ": " << history;
+                << "seed " << choose.seed << ": " << history;
         }
         if (close == 2) Pump();
         if ((output = theApp.GetOutputView()) && close != 3) {
             int result = 0;
             output->ExecuteExCommand("q!", &result);
         }
-        ASSERT_TRUE(PumpUntil([] { return !theApp.IsShellCommandRunning(); })) << "seed " << seed << ": " << history;
+        ASSERT_TRUE(PumpUntil([] { return !theApp.IsShellCommandRunning(); })) << "seed " << choose.seed << ": " << history;
     }
     m_view = view;
     if (CZukaView* output = theApp.GetOutputView()) output->GetDocument()->OnCloseDocument();
