@@ -233,7 +233,15 @@ CLineRecord* CLineList::InsertLineBeforeLast(std::string_view text)
         return AppendLine(text);
     if (text.size() > kMaxLineBytes)
         return nullptr;
-    return &m_lines.insert(m_lines.size() - 1, MakeRecord(text, CountNewline(text)));
+    // The new line takes the last line's place and the last line is appended after it: the gap stays
+    // at the end of the records, so that they fill their buffer from its start and a large read
+    // touches no page of its far end.
+    const CLineRecord record = MakeRecord(text, CountNewline(text));
+    const CLineRecord last = m_lines.back();
+    m_lines.push_back(last);
+    CLineRecord& placed = m_lines[m_lines.size() - 2];
+    placed = record;
+    return &placed;
 }
 
 void CLineList::RemoveLastLine()
