@@ -249,7 +249,8 @@ void Scale(const char* self, const std::string& source, const char* vimCode)
         std::printf("  %11s  ratio %.2f (median %.2f, first %.2f)  cpu zuka %.3f s vim %.3f s  zuka peak/size %.2f\n",
                     "", z.Best() / v.Best(), z.Median() / v.Median(), z.seconds[0] / v.seconds[0], z.cpuSeconds,
                     v.cpuSeconds, z.peakKiB * 1024.0 / row.bytes);
-        if (previous) {
+        // Growth is told from one tenfold to the next only, not across a size left out.
+        if (previous && row.bytes < 20 * previous->bytes) {
             const Runs& pz = previous->zuka;
             const Runs& pv = previous->vim;
             const double b = row.bytes, pb = previous->bytes;
