@@ -12,6 +12,7 @@ struct RunResult {
     double seconds = 0;
     double medianSeconds = 0;  // of BestOf's runs; `seconds` is their best
     long peakKiB = 0;  // peak resident size of the child
+    double cpuSeconds = 0;  // user and system time of the child (Run's only)
     int status = -1;   // exit status, -1 when it did not exit normally
 };
 

@@ -4,9 +4,13 @@
 // editor program started on the file as a user starts it (fresh configuration and runtime folders,
 // default settings, so that a large file is read in the background after its first lines), up to the
 // moment it reports the document fully read (ZUKA_EXIT_AFTER_FIRST_PAINT=read), three runs.
+// Last, the open of the same text at 10, 100 and 1000 MiB (the corpus cut or repeated), to show how
+// the time grows with the file.
 //   zuka_open_bench CORPUS                compare (writes CORPUS.utf8 next to it once)
 //   zuka_open_bench --open FILE           (the measured child: read the file whole, exit)
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +99,173 @@ void Compare(const char* self, const std::string& path, const char* vimCode)
     std::printf("%-34s %.2f (target at most 1.50)\n", "whole program: peak / file size", worst / 1024.0 / mib);
 }
 
+// ---- The same open at 10, 100 and 1000 MiB --------------------------------------------------------
+
+constexpr int kScaleRuns = 3;
+constexpr int kScaleMiB[] = {10, 100, 1000};
+
+// Writes the bytes of `source` over and over into `target`, `bytes` bytes in all, cut after the last
+// line end within, so that every size holds the same mix of lines. Through a small buffer: what this
+// process holds counts in the peak of each child it starts, as a child shares its parent's memory
+// until it starts its program.
+bool WriteScaled(const std::string& source, const std::string& target, std::size_t bytes)
+{
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    std::size_t written = 0, cut = 0;  // cut: just past the last line end written
+    off_t at = 0;
+    bool ok = in >= 0 && out >= 0;
+    while (ok && written < bytes) {
+        const ssize_t n = pread(in, buffer.data(), std::min(buffer.size(), bytes - written), at);
+        if (n == 0 && at == 0)
+            ok = false;  // an empty source never fills the size
+        if (n <= 0) {
+            at = 0;
+            ok = ok && n == 0;
+            continue;
+        }
+        at += n;
+        if (const void* lf = memrchr(buffer.data(), '\n', static_cast<std::size_t>(n)))
+            cut = written + static_cast<std::size_t>(static_cast<const char*>(lf) - buffer.data()) + 1;
+        ok = write(out, buffer.data(), static_cast<std::size_t>(n)) == n;
+        written += static_cast<std::size_t>(n);
+    }
+    ok = ok && ftruncate(out, static_cast<off_t>(cut)) == 0;
+    if (in >= 0)
+        close(in);
+    if (out >= 0)
+        ok = close(out) == 0 && ok;
+    return ok;
+}
+
+double FileBytes(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0;
+}
+
+// The runs of one program on one file: their wall times in order, the best CPU time, the highest peak.
+struct Runs {
+    std::vector<double> seconds;
+    double cpuSeconds = 0;
+    long peakKiB = 0;
+
+    double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
+    double Median() const { return bench::Median(seconds); }
+};
+
+// The runs back to back, as BestOf makes them; false when one failed.
+bool RunTimes(const std::vector<std::string>& argv, Runs& runs)
+{
+    for (int i = 0; i < kScaleRuns; ++i) {
+        const bench::RunResult r = bench::Run(argv);
+        if (r.status != 0)
+            return false;
+        runs.seconds.push_back(r.seconds);
+        runs.cpuSeconds = i == 0 ? r.cpuSeconds : std::min(runs.cpuSeconds, r.cpuSeconds);
+        runs.peakKiB = std::max(runs.peakKiB, r.peakKiB);
+    }
+    return true;
+}
+
+struct ScaleRow {
+    int mib = 0;
+    std::string path;
+    bool made = false;  // written here, removed at the end
+    double bytes = 0;
+    Runs zuka, vim;
+};
+
+// Growth of a time from one size to the next, per tenfold of bytes: 1.00 is linear.
+double PerDecade(double time, double bytes, double previousTime, double previousBytes)
+{
+    return previousTime > 0 && bytes > 0 ? (time / previousTime) / (bytes / previousBytes) : 0;
+}
+
+// Opens the file at each size: zuka's runs, then Vim's, as BestOf has them elsewhere; the best, the
+// median and the first run of each (the first finds the memory as the other program left it), their
+// ratios, and how zuka's and Vim's times grow from one size to the next.
+void Scale(const char* self, const std::string& source, const char* vimCode)
+{
+    std::printf("Opening %s at 10, 100 and 1000 MiB: best, median and first of %d runs each;\n"
+                "  per decade = time(10x) / (10 x time) over the bytes, 1.00 linear\n",
+                vimCode, kScaleRuns);
+    std::vector<ScaleRow> rows;
+    {
+        const double sourceBytes = FileBytes(source);
+        const std::string folder = source.substr(0, source.rfind('/') + 1);
+        for (const int mib : kScaleMiB) {
+            const std::size_t want = static_cast<std::size_t>(mib) << 20;
+            ScaleRow row;
+            row.mib = mib;
+            row.path = source;
+            if (sourceBytes < 0.99 * static_cast<double>(want) || sourceBytes > static_cast<double>(want)) {
+                // Memory for either program with the file's pages cached beside it, and room on disk.
+                const std::uint64_t need = std::uint64_t{3} * want;
+                const std::uint64_t available = AvailableMemory();
+                struct statvfs fs {};
+                const std::uint64_t room = statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0
+                                               ? static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize
+                                               : 0;
+                if (available < need || room < std::uint64_t{2} * want) {
+                    std::printf("  %5d MiB: left out, it needs %llu MiB of memory (%llu available) and %llu MiB of "
+                                "disk (%llu free)\n",
+                                mib, static_cast<unsigned long long>(need >> 20),
+                                static_cast<unsigned long long>(available >> 20),
+                                static_cast<unsigned long long>((std::uint64_t{2} * want) >> 20),
+                                static_cast<unsigned long long>(room >> 20));
+                    continue;
+                }
+                row.path = source + ".scaled-" + std::to_string(mib);
+                row.made = true;
+                if (!WriteScaled(source, row.path, want)) {
+                    std::printf("  %5d MiB: left out, %s could not be written\n", mib, row.path.c_str());
+                    unlink(row.path.c_str());
+                    continue;
+                }
+            }
+            row.bytes = FileBytes(row.path);
+            rows.push_back(std::move(row));
+        }
+    }
+    const ScaleRow* previous = nullptr;
+    for (ScaleRow& row : rows) {
+        const bool ran =
+            RunTimes({self, "--open", row.path}, row.zuka) &&
+            RunTimes({"vim", "-u", "NONE", "-i", "NONE", "-n", "-N", "-es", "--cmd",
+                      std::string("set enc=cp932 fencs=") + vimCode, "-c", "q!", row.path},
+                     row.vim);
+        if (row.made)
+            unlink(row.path.c_str());
+        if (!ran) {
+            std::printf("  %5d MiB: a run failed\n", row.mib);
+            continue;
+        }
+        const Runs& z = row.zuka;
+        const Runs& v = row.vim;
+        std::printf("  %7.1f MiB  zuka %7.3f s (median %7.3f, first %7.3f)  vim %7.3f s (median %7.3f, first %7.3f)\n",
+                    row.bytes / (1 << 20), z.Best(), z.Median(), z.seconds[0], v.Best(), v.Median(), v.seconds[0]);
+        std::printf("  %11s  ratio %.2f (median %.2f, first %.2f)  cpu zuka %.3f s vim %.3f s  zuka peak/size %.2f\n",
+                    "", z.Best() / v.Best(), z.Median() / v.Median(), z.seconds[0] / v.seconds[0], z.cpuSeconds,
+                    v.cpuSeconds, z.peakKiB * 1024.0 / row.bytes);
+        // Growth is told from one tenfold to the next only, not across a size left out.
+        if (previous && row.bytes < 20 * previous->bytes) {
+            const Runs& pz = previous->zuka;
+            const Runs& pv = previous->vim;
+            const double b = row.bytes, pb = previous->bytes;
+            std::printf("  %11s  per decade: zuka %.2f (median %.2f, first %.2f, cpu %.2f)  vim %.2f (median %.2f, "
+                        "first %.2f, cpu %.2f)\n",
+                        "", PerDecade(z.Best(), b, pz.Best(), pb), PerDecade(z.Median(), b, pz.Median(), pb),
+                        PerDecade(z.seconds[0], b, pz.seconds[0], pb), PerDecade(z.cpuSeconds, b, pz.cpuSeconds, pb),
+                        PerDecade(v.Best(), b, pv.Best(), pb), PerDecade(v.Median(), b, pv.Median(), pb),
+                        PerDecade(v.seconds[0], b, pv.seconds[0], pb), PerDecade(v.cpuSeconds, b, pv.cpuSeconds, pb));
+        }
+        std::fflush(stdout);
+        previous = &row;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -147,5 +318,7 @@ int main(int argc, char** argv)
 #endif
     Compare(self, corpus, "cp932");
     Compare(self, utf8, "utf-8");
+    Scale(self, corpus, "cp932");
+    Scale(self, utf8, "utf-8");
     return 0;
 }

@@ -120,12 +120,48 @@ std::uint8_t NewlineCodeOfEnd(int length, bool lone_cr)
     }
 }
 
+#if !defined(__SSE2__)
 // True when one of the eight bytes at p is below 0x20: every byte that ends a line or the text is.
 bool HasControlByte(const char* p)
 {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
     return ((word - 0x2020202020202020ull) & ~word & 0x8080808080808080ull) != 0;
+}
+#endif
+
+// The first CR, LF or (with `endOfText`) end-of-text byte in [at, end), or end.
+std::size_t FindStop(const char* data, std::size_t at, std::size_t end, bool endOfText)
+{
+#if defined(__SSE2__)
+    // Sixteen bytes a step: a line of a text file is a few of them.
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i eot = _mm_set1_epi8(endOfText ? '\x1a' : '\n');
+    for (; end - at >= 16; at += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, eot));
+        if (const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hit)); mask != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    auto isStop = [endOfText](char c) { return c == '\r' || c == '\n' || (endOfText && c == '\x1a'); };
+#if !defined(__SSE2__)
+    // Eight bytes a step while none of them is a control byte; a word with one is looked at bytewise.
+    while (end - at >= 8) {
+        if (HasControlByte(data + at)) {
+            for (const std::size_t limit = at + 8; at < limit; ++at)
+                if (isStop(data[at]))
+                    return at;
+        } else {
+            at += 8;
+        }
+    }
+#endif
+    for (; at < end; ++at)
+        if (isStop(data[at]))
+            return at;
+    return end;
 }
 
 using Decoder = unsigned (*)(std::string&);
@@ -229,7 +265,9 @@ CFileLineReader::CFileLineReader(int fd, std::int64_t offset, std::int64_t size,
     : m_fd(fd), m_offset(offset), m_size(size), m_charCode(charCode), m_endOfText(endOfText),
       m_buffer(std::move(buffer))
 {
-    m_buffer.clear();
+    // All of the allocation is room to read into; its bytes are written by the reads before they are
+    // looked at, so none is cleared first.
+    m_buffer.resize(m_buffer.capacity());
 }
 
 CFileLineReader::~CFileLineReader()
@@ -250,7 +288,9 @@ bool CFileLineReader::Fill()
     if (m_eof)
         return false;
     if (m_start > 0) {
-        m_buffer.erase(0, m_start);
+        // The part of a line carried over goes to the front.
+        std::memmove(m_buffer.data(), m_buffer.data() + m_start, m_end - m_start);
+        m_end -= m_start;
         m_start = 0;
     }
     // The file is read up to the size it had when it was opened: a file that grows while it is read
@@ -268,22 +308,22 @@ bool CFileLineReader::Fill()
         // The read fills the room the buffer has: it keeps one allocation through the whole file. A
         // buffer grown on for the part of a line carried over would be a second one, taken while the
         // first one's pages are still held. Only a line that takes half of it or more makes it grow.
-        const std::size_t old = m_buffer.size();
-        std::size_t room = m_buffer.capacity() > old ? m_buffer.capacity() - old : 0;
-        if (room < kChunkBytes / 2)
-            room = std::max(old, kChunkBytes);
+        const std::size_t old = m_end;
+        std::size_t room = m_buffer.size() - old;
+        if (room < kChunkBytes / 2 && static_cast<std::int64_t>(room) < left) {
+            room = static_cast<std::size_t>(std::min(left, static_cast<std::int64_t>(std::max(old, kChunkBytes))));
+            NoteAllocation(old + room);
+            m_buffer.resize(old + room);
+        }
         const std::size_t want = static_cast<std::size_t>(std::min(left, static_cast<std::int64_t>(room)));
-        NoteAllocation(old + want);
-        m_buffer.resize(old + want);
         const ssize_t n = ReadAt(m_fd, m_buffer.data() + old, want, m_offset);
         if (n < 0) {
             m_errno = errno;
             m_failed = true;
-            m_buffer.resize(old);
             m_eof = true;
             return false;
         }
-        m_buffer.resize(old + static_cast<std::size_t>(n));
+        m_end = old + static_cast<std::size_t>(n);
         m_offset += n;
         if (m_lineEstimate == 0 && n > 0)
             EstimateLines(old);
@@ -294,8 +334,12 @@ bool CFileLineReader::Fill()
     }
     // A UTF-16 file of odd length reads as if a zero byte followed its last byte. That byte was half a
     // unit: saving writes the whole unit, so the file would not come back as it was.
-    if (m_charCode == kCharCodeUtf16Le && (m_buffer.size() - m_start) % 2 != 0) {
-        m_buffer.push_back('\0');
+    if (m_charCode == kCharCodeUtf16Le && (m_end - m_start) % 2 != 0) {
+        if (m_end == m_buffer.size())
+            m_buffer.push_back('\0');
+        else
+            m_buffer[m_end] = '\0';
+        ++m_end;
         m_convStatus |= ZK_CONV_LOST;
         return true;
     }
@@ -304,7 +348,7 @@ bool CFileLineReader::Fill()
 
 void CFileLineReader::EstimateLines(std::size_t from)
 {
-    const std::size_t length = m_buffer.size() - from;
+    const std::size_t length = m_end - from;
     m_lineEstimate = ExpectedLines(CountLineEnds(m_buffer.data() + from, length), length, m_size);
 }
 
@@ -433,7 +477,7 @@ bool CFileLineReader::ReadLinesUnguarded(CLineList& target, int maxLines, std::u
     std::size_t scan = m_start;  // where the scan for the next stop goes on
     while (maxLines < 0 || lines < maxLines) {
         const char* data = m_buffer.data();
-        const std::size_t end = m_buffer.size();
+        const std::size_t end = m_end;
         // Whole units only: in UTF-16 the high byte of a stop unit must be 0.
         std::size_t stop = scan;
         bool found;
@@ -442,15 +486,7 @@ bool CFileLineReader::ReadLinesUnguarded(CLineList& target, int maxLines, std::u
                 stop += 2;
             found = stop + 1 < end;
         } else {
-            for (;;) {
-                while (end - stop >= 8 && !HasControlByte(data + stop))
-                    stop += 8;
-                const std::size_t limit = std::min(end, stop + 8);
-                while (stop < limit && !stops[static_cast<unsigned char>(data[stop])])
-                    ++stop;
-                if (stop < limit || stop == end)
-                    break;
-            }
+            stop = FindStop(data, stop, end, m_endOfText);
             found = stop < end;
         }
         // A stop whose look-ahead (up to two more units) lies past the bytes read yet waits for more.

@@ -90,7 +90,7 @@ public:
     // The first byte of the file not yet split into lines: how far the text has been read.
     std::int64_t Position() const
     {
-        return std::max<std::int64_t>(0, m_offset - static_cast<std::int64_t>(m_buffer.size() - m_start));
+        return std::max<std::int64_t>(0, m_offset - static_cast<std::int64_t>(m_end - m_start));
     }
     std::int64_t Size() const { return m_size; }
     std::uint8_t CharCode() const { return m_charCode; }
@@ -116,8 +116,9 @@ private:
     bool m_failed = false;
     int m_errno = 0;
     unsigned m_convStatus = 0;
-    std::string m_buffer;     // bytes read and not yet split off
+    std::string m_buffer;     // room to read into: [m_start, m_end) read and not yet split off
     std::size_t m_start = 0;  // first byte of m_buffer not yet split off
+    std::size_t m_end = 0;    // just past the last byte read
     bool m_eof = false;       // nothing more to read into the buffer
     std::string m_line;       // scratch for decoding
     std::vector<char32_t> m_substituted;

@@ -18,6 +18,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "zuka/text/large_alloc.h"
+
 template <typename T>
 class GapArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_default_constructible_v<T>,
@@ -97,7 +99,7 @@ public:
     const_iterator begin() const { return {m_data.get(), m_data.get() + m_gapStart, m_data.get() + m_gapEnd}; }
     const_iterator end() const { return {m_data.get() + m_capacity, m_data.get() + m_gapStart, m_data.get() + m_gapEnd}; }
 
-    // Room for this many values in all, so that appending up to it allocates nothing.
+    // Room for at least this many values in all, so that appending up to it allocates nothing.
     void reserve(std::size_t count)
     {
         if (count > m_capacity)
@@ -203,7 +205,8 @@ private:
     {
         const std::size_t count = size();
         assert(capacity >= count && at <= count);
-        std::unique_ptr<T[]> data = std::make_unique_for_overwrite<T[]>(capacity);
+        // Uninitialised, and on huge pages once large: a large file's records fill it in one pass.
+        std::unique_ptr<T[], LargeFree> data = AllocateLargeArray<T>(capacity);
         // Copies the values [from, to) of this array to `target`, whichever side of the gap they lie.
         auto copy = [this](std::size_t from, std::size_t to, T* target) {
             if (from >= to)
@@ -222,7 +225,7 @@ private:
         m_gapEnd = capacity - (count - at);
     }
 
-    std::unique_ptr<T[]> m_data;
+    std::unique_ptr<T[], LargeFree> m_data;
     std::size_t m_capacity = 0;
     std::size_t m_gapStart = 0;  // the values [0, m_gapStart) lie before the gap
     std::size_t m_gapEnd = 0;    // the values after the gap lie at [m_gapEnd, m_capacity)

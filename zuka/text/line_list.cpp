@@ -1,8 +1,6 @@
 // The line list's storage: text blocks, records, building, reading, marks.
 #include "zuka/text/line_list.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cassert>
 #include <cstring>
@@ -92,31 +90,10 @@ void CLineList::Changed()
         m_owner->BumpEditGeneration();
 }
 
-constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
-
-void CLineList::BlockFree::operator()(char* p) const
-{
-    if (huge)
-        ::operator delete[](p, std::align_val_t{kHugePageBytes});
-    else
-        ::operator delete[](p);
-}
-
-// Left uninitialised: the pages of a block are touched only as lines are written into it. A block on
-// huge pages takes whole 2 MiB pages, so its size grows to the next one: the end of its last page is
-// taken with the first byte written there, and is better filled than left unused.
+// Left uninitialised: the pages of a block are touched only as lines are written into it.
 CLineList::BlockBytes CLineList::NewBlockBytes(std::size_t& size)
 {
-    const bool huge = size >= kHugePageBytes;
-    void* p;
-    if (!huge) {
-        p = ::operator new[](size);
-    } else {
-        size = (size + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-        p = ::operator new[](size, std::align_val_t{kHugePageBytes});
-        (void)madvise(p, size, MADV_HUGEPAGE);
-    }
-    BlockBytes block(static_cast<char*>(p), BlockFree{huge});
+    BlockBytes block = AllocateLargeArray<char>(size);
     // A record holds 48 bits of address: a block the system placed above that could not be named
     // (no system gives such addresses unasked), so it counts as memory that is not there.
     if ((reinterpret_cast<std::uintptr_t>(block.get()) + size) >> 48 != 0)
@@ -256,7 +233,15 @@ CLineRecord* CLineList::InsertLineBeforeLast(std::string_view text)
         return AppendLine(text);
     if (text.size() > kMaxLineBytes)
         return nullptr;
-    return &m_lines.insert(m_lines.size() - 1, MakeRecord(text, CountNewline(text)));
+    // The new line takes the last line's place and the last line is appended after it: the gap stays
+    // at the end of the records, so that they fill their buffer from its start and a large read
+    // touches no page of its far end.
+    const CLineRecord record = MakeRecord(text, CountNewline(text));
+    const CLineRecord last = m_lines.back();
+    m_lines.push_back(last);
+    CLineRecord& placed = m_lines[m_lines.size() - 2];
+    placed = record;
+    return &placed;
 }
 
 void CLineList::RemoveLastLine()

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "zuka/text/gap_array.h"
+#include "zuka/text/large_alloc.h"
 #include "zuka/text/lex_state.h"
 #include "zuka/text/text_pos.h"
 
@@ -319,13 +320,8 @@ public:
     TextStorageStats GetStorageStats() const;
 
 private:
-    // A block's bytes: large blocks lie on huge pages where the system offers them, so that filling
-    // a large file's text takes one page fault per 2 MiB rather than per 4 KiB.
-    struct BlockFree {
-        bool huge = false;  // from the aligned allocation
-        void operator()(char* p) const;
-    };
-    using BlockBytes = std::unique_ptr<char[], BlockFree>;
+    // A block's bytes: large blocks lie on huge pages (see AllocateLarge).
+    using BlockBytes = std::unique_ptr<char[], LargeFree>;
     // A block of at least `size` bytes; `size` becomes what it holds.
     static BlockBytes NewBlockBytes(std::size_t& size);
     struct Block {

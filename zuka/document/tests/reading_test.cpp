@@ -924,13 +924,99 @@ TEST_F(ReadingTest, ALargeFilesTextLiesInOneBlockReadWholeOrLater)
     }
 }
 
+// The records and the text are reserved from the file's first piece: a first piece that says far too
+// few lines (long lines, then millions of empty ones) or far too many (empty lines, then one long line)
+// leaves the room to grow or unused, and the lines come out the same, read whole or later, a last line
+// without a line end included.
+TEST_F(ReadingTest, TheLinesComeOutWholeWhateverTheFirstPieceSaysOfTheRest)
+{
+    const std::size_t piece = std::size_t{1} << 20;
+    std::string fewFirst;
+    while (fewFirst.size() < piece)
+        fewFirst += std::string(4095, 'x') + "\n";
+    fewFirst += std::string(3'000'000, '\n') + "end";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"too few lines foreseen", fewFirst},
+        {"too many lines foreseen", std::string(piece, '\n') + std::string(3 * piece, 'y') + "\ntail"},
+        {"empty lines only", std::string(3'000'000, '\n')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("lines.txt", c.bytes);
+        const int count = static_cast<int>(std::count(c.bytes.begin(), c.bytes.end(), '\n')) + 1;
+        FileReadSettings settings;
+        settings.noDelay = true;
+        Read whole(path, settings);
+        ASSERT_EQ(whole.result.result, kReadComplete);
+        EXPECT_EQ(whole.lines.GetLineCount(), count);
+        EXPECT_TRUE(Joined(whole.lines) == c.bytes);
+
+        settings.noDelay = false;
+        settings.mayDelay = true;
+        settings.delayedRdLimit = 1;
+        Read later(path, settings);
+        ASSERT_EQ(later.result.result, kReadPartial);
+        // As the delayed reader takes them, a batch at a time.
+        while (!later.result.rest->ReadLines(later.lines, 64, &later.state.m_lineEnd)) {
+        }
+        EXPECT_TRUE(FinishDelayedRead(std::move(later.result.rest), path, later.state, settings, later.services));
+        EXPECT_EQ(later.lines.GetLineCount(), count);
+        EXPECT_TRUE(Joined(later.lines) == c.bytes);
+    }
+}
+
+// The file is read up to the size it had when it was opened: one cut short while it is read ends where
+// it now ends (a line cut in two is the last line, without a line end), and one that grows gives what
+// it held.
+TEST_F(ReadingTest, AFileThatShrinksOrGrowsWhileItIsReadGivesWhatItHeldUpToItsFirstSize)
+{
+    std::string bytes;
+    for (int i = 0; bytes.size() < (std::size_t{3} << 20); ++i)
+        bytes += "line " + std::to_string(i) + "\r\n";
+    // A line end past the reader's first piece.
+    const std::size_t lineEnd = bytes.rfind('\n', std::size_t{2} << 20) + 1;
+    const struct {
+        const char* name;
+        std::size_t size;  // what the file keeps of its bytes
+        std::string appended;
+        std::string text;
+    } cases[] = {
+        {"cut inside a line", lineEnd + 3, "", bytes.substr(0, lineEnd + 3)},
+        {"cut after a line end", lineEnd, "", bytes.substr(0, lineEnd)},
+        {"grown", bytes.size(), "more\r\n", bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("changing.txt", bytes);
+        FileReadSettings settings;
+        settings.mayDelay = true;
+        settings.delayedRdLimit = 1;
+        Read read(path, settings);
+        ASSERT_EQ(read.result.result, kReadPartial);
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(c.size)), 0);
+        if (!c.appended.empty())
+            oracle::writeFile(path, bytes + c.appended);
+        while (!read.result.rest->ReadLines(read.lines, 64, &read.state.m_lineEnd)) {
+        }
+        EXPECT_FALSE(read.result.rest->Failed());
+        EXPECT_TRUE(Joined(read.lines) == c.text);
+        EXPECT_EQ(read.lines.GetLineCount(), static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')) + 1);
+    }
+}
+
 // Memory running out while a file is read, made to happen at each of the reader's allocations in a
 // second process, which an escaping std::bad_alloc would end.
 TEST_F(ReadingTest, MemoryRunningOutWhileReadingRefusesTheFileAndTheProcessGoesOn)
 {
+    // Past the first piece a line long enough to make the read buffer grow: an allocation in the
+    // middle of the read, when the records and the text block already hold lines.
     std::string text;
     for (int i = 0; text.size() < (std::size_t{5} << 19); ++i)
         text += "line " + std::to_string(i) + " \x82\xa0\x82\xa2\x82\xa4" /* あいう */ "\r\n";
+    text += std::string(std::size_t{700} << 10, 'x') + "\r\nlast line\r\n";
     const std::string file = Write("file.txt", text);
     const std::string other = Write("other.txt", "the other document\r\nstays\r\n");
     const oracle::Result run = oracle::run({SAVE_HELPER, "read", other, file});
@@ -940,7 +1026,7 @@ TEST_F(ReadingTest, MemoryRunningOutWhileReadingRefusesTheFileAndTheProcessGoesO
         refused.push_back(std::atol(run.out.c_str() + at + 8));
     ASSERT_EQ(refused.size(), 2u) << run.out;
     EXPECT_EQ(refused[0], 64) << "each of the first allocations";
-    EXPECT_GE(refused[1], 4) << "the guard's piece, the text block, the records and each piece of the file";
+    EXPECT_GE(refused[1], 4) << "the guard's piece, the text block, the records and the read buffer's growth";
     EXPECT_NE(run.out.find("intact 1"), std::string::npos);
 }
 

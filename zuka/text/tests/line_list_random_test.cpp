@@ -321,6 +321,22 @@ TEST(GapArray, AppendsGrowGeometricallyAndReserveHoldsTheBuffer)
     EXPECT_EQ(reserved[4998].id, 4999u);
     EXPECT_EQ(reserved.back().id, 0u);
 
+    // A reserve of many megabytes holds at least what was asked (whole huge pages, where the system
+    // has them), and the whole capacity takes values without a reallocation.
+    GapArray<Slot16> large;
+    large.push_back(Slot16{0, 0, 0});
+    large.reserve(300'000);
+    ASSERT_GE(large.capacity(), 300'000u);
+    const Slot16* start = &large[0];
+    const std::size_t room = large.capacity();
+    for (std::uint32_t i = 1; i < room; ++i)
+        large.insert(large.size() - 1, Slot16{i, i, ~i});
+    EXPECT_EQ(&large[0], start);
+    EXPECT_EQ(large.capacity(), room);
+    for (std::uint32_t i = 1; i < room; ++i)
+        ASSERT_EQ(large[i - 1], (Slot16{i, i, ~i}));
+    EXPECT_EQ(large.back().id, 0u);
+
     // Swapping with an empty array gives the memory back.
     GapArray<Slot16>().swap(array);
     EXPECT_EQ(array.capacity(), 0u);
