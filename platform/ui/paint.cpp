@@ -147,8 +147,9 @@ void sendPaint(HWND hwnd) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
     Backing* b = backingOf(wnd, false);
     if (!b || b->invalid.isEmpty()) return;
-    // As a covered window has no area to update: it paints when it can be seen.
-    if (!isSeen(wnd->GetWidget())) return;
+    // A covered window has no area to update: it paints when it can be seen. (A hidden one painted
+    // through UpdateWindow draws into its image, to be shown when it shows.)
+    if (wnd->GetWidget()->isVisible() && !isSeen(wnd->GetWidget())) return;
     const unsigned begun = b->begun;
     ++b->paints;
     ::SendMessage(hwnd, WM_PAINT, 0, 0);
@@ -176,7 +177,7 @@ void flushPending() {
     for (DWORD h : pending) {
         CWnd* wnd = CWnd::FromHandle(ULongToHandle(h));
         // A hidden or covered window is painted when it is shown: its paint event schedules it again.
-        if (wnd && wnd->GetWidget()) sendPaint(ULongToHandle(h));
+        if (wnd && wnd->GetWidget() && wnd->GetWidget()->isVisible()) sendPaint(ULongToHandle(h));
     }
 }
 
