@@ -246,7 +246,8 @@ TEST_F(FrameTest, FilesDroppedOnTheFrameOpenThroughTheApplicationOnceTheDragIsOv
 // Files opened one after another under a hold: no window is activated (by the frame or by Qt, which
 // activates every sub-window it shows), none takes the keyboard, none is painted; the window asked for
 // last becomes the active one once, maximised as the first was, and only it paints. A window left
-// behind it paints its own colour once it is brought to the front.
+// behind it paints its own colour once it is brought to the front, and so does one that was covered or
+// minimised after it had painted.
 TEST_F(FrameTest, UnderAnActivationHoldWindowsOpenWithoutActivationAndCoveredOnesPaintOnceUncovered) {
     CMultiDocTemplate colours("\nTest\nTest", [] { return new TestDoc; }, [] { return new CountingChildFrame; },
                               [] { return new ColourView; });
@@ -313,6 +314,21 @@ TEST_F(FrameTest, UnderAnActivationHoldWindowsOpenWithoutActivationAndCoveredOne
     main->MDIActivate(behind->GetParentFrame());
     ASSERT_TRUE(pumpUntil([&] { return PaintCountOf(behind) > 0; }));
     EXPECT_TRUE(shows(behind, behind->colour));
+
+    // A window covered or minimised gives its image up: brought back, it paints itself whole again.
+    ColourView* chosenView = viewOf(chosen);
+    unsigned paints = PaintCountOf(chosenView);
+    main->MDIActivate(chosenFrame);
+    ASSERT_TRUE(pumpUntil([&] { return PaintCountOf(chosenView) > paints; })) << "brought to the front";
+    EXPECT_TRUE(shows(chosenView, chosenView->colour));
+    QMdiSubWindow* sub = area->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    sub->showMinimized();
+    QCoreApplication::processEvents();
+    paints = PaintCountOf(chosenView);
+    sub->showMaximized();
+    ASSERT_TRUE(pumpUntil([&] { return PaintCountOf(chosenView) > paints; })) << "restored";
+    EXPECT_TRUE(shows(chosenView, chosenView->colour));
     QObject::disconnect(counting);
     colours.CloseAllDocuments();
 }
