@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QWidget>
@@ -94,12 +95,19 @@ public:
         const QSize size = m_area->size();
         sub->resize(std::max(200, size.width() * 3 / 4), std::max(150, size.height() * 3 / 4));
         m_children.push_back(child);
+        // Qt activates a sub-window as it shows, unless it is disabled, and each activation goes
+        // through every other sub-window: under a hold it stays disabled until the hold ends.
+        if (m_holds > 0) {
+            sub->setEnabled(false);
+            m_disabled.emplace_back(sub);
+        }
     }
 
     // The child's window goes: its sub-window with it, and another child takes over activation.
     void Release(CMDIChildWnd* child) {
         QMdiSubWindow* sub = subOf(child);
         m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+        if (m_pHeld == child) m_pHeld = nullptr;
         if (sub) {
             sub->setWidget(nullptr);
             sub->hide();
@@ -109,12 +117,47 @@ public:
             m_pActive = nullptr;
             std::vector<CMDIChildWnd*> rest = children();
             rest.erase(std::remove(rest.begin(), rest.end(), child), rest.end());
-            Activate(rest.empty() ? nullptr : rest.back(), child);
+            // No window stays active under a hold either: the frame must not name one that is gone.
+            ActivateNow(rest.empty() ? nullptr : rest.back(), child);
         }
     }
 
+    // Makes the child the active one, or, under a hold, the one to activate when the hold ends.
+    void Activate(CMDIChildWnd* child) {
+        if (m_holds > 0) {
+            if (child) m_pHeld = child;
+            return;
+        }
+        ActivateNow(child);
+    }
+
+    void Hold() { ++m_holds; }
+    void EndHold() {
+        if (m_holds == 0 || --m_holds > 0) return;
+        CMDIChildWnd* child = m_pHeld;
+        m_pHeld = nullptr;
+        const bool maximize = m_maximizeHeld;
+        m_maximizeHeld = false;
+        std::vector<QPointer<QMdiSubWindow>> disabled;
+        disabled.swap(m_disabled);
+        for (const QPointer<QMdiSubWindow>& sub : disabled)
+            if (sub) sub->setEnabled(true);
+        if (!child) return;
+        // Qt may have activated other sub-windows meanwhile (each one shown): it shows this one again.
+        if (child == m_pActive)
+            if (QMdiSubWindow* sub = subOf(child); sub && m_area->activeSubWindow() != sub) {
+                m_activating = true;
+                m_area->setActiveSubWindow(sub);
+                m_activating = false;
+            }
+        ActivateNow(child);
+        // A window opened maximised under the hold: the one activated in the end shows so, as it
+        // would have after the windows had been activated one by one.
+        if (QMdiSubWindow* sub = maximize ? subOf(child) : nullptr; sub && !sub->isMaximized()) sub->showMaximized();
+    }
+
     // Makes the child the active one; tells the child losing activation and the one gaining it.
-    void Activate(CMDIChildWnd* child, CMDIChildWnd* gone = nullptr) {
+    void ActivateNow(CMDIChildWnd* child, CMDIChildWnd* gone = nullptr) {
         if (child == m_pActive && child) return;
         CMDIChildWnd* old = m_pActive;
         m_pActive = child;
@@ -163,7 +206,10 @@ public:
             if (QMdiSubWindow* sub = subOf(childOfHandle(wParam))) sub->showNormal();
             return 0;
         case WM_MDIMAXIMIZE:
-            if (QMdiSubWindow* sub = subOf(childOfHandle(wParam))) sub->showMaximized();
+            // Under a hold only the window activated at its end is maximised: each maximised window
+            // would restore the one before it.
+            if (QMdiSubWindow* sub = subOf(childOfHandle(wParam)); sub && m_holds > 0) m_maximizeHeld = true;
+            else if (sub) sub->showMaximized();
             return 0;
         case WM_MDIDESTROY:
             if (CMDIChildWnd* c = childOfHandle(wParam)) c->DestroyWindow();
@@ -206,6 +252,10 @@ private:
     CMDIChildWnd* m_pActive = nullptr;
     std::vector<CMDIChildWnd*> m_children;
     bool m_activating = false;
+    int m_holds = 0;                  // activation holds that live
+    CMDIChildWnd* m_pHeld = nullptr;  // the last child asked for under them
+    bool m_maximizeHeld = false;      // a child was to be maximised under them
+    std::vector<QPointer<QMdiSubWindow>> m_disabled;  // the sub-windows made under them
 };
 
 namespace {
@@ -507,6 +557,18 @@ void CMDIFrameWnd::MDIMaximize(CWnd* child) {
 
 void CMDIFrameWnd::MDIRestore(CWnd* child) {
     if (child) ::SendMessage(m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+
+CMDIFrameWnd::CActivationHold::CActivationHold(CMDIFrameWnd* frame) {
+    if (MDIClientWnd* client = clientOf(frame)) {
+        m_hWndClient = client->m_hWnd;
+        client->Hold();
+    }
+}
+
+CMDIFrameWnd::CActivationHold::~CActivationHold() {
+    // The frame may have gone meanwhile, and its client with it.
+    if (auto* client = dynamic_cast<MDIClientWnd*>(CWnd::FromHandle(m_hWndClient))) client->EndHold();
 }
 
 CFrameWnd* CMDIFrameWnd::GetActiveFrame() {

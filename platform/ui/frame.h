@@ -152,6 +152,20 @@ public:
     void MDIRestore(CWnd* child);
     CWnd* GetMDIClient() const { return CWnd::FromHandle(m_hWndMDIClient); }
 
+    // While one lives, the document windows of the frame are not activated one by one as they open or
+    // are asked to be (each activation tells two windows and moves the keyboard): the last window
+    // asked for becomes the active one, once, when the outermost hold ends. Holds nest.
+    class CActivationHold {
+    public:
+        explicit CActivationHold(CMDIFrameWnd* frame);
+        ~CActivationHold();
+        CActivationHold(const CActivationHold&) = delete;
+        CActivationHold& operator=(const CActivationHold&) = delete;
+
+    private:
+        HWND m_hWndClient = nullptr;
+    };
+
     CDocument* GetActiveDocument() override;
     CFrameWnd* GetActiveFrame() override;
     // The active document window's routing first, then the main frame's own.

@@ -1,14 +1,17 @@
 // The backing image of each window, invalidation and WM_PAINT. A window's image is kept by a small
 // object among the widget's children, so it lives exactly as long as the widget; it is made, white, when
 // something first draws in it, so a window that draws nothing (a frame under its bars) fills no image.
-// WM_PAINT is sent from a zero-time timer of the loop once an invalid window is visible, never from
+// WM_PAINT is sent from a zero-time timer of the loop once an invalid window can be seen, never from
 // inside Qt's paint event, so a handler may do anything a message handler may, destroying its window
-// included.
+// included. A window wholly covered (a document window behind a maximised one) is not painted, and the
+// windows of a document window that is hidden or covered give their images up: with hundreds of
+// documents open only those on show hold one. Each is painted whole once it shows again.
 #include <algorithm>
 #include <vector>
 
 #include <QApplication>
 #include <QEvent>
+#include <QMdiSubWindow>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QThread>
@@ -50,6 +53,9 @@ public:
     void Fit();
     // The image to draw in, made white at the window's size the first time.
     QImage& Image();
+    // The image given up, the whole window to be painted again when it shows.
+    void Drop();
+    QWidget* widget() const { return m_widget; }
 
     QRegion invalid;
     bool erase = true;
@@ -65,6 +71,7 @@ private:
 };
 
 thread_local std::vector<DWORD> t_pending;
+thread_local std::vector<Backing*> t_imaged;  // the backings that hold an image
 thread_local std::vector<HDC> t_handedOut;  // DCs of BeginPaint that EndPaint has yet to free
 thread_local bool t_flushScheduled = false;
 // The scoped holds that live (CDeferredPaint), each with the deepest loop level a hold was taken at
@@ -82,9 +89,17 @@ thread_local QWidget* t_lastWidget = nullptr;
 thread_local Backing* t_lastBacking = nullptr;
 
 Backing::~Backing() {
+    std::erase(t_imaged, this);
     if (t_lastBacking != this) return;
     t_lastWidget = nullptr;
     t_lastBacking = nullptr;
+}
+
+// Whether the widget lies inside a document window of a multiple-document frame.
+bool inDocumentWindow(const QWidget* widget) {
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget())
+        if (qobject_cast<const QMdiSubWindow*>(w)) return true;
+    return false;
 }
 
 Backing* backingOf(CWnd* wnd, bool make) {
@@ -100,10 +115,41 @@ Backing* backingOf(CWnd* wnd, bool make) {
     return make ? new Backing(widget) : nullptr;
 }
 
+// Whether any of the widget can be seen: it is shown, and neither it nor one of its parents is wholly
+// covered by the opaque widgets stacked above it (a document window behind a maximised one). Such a
+// window keeps its invalid area: Qt paints it once it is uncovered, and that paint asks for WM_PAINT.
+bool isSeen(const QWidget* widget) {
+    if (!widget->isVisible()) return false;
+    QRegion seen(widget->rect());
+    for (const QWidget* w = widget; !w->isWindow();) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent) break;
+        seen.translate(w->pos());
+        seen &= parent->rect();
+        const QObjectList& siblings = parent->children();
+        // Later children lie above earlier ones.
+        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i > 0 && i < siblings.size(); ++i) {
+            const QObject* object = siblings[i];
+            if (!object->isWidgetType()) continue;
+            const auto* above = static_cast<const QWidget*>(object);
+            if (above->isWindow() || !above->isVisible()) continue;
+            const bool opaque = above->testAttribute(Qt::WA_OpaquePaintEvent) ||
+                                (above->autoFillBackground() && above->palette().brush(above->backgroundRole()).isOpaque());
+            if (opaque) seen -= above->geometry();
+        }
+        if (seen.isEmpty()) return false;
+        w = parent;
+    }
+    return !seen.isEmpty();
+}
+
 void sendPaint(HWND hwnd) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
     Backing* b = backingOf(wnd, false);
     if (!b || b->invalid.isEmpty()) return;
+    // A covered window has no area to update: it paints when it can be seen. (A hidden one painted
+    // through UpdateWindow draws into its image, to be shown when it shows.)
+    if (wnd->GetWidget()->isVisible() && !isSeen(wnd->GetWidget())) return;
     const unsigned begun = b->begun;
     ++b->paints;
     ::SendMessage(hwnd, WM_PAINT, 0, 0);
@@ -115,15 +161,22 @@ void sendPaint(HWND hwnd) {
     if (b->begun == begun) b->invalid = QRegion();
 }
 
+// The windows of document windows that cannot be seen give their images up.
+void dropCoveredImages() {
+    for (Backing* b : std::vector<Backing*>(t_imaged))
+        if (inDocumentWindow(b->widget()) && !isSeen(b->widget())) b->Drop();
+}
+
 void flushPending() {
     t_flushScheduled = false;
     // The loop ran inside a batch (its events handled between keys): the paint waits for the end.
     if (IsPaintDeferred()) return;
+    dropCoveredImages();
     std::vector<DWORD> pending;
     pending.swap(t_pending);
     for (DWORD h : pending) {
         CWnd* wnd = CWnd::FromHandle(ULongToHandle(h));
-        // A hidden window is painted when it is shown: its paint event schedules it again.
+        // A hidden or covered window is painted when it is shown: its paint event schedules it again.
         if (wnd && wnd->GetWidget() && wnd->GetWidget()->isVisible()) sendPaint(ULongToHandle(h));
     }
 }
@@ -148,6 +201,9 @@ bool Backing::eventFilter(QObject* watched, QEvent* e) {
             return false;
         }
         Resize(ui_internal::ClientSizeOf(m_widget));
+    } else if (e->type() == QEvent::Hide) {
+        // A document window minimised, or the frame hidden: nothing of it shows until it is shown.
+        if (!m_image.isNull() && inDocumentWindow(m_widget)) Drop();
     } else if (e->type() == QEvent::Paint) {
         Fit();
         if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd && !invalid.isEmpty())
@@ -176,8 +232,17 @@ QImage& Backing::Image() {
     if (m_image.isNull()) {
         m_image = QImage(m_size, QImage::Format_RGB32);
         m_image.fill(kWhite);
+        t_imaged.push_back(this);
     }
     return m_image;
+}
+
+void Backing::Drop() {
+    if (m_image.isNull()) return;
+    m_image = QImage();
+    std::erase(t_imaged, this);
+    invalid = QRegion(QRect(QPoint(0, 0), ui_internal::ClientSizeOf(m_widget)));
+    erase = true;
 }
 
 void Backing::Resize(const QSize& size) {

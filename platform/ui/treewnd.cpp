@@ -440,9 +440,41 @@ BOOL CTreeWnd::SortChildrenCB(HTREEITEM parent, PFNTVCOMPARE compare, LPARAM con
     Node* node = (parent == TVI_ROOT || !parent) ? &m_nodes[0] : NodeOf(parent);
     if (!node || !compare) return FALSE;
     // A stable sort with a comparison that is a strict weak order by contract of the caller.
-    std::stable_sort(node->children.begin(), node->children.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
         return compare(static_cast<LPARAM>(m_nodes[a].data), static_cast<LPARAM>(m_nodes[b].data), context) < 0;
-    });
+    };
+    std::vector<std::uint32_t>& children = node->children;
+    // The common cases cost one pass: children in order already, or in order but for one of them
+    // (the one just added or renamed), which moves to where the stable sort would put it.
+    const auto descent = std::is_sorted_until(children.begin(), children.end(), less);
+    if (descent == children.end()) return TRUE;
+    const auto sortedWithout = [&](std::size_t k) {
+        std::uint32_t previous = 0;
+        bool first = true;
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            if (i == k) continue;
+            if (!first && less(children[i], previous)) return false;
+            previous = children[i];
+            first = false;
+        }
+        return true;
+    };
+    const auto at = static_cast<std::size_t>(descent - children.begin());  // children[at] < children[at - 1]
+    std::size_t k = children.size();
+    if (sortedWithout(at)) k = at;
+    else if (sortedWithout(at - 1)) k = at - 1;
+    if (k == children.size()) {
+        std::stable_sort(children.begin(), children.end(), less);
+    } else {
+        // Among the others, those less than it go before it and those greater after; of those equal
+        // to it, the ones that were before it stay before it.
+        const std::uint32_t moved = children[k];
+        children.erase(children.begin() + static_cast<std::ptrdiff_t>(k));
+        const auto lower = std::lower_bound(children.begin(), children.end(), moved, less) - children.begin();
+        const auto upper = std::upper_bound(children.begin(), children.end(), moved, less) - children.begin();
+        const auto place = std::clamp(static_cast<std::ptrdiff_t>(k), lower, upper);
+        children.insert(children.begin() + place, moved);
+    }
     Invalidate();
     return TRUE;
 }

@@ -16,12 +16,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "zuka/settings/vi_key_map.h"
 #include "zuka/app/commands/recent_files.h"
 #include "zuka/app/startup/command_line.h"
+#include "platform/ui/frame.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/winapp.h"
 #include "zuka/document/delayed_read.h"
@@ -273,6 +275,20 @@ public:
     BOOL OpenInNewInstance(const char* path, int line) override;
     // Hands a file to the instance of `owner`; FALSE when it could not (the file then opens here).
     BOOL HandOverFile(HWND owner, const char* path, int line);
+    // Files opened one after another (those handed over, those of the command line) while one lives:
+    // no document window is activated and no view takes the keyboard as each opens; when the
+    // outermost ends, the window of the last document opened (or found open already) becomes the
+    // active one, once, and its view takes the keyboard.
+    class COpenBatch {
+    public:
+        COpenBatch();
+        ~COpenBatch();
+        COpenBatch(const COpenBatch&) = delete;
+        COpenBatch& operator=(const COpenBatch&) = delete;
+
+    private:
+        std::optional<CMDIFrameWnd::CActivationHold> m_hold;
+    };
     // The main window of the instance that has the file open; null when none does.
     HWND DocMgrFindOwner(const char* path);
     void OnFileNew();
@@ -588,6 +604,9 @@ private:
     std::vector<std::string> m_startArgs;
     bool m_bStartArgsGiven = false;
     bool m_bReleased = false;
+    int m_openBatches = 0;                  // COpenBatch objects that live
+    unsigned m_openBatch = 0;               // the number of the outermost, counted from 1
+    CZukaDoc* m_pBatchLastDoc = nullptr;    // the document the outermost one activates at its end
 };
 
 extern CZukaApp theApp;

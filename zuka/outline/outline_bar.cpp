@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "platform/base/messages.h"
 #include "platform/base/named.h"
@@ -141,20 +142,58 @@ int CompareDocumentTitles(const std::string& a, const std::string& b) {
     return 0;
 }
 
-int CompareDocumentFrames(LPARAM a, LPARAM b, LPARAM) {
-    CChildFrame* fa = FrameOfHandle(static_cast<DWORD_PTR>(a));
-    CChildFrame* fb = FrameOfHandle(static_cast<DWORD_PTR>(b));
-    CZukaView* va = ViewOfFrame(fa);
-    CZukaView* vb = ViewOfFrame(fb);
-    // Frames without a view sort first and equal among themselves, so that the order is one.
-    if (!va || !vb) return (va ? 1 : 0) - (vb ? 1 : 0);
-    CZukaDoc* da = va->GetDocument();
-    CZukaDoc* db = vb->GetDocument();
-    if (!da || !db) return (da ? 1 : 0) - (db ? 1 : 0);
-    std::string ta, tb;
-    da->GetPlainTitle(&ta);
-    db->GetPlainTitle(&tb);
-    return CompareDocumentTitles(ta, tb);
+namespace {
+
+// A document node's place in the order, read once for a sort: whether its frame has a view, whether
+// that view has a document, and the document's title.
+struct DocumentOrderKey {
+    int rank = 0;  // 0 no view, 1 a view without a document, 2 both
+    std::string title;
+};
+using DocumentOrderKeys = std::unordered_map<LPARAM, DocumentOrderKey>;
+
+DocumentOrderKey OrderKeyOf(LPARAM data) {
+    DocumentOrderKey key;
+    CZukaView* view = ViewOfFrame(FrameOfHandle(static_cast<DWORD_PTR>(data)));
+    if (!view) return key;
+    key.rank = 1;
+    CZukaDoc* doc = view->GetDocument();
+    if (!doc) return key;
+    key.rank = 2;
+    doc->GetPlainTitle(&key.title);
+    return key;
+}
+
+int CompareOrderKeys(const DocumentOrderKey& a, const DocumentOrderKey& b) {
+    // Frames without a view sort first and equal among themselves, so that the order is one; the
+    // same for views without a document.
+    if (a.rank == 0 || b.rank == 0) return (a.rank > 0 ? 1 : 0) - (b.rank > 0 ? 1 : 0);
+    if (a.rank == 1 || b.rank == 1) return (a.rank > 1 ? 1 : 0) - (b.rank > 1 ? 1 : 0);
+    return CompareDocumentTitles(a.title, b.title);
+}
+
+// Sorts the document nodes under the parent with each node's key read once, not at every
+// comparison: with many documents open every title set sorts the lot again.
+void SortDocumentNodes(CTreeWnd& tree, HTREEITEM parent) {
+    DocumentOrderKeys keys;
+    const bool root = !parent || parent == TVI_ROOT;
+    for (HTREEITEM child = root ? tree.GetRootItem() : tree.GetChildItem(parent); child;
+         child = tree.GetNextSiblingItem(child)) {
+        const auto data = static_cast<LPARAM>(tree.GetItemData(child));
+        keys.try_emplace(data, OrderKeyOf(data));
+    }
+    tree.SortChildrenCB(root ? TVI_ROOT : parent, &CompareDocumentFrames, reinterpret_cast<LPARAM>(&keys));
+}
+
+}  // namespace
+
+int CompareDocumentFrames(LPARAM a, LPARAM b, LPARAM context) {
+    // With the keys read before the sort (SortDocumentNodes) as the context, else each frame read now.
+    if (const auto* keys = reinterpret_cast<const DocumentOrderKeys*>(context)) {
+        const auto ka = keys->find(a), kb = keys->find(b);
+        if (ka != keys->end() && kb != keys->end()) return CompareOrderKeys(ka->second, kb->second);
+    }
+    return CompareOrderKeys(OrderKeyOf(a), OrderKeyOf(b));
 }
 
 // ---- COutlineBar ---------------------------------------------------------------------------------------
@@ -240,7 +279,7 @@ OutlineNode COutlineBar::AddDocumentNode(CChildFrame* frame, const std::string& 
     HTREEITEM node = m_tree.InsertItem(title, specialIcon ? 10 : 2, specialIcon ? 11 : 3, parent);
     m_tree.SetItemData(node, reinterpret_cast<DWORD_PTR>(frame->GetSafeHwnd()));
     if (node) m_documentItems[frame->GetSafeHwnd()] = node;
-    if (parent != TVI_ROOT) m_tree.SortChildrenCB(parent, &CompareDocumentFrames, 0);
+    if (parent != TVI_ROOT) SortDocumentNodes(m_tree, parent);
     CWnd* focus = CWnd::GetFocus();
     m_tree.SelectItem(node);
     if (focus && focus != CWnd::GetFocus()) focus->SetFocus();
@@ -301,7 +340,7 @@ void COutlineBar::UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const st
     {
         const int scroll = m_tree.GetHScroll();
         HTREEITEM parent = m_tree.GetParentItem(node);
-        m_tree.SortChildrenCB(parent ? parent : TVI_ROOT, &CompareDocumentFrames, 0);
+        SortDocumentNodes(m_tree, parent ? parent : TVI_ROOT);
         m_tree.SetHScroll(scroll);
     }
 }

@@ -206,6 +206,7 @@ private:
 // The pane of this instance; null when there is none.
 COutlineBar* TheOutlineBar();
 // Document order of two document nodes' frames (their window handles as item data): frames without
-// a view first, then titles compared with digit runs by value.
+// a view first, then titles compared with digit runs by value. The context is 0, or the pane's own
+// table of the keys it read for one sort.
 int CompareDocumentFrames(LPARAM a, LPARAM b, LPARAM context);
 int CompareDocumentTitles(const std::string& a, const std::string& b);

@@ -1,8 +1,15 @@
 // Documents opened from the template in document windows of the main frame, the MDI client's
 // messages, window numbers in titles, the command routing through the windows, and files dropped on
 // the frame.
+#include <chrono>
+#include <functional>
+
 #include <QApplication>
 #include <QDropEvent>
+#include <QEventLoop>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
@@ -10,10 +17,41 @@
 #include <gtest/gtest.h>
 
 #include "frame_support.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/deferred_paint.h"
 #include "platform/ui/dragdrop.h"
 #include "platform/ui/menu.h"
 
 ZUKA_TEST_COMMAND_MAPS
+
+// A document window that counts its activations, with a view that fills its window with a colour of
+// its own and counts the times it takes the keyboard.
+class CountingChildFrame : public TestChildFrame {
+public:
+    static inline int activations = 0;
+
+protected:
+    void OnMDIActivate(BOOL activate, CWnd* activateWnd, CWnd* deactivateWnd) override {
+        if (activate) ++activations;
+        TestChildFrame::OnMDIActivate(activate, activateWnd, deactivateWnd);
+    }
+};
+
+class ColourView : public TestView {
+public:
+    static inline int made = 0;
+    static inline int focusIns = 0;
+    const COLORREF colour = RGB(0, 0, static_cast<BYTE>(++made));
+    void OnDraw(CDC* dc) override {
+        RECT all;
+        GetClientRect(&all);
+        dc->FillSolidRect(&all, colour);
+    }
+    void OnSetFocus(CWnd* old) override {
+        ++focusIns;
+        TestView::OnSetFocus(old);
+    }
+};
 
 namespace {
 
@@ -203,6 +241,96 @@ TEST_F(FrameTest, FilesDroppedOnTheFrameOpenThroughTheApplicationOnceTheDragIsOv
     main->DragAcceptFiles(FALSE);
     EXPECT_EQ(dropOn(main->GetWidget(), files), std::make_pair(false, false));
     opener.m_pMainWnd = nullptr;
+}
+
+// Files opened one after another under a hold: no window is activated (by the frame or by Qt, which
+// activates every sub-window it shows), none takes the keyboard, none is painted; the window asked for
+// last becomes the active one once, maximised as the first was, and only it paints. A window left
+// behind it paints its own colour once it is brought to the front, and so does one that was covered or
+// minimised after it had painted.
+TEST_F(FrameTest, UnderAnActivationHoldWindowsOpenWithoutActivationAndCoveredOnesPaintOnceUncovered) {
+    CMultiDocTemplate colours("\nTest\nTest", [] { return new TestDoc; }, [] { return new CountingChildFrame; },
+                              [] { return new ColourView; });
+    QMdiArea* area = main->GetWidget()->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    int qtActivations = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(area, &QMdiArea::subWindowActivated, [&](QMdiSubWindow* sub) { qtActivations += sub ? 1 : 0; });
+    auto viewOf = [](CDocument* doc) { return dynamic_cast<ColourView*>(CDocTemplate::FramesOf(doc)[0]->GetActiveView()); };
+    auto pumpUntil = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return done();
+    };
+    auto shows = [](CWnd* wnd, COLORREF colour) {
+        const QImage shown = wnd->GetWidget()->grab().toImage();
+        const QRgb c = shown.pixel(shown.width() / 2, shown.height() / 2);
+        return RGB(qRed(c), qGreen(c), qBlue(c)) == colour;
+    };
+
+    CDocument* first = colours.OpenDocumentFile(nullptr);
+    ASSERT_NE(first, nullptr);
+    CFrameWnd* firstFrame = CDocTemplate::FramesOf(first)[0];
+    main->MDIMaximize(firstFrame);
+    ASSERT_TRUE(pumpUntil([&] { return PaintCountOf(viewOf(first)) > 0; }));
+
+    constexpr int kOpened = 20;
+    std::vector<CDocument*> docs;
+    CountingChildFrame::activations = 0;
+    ColourView::focusIns = 0;
+    qtActivations = 0;
+    {
+        CMDIFrameWnd::CActivationHold hold(main);
+        for (int i = 0; i < kOpened; ++i) docs.push_back(colours.OpenDocumentFile(nullptr));
+        EXPECT_EQ(CountingChildFrame::activations, 0);
+        EXPECT_EQ(qtActivations, 0);
+        EXPECT_EQ(main->MDIGetActive(), firstFrame) << "the active window stays until the hold ends";
+        // The last but one is asked for last.
+        main->MDIActivate(CDocTemplate::FramesOf(docs[kOpened - 2])[0]);
+        EXPECT_EQ(CountingChildFrame::activations, 0);
+    }
+    CDocument* chosen = docs[kOpened - 2];
+    CFrameWnd* chosenFrame = CDocTemplate::FramesOf(chosen)[0];
+    EXPECT_EQ(CountingChildFrame::activations, 1);
+    EXPECT_EQ(qtActivations, 1);
+    EXPECT_EQ(ColourView::focusIns, 1);
+    BOOL maximized = FALSE;
+    EXPECT_EQ(main->MDIGetActive(&maximized), chosenFrame);
+    EXPECT_TRUE(maximized);
+    ASSERT_NE(area->activeSubWindow(), nullptr);
+    EXPECT_EQ(area->activeSubWindow()->widget(), chosenFrame->GetWidget());
+    for (QMdiSubWindow* sub : area->subWindowList()) EXPECT_TRUE(sub->isEnabled());
+
+    const unsigned firstPaints = PaintCountOf(viewOf(first));
+    ASSERT_TRUE(pumpUntil([&] { return PaintCountOf(viewOf(chosen)) > 0; }));
+    EXPECT_TRUE(shows(viewOf(chosen), viewOf(chosen)->colour));
+    for (int i = 0; i < kOpened; ++i)
+        if (docs[i] != chosen) EXPECT_EQ(PaintCountOf(viewOf(docs[i])), 0u) << "covered window " << i << " was painted";
+    EXPECT_EQ(PaintCountOf(viewOf(first)), firstPaints);
+
+    // One of those never painted, brought to the front, paints itself whole.
+    ColourView* behind = viewOf(docs[3]);
+    main->MDIActivate(behind->GetParentFrame());
+    ASSERT_TRUE(pumpUntil([&] { return PaintCountOf(behind) > 0; }));
+    EXPECT_TRUE(shows(behind, behind->colour));
+
+    // A window covered or minimised gives its image up: brought back, it paints itself whole again.
+    ColourView* chosenView = viewOf(chosen);
+    unsigned paints = PaintCountOf(chosenView);
+    main->MDIActivate(chosenFrame);
+    ASSERT_TRUE(pumpUntil([&] { return PaintCountOf(chosenView) > paints; })) << "brought to the front";
+    EXPECT_TRUE(shows(chosenView, chosenView->colour));
+    QMdiSubWindow* sub = area->activeSubWindow();
+    ASSERT_NE(sub, nullptr);
+    sub->showMinimized();
+    QCoreApplication::processEvents();
+    paints = PaintCountOf(chosenView);
+    sub->showMaximized();
+    ASSERT_TRUE(pumpUntil([&] { return PaintCountOf(chosenView) > paints; })) << "restored";
+    EXPECT_TRUE(shows(chosenView, chosenView->colour));
+    QObject::disconnect(counting);
+    colours.CloseAllDocuments();
 }
 
 }  // namespace

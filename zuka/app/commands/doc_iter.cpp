@@ -1,8 +1,12 @@
 // Questions about the open documents and changes applied to all of them: lookups by path and title,
 // untouched documents closed, one view per document window, settings re-applied, changes on disk,
 // save-all, and the printer's page settings. Every walk takes the template's documents in order.
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/base/osboundary.h"
 #include "platform/ui/doctemplate.h"
@@ -39,6 +43,39 @@ std::string ComparableForm(const std::string& sjis) {
     return result.string();
 }
 
+// The device and file number of what the name leads to (links followed); none when nothing is there.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator!=(const FileIdentity& other) const { return device != other.device || inode != other.inode; }
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string& sjis) {
+    std::string os;
+    struct stat st {};
+    if (!SjisToOs(sjis, os) || ::stat(os.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+// Within one batch of opens each open document's file is looked at once, not once for every file
+// the batch opens after it: the batch takes a moment, in which the files stay what they were.
+struct BatchIdentities {
+    unsigned batch = 0;
+    std::unordered_map<std::string, std::optional<FileIdentity>> byPath;
+};
+
+std::optional<FileIdentity> DocumentIdentity(const std::string& path, unsigned batch) {
+    static BatchIdentities known;
+    if (batch == 0) return IdentityOf(path);
+    if (known.batch != batch) {
+        known.byPath.clear();
+        known.batch = batch;
+    }
+    auto [at, added] = known.byPath.try_emplace(path);
+    if (added) at->second = IdentityOf(path);
+    return at->second;
+}
+
 }  // namespace
 
 std::vector<CZukaDoc*> CZukaApp::Documents() const {
@@ -57,8 +94,17 @@ CZukaDoc* CZukaApp::FindDocument(const char* path) {
     if (!path || !*path) return nullptr;
     const std::string wanted = ComparableForm(path);
     if (wanted.empty()) return nullptr;
-    for (CZukaDoc* doc : Documents())
-        if (!doc->GetPathName().empty() && ComparableForm(doc->GetPathName()) == wanted) return doc;
+    // One look at each document's file rules out most at once: two names of one existing file are one
+    // file, and an existing file is never named as one not there. Only the rest have their links
+    // resolved, which costs a look at every folder of the name (with many documents open, a batch of
+    // opens would spend its time here).
+    const std::optional<FileIdentity> wantedFile = IdentityOf(path);
+    for (CZukaDoc* doc : Documents()) {
+        if (doc->GetPathName().empty()) continue;
+        const std::optional<FileIdentity> file = DocumentIdentity(doc->GetPathName(), m_openBatches > 0 ? m_openBatch : 0);
+        if (file.has_value() != wantedFile.has_value() || (file && *file != *wantedFile)) continue;
+        if (ComparableForm(doc->GetPathName()) == wanted) return doc;
+    }
     return nullptr;
 }
 

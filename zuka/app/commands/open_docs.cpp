@@ -117,7 +117,9 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
         ShowMessage(WithName(kInUse, path), MB_OK | MB_ICONEXCLAMATION);
         return doc;
     }
-    if (CZukaView* view = MainViewOf(doc)) {
+    if (m_openBatches > 0) {
+        m_pBatchLastDoc = doc;
+    } else if (CZukaView* view = MainViewOf(doc)) {
         CMainFrame* frame = GetMainFrame();
         if (CFrameWnd* child = view->GetParentFrame(); frame && child) frame->MDIActivate(child);
         view->SetFocus();
@@ -130,6 +132,29 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
 }
 
 CZukaDoc* CZukaApp::FindOpenDocument(const std::string& path) { return FindDocument(path.c_str()); }
+
+CZukaApp::COpenBatch::COpenBatch() {
+    if (theApp.m_openBatches++ == 0) {
+        theApp.m_pBatchLastDoc = nullptr;
+        // Never 0, which means no batch.
+        if (++theApp.m_openBatch == 0) theApp.m_openBatch = 1;
+    }
+    if (CMainFrame* frame = theApp.GetMainFrame()) m_hold.emplace(frame);
+}
+
+CZukaApp::COpenBatch::~COpenBatch() {
+    if (--theApp.m_openBatches > 0) return;
+    CZukaDoc* doc = theApp.m_pBatchLastDoc;
+    theApp.m_pBatchLastDoc = nullptr;
+    // Only a document still open: one of the batch may have closed another.
+    const bool open = doc && theApp.m_pDocTemplate && theApp.m_pDocTemplate->HasDocument(doc);
+    CZukaView* view = open ? MainViewOf(doc) : nullptr;
+    CMainFrame* frame = theApp.GetMainFrame();
+    // Asked for under the hold, carried out as it ends.
+    if (CFrameWnd* child = view ? view->GetParentFrame() : nullptr; frame && child) frame->MDIActivate(child);
+    m_hold.reset();
+    if (view) view->SetFocus();
+}
 
 CZukaDoc* CZukaApp::OpenDocumentAtLine(const std::string& path, int line) {
     CZukaDoc* doc = OpenDocumentFile(path.c_str());
@@ -172,6 +197,7 @@ BOOL CZukaApp::ProcessStartupFiles(CZukaCommandLineInfo& info) {
     for (const std::string& file : info.files) files.push_back(AbsolutePath(file));
     switch (info.m_nShellCommand) {
     case CZukaCommandLineInfo::FileOpen: {
+        COpenBatch batch;
         bool openedHere = false;
         for (auto it = files.rbegin(); it != files.rend(); ++it) {
             const std::string& file = *it;
@@ -190,13 +216,15 @@ BOOL CZukaApp::ProcessStartupFiles(CZukaCommandLineInfo& info) {
         return openedHere ? TRUE : FALSE;
     }
     case CZukaCommandLineInfo::FilePrint:
-    case CZukaCommandLineInfo::FilePrintTo:
+    case CZukaCommandLineInfo::FilePrintTo: {
+        COpenBatch batch;
         for (const std::string& file : files) {
             CZukaDoc* doc = OpenDocumentFile(file.c_str());
             if (!doc) continue;
             if (CZukaView* view = MainViewOf(doc)) view->PostMessage(WM_COMMAND, kIdFilePrintDirect, 0);
         }
         return TRUE;
+    }
     default:
         // FileNew and the rest: a new empty document.
         CreateNewDocument();
@@ -208,6 +236,7 @@ BOOL CZukaApp::ProcessStartupFiles(CZukaCommandLineInfo& info) {
 
 void CZukaApp::ReopenDocuments() {
     const int count = static_cast<int>(GetProfileInt(kOpenedSection, "count", 0));
+    COpenBatch batch;
     for (int i = 1; i <= count; ++i) {
         const std::string name = FormatEntryName(kOpenedFormat, i);
         // Each value is a file name and nothing else: it never turns into an option.

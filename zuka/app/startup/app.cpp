@@ -532,14 +532,19 @@ BOOL CZukaApp::InitInstance() {
     // the documents are open: a start with a document then never builds the bar of this menu.
     m_frameMenu.DestroyMenu();
     m_frameMenu.CreateFromEntries(BuildMenuEntries(menus, 1), true);
-    // 23. Documents.
-    if (!OpenStartupDocuments()) return FALSE;
-    frame->SetDefaultMenu(&m_frameMenu);
-    // 24. Shown; a start in the tray stays hidden, unless no icon shows to bring the window back.
-    if (!frame->StartHiddenInTray()) {
-        frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
-        UpdateWindow(frame->GetSafeHwnd());
+    bool shown = false;
+    {
+        // The documents' windows are activated once, when the frame shows them: showing the frame
+        // shows every one of them, which would activate each in turn.
+        COpenBatch batch;
+        // 23. Documents.
+        if (!OpenStartupDocuments()) return FALSE;
+        frame->SetDefaultMenu(&m_frameMenu);
+        // 24. Shown; a start in the tray stays hidden, unless no icon shows to bring the window back.
+        shown = !frame->StartHiddenInTray();
+        if (shown) frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     }
+    if (shown) UpdateWindow(frame->GetSafeHwnd());
     // Where the text of an earlier crash is, when that crash could not say so itself. Its box runs a
     // loop of its own, guarded as the program's loop is: a crash while it is up saves the documents.
     if (!m_bCrashSave) TellEarlierCrash();
@@ -742,7 +747,10 @@ bool CZukaApp::SetCurrentFolder(const std::string& folder) {
 
 CZukaDoc* CZukaApp::CreateNewDocument() {
     if (!m_pDocTemplate) return nullptr;
-    return static_cast<CZukaDoc*>(m_pDocTemplate->OpenDocumentFile(nullptr));
+    auto* doc = static_cast<CZukaDoc*>(m_pDocTemplate->OpenDocumentFile(nullptr));
+    // Among files opened as one batch, the new document is the one its end activates.
+    if (doc && m_openBatches > 0) m_pBatchLastDoc = doc;
+    return doc;
 }
 
 // ---- Commands ----------------------------------------------------------------------------------------

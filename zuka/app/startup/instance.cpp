@@ -331,6 +331,8 @@ void CMainFrame::OpenHandedOverFiles(LONG_PTR n) {
 void CMainFrame::OpenReceivedHandOvers() {
     std::vector<HandOverRecord> records;
     records.swap(m_handedOver);
+    // Activated once, at the end: every activation would move the keyboard and repaint two windows.
+    CZukaApp::COpenBatch batch;
     for (const HandOverRecord& record : records) {
         if (record.hasCommand) {
             theApp.m_pendingExCommand = record.command;

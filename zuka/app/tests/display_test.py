@@ -782,6 +782,16 @@ class PaintingOnTheDisplay(DisplayCase):
         self.assertEqual(self.d.save_and_read("a.txt", self.TEXT), b"\r\n".join(lines))
         self.expect_as_full_repaint("display-paint-keys-without-delay")
 
+    def test_window_left_behind_by_many_files(self):
+        """Of many files given at once only the window in front is painted; windows left behind it,
+        brought to the front in turn, each show what a full repaint of them shows."""
+        files = [self.d.write("f%02d.txt" % i, b"file %d\r\n" % i + self.TEXT) for i in range(12)]
+        self.d.start(files)
+        self.click_text()
+        for turn in range(2):
+            self.d.key("ctrl+Tab")
+            self.expect_as_full_repaint("display-paint-window-behind-%d" % turn)
+
     def test_first_start_tip_closed_over_the_view(self):
         self.d.start([self.d.write("a.txt", self.TEXT)], startup_dialogs=True)
         for what, title in (("the association dialog", "Zuka へのﾌｧｲﾙ関連付け"), ("the tip", "Zuka One Point Tips")):

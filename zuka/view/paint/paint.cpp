@@ -257,13 +257,15 @@ void CZukaView::OnDraw(CDC* pDC) {
     if (m_bFirstPaint) {
         CWnd* focus = viewApp.lastFocusWindow;
         CFrameWnd* frame = GetParentFrame();
-        if (frame) frame->SetActiveView(this, FALSE);
+        // Only recorded: a document window never becomes the active one by being painted (of many
+        // opened together and shown side by side, each paints once, behind the one active).
+        if (frame) frame->CFrameWnd::SetActiveView(this, FALSE);
         if (focus && focus != this && !ViewServices().IsOutlinePane(focus)) {
             focus->SetFocus();
             // A pane of this window that keeps the focus stays its active pane (a split paints the new
             // pane first while the old one holds the focus).
             if (auto* pane = dynamic_cast<CZukaView*>(focus); pane && frame && pane->GetParentFrame() == frame)
-                frame->SetActiveView(pane, FALSE);
+                frame->CFrameWnd::SetActiveView(pane, FALSE);
         }
         m_bFirstPaint = 0;
     }

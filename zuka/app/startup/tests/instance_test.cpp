@@ -21,6 +21,13 @@
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include "platform/base/hooks.h"
@@ -30,6 +37,9 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/window.h"
+#include "platform/ui/dc.h"
+#include "platform/ui/deferred_paint.h"
+#include "platform/ui/doctemplate.h"
 #include "platform/ui/input_hold.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
@@ -38,6 +48,9 @@
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/doc_file_state.h"
+#include "zuka/outline/outline_bar.h"
+#include "zuka/view/child_frame.h"
+#include "zuka/view/view.h"
 
 extern char** environ;
 
@@ -570,6 +583,114 @@ TEST_F(Instances, ACopyWithoutSiOrMiHandsTheOwnedFileToItsOwnerAndOpensTheOther)
     EXPECT_EQ(c.ExitCode(), 0);
     EXPECT_FALSE(c.Started()) << "every file went to the instance that had it";
     EXPECT_EQ(a.DocLines().size(), 1u);
+}
+
+// Counts the times a view of the program takes the keyboard.
+class ViewFocusCounter : public QObject {
+public:
+    ViewFocusCounter() { QCoreApplication::instance()->installEventFilter(this); }
+    ~ViewFocusCounter() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn)
+            for (CZukaDoc* doc : theApp.Documents())
+                for (CFrameWnd* frame : CDocTemplate::FramesOf(doc))
+                    if (frame->GetActiveView() && frame->GetActiveView()->GetWidget() == watched) ++views;
+        return false;
+    }
+    int views = 0;
+};
+
+CZukaView* ViewOf(CZukaDoc* doc) {
+    const std::vector<CFrameWnd*> frames = CDocTemplate::FramesOf(doc);
+    return frames.empty() ? nullptr : dynamic_cast<CZukaView*>(frames.front()->GetActiveView());
+}
+
+// Fifty files in one hand-over open without a storm: each in a window of its own, all listed in the
+// outline pane, the last one active. No window is activated but that one, once (by the frame or by
+// Qt, which activates each sub-window it shows), and no view but its takes the keyboard; with the
+// windows maximised only its view paints of the fifty, and with them side by side the windows that
+// paint stay behind it. A window left behind shows its text once it is brought to the front, as a full
+// repaint of it draws it.
+TEST_F(Instances, FiftyFilesHandedOverOpenWithOneActivationAndOnlyWindowsInSightPaint) {
+    constexpr int kFiles = 50;
+    QMdiArea* area = apptest::Frame()->GetWidget()->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    for (const bool maximized : {true, false}) {
+        SCOPED_TRACE(maximized ? "maximised" : "side by side");
+        std::vector<std::string> files;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = m_folder + "/many-" + std::to_string(maximized) + "-" + std::to_string(i) + ".txt";
+            apptest::WriteFile(path, "file " + std::to_string(i) + "\n");
+            files.push_back(path);
+        }
+        CMDIChildWnd* before = apptest::Frame()->MDIGetActive();
+        ASSERT_NE(before, nullptr);
+        if (maximized) before->MDIMaximize();
+        else before->MDIRestore();
+        ASSERT_TRUE(PumpUntil([&] { return PaintCountOf(before->GetActiveView()) > 0; }));
+        Pump();
+        int activations = 0;
+        const QMetaObject::Connection counting = QObject::connect(
+            area, &QMdiArea::subWindowActivated, [&](QMdiSubWindow* sub) { activations += sub ? 1 : 0; });
+        ViewFocusCounter focus;
+
+        const std::string record = WriteStartupHandOver(0, files, 0, nullptr);
+        HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                           static_cast<DWORD>(record.size()), HandOverMappingName(57).c_str());
+        ASSERT_NE(mapping, nullptr);
+        void* bytes = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, 0);
+        std::memcpy(bytes, record.data(), record.size());
+        UnmapViewOfFile(bytes);
+        EXPECT_EQ(SendMessage(OwnFrame(), UM_HANDOVERFILES, 57, 0), 0);
+        CloseHandle(mapping);
+        ASSERT_TRUE(PumpUntil([&] { return OpenHere(files.back()); }));
+        CZukaDoc* last = theApp.FindDocument(files.back().c_str());
+        ASSERT_TRUE(PumpUntil([&] { return ViewOf(last) && PaintCountOf(ViewOf(last)) > 0; }));
+        Pump();
+        QObject::disconnect(counting);
+
+        EXPECT_EQ(apptest::ActiveView(), ViewOf(last));
+        EXPECT_EQ(activations, 1);
+        EXPECT_EQ(focus.views, 1);
+        std::vector<CZukaDoc*> docs;
+        std::vector<CFrameWnd*> windows;
+        int painted = 0;
+        for (const std::string& file : files) {
+            CZukaDoc* doc = theApp.FindDocument(file.c_str());
+            ASSERT_NE(doc, nullptr) << file;
+            docs.push_back(doc);
+            const std::vector<CFrameWnd*> frames = CDocTemplate::FramesOf(doc);
+            ASSERT_EQ(frames.size(), 1u) << file;
+            EXPECT_EQ(std::count(windows.begin(), windows.end(), frames[0]), 0) << "a window of its own: " << file;
+            windows.push_back(frames[0]);
+            if (COutlineBar* bar = TheOutlineBar())
+                EXPECT_NE(bar->FindDocumentNode(dynamic_cast<CChildFrame*>(frames[0])), 0u) << "listed: " << file;
+            painted += PaintCountOf(ViewOf(doc)) > 0 ? 1 : 0;
+        }
+        if (maximized) EXPECT_EQ(painted, 1) << "only the window in front paints";
+        else EXPECT_LT(painted, kFiles) << "windows wholly covered do not paint";
+
+        CZukaView* behind = nullptr;
+        for (CZukaDoc* doc : docs)
+            if (!behind && PaintCountOf(ViewOf(doc)) == 0) behind = ViewOf(doc);
+        ASSERT_NE(behind, nullptr);
+        dynamic_cast<CMDIChildWnd*>(behind->GetParentFrame())->MDIActivate();
+        ASSERT_TRUE(PumpUntil([&] { return PaintCountOf(behind) > 0; }));
+        Pump();
+        const QImage shown = behind->GetWidget()->grab().toImage();
+        InvalidateRect(behind->GetSafeHwnd(), nullptr, FALSE);
+        UpdateWindow(behind->GetSafeHwnd());
+        const QImage repainted = behind->GetWidget()->grab().toImage();
+        EXPECT_EQ(shown, repainted);
+        bool text = false;
+        for (int y = 0; y < shown.height() && !text; ++y)
+            for (int x = 1; x < shown.width() && !text; ++x) text = shown.pixel(x, y) != shown.pixel(0, y);
+        EXPECT_TRUE(text) << "the window shows more than its background";
+        apptest::Shot(maximized ? "handover-uncovered-maximised" : "handover-uncovered-side-by-side");
+        for (CZukaDoc* doc : docs) doc->OnCloseDocument();
+        Pump();
+    }
+    if (CMDIChildWnd* active = apptest::Frame()->MDIGetActive()) active->MDIMaximize();
 }
 
 }  // namespace
