@@ -227,6 +227,10 @@ bool CPropertySheet::CreatePage(int index) {
         // Still inside the screen: a page too tall for it scrolls, OK and Cancel in view.
         if (want != sheet->size()) FitToScreen();
     }
+    // The page at its size in its tab as it shows: its rows are laid out from its own layout's hints
+    // now, not a box's rows in columns squeezed into the room the box took before it was split.
+    page->RefreshLayout();
+    layout->activate();
     return true;
 }
 
