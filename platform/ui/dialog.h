@@ -373,8 +373,8 @@ protected:
     // The content above the OK/Cancel row put into a scroll area; false when the dialog has no such
     // layout.
     bool MakeScrollable();
-    // Where the rows of one layout, the dialog's (box 0) or a group box's, start each column after the
-    // first.
+    // Where the rows of one layout, the dialog's (box 0) or a group box's, start each column (the
+    // first at 0).
     struct Columns {
         int box;
         std::vector<int> firsts;
@@ -403,9 +403,10 @@ protected:
     const DlgTemplate* m_template = nullptr;
     bool m_modal = false;
     bool m_child = false;
-    // Rows built denser, for content that would be too tall: a label and the field after it share a
-    // row whatever the field's kind, and so do a check box or radio button whose label ends in a colon
-    // and the edit or drop-down box after it. Set before the window is made.
+    // Rows built denser, for content that would be too tall: a label and the one-line field after it
+    // (an edit, a drop-down box, a slider, an owner-drawn button) share a row, and so do a check box or
+    // radio button whose label ends in a colon and the edit or drop-down box after it; a list or a tree
+    // keeps its label above it. Set before the window is made.
     bool m_denseRows = false;
 
 private:
