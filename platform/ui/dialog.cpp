@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <map>
@@ -39,6 +40,32 @@ std::map<UINT, DlgTemplate>& dialogTemplates() {
 }
 
 bool isRadio(const DialogControl* c) { return c->def.kind == CtlKind::Radio; }
+
+// Whether a Shift-JIS label ends in a colon, full-width or not.
+bool endsInColon(const char* label) {
+    if (!label) return false;
+    const char* last = nullptr;
+    for (const char* p = label; *p;) {
+        last = p;
+        const auto b = static_cast<unsigned char>(*p);
+        p += ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && p[1] ? 2 : 1;
+    }
+    return last && (std::strcmp(last, ":") == 0 || std::strcmp(last, "\x81\x46") == 0);
+}
+
+// Whether the denser rows put a control on the row of the one before it: a label's field of one line
+// (an edit, a drop-down box, a slider, a button the dialog paints), and the edit or drop-down box of a
+// choice whose label ends in a colon. A list or a tree keeps its label above it.
+bool fieldOfLabel(const DlgControl& before, const DlgControl& def) {
+    const bool oneLine = (def.kind == CtlKind::Edit && !(def.options & CTL_MULTILINE)) || def.kind == CtlKind::Combo;
+    switch (before.kind) {
+    case CtlKind::Static:
+        return before.label && *before.label && (oneLine || def.kind == CtlKind::Slider || def.kind == CtlKind::OwnerDraw);
+    case CtlKind::Check:
+    case CtlKind::Radio: return oneLine && endsInColon(before.label);
+    default: return false;
+    }
+}
 
 // The window system's reading of a number in a control: blanks around it, an optional sign when
 // signed, digits, and nothing else; a number out of range does not translate.
@@ -126,6 +153,99 @@ int buttonRowOf(QLayout* top, const std::vector<QWidget*>& buttons) {
         }
     }
     return -1;
+}
+
+// The room a layout leaves between its rows.
+int layoutSpacing(QBoxLayout* layout, QWidget* owner) {
+    const int spacing = layout->spacing();
+    return spacing >= 0 ? spacing : std::max(0, owner->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
+}
+
+// The heights the first `count` rows of a layout would like.
+std::vector<int> rowHeightsOf(QBoxLayout* layout, int count) {
+    std::vector<int> heights;
+    for (int i = 0; i < count && i < layout->count(); ++i) heights.push_back(layout->itemAt(i)->sizeHint().height());
+    return heights;
+}
+
+// Where rows of these heights start each column after the first, in as few columns as keep each no
+// taller than `room`, split where the tallest column is lowest, never after a row marked to stay with
+// the next; nothing when they fit in one. A row taller than `room` on its own makes it the column's
+// height: more columns would not make it lower.
+std::vector<int> splitIntoColumns(const std::vector<int>& heights, const std::vector<bool>& withNext, int spacing,
+                                  int room) {
+    const int rows = static_cast<int>(heights.size());
+    int total = 0, tallest = 0, together = 0;
+    for (int i = 0; i < rows; ++i) {
+        total += heights[static_cast<std::size_t>(i)] + (i > 0 ? spacing : 0);
+        together += heights[static_cast<std::size_t>(i)];
+        tallest = std::max(tallest, together);
+        together = withNext[static_cast<std::size_t>(i)] ? together + spacing : 0;
+    }
+    if (rows < 2 || total <= room) return {};
+    const int bound = std::max(room, tallest);
+    // The height of rows first..last-1 in one column.
+    auto run = [&](int first, int last) {
+        int h = 0;
+        for (int i = first; i < last; ++i) h += heights[static_cast<std::size_t>(i)] + (i > first ? spacing : 0);
+        return h;
+    };
+    // A split over few rows and columns: every way is tried.
+    std::vector<int> firsts;
+    for (int columns = 2; columns <= rows; ++columns) {
+        // best[k][i]: the lowest tallest column for rows 0..i-1 in k columns, and where its last starts.
+        std::vector<std::vector<int>> best(static_cast<std::size_t>(columns) + 1,
+                                           std::vector<int>(static_cast<std::size_t>(rows) + 1, INT_MAX));
+        std::vector<std::vector<int>> from(best.size(), std::vector<int>(best[0].size(), 0));
+        best[0][0] = 0;
+        for (int k = 1; k <= columns; ++k)
+            for (int i = 1; i <= rows; ++i)
+                for (int j = k - 1; j < i; ++j) {
+                    if (j > 0 && withNext[static_cast<std::size_t>(j - 1)]) continue;
+                    const int before = best[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(j)];
+                    if (before == INT_MAX) continue;
+                    const int column = std::max(before, run(j, i));
+                    if (column < best[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)]) {
+                        best[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = column;
+                        from[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = j;
+                    }
+                }
+        if (best[static_cast<std::size_t>(columns)][static_cast<std::size_t>(rows)] == INT_MAX) break;
+        firsts.clear();
+        for (int k = columns, i = rows; k > 0; --k) {
+            i = from[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
+            firsts.insert(firsts.begin(), i);
+        }
+        if (best[static_cast<std::size_t>(columns)][static_cast<std::size_t>(rows)] <= bound) break;
+    }
+    return firsts;
+}
+
+// The first `count` items of the layout moved into columns side by side, a new column at each index of
+// `firsts` (the first is 0), each column's rows from its top.
+void setInColumns(QBoxLayout* layout, int count, const std::vector<int>& firsts) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* column = nullptr;
+    for (int i = 0; i < count; ++i) {
+        if (!column || std::find(firsts.begin(), firsts.end(), i) != firsts.end()) {
+            if (column) column->addStretch(1);
+            column = new QVBoxLayout;
+            column->setContentsMargins(0, 0, 0, 0);
+            row->addLayout(column, 1);
+        }
+        QLayoutItem* item = layout->takeAt(0);
+        if (QLayout* l = item->layout()) {
+            column->addLayout(l);
+        } else if (QWidget* c = item->widget()) {
+            column->addWidget(c);
+            delete item;
+        } else {
+            column->addItem(item);
+        }
+    }
+    if (column) column->addStretch(1);
+    layout->insertLayout(0, row, 1);
 }
 
 // Calls `again` once, after the events being handled, when a resize leaves the window outside its
@@ -235,6 +355,12 @@ BOOL CDialog::BuildControls(QBoxLayout* layout) {
         DialogControl* c = control.get();
         m_controls.push_back(std::move(control));
         if (!c->Build()) return FALSE;
+        if (def.cx > 0 || def.cy > 0) {
+            RECT r{0, 0, def.cx, def.cy};
+            MapDialogRect(&r);
+            if (def.cx > 0) c->host->GetWidget()->setFixedWidth(static_cast<int>(r.right));
+            if (def.cy > 0) c->host->GetWidget()->setFixedHeight(static_cast<int>(r.bottom));
+        }
         auto box = def.group ? boxes.find(def.group) : boxes.end();
         Rows& rows = box != boxes.end() ? box->second : top;
         const CtlKind prev = rows.last ? rows.last->def.kind : CtlKind::GroupBox;
@@ -243,12 +369,15 @@ BOOL CDialog::BuildControls(QBoxLayout* layout) {
                                           (def.kind == CtlKind::Button && prev == CtlKind::Button) || autoBuddy ||
                                           (prev == CtlKind::Static && (def.kind == CtlKind::Edit ||
                                                                        def.kind == CtlKind::Combo ||
-                                                                       def.kind == CtlKind::Slider)));
+                                                                       def.kind == CtlKind::Slider)) ||
+                                          (m_denseRows && rows.last && fieldOfLabel(rows.last->def, def)));
         if (!sameRow) {
             rows.row = new QHBoxLayout;
             rows.layout->addLayout(rows.row);
         }
-        rows.row->addWidget(c->host->GetWidget(), def.kind == CtlKind::Button ? 0 : 1);
+        // A control of a width of its own starts where its row does, as its label above it does.
+        if (def.cx > 0) rows.row->addWidget(c->host->GetWidget(), 0, Qt::AlignLeft);
+        else rows.row->addWidget(c->host->GetWidget(), def.kind == CtlKind::Button ? 0 : 1);
         if (autoBuddy) c->buddy = rows.last;
         rows.last = c;
         if (def.kind == CtlKind::GroupBox) boxes[def.id] = Rows{c->inner};
@@ -262,11 +391,7 @@ bool CDialog::MakeScrollable() {
     auto* top = w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
     if (!top) return false;
     if (m_scroll) return true;
-    std::vector<QWidget*> buttons;
-    for (int id : {IDOK, IDCANCEL})
-        if (DialogControl* c = DialogControl::Find(this, id); c && c->host) buttons.push_back(c->host->GetWidget());
-    const int keep = buttonRowOf(top, buttons);
-    const int moving = keep < 0 ? top->count() : keep;
+    const int moving = RowsAboveButtons();
     if (moving <= 0) return false;
     auto* area = new QScrollArea(w);
     area->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control, not to the area
@@ -295,84 +420,86 @@ bool CDialog::MakeScrollable() {
     return true;
 }
 
-bool CDialog::FlowIntoColumns(int height) {
+std::vector<CDialog::Columns> CDialog::FlowIntoColumns(int height) {
+    std::vector<Columns> done;
     QWidget* w = GetWidget();
     auto* top = w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
-    if (!top || m_scroll) return false;
+    if (!top || m_scroll) return done;
+    const int moving = RowsAboveButtons();
+    if (moving < 1) return done;
+    RefreshLayout();
+    const QMargins margins = top->contentsMargins();
+    const int room = std::max(1, height - margins.top() - margins.bottom());
+    // The rows of a layout that hold a label alone: it stays with the row below it, which it names.
+    auto labelsOf = [this](QBoxLayout* layout, int count) {
+        std::vector<bool> labels;
+        for (int i = 0; i < count && i < layout->count(); ++i) {
+            QLayout* row = layout->itemAt(i)->layout();
+            QWidget* only = row && row->count() == 1 ? row->itemAt(0)->widget() : nullptr;
+            bool label = false;
+            for (const auto& c : m_controls)
+                if (only && c->host && c->host->GetWidget() == only)
+                    label = c->def.kind == CtlKind::Static && c->def.label && *c->def.label;
+            labels.push_back(label);
+        }
+        return labels;
+    };
+    // A box taller than a column first, the innermost first (a box comes after the box it sits in):
+    // its rows in columns inside it, less the room its title and frame take.
+    for (auto it = m_controls.rbegin(); it != m_controls.rend(); ++it) {
+        DialogControl* c = it->get();
+        if (c->def.kind != CtlKind::GroupBox || !c->box || !c->inner) continue;
+        const int boxHeight = c->host->GetWidget()->sizeHint().height();
+        if (boxHeight <= room) continue;
+        const QMargins around = c->inner->contentsMargins();
+        const int inside = room - (boxHeight - c->inner->sizeHint().height()) - around.top() - around.bottom();
+        const int count = c->inner->count();
+        std::vector<int> firsts = splitIntoColumns(rowHeightsOf(c->inner, count), labelsOf(c->inner, count),
+                                                   layoutSpacing(c->inner, c->box), inside);
+        if (firsts.empty()) continue;
+        setInColumns(c->inner, c->inner->count(), firsts);
+        done.push_back(Columns{c->def.id, std::move(firsts)});
+        RefreshLayout();
+    }
+    std::vector<int> firsts =
+        splitIntoColumns(rowHeightsOf(top, moving), labelsOf(top, moving), layoutSpacing(top, w), room);
+    if (!firsts.empty()) {
+        setInColumns(top, moving, firsts);
+        done.push_back(Columns{0, std::move(firsts)});
+    }
+    return done;
+}
+
+void CDialog::SetInColumns(const std::vector<Columns>& columns) {
+    QWidget* w = GetWidget();
+    auto* top = w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
+    if (!top || m_scroll) return;
+    for (const Columns& set : columns) {
+        QBoxLayout* layout = top;
+        int count = RowsAboveButtons();
+        if (set.box != 0) {
+            DialogControl* c = DialogControl::Find(this, set.box);
+            if (!c || !c->inner) continue;
+            layout = c->inner;
+            count = layout->count();
+        }
+        // Only a split of these rows: a template of another shape keeps its rows.
+        const bool fits = !set.firsts.empty() && set.firsts.front() == 0 &&
+                          std::is_sorted(set.firsts.begin(), set.firsts.end()) && set.firsts.back() < count &&
+                          std::adjacent_find(set.firsts.begin(), set.firsts.end()) == set.firsts.end();
+        if (fits) setInColumns(layout, count, set.firsts);
+    }
+}
+
+int CDialog::RowsAboveButtons() const {
+    QWidget* w = GetWidget();
+    auto* top = w ? qobject_cast<QBoxLayout*>(w->layout()) : nullptr;
+    if (!top) return 0;
     std::vector<QWidget*> buttons;
     for (int id : {IDOK, IDCANCEL})
         if (DialogControl* c = DialogControl::Find(this, id); c && c->host) buttons.push_back(c->host->GetWidget());
     const int keep = buttonRowOf(top, buttons);
-    const int moving = keep < 0 ? top->count() : keep;
-    if (moving < 2) return false;
-    RefreshLayout();
-    int spacing = top->spacing();
-    if (spacing < 0) spacing = std::max(0, w->style()->pixelMetric(QStyle::PM_LayoutVerticalSpacing));
-    std::vector<int> heights;
-    int total = 0;
-    for (int i = 0; i < moving; ++i) {
-        heights.push_back(top->itemAt(i)->sizeHint().height());
-        total += heights.back() + (i > 0 ? spacing : 0);
-    }
-    const QMargins margins = top->contentsMargins();
-    const int room = std::max(1, height - margins.top() - margins.bottom());
-    if (total <= room) return false;
-    // The height of rows first..last-1 in one column.
-    auto run = [&](int first, int last) {
-        int h = 0;
-        for (int i = first; i < last; ++i) h += heights[static_cast<std::size_t>(i)] + (i > first ? spacing : 0);
-        return h;
-    };
-    // The fewest columns that fit, the rows in order and split where the tallest column is lowest
-    // (a split over few rows and columns: every way is tried).
-    std::vector<int> firstOf;
-    for (int columns = 2; columns <= moving; ++columns) {
-        // best[k][i]: the lowest tallest column for rows 0..i-1 in k columns, and where its last starts.
-        std::vector<std::vector<int>> best(static_cast<std::size_t>(columns) + 1,
-                                           std::vector<int>(static_cast<std::size_t>(moving) + 1, INT_MAX));
-        std::vector<std::vector<int>> from(best.size(), std::vector<int>(best[0].size(), 0));
-        best[0][0] = 0;
-        for (int k = 1; k <= columns; ++k)
-            for (int i = 1; i <= moving; ++i)
-                for (int j = k - 1; j < i; ++j) {
-                    const int before = best[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(j)];
-                    if (before == INT_MAX) continue;
-                    const int tallest = std::max(before, run(j, i));
-                    if (tallest < best[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)]) {
-                        best[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = tallest;
-                        from[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)] = j;
-                    }
-                }
-        firstOf.clear();
-        for (int k = columns, i = moving; k > 0; --k) {
-            i = from[static_cast<std::size_t>(k)][static_cast<std::size_t>(i)];
-            firstOf.insert(firstOf.begin(), i);
-        }
-        if (best[static_cast<std::size_t>(columns)][static_cast<std::size_t>(moving)] <= room) break;
-    }
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    QVBoxLayout* column = nullptr;
-    for (int i = 0; i < moving; ++i) {
-        if (std::find(firstOf.begin(), firstOf.end(), i) != firstOf.end()) {
-            if (column) column->addStretch(1);
-            column = new QVBoxLayout;
-            column->setContentsMargins(0, 0, 0, 0);
-            row->addLayout(column, 1);
-        }
-        QLayoutItem* item = top->takeAt(0);
-        if (QLayout* l = item->layout()) {
-            column->addLayout(l);
-        } else if (QWidget* c = item->widget()) {
-            column->addWidget(c);
-            delete item;
-        } else {
-            column->addItem(item);
-        }
-    }
-    column->addStretch(1);
-    top->insertLayout(0, row, 1);
-    return true;
+    return keep < 0 ? top->count() : keep;
 }
 
 QSize CDialog::ScreenRoom() const {

@@ -1,7 +1,8 @@
 // Dialogs built from templates and driven through control numbers. A template is a table of controls
 // in the order they appear; the dialog builds Qt widgets from it with an automatic layout (one row per
 // control, consecutive push buttons share a row, a spin sits beside its buddy, controls of a group box
-// inside that box). Each control is a child window with its own handle, so GetDlgItem gives a CWnd the
+// inside that box; content too tall for the screen may be set denser and in columns, see
+// FlowIntoColumns). Each control is a child window with its own handle, so GetDlgItem gives a CWnd the
 // caller may enable, hide or focus, and the control classes below give the typed operations.
 // Notifications reach the dialog as WM_COMMAND and WM_NOTIFY. Text crossing these calls is Shift-JIS.
 #pragma once
@@ -62,6 +63,11 @@ struct DlgControl {
     const char* label;  // Shift-JIS; may be null
     int group;          // the number of the group box it sits in; 0 for none
     DWORD options;
+    // A width and a height of its own in dialog units (as the template's), for a place-holder that the
+    // dialog fills with a window of its own once it is made, or a list that should show so many rows:
+    // a dialog measured from its template then knows that room. 0 leaves it to the control's kind.
+    int cx = 0;
+    int cy = 0;
 };
 
 struct DlgTemplate {
@@ -367,10 +373,22 @@ protected:
     // The content above the OK/Cancel row put into a scroll area; false when the dialog has no such
     // layout.
     bool MakeScrollable();
+    // Where the rows of one layout, the dialog's (box 0) or a group box's, start each column (the
+    // first at 0).
+    struct Columns {
+        int box;
+        std::vector<int> firsts;
+    };
     // The rows above the OK/Cancel row set side by side in as few columns as keep each no taller than
-    // `height`, each column's rows from its top: content too tall for the screen stays in view whole.
-    // False when the rows already fit, or the dialog has no such layout.
-    bool FlowIntoColumns(int height);
+    // `height`, each column's rows from its top, split where the tallest column is lowest: content too
+    // tall for the screen stays in view whole. A group box taller than that sets its own rows in
+    // columns first. Gives what it did, in the order it did it; nothing when the rows already fit or
+    // the dialog has no such layout.
+    std::vector<Columns> FlowIntoColumns(int height);
+    // The same columns for a dialog of the same template, as FlowIntoColumns gave them.
+    void SetInColumns(const std::vector<Columns>& columns);
+    // The number of items of the top layout above the row of OK and Cancel (all of them without one).
+    int RowsAboveButtons() const;
     // The room the owner's screen leaves a top-level dialog: its available area less the frame the
     // window manager adds.
     QSize ScreenRoom() const;
@@ -385,6 +403,11 @@ protected:
     const DlgTemplate* m_template = nullptr;
     bool m_modal = false;
     bool m_child = false;
+    // Rows built denser, for content that would be too tall: a label and the one-line field after it
+    // (an edit, a drop-down box, a slider, an owner-drawn button) share a row, and so do a check box or
+    // radio button whose label ends in a colon and the edit or drop-down box after it; a list or a tree
+    // keeps its label above it. Set before the window is made.
+    bool m_denseRows = false;
 
 private:
     friend class CPropertySheet;

@@ -81,7 +81,7 @@ void CPropertySheet::AddPage(CPropertyPage* page) {
     if (!page) return;
     page->m_sheet = this;
     m_pages.push_back(page);
-    m_columnHeight.push_back(0);
+    m_layouts.emplace_back();
     if (m_tabs) m_tabs->addTab(MakeHolder(), ui_internal::QtText(page->GetCaption()));
 }
 
@@ -130,12 +130,16 @@ QWidget* CPropertySheet::MakeHolder() {
     return holder;
 }
 
-QSize CPropertySheet::MeasurePage(int index, int columnHeight) {
+QSize CPropertySheet::MeasurePage(int index, bool dense, int columnHeight, PageLayout* layout) {
     CPropertyPage* page = GetPage(index);
     if (!page || !page->GetTemplate()) return QSize();
     CDialog scratch(*page->GetTemplate());
+    scratch.m_denseRows = dense;
     if (!scratch.CreateWindowOnly(this, true)) return QSize();
-    if (columnHeight > 0) scratch.FlowIntoColumns(columnHeight);
+    if (columnHeight > 0) {
+        std::vector<Columns> columns = scratch.FlowIntoColumns(columnHeight);
+        if (layout) layout->columns = std::move(columns);
+    }
     scratch.RefreshLayout();
     const QWidget* w = scratch.GetWidget();
     // A page of a template's size is that size, whatever its rows would like.
@@ -145,9 +149,9 @@ QSize CPropertySheet::MeasurePage(int index, int columnHeight) {
 }
 
 void CPropertySheet::MeasurePages() {
-    m_columnHeight.assign(m_pages.size(), 0);
+    m_layouts.assign(m_pages.size(), PageLayout{});
     std::vector<QSize> sizes;
-    for (int i = 0; i < GetPageCount(); ++i) sizes.push_back(MeasurePage(i, 0));
+    for (int i = 0; i < GetPageCount(); ++i) sizes.push_back(MeasurePage(i));
     auto standIn = [&] {
         for (int i = 0; i < GetPageCount(); ++i) {
             if (GetPage(i)->GetSafeHwnd() || !sizes[static_cast<size_t>(i)].isValid()) continue;
@@ -158,8 +162,9 @@ void CPropertySheet::MeasurePages() {
         }
         RefreshLayout();
     };
-    // A page taller than the room the screen leaves beside the tabs and the buttons sets its rows in
-    // columns: that room is the sheet's height with every page stood in for as empty.
+    // A page taller than the room the screen leaves beside the tabs and the buttons is set denser and,
+    // where that is not enough, in columns: that room is the sheet's height with every page stood in
+    // for as empty.
     std::vector<QSize> natural = sizes;
     for (QSize& size : sizes) size.setHeight(0);
     standIn();
@@ -168,14 +173,15 @@ void CPropertySheet::MeasurePages() {
     const int fit = room.isValid() ? (room.height() - PreferredSize().height()) * 9 / 10 : 0;
     sizes = natural;
     standIn();
-    bool flowed = false;
+    bool denser = false;
     for (int i = 0; i < GetPageCount() && fit > 0; ++i) {
         if (sizes[static_cast<size_t>(i)].height() <= fit) continue;
-        m_columnHeight[static_cast<size_t>(i)] = fit;
-        sizes[static_cast<size_t>(i)] = MeasurePage(i, fit);
-        flowed = true;
+        PageLayout& layout = m_layouts[static_cast<size_t>(i)];
+        layout.dense = true;
+        sizes[static_cast<size_t>(i)] = MeasurePage(i, true, fit, &layout);
+        denser = true;
     }
-    if (flowed) standIn();
+    if (denser) standIn();
 }
 
 QSize CPropertySheet::PreferredSize() const {
@@ -202,8 +208,11 @@ bool CPropertySheet::CreatePage(int index) {
     if (page->GetSafeHwnd()) return true;
     page->m_sheet = this;
     page->m_firstSetActive = true;
+    // Set as it was measured.
+    const PageLayout& set = m_layouts[static_cast<size_t>(index)];
+    page->m_denseRows = set.dense;
     if (!page->CreateWindowOnly(this, true)) return false;
-    if (const int height = m_columnHeight[static_cast<size_t>(index)]; height > 0) page->FlowIntoColumns(height);
+    page->SetInColumns(set.columns);
     // The page takes its stand-in's place, above the room below it.
     auto* layout = static_cast<QBoxLayout*>(m_tabs->widget(index)->layout());
     if (layout->count() > 1) delete layout->takeAt(0);
@@ -218,6 +227,10 @@ bool CPropertySheet::CreatePage(int index) {
         // Still inside the screen: a page too tall for it scrolls, OK and Cancel in view.
         if (want != sheet->size()) FitToScreen();
     }
+    // The page at its size in its tab as it shows: its rows are laid out from its own layout's hints
+    // now, not a box's rows in columns squeezed into the room the box took before it was split.
+    page->RefreshLayout();
+    layout->activate();
     return true;
 }
 

@@ -2,8 +2,8 @@
 // Help and (unless PSH_NOAPPLYNOW) Apply. A page's window is made the first time it becomes active,
 // as the class library does, so a page never shown keeps its members as they were set. The sheet
 // opens at the size its widest and tallest page needs, measured from their templates before it shows;
-// a page too tall for the screen sets its rows in columns, and each page keeps its own layout at the
-// top of its tab.
+// a page too tall for the screen sets its rows denser and, where that is not enough, in columns (see
+// CDialog::FlowIntoColumns), and each page keeps its own layout at the top of its tab.
 #pragma once
 
 #include <vector>
@@ -84,9 +84,15 @@ private:
     bool CreatePage(int index);
     // A tab's holder, with the place its page takes and the room below it.
     QWidget* MakeHolder();
+    // How a page too tall for the screen is set: in denser rows, and in columns.
+    struct PageLayout {
+        bool dense = false;
+        std::vector<CDialog::Columns> columns;
+    };
     // The size of a page of the page's template, made, measured and dropped: the page itself is not
-    // made before it is shown. With a height, its rows are set in columns no taller.
-    QSize MeasurePage(int index, int columnHeight);
+    // made before it is shown. Dense, its rows are denser; with a height, its rows are then set in
+    // columns no taller where they do not fit, and `layout` takes the columns.
+    QSize MeasurePage(int index, bool dense = false, int columnHeight = 0, PageLayout* layout = nullptr);
     // Every page not made yet is stood in for by its measured size, so that the sheet holds them all.
     void MeasurePages();
     void OnTabChanged(int index);
@@ -96,6 +102,6 @@ private:
     QTabWidget* m_tabs = nullptr;
     bool m_switching = false;
     DlgTemplate m_sheetTemplate{};
-    // For each page: the height its rows are set in columns to, 0 for one column.
-    std::vector<int> m_columnHeight;
+    // For each page: how it is set, as it was measured.
+    std::vector<PageLayout> m_layouts;
 };

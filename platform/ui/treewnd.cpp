@@ -930,8 +930,10 @@ BOOL CDragTreeCtrl::Attach(UINT id, CWnd* dialog) {
     if (!t || m_control->def.kind != CtlKind::Tree) return FALSE;
     t->viewport()->installEventFilter(m_x.get());
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A tree one drags between shows enough rows to aim at: about ten.
-    t->setMinimumHeight(std::max(t->minimumHeight(), 10 * std::max(16, t->fontMetrics().height() + 4)));
+    // A tree one drags between shows enough rows to aim at: about ten, unless its template gives it a
+    // height of its own (and so the room a dialog measured from its template keeps for it).
+    if (m_control->def.cy <= 0)
+        t->setMinimumHeight(std::max(t->minimumHeight(), 10 * std::max(16, t->fontMetrics().height() + 4)));
     auto expanded = [this](QTreeWidgetItem* item) {
         NMTREEVIEW nm{};
         nm.itemNew = treeHandleOf(item);

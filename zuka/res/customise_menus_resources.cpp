@@ -20,9 +20,12 @@ constexpr DlgControl kToolbarPageControls[] = {
     {kTbpLoad, CtlKind::Button, "\xcc\xa7\xb2\xd9\x93\xc7\x8d\x9e" /* ﾌｧｲﾙ読込 */, 0, 0},
 };
 
+// The menus page's trees, one dragged onto the other, show about twelve rows to aim at (dialog units).
+constexpr int kMenuPageTreeHeight = 100;
+
 constexpr DlgControl kMenuPageControls[] = {
     {-1, CtlKind::Static, "\x83\x81\x83\x6a\x83\x85\x81\x5b" /* メニュー */, 0, 0},
-    {kMcpMenuTree, CtlKind::Tree, nullptr, 0, 0},
+    {kMcpMenuTree, CtlKind::Tree, nullptr, 0, 0, 0, kMenuPageTreeHeight},
     {kMcpAdd, CtlKind::Button, "\x92\xc7\x89\xc1 (&<)" /* 追加 (&<) */, 0, 0},
     {kMcpDelete, CtlKind::Button, "\x8d\xed\x8f\x9c" /* 削除 */, 0, 0},
     {kMcpSeparator, CtlKind::Button, "\x83\x5a\x83\x70\x83\x8c\x81\x5b\x83\x5e" /* セパレータ */, 0, 0},
@@ -31,7 +34,7 @@ constexpr DlgControl kMenuPageControls[] = {
     {kMcpMoveDown, CtlKind::Button, "\x89\xba\x88\xda\x93\xae" /* 下移動 */, 0, 0},
     {kMcpProperties, CtlKind::Button, "\x83\x76\x83\x8d\x83\x70\x83\x65\x83\x42" /* プロパティ */, 0, 0},
     {-1, CtlKind::Static, "\x83\x52\x83\x7d\x83\x93\x83\x68" /* コマンド */, 0, 0},
-    {kMcpCommandTree, CtlKind::Tree, nullptr, 0, 0},
+    {kMcpCommandTree, CtlKind::Tree, nullptr, 0, 0, 0, kMenuPageTreeHeight},
     {-1, CtlKind::Static, "\x83\x52\x83\x7d\x83\x93\x83\x68\x82\xcc\x8a\x54\x97\x76" /* コマンドの概要 */, 0, 0},
     {kMcpPrompt, CtlKind::Edit, nullptr, 0, CTL_READONLY},
     {kMcpHalfWidthKana, CtlKind::Check, "\x94\xbc\x8a\x70\x83\x4a\x83\x69" /* 半角カナ */, 0, 0},

@@ -1,5 +1,7 @@
 // Property sheets: pages made when first shown, the page that was active kept across runs, a page
 // that refuses to be left, and the buttons of a sheet without Apply.
+#include <set>
+#include <string>
 #include <vector>
 
 #include <QAbstractButton>
@@ -281,6 +283,159 @@ TEST(PropertySheet, OpensAtItsLargestPageSizeAndEachPageKeepsItsOwnLayout) {
     EXPECT_LE(size.height(), room.height());
     EXPECT_LE(size.width(), room.width());
     EXPECT_FALSE(scrolls) << "eighty rows in columns fit the screen";
+}
+
+// Where a widget lies in another that holds it.
+QRect placeIn(const QWidget* w, const QWidget* ancestor) { return QRect(w->mapTo(ancestor, QPoint(0, 0)), w->size()); }
+
+// A page too tall for the screen is set denser and in columns: a label and the one-line field after it
+// share a row, as do a choice whose label ends in a colon and its edit; a group box taller than a column
+// sets its own rows in columns; a label alone on its row heads the same column as the row it names; and
+// the page is shown whole, every control inside its tab and its box, nothing to scroll, the sheet inside
+// the screen and no wider than it. A page that fits keeps its rows as they are.
+TEST(PropertySheet, APageTooTallForTheScreenIsSetDenserAndInColumnsAndShownWhole) {
+    constexpr int kLabel = 5600, kField = 5700, kBox = 5800, kOther = 5900;
+    struct Case {
+        const char* what;
+        std::vector<DlgControl> controls;
+        // Pairs of a label and its field that share a row (true) or stand one above the other (false).
+        bool sideBySide;
+        int pairs;
+    };
+    auto pairsOf = [](int count, CtlKind label, const char* text, CtlKind field, int group) {
+        std::vector<DlgControl> rows;
+        for (int i = 0; i < count; ++i) {
+            rows.push_back({kLabel + i, label, text, group, 0});
+            rows.push_back({kField + i, field, nullptr, group, 0});
+        }
+        return rows;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"labels and the buttons they name", pairsOf(30, CtlKind::Static, "Colour", CtlKind::OwnerDraw, 0),
+                     true, 30});
+    cases.push_back({"choices ending in a colon and their edits",
+                     pairsOf(30, CtlKind::Radio, "Size\x81\x46" /* Size： */, CtlKind::Edit, 0), true, 30});
+    {
+        // A few rows before them: a split that leaves a label at the foot of a column and its tree
+        // at the head of the next would make the columns lowest.
+        std::vector<DlgControl> rows;
+        for (int i = 0; i < 3; ++i) rows.push_back({kOther + i, CtlKind::Check, "Other", 0, 0});
+        for (const DlgControl& c : pairsOf(3, CtlKind::Static, "Tree", CtlKind::Tree, 0)) rows.push_back(c);
+        cases.push_back({"labels above the trees they name", rows, false, 3});
+    }
+    cases.push_back({"a short page", pairsOf(3, CtlKind::Static, "Colour", CtlKind::OwnerDraw, 0), false, 3});
+    {
+        // A box of many rows among a few rows of the page itself.
+        std::vector<DlgControl> rows{{kBox, CtlKind::GroupBox, "Box", 0, 0}};
+        for (const DlgControl& c : pairsOf(40, CtlKind::Static, "Colour", CtlKind::OwnerDraw, kBox)) rows.push_back(c);
+        for (int i = 0; i < 6; ++i) rows.push_back({kOther + i, CtlKind::Check, "Other", 0, 0});
+        cases.push_back({"a box taller than the screen", rows, true, 40});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DlgTemplate page{5599, "Page", c.controls};
+        const DlgTemplate other{5598, "Other", std::span<const DlgControl>(c.controls).first(2)};
+        struct Tall : CPropertySheet {
+            Tall(const DlgTemplate& t, const DlgTemplate& o) : CPropertySheet("Tall"), p(t), q(o) {
+                AddPage(&q);
+                AddPage(&p);
+                m_psh.dwFlags |= PSH_NOAPPLYNOW;
+            }
+            CheckPage p, q;
+            QTabWidget* tabs() { return GetWidget()->findChild<QTabWidget*>(); }
+        } sheet(page, other);
+        QSize opened, shown;
+        QRect frame, screen;
+        bool scrolls = true;
+        std::vector<std::string> cut;
+        std::set<int> columns;
+        int together = 0, apart = 0;
+        QTimer::singleShot(0, [&] {
+            opened = sheet.GetWidget()->size();
+            sheet.tabs()->setCurrentIndex(1);
+            QCoreApplication::processEvents();
+            shown = sheet.GetWidget()->size();
+            frame = sheet.GetWidget()->frameGeometry();
+            screen = sheet.GetWidget()->screen()->availableGeometry();
+            scrolls = sheet.GetWidget()->findChild<QScrollArea*>() != nullptr;
+            QWidget* tab = sheet.tabs()->currentWidget();
+            for (const DlgControl& d : c.controls) {
+                QWidget* w = sheet.p.GetDlgItem(d.id)->GetWidget();
+                QWidget* holder = d.group ? sheet.p.GetDlgItem(d.group)->GetWidget() : tab;
+                if (!placeIn(holder, tab).contains(placeIn(w, tab)) || !tab->rect().contains(placeIn(w, tab)))
+                    cut.push_back(std::to_string(d.id));
+            }
+            for (int i = 0; i < c.pairs; ++i) {
+                const QRect label = placeIn(sheet.p.GetDlgItem(kLabel + i)->GetWidget(), tab);
+                const QRect field = placeIn(sheet.p.GetDlgItem(kField + i)->GetWidget(), tab);
+                columns.insert(field.left());
+                if (label.right() < field.left() && label.center().y() == field.center().y()) ++together;
+                // One above the other: the label heads the field's column, just above it.
+                if (label.left() == field.left() && label.bottom() < field.top() && field.top() - label.bottom() < 20)
+                    ++apart;
+            }
+            sheet.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+        EXPECT_EQ(shown, opened) << "the page shown is the page measured";
+        EXPECT_FALSE(scrolls);
+        EXPECT_TRUE(screen.contains(frame)) << frame.width() << "x" << frame.height();
+        EXPECT_EQ(cut, std::vector<std::string>{}) << "controls cut off";
+        EXPECT_EQ(c.sideBySide ? together : apart, c.pairs);
+        if (c.pairs > 20) {
+            EXPECT_GT(columns.size(), 1u) << "so many rows need columns";
+        }
+    }
+}
+
+// A control whose template gives it a size is that size in dialog units, and a page that fills it with
+// a window of its own when it is made leaves the sheet at the size measured from its template.
+TEST(PropertySheet, AControlOfATemplateSizeKeepsTheRoomTheSheetMeasuredForIt) {
+    constexpr int kHolder = 5950;
+    static const DlgControl controls[] = {
+        {-1, CtlKind::Static, "Place", 0, 0},
+        {kHolder, CtlKind::Static, nullptr, 0, 0, 160, 120},
+        {5951, CtlKind::Check, "After", 0, 0},
+    };
+    static const DlgTemplate holderPage{5949, "Holder", controls};
+    struct Filling : CPropertyPage {
+        Filling() : CPropertyPage(holderPage) {}
+        CWnd child;
+        QSize room;
+        BOOL OnInitDialog() override {
+            CPropertyPage::OnInitDialog();
+            // As a page puts a window of its own into its place-holder: in the room the template gives.
+            CDlgCtrl* holder = GetDlgItem(kHolder);
+            room = holder->GetWidget()->size();
+            child.Create("", RECT{0, 0, room.width(), room.height()}, holder);
+            child.ShowWindow(SW_SHOW);
+            return TRUE;
+        }
+    };
+    struct Sheet2 : CPropertySheet {
+        Sheet2() : CPropertySheet("Holder") {
+            AddPage(&a);
+            AddPage(&b);
+            m_psh.dwFlags |= PSH_NOAPPLYNOW;
+        }
+        CheckPage a{kPageA};
+        Filling b;
+        QTabWidget* tabs() { return GetWidget()->findChild<QTabWidget*>(); }
+    } sheet;
+    QSize opened, shown, given;
+    QTimer::singleShot(0, [&] {
+        opened = sheet.GetWidget()->size();
+        sheet.tabs()->setCurrentIndex(1);
+        QCoreApplication::processEvents();
+        shown = sheet.GetWidget()->size();
+        RECT r{0, 0, 160, 120};
+        sheet.b.MapDialogRect(&r);
+        given = QSize(r.right, r.bottom);
+        sheet.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    EXPECT_EQ(sheet.b.room, given);
+    EXPECT_EQ(shown, opened);
 }
 
 }  // namespace

@@ -19,7 +19,6 @@ namespace {
 
 using app_internal::kCommandRoot;
 
-constexpr int kTreeWidth = 230, kTreeHeight = 260;
 constexpr int kImageGroup = 0, kImageGroupOpen = 1, kImageCommand = 2, kImageKey = 3, kImageBoundKey = 10;
 constexpr UINT kMessageYesNoCancel = MB_YESNOCANCEL | MB_ICONQUESTION;
 
@@ -81,13 +80,14 @@ BOOL CKeyCustomizePage::OnInitDialog() {
     };
     for (const Place& place : {Place{kKeyCmdTree, m_cmdTree, m_cmdHost}, Place{kKeyKeyTree, m_keyTree, m_keyHost}}) {
         CDlgCtrl* holder = GetDlgItem(place.id);
-        if (!holder) continue;
-        if (QWidget* widget = holder->GetWidget()) widget->setFixedSize(kTreeWidth, kTreeHeight);
+        if (!holder || !holder->GetWidget()) continue;
+        // The room the template gives the place-holder.
+        const QSize size = holder->GetWidget()->size();
+        const RECT room{0, 0, size.width(), size.height()};
         place.host = std::make_unique<CTreeHostWnd>(*this);
-        if (!place.host->Create("", RECT{0, 0, kTreeWidth, kTreeHeight}, holder)) continue;
+        if (!place.host->Create("", room, holder)) continue;
         place.host->ShowWindow(SW_SHOW);
-        place.tree.Create(WS_VISIBLE, RECT{0, 0, kTreeWidth, kTreeHeight}, place.host.get(),
-                          static_cast<UINT>(place.id));
+        place.tree.Create(WS_VISIBLE, room, place.host.get(), static_cast<UINT>(place.id));
         place.tree.SetImageList(&m_images);
     }
     FillCommandTree(m_cmdTree);

@@ -290,7 +290,7 @@ class Display:
 
     # ---- the program ----------------------------------------------------------------------------
 
-    def start(self, files, startup_dialogs=False):
+    def start(self, files, startup_dialogs=False, native_windows=False):
         home = os.path.join(self.root, "home")
         runtime = os.path.join(self.root, "run")
         os.makedirs(home, exist_ok=True)
@@ -302,6 +302,10 @@ class Display:
         if not startup_dialogs:
             # The dialogs of a first start (file association, tips) have their own flow.
             env["ZUKA_NO_STARTUP_DIALOGS"] = "1"
+        if native_windows:
+            # Every widget an X window of its own, laid out as it is without one: the server then
+            # reports where each control of a window lies, and what its parent cuts off.
+            env["QT_USE_NATIVE_WINDOWS"] = "1"
         self.log = open(os.path.join(self.root, "program.log"), "wb")
         self.app = subprocess.Popen([PROGRAM] + files, env=env, cwd=self.root,
                                     stdout=self.log, stderr=subprocess.STDOUT)
@@ -381,6 +385,34 @@ class Display:
 
     def frame_client(self):
         return self.frame_client_of(self.frame)
+
+    def cut_off(self, wid):
+        """The windows inside a window that their parent does not show whole, as (child, parent) pairs
+        of (x, y, w, h) on the screen: a control cut off at the edge of a box, of a page or of the window,
+        or a body larger than the area that scrolls it. Only windows the server shows count; a program
+        started with native windows makes every control such a window."""
+        shown = set(int(w) for w in self.x("xdotool", "search", "--onlyvisible", "--classname", ".").split())
+        tree = self.x("xwininfo", "-tree", "-id", str(wid))
+        chain = [(0, self.frame_client_of(wid))]  # (indent, place) of the windows above the line read
+        cut = []
+        for line in tree.splitlines():
+            m = re.match(r"^(\s*)(0x[0-9a-f]+) .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+)\s*$", line)
+            if not m:
+                continue
+            indent = len(m.group(1))
+            while len(chain) > 1 and chain[-1][0] >= indent:
+                chain.pop()
+            child = (int(m.group(5)), int(m.group(6)), int(m.group(3)), int(m.group(4)))
+            if int(m.group(2), 16) not in shown:
+                chain.append((indent, None))
+                continue
+            parent = chain[-1][1]
+            if parent is not None and (child[0] < parent[0] or child[1] < parent[1] or
+                                       child[0] + child[2] > parent[0] + parent[2] or
+                                       child[1] + child[3] > parent[1] + parent[3]):
+                cut.append((child, parent))
+            chain.append((indent, child if parent is not None else None))
+        return cut
 
     def frame_client_of(self, wid):
         """A window's inside, without the window manager's frame: (x, y, w, h) on the screen."""
@@ -969,8 +1001,9 @@ class WindowsAndSheetsOnSmallScreen(SharedDisplayCase):
         return left <= x and top <= y and x + w <= left + width and y + h <= top + height
 
     def test_every_sheet_opens_at_one_size_inside_the_screen_whatever_page_it_shows(self):
-        self.d.start([self.d.write("a.txt", b"line one\r\nline two\r\n")])
+        self.d.start([self.d.write("a.txt", b"line one\r\nline two\r\n")], native_windows=True)
         self.click_text()
+        cut = []
         for keys, title, pages in self.SHEETS:
             first = None
             for attempt in range(10):
@@ -979,18 +1012,25 @@ class WindowsAndSheetsOnSmallScreen(SharedDisplayCase):
                 self.assertEqual(geometry, first or geometry, "%s, open %d" % (title, attempt + 1))
                 first = geometry
                 if attempt == 0:
-                    # Every page in turn: the frame holds each as it opened (a page that needs more
-                    # room grows the sheet).
-                    self.d.shot("display-sheet-%dx%d-%s-1" % (self.WIDTH, self.HEIGHT, keys), sheet)
-                    for page in range(1, pages):
-                        self.turn_pages(sheet, 1)
-                        self.d.shot("display-sheet-%dx%d-%s-%d" % (self.WIDTH, self.HEIGHT, keys, page + 1), sheet)
+                    # Every page in turn: the frame holds each whole as it opened, no control cut off
+                    # and nothing to scroll (a page that needs more room would grow the sheet or
+                    # scroll).
+                    picture = self.d.settled(sheet)
+                    for page in range(1, pages + 1):
+                        if page > 1:
+                            self.turn_pages(sheet, 1)
+                            wait_for(lambda: self.d.grab(sheet).pixels != picture.pixels, "page %d of %s" % (page, title))
+                            picture = self.d.settled(sheet)
+                        self.d.shot("display-sheet-%dx%d-%s-%d" % (self.WIDTH, self.HEIGHT, keys, page), sheet)
+                        cut += ["%s, page %d: %s in %s" % ((title, page) + c) for c in self.d.cut_off(sheet)[:3]]
                     self.assertEqual(self.d.steady_geometry(sheet), first, title + " after every page")
                 else:
                     # Closed on another page each time: a sheet opens again on the page it was closed on.
                     self.turn_pages(sheet, attempt % pages)
                 self.cancel(sheet)
                 self.d.wait_gone(sheet, title + " to close")
+        if cut:
+            self.fail("cut off or scrolled:\n" + "\n".join(cut))
 
     def window_icon(self, wid):
         out = self.d.x("xprop", "-id", str(wid), "_NET_WM_ICON")
