@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -52,11 +53,21 @@ int ConversionThreads()
 
 // ---- The input ------------------------------------------------------------------------------------
 
-bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold)
+bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold,
+                      std::shared_mutex* quiet)
 {
     if (first > last)
         return true;
-    auto reading = [hold] { return hold ? std::unique_lock<std::mutex>(*hold) : std::unique_lock<std::mutex>(); };
+    struct Reading {
+        std::shared_lock<std::shared_mutex> quiet;
+        std::unique_lock<std::mutex> hold;
+    };
+    auto reading = [hold, quiet] {
+        Reading held;
+        if (quiet) held.quiet = std::shared_lock<std::shared_mutex>(*quiet);
+        if (hold) held.hold = std::unique_lock<std::mutex>(*hold);
+        return held;
+    };
     // The pieces: runs of lines of about kPieceBytes, each converted into a buffer of its own with room
     // for the longest form (three bytes for each byte, and the "\n").
     struct Piece {
@@ -99,6 +110,15 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
     std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> spare;
     auto convert = [&](Piece& piece) {
         try {
+            const auto held = reading();
+            // The room the lines take now: what the list held when the pieces were cut may have changed
+            // since.
+            std::size_t need = 0;
+            for (int i = piece.first; i <= piece.last; ++i) {
+                const std::string_view line = lines.GetLineText(i);
+                need += 3 * static_cast<std::size_t>(EndWithoutNewline(line) - line.data()) + 4;
+            }
+            piece.room = need;
             {
                 std::lock_guard<std::mutex> held(lock);
                 for (auto it = spare.begin(); it != spare.end(); ++it)
@@ -114,7 +134,6 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
                 piece.room += piece.room / 4;
                 piece.bytes.reset(new char[piece.room]);
             }
-            const auto held = reading();
             char* out = piece.bytes.get();
             unsigned status = 0;
             for (int i = piece.first; i <= piece.last; ++i) {

@@ -1,13 +1,10 @@
 // Shell commands and filters: the user's command line run through /bin/sh -c as a shell command whose
 // output goes to the Output window, as a filter that replaces a range of lines, or as a read that
 // inserts its output after a line. The user-interface thread waits for the command in a nested loop
-// behind a wait dialog that can stop it; a shell command's output is then read on a thread of its own
-// that a typed key pauses and Esc stops. Every run has its own files, made exclusively in the private
-// temporary folder and removed afterwards.
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// behind a wait dialog that can stop it. The text crosses through pipes alone, in the command's UTF-8:
+// a filter's lines are written on threads of their own while the command runs and its output is read
+// and converted meanwhile; a shell command's output, gathered the same way, is then walked on a thread
+// of its own that a typed key pauses and Esc stops, and handed to the Output window.
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -20,11 +17,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/hooks.h"
 #include "platform/base/named.h"
@@ -157,54 +157,81 @@ ShellReaderState& ReaderState() {
     return state;
 }
 
-// The reader thread: the whole output of the finished command (the open file) gathered, paused by a
-// typed key, stopped by Esc after one, and handed to the Output window in one piece with the trailer.
-// `seen` is the count of arrivals the keys typed before it started are past; an Output window closed
-// meanwhile ends the reading and its text goes nowhere.
-void ShellOutputThreadProc(int fd, unsigned seen, std::string trailer) {
+// The Output window's text of a shell command, in Shift-JIS: one block that grows without being
+// zero-filled or copied piece by piece (a block of many megabytes is moved by the system's page tables
+// when it grows), so that the output of many megabytes is written once, where it is read.
+struct OutputText {
+    char* data = nullptr;
+    size_t size = 0, room = 0;
+
+    OutputText() = default;
+    OutputText(OutputText&& other) noexcept : data(other.data), size(other.size), room(other.room) {
+        other.data = nullptr;
+        other.size = other.room = 0;
+    }
+    OutputText& operator=(OutputText&&) = delete;
+    ~OutputText() { std::free(data); }
+    // Room for `more` bytes past the text; false when memory ran out.
+    bool Reserve(size_t more) {
+        if (more <= room - size) return true;
+        const size_t want = std::max({room * 2, size + more, size_t{1} << 20});
+        void* grown = std::realloc(data, want);
+        if (!grown) return false;
+        data = static_cast<char*>(grown);
+        room = want;
+        return true;
+    }
+    bool Append(const char* text, size_t length) {
+        if (!Reserve(length)) return false;
+        std::memcpy(data + size, text, length);
+        size += length;
+        return true;
+    }
+};
+
+// The bytes of `text` that end with a whole UTF-8 character: a character cut by the end waits for the
+// rest of it.
+size_t WholeUtf8(const char* text, size_t length) {
+    for (size_t back = 1; back <= 3 && back <= length; ++back) {
+        const auto c = static_cast<unsigned char>(text[length - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return need > back ? length - back : length;
+    }
+    return length;
+}
+
+// The reader thread: the whole output of the finished command (gathered while it ran, in pieces of
+// Shift-JIS) walked line by line, paused by a typed key, stopped by Esc after one, and handed to the
+// Output window in one piece with the trailer. `seen` is the count of arrivals the keys typed before it
+// started are past; an Output window closed meanwhile ends the reading and its text goes nowhere.
+void ShellOutputThreadProc(OutputText text, unsigned seen, std::string trailer) {
     ShellReaderState& state = ReaderState();
-    std::string text;
+    const auto started = std::chrono::steady_clock::now();
     bool abandoned = false;
-    // The file is read in large pieces into text made once at its size (a command's output can run to
-    // many megabytes, and fresh memory costs more than the copy); keys are still looked for after
-    // every line.
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0)
-        text.reserve(static_cast<size_t>(st.st_size) + std::strlen(kReadingStopped) + trailer.size() + 1);
-    constexpr size_t kPiece = size_t{1} << 20;
-    std::unique_ptr<char[]> piece(new char[kPiece]);
-    bool stopped = false;
-    while (!stopped && !abandoned) {
-        const ssize_t n = read(fd, piece.get(), kPiece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        const char* p = piece.get();
-        const char* const end = p + n;
-        while (p < end) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            const char* next = nl ? nl + 1 : end;
-            text.append(p, static_cast<size_t>(next - p));
-            p = next;
-            // A line cut by the piece's end is checked once it is whole.
-            if (!nl || state.Arrivals() == seen) continue;
-            std::string keys;
-            if (!state.TakeKeys(&keys, &seen) || !state.WaitForKeys(&keys, &seen)) {
-                abandoned = true;
-                break;
-            }
-            if (!keys.empty() && keys[0] == 27) {
-                text += kReadingStopped;
-                stopped = true;
-                break;
-            }
+    // Keys are looked for after every line; Esc cuts the text after the line it came after.
+    const char* const begin = text.data;
+    const char* const end = begin + text.size;
+    for (const char* p = begin; p < end;) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        p = nl ? nl + 1 : end;
+        if (!nl || state.Arrivals() == seen) continue;
+        std::string keys;
+        if (!state.TakeKeys(&keys, &seen) || !state.WaitForKeys(&keys, &seen)) {
+            abandoned = true;
+            break;
+        }
+        if (!keys.empty() && keys[0] == 27) {
+            text.size = static_cast<size_t>(p - begin);
+            text.Append(kReadingStopped, std::strlen(kReadingStopped));
+            break;
         }
     }
-    close(fd);
-    if (!abandoned) {
-        text += "\n";
-        text += trailer;
-        theApp.SendOutputText(text.c_str(), static_cast<int>(text.size()));
-    }
+    // The text goes with a terminating zero, as a text handed to a window does.
+    trailer.insert(0, "\n");
+    if (!abandoned && text.Append(trailer.data(), trailer.size() + 1))
+        theApp.SendOutputText(text.data, static_cast<int>(std::min<size_t>(text.size - 1, INT32_MAX)));
+    theApp.m_lastShellTimes.window = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The Output window's keys stop counting once no reader is left to pause (a new one counts anew).
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -216,58 +243,113 @@ void ShellOutputThreadProc(int fd, unsigned seen, std::string trailer) {
     theApp.m_bShellBusy.store(false);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+// The lines of a filter going to its command: converted and written on a thread of their own while
+// the command runs and its output is read on another, so that the conversion overlaps the command and
+// neither side waits on a full pipe for the other. Every change of a document happens on the
+// user-interface thread, in an event it handles: while the lines are written, that thread handles
+// events only while it holds `quiet` alone, and the lines are read only under a shared hold of it.
+struct InputWriter {
+    std::shared_mutex quiet;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;       // under lock
+    bool converted = true;   // false: memory ran out before the command had all its lines (after Join)
+    double seconds = 0;      // from the start to the input's end (after Join)
 
-// A unique file of this run in the private temporary folder, in Shift-JIS; removed when it goes.
-struct RunFile {
-    std::string os, sjis;
-    int fd = -1;
-    ~RunFile() {
-        if (fd >= 0) close(fd);
-        if (!os.empty()) unlink(os.c_str());
-    }
-    bool Make(const char* prefix, std::string* error) {
-        fd = CreateUniqueTempFile(prefix, os, error);
-        return fd >= 0 && OsToSjis(os, sjis, error);
-    }
-    // A file in memory without a name, where the system has them: nobody can plant or open it, it goes
-    // with its last descriptor, and it is written several times faster than a file on disk.
-    bool MakeInMemory(const char* prefix, std::string* error) {
-        fd = memfd_create(prefix, MFD_CLOEXEC);
-        if (fd < 0) return Make(prefix, error);
-        sjis = prefix;
+    ~InputWriter() { Join(); }
+    bool Start(CShellRun& run, const CLineList& lines, int first, int last, std::mutex* hold) {
+        try {
+            thread = std::thread([this, &run, &lines, first, last, hold] {
+                const auto started = std::chrono::steady_clock::now();
+                // A command that takes no more (it ended, closed its input or was stopped) is no failure:
+                // the rest is not for it.
+                bool refused = false;
+                const auto write = [&run, &refused](const char* data, std::size_t size) {
+                    refused = !run.WriteInput(data, size);
+                    return !refused;
+                };
+                const bool written = WriteLinesAsUtf8(write, lines, first, last, hold, &quiet);
+                run.CloseInput();
+                if (!written && !refused) run.Stop();
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                std::lock_guard<std::mutex> held(lock);
+                converted = written || refused;
+                done = true;
+                changed.notify_all();
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
         return true;
+    }
+    bool Done() {
+        std::lock_guard<std::mutex> held(lock);
+        return done;
+    }
+    // Waits for the end of the writing, at most the time given.
+    void WaitDone(std::chrono::milliseconds most) {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait_for(held, most, [this] { return done; });
+    }
+    void Join() {
+        if (thread.joinable()) thread.join();
     }
 };
 
-// Whether the lines `first`..`last` go to the command through a file in memory: only while their UTF-8
-// form (at most three bytes for each of theirs) takes a small part of the memory free (the limit set for
-// reading files, else the system's), as that file holds its pages until the command ends, where one on
-// disk may give them back.
-bool FitsInMemory(const CLineList& lines, int first, int last, std::mutex* hold) {
-    std::uint64_t bytes = 0;
-    {
-        std::unique_lock<std::mutex> lock;
-        if (hold) lock = std::unique_lock<std::mutex>(*hold);
-        for (int i = first; i <= last; ++i) bytes += lines.GetLineText(i).size();
+// The output of a shell command for the Output window, read and converted in place on a thread of its
+// own while the command runs; a read that fails, or memory running out, stops the command.
+struct OutputGatherer {
+    std::thread thread;
+    OutputText text;  // read after Join
+    unsigned status = 0;
+    bool failed = false;
+
+    ~OutputGatherer() { Join(); }
+    bool Start(CShellRun& run) {
+        try {
+            thread = std::thread([this, &run] {
+                // Each read lands after the text converted so far and what an earlier read left of a
+                // character; what ends whole is converted where it lies, which Shift-JIS never outgrows.
+                constexpr size_t kRead = size_t{1} << 20;
+                size_t pending = 0;
+                for (;;) {
+                    if (!text.Reserve(pending + kRead)) {
+                        failed = true;
+                        break;
+                    }
+                    char* const at = text.data + text.size;
+                    const std::ptrdiff_t n = run.ReadOutput(at + pending, kRead);
+                    if (n < 0) {
+                        failed = true;
+                        break;
+                    }
+                    pending += static_cast<size_t>(n);
+                    const size_t whole = n == 0 ? pending : WholeUtf8(at, pending);
+                    char* const end = zk::utf8ToSjisBuffer(at, whole, at, status);
+                    std::memmove(end, at + whole, pending - whole);
+                    text.size = static_cast<size_t>(end - text.data);
+                    pending -= whole;
+                    if (n == 0) break;
+                }
+                if (failed) run.Stop();
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        return true;
     }
-    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : AvailableMemory();
-    return 3 * bytes <= limit / 4;
-}
+    void Join() {
+        if (thread.joinable()) thread.join();
+    }
+};
 
 // Waits for the command in a nested loop that keeps the windows painted. Keys and clicks are held
 // meanwhile; after the delay the wait dialog shows, and Esc or its button stops the command (its whole
-// process group). True when the command ended by itself.
-bool WaitForCommand(CShellRun& run, const std::string& command) {
+// process group). While a filter's lines are still being written (`feed`), the loop looks at what has
+// come every few milliseconds, holding the writer's `quiet` alone while it handles it, rather than
+// waiting for events. True when the command ended by itself.
+bool WaitForCommand(CShellRun& run, const std::string& command, InputWriter* feed) {
     std::atomic<bool> ended{false};
     QObject* waker = QCoreApplication::instance();
     std::thread waiter([&] {
@@ -286,6 +368,9 @@ bool WaitForCommand(CShellRun& run, const std::string& command) {
     {
         CInputHold hold;
         while (!ended.load()) {
+            const bool feeding = feed && !feed->Done();
+            std::unique_lock<std::shared_mutex> quiet;
+            if (feeding) quiet = std::unique_lock<std::shared_mutex>(feed->quiet);
             if (!dialog && std::chrono::steady_clock::now() >= showAt) {
                 dialog = std::make_unique<CDialog>(g_shellWaitDialogTemplate, theApp.GetMainFrame());
                 if (dialog->Create(theApp.GetMainFrame())) {
@@ -300,6 +385,11 @@ bool WaitForCommand(CShellRun& run, const std::string& command) {
             if (!stopped && stopButton && PeekMessage(&msg, stopButton, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE))
                 stopped = true;
             if (stopped || ended.load()) break;
+            if (feeding) {
+                quiet.unlock();
+                feed->WaitDone(std::chrono::milliseconds(10));
+                continue;
+            }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
@@ -310,6 +400,7 @@ bool WaitForCommand(CShellRun& run, const std::string& command) {
 }
 
 constexpr const char* kOutputFailed = "to read the command's output failed.\n";
+constexpr const char* kInputFailed = "to write the command's input failed.\n";
 
 // The output of a command whose lines go into a document, read and converted on a thread of its own
 // while the user-interface thread waits. A read that fails stops the command, which would otherwise
@@ -389,7 +480,6 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     CZukaDoc* doc = view ? view->GetDocument() : nullptr;
     if (view && !doc) return;
     std::string error;
-    RunFile input, output;
     ShellCommand shell;
     m_lastShellTimes = ShellTimes();
     using Clock = std::chrono::steady_clock;
@@ -402,6 +492,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     Clock::time_point mark = Clock::now();
     shell.command = command;
     int firstLine = 0, lastLine = 0;  // the filter's logical lines, 0-based
+    std::mutex* hold = nullptr;       // the delayed reader's lock, while it may still append lines
     if (filter) {
         // The range counts in the numbering in use (display rows in layout mode without logical
         // numbers, else logical lines) and is clamped to that count, as ex counts the lines.
@@ -416,38 +507,18 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             theApp.SetStatusText(exmsg::kBadLine);
             return;
         }
-        std::mutex* hold = doc->GetDelayState() != kDelayNone ? &doc->m_lines.GetLock() : nullptr;
-        const bool inMemory = FitsInMemory(doc->m_lines, firstLine, lastLine, hold);
-        if (!(inMemory ? input.MakeInMemory("shell-filter-", &error) : input.Make("shell-filter-", &error))) {
-            AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
-            return;
-        }
-        // The lines go out in the command's UTF-8, converted once on the way, a piece at a time on
-        // several threads and written in order: a range of many megabytes is never copied whole. A
-        // regular file, not a pipe, as sort given one sorts it whole in one buffer on all processors.
-        // Only a delayed read still appends lines meanwhile; its lock is held while lines are read.
-        const auto write = [fd = input.fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); };
-        if (!WriteLinesAsUtf8(write, doc->m_lines, firstLine, lastLine, hold)) {
-            AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);
-            return;
-        }
-        shell.utf8InputFd = input.fd;
-        m_lastShellTimes.convert = since(mark);
+        if (doc->GetDelayState() != kDelayNone) hold = &doc->m_lines.GetLock();
+        // The lines go out through a pipe in the command's UTF-8, converted once on the way, a piece
+        // at a time on several threads and written in order as the command takes them: a range of many
+        // megabytes is never copied whole, and no file holds it.
+        shell.inputPipe = true;
     } else {
         ShowOutput(false);
         AppendOutput(command + "\n\n");
     }
-    // Output for the document comes through a pipe in the command's UTF-8 and is converted once, into
-    // its lines, as the command writes it; the Output window's comes converted into a file of its own.
-    if (view) {
-        shell.outputPipe = true;
-    } else {
-        if (!output.Make("shell-output-", &error)) {
-            AfxMessageBox(("can't open '" + output.sjis + "'\n" + error).c_str(), MB_OK);
-            return;
-        }
-        shell.outputPath = output.sjis;
-    }
+    // The output comes through a pipe in the command's UTF-8 and is converted once as the command
+    // writes it: into the lines for a document, into the text for the Output window.
+    shell.outputPipe = true;
 
     CShellRun run;
     if (!run.Start(shell, &error)) {
@@ -457,6 +528,8 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     // The output's lines take the document's line end, as a redo of the step gives them; a document
     // without one yet takes the output's first.
     OutputReader reader;
+    OutputGatherer gatherer;
+    InputWriter writer;
     if (view) {
         const std::uint8_t lineEnd = doc->m_file.m_lineEnd;
         if (!reader.Start(run, lineEnd == kNewlineUnknown ? std::string_view() : NewlineBytesOf(lineEnd),
@@ -465,11 +538,23 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             AfxMessageBox(kOutputFailed, MB_OK);
             return;
         }
+    } else if (!gatherer.Start(run)) {
+        run.Stop();
+        AfxMessageBox(kOutputFailed, MB_OK);
+        return;
+    }
+    if (filter && !writer.Start(run, doc->m_lines, firstLine, lastLine, hold)) {
+        run.Stop();
+        AfxMessageBox(kInputFailed, MB_OK);
+        return;
     }
     m_bShellWaiting = true;
-    WaitForCommand(run, command);
+    WaitForCommand(run, command, filter ? &writer : nullptr);
     m_lastShellTimes.child = since(mark);
+    writer.Join();
     reader.Join();
+    gatherer.Join();
+    m_lastShellTimes.convert = writer.seconds;
     m_lastShellTimes.pipe = since(mark);
     ShellResult result;
     const bool finished = run.Finish(result, &error);
@@ -478,7 +563,11 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AfxMessageBox(("to open temporary file failed.\n" + error).c_str(), MB_OK);
         return;
     }
-    if (view && reader.lines.failed) {
+    if (!writer.converted) {
+        AfxMessageBox(kInputFailed, MB_OK);
+        return;
+    }
+    if ((view && reader.lines.failed) || (!view && gatherer.failed)) {
         AfxMessageBox(kOutputFailed, MB_OK);
         return;
     }
@@ -487,6 +576,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     const bool keepsDocument = result.stopped || result.signal != 0 || notStarted;
     CommandOutputLines& lines = reader.lines;
     if (view && !keepsDocument) result.outputStatus = lines.status;
+    if (!view) result.outputStatus = gatherer.status;
     const std::string report = EndReport(result);
     if (!report.empty()) theApp.SetStatusText(report);
 
@@ -519,14 +609,6 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AppendOutput(std::string(kStopped) + "\n");
         return;
     }
-    // The reader owns the descriptor from here; the file's name goes now, its content stays readable.
-    const int fd = output.fd;
-    output.fd = -1;
-    if (lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        AfxMessageBox("to open temporary file failed.\n", MB_OK);
-        return;
-    }
     ShowOutput(false);
     CZukaView* outputView = GetOutputView();
     ShellReaderState& state = ReaderState();
@@ -539,10 +621,10 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     }
     m_bShellBusy.store(true);
     try {
-        state.thread = std::thread(ShellOutputThreadProc, fd, seen, report.empty() ? report : report + "\n");
+        state.thread = std::thread(ShellOutputThreadProc, std::move(gatherer.text), seen,
+                                   report.empty() ? report : report + "\n");
     } catch (const std::system_error&) {
         // No reader: shell-busy must not stay set, or no command would ever run again.
-        close(fd);
         if (outputView) outputView->SetPendingInputSignal(nullptr);
         m_bShellBusy.store(false);
         AfxMessageBox("to open temporary file failed.\n", MB_OK);
