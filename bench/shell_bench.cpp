@@ -13,6 +13,7 @@
 // usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; its UTF-8 form CORPUS.utf8
 // when there, else made in /tmp)
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,18 @@
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/view.h"
+
+namespace {
+
+// Processor seconds (user and system) of this process, or of its children waited for, so far.
+double ProcessorSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -77,22 +90,26 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int lines = doc->m_lines.GetLineCount();
+    std::printf("corpus: %d lines\n", lines);
 
     // Rounds of the peers and the filter one after the other, the filter undone between them, so that
     // all meet the same load on the machine; the best of each is compared.
-    constexpr int kRounds = 3;
+    const int kRounds = getenv("XF") ? atoi(getenv("XF")) : 3; const int kOut = getenv("XO") ? atoi(getenv("XO")) : 3;
     double peer = 0, piped = 0, filter = 0;
     for (int round = 0; round < kRounds; ++round) {
         const double peerRound = bench::Run(peerCommand).seconds;
         const double pipedRound = bench::Run(pipedPeerCommand).seconds;
+        const double ownBefore = ProcessorSeconds(RUSAGE_SELF), childBefore = ProcessorSeconds(RUSAGE_CHILDREN);
         auto start = std::chrono::steady_clock::now();
         view->ExecuteExCommand("%!LC_ALL=C sort", nullptr);
         const double filterRound = bench::Seconds(start);
+        const double own = ProcessorSeconds(RUSAGE_SELF) - ownBefore, child = ProcessorSeconds(RUSAGE_CHILDREN) - childBefore;
         const CZukaApp::ShellTimes& t = theApp.m_lastShellTimes;
         std::printf("round %d: lines %d -> %d   :%%!sort %.3f s (convert %.3f while the child runs, child %.3f, pipe "
-                    "%.3f, replace %.3f, rest %.3f)   sort %.3f s, cat | sort %.3f s\n",
+                    "%.3f, replace %.3f, rest %.3f; processor: zuka %.3f s, sort %.3f s)   sort %.3f s, cat | sort "
+                    "%.3f s\n",
                     round + 1, lines, doc->m_lines.GetLineCount(), filterRound, t.convert, t.child, t.pipe, t.replace,
-                    filterRound - t.child - t.pipe - t.replace, peerRound, pipedRound);
+                    filterRound - t.child - t.pipe - t.replace, own, child, peerRound, pipedRound);
         peer = round == 0 ? peerRound : std::min(peer, peerRound);
         piped = round == 0 ? pipedRound : std::min(piped, pipedRound);
         filter = round == 0 ? filterRound : std::min(filter, filterRound);
@@ -101,16 +118,19 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    bench::PrintRatio(":%!sort (100 MiB)", filter, peer, "sort", "s");
-    bench::PrintRatio(":%!sort (100 MiB), piped peer", filter, piped, "cat|sort", "s");
+    if (kRounds) bench::PrintRatio(":%!sort (100 MiB)", filter, peer, "sort", "s");
+    if (kRounds) bench::PrintRatio(":%!sort (100 MiB), piped peer", filter, piped, "cat|sort", "s");
 
     // The Output window's form: the reader thread gathers the output while the window system waits
     // for its message, as the program's own loop waits between events rather than spinning a
     // processor. Against the peer run just before it; the window is emptied between rounds.
     double command = 0, commandPeer = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < kOut; ++round) {
         if (CZukaView* output = theApp.GetOutputView()) output->ClearContents(false);
+        const double peerBefore = ProcessorSeconds(RUSAGE_CHILDREN);
         const double peerRound = bench::Run(peerCommand).seconds;
+        const double peerProcessor = ProcessorSeconds(RUSAGE_CHILDREN) - peerBefore;
+        const double ownBefore = ProcessorSeconds(RUSAGE_SELF), childBefore = ProcessorSeconds(RUSAGE_CHILDREN);
         auto start = std::chrono::steady_clock::now();
         theApp.RunShellCommand("LC_ALL=C sort '" + utf8 + "'", nullptr, 0, 0);
         while (theApp.IsShellCommandRunning()) {
@@ -118,12 +138,13 @@ int main(int argc, char** argv) {
             usleep(1000);
         }
         const double commandRound = bench::Seconds(start);
+        const double own = ProcessorSeconds(RUSAGE_SELF) - ownBefore, child = ProcessorSeconds(RUSAGE_CHILDREN) - childBefore;
         apptest::Pump();
         const CZukaApp::ShellTimes& t = theApp.m_lastShellTimes;
-        std::printf("round %d: !sort into Output %.3f s (child %.3f, pipe %.3f, reader and window %.3f, rest %.3f)   "
-                    "sort %.3f s\n",
-                    round + 1, commandRound, t.child, t.pipe, t.window, commandRound - t.child - t.pipe - t.window,
-                    peerRound);
+        std::printf("round %d: !sort into Output %.3f s (child %.3f, pipe %.3f, reader and window %.3f, rest %.3f; "
+                    "processor: zuka %.3f s, sort %.3f s)   sort %.3f s (processor %.3f s)\n",
+                    round + 1, commandRound, t.child, t.pipe, t.window, commandRound - t.child - t.pipe - t.window, own,
+                    child, peerRound, peerProcessor);
         command = round == 0 ? commandRound : std::min(command, commandRound);
         commandPeer = round == 0 ? peerRound : std::min(commandPeer, peerRound);
     }

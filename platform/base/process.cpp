@@ -374,6 +374,7 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
         m_outputFd = pipeEnds[0];
         m_outputEnded = false;
         m_outputLeft = 0;
+        m_readsUnlooked = 0;
     } else {
         m_outputFd = CreateUniqueTempFile("shell-output-", m_outputPath, error);
         if (m_outputFd < 0) {
@@ -395,16 +396,21 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
 
 ptrdiff_t CShellRun::ReadOutput(char* data, size_t size) {
     if (!m_command.outputPipe || m_outputFd < 0) return -1;
-    for (;;) {
+    // Once the command has ended, what it wrote is in the pipe: that much is read, and no more of what
+    // it left running, which may hold the pipe open and write on. Whether it has ended is looked at
+    // before every wait and after every few reads, which a command writing on never lets wait.
+    constexpr unsigned kReadsPerLook = 16;
+    for (bool look = m_readsUnlooked >= kReadsPerLook;; look = true) {
         if (m_stopped) return 0;
-        // Once the command has ended, what it wrote is in the pipe: that much is read, and no more
-        // of what it left running, which may hold the pipe open and write on.
         DWORD code = 0;
-        if (!m_outputEnded && (!GetExitCodeProcess(m_process, &code) || code != STILL_ACTIVE)) {
-            int waiting = 0;
-            if (ioctl(m_outputFd, FIONREAD, &waiting) != 0) waiting = 0;
-            m_outputEnded = true;
-            m_outputLeft = static_cast<size_t>(std::max(waiting, 0));
+        if (look && !m_outputEnded) {
+            m_readsUnlooked = 0;
+            if (!GetExitCodeProcess(m_process, &code) || code != STILL_ACTIVE) {
+                int waiting = 0;
+                if (ioctl(m_outputFd, FIONREAD, &waiting) != 0) waiting = 0;
+                m_outputEnded = true;
+                m_outputLeft = static_cast<size_t>(std::max(waiting, 0));
+            }
         }
         if (m_outputEnded) {
             if (m_outputLeft == 0) return 0;
@@ -412,15 +418,27 @@ ptrdiff_t CShellRun::ReadOutput(char* data, size_t size) {
         }
         const ssize_t n = read(m_outputFd, data, size);
         if (n >= 0) {
-            if (m_outputEnded) m_outputLeft -= static_cast<size_t>(n);
+            if (m_outputEnded)
+                m_outputLeft -= static_cast<size_t>(n);
+            else
+                ++m_readsUnlooked;
             return n;
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return -1;
         if (m_outputEnded) return 0;
+        if (!look) continue;
         // Nothing yet: waited for, looking now and then whether the command has ended or was stopped.
         pollfd p{m_outputFd, POLLIN, 0};
-        poll(&p, 1, 50);
+        if (poll(&p, 1, 50) <= 0 || (p.revents & POLLHUP)) continue;
+        // A command that writes a little at a time would wake the reader for each write, and the two
+        // would take turns at every few kilobytes: what it writes gathers for a moment first, so that
+        // one read takes much.
+        int waiting = 0;
+        if (ioctl(m_outputFd, FIONREAD, &waiting) == 0 && waiting < (64 << 10)) {
+            timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
     }
 }
 

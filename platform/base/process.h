@@ -94,6 +94,7 @@ private:
     int m_inputFd = -1;   // the write end of the input pipe
     bool m_outputEnded = false;  // the command has ended: only m_outputLeft bytes more are read
     size_t m_outputLeft = 0;
+    unsigned m_readsUnlooked = 0;  // reads since it was last looked whether the command has ended
     std::atomic<bool> m_stopped{false};
 };
 // Runs the command through /bin/sh -c and waits for it, at most the time given (INFINITE: without

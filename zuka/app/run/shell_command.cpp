@@ -6,6 +6,8 @@
 // and converted meanwhile; a shell command's output, gathered the same way, is then walked on a thread
 // of its own that a typed key pauses and Esc stops, and handed to the Output window.
 
+#include <sys/mman.h>
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -16,8 +18,8 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_messages.h"
 #include "zuka/vi/ex.h"
 #include "zuka/app/run/shell_ex.h"
 
@@ -157,80 +160,40 @@ ShellReaderState& ReaderState() {
     return state;
 }
 
-// The Output window's text of a shell command, in Shift-JIS: one block that grows without being
-// zero-filled or copied piece by piece (a block of many megabytes is moved by the system's page tables
-// when it grows), so that the output of many megabytes is written once, where it is read.
-struct OutputText {
-    char* data = nullptr;
-    size_t size = 0, room = 0;
-
-    OutputText() = default;
-    OutputText(OutputText&& other) noexcept : data(other.data), size(other.size), room(other.room) {
-        other.data = nullptr;
-        other.size = other.room = 0;
-    }
-    OutputText& operator=(OutputText&&) = delete;
-    ~OutputText() { std::free(data); }
-    // Room for `more` bytes past the text; false when memory ran out.
-    bool Reserve(size_t more) {
-        if (more <= room - size) return true;
-        const size_t want = std::max({room * 2, size + more, size_t{1} << 20});
-        void* grown = std::realloc(data, want);
-        if (!grown) return false;
-        data = static_cast<char*>(grown);
-        room = want;
-        return true;
-    }
-    bool Append(const char* text, size_t length) {
-        if (!Reserve(length)) return false;
-        std::memcpy(data + size, text, length);
-        size += length;
-        return true;
-    }
-};
-
-// The bytes of `text` that end with a whole UTF-8 character: a character cut by the end waits for the
-// rest of it.
-size_t WholeUtf8(const char* text, size_t length) {
-    for (size_t back = 1; back <= 3 && back <= length; ++back) {
-        const auto c = static_cast<unsigned char>(text[length - back]);
-        if ((c & 0xC0) == 0x80) continue;
-        const size_t need = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        return need > back ? length - back : length;
-    }
-    return length;
-}
-
-// The reader thread: the whole output of the finished command (gathered while it ran, in pieces of
-// Shift-JIS) walked line by line, paused by a typed key, stopped by Esc after one, and handed to the
-// Output window in one piece with the trailer. `seen` is the count of arrivals the keys typed before it
-// started are past; an Output window closed meanwhile ends the reading and its text goes nowhere.
-void ShellOutputThreadProc(OutputText text, unsigned seen, std::string trailer) {
+// The reader thread: the whole output of the finished command (read and converted into line pieces
+// while it ran) walked line by line, paused by a typed key, stopped by Esc after one, and handed to the
+// Output window in one message with the trailer. `seen` is the count of arrivals the keys typed before
+// it started are past; an Output window closed meanwhile ends the reading and its text goes nowhere.
+void ShellOutputThreadProc(CommandOutputLines lines, unsigned seen, std::string trailer) {
     ShellReaderState& state = ReaderState();
     const auto started = std::chrono::steady_clock::now();
-    bool abandoned = false;
-    // Keys are looked for after every line; Esc cuts the text after the line it came after.
-    const char* const begin = text.data;
-    const char* const end = begin + text.size;
-    for (const char* p = begin; p < end;) {
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-        p = nl ? nl + 1 : end;
-        if (!nl || state.Arrivals() == seen) continue;
-        std::string keys;
-        if (!state.TakeKeys(&keys, &seen) || !state.WaitForKeys(&keys, &seen)) {
-            abandoned = true;
-            break;
-        }
-        if (!keys.empty() && keys[0] == 27) {
-            text.size = static_cast<size_t>(p - begin);
-            text.Append(kReadingStopped, std::strlen(kReadingStopped));
-            break;
+    bool abandoned = false, stopped = false;
+    std::vector<std::unique_ptr<CLineList>>& pieces = lines.pieces;
+    // Keys are looked for after every line that has its line break (the last line of a piece is the
+    // text after its last one); Esc cuts the output after the line it came after.
+    for (size_t k = 0; k < pieces.size() && !abandoned && !stopped; ++k) {
+        CLineList& piece = *pieces[k];
+        for (int i = 0; i + 1 < piece.GetLineCount(); ++i) {
+            if (state.Arrivals() == seen) continue;
+            std::string keys;
+            if (!state.TakeKeys(&keys, &seen) || !state.WaitForKeys(&keys, &seen)) {
+                abandoned = true;
+                break;
+            }
+            if (!keys.empty() && keys[0] == 27) {
+                piece.DeleteText(TextPos{i + 1, 0}, piece.TextEnd(), nullptr);
+                pieces.resize(k + 1);
+                stopped = true;
+                break;
+            }
         }
     }
-    // The text goes with a terminating zero, as a text handed to a window does.
-    trailer.insert(0, "\n");
-    if (!abandoned && text.Append(trailer.data(), trailer.size() + 1))
-        theApp.SendOutputText(text.data, static_cast<int>(std::min<size_t>(text.size - 1, INT32_MAX)));
+    if (!abandoned) {
+        OutputLinesRecord record;
+        record.pieces = std::move(pieces);
+        record.tail = (stopped ? std::string(kReadingStopped) : std::string()) + "\n" + trailer;
+        theApp.SendOutputLines(record);
+    }
     theApp.m_lastShellTimes.window = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The Output window's keys stop counting once no reader is left to pause (a new one counts anew).
     QMetaObject::invokeMethod(
@@ -297,53 +260,6 @@ struct InputWriter {
     }
 };
 
-// The output of a shell command for the Output window, read and converted in place on a thread of its
-// own while the command runs; a read that fails, or memory running out, stops the command.
-struct OutputGatherer {
-    std::thread thread;
-    OutputText text;  // read after Join
-    unsigned status = 0;
-    bool failed = false;
-
-    ~OutputGatherer() { Join(); }
-    bool Start(CShellRun& run) {
-        try {
-            thread = std::thread([this, &run] {
-                // Each read lands after the text converted so far and what an earlier read left of a
-                // character; what ends whole is converted where it lies, which Shift-JIS never outgrows.
-                constexpr size_t kRead = size_t{1} << 20;
-                size_t pending = 0;
-                for (;;) {
-                    if (!text.Reserve(pending + kRead)) {
-                        failed = true;
-                        break;
-                    }
-                    char* const at = text.data + text.size;
-                    const std::ptrdiff_t n = run.ReadOutput(at + pending, kRead);
-                    if (n < 0) {
-                        failed = true;
-                        break;
-                    }
-                    pending += static_cast<size_t>(n);
-                    const size_t whole = n == 0 ? pending : WholeUtf8(at, pending);
-                    char* const end = zk::utf8ToSjisBuffer(at, whole, at, status);
-                    std::memmove(end, at + whole, pending - whole);
-                    text.size = static_cast<size_t>(end - text.data);
-                    pending -= whole;
-                    if (n == 0) break;
-                }
-                if (failed) run.Stop();
-            });
-        } catch (const std::system_error&) {
-            return false;
-        }
-        return true;
-    }
-    void Join() {
-        if (thread.joinable()) thread.join();
-    }
-};
-
 // Waits for the command in a nested loop that keeps the windows painted. Keys and clicks are held
 // meanwhile; after the delay the wait dialog shows, and Esc or its button stops the command (its whole
 // process group). While a filter's lines are still being written (`feed`), the loop looks at what has
@@ -402,9 +318,9 @@ bool WaitForCommand(CShellRun& run, const std::string& command, InputWriter* fee
 constexpr const char* kOutputFailed = "to read the command's output failed.\n";
 constexpr const char* kInputFailed = "to write the command's input failed.\n";
 
-// The output of a command whose lines go into a document, read and converted on a thread of its own
-// while the user-interface thread waits. A read that fails stops the command, which would otherwise
-// wait to write what nobody reads.
+// The output of a command, read and converted into line pieces on threads of their own while the
+// user-interface thread waits: for the lines of a document or for the Output window. A read that
+// fails stops the command, which would otherwise wait to write what nobody reads.
 struct OutputReader {
     std::thread thread;
     CommandOutputLines lines;  // read after Join
@@ -526,19 +442,19 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         return;
     }
     // The output's lines take the document's line end, as a redo of the step gives them; a document
-    // without one yet takes the output's first.
+    // without one yet takes the output's first. The Output window's take its line end, as its text does.
     OutputReader reader;
-    OutputGatherer gatherer;
     InputWriter writer;
+    std::string_view lineEnd;
     if (view) {
-        const std::uint8_t lineEnd = doc->m_file.m_lineEnd;
-        if (!reader.Start(run, lineEnd == kNewlineUnknown ? std::string_view() : NewlineBytesOf(lineEnd),
-                          m_pOptions && (m_pOptions->appOptions & kAppOptionEndOfText) != 0)) {
-            run.Stop();
-            AfxMessageBox(kOutputFailed, MB_OK);
-            return;
-        }
-    } else if (!gatherer.Start(run)) {
+        if (doc->m_file.m_lineEnd != kNewlineUnknown) lineEnd = NewlineBytesOf(doc->m_file.m_lineEnd);
+    } else if (CZukaView* output = GetOutputView(); output && output->GetDocument()) {
+        lineEnd = NewlineBytesOf(output->GetDocument()->GetNewlineCode());
+    } else {
+        lineEnd = NewlineBytesOf(kNewlineCrLf);
+    }
+    const bool endOfText = view && m_pOptions && (m_pOptions->appOptions & kAppOptionEndOfText) != 0;
+    if (!reader.Start(run, lineEnd, endOfText)) {
         run.Stop();
         AfxMessageBox(kOutputFailed, MB_OK);
         return;
@@ -553,7 +469,6 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     m_lastShellTimes.child = since(mark);
     writer.Join();
     reader.Join();
-    gatherer.Join();
     m_lastShellTimes.convert = writer.seconds;
     m_lastShellTimes.pipe = since(mark);
     ShellResult result;
@@ -567,7 +482,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AfxMessageBox(kInputFailed, MB_OK);
         return;
     }
-    if ((view && reader.lines.failed) || (!view && gatherer.failed)) {
+    if (reader.lines.failed) {
         AfxMessageBox(kOutputFailed, MB_OK);
         return;
     }
@@ -575,8 +490,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     const bool notStarted = (result.exitCode == kNotFound || result.exitCode == kNotExecutable);
     const bool keepsDocument = result.stopped || result.signal != 0 || notStarted;
     CommandOutputLines& lines = reader.lines;
-    if (view && !keepsDocument) result.outputStatus = lines.status;
-    if (!view) result.outputStatus = gatherer.status;
+    if (!view || !keepsDocument) result.outputStatus = lines.status;
     const std::string report = EndReport(result);
     if (!report.empty()) theApp.SetStatusText(report);
 
@@ -621,7 +535,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     }
     m_bShellBusy.store(true);
     try {
-        state.thread = std::thread(ShellOutputThreadProc, std::move(gatherer.text), seen,
+        state.thread = std::thread(ShellOutputThreadProc, std::move(reader.lines), seen,
                                    report.empty() ? report : report + "\n");
     } catch (const std::system_error&) {
         // No reader: shell-busy must not stay set, or no command would ever run again.

@@ -417,6 +417,38 @@ TEST_F(ShellTest, AShellCommandAppendsItsLineAndOutputToTheOutputWindow) {
     theApp.m_bShellBusy.store(false);
 }
 
+// The output goes in at the end of the Output window's text, whether the window lays its lines out in
+// rows or not: its rows afterwards are the ones a fresh layout of the whole text gives, and the cursor
+// stands at the end.
+TEST_F(ShellTest, TheOutputWindowsRowsFollowTheOutputWithOrWithoutLayout) {
+    theApp.ShowOutput(false);
+    CZukaView* output = theApp.GetOutputView();
+    ASSERT_NE(output, nullptr);
+    CTypeProp* type = output->m_pTypeProp;
+    const DWORD option = type->option;
+    const int length = type->lineLength;
+    for (const bool layout : {false, true}) {
+        if (layout) {
+            type->option |= 0x10000;
+            type->lineLength = 10;
+        }
+        output->ApplyTypeSettings(nullptr, output->GetLayout());
+        Pump();
+        ASSERT_EQ(output->IsLayoutMode(), layout);
+        const std::string added = CommandOutput("printf 'abcdefghijklmnopqrstuvwxyz\\nq\\nlast'");
+        EXPECT_TRUE(EndsWith(added, "abcdefghijklmnopqrstuvwxyz\r\nq\r\nlast\r\n")) << added;
+        Pump();
+        const int rows = output->m_displayLineCount;
+        const TextPos cursor = output->m_cursor;
+        output->ApplyTypeSettings(nullptr, output->GetLayout());
+        EXPECT_EQ(output->m_displayLineCount, rows) << (layout ? "with layout" : "without");
+        EXPECT_EQ(cursor.line, rows - 1) << (layout ? "with layout" : "without");
+    }
+    type->option = option;
+    type->lineLength = length;
+    output->ApplyTypeSettings(nullptr, output->GetLayout());
+}
+
 TEST_F(ShellTest, AKeyTypedDuringTheReadingPausesItAndEscThenStopsIt) {
     theApp.ShowOutput(false);
     CZukaView* output = theApp.GetOutputView();
