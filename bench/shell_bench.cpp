@@ -1,14 +1,19 @@
 // ":%!LC_ALL=C sort" over the large corpus in the real application (offscreen): the lines written for
 // the command, the command, its output converted and put in place of the text in one undo step,
 // against `LC_ALL=C sort` of the corpus's UTF-8 form into a file, in three rounds of the two, the
-// best of each compared. Then the same command as a shell command whose output goes to the Output
-// window, to the end of its reader. Each round says where the filter's time went: its lines converted
-// and written out, the command (its output read and converted meanwhile), the reading left after it,
-// and the replacement of the lines.
+// best of each compared. The filter feeds sort through a pipe, which sort handles its own way (in
+// runs it sorts and merges rather than in one buffer of the whole), so the same sort fed by `cat`
+// through a pipe is the second peer. Then the same command as a shell command whose output goes to
+// the Output window, to the end of its reader, in three rounds against the file peer. Each round says
+// where the time went: for the filter its lines converted and written (while the command runs, so
+// not added to the rest), the command (its output read and converted meanwhile), the reading left
+// after it, and the replacement of the lines; for the Output window the command, the reading left
+// after it, and the reader's walk with the hand-over of the text to the window.
 //
 // usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; its UTF-8 form CORPUS.utf8
 // when there, else made in /tmp)
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +31,18 @@
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/view.h"
+
+namespace {
+
+// Processor seconds (user and system) of this process, or of its children waited for, so far.
+double ProcessorSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -48,6 +65,8 @@ int main(int argc, char** argv) {
         bench::Run({"/bin/sh", "-c", "iconv -f CP932 -t UTF-8 '" + corpus + "' > " + utf8});
     }
     const std::vector<std::string> peerCommand = {"/bin/sh", "-c", "LC_ALL=C sort " + utf8 + " > " + sorted};
+    const std::vector<std::string> pipedPeerCommand = {"/bin/sh", "-c",
+                                                       "cat " + utf8 + " | LC_ALL=C sort > " + sorted};
 
     static char name[] = "zuka_shell_bench";
     static char* args[] = {name, nullptr};
@@ -71,46 +90,65 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int lines = doc->m_lines.GetLineCount();
+    std::printf("corpus: %d lines\n", lines);
 
-    // Rounds of the peer and the filter one after the other, the filter undone between them, so that
-    // both meet the same load on the machine; the best of each is compared.
-    constexpr int kRounds = 3;
-    double peer = 0, filter = 0;
+    // Rounds of the peers and the filter one after the other, the filter undone between them, so that
+    // all meet the same load on the machine; the best of each is compared.
+    const int kRounds = getenv("XF") ? atoi(getenv("XF")) : 3; const int kOut = getenv("XO") ? atoi(getenv("XO")) : 3;
+    double peer = 0, piped = 0, filter = 0;
     for (int round = 0; round < kRounds; ++round) {
         const double peerRound = bench::Run(peerCommand).seconds;
+        const double pipedRound = bench::Run(pipedPeerCommand).seconds;
+        const double ownBefore = ProcessorSeconds(RUSAGE_SELF), childBefore = ProcessorSeconds(RUSAGE_CHILDREN);
         auto start = std::chrono::steady_clock::now();
         view->ExecuteExCommand("%!LC_ALL=C sort", nullptr);
         const double filterRound = bench::Seconds(start);
+        const double own = ProcessorSeconds(RUSAGE_SELF) - ownBefore, child = ProcessorSeconds(RUSAGE_CHILDREN) - childBefore;
         const CZukaApp::ShellTimes& t = theApp.m_lastShellTimes;
-        std::printf("round %d: lines %d -> %d   :%%!sort %.3f s (convert %.3f, child %.3f, pipe %.3f, replace %.3f, "
-                    "rest %.3f)   sort %.3f s\n",
+        std::printf("round %d: lines %d -> %d   :%%!sort %.3f s (convert %.3f while the child runs, child %.3f, pipe "
+                    "%.3f, replace %.3f, rest %.3f; processor: zuka %.3f s, sort %.3f s)   sort %.3f s, cat | sort "
+                    "%.3f s\n",
                     round + 1, lines, doc->m_lines.GetLineCount(), filterRound, t.convert, t.child, t.pipe, t.replace,
-                    filterRound - t.convert - t.child - t.pipe - t.replace, peerRound);
+                    filterRound - t.child - t.pipe - t.replace, own, child, peerRound, pipedRound);
         peer = round == 0 ? peerRound : std::min(peer, peerRound);
+        piped = round == 0 ? pipedRound : std::min(piped, pipedRound);
         filter = round == 0 ? filterRound : std::min(filter, filterRound);
         if (round + 1 < kRounds && !view->Undo()) {
             std::fprintf(stderr, "the filter did not undo\n");
             return 1;
         }
     }
-    bench::PrintRatio(":%!sort (100 MiB)", filter, peer, "sort", "s");
+    if (kRounds) bench::PrintRatio(":%!sort (100 MiB)", filter, peer, "sort", "s");
+    if (kRounds) bench::PrintRatio(":%!sort (100 MiB), piped peer", filter, piped, "cat|sort", "s");
 
-    // The Output window's form, once (its text stays in the window): the reader thread gathers the
-    // output while the window system waits for its message, as the program's own loop waits between
-    // events rather than spinning a processor. Against the peer run just before it.
-    const double peerBefore = bench::Run(peerCommand).seconds;
-    auto start = std::chrono::steady_clock::now();
-    theApp.RunShellCommand("LC_ALL=C sort '" + utf8 + "'", nullptr, 0, 0);
-    while (theApp.IsShellCommandRunning()) {
+    // The Output window's form: the reader thread gathers the output while the window system waits
+    // for its message, as the program's own loop waits between events rather than spinning a
+    // processor. Against the peer run just before it; the window is emptied between rounds.
+    double command = 0, commandPeer = 0;
+    for (int round = 0; round < kOut; ++round) {
+        if (CZukaView* output = theApp.GetOutputView()) output->ClearContents(false);
+        const double peerBefore = ProcessorSeconds(RUSAGE_CHILDREN);
+        const double peerRound = bench::Run(peerCommand).seconds;
+        const double peerProcessor = ProcessorSeconds(RUSAGE_CHILDREN) - peerBefore;
+        const double ownBefore = ProcessorSeconds(RUSAGE_SELF), childBefore = ProcessorSeconds(RUSAGE_CHILDREN);
+        auto start = std::chrono::steady_clock::now();
+        theApp.RunShellCommand("LC_ALL=C sort '" + utf8 + "'", nullptr, 0, 0);
+        while (theApp.IsShellCommandRunning()) {
+            apptest::Pump();
+            usleep(1000);
+        }
+        const double commandRound = bench::Seconds(start);
+        const double own = ProcessorSeconds(RUSAGE_SELF) - ownBefore, child = ProcessorSeconds(RUSAGE_CHILDREN) - childBefore;
         apptest::Pump();
-        usleep(1000);
+        const CZukaApp::ShellTimes& t = theApp.m_lastShellTimes;
+        std::printf("round %d: !sort into Output %.3f s (child %.3f, pipe %.3f, reader and window %.3f, rest %.3f; "
+                    "processor: zuka %.3f s, sort %.3f s)   sort %.3f s (processor %.3f s)\n",
+                    round + 1, commandRound, t.child, t.pipe, t.window, commandRound - t.child - t.pipe - t.window, own,
+                    child, peerRound, peerProcessor);
+        command = round == 0 ? commandRound : std::min(command, commandRound);
+        commandPeer = round == 0 ? peerRound : std::min(commandPeer, peerRound);
     }
-    const double command = bench::Seconds(start);
-    apptest::Pump();
-    const CZukaApp::ShellTimes& t = theApp.m_lastShellTimes;
-    std::printf("!sort into Output: %.3f s (child %.3f, reader and window %.3f)\n", command, t.child,
-                command - t.child);
-    bench::PrintRatio("!sort into Output (100 MiB)", command, peerBefore, "sort", "s");
+    bench::PrintRatio("!sort into Output (100 MiB)", command, commandPeer, "sort", "s");
 
     apptest::StopApp();
     InstanceShutdown();

@@ -376,6 +376,11 @@ char* utf8ToSjisInto(const char*& from, const char* stop, const char* end, char*
 
 }  // namespace
 
+char* utf8ToSjisBuffer(const char* text, std::size_t length, char* out, unsigned& status) {
+    const char* p = text;
+    return utf8ToSjisInto(p, text + length, text + length, out, status);
+}
+
 unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out) {
     // Shift-JIS never takes more bytes than the UTF-8 it comes from (a '?' stands for at least one
     // byte), so the output is written in place and cut to its length at the end. What `out` held is

@@ -121,6 +121,10 @@ unsigned sjisToUtf8(const char* text, std::size_t length, std::string& out);
 // at the very end is a lone one: a piece should end where no character continues.
 char* sjisToUtf8Buffer(const char* text, std::size_t length, char* out, unsigned& status);
 unsigned utf8ToSjis(const char* text, std::size_t length, std::string& out);
+// The same conversion into a buffer of the caller's with room for `length` bytes, which may be `text`
+// itself (the output never runs ahead of the input); returns the end of the output. A sequence cut at
+// the very end is a broken one: a piece should end where no character continues.
+char* utf8ToSjisBuffer(const char* text, std::size_t length, char* out, unsigned& status);
 // UTF-16LE units to UTF-8 and back. A surrogate pair becomes one four-byte sequence; a lone surrogate,
 // a broken sequence, or a four-byte sequence (outside the BMP, which the UTF-16 side of Shift-JIS
 // never needs) on the way back becomes '?' with ZK_CONV_LOST, and never swallows the bytes after it.

@@ -312,6 +312,8 @@ void CShellRun::Release() {
     }
     if (m_outputFd >= 0) close(m_outputFd);
     m_outputFd = -1;
+    if (m_inputFd >= 0) close(m_inputFd);
+    m_inputFd = -1;
     for (std::string* path : {&m_inputPath, &m_outputPath}) {
         if (!path->empty()) unlink(path->c_str());
         path->clear();
@@ -344,12 +346,26 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
             return false;
         }
     }
-    // The output pipe's ends are both ours alone (close-on-exec); the command gets the write end as its
-    // standard output and error. A larger pipe lets it write in fewer, longer turns.
+    // The pipes' ends are all ours alone (close-on-exec); the command gets the read end of the input
+    // pipe as its standard input, and the write end of the output pipe as its standard output and
+    // error. Our ends never block: a full or empty pipe is waited for where a stop can end the wait.
+    // Larger pipes let both sides work in fewer, longer turns.
+    int inputEnds[2] = {-1, -1};
+    if (command.inputPipe && command.inputPath.empty()) {
+        if (pipe2(inputEnds, O_CLOEXEC) != 0) {
+            if (error) *error = SjisText("コマンドの入力を用意できません。") + " (" + strerrorname_np(errno) + ")";
+            Release();
+            return false;
+        }
+        (void)fcntl(inputEnds[1], F_SETPIPE_SZ, 1 << 20);
+        fcntl(inputEnds[1], F_SETFL, O_NONBLOCK);
+        m_inputFd = inputEnds[1];
+    }
     int pipeEnds[2] = {-1, -1};
     if (command.outputPipe) {
         if (pipe2(pipeEnds, O_CLOEXEC) != 0) {
             if (error) *error = SjisText("コマンドの出力を用意できません。") + " (" + strerrorname_np(errno) + ")";
+            if (inputEnds[0] >= 0) close(inputEnds[0]);
             Release();
             return false;
         }
@@ -358,22 +374,18 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
         m_outputFd = pipeEnds[0];
         m_outputEnded = false;
         m_outputLeft = 0;
+        m_readsUnlooked = 0;
     } else {
         m_outputFd = CreateUniqueTempFile("shell-output-", m_outputPath, error);
         if (m_outputFd < 0) {
+            if (inputEnds[0] >= 0) close(inputEnds[0]);
             Release();
             return false;
         }
     }
-    // The command shares the file's position with its caller: it reads from the start.
-    if (command.inputPath.empty() && command.utf8InputFd >= 0 && lseek(command.utf8InputFd, 0, SEEK_SET) != 0) {
-        if (error) *error = SjisText("コマンドの入力を読めません。");
-        if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-        Release();
-        return false;
-    }
     m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), m_inputPath, m_outputPath, true, error,
-                        command.inputPath.empty() ? command.utf8InputFd : -1, pipeEnds[1]);
+                        inputEnds[0], pipeEnds[1]);
+    if (inputEnds[0] >= 0) close(inputEnds[0]);
     if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     if (!m_process) {
         Release();
@@ -384,16 +396,21 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
 
 ptrdiff_t CShellRun::ReadOutput(char* data, size_t size) {
     if (!m_command.outputPipe || m_outputFd < 0) return -1;
-    for (;;) {
+    // Once the command has ended, what it wrote is in the pipe: that much is read, and no more of what
+    // it left running, which may hold the pipe open and write on. Whether it has ended is looked at
+    // before every wait and after every few reads, which a command writing on never lets wait.
+    constexpr unsigned kReadsPerLook = 16;
+    for (bool look = m_readsUnlooked >= kReadsPerLook;; look = true) {
         if (m_stopped) return 0;
-        // Once the command has ended, what it wrote is in the pipe: that much is read, and no more
-        // of what it left running, which may hold the pipe open and write on.
         DWORD code = 0;
-        if (!m_outputEnded && (!GetExitCodeProcess(m_process, &code) || code != STILL_ACTIVE)) {
-            int waiting = 0;
-            if (ioctl(m_outputFd, FIONREAD, &waiting) != 0) waiting = 0;
-            m_outputEnded = true;
-            m_outputLeft = static_cast<size_t>(std::max(waiting, 0));
+        if (look && !m_outputEnded) {
+            m_readsUnlooked = 0;
+            if (!GetExitCodeProcess(m_process, &code) || code != STILL_ACTIVE) {
+                int waiting = 0;
+                if (ioctl(m_outputFd, FIONREAD, &waiting) != 0) waiting = 0;
+                m_outputEnded = true;
+                m_outputLeft = static_cast<size_t>(std::max(waiting, 0));
+            }
         }
         if (m_outputEnded) {
             if (m_outputLeft == 0) return 0;
@@ -401,16 +418,79 @@ ptrdiff_t CShellRun::ReadOutput(char* data, size_t size) {
         }
         const ssize_t n = read(m_outputFd, data, size);
         if (n >= 0) {
-            if (m_outputEnded) m_outputLeft -= static_cast<size_t>(n);
+            if (m_outputEnded)
+                m_outputLeft -= static_cast<size_t>(n);
+            else
+                ++m_readsUnlooked;
             return n;
         }
         if (errno == EINTR) continue;
         if (errno != EAGAIN) return -1;
         if (m_outputEnded) return 0;
+        if (!look) continue;
         // Nothing yet: waited for, looking now and then whether the command has ended or was stopped.
         pollfd p{m_outputFd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0 || (p.revents & POLLHUP)) continue;
+        // A command that writes a little at a time would wake the reader for each write, and the two
+        // would take turns at every few kilobytes: what it writes gathers for a moment first, so that
+        // one read takes much.
+        int waiting = 0;
+        if (ioctl(m_outputFd, FIONREAD, &waiting) == 0 && waiting < (64 << 10)) {
+            timespec pause{0, 1000000};
+            nanosleep(&pause, nullptr);
+        }
+    }
+}
+
+bool CShellRun::WriteInput(const char* data, size_t size) {
+    if (m_inputFd < 0) return false;
+    // A command that no longer reads would have the write raise SIGPIPE, whose default ends the
+    // program: the signal is blocked on this thread while it writes, and one raised is taken back.
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    bool taken = true;
+    while (size > 0) {
+        if (m_stopped) {
+            taken = false;
+            break;
+        }
+        const ssize_t n = write(m_inputFd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EPIPE) {
+            timespec now{};
+            while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+            }
+            taken = false;
+            break;
+        }
+        if (n == 0 || errno != EAGAIN) {
+            taken = false;
+            break;
+        }
+        // The pipe is full: waited for, looking now and then whether the command has ended, as what it
+        // left running may hold its input open without reading it.
+        DWORD code = 0;
+        if (!GetExitCodeProcess(m_process, &code) || code != STILL_ACTIVE) {
+            taken = false;
+            break;
+        }
+        pollfd p{m_inputFd, POLLOUT, 0};
         poll(&p, 1, 50);
     }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return taken;
+}
+
+void CShellRun::CloseInput() {
+    if (m_inputFd >= 0) close(m_inputFd);
+    m_inputFd = -1;
 }
 
 void CShellRun::Stop() {

@@ -34,12 +34,12 @@ struct ShellCommand {
     std::string command;     // the user's command line
     std::string inputPath;   // a Shift-JIS text file fed to the command as UTF-8; empty: none
     std::string outputPath;  // receives standard output and standard error, in Shift-JIS
-    // In place of inputPath: an open file already in UTF-8, fed from its start as it stands (the caller
-    // made it and closes it): a filter writes its lines converted once, not through a second file.
-    int utf8InputFd = -1;
+    // In place of inputPath: a pipe written through CShellRun::WriteInput while the command runs, in
+    // UTF-8: a filter converts its lines once, as the command takes them, with no file between.
+    bool inputPipe = false;
     // In place of outputPath: a pipe read through CShellRun::ReadOutput while the command writes it, in
-    // UTF-8: a filter converts the output once, straight into the lines of the document, as it comes
-    // rather than after the command ends.
+    // UTF-8: the output is converted once, as it comes rather than after the command ends, straight
+    // into the lines of a document or the text for the Output window.
     bool outputPipe = false;
 };
 struct ShellResult {
@@ -74,6 +74,12 @@ public:
     // ended and what it had written is read (what it left running may hold the output open); -1 when
     // the read failed.
     ptrdiff_t ReadOutput(char* data, size_t size);
+    // With inputPipe, from one thread: writes the bytes to the command's input, waiting while the pipe
+    // is full. False once the command takes no more: it closed its input or ended (what it left running
+    // is not fed), or it was stopped; the rest is then not for it. Never raises SIGPIPE.
+    bool WriteInput(const char* data, size_t size);
+    // With inputPipe, from the thread that writes: the input ends, and the command reads its end.
+    void CloseInput();
     // After the process has ended (it is waited for here otherwise): the status, and the output
     // converted into the command's outputPath (with outputPipe, read before). False with a message
     // when the output cannot be read or written; a stopped command reports stopped and writes nothing.
@@ -85,8 +91,10 @@ private:
     HANDLE m_process = nullptr;
     std::string m_inputPath, m_outputPath;  // OS form; removed by Release
     int m_outputFd = -1;  // the output file, or the read end of the output pipe
+    int m_inputFd = -1;   // the write end of the input pipe
     bool m_outputEnded = false;  // the command has ended: only m_outputLeft bytes more are read
     size_t m_outputLeft = 0;
+    unsigned m_readsUnlooked = 0;  // reads since it was last looked whether the command has ended
     std::atomic<bool> m_stopped{false};
 };
 // Runs the command through /bin/sh -c and waits for it, at most the time given (INFINITE: without

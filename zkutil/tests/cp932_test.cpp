@@ -356,6 +356,12 @@ TEST(Cp932Losses, Utf8ThatShiftJisCannotHoldBecomesOneQuestionMarkPerCharacter) 
         std::string inPlace = c.input;
         EXPECT_EQ(zk::utf8ToSjis(inPlace.data(), inPlace.size(), inPlace), c.status) << c.name;
         EXPECT_EQ(inPlace, c.output) << c.name;
+        std::string buffer = c.input;
+        status = ZK_CONV_EXACT;
+        buffer.resize(static_cast<size_t>(zk::utf8ToSjisBuffer(buffer.data(), buffer.size(), buffer.data(), status) -
+                                          buffer.data()));
+        EXPECT_EQ(buffer, c.output) << c.name;
+        EXPECT_EQ(status, c.status) << c.name;
     }
 }
 

@@ -452,11 +452,13 @@ public:
     std::function<void(CDialog*)> m_onShellWaitShown;
     std::atomic<bool> m_bShellBusy{false};  // the output reader runs
     bool m_bShellWaiting = false;           // a command is being waited for (user-interface thread)
-    // Where the last command's time went, in seconds (benchmarks read it): its lines converted and
-    // written out, the command run to its end (its output read and converted meanwhile), the reading
-    // left after its end, and the output put in place of the lines.
+    // Where the last command's time went, in seconds (benchmarks read it): a filter's lines converted
+    // and written out (while the command runs), the command run to its end (its output read and
+    // converted meanwhile), the reading and writing left after its end, the output put in place of the
+    // lines, and for the Output window the reader's walk over the output and its hand-over there (set
+    // by the reader before it clears shell-busy).
     struct ShellTimes {
-        double convert = 0, child = 0, pipe = 0, replace = 0;
+        double convert = 0, child = 0, pipe = 0, replace = 0, window = 0;
     };
     ShellTimes m_lastShellTimes;
 

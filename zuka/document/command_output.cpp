@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <shared_mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -52,11 +53,21 @@ int ConversionThreads()
 
 // ---- The input ------------------------------------------------------------------------------------
 
-bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold)
+bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold,
+                      std::shared_mutex* quiet)
 {
     if (first > last)
         return true;
-    auto reading = [hold] { return hold ? std::unique_lock<std::mutex>(*hold) : std::unique_lock<std::mutex>(); };
+    struct Reading {
+        std::shared_lock<std::shared_mutex> quiet;
+        std::unique_lock<std::mutex> hold;
+    };
+    auto reading = [hold, quiet] {
+        Reading held;
+        if (quiet) held.quiet = std::shared_lock<std::shared_mutex>(*quiet);
+        if (hold) held.hold = std::unique_lock<std::mutex>(*hold);
+        return held;
+    };
     // The pieces: runs of lines of about kPieceBytes, each converted into a buffer of its own with room
     // for the longest form (three bytes for each byte, and the "\n").
     struct Piece {
@@ -99,6 +110,15 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
     std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> spare;
     auto convert = [&](Piece& piece) {
         try {
+            const auto held = reading();
+            // The room the lines take now: what the list held when the pieces were cut may have changed
+            // since.
+            std::size_t need = 0;
+            for (int i = piece.first; i <= piece.last; ++i) {
+                const std::string_view line = lines.GetLineText(i);
+                need += 3 * static_cast<std::size_t>(EndWithoutNewline(line) - line.data()) + 4;
+            }
+            piece.room = need;
             {
                 std::lock_guard<std::mutex> held(lock);
                 for (auto it = spare.begin(); it != spare.end(); ++it)
@@ -114,7 +134,6 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
                 piece.room += piece.room / 4;
                 piece.bytes.reset(new char[piece.room]);
             }
-            const auto held = reading();
             char* out = piece.bytes.get();
             unsigned status = 0;
             for (int i = piece.first; i <= piece.last; ++i) {
@@ -259,12 +278,20 @@ CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view li
 {
     CommandOutputLines result;
     // The text is cut into pieces after a line feed as it is read; helpers convert them while the
-    // rest is read, at most a few pieces ahead of them waiting.
+    // rest is read, at most a few pieces ahead of them waiting. A piece is converted in the buffer it
+    // was read into, and the buffers of pieces done are read into again: fresh memory costs more
+    // than the conversion, and a buffer read into is never filled first.
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t room = 0;
+    };
     struct Job {
-        std::string utf8;
+        Buffer buffer;
+        std::size_t size = 0;
         OutputPiece piece;
     };
     std::vector<std::unique_ptr<Job>> jobs;
+    std::vector<Buffer> spare;  // under lock
     std::mutex lock;
     std::condition_variable changed;
     std::size_t next = 0, done = 0;
@@ -273,17 +300,18 @@ CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view li
     const std::size_t window = static_cast<std::size_t>(threads) * 2;
     auto convert = [&](Job& job) {
         OutputPiece& piece = job.piece;
-        std::string& utf8 = job.utf8;
+        char* const text = job.buffer.bytes.get();
+        std::size_t size = job.size;
         try {
             if (endOfText) {
-                if (const void* eot = std::memchr(utf8.data(), 0x1A, utf8.size())) {
-                    utf8.resize(static_cast<std::size_t>(static_cast<const char*>(eot) - utf8.data()));
+                if (const void* eot = std::memchr(text, 0x1A, size)) {
+                    size = static_cast<std::size_t>(static_cast<const char*>(eot) - text);
                     piece.endsText = true;
                 }
             }
             // In place: Shift-JIS never takes more bytes than the UTF-8 it comes from.
-            piece.status = zk::utf8ToSjis(utf8.data(), utf8.size(), utf8);
-            BuildLines(utf8, lineEnd, piece);
+            size = static_cast<std::size_t>(zk::utf8ToSjisBuffer(text, size, text, piece.status) - text);
+            BuildLines(std::string_view(text, size), lineEnd, piece);
         } catch (const std::bad_alloc&) {
             piece.failed = true;
             piece.lines.reset();
@@ -291,7 +319,22 @@ CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view li
             piece.failed = true;
             piece.lines.reset();
         }
-        std::string().swap(utf8);
+    };
+    // A buffer of at least `room` bytes: a spare one, else a new one.
+    auto take = [&](std::size_t room) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            for (auto it = spare.begin(); it != spare.end(); ++it)
+                if (it->room >= room) {
+                    Buffer buffer = std::move(*it);
+                    spare.erase(it);
+                    return buffer;
+                }
+        }
+        Buffer buffer;
+        buffer.bytes.reset(new char[room]);
+        buffer.room = room;
+        return buffer;
     };
     auto work = [&] {
         std::unique_lock<std::mutex> hold(lock);
@@ -303,19 +346,22 @@ CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view li
             hold.unlock();
             convert(job);
             hold.lock();
+            spare.push_back(std::move(job.buffer));
             ++done;
             changed.notify_all();
         }
     };
     std::vector<std::thread> helpers = StartHelpers(threads, work);
     // Hands a piece to the helpers, or converts it here when there are none; false when memory ran out.
-    auto hand = [&](std::string&& utf8) {
+    auto hand = [&](Buffer&& buffer, std::size_t size) {
         std::unique_ptr<Job> job;
         try {
             job = std::make_unique<Job>();
-            job->utf8 = std::move(utf8);
+            job->buffer = std::move(buffer);
+            job->size = size;
             if (helpers.empty()) {
                 convert(*job);
+                spare.push_back(std::move(job->buffer));
                 jobs.push_back(std::move(job));
                 return true;
             }
@@ -330,12 +376,18 @@ CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view li
     };
     bool ok = true;
     try {
-        std::string buffer(kOutputPieceBytes, '\0');
+        Buffer buffer = take(kOutputPieceBytes);
         std::size_t have = 0;
         for (;;) {
-            if (have == buffer.size())
-                buffer.resize(buffer.size() * 2);  // a line longer than a piece
-            const std::ptrdiff_t n = read(buffer.data() + have, buffer.size() - have);
+            if (have == buffer.room) {
+                // A line longer than a piece.
+                Buffer larger = take(buffer.room * 2);
+                std::memcpy(larger.bytes.get(), buffer.bytes.get(), have);
+                std::swap(buffer, larger);
+                std::lock_guard<std::mutex> hold(lock);
+                spare.push_back(std::move(larger));
+            }
+            const std::ptrdiff_t n = read(buffer.bytes.get() + have, buffer.room - have);
             if (n < 0) {
                 ok = false;
                 break;
@@ -343,26 +395,24 @@ CommandOutputLines ReadCommandOutput(const Utf8Source& read, std::string_view li
             have += static_cast<std::size_t>(n);
             if (n == 0 || have >= kOutputPieceBytes) {
                 // Every piece but the last ends after a line feed, which ends any line break.
-                const void* nl = n == 0 ? nullptr : memrchr(buffer.data(), '\n', have);
-                const std::size_t cut = n == 0 ? have : nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.data()) + 1 : 0;
+                const void* nl = n == 0 ? nullptr : memrchr(buffer.bytes.get(), '\n', have);
+                const std::size_t cut =
+                    n == 0 ? have : nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - buffer.bytes.get()) + 1 : 0;
                 if (cut > 0) {
-                    std::string rest(buffer.data() + cut, have - cut);
-                    buffer.resize(cut);
-                    if (!hand(std::move(buffer))) {
+                    Buffer rest = take(std::max(kOutputPieceBytes, (have - cut) * 2));
+                    std::memcpy(rest.bytes.get(), buffer.bytes.get() + cut, have - cut);
+                    if (!hand(std::move(buffer), cut)) {
                         ok = false;
                         break;
                     }
                     buffer = std::move(rest);
-                    have = buffer.size();
-                    buffer.resize(std::max(kOutputPieceBytes, have * 2));
+                    have -= cut;
                 }
             }
             if (n == 0)
                 break;
         }
     } catch (const std::bad_alloc&) {
-        ok = false;
-    } catch (const std::length_error&) {
         ok = false;
     }
     {

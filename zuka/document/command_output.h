@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string_view>
 #include <vector>
 
@@ -22,11 +23,13 @@ int ConversionThreads();
 using Utf8Sink = std::function<bool(const char* data, std::size_t size)>;
 
 // Writes lines first..last (0-based, inclusive) through `write`, each as its text without its line end
-// converted to UTF-8 and followed by "\n". Nothing else may change the list meanwhile; with `hold` (the
-// list's lock, when a delayed read may still append to it) the lock is taken while lines are read and
-// never across a write, which may wait for its reader. False when a write failed or memory ran out;
-// some of the lines went out then.
-bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold = nullptr);
+// converted to UTF-8 and followed by "\n". Lines are read only under the holds given, never across a
+// write, which may wait for its reader: `hold` (the list's lock, when a delayed read may still append
+// to it) and a shared hold of `quiet` (which whoever else may change the list holds alone while it
+// does). Changed between two holds, the list is read as it stands then, each line within its bounds.
+// False when a write failed or memory ran out; some of the lines went out then.
+bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold = nullptr,
+                      std::shared_mutex* quiet = nullptr);
 
 // A command's output as lines of Shift-JIS, in pieces in their order. Each piece is a line list whose
 // last line is the text after its last line break (empty when it ends with one), as a line list read

@@ -12,6 +12,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_messages.h"
 
 namespace {
 
@@ -88,6 +89,20 @@ void CZukaAppCore::AppendOutput(const char* text, int length) {
 void CZukaAppCore::AppendOutput(const std::string& text) {
     if (text.empty()) return;
     AppendOutput(text.data(), static_cast<int>(text.size()));
+}
+
+void CZukaAppCore::SendOutputLines(OutputLinesRecord& record) {
+    const HWND output = m_outputWindow.load();
+    if (!output) return;
+    const WPARAM wParam = reinterpret_cast<WPARAM>(&record);
+    if (!IsWindowOfThisThread(output)) {
+        ::SendMessage(output, kViewMsgAppendOutputLines, wParam, 0);
+        return;
+    }
+    CZukaView* view = GetOutputView();
+    if (!view || view->GetSafeHwnd() != output) return;
+    view->SetFocus();
+    view->SendMessage(kViewMsgAppendOutputLines, wParam, 0);
 }
 
 void CZukaAppCore::SendOutputText(const char* text, int length) {

@@ -28,6 +28,7 @@ class CChildFrame;
 class CWnd;
 class CZukaDoc;
 class CZukaView;
+struct OutputLinesRecord;
 
 // Application state bits of the start-up and the frame (the view's own bits are in zuka/document/doc.h).
 inline constexpr DWORD kAppStateTrayResident = 0x1;  // this instance shows the notification-area icon
@@ -183,6 +184,9 @@ public:
     // answers; dropped when there is no Output window. On the user-interface thread the Output view
     // takes the focus first; another thread touches no window but through the send.
     void SendOutputText(const char* text, int length);
+    // The same for a command's output read into line pieces, then the tail text (OutputLinesRecord,
+    // zuka/view/view_messages.h): the Output view takes the pieces before it answers.
+    void SendOutputLines(OutputLinesRecord& record);
     // The Output view; null when there is none.
     CZukaView* GetOutputView() const;
     // Command 33122, the previous file, as the ex file commands open it.

@@ -418,6 +418,10 @@ public:
     // the NUL), the scroll bars updated; nothing for an empty text. redraw false leaves the repaint
     // (and the scroll to the end) to a later RepaintAppendedOutput.
     void AppendText(const char* text, int length, bool redraw = true);
+    // The same for a command's output read into line pieces (CZukaDoc::InsertLinePieces), taken over
+    // without a copy, then `tail` as AppendText adds it; one undo group; the repaint left as with
+    // redraw false.
+    void AppendLinePieces(std::vector<std::unique_ptr<CLineList>>& pieces, const std::string& tail);
     void RepaintAppendedOutput();
     // Empties the document and the view and repaints; markFocused sets the view's focus bit.
     void ClearContents(bool markFocused);

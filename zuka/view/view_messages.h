@@ -8,10 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/base/messages.h"
+
+class CLineList;
 
 // UM_GETSELECTION (wParam): a stream selection {start line, start offset, end line, end offset} in
 // display lines and byte offsets, a box selection {top line, bottom line, left column, right column}.
@@ -34,3 +37,12 @@ using MessageString = std::string;
 // Posted by the view to itself after UM_APPENDOUTPUT: the Output window is repainted once for all the
 // texts that arrived before it. Outside the table's range, so no sender can mean anything else by it.
 inline constexpr UINT kViewMsgAppendRepaint = 0xBE01;
+
+// Sent to the Output view by this program alone (outside the table's range, as above), the record by
+// pointer in wParam: a shell command's output read into line pieces, appended as UM_APPENDOUTPUT
+// appends a text, the pieces taken, then the tail text.
+struct OutputLinesRecord {
+    std::vector<std::unique_ptr<CLineList>> pieces;
+    std::string tail;
+};
+inline constexpr UINT kViewMsgAppendOutputLines = 0xBE02;

@@ -243,6 +243,60 @@ TEST(Process, AnOutputPipeIsReadWhileTheCommandWritesAndEndsWithTheCommand) {
     }
 }
 
+// An input pipe is written while the command reads it, many times its capacity, and its output read
+// meanwhile. The writing ends at once, without SIGPIPE (whose default would end this program), when
+// the command takes no more: it ended without reading, it closed its input and wrote on, it ended
+// leaving a process that holds its input unread, or it was stopped while the pipe was full.
+TEST(Process, AnInputPipeIsWrittenWhileTheCommandReadsAndEndsWhenItTakesNoMore) {
+    std::string large;
+    for (int i = 0; large.size() < (size_t{8} << 20); ++i) large += "input " + std::to_string(i) + "\n";
+    struct Case {
+        std::string command;
+        bool takesAll;
+        bool stopAfterOutput;  // stop the command once it has written its output
+        std::string output;
+    } const cases[] = {
+        {"wc -c", true, false, std::to_string(large.size()) + "\n"},
+        {"echo quick; exit 2", false, false, "quick\n"},
+        {"exec 0<&-; echo closed; exec sleep 30", false, true, "closed\n"},
+        {"exec 3<&0; sleep 1000 <&3 & echo left", false, false, "left\n"},
+        {"echo started; exec sleep 30", false, true, "started\n"},
+    };
+    // The test environment ignores SIGPIPE; the program does not.
+    const auto before = signal(SIGPIPE, SIG_DFL);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ShellCommand command;
+        ASSERT_TRUE(OsToSjis(c.command, command.command));
+        command.inputPipe = true;
+        command.outputPipe = true;
+        CShellRun run;
+        std::string error;
+        ASSERT_TRUE(run.Start(command, &error)) << error;
+        const pid_t group = static_cast<pid_t>(GetProcessId(run.Process()));
+        bool taken = false;
+        std::thread writer([&] {
+            taken = run.WriteInput(large.data(), large.size());
+            run.CloseInput();
+        });
+        std::string read;
+        char buffer[70000];
+        for (std::ptrdiff_t n; (n = run.ReadOutput(buffer, sizeof buffer)) != 0;) {
+            ASSERT_GT(n, 0);
+            read.append(buffer, static_cast<size_t>(n));
+            if (c.stopAfterOutput && read == c.output) run.Stop();
+        }
+        writer.join();
+        ShellResult result;
+        ASSERT_TRUE(run.Finish(result, &error)) << error;
+        kill(-group, SIGKILL);  // what it left running
+        EXPECT_EQ(taken, c.takesAll);
+        EXPECT_EQ(read, c.output);
+        EXPECT_EQ(result.stopped, c.stopAfterOutput);
+    }
+    signal(SIGPIPE, before);
+}
+
 TEST(Process, AShellCommandOverItsTimeIsStoppedAndFails) {
     std::string error, output;
     ASSERT_TRUE(OsToSjis(outputPath("slow.out"), output));

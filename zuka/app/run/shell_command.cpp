@@ -1,13 +1,12 @@
 // Shell commands and filters: the user's command line run through /bin/sh -c as a shell command whose
 // output goes to the Output window, as a filter that replaces a range of lines, or as a read that
 // inserts its output after a line. The user-interface thread waits for the command in a nested loop
-// behind a wait dialog that can stop it; a shell command's output is then read on a thread of its own
-// that a typed key pauses and Esc stops. Every run has its own files, made exclusively in the private
-// temporary folder and removed afterwards.
-#include <fcntl.h>
+// behind a wait dialog that can stop it. The text crosses through pipes alone, in the command's UTF-8:
+// a filter's lines are written on threads of their own while the command runs and its output is read
+// and converted meanwhile; a shell command's output, gathered the same way, is then walked on a thread
+// of its own that a typed key pauses and Esc stops, and handed to the Output window.
+
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -19,12 +18,15 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/base/hooks.h"
 #include "platform/base/named.h"
@@ -44,6 +46,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
+#include "zuka/view/view_messages.h"
 #include "zuka/vi/ex.h"
 #include "zuka/app/run/shell_ex.h"
 
@@ -157,54 +160,41 @@ ShellReaderState& ReaderState() {
     return state;
 }
 
-// The reader thread: the whole output of the finished command (the open file) gathered, paused by a
-// typed key, stopped by Esc after one, and handed to the Output window in one piece with the trailer.
-// `seen` is the count of arrivals the keys typed before it started are past; an Output window closed
-// meanwhile ends the reading and its text goes nowhere.
-void ShellOutputThreadProc(int fd, unsigned seen, std::string trailer) {
+// The reader thread: the whole output of the finished command (read and converted into line pieces
+// while it ran) walked line by line, paused by a typed key, stopped by Esc after one, and handed to the
+// Output window in one message with the trailer. `seen` is the count of arrivals the keys typed before
+// it started are past; an Output window closed meanwhile ends the reading and its text goes nowhere.
+void ShellOutputThreadProc(CommandOutputLines lines, unsigned seen, std::string trailer) {
     ShellReaderState& state = ReaderState();
-    std::string text;
-    bool abandoned = false;
-    // The file is read in large pieces into text made once at its size (a command's output can run to
-    // many megabytes, and fresh memory costs more than the copy); keys are still looked for after
-    // every line.
-    struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0)
-        text.reserve(static_cast<size_t>(st.st_size) + std::strlen(kReadingStopped) + trailer.size() + 1);
-    constexpr size_t kPiece = size_t{1} << 20;
-    std::unique_ptr<char[]> piece(new char[kPiece]);
-    bool stopped = false;
-    while (!stopped && !abandoned) {
-        const ssize_t n = read(fd, piece.get(), kPiece);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        const char* p = piece.get();
-        const char* const end = p + n;
-        while (p < end) {
-            const char* nl = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
-            const char* next = nl ? nl + 1 : end;
-            text.append(p, static_cast<size_t>(next - p));
-            p = next;
-            // A line cut by the piece's end is checked once it is whole.
-            if (!nl || state.Arrivals() == seen) continue;
+    const auto started = std::chrono::steady_clock::now();
+    bool abandoned = false, stopped = false;
+    std::vector<std::unique_ptr<CLineList>>& pieces = lines.pieces;
+    // Keys are looked for after every line that has its line break (the last line of a piece is the
+    // text after its last one); Esc cuts the output after the line it came after.
+    for (size_t k = 0; k < pieces.size() && !abandoned && !stopped; ++k) {
+        CLineList& piece = *pieces[k];
+        for (int i = 0; i + 1 < piece.GetLineCount(); ++i) {
+            if (state.Arrivals() == seen) continue;
             std::string keys;
             if (!state.TakeKeys(&keys, &seen) || !state.WaitForKeys(&keys, &seen)) {
                 abandoned = true;
                 break;
             }
             if (!keys.empty() && keys[0] == 27) {
-                text += kReadingStopped;
+                piece.DeleteText(TextPos{i + 1, 0}, piece.TextEnd(), nullptr);
+                pieces.resize(k + 1);
                 stopped = true;
                 break;
             }
         }
     }
-    close(fd);
     if (!abandoned) {
-        text += "\n";
-        text += trailer;
-        theApp.SendOutputText(text.c_str(), static_cast<int>(text.size()));
+        OutputLinesRecord record;
+        record.pieces = std::move(pieces);
+        record.tail = (stopped ? std::string(kReadingStopped) : std::string()) + "\n" + trailer;
+        theApp.SendOutputLines(record);
     }
+    theApp.m_lastShellTimes.window = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     // The Output window's keys stop counting once no reader is left to pause (a new one counts anew).
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -216,58 +206,66 @@ void ShellOutputThreadProc(int fd, unsigned seen, std::string trailer) {
     theApp.m_bShellBusy.store(false);
 }
 
-bool WriteAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+// The lines of a filter going to its command: converted and written on a thread of their own while
+// the command runs and its output is read on another, so that the conversion overlaps the command and
+// neither side waits on a full pipe for the other. Every change of a document happens on the
+// user-interface thread, in an event it handles: while the lines are written, that thread handles
+// events only while it holds `quiet` alone, and the lines are read only under a shared hold of it.
+struct InputWriter {
+    std::shared_mutex quiet;
+    std::thread thread;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;       // under lock
+    bool converted = true;   // false: memory ran out before the command had all its lines (after Join)
+    double seconds = 0;      // from the start to the input's end (after Join)
 
-// A unique file of this run in the private temporary folder, in Shift-JIS; removed when it goes.
-struct RunFile {
-    std::string os, sjis;
-    int fd = -1;
-    ~RunFile() {
-        if (fd >= 0) close(fd);
-        if (!os.empty()) unlink(os.c_str());
-    }
-    bool Make(const char* prefix, std::string* error) {
-        fd = CreateUniqueTempFile(prefix, os, error);
-        return fd >= 0 && OsToSjis(os, sjis, error);
-    }
-    // A file in memory without a name, where the system has them: nobody can plant or open it, it goes
-    // with its last descriptor, and it is written several times faster than a file on disk.
-    bool MakeInMemory(const char* prefix, std::string* error) {
-        fd = memfd_create(prefix, MFD_CLOEXEC);
-        if (fd < 0) return Make(prefix, error);
-        sjis = prefix;
+    ~InputWriter() { Join(); }
+    bool Start(CShellRun& run, const CLineList& lines, int first, int last, std::mutex* hold) {
+        try {
+            thread = std::thread([this, &run, &lines, first, last, hold] {
+                const auto started = std::chrono::steady_clock::now();
+                // A command that takes no more (it ended, closed its input or was stopped) is no failure:
+                // the rest is not for it.
+                bool refused = false;
+                const auto write = [&run, &refused](const char* data, std::size_t size) {
+                    refused = !run.WriteInput(data, size);
+                    return !refused;
+                };
+                const bool written = WriteLinesAsUtf8(write, lines, first, last, hold, &quiet);
+                run.CloseInput();
+                if (!written && !refused) run.Stop();
+                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                std::lock_guard<std::mutex> held(lock);
+                converted = written || refused;
+                done = true;
+                changed.notify_all();
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
         return true;
+    }
+    bool Done() {
+        std::lock_guard<std::mutex> held(lock);
+        return done;
+    }
+    // Waits for the end of the writing, at most the time given.
+    void WaitDone(std::chrono::milliseconds most) {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait_for(held, most, [this] { return done; });
+    }
+    void Join() {
+        if (thread.joinable()) thread.join();
     }
 };
 
-// Whether the lines `first`..`last` go to the command through a file in memory: only while their UTF-8
-// form (at most three bytes for each of theirs) takes a small part of the memory free (the limit set for
-// reading files, else the system's), as that file holds its pages until the command ends, where one on
-// disk may give them back.
-bool FitsInMemory(const CLineList& lines, int first, int last, std::mutex* hold) {
-    std::uint64_t bytes = 0;
-    {
-        std::unique_lock<std::mutex> lock;
-        if (hold) lock = std::unique_lock<std::mutex>(*hold);
-        for (int i = first; i <= last; ++i) bytes += lines.GetLineText(i).size();
-    }
-    const std::uint64_t limit = ZukaApp().memoryLimit ? ZukaApp().memoryLimit : AvailableMemory();
-    return 3 * bytes <= limit / 4;
-}
-
 // Waits for the command in a nested loop that keeps the windows painted. Keys and clicks are held
 // meanwhile; after the delay the wait dialog shows, and Esc or its button stops the command (its whole
-// process group). True when the command ended by itself.
-bool WaitForCommand(CShellRun& run, const std::string& command) {
+// process group). While a filter's lines are still being written (`feed`), the loop looks at what has
+// come every few milliseconds, holding the writer's `quiet` alone while it handles it, rather than
+// waiting for events. True when the command ended by itself.
+bool WaitForCommand(CShellRun& run, const std::string& command, InputWriter* feed) {
     std::atomic<bool> ended{false};
     QObject* waker = QCoreApplication::instance();
     std::thread waiter([&] {
@@ -286,6 +284,9 @@ bool WaitForCommand(CShellRun& run, const std::string& command) {
     {
         CInputHold hold;
         while (!ended.load()) {
+            const bool feeding = feed && !feed->Done();
+            std::unique_lock<std::shared_mutex> quiet;
+            if (feeding) quiet = std::unique_lock<std::shared_mutex>(feed->quiet);
             if (!dialog && std::chrono::steady_clock::now() >= showAt) {
                 dialog = std::make_unique<CDialog>(g_shellWaitDialogTemplate, theApp.GetMainFrame());
                 if (dialog->Create(theApp.GetMainFrame())) {
@@ -300,6 +301,11 @@ bool WaitForCommand(CShellRun& run, const std::string& command) {
             if (!stopped && stopButton && PeekMessage(&msg, stopButton, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE))
                 stopped = true;
             if (stopped || ended.load()) break;
+            if (feeding) {
+                quiet.unlock();
+                feed->WaitDone(std::chrono::milliseconds(10));
+                continue;
+            }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
@@ -310,10 +316,11 @@ bool WaitForCommand(CShellRun& run, const std::string& command) {
 }
 
 constexpr const char* kOutputFailed = "to read the command's output failed.\n";
+constexpr const char* kInputFailed = "to write the command's input failed.\n";
 
-// The output of a command whose lines go into a document, read and converted on a thread of its own
-// while the user-interface thread waits. A read that fails stops the command, which would otherwise
-// wait to write what nobody reads.
+// The output of a command, read and converted into line pieces on threads of their own while the
+// user-interface thread waits: for the lines of a document or for the Output window. A read that
+// fails stops the command, which would otherwise wait to write what nobody reads.
 struct OutputReader {
     std::thread thread;
     CommandOutputLines lines;  // read after Join
@@ -389,7 +396,6 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     CZukaDoc* doc = view ? view->GetDocument() : nullptr;
     if (view && !doc) return;
     std::string error;
-    RunFile input, output;
     ShellCommand shell;
     m_lastShellTimes = ShellTimes();
     using Clock = std::chrono::steady_clock;
@@ -402,6 +408,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     Clock::time_point mark = Clock::now();
     shell.command = command;
     int firstLine = 0, lastLine = 0;  // the filter's logical lines, 0-based
+    std::mutex* hold = nullptr;       // the delayed reader's lock, while it may still append lines
     if (filter) {
         // The range counts in the numbering in use (display rows in layout mode without logical
         // numbers, else logical lines) and is clamped to that count, as ex counts the lines.
@@ -416,38 +423,18 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             theApp.SetStatusText(exmsg::kBadLine);
             return;
         }
-        std::mutex* hold = doc->GetDelayState() != kDelayNone ? &doc->m_lines.GetLock() : nullptr;
-        const bool inMemory = FitsInMemory(doc->m_lines, firstLine, lastLine, hold);
-        if (!(inMemory ? input.MakeInMemory("shell-filter-", &error) : input.Make("shell-filter-", &error))) {
-            AfxMessageBox(("can't open '" + input.sjis + "'\n" + error).c_str(), MB_OK);
-            return;
-        }
-        // The lines go out in the command's UTF-8, converted once on the way, a piece at a time on
-        // several threads and written in order: a range of many megabytes is never copied whole. A
-        // regular file, not a pipe, as sort given one sorts it whole in one buffer on all processors.
-        // Only a delayed read still appends lines meanwhile; its lock is held while lines are read.
-        const auto write = [fd = input.fd](const char* data, std::size_t size) { return WriteAll(fd, data, size); };
-        if (!WriteLinesAsUtf8(write, doc->m_lines, firstLine, lastLine, hold)) {
-            AfxMessageBox(("can't open '" + input.sjis + "'").c_str(), MB_OK);
-            return;
-        }
-        shell.utf8InputFd = input.fd;
-        m_lastShellTimes.convert = since(mark);
+        if (doc->GetDelayState() != kDelayNone) hold = &doc->m_lines.GetLock();
+        // The lines go out through a pipe in the command's UTF-8, converted once on the way, a piece
+        // at a time on several threads and written in order as the command takes them: a range of many
+        // megabytes is never copied whole, and no file holds it.
+        shell.inputPipe = true;
     } else {
         ShowOutput(false);
         AppendOutput(command + "\n\n");
     }
-    // Output for the document comes through a pipe in the command's UTF-8 and is converted once, into
-    // its lines, as the command writes it; the Output window's comes converted into a file of its own.
-    if (view) {
-        shell.outputPipe = true;
-    } else {
-        if (!output.Make("shell-output-", &error)) {
-            AfxMessageBox(("can't open '" + output.sjis + "'\n" + error).c_str(), MB_OK);
-            return;
-        }
-        shell.outputPath = output.sjis;
-    }
+    // The output comes through a pipe in the command's UTF-8 and is converted once as the command
+    // writes it: into the lines for a document, into the text for the Output window.
+    shell.outputPipe = true;
 
     CShellRun run;
     if (!run.Start(shell, &error)) {
@@ -455,21 +442,34 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         return;
     }
     // The output's lines take the document's line end, as a redo of the step gives them; a document
-    // without one yet takes the output's first.
+    // without one yet takes the output's first. The Output window's take its line end, as its text does.
     OutputReader reader;
+    InputWriter writer;
+    std::string_view lineEnd;
     if (view) {
-        const std::uint8_t lineEnd = doc->m_file.m_lineEnd;
-        if (!reader.Start(run, lineEnd == kNewlineUnknown ? std::string_view() : NewlineBytesOf(lineEnd),
-                          m_pOptions && (m_pOptions->appOptions & kAppOptionEndOfText) != 0)) {
-            run.Stop();
-            AfxMessageBox(kOutputFailed, MB_OK);
-            return;
-        }
+        if (doc->m_file.m_lineEnd != kNewlineUnknown) lineEnd = NewlineBytesOf(doc->m_file.m_lineEnd);
+    } else if (CZukaView* output = GetOutputView(); output && output->GetDocument()) {
+        lineEnd = NewlineBytesOf(output->GetDocument()->GetNewlineCode());
+    } else {
+        lineEnd = NewlineBytesOf(kNewlineCrLf);
+    }
+    const bool endOfText = view && m_pOptions && (m_pOptions->appOptions & kAppOptionEndOfText) != 0;
+    if (!reader.Start(run, lineEnd, endOfText)) {
+        run.Stop();
+        AfxMessageBox(kOutputFailed, MB_OK);
+        return;
+    }
+    if (filter && !writer.Start(run, doc->m_lines, firstLine, lastLine, hold)) {
+        run.Stop();
+        AfxMessageBox(kInputFailed, MB_OK);
+        return;
     }
     m_bShellWaiting = true;
-    WaitForCommand(run, command);
+    WaitForCommand(run, command, filter ? &writer : nullptr);
     m_lastShellTimes.child = since(mark);
+    writer.Join();
     reader.Join();
+    m_lastShellTimes.convert = writer.seconds;
     m_lastShellTimes.pipe = since(mark);
     ShellResult result;
     const bool finished = run.Finish(result, &error);
@@ -478,7 +478,11 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AfxMessageBox(("to open temporary file failed.\n" + error).c_str(), MB_OK);
         return;
     }
-    if (view && reader.lines.failed) {
+    if (!writer.converted) {
+        AfxMessageBox(kInputFailed, MB_OK);
+        return;
+    }
+    if (reader.lines.failed) {
         AfxMessageBox(kOutputFailed, MB_OK);
         return;
     }
@@ -486,7 +490,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     const bool notStarted = (result.exitCode == kNotFound || result.exitCode == kNotExecutable);
     const bool keepsDocument = result.stopped || result.signal != 0 || notStarted;
     CommandOutputLines& lines = reader.lines;
-    if (view && !keepsDocument) result.outputStatus = lines.status;
+    if (!view || !keepsDocument) result.outputStatus = lines.status;
     const std::string report = EndReport(result);
     if (!report.empty()) theApp.SetStatusText(report);
 
@@ -519,14 +523,6 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AppendOutput(std::string(kStopped) + "\n");
         return;
     }
-    // The reader owns the descriptor from here; the file's name goes now, its content stays readable.
-    const int fd = output.fd;
-    output.fd = -1;
-    if (lseek(fd, 0, SEEK_SET) != 0) {
-        close(fd);
-        AfxMessageBox("to open temporary file failed.\n", MB_OK);
-        return;
-    }
     ShowOutput(false);
     CZukaView* outputView = GetOutputView();
     ShellReaderState& state = ReaderState();
@@ -539,10 +535,10 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     }
     m_bShellBusy.store(true);
     try {
-        state.thread = std::thread(ShellOutputThreadProc, fd, seen, report.empty() ? report : report + "\n");
+        state.thread = std::thread(ShellOutputThreadProc, std::move(reader.lines), seen,
+                                   report.empty() ? report : report + "\n");
     } catch (const std::system_error&) {
         // No reader: shell-busy must not stay set, or no command would ever run again.
-        close(fd);
         if (outputView) outputView->SetPendingInputSignal(nullptr);
         m_bShellBusy.store(false);
         AfxMessageBox("to open temporary file failed.\n", MB_OK);

@@ -250,6 +250,13 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case kViewMsgAppendRepaint:
         RepaintAppendedOutput();
         return true;
+    case kViewMsgAppendOutputLines:
+        if (auto* record = reinterpret_cast<OutputLinesRecord*>(wParam)) {
+            AppendLinePieces(record->pieces, record->tail);
+            if (!m_appendRepaintPosted && PostMessage(kViewMsgAppendRepaint)) m_appendRepaintPosted = true;
+            if (!m_appendRepaintPosted) RepaintAppendedOutput();
+        }
+        return true;
     case UM_INSERTTEXT:
         if (text && CanEdit()) InsertAtCursor(text, static_cast<int>(std::strlen(text)), 1, 0);
         return true;
@@ -463,6 +470,33 @@ void CZukaView::AppendText(const char* text, int length, bool redraw) {
     InsertAtCursor(text, length, redraw ? 1 : 0, 0);
     UpdateScrollBars();
     if (redraw) SetScrollPosCached(SB_VERT, static_cast<int>(m_topLine / m_scrollScale), TRUE);
+}
+
+void CZukaView::AppendLinePieces(std::vector<std::unique_ptr<CLineList>>& pieces, const std::string& tail) {
+    CZukaDoc* doc = GetDocument();
+    if (!doc) return;
+    if (IsLayoutMode()) {
+        // The rows are laid out as the text arrives, from the row it goes into: the pieces go in as the
+        // text they hold.
+        std::string text;
+        for (const std::unique_ptr<CLineList>& piece : pieces)
+            for (int i = 0; piece && i < piece->GetLineCount(); ++i) text.append(piece->GetLineText(i));
+        pieces.clear();
+        text += tail;
+        AppendText(text.data(), static_cast<int>(text.size()), false);
+        return;
+    }
+    OpenUndoGroup();
+    CLineList& lines = doc->m_lines;
+    const int last = lines.GetLineCount() - 1;
+    bool added = false;
+    if (const CLineRecord* end = lines.GetLineNode(last);
+        end && doc->InsertLinePieces(pieces, last, static_cast<int>(end->TextWithoutNewline().size()), &added, false) >= 0)
+        SyncLayoutGeneration();
+    pieces.clear();
+    AppendText(tail.data(), static_cast<int>(tail.size()), false);
+    UpdateScrollBars();
+    CloseUndoGroup();
 }
 
 void CZukaView::RepaintAppendedOutput() {

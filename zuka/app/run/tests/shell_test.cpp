@@ -1,7 +1,8 @@
 // Shell commands and filters in the real application: ex's "!" filters judged against the same tools
 // run on the UTF-8 text, the edge cases of the range, the Output window and the reader, statuses and
-// failures, commands stopped in the wait dialog, the external-command dialog's quoting of names, the
-// private run files, and two programs filtering at once.
+// failures, filters whose commands read little or much of their input, commands stopped in the wait
+// dialog, the external-command dialog's quoting of names, the pipes the text crosses through (no run
+// files), and two programs filtering at once.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -329,6 +330,47 @@ TEST_F(ShellTest, ALongOutputWithEveryLineBreakArrivesInOrderAndTheCodeStays) {
     EXPECT_EQ(DocumentText(doc), document);
 }
 
+// The lines go to the command while its output is read, through pipes smaller than the text: a
+// command that writes much more than it has read before reading on, one that reads nothing and
+// answers at once, one that fails without reading, and one that ends leaving a process that holds its
+// input unread each end with the command, their output in place of the range and the status named.
+TEST_F(ShellTest, AFilterEndsWithItsCommandHoweverMuchOfItsInputItReads) {
+    std::string text;
+    for (int i = 0; i < 200000; ++i) text += "line " + std::to_string(i) + " \x93\xfa\x96\x7b\x8c\xea\n";  // 日本語
+    std::string yes;
+    for (int i = 0; i < 1000000; ++i) yes += "y\n";
+    const std::string pidFile = s_folder + "/holder.pid";
+    struct Case {
+        std::string command;
+        std::string filtered;
+        std::string status;
+    } const cases[] = {
+        {"yes | head -n 1000000; cat", yes + text, ""},
+        {"seq 1 3", "1\n2\n3\n", ""},
+        {"echo failed; exit 3", "failed\n", kExitStatus + "3"},
+        {"exec 3<&0; sleep 1000 <&3 & echo $! > " + pidFile + "; echo left", "left\n", ""},
+    };
+    CZukaView* view = Open("feed.txt", text);
+    ASSERT_NE(view, nullptr);
+    CZukaDoc* doc = view->GetDocument();
+    LONG idle = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        theApp.OnIdle(idle++);  // idle work starts the delayed read, as the program's loop does
+        return doc->m_delayState.load() == kDelayNone;
+    }));
+    for (const Case& c : cases) {
+        std::filesystem::remove(pidFile);
+        theApp.SetStatusText("");
+        theApp.RunShellCommand(c.command, view, 1, 200000);
+        EXPECT_TRUE(DocText(doc) == c.filtered) << c.command << ": " << DocText(doc).size() << " bytes";
+        EXPECT_EQ(Status(), c.status) << c.command;
+        pid_t holder = 0;
+        if (std::ifstream(pidFile) >> holder) kill(holder, SIGKILL);
+        EXPECT_TRUE(view->Undo());
+        EXPECT_TRUE(DocText(doc) == text) << c.command;
+    }
+}
+
 TEST_F(ShellTest, ARangePastTheEndIsClampedAndAReadInsertsAfterItsLine) {
     CZukaView* view = Open("clamp.txt", "1\n2\n3\n5\n4\n");
     ASSERT_NE(view, nullptr);
@@ -363,6 +405,9 @@ TEST_F(ShellTest, AShellCommandAppendsItsLineAndOutputToTheOutputWindow) {
     added = CommandOutput("exit 5");
     EXPECT_NE(added.find(kExitStatus + "5"), std::string::npos) << added;
     EXPECT_NE(Status().find(kExitStatus + "5"), std::string::npos);
+    // Output without a Shift-JIS code becomes '?', and that is named too.
+    added = CommandOutput("printf 'a\\360\\237\\230\\200b\\n'");
+    EXPECT_TRUE(EndsWith(added, "a?b\r\n\r\n" + kUncodable + "\r\n")) << added;
 
     // A second command while the output is being read does nothing.
     theApp.m_bShellBusy.store(true);
@@ -370,6 +415,38 @@ TEST_F(ShellTest, AShellCommandAppendsItsLineAndOutputToTheOutputWindow) {
     theApp.RunShellCommand("echo ignored", nullptr, 0, 0);
     EXPECT_EQ(OutputText(), before);
     theApp.m_bShellBusy.store(false);
+}
+
+// The output goes in at the end of the Output window's text, whether the window lays its lines out in
+// rows or not: its rows afterwards are the ones a fresh layout of the whole text gives, and the cursor
+// stands at the end.
+TEST_F(ShellTest, TheOutputWindowsRowsFollowTheOutputWithOrWithoutLayout) {
+    theApp.ShowOutput(false);
+    CZukaView* output = theApp.GetOutputView();
+    ASSERT_NE(output, nullptr);
+    CTypeProp* type = output->m_pTypeProp;
+    const DWORD option = type->option;
+    const int length = type->lineLength;
+    for (const bool layout : {false, true}) {
+        if (layout) {
+            type->option |= 0x10000;
+            type->lineLength = 10;
+        }
+        output->ApplyTypeSettings(nullptr, output->GetLayout());
+        Pump();
+        ASSERT_EQ(output->IsLayoutMode(), layout);
+        const std::string added = CommandOutput("printf 'abcdefghijklmnopqrstuvwxyz\\nq\\nlast'");
+        EXPECT_TRUE(EndsWith(added, "abcdefghijklmnopqrstuvwxyz\r\nq\r\nlast\r\n")) << added;
+        Pump();
+        const int rows = output->m_displayLineCount;
+        const TextPos cursor = output->m_cursor;
+        output->ApplyTypeSettings(nullptr, output->GetLayout());
+        EXPECT_EQ(output->m_displayLineCount, rows) << (layout ? "with layout" : "without");
+        EXPECT_EQ(cursor.line, rows - 1) << (layout ? "with layout" : "without");
+    }
+    type->option = option;
+    type->lineLength = length;
+    output->ApplyTypeSettings(nullptr, output->GetLayout());
 }
 
 TEST_F(ShellTest, AKeyTypedDuringTheReadingPausesItAndEscThenStopsIt) {
@@ -634,7 +711,7 @@ TEST_F(ShellTest, BrowsingPutsAPathInQuotesFitForItsUse) {
     EXPECT_FALSE(browseEnabled);
 }
 
-TEST_F(ShellTest, RunsUseFilesOfTheirOwnAndNothingUnderTheOldFixedNames) {
+TEST_F(ShellTest, RunsCrossThroughPipesAndNothingUnderTheOldFixedNames) {
     char buffer[4096];
     const DWORD length = GetTempPath(sizeof buffer, buffer);
     ASSERT_GT(length, 0u);
@@ -653,26 +730,19 @@ TEST_F(ShellTest, RunsUseFilesOfTheirOwnAndNothingUnderTheOldFixedNames) {
         }
     CZukaView* view = Open("private.txt", "b\na\n");
     ASSERT_NE(view, nullptr);
-    // A filter's input is a file in memory and its output a pipe: nothing of it in the folder, even
-    // while it runs. A shell command's output file exists while it runs, private to the user.
-    const std::string listing = s_folder + "/listing.txt", input = s_folder + "/input.txt";
-    Ex(view, "%!ls -l " + tempOs + " > " + listing + "; readlink /proc/$$/fd/0 > " + input + "; sort");
+    // A filter's input and output, and a shell command's output, are pipes: nothing of them in the
+    // folder, even while they run.
+    const std::string listing = s_folder + "/listing.txt", input = s_folder + "/input.txt",
+                      output = s_folder + "/output.txt";
+    Ex(view, "%!ls -l " + tempOs + " > " + listing + "; readlink /proc/$$/fd/0 > " + input +
+                 "; exec 3>&&1; readlink /proc/$$/fd/3 > " + output + "; sort");
     EXPECT_EQ(DocText(view->GetDocument()), "a\nb\n");
     EXPECT_EQ(ReadFile(listing).find("shell-"), std::string::npos) << ReadFile(listing);
-    EXPECT_EQ(ReadFile(input).rfind("/memfd:shell-filter-", 0), 0u) << ReadFile(input);
-    // A text too large for the memory free goes through a file on disk in the private folder, 0600.
-    ZukaApp().memoryLimit = 8;
-    Ex(view, "%!readlink /proc/$$/fd/0 > " + input + "; ls -l \"$(readlink /proc/$$/fd/0)\" > " + listing + "; sort -r");
-    ZukaApp().memoryLimit = 0;
-    EXPECT_EQ(DocText(view->GetDocument()), "b\na\n");
-    EXPECT_EQ(ReadFile(input).rfind(tempOs + "shell-filter-", 0), 0u) << ReadFile(input) << " " << tempOs;
-    EXPECT_EQ(ReadFile(listing).rfind("-rw-------", 0), 0u) << ReadFile(listing);
-    const std::string seen = CommandOutput("ls -l " + tempOs);
-    EXPECT_NE(seen.find("shell-output-"), std::string::npos) << seen;
-    std::istringstream rows(seen);
-    for (std::string row; std::getline(rows, row);)
-        if (row.find("shell-") != std::string::npos) EXPECT_EQ(row.rfind("-rw-------", 0), 0u) << row;
-    CommandOutput("echo done");
+    EXPECT_EQ(ReadFile(input).rfind("pipe:", 0), 0u) << ReadFile(input);
+    EXPECT_EQ(ReadFile(output).rfind("pipe:", 0), 0u) << ReadFile(output);
+    const std::string seen = CommandOutput("ls -l " + tempOs + "; readlink /proc/$$/fd/1");
+    EXPECT_EQ(seen.find("shell-"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("pipe:"), std::string::npos) << seen;
     for (const auto& entry : std::filesystem::directory_iterator(tempOs))
         EXPECT_EQ(entry.path().filename().string().find("shell-"), std::string::npos) << entry.path();
     for (const std::string& link : links) {
@@ -710,7 +780,8 @@ TEST_F(ShellTest, TwoProgramsFilteringAtOnceEachFeedTheirOwnLines) {
         EXPECT_EQ(processes[i].signal, SIGTERM) << processes[i].output;
         EXPECT_EQ(ReadFile(runs[i].Root() + "/" + names[i] + ".out"), std::string("TEXT OF ") + names[i] + "\nSECOND\n");
     }
-    // The killed programs left their run files: private ones, none under the old shared names.
+    // Whatever the killed programs left: nothing under the old shared names, and nothing but private
+    // files of theirs.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(home)) {
         const std::string name = entry.path().filename().string();
         EXPECT_EQ(name.find("zukaShell"), std::string::npos) << entry.path();
