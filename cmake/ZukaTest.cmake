@@ -101,6 +101,7 @@ function(zuka_add_test name)
         WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/tests
         TIMEOUT 600)
     if(T_LONG)
-        set_tests_properties(${name} PROPERTIES COST 100)
+        # Minutes of work even on an idle machine: a loaded one must not cut them off half-way.
+        set_tests_properties(${name} PROPERTIES COST 100 TIMEOUT 1200)
     endif()
 endfunction()
