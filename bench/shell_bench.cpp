@@ -11,8 +11,8 @@
 // after it, and the reader's walk with the hand-over of the lines to the window. The filtered text is
 // checked against sort's own.
 //
-// usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; its UTF-8 form CORPUS.utf8
-// when there, else made in /tmp)
+// usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; the peers' UTF-8 form of it
+// is made in /tmp and removed at the end)
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -58,13 +58,11 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    // The peer: the UTF-8 form (the one made beside the corpus, else made here) sorted into a file.
-    std::string utf8 = corpus + ".utf8";
+    // The peer: the text the filter gives the command, made here (its UTF-8 form, each line ended by
+    // LF alone, as the filter writes it), sorted into a file.
+    const std::string utf8 = std::string(root) + "/corpus.utf8";
     const std::string sorted = std::string(root) + "/sorted";
-    if (!std::filesystem::exists(utf8)) {
-        utf8 = std::string(root) + "/corpus.utf8";
-        bench::Run({"/bin/sh", "-c", "iconv -f CP932 -t UTF-8 '" + corpus + "' > " + utf8});
-    }
+    bench::Run({"/bin/sh", "-c", "iconv -f CP932 -t UTF-8 '" + corpus + "' | sed 's/\\r$//' > " + utf8});
     const std::vector<std::string> peerCommand = {"/bin/sh", "-c", "LC_ALL=C sort " + utf8 + " > " + sorted};
     const std::vector<std::string> pipedPeerCommand = {"/bin/sh", "-c",
                                                        "cat " + utf8 + " | LC_ALL=C sort > " + sorted};
