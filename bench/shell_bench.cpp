@@ -8,10 +8,11 @@
 // where the time went: for the filter its lines converted and written (while the command runs, so
 // not added to the rest), the command (its output read and converted meanwhile), the reading left
 // after it, and the replacement of the lines; for the Output window the command, the reading left
-// after it, and the reader's walk with the hand-over of the text to the window.
+// after it, and the reader's walk with the hand-over of the lines to the window. The filtered text is
+// checked against sort's own.
 //
-// usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; its UTF-8 form CORPUS.utf8
-// when there, else made in /tmp)
+// usage: zuka_shell_bench [CORPUS]   (default bench/out/corpus-sjis-100.txt; the peers' UTF-8 form of it
+// is made in /tmp and removed at the end)
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -57,13 +58,11 @@ int main(int argc, char** argv) {
     setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
 
-    // The peer: the UTF-8 form (the one made beside the corpus, else made here) sorted into a file.
-    std::string utf8 = corpus + ".utf8";
+    // The peer: the text the filter gives the command, made here (its UTF-8 form, each line ended by
+    // LF alone, as the filter writes it), sorted into a file.
+    const std::string utf8 = std::string(root) + "/corpus.utf8";
     const std::string sorted = std::string(root) + "/sorted";
-    if (!std::filesystem::exists(utf8)) {
-        utf8 = std::string(root) + "/corpus.utf8";
-        bench::Run({"/bin/sh", "-c", "iconv -f CP932 -t UTF-8 '" + corpus + "' > " + utf8});
-    }
+    bench::Run({"/bin/sh", "-c", "iconv -f CP932 -t UTF-8 '" + corpus + "' | sed 's/\\r$//' > " + utf8});
     const std::vector<std::string> peerCommand = {"/bin/sh", "-c", "LC_ALL=C sort " + utf8 + " > " + sorted};
     const std::vector<std::string> pipedPeerCommand = {"/bin/sh", "-c",
                                                        "cat " + utf8 + " | LC_ALL=C sort > " + sorted};
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
 
     // Rounds of the peers and the filter one after the other, the filter undone between them, so that
     // all meet the same load on the machine; the best of each is compared.
-    const int kRounds = getenv("XF") ? atoi(getenv("XF")) : 3; const int kOut = getenv("XO") ? atoi(getenv("XO")) : 3;
+    constexpr int kRounds = 3;
     double peer = 0, piped = 0, filter = 0;
     for (int round = 0; round < kRounds; ++round) {
         const double peerRound = bench::Run(peerCommand).seconds;
@@ -118,14 +117,34 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    if (kRounds) bench::PrintRatio(":%!sort (100 MiB)", filter, peer, "sort", "s");
-    if (kRounds) bench::PrintRatio(":%!sort (100 MiB), piped peer", filter, piped, "cat|sort", "s");
+    // The filtered text is sort's own, in Shift-JIS (iconv's).
+    {
+        const std::string sortedSjis = sorted + ".sjis";
+        bench::Run({"/bin/sh", "-c", "iconv -f UTF-8 -t CP932 " + sorted + " > " + sortedSjis});
+        const std::string expected = bench::ReadFile(sortedSjis.c_str());
+        std::string text;
+        text.reserve(expected.size());
+        for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) {
+            const std::string_view line = doc->m_lines.GetLineText(i);
+            if (line.empty() && i + 1 == doc->m_lines.GetLineCount()) break;
+            text.append(line.data(), static_cast<size_t>(EndWithoutNewline(line) - line.data()));
+            text += '\n';
+        }
+        if (text != expected) {
+            std::fprintf(stderr, "the filtered text is not what sort gives (%zu bytes, %zu expected)\n", text.size(),
+                         expected.size());
+            return 1;
+        }
+        std::filesystem::remove(sortedSjis);
+    }
+    bench::PrintRatio(":%!sort (100 MiB)", filter, peer, "sort", "s");
+    bench::PrintRatio(":%!sort (100 MiB), piped peer", filter, piped, "cat|sort", "s");
 
     // The Output window's form: the reader thread gathers the output while the window system waits
     // for its message, as the program's own loop waits between events rather than spinning a
     // processor. Against the peer run just before it; the window is emptied between rounds.
     double command = 0, commandPeer = 0;
-    for (int round = 0; round < kOut; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         if (CZukaView* output = theApp.GetOutputView()) output->ClearContents(false);
         const double peerBefore = ProcessorSeconds(RUSAGE_CHILDREN);
         const double peerRound = bench::Run(peerCommand).seconds;

@@ -1,6 +1,6 @@
 // Starting programs. A program starts from an argument vector, without a shell, so blanks, quotes and
 // '$' in an argument reach it literally. Only where running the user's own shell command is the job
-// does /bin/sh -c run it, with its output captured to a file. Arguments, paths and the command are
+// does /bin/sh -c run it, its input and output through files or pipes. Arguments, paths and the command are
 // Shift-JIS and cross to UTF-8 at this boundary; one that cannot cross is refused with a message.
 #pragma once
 
@@ -39,7 +39,7 @@ struct ShellCommand {
     bool inputPipe = false;
     // In place of outputPath: a pipe read through CShellRun::ReadOutput while the command writes it, in
     // UTF-8: the output is converted once, as it comes rather than after the command ends, straight
-    // into the lines of a document or the text for the Output window.
+    // into lines for a document or for the Output window.
     bool outputPipe = false;
 };
 struct ShellResult {
@@ -50,10 +50,10 @@ struct ShellResult {
 };
 
 // One shell command split into its start and its finish, so that the caller waits its own way (a loop
-// that keeps the windows painted and looks for a stop) and can stop it. The command's own files (its
-// UTF-8 input and output) are unique 0600 files made exclusively in the private temporary folder and
-// removed when the run ends, however it ends. Not copyable; one thread drives it, any thread may wait
-// on Process().
+// that keeps the windows painted and looks for a stop) and can stop it. Without pipes, the command's
+// own files (its UTF-8 input and output) are unique 0600 files made exclusively in the private
+// temporary folder and removed when the run ends, however it ends. Not copyable; one thread drives it,
+// any thread may wait on Process(), one may write the input pipe and one read the output pipe.
 class CShellRun {
 public:
     CShellRun() = default;

@@ -486,7 +486,8 @@ void CZukaView::AppendLinePieces(std::vector<std::unique_ptr<CLineList>>& pieces
         AppendText(text.data(), static_cast<int>(text.size()), false);
         return;
     }
-    OpenUndoGroup();
+    const bool group = !doc->m_undo.GetOpenGroup();
+    if (group) doc->m_undo.BeginUndoGroup(0);
     CLineList& lines = doc->m_lines;
     const int last = lines.GetLineCount() - 1;
     bool added = false;
@@ -496,7 +497,7 @@ void CZukaView::AppendLinePieces(std::vector<std::unique_ptr<CLineList>>& pieces
     pieces.clear();
     AppendText(tail.data(), static_cast<int>(tail.size()), false);
     UpdateScrollBars();
-    CloseUndoGroup();
+    if (group) doc->m_undo.EndUndoGroup();
 }
 
 void CZukaView::RepaintAppendedOutput() {
