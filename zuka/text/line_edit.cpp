@@ -159,7 +159,11 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
     TextPos end;
     if (scan.breaks == 0) {
         CLineRecord& record = m_lines[line];
-        StoreText(record, current.substr(0, offset), text, current.substr(offset), record.NewlineLength());
+        if (offset + static_cast<std::size_t>(record.NewlineLength()) != current.size() || !AppendInPlace(record, text)) {
+            if (offset + static_cast<std::size_t>(record.NewlineLength()) == current.size())
+                MakeRoomToGrow(current.size() + text.size());
+            StoreText(record, current.substr(0, offset), text, current.substr(offset), record.NewlineLength());
+        }
         record.SetState(kLexNotComputed);
         end = {start.line, start.offset + static_cast<int>(text.size())};
     } else {

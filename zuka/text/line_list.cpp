@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -152,6 +153,44 @@ void CLineList::Release(const CLineRecord& record)
     m_prefixBytes -= prefix;
 }
 
+bool CLineList::AppendInPlace(CLineRecord& record, std::string_view text)
+{
+    const std::size_t length = record.Length();
+    const std::size_t grown = length + text.size();
+    if (length == 0 || m_blocks.empty() || CLineRecord::PrefixBytes(grown) != CLineRecord::PrefixBytes(length))
+        return false;
+    Block& block = m_blocks.back();
+    // The record's bytes and zero end the used part of the last block, with room after them; the text
+    // does not lie in the bytes that are written.
+    const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const std::uintptr_t begin = address(block.bytes.get());
+    const std::uintptr_t at = address(record.Data());
+    if (block.size - block.used < text.size() || at < begin || at + length + 1 != begin + block.used)
+        return false;
+    char* const data = block.bytes.get() + (at - begin);
+    if (address(text.data()) < address(data + grown + 1) && address(text.data() + text.size()) > address(data))
+        return false;
+    const std::size_t newline = static_cast<std::size_t>(record.NewlineLength());
+    char lineEnd[3];
+    std::memcpy(lineEnd, data + length - newline, newline);
+    std::memcpy(data + length - newline, text.data(), text.size());
+    std::memcpy(data + grown - newline, lineEnd, newline);
+    data[grown] = '\0';
+    const std::size_t prefix = CLineRecord::PrefixBytes(grown);
+    WritePrefix(data - prefix, grown, prefix);
+    block.used += text.size();
+    m_liveBytes += text.size();
+    return true;
+}
+
+void CLineList::MakeRoomToGrow(std::size_t length)
+{
+    // Below this a line is copied whole on every addition, which costs less than the room would.
+    constexpr std::size_t kGrowingLineBytes = std::size_t{16} << 10;
+    if (length >= kGrowingLineBytes)
+        ReserveText(CLineRecord::PrefixBytes(length) + length + 1 + length / 2);
+}
+
 CLineRecord CLineList::MakeRecord(std::string_view text, int newlineLength)
 {
     const char* data = kEmptyText;
@@ -192,7 +231,9 @@ void CLineList::CompactIfWasteful()
         return;
     std::vector<Block> blocks;
     if (m_liveBytes > 0) {
-        std::size_t size = m_liveBytes;
+        // Room after the last line, which is where text goes on arriving (and the line that grew
+        // until it made this garbage goes on growing there rather than moving again).
+        std::size_t size = m_liveBytes + std::clamp(m_liveBytes / 4, kMinBlockBytes, kMaxBlockBytes);
         BlockBytes bytes = NewBlockBytes(size);
         Block fresh{std::move(bytes), size, 0};
         for (CLineRecord& record : m_lines) {

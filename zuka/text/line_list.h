@@ -345,6 +345,13 @@ private:
     void StoreText(CLineRecord& record, std::string_view prefix, std::string_view middle, std::string_view suffix,
                    int newlineLength);
     void Release(const CLineRecord& record);
+    // Text added at the end of the record's text (before its line end) where its bytes lie, when they
+    // end what the last block holds and the block has room: a line that grows at its end, as received
+    // text makes it, is not copied for each addition. False when that cannot be.
+    bool AppendInPlace(CLineRecord& record, std::string_view text);
+    // Room after the next allocation for a line of this length to grow by half, for a long line that
+    // grows at its end and so moves.
+    void MakeRoomToGrow(std::size_t length);
     // The lines, their blocks and the counts of their bytes traded with another list's, all together.
     void SwapLines(CLineList& other);
     void CompactIfWasteful();

@@ -324,6 +324,54 @@ TEST(Storage, ViewsStayZeroTerminatedThroughEditsAndCompaction)
     EXPECT_EQ(Lines(f.list), (Strings{"head\n", expected}));
 }
 
+// Text added again and again at the end of a long line, as received text comes, is written where the
+// line lies rather than copying the line each time: the line moves only now and then, and every view
+// stays whole. Text taken from the line itself is copied before the line is written.
+TEST(Storage, TextAddedAtALongLinesEndIsWrittenWhereTheLineLies)
+{
+    const struct {
+        const char* name;
+        std::string lineEnd;
+        std::size_t length;  // of the line at the start
+    } cases[] = {
+        {"the last line", "", 20000},
+        {"a line with CR LF", "\r\n", 20000},
+        {"across a length prefix's width", "\n", 16383 - 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f;
+        f.owner.newlineCode = kNewlineLf;
+        std::string expected(c.length, 'x');
+        Fill(f.list, {"head\n", expected + c.lineEnd});
+        if (!c.lineEnd.empty())
+            f.list.AppendLine("tail");
+        int moves = 0;
+        const char* lastData = f.list.GetLineText(1).data();
+        for (int i = 0; i < 1000; ++i) {
+            TextPos pos{1, static_cast<int>(expected.size())};
+            if (i % 100 == 99) {
+                // A piece of the line itself.
+                const std::string piece(f.list.GetLineText(1).substr(0, 5));
+                ASSERT_TRUE(f.list.InsertText(&pos, f.list.GetLineText(1).substr(0, 5)));
+                expected += piece;
+            } else {
+                ASSERT_TRUE(f.list.InsertText(&pos, "abc"));
+                expected += "abc";
+            }
+            ASSERT_EQ(pos, (TextPos{1, static_cast<int>(expected.size())}));
+            const char* data = f.list.GetLineText(1).data();
+            moves += data != lastData;
+            lastData = data;
+            ASSERT_TRUE(AllViewsZeroTerminated(f.list));
+        }
+        EXPECT_EQ(f.list.GetLineText(1), expected + c.lineEnd);
+        EXPECT_EQ(f.list.GetLineText(0), "head\n");
+        EXPECT_LT(moves, 30);
+        EXPECT_LT(f.list.GetStorageStats().blockBytes, std::size_t{512} << 10);
+    }
+}
+
 // A record holds its text's address, line end, state and mark bits in 8 bytes, the length lying in
 // front of the text: lengths on both sides of each width of that prefix, each line end, and every state
 // a line start can have beside every mark bit, all kept apart through edits that rewrite and compact
