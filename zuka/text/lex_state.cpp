@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -231,7 +232,7 @@ bool IsDoubleQuoted(const char* p, const char* end) { return IsQuotedBy('"', p, 
 
 bool IsSingleQuoted(const char* p, const char* end) { return IsQuotedBy('\'', p, end); }
 
-bool IsUrlAt(const char* p, const char* end, int& length)
+bool IsUrlAt(const char* p, const char* end, int& length, bool* reachedEnd)
 {
     const auto left = static_cast<std::size_t>(std::max<std::ptrdiff_t>(end - p, 0));
     const bool scheme = std::any_of(std::begin(kUrlSchemes), std::end(kUrlSchemes),
@@ -241,11 +242,13 @@ bool IsUrlAt(const char* p, const char* end, int& length)
     const char* q = p;
     while (q < end && kUrlChars[static_cast<unsigned char>(*q)])
         ++q;
+    if (reachedEnd && q == end)
+        *reachedEnd = true;
     length = static_cast<int>(q - p);
     return true;
 }
 
-bool IsLinkAt(const char* p, const char* end, int& length)
+bool IsLinkAt(const char* p, const char* end, int& length, bool* reachedEnd)
 {
     if (end - p < 2 || p[0] != '[' || p[1] != '[')
         return false;
@@ -262,9 +265,13 @@ bool IsLinkAt(const char* p, const char* end, int& length)
             q += 2;
         else if (kLinkChars[c])
             ++q;
+        else if (IsSjisLeadByte(c))
+            break;  // a lead byte at the end: the character it begins is still to come
         else
             return false;
     }
+    if (reachedEnd)
+        *reachedEnd = true;
     return false;
 }
 
@@ -279,12 +286,33 @@ int LexMarkLength(const char* p, const char* end)
 
 // ---- The scan -----------------------------------------------------------------------------------
 
+namespace {
+
+// The most bytes from a character that the scan's bounded tests read there: the comment delimiters,
+// "</script" and the letter after it, a URL scheme, a tag's start, an escape and the keyword rules.
+// SIZE_MAX when a keyword rule's reach has no bound.
+std::size_t BoundedReach(const CTextTypeRules& rules)
+{
+    const int keywords = rules.KeywordReach();
+    if (keywords < 0)
+        return SIZE_MAX;
+    std::size_t reach = std::max<std::size_t>(static_cast<std::size_t>(keywords), std::string_view("</script").size() + 1);
+    for (const std::string_view delimiter :
+         {rules.OpenCmntStr(), rules.CloseCmntStr(), rules.LineCmntStr(), rules.LineCmntStr2(), rules.OpenCmntStrInBlock(),
+          rules.CloseCmntStrInBlock(), rules.LineCmntStrInBlock()})
+        reach = std::max(reach, delimiter.size());
+    return reach;
+}
+
+}  // namespace
+
 CLexScan::CLexScan(const CTextTypeRules& rules, LexCarry& carry, const char* logicalEnd)
     : m_rules(rules),
       m_carry(carry),
       m_logicalEnd(logicalEnd),
       m_escapes((rules.Option() & kTypeOptionBackslashEscape) != 0),
-      m_html((rules.Option() & kTypeOptionHtml) != 0)
+      m_html((rules.Option() & kTypeOptionHtml) != 0),
+      m_reach(BoundedReach(rules))
 {
 }
 
@@ -319,6 +347,9 @@ LexStep CLexScan::Character(const char* p, int bytes, int lineOffset)
         SetInWord(bytes == 1 && IsWordByte(static_cast<unsigned char>(*p)));
         return LookOf(LexLook::Token);
     }
+    // What the tests below read lies within m_reach bytes, but for the unbounded searches of Plain.
+    if (Left(p) < m_reach)
+        m_readToEnd = true;
     if (m_carry.state & kLexBlockComment)
         return BlockComment(p);
     if (m_carry.state & kLexLineComment)
@@ -420,7 +451,7 @@ LexStep CLexScan::Plain(const char* p, int bytes, int lineOffset)
             return step;
         }
         int length = 0;
-        if (!word ? IsLinkAt(p, m_logicalEnd, length) : IsUrlAt(p, m_logicalEnd, length))
+        if (!word ? IsLinkAt(p, m_logicalEnd, length, &m_readToEnd) : IsUrlAt(p, m_logicalEnd, length, &m_readToEnd))
             return Start(static_cast<std::size_t>(length), LexMatch::Link);
     }
     SetInWord(word);
@@ -439,6 +470,8 @@ LexStep CLexScan::Plain(const char* p, int bytes, int lineOffset)
         m_carry.pendingQuote = 2;  // the opening quote takes it to 1
         return Rescan();
     }
+    if (c == '"' || c == '\'')
+        m_readToEnd = true;  // no quote closes it before the end: the string may open yet
     const bool inTag = (state & kLexHtmlTag) != 0;
     if (inTag && c == '>')
         state &= ~kLexHtmlTag;

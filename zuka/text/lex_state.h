@@ -59,10 +59,11 @@ bool IsHtmlTagStart(const char* p, std::size_t bytesLeft);
 bool IsDoubleQuoted(const char* p, const char* end);
 bool IsSingleQuoted(const char* p, const char* end);
 // "http://", "https://", "ftp://", "mailto:" or "file://" at p; length: the run of URL characters.
-bool IsUrlAt(const char* p, const char* end, int& length);
+// *reachedEnd (when given) is set when the run or the scheme's test ran into `end`.
+bool IsUrlAt(const char* p, const char* end, int& length, bool* reachedEnd = nullptr);
 // "[[", link characters and double-byte characters, "]]", with something between the brackets;
-// length includes both pairs.
-bool IsLinkAt(const char* p, const char* end, int& length);
+// length includes both pairs. *reachedEnd (when given) is set when the search ran into `end`.
+bool IsLinkAt(const char* p, const char* end, int& length, bool* reachedEnd = nullptr);
 
 // The bytes of the mark at p that the paint draws in a cell of its own: 1 for a byte below 0x20 (a tab,
 // a control byte), 2 for a full-width space; 0 for any other character.
@@ -120,6 +121,9 @@ public:
     // The character of `bytes` bytes at p, at byte `lineOffset` of its logical line. When the step says
     // rescan, the same character is to be handed in again.
     LexStep Character(const char* p, int bytes, int lineOffset);
+    // Whether a decision of the scan so far read up to the logical end and might have gone otherwise
+    // had the line gone on: what the scan passes on is then good only for the line as it is.
+    bool ReadToEnd() const { return m_readToEnd; }
 
 private:
     std::size_t Left(const char* p) const { return static_cast<std::size_t>(m_logicalEnd - p); }
@@ -136,6 +140,8 @@ private:
     const char* const m_logicalEnd;
     const bool m_escapes;
     const bool m_html;
+    std::size_t m_reach;  // the most bytes from a character that a bounded look-ahead there reads
+    bool m_readToEnd = false;
 };
 
 // The line-start bits of the state at the end of `line` (its line end not counted) when it starts in

@@ -23,6 +23,7 @@
 #include "zuka/document/typed_input.h"
 #include "zuka/text/text_pos.h"
 #include "zuka/view/layout/columns.h"
+#include "zuka/view/paint/colour_scan.h"
 
 class CChildFrame;
 class CChildSplitterWnd;
@@ -33,8 +34,8 @@ class CTypeProp;
 class CZkFind;
 class CZukaDoc;
 enum class ExExit;
-struct ColourScanState;
 struct LayoutLine;
+struct LayoutEdit;
 struct RuleSegment;
 struct CPrintInfo;
 
@@ -506,6 +507,12 @@ public:
     ColumnRules GetColumnRules() const { return ColumnRules::Of(m_pTypeProp); }
     int MeasureColumns(const char* text, int length, int n, int startColumn) const;
     int OffsetToColumn(int line, int offset) const;
+    // An edit through this view left the text of logical `line` before `offset` as it was (and
+    // `appended`: only added text there, at the end of the line's text), whose text was `oldText` at
+    // the document's edit `oldGeneration`: the column walk kept on that line outside layout mode, and
+    // after an append the colour memo, go on serving it, so that text received at the end of a long
+    // line costs what it adds.
+    void KeepLineWalks(int line, int offset, const char* oldText, std::uint32_t oldGeneration, bool appended);
     int ColumnToOffset(int line, int& column) const;
     int CursorColumnAt(int n) const;
     int PositionAtColumn(int& line, int& column, int& indentOut, bool keepRow, bool stepToNextRow);
@@ -542,10 +549,11 @@ public:
     // with line numbers), at least 10.
     int LayoutWrapWidth() const;
     void RecalcLayout(CZukaDoc* doc = nullptr);
-    // Re-lays out after an edit (see CLayoutList::UpdateRows); the caller adjusts m_displayLineCount
-    // by rowsWritten - rowsReplaced.
+    // Re-lays out after an edit (see CLayoutList::UpdateRows, also for edit and firstWritten); the
+    // caller adjusts m_displayLineCount by rowsWritten - rowsReplaced.
     void UpdateLayout(int firstRow, const TextPos& changedEnd, const TextPos& cursorLogical, int lineDelta,
-                      int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore = -1);
+                      int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore = -1,
+                      const LayoutEdit* edit = nullptr, int* firstWritten = nullptr);
 
     // ---- Caret, status and settings ----
     void UpdateCaret(bool cellOnly);
@@ -1472,6 +1480,19 @@ public:
         ColumnPoint point;
     };
     mutable ColumnMemo m_columnMemo;
+    // Where the paint of a long line (outside layout mode) last caught its colouring up to, at the
+    // window's left edge, for which text of which edit and from which line-start state: the next paint
+    // of that line goes on from there rather than from the line's start. A state that rests on where
+    // the line ends is not kept.
+    struct ColourMemo {
+        const char* text = nullptr;
+        int line = -1;
+        std::uint32_t generation = 0;
+        std::uint32_t startState = 0;
+        int offset = 0, column = 0;
+        ColourScanState state;
+    };
+    ColourMemo m_colourMemo;
     int m_clientWidth = 0, m_clientHeight = 0;
     int m_linesPerPage = 1;
     int m_columnsPerPage = 1;
@@ -1533,6 +1554,9 @@ private:
     // The colouring state at the start of a display row, caught up from the nearest row above whose
     // state is known (layout mode) or taken from its logical line (otherwise).
     ColourScanState RowStartState(int row);
+    // Colours the part of a long line (outside layout mode) that the window shows, caught up from the
+    // colour memo; the column reached, past the window's right edge when the line goes on.
+    int ScanShownPart(int line, const char* text, int length, ColourScanState& st, CColourRunSink& sink);
     void SelectionColumnsOfRow(int row, int& selStart, int& selEnd) const;
     // The lock of a document still being read in the background, held while painting reads lines.
     bool m_paintLocked = false;

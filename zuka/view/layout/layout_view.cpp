@@ -45,7 +45,8 @@ void CZukaView::RecalcLayout(CZukaDoc* doc) {
 }
 
 void CZukaView::UpdateLayout(int firstRow, const TextPos& changedEnd, const TextPos& cursorLogical, int lineDelta,
-                             int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore) {
+                             int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore,
+                             const LayoutEdit* edit, int* firstWritten) {
     rowsReplaced = rowsWritten = 0;
     CZukaDoc* doc = GetDocument();
     CLayoutList* layout = GetLayout();
@@ -57,7 +58,7 @@ void CZukaView::UpdateLayout(int firstRow, const TextPos& changedEnd, const Text
     const bool wasCurrent = layout->m_generation == before;
     TextPos cursor = m_cursor;
     layout->UpdateRows(doc->m_lines, m_pTypeProp, GetWrapColumn(), firstRow, changedEnd.line, cursorLogical,
-                       lineDelta, rowsReplaced, rowsWritten, &cursor);
+                       lineDelta, rowsReplaced, rowsWritten, &cursor, edit, firstWritten);
     m_cursor = cursor;
     if (wasCurrent) {
         layout->m_generation = doc->m_generation;

@@ -527,6 +527,53 @@ TEST_F(ViewTest, RowsKeepTheirColoursWhateverRowIsAtTheTop) {
     }
 }
 
+// Text added piece by piece at the end of a long line, as received text comes, is painted as a paint
+// that knows nothing of the line colours it: with the line wrapped (the rows before keep their
+// colouring states) and as one row (its paint goes on from where the last one caught up to the left
+// edge). The pieces close a string that opened rows before them, and open and close a comment and a URL.
+TEST_F(ViewTest, TextAddedAtTheEndOfALongLineIsPaintedAsAFreshPaintWould) {
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "wrapped" : "one row");
+        const std::string name = wrapped ? "CLongWrap" : "CLong";
+        CTypeProp* type = SetUpCType(*this, Type(name), options);
+        char word[80];
+        std::snprintf(word, sizeof word, "keyword\tC\t%08x\t0000", static_cast<unsigned>(kInk[kWord]));
+        type->SetKeywordRuleTexts({word});  // no regular expression: every state that may be kept is
+        type->BindKeywordRuleSets(&options.resWordSets);
+        type->option &= ~(kTypeOptWrapAtWindow | kTypeOptRuler | 0x20000u);
+        if (wrapped) type->option |= kTypeOptLayout;
+        else type->option &= ~kTypeOptLayout;
+        type->lineLength = 40;
+        type->maxLineLength = 16;  // the window scrolls as far as the line's end
+        options.lineCursor = 0;
+        std::string line;
+        while (line.size() < 9000) line += "int a = 's' + x; /* c */ see http://x.jp/p and more ";
+        Open("int x;\r\n" + line + "\" which no quote closes yet, over rows and rows of the window, until ", name,
+             wrapped ? "long_wrap.c" : "long.c");
+        CZukaView* view = ActiveView();
+        ASSERT_NE(view, nullptr);
+        view->MoveToTextEnd();
+        Pump();
+        const char* pieces[] = {"int b", " str", "ing\" ", "/* x", " */ ", "http://a.b/", "c d", " return 'q'"};
+        for (const char* piece : pieces) {
+            SCOPED_TRACE(piece);
+            view->InsertAtCursor(piece, static_cast<int>(std::strlen(piece)), 1, 0);
+            Pump();
+            const QImage shot = Shot(view);
+            // What a paint finds with nothing kept: the table built anew, no memo.
+            view->m_colourMemo = {};
+            view->m_layoutGeneration = ~0u;
+            if (view->GetLayout()) view->GetLayout()->m_generation = ~0u;
+            view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            const QImage fresh = Shot(view);
+            EXPECT_EQ(shot, fresh);
+            if (shot != fresh) Save(shot, wrapped ? "long_wrap_appended" : "long_appended");
+            EXPECT_TRUE(view->IsPosVisible(view->m_cursor.line, view->m_cursorColumn));
+        }
+        Save(Shot(view), wrapped ? "long_wrap_end" : "long_end");
+    }
+}
+
 }  // namespace
 
 namespace {
