@@ -335,7 +335,8 @@ bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
         const std::string_view text = record.Text();
         if (removed != nullptr)
             removed->assign(text.substr(sOffset, eOffset - sOffset));
-        StoreText(record, text.substr(0, sOffset), text.substr(eOffset), {}, record.NewlineLength());
+        if (!DeleteInPlace(record, sOffset, eOffset))
+            StoreText(record, text.substr(0, sOffset), text.substr(eOffset), {}, record.NewlineLength());
         record.SetState(kLexNotComputed);
     } else {
         const std::string_view head = m_lines[sLine].Text();

@@ -153,21 +153,34 @@ void CLineList::Release(const CLineRecord& record)
     m_prefixBytes -= prefix;
 }
 
+char* CLineList::EndsLastBlock(const CLineRecord& record)
+{
+    const std::size_t length = record.Length();
+    if (length == 0 || m_blocks.empty())
+        return nullptr;
+    Block& block = m_blocks.back();
+    const auto begin = reinterpret_cast<std::uintptr_t>(block.bytes.get());
+    const auto at = reinterpret_cast<std::uintptr_t>(record.Data());
+    if (at < begin || at + length + 1 != begin + block.used)
+        return nullptr;
+    return block.bytes.get() + (at - begin);
+}
+
 bool CLineList::AppendInPlace(CLineRecord& record, std::string_view text)
 {
     const std::size_t length = record.Length();
     const std::size_t grown = length + text.size();
-    if (length == 0 || m_blocks.empty() || CLineRecord::PrefixBytes(grown) != CLineRecord::PrefixBytes(length))
+    if (CLineRecord::PrefixBytes(grown) != CLineRecord::PrefixBytes(length))
         return false;
-    Block& block = m_blocks.back();
     // The record's bytes and zero end the used part of the last block, with room after them; the text
     // does not lie in the bytes that are written.
-    const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
-    const std::uintptr_t begin = address(block.bytes.get());
-    const std::uintptr_t at = address(record.Data());
-    if (block.size - block.used < text.size() || at < begin || at + length + 1 != begin + block.used)
+    char* const data = EndsLastBlock(record);
+    if (data == nullptr)
         return false;
-    char* const data = block.bytes.get() + (at - begin);
+    Block& block = m_blocks.back();
+    if (block.size - block.used < text.size())
+        return false;
+    const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
     if (address(text.data()) < address(data + grown + 1) && address(text.data() + text.size()) > address(data))
         return false;
     const std::size_t newline = static_cast<std::size_t>(record.NewlineLength());
@@ -180,6 +193,25 @@ bool CLineList::AppendInPlace(CLineRecord& record, std::string_view text)
     WritePrefix(data - prefix, grown, prefix);
     block.used += text.size();
     m_liveBytes += text.size();
+    return true;
+}
+
+bool CLineList::DeleteInPlace(CLineRecord& record, std::size_t from, std::size_t to)
+{
+    const std::size_t length = record.Length();
+    const std::size_t shrunk = length - (to - from);
+    if (shrunk == 0 || CLineRecord::PrefixBytes(shrunk) != CLineRecord::PrefixBytes(length))
+        return false;
+    char* const data = EndsLastBlock(record);
+    if (data == nullptr)
+        return false;
+    // What follows the deletion moves up; the bytes it frees are the last block's room again.
+    std::memmove(data + from, data + to, length - to);
+    data[shrunk] = '\0';
+    const std::size_t prefix = CLineRecord::PrefixBytes(shrunk);
+    WritePrefix(data - prefix, shrunk, prefix);
+    m_blocks.back().used -= to - from;
+    m_liveBytes -= to - from;
     return true;
 }
 
