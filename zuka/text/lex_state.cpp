@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -232,7 +233,7 @@ bool IsDoubleQuoted(const char* p, const char* end) { return IsQuotedBy('"', p, 
 
 bool IsSingleQuoted(const char* p, const char* end) { return IsQuotedBy('\'', p, end); }
 
-bool IsUrlAt(const char* p, const char* end, int& length, bool* reachedEnd)
+bool IsUrlAt(const char* p, const char* end, int& length, const char** reached)
 {
     const auto left = static_cast<std::size_t>(std::max<std::ptrdiff_t>(end - p, 0));
     const bool scheme = std::any_of(std::begin(kUrlSchemes), std::end(kUrlSchemes),
@@ -242,18 +243,23 @@ bool IsUrlAt(const char* p, const char* end, int& length, bool* reachedEnd)
     const char* q = p;
     while (q < end && kUrlChars[static_cast<unsigned char>(*q)])
         ++q;
-    if (reachedEnd && q == end)
-        *reachedEnd = true;
+    if (reached)
+        *reached = std::max(*reached, q == end ? end : q + 1);
     length = static_cast<int>(q - p);
     return true;
 }
 
-bool IsLinkAt(const char* p, const char* end, int& length, bool* reachedEnd)
+bool IsLinkAt(const char* p, const char* end, int& length, const char** reached)
 {
     if (end - p < 2 || p[0] != '[' || p[1] != '[')
         return false;
+    const auto read = [&](const char* to) {
+        if (reached)
+            *reached = std::max(*reached, to);
+    };
     for (const char* q = p + 2; q < end;) {
         if (q[0] == ']' && end - q >= 2 && q[1] == ']') {
+            read(q + 2);
             const auto found = static_cast<int>(q + 2 - p);
             if (found <= 4)
                 return false;
@@ -267,11 +273,12 @@ bool IsLinkAt(const char* p, const char* end, int& length, bool* reachedEnd)
             ++q;
         else if (IsSjisLeadByte(c))
             break;  // a lead byte at the end: the character it begins is still to come
-        else
+        else {
+            read(q + 1);
             return false;
+        }
     }
-    if (reachedEnd)
-        *reachedEnd = true;
+    read(end);
     return false;
 }
 
@@ -350,6 +357,7 @@ LexStep CLexScan::Character(const char* p, int bytes, int lineOffset)
     // What the tests below read lies within m_reach bytes, but for the unbounded searches of Plain.
     if (Left(p) < m_reach)
         m_readToEnd = true;
+    Read(lineOffset, std::min(m_reach, Left(p)));
     if (m_carry.state & kLexBlockComment)
         return BlockComment(p);
     if (m_carry.state & kLexLineComment)
@@ -405,6 +413,11 @@ LexStep CLexScan::String(const char* p, int bytes, int lineOffset)
     return LookOf(look);
 }
 
+void CLexScan::Read(int lineOffset, std::size_t bytes)
+{
+    m_readUpTo = std::max(m_readUpTo, lineOffset + static_cast<int>(std::min<std::size_t>(bytes, INT_MAX - lineOffset)));
+}
+
 // A match inside a string stops before the string's closing quote, which must still end it.
 std::size_t CLexScan::InsideString(const char* p, std::size_t length, char quote) const
 {
@@ -451,7 +464,12 @@ LexStep CLexScan::Plain(const char* p, int bytes, int lineOffset)
             return step;
         }
         int length = 0;
-        if (!word ? IsLinkAt(p, m_logicalEnd, length, &m_readToEnd) : IsUrlAt(p, m_logicalEnd, length, &m_readToEnd))
+        const char* reached = p;
+        const bool link = !word ? IsLinkAt(p, m_logicalEnd, length, &reached) : IsUrlAt(p, m_logicalEnd, length, &reached);
+        Read(lineOffset, static_cast<std::size_t>(reached - p));
+        if (reached == m_logicalEnd)
+            m_readToEnd = true;
+        if (link)
             return Start(static_cast<std::size_t>(length), LexMatch::Link);
     }
     SetInWord(word);
@@ -465,13 +483,17 @@ LexStep CLexScan::Plain(const char* p, int bytes, int lineOffset)
             return Rescan();
         }
     }
-    if (IsDoubleQuoted(p, m_logicalEnd) || IsSingleQuoted(p, m_logicalEnd)) {
-        state |= (c == '"') ? kLexDoubleQuoted : kLexSingleQuoted;
-        m_carry.pendingQuote = 2;  // the opening quote takes it to 1
-        return Rescan();
-    }
-    if (c == '"' || c == '\'')
+    if (c == '"' || c == '\'') {
+        // A string opens where a quote like it follows on the line (IsDoubleQuoted, IsSingleQuoted).
+        const auto* close = static_cast<const char*>(std::memchr(p + 1, c, Left(p) - 1));
+        Read(lineOffset, close ? static_cast<std::size_t>(close + 1 - p) : Left(p));
+        if (close) {
+            state |= (c == '"') ? kLexDoubleQuoted : kLexSingleQuoted;
+            m_carry.pendingQuote = 2;  // the opening quote takes it to 1
+            return Rescan();
+        }
         m_readToEnd = true;  // no quote closes it before the end: the string may open yet
+    }
     const bool inTag = (state & kLexHtmlTag) != 0;
     if (inTag && c == '>')
         state &= ~kLexHtmlTag;

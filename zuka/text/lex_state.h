@@ -59,11 +59,13 @@ bool IsHtmlTagStart(const char* p, std::size_t bytesLeft);
 bool IsDoubleQuoted(const char* p, const char* end);
 bool IsSingleQuoted(const char* p, const char* end);
 // "http://", "https://", "ftp://", "mailto:" or "file://" at p; length: the run of URL characters.
-// *reachedEnd (when given) is set when the run or the scheme's test ran into `end`.
-bool IsUrlAt(const char* p, const char* end, int& length, bool* reachedEnd = nullptr);
+// *reached (when given) goes on to the end of the bytes the run read, when further: `end` when the
+// run ran into it.
+bool IsUrlAt(const char* p, const char* end, int& length, const char** reached = nullptr);
 // "[[", link characters and double-byte characters, "]]", with something between the brackets;
-// length includes both pairs. *reachedEnd (when given) is set when the search ran into `end`.
-bool IsLinkAt(const char* p, const char* end, int& length, bool* reachedEnd = nullptr);
+// length includes both pairs. *reached (when given) goes on to the end of the bytes the search read,
+// when further: `end` when it ran into it (or a lead byte there).
+bool IsLinkAt(const char* p, const char* end, int& length, const char** reached = nullptr);
 
 // The bytes of the mark at p that the paint draws in a cell of its own: 1 for a byte below 0x20 (a tab,
 // a control byte), 2 for a full-width space; 0 for any other character.
@@ -124,6 +126,9 @@ public:
     // Whether a decision of the scan so far read up to the logical end and might have gone otherwise
     // had the line gone on: what the scan passes on is then good only for the line as it is.
     bool ReadToEnd() const { return m_readToEnd; }
+    // The end (a byte of the logical line) of what the decisions of the scan so far read: an edit at
+    // or after it leaves what the scan passes on as it is (unless ReadToEnd).
+    int ReadUpTo() const { return m_readUpTo; }
 
 private:
     std::size_t Left(const char* p) const { return static_cast<std::size_t>(m_logicalEnd - p); }
@@ -134,6 +139,8 @@ private:
     LexStep String(const char* p, int bytes, int lineOffset);
     LexStep Plain(const char* p, int bytes, int lineOffset);
     std::size_t InsideString(const char* p, std::size_t length, char quote) const;
+    // A decision at p, at byte `lineOffset`, read `bytes` from p.
+    void Read(int lineOffset, std::size_t bytes);
 
     const CTextTypeRules& m_rules;
     LexCarry& m_carry;
@@ -142,6 +149,7 @@ private:
     const bool m_html;
     std::size_t m_reach;  // the most bytes from a character that a bounded look-ahead there reads
     bool m_readToEnd = false;
+    int m_readUpTo = 0;
 };
 
 // The line-start bits of the state at the end of `line` (its line end not counted) when it starts in

@@ -507,12 +507,11 @@ public:
     ColumnRules GetColumnRules() const { return ColumnRules::Of(m_pTypeProp); }
     int MeasureColumns(const char* text, int length, int n, int startColumn) const;
     int OffsetToColumn(int line, int offset) const;
-    // An edit through this view left the text of logical `line` before `offset` as it was (and
-    // `appended`: only added text there, at the end of the line's text), whose text was `oldText` at
-    // the document's edit `oldGeneration`: the column walk kept on that line outside layout mode, and
-    // after an append the colour memo, go on serving it, so that text received at the end of a long
-    // line costs what it adds.
-    void KeepLineWalks(int line, int offset, const char* oldText, std::uint32_t oldGeneration, bool appended);
+    // An edit through this view left the text of logical `line` before `offset` as it was, whose text
+    // was `oldText` at the document's edit `oldGeneration`: the column walk kept on that line outside
+    // layout mode, and the colour memo when what it rests on lies before `offset`, go on serving it,
+    // so that text received at the end of a long line (or erased there) costs what it changes.
+    void KeepLineWalks(int line, int offset, const char* oldText, std::uint32_t oldGeneration);
     int ColumnToOffset(int line, int& column) const;
     int CursorColumnAt(int n) const;
     int PositionAtColumn(int& line, int& column, int& indentOut, bool keepRow, bool stepToNextRow);
@@ -554,6 +553,11 @@ public:
     void UpdateLayout(int firstRow, const TextPos& changedEnd, const TextPos& cursorLogical, int lineDelta,
                       int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore = -1,
                       const LayoutEdit* edit = nullptr, int* firstWritten = nullptr);
+    // The first row to repaint after an edit that repaints from `row` (layout mode): the rows of the
+    // edited line above it, as far as the window shows them, whose start state was not kept. Such a
+    // state may rest on text the edit changed (a closing quote, a comment's end, the line's end), and
+    // so may the colours of the row above it.
+    int FirstRowToRecolour(int row) const;
 
     // ---- Caret, status and settings ----
     void UpdateCaret(bool cellOnly);

@@ -117,8 +117,11 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
     const std::uint32_t generation = doc->m_generation;
     std::string removed;
     const char* oldText = from.line >= 0 && from.line < linesBefore ? lines.GetLineNode(from.line)->Data() : nullptr;
+    // The column walk kept on the line is brought back to where the deletion starts, so that it goes
+    // on serving the line after it (a Backspace at the end of a long line costs no walk of the line).
+    if (oldText && !layoutMode) OffsetToColumn(from.line, from.offset);
     if (!lines.DeleteText(from, to, &removed)) return;
-    if (oldText) KeepLineWalks(from.line, from.offset, oldText, generation, false);
+    if (oldText) KeepLineWalks(from.line, from.offset, oldText, generation);
     const bool viCommand = (ZukaApp().state & kAppStateViCommand) != 0;
     // In layout mode every vi command deletion yanks, as the vi emulation expects of wrapped text.
     if (layoutMode ? viCommand : toRegister != 0) ToRegister(removed, (ZukaApp().state & kAppStateYankAppend) != 0);
@@ -155,7 +158,7 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
     const int rowDelta = rowsWritten - rowsReplaced;
     AddDisplayRows(rowDelta);
     UpdateCaret(false);
-    const int refreshFrom = std::min(firstRow, written);
+    const int refreshFrom = FirstRowToRecolour(std::min(firstRow, written));
     RefreshAfterEdit(refreshFrom, rowDelta, std::max(written + rowsWritten, firstRow + 1) - refreshFrom);
     SetModified(true);
 }

@@ -156,7 +156,7 @@ bool CZukaView::InsertLogicalAtCursor(CLineList* lines, CUndoManager* undo, cons
     const int lineText = ours ? static_cast<int>(lines->GetLineNode(start.line)->TextWithoutNewline().size()) : 0;
     const std::uint32_t generation = doc ? doc->m_generation : 0;
     if (!lines->InsertText(&at, std::string_view(text, static_cast<std::size_t>(length)))) return false;
-    if (ours) KeepLineWalks(start.line, std::min(start.offset, lineText), oldText, generation, start.offset >= lineText);
+    if (ours) KeepLineWalks(start.line, std::min(start.offset, lineText), oldText, generation);
     m_cursor = at;
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
@@ -211,7 +211,7 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
         m_cursor = savedCursor;
         return false;
     }
-    if (oldText) KeepLineWalks(start.line, start.offset, oldText, generation, false);
+    if (oldText) KeepLineWalks(start.line, start.offset, oldText, generation);
     const int lineDelta = lines.GetLineCount() - linesBefore;
     int rowsBefore = 0, rowsAfter = 0;
     int written = startRow;
@@ -241,7 +241,7 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
     AddDisplayRows(rowsAfter - rowsBefore);
     if (redraw) {
         UpdateCaret(false);
-        const int from = std::min(startRow, written);
+        const int from = layoutMode ? FirstRowToRecolour(std::min(startRow, written)) : startRow;
         RefreshAfterEdit(from, rowsAfter - rowsBefore, std::max(written + rowsAfter, startRow + 1) - from);
     }
     if (!noModify) SetModified(true);
@@ -339,15 +339,7 @@ void CZukaView::InsertAtCursor(const char* text, int length, int redraw, int cur
     }
     if (redraw == 1) {
         UpdateCaret(false);
-        int from = std::min(firstRow, written);
-        // A row whose start state is not kept may rest on where the line ended (a string that found no
-        // closing quote, say), and the added text can change the colours of the row above it: those
-        // the window shows are repainted too.
-        if (edit.appended) {
-            const CLayoutList* layout = GetLayout();
-            while (from > m_topLine && layout->GetEntry(from).startOffset > 0 && layout->GetEntry(from).lexState == kLexNotComputed)
-                --from;
-        }
+        const int from = FirstRowToRecolour(std::min(firstRow, written));
         RefreshAfterEdit(from, rowDelta, std::max(written + rowsWritten, firstRow + 1) - from);
     }
     SetModified(true);

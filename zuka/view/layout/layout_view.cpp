@@ -66,6 +66,14 @@ void CZukaView::UpdateLayout(int firstRow, const TextPos& changedEnd, const Text
     }
 }
 
+int CZukaView::FirstRowToRecolour(int row) const {
+    const CLayoutList* layout = GetLayout();
+    if (!layout) return row;
+    while (row > m_topLine && layout->GetEntry(row).startOffset > 0 && layout->GetEntry(row).lexState == kLexNotComputed)
+        --row;
+    return row;
+}
+
 CEditorView* CZukaView::GetMainPane() {
     CChildSplitterWnd* splitter = GetSplitter();
     CZukaView* main = splitter ? splitter->GetMainPane() : nullptr;

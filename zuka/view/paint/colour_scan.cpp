@@ -129,6 +129,7 @@ public:
         }
         m_runs.Flush();
         if (m_lex.ReadToEnd()) m_st.readToLineEnd = true;
+        m_st.readUpTo = std::max(m_st.readUpTo, m_lex.ReadUpTo());
         m_stopped = static_cast<int>(p - m_text);
         return m_column;
     }

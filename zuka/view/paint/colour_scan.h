@@ -38,6 +38,9 @@ struct ColourScanState : LexCarry {
     // were the line longer: the state is good only while the line ends where it does, so a layout
     // row does not keep it (text added at the line's end leaves the kept states standing).
     bool readToLineEnd = false;
+    // The end (a byte of the logical line) of what the scan's decisions since the line's start read:
+    // an edit at or after it leaves the state as it is, unless it reads to the line's end.
+    int readUpTo = 0;
 
     // Equal states colour alike; whether they may be kept is another matter.
     bool operator==(const ColourScanState& other) const {

@@ -668,6 +668,70 @@ TEST(ColourScan, AStateThatReadsNothingAtTheLineEndStandsWhenTextIsAddedThere) {
     EXPECT_GT(standing, states / 3) << standing << " of " << states;
 }
 
+// A state stands, colours and all, when the line changes at or after the end of what its decisions
+// read: text taken out there (a Backspace at the end of a long line) or put in.
+TEST(ColourScan, AStateStandsWhenTheLineChangesAfterWhatItRead) {
+    static constexpr std::uint32_t kStartStates[] = {0, kLexBlockComment, kLexScriptBlock, kLexQuestionBlock};
+    const Types& t = TestTypes();
+    const CTypeProp* types[] = {&t.cWords, &t.htmlWords, &t.plain, &t.c};
+    int standing = 0, states = 0;
+    const auto check = [&](const CTypeProp& type, std::uint32_t start, const std::string& line, std::size_t at,
+                           std::size_t taken, const std::string& put, const std::string& end) {
+        SCOPED_TRACE(testing::Message() << type.GetName() << " state " << start << " \"" << line << "\" at " << at
+                                        << " less " << taken << " plus \"" << put << "\"");
+        const std::vector<int> cuts = Boundaries(line);
+        std::vector<ColourScanState> before, after;
+        const std::string edited = line.substr(0, at) + put + line.substr(at + taken);
+        const std::string old = Colours(type, line + end, cuts, start, &before);
+        // The edited line cut where the old one was, as far as both have those boundaries.
+        std::vector<int> editedCuts;
+        for (const int cut : cuts)
+            if (static_cast<std::size_t>(cut) <= at) editedCuts.push_back(cut);
+        const std::string changed = Colours(type, edited + end, editedCuts, start, &after);
+        for (std::size_t r = 0; r < editedCuts.size(); ++r) {
+            ++states;
+            const ColourScanState& was = before[r + 1];
+            if (was.readToLineEnd || static_cast<std::size_t>(was.readUpTo) > at) continue;
+            ++standing;
+            EXPECT_EQ(after[r + 1], was) << "at " << cuts[r];
+            EXPECT_EQ(changed.substr(0, static_cast<std::size_t>(cuts[r])), old.substr(0, static_cast<std::size_t>(cuts[r])))
+                << "at " << cuts[r];
+        }
+    };
+    // What the change undoes or makes: a string's closing quote, a link's or a comment's end, a URL's
+    // run, a reserved word, a script tag.
+    check(t.cWords, 0, "x = \"abc def\" + y", 12, 1, "", "");
+    check(t.cWords, 0, "see [[abc def]] now", 13, 2, "", "\r\n");
+    check(t.cWords, 0, "at http://a.b/c d", 15, 1, "", "");
+    check(t.cWords, 0, "see [[abc def;x]] y", 13, 1, "", "");
+    check(t.cWords, 0, "abc /* def */ x", 11, 2, "", "");
+    check(t.cWords, 0, "abc def if x", 9, 1, "", "");
+    check(t.htmlWords, 0, "abc def <script> x", 10, 3, "", "");
+    std::mt19937 random(20261218);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const CTypeProp& type = *types[iteration % std::size(types)];
+        const bool html = &type == &t.htmlWords;
+        const std::span<const std::string_view> pieces = html ? std::span<const std::string_view>(kHtmlPieces)
+                                                              : std::span<const std::string_view>(kCPieces);
+        const auto randomText = [&](int most) {
+            std::string text;
+            for (int i = static_cast<int>(random() % static_cast<unsigned>(most)); i > 0; --i)
+                text += pieces[random() % pieces.size()];
+            return text;
+        };
+        const std::string line = randomText(16) + "a";
+        // The change starts on a character boundary; what it takes may end inside a character.
+        const std::vector<int> cuts = Boundaries(line);
+        const std::size_t at = cuts.empty() ? line.size() : static_cast<std::size_t>(cuts[random() % cuts.size()]);
+        const std::size_t taken = std::min<std::size_t>(random() % 4, line.size() - at);
+        const std::string put = random() % 2 ? randomText(3) : "";
+        const std::string end = random() % 2 ? "\r\n" : "";
+        const std::uint32_t start = html ? kStartStates[random() % std::size(kStartStates)] : kStartStates[random() % 2];
+        check(type, start, line, at, taken, put, end);
+    }
+    EXPECT_GT(standing, states / 4) << standing << " of " << states;
+}
+
 // A document's lines as the line list holds them, with the type as their rules.
 class CTypedOwner final : public CLineListOwner {
 public:

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
-
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/ui/dc.h"
 #include "platform/ui/tests/wnd_support.h"
@@ -527,11 +529,12 @@ TEST_F(ViewTest, RowsKeepTheirColoursWhateverRowIsAtTheTop) {
     }
 }
 
-// Text added piece by piece at the end of a long line, as received text comes, is painted as a paint
-// that knows nothing of the line colours it: with the line wrapped (the rows before keep their
-// colouring states) and as one row (its paint goes on from where the last one caught up to the left
-// edge). The pieces close a string that opened rows before them, and open and close a comment and a URL.
-TEST_F(ViewTest, TextAddedAtTheEndOfALongLineIsPaintedAsAFreshPaintWould) {
+// Text added piece by piece at the end of a long line, as received text comes, and erased there, is
+// painted as a paint that knows nothing of the line colours it: with the line wrapped (the rows before
+// keep their colouring states) and as one row (its paint goes on from where the last one caught up to
+// the left edge). The pieces close a string that opened rows before them, open and close a comment and
+// a URL; the erasing opens a string again, and the last quote closes the one open from the start.
+TEST_F(ViewTest, TextAddedOrErasedAtTheEndOfALongLineIsPaintedAsAFreshPaintWould) {
     for (const bool wrapped : {false, true}) {
         SCOPED_TRACE(wrapped ? "wrapped" : "one row");
         const std::string name = wrapped ? "CLongWrap" : "CLong";
@@ -554,10 +557,25 @@ TEST_F(ViewTest, TextAddedAtTheEndOfALongLineIsPaintedAsAFreshPaintWould) {
         ASSERT_NE(view, nullptr);
         view->MoveToTextEnd();
         Pump();
-        const char* pieces[] = {"int b", " str", "ing\" ", "/* x", " */ ", "http://a.b/", "c d", " return 'q'"};
-        for (const char* piece : pieces) {
-            SCOPED_TRACE(piece);
-            view->InsertAtCursor(piece, static_cast<int>(std::strlen(piece)), 1, 0);
+        // Text added, then erased as a host erases it: Backspaces, and the end cut off a little before it.
+        const auto insert = [&](const char* piece) {
+            return [&, piece] { view->InsertAtCursor(piece, static_cast<int>(std::strlen(piece)), 1, 0); };
+        };
+        const auto erase = [&](int count) { return [&, count] { view->DeleteBackward(count, 0, 1); }; };
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"int b", insert("int b")}, {" str", insert(" str")}, {"ing\" ", insert("ing\" ")},
+            {"/* x", insert("/* x")}, {" */ ", insert(" */ ")}, {"http://a.b/", insert("http://a.b/")},
+            {"c d", insert("c d")}, {" return 'q'", insert(" return 'q'")},
+            {"Backspace", erase(1)}, {"3 Backspaces", erase(3)},
+            {"the end cut off", [&] {
+                 view->MoveLeft(4);
+                 view->DeleteToLineEnd(0);
+             }},
+            {"2 Backspaces", erase(2)}, {"back over the closing quote", erase(26)}, {"a quote", insert("\"")},
+        };
+        for (const auto& [what, step] : steps) {
+            SCOPED_TRACE(what);
+            step();
             Pump();
             const QImage shot = Shot(view);
             // What a paint finds with nothing kept: the table built anew, no memo.
