@@ -31,6 +31,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <thread>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -1071,11 +1072,15 @@ TEST_F(TagsTest, TelnetAHostileHostNeitherFreezesTheWindowNorFillsItsMemory) {
             timer.start(10);
             Ex("telnet 127.0.0.1 " + std::to_string(host.Port()));
             if (whole) {
-                // Rounds of the safety net while the text still grows; the host's close ends the session.
-                size_t shown = 0;
+                // Rounds of the safety net while the host's bytes are still taken or the text still
+                // changes; the host's close ends the session.
+                const auto progress = [&] {
+                    return std::pair(host.Sent(), theApp.m_pOutputDoc ? theApp.m_pOutputDoc->m_generation : 0u);
+                };
+                auto was = progress();
                 for (int round = 0; round < 20 && !PumpUntil(ended); ++round) {
-                    ASSERT_NE(shownBytes(), shown) << attack.name << ": the text stopped changing";
-                    shown = shownBytes();
+                    ASSERT_NE(progress(), was) << attack.name << ": the host's bytes stopped arriving";
+                    was = progress();
                 }
                 ASSERT_TRUE(ended()) << attack.name;
                 const std::vector<std::string> lines = DocLines(theApp.m_pOutputDoc);
