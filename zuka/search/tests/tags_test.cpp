@@ -1091,10 +1091,9 @@ TEST_F(TagsTest, TelnetAHostileHostNeitherFreezesTheWindowNorFillsItsMemory) {
                 if (attack.longestLine) EXPECT_EQ(widest, attack.longestLine) << attack.name;
             } else {
                 ASSERT_TRUE(PumpUntil([&] { return endMs >= 0; })) << attack.name << ": the session did not end";
-                // Nothing the host sends shows any more.
+                // Nothing the host sends shows any more: what was queued for the socket finds it gone.
                 const size_t shown = shownBytes();
-                const auto stop = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-                PumpUntil([&] { return std::chrono::steady_clock::now() >= stop; });
+                Pump();
                 EXPECT_EQ(shownBytes(), shown) << attack.name;
             }
             timer.stop();

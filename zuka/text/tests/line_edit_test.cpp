@@ -324,16 +324,19 @@ TEST(Storage, ViewsStayZeroTerminatedThroughEditsAndCompaction)
     EXPECT_EQ(Lines(f.list), (Strings{"head\n", expected}));
 }
 
+// A long line after a short one, as an edit at its end finds it.
+struct LongLineCase {
+    const char* name;
+    std::string lineEnd;
+    std::size_t length;  // of the line at the start
+};
+
 // Text added again and again at the end of a long line, as received text comes, is written where the
 // line lies rather than copying the line each time: the line moves only now and then, and every view
 // stays whole. Text taken from the line itself is copied before the line is written.
 TEST(Storage, TextAddedAtALongLinesEndIsWrittenWhereTheLineLies)
 {
-    const struct {
-        const char* name;
-        std::string lineEnd;
-        std::size_t length;  // of the line at the start
-    } cases[] = {
+    const LongLineCase cases[] = {
         {"the last line", "", 20000},
         {"a line with CR LF", "\r\n", 20000},
         {"across a length prefix's width", "\n", 16383 - 600},
@@ -372,13 +375,11 @@ TEST(Storage, TextAddedAtALongLinesEndIsWrittenWhereTheLineLies)
     }
 }
 
+// Text taken out near the end of a long line again and again, as a host's Backspaces and erases do,
+// leaves the line where it lies: what follows moves up and the bytes freed are room again.
 TEST(Storage, TextDeletedNearALongLinesEndIsTakenOutWhereTheLineLies)
 {
-    const struct {
-        const char* name;
-        std::string lineEnd;
-        std::size_t length;  // of the line at the start
-    } cases[] = {
+    const LongLineCase cases[] = {
         {"the last line", "", 20000},
         {"a line with CR LF", "\r\n", 20000},
         {"across a length prefix's width", "\n", 16384 + 300},

@@ -548,6 +548,16 @@ constexpr std::string_view kHtmlPieces[] = {
     "href", "=", "\\", "[[x]]",
 };
 
+// Fewer than `most` random pieces of the HTML-like or the C-like kind.
+std::string RandomPieces(std::mt19937& random, bool html, int most) {
+    const std::span<const std::string_view> pieces = html ? std::span<const std::string_view>(kHtmlPieces)
+                                                          : std::span<const std::string_view>(kCPieces);
+    std::string text;
+    for (int i = static_cast<int>(random() % static_cast<unsigned>(most)); i > 0; --i)
+        text += pieces[random() % pieces.size()];
+    return text;
+}
+
 // Random lines of C-like and HTML-like pieces, cut into random rows: every byte keeps the colour it has
 // when the line is one row, the line ends in the same state, and the state a paint finds at a row
 // (kept with the row, or caught up from the line start) is the state the rows above leave.
@@ -651,14 +661,7 @@ TEST(ColourScan, AStateThatReadsNothingAtTheLineEndStandsWhenTextIsAddedThere) {
     for (int iteration = 0; iteration < 3000; ++iteration) {
         const CTypeProp& type = *types[iteration % std::size(types)];
         const bool html = &type == &t.htmlWords;
-        const std::span<const std::string_view> pieces = html ? std::span<const std::string_view>(kHtmlPieces)
-                                                              : std::span<const std::string_view>(kCPieces);
-        const auto randomText = [&](int most) {
-            std::string text;
-            for (int i = static_cast<int>(random() % static_cast<unsigned>(most)); i > 0; --i)
-                text += pieces[random() % pieces.size()];
-            return text;
-        };
+        const auto randomText = [&](int most) { return RandomPieces(random, html, most); };
         const std::string line = randomText(14), added = randomText(4) + "a";
         const std::string end = random() % 2 ? "\r\n" : "";
         const std::uint32_t start = html ? kStartStates[random() % std::size(kStartStates)] : kStartStates[random() % 2];
@@ -711,14 +714,7 @@ TEST(ColourScan, AStateStandsWhenTheLineChangesAfterWhatItRead) {
     for (int iteration = 0; iteration < 3000; ++iteration) {
         const CTypeProp& type = *types[iteration % std::size(types)];
         const bool html = &type == &t.htmlWords;
-        const std::span<const std::string_view> pieces = html ? std::span<const std::string_view>(kHtmlPieces)
-                                                              : std::span<const std::string_view>(kCPieces);
-        const auto randomText = [&](int most) {
-            std::string text;
-            for (int i = static_cast<int>(random() % static_cast<unsigned>(most)); i > 0; --i)
-                text += pieces[random() % pieces.size()];
-            return text;
-        };
+        const auto randomText = [&](int most) { return RandomPieces(random, html, most); };
         const std::string line = randomText(16) + "a";
         // The change starts on a character boundary; what it takes may end inside a character.
         const std::vector<int> cuts = Boundaries(line);
