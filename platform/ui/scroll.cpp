@@ -5,6 +5,7 @@
 #include "platform/ui/scroll.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QPainter>
@@ -332,6 +333,35 @@ BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows) {
     return TRUE;
 }
 
+namespace {
+
+// The pixels that land on `area` when the image's pixels move by (dx, dy), moved there in place, row
+// by row in the order that reads each row before it is overwritten: no copy of the area is made, which
+// for a window's image is megabytes, allocated and freed at every scroll of a view's lines.
+void MovePixels(QImage& image, const QRect& area, int dx, int dy) {
+    const QRect to = area & image.rect() & image.rect().translated(dx, dy);
+    if (to.isEmpty()) return;
+    const int depth = image.depth();
+    if (depth % 8 != 0) {
+        const QImage moved = image.copy(to.translated(-dx, -dy));
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(to.topLeft(), moved);
+        return;
+    }
+    const auto bytes = static_cast<std::size_t>(to.width()) * static_cast<std::size_t>(depth / 8);
+    const int left = to.left() * (depth / 8), sourceLeft = (to.left() - dx) * (depth / 8);
+    uchar* const bits = image.bits();
+    const auto row = [&](int y) { return bits + static_cast<qsizetype>(y) * image.bytesPerLine(); };
+    if (dy > 0) {
+        for (int y = to.bottom(); y >= to.top(); --y) std::memmove(row(y) + left, row(y - dy) + sourceLeft, bytes);
+    } else {
+        for (int y = to.top(); y <= to.bottom(); ++y) std::memmove(row(y) + left, row(y - dy) + sourceLeft, bytes);
+    }
+}
+
+}  // namespace
+
 int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip, HRGN update, RECT* updateRect,
                    UINT flags) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
@@ -350,13 +380,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     // Pixels that all wait for a paint (a batch of keys scrolling a window already to be painted
     // whole) are not worth moving: the area they land on waits for the same paint.
     const bool allInvalid = (QRegion(from) - *invalid).isEmpty();
-    if (!to.isEmpty() && !allInvalid) {
-        const QImage moved = image->copy(from);
-        QPainter p(image);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.setClipRect(to);
-        p.drawImage(from.topLeft() + QPoint(dx, dy), moved);
-    }
+    if (!to.isEmpty() && !allInvalid) MovePixels(*image, to, dx, dy);
     // What the scrolled pixels left, within the clip; an area waiting for paint moves with its pixels.
     const QRegion uncovered = (QRegion(from) & QRegion(bounds)) - QRegion(to);
     const QRegion movedInvalid = (*invalid & QRegion(from)).translated(dx, dy) & QRegion(bounds);

@@ -46,7 +46,7 @@ int TrailBytesOf(unsigned char c, bool euc) {
 }
 
 // The Output view as the received text acts on it. Text is gathered until an action or the end of
-// the receive event and then inserted at once: each insertion into a long line costs the line's length.
+// the receive event and then inserted at once.
 class COutputSink : public CTelnetStream::Sink {
 public:
     void Text(const std::string& text) override { m_text += text; }
@@ -246,6 +246,10 @@ void CTelnetSocket::OnReceive(int /*error*/) {
             break;
     }
     sink.Show();
+    // What the host does to the text is no edit of the user's and leaves no undo history, which would
+    // keep a record of each of its insertions and deletions, every deleted text with it.
+    if (CZukaView* view = ZukaAppCore().GetOutputView())
+        if (CZukaDoc* doc = view->GetDocument()) doc->m_undo.TruncateAt(0);
     // The bytes are shown even when the reply cannot be sent.
     if (!reply.empty()) Send(reply.data(), static_cast<int>(reply.size()));
 }

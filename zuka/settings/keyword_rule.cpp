@@ -1,5 +1,6 @@
 #include "zuka/settings/keyword_rule.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "zkfind/zkfind.h"
@@ -222,6 +223,18 @@ bool CKeywordRuleList::Match(const char* p, int left, DWORD state, int offset, i
     for (const CKeywordRule& rule : m_rules)
         if (rule.Match(p, left, state, offset, length, colour, bold)) return true;
     return false;
+}
+
+int CKeywordRuleList::Reach() const {
+    std::size_t reach = 0;
+    for (const CKeywordRule& rule : m_rules) {
+        if (rule.isRegexp) {
+            if (rule.compiled) return -1;
+        } else if (rule.boundSet) {
+            reach = std::max(reach, rule.boundSet->LongestWord() + 1);
+        }
+    }
+    return static_cast<int>(std::min<std::size_t>(reach, 0x7FFFFFFF));
 }
 
 int CountListItems(std::string_view list) {

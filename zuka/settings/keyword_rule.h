@@ -94,6 +94,9 @@ public:
     std::size_t GetCount() const { return m_rules.size(); }
     Rules& rules() { return m_rules; }
     const Rules& rules() const { return m_rules; }
+    // The most bytes from a place that Match reads there (the byte after a word included); -1 when a
+    // regular expression may read on to the end of the line.
+    int Reach() const;
 
 private:
     Rules m_rules;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -182,6 +183,15 @@ CResWordSet::~CResWordSet() = default;
 void CResWordSet::DropTrees() {
     m_tree.reset();
     m_ignoreCaseTree.reset();
+    m_longest = std::string::npos;
+}
+
+std::size_t CResWordSet::LongestWord() const {
+    if (m_longest == std::string::npos) {
+        m_longest = 0;
+        for (const std::string& word : m_words) m_longest = std::max(m_longest, word.size());
+    }
+    return m_longest;
 }
 
 void CResWordSet::ReadWords(CSettingsTextReader& file, TextScope scope) {

@@ -55,6 +55,8 @@ public:
     // ends in a character that needs none); length takes its byte count. The first form reads up to a NUL.
     bool Match(const char* text, std::size_t size, int& length, bool ignoreCase);
     bool Match(const char* text, int& length, bool ignoreCase);
+    // The bytes of the longest word: no match reads further than one byte past them.
+    std::size_t LongestWord() const;
 
 private:
     void DropTrees();
@@ -63,6 +65,7 @@ private:
     std::vector<std::string> m_words;  // in file order, each the whole line it came from
     std::unique_ptr<ResWordNode> m_tree;           // case-sensitive; null until the first look-up
     std::unique_ptr<ResWordNode> m_ignoreCaseTree; // case-blind
+    mutable std::size_t m_longest = std::string::npos;  // LongestWord, until the words change
 };
 
 // The sets by name; the map owns them. Iteration (and so every listing and writing) is in name order.

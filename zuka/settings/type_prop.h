@@ -139,6 +139,7 @@ public:
     std::string_view LineCmntStrInBlock() const override { return lineCmntStrInBlock; }
     // MatchKeywordRules, with the rules bound as they are now.
     bool MatchKeyword(const char* p, int left, std::uint32_t state, int offset, KeywordMatch& match) const override;
+    int KeywordReach() const override { return m_keywordRules.Reach(); }
 
     DWORD option = 0;
     DWORD olOption = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -231,7 +233,7 @@ bool IsDoubleQuoted(const char* p, const char* end) { return IsQuotedBy('"', p, 
 
 bool IsSingleQuoted(const char* p, const char* end) { return IsQuotedBy('\'', p, end); }
 
-bool IsUrlAt(const char* p, const char* end, int& length)
+bool IsUrlAt(const char* p, const char* end, int& length, const char** reached)
 {
     const auto left = static_cast<std::size_t>(std::max<std::ptrdiff_t>(end - p, 0));
     const bool scheme = std::any_of(std::begin(kUrlSchemes), std::end(kUrlSchemes),
@@ -241,16 +243,23 @@ bool IsUrlAt(const char* p, const char* end, int& length)
     const char* q = p;
     while (q < end && kUrlChars[static_cast<unsigned char>(*q)])
         ++q;
+    if (reached)
+        *reached = std::max(*reached, q == end ? end : q + 1);
     length = static_cast<int>(q - p);
     return true;
 }
 
-bool IsLinkAt(const char* p, const char* end, int& length)
+bool IsLinkAt(const char* p, const char* end, int& length, const char** reached)
 {
     if (end - p < 2 || p[0] != '[' || p[1] != '[')
         return false;
+    const auto read = [&](const char* to) {
+        if (reached)
+            *reached = std::max(*reached, to);
+    };
     for (const char* q = p + 2; q < end;) {
         if (q[0] == ']' && end - q >= 2 && q[1] == ']') {
+            read(q + 2);
             const auto found = static_cast<int>(q + 2 - p);
             if (found <= 4)
                 return false;
@@ -262,9 +271,14 @@ bool IsLinkAt(const char* p, const char* end, int& length)
             q += 2;
         else if (kLinkChars[c])
             ++q;
-        else
+        else if (IsSjisLeadByte(c))
+            break;  // a lead byte at the end: the character it begins is still to come
+        else {
+            read(q + 1);
             return false;
+        }
     }
+    read(end);
     return false;
 }
 
@@ -279,12 +293,33 @@ int LexMarkLength(const char* p, const char* end)
 
 // ---- The scan -----------------------------------------------------------------------------------
 
+namespace {
+
+// The most bytes from a character that the scan's bounded tests read there: the comment delimiters,
+// "</script" and the letter after it, a URL scheme, a tag's start, an escape and the keyword rules.
+// SIZE_MAX when a keyword rule's reach has no bound.
+std::size_t BoundedReach(const CTextTypeRules& rules)
+{
+    const int keywords = rules.KeywordReach();
+    if (keywords < 0)
+        return SIZE_MAX;
+    std::size_t reach = std::max<std::size_t>(static_cast<std::size_t>(keywords), std::string_view("</script").size() + 1);
+    for (const std::string_view delimiter :
+         {rules.OpenCmntStr(), rules.CloseCmntStr(), rules.LineCmntStr(), rules.LineCmntStr2(), rules.OpenCmntStrInBlock(),
+          rules.CloseCmntStrInBlock(), rules.LineCmntStrInBlock()})
+        reach = std::max(reach, delimiter.size());
+    return reach;
+}
+
+}  // namespace
+
 CLexScan::CLexScan(const CTextTypeRules& rules, LexCarry& carry, const char* logicalEnd)
     : m_rules(rules),
       m_carry(carry),
       m_logicalEnd(logicalEnd),
       m_escapes((rules.Option() & kTypeOptionBackslashEscape) != 0),
-      m_html((rules.Option() & kTypeOptionHtml) != 0)
+      m_html((rules.Option() & kTypeOptionHtml) != 0),
+      m_reach(BoundedReach(rules))
 {
 }
 
@@ -319,6 +354,10 @@ LexStep CLexScan::Character(const char* p, int bytes, int lineOffset)
         SetInWord(bytes == 1 && IsWordByte(static_cast<unsigned char>(*p)));
         return LookOf(LexLook::Token);
     }
+    // What the tests below read lies within m_reach bytes, but for the unbounded searches of Plain.
+    if (Left(p) < m_reach)
+        m_readToEnd = true;
+    Read(lineOffset, std::min(m_reach, Left(p)));
     if (m_carry.state & kLexBlockComment)
         return BlockComment(p);
     if (m_carry.state & kLexLineComment)
@@ -374,6 +413,11 @@ LexStep CLexScan::String(const char* p, int bytes, int lineOffset)
     return LookOf(look);
 }
 
+void CLexScan::Read(int lineOffset, std::size_t bytes)
+{
+    m_readUpTo = std::max(m_readUpTo, lineOffset + static_cast<int>(std::min<std::size_t>(bytes, INT_MAX - lineOffset)));
+}
+
 // A match inside a string stops before the string's closing quote, which must still end it.
 std::size_t CLexScan::InsideString(const char* p, std::size_t length, char quote) const
 {
@@ -420,7 +464,12 @@ LexStep CLexScan::Plain(const char* p, int bytes, int lineOffset)
             return step;
         }
         int length = 0;
-        if (!word ? IsLinkAt(p, m_logicalEnd, length) : IsUrlAt(p, m_logicalEnd, length))
+        const char* reached = p;
+        const bool link = !word ? IsLinkAt(p, m_logicalEnd, length, &reached) : IsUrlAt(p, m_logicalEnd, length, &reached);
+        Read(lineOffset, static_cast<std::size_t>(reached - p));
+        if (reached == m_logicalEnd)
+            m_readToEnd = true;
+        if (link)
             return Start(static_cast<std::size_t>(length), LexMatch::Link);
     }
     SetInWord(word);
@@ -434,10 +483,16 @@ LexStep CLexScan::Plain(const char* p, int bytes, int lineOffset)
             return Rescan();
         }
     }
-    if (IsDoubleQuoted(p, m_logicalEnd) || IsSingleQuoted(p, m_logicalEnd)) {
-        state |= (c == '"') ? kLexDoubleQuoted : kLexSingleQuoted;
-        m_carry.pendingQuote = 2;  // the opening quote takes it to 1
-        return Rescan();
+    if (c == '"' || c == '\'') {
+        // A string opens where a quote like it follows on the line (IsDoubleQuoted, IsSingleQuoted).
+        const auto* close = static_cast<const char*>(std::memchr(p + 1, c, Left(p) - 1));
+        Read(lineOffset, close ? static_cast<std::size_t>(close + 1 - p) : Left(p));
+        if (close) {
+            state |= (c == '"') ? kLexDoubleQuoted : kLexSingleQuoted;
+            m_carry.pendingQuote = 2;  // the opening quote takes it to 1
+            return Rescan();
+        }
+        m_readToEnd = true;  // no quote closes it before the end: the string may open yet
     }
     const bool inTag = (state & kLexHtmlTag) != 0;
     if (inTag && c == '>')

@@ -59,10 +59,13 @@ bool IsHtmlTagStart(const char* p, std::size_t bytesLeft);
 bool IsDoubleQuoted(const char* p, const char* end);
 bool IsSingleQuoted(const char* p, const char* end);
 // "http://", "https://", "ftp://", "mailto:" or "file://" at p; length: the run of URL characters.
-bool IsUrlAt(const char* p, const char* end, int& length);
+// *reached (when given) goes on to the end of the bytes the run read, when further: `end` when the
+// run ran into it.
+bool IsUrlAt(const char* p, const char* end, int& length, const char** reached = nullptr);
 // "[[", link characters and double-byte characters, "]]", with something between the brackets;
-// length includes both pairs.
-bool IsLinkAt(const char* p, const char* end, int& length);
+// length includes both pairs. *reached (when given) goes on to the end of the bytes the search read,
+// when further: `end` when it ran into it (or a lead byte there).
+bool IsLinkAt(const char* p, const char* end, int& length, const char** reached = nullptr);
 
 // The bytes of the mark at p that the paint draws in a cell of its own: 1 for a byte below 0x20 (a tab,
 // a control byte), 2 for a full-width space; 0 for any other character.
@@ -120,6 +123,12 @@ public:
     // The character of `bytes` bytes at p, at byte `lineOffset` of its logical line. When the step says
     // rescan, the same character is to be handed in again.
     LexStep Character(const char* p, int bytes, int lineOffset);
+    // Whether a decision of the scan so far read up to the logical end and might have gone otherwise
+    // had the line gone on: what the scan passes on is then good only for the line as it is.
+    bool ReadToEnd() const { return m_readToEnd; }
+    // The end (a byte of the logical line) of what the decisions of the scan so far read: an edit at
+    // or after it leaves what the scan passes on as it is (unless ReadToEnd).
+    int ReadUpTo() const { return m_readUpTo; }
 
 private:
     std::size_t Left(const char* p) const { return static_cast<std::size_t>(m_logicalEnd - p); }
@@ -130,12 +139,17 @@ private:
     LexStep String(const char* p, int bytes, int lineOffset);
     LexStep Plain(const char* p, int bytes, int lineOffset);
     std::size_t InsideString(const char* p, std::size_t length, char quote) const;
+    // A decision at p, at byte `lineOffset`, read `bytes` from p.
+    void Read(int lineOffset, std::size_t bytes);
 
     const CTextTypeRules& m_rules;
     LexCarry& m_carry;
     const char* const m_logicalEnd;
     const bool m_escapes;
     const bool m_html;
+    std::size_t m_reach;  // the most bytes from a character that a bounded look-ahead there reads
+    bool m_readToEnd = false;
+    int m_readUpTo = 0;
 };
 
 // The line-start bits of the state at the end of `line` (its line end not counted) when it starts in

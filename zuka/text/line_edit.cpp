@@ -159,7 +159,11 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
     TextPos end;
     if (scan.breaks == 0) {
         CLineRecord& record = m_lines[line];
-        StoreText(record, current.substr(0, offset), text, current.substr(offset), record.NewlineLength());
+        if (offset + static_cast<std::size_t>(record.NewlineLength()) != current.size() || !AppendInPlace(record, text)) {
+            if (offset + static_cast<std::size_t>(record.NewlineLength()) == current.size())
+                MakeRoomToGrow(current.size() + text.size());
+            StoreText(record, current.substr(0, offset), text, current.substr(offset), record.NewlineLength());
+        }
         record.SetState(kLexNotComputed);
         end = {start.line, start.offset + static_cast<int>(text.size())};
     } else {
@@ -331,7 +335,8 @@ bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
         const std::string_view text = record.Text();
         if (removed != nullptr)
             removed->assign(text.substr(sOffset, eOffset - sOffset));
-        StoreText(record, text.substr(0, sOffset), text.substr(eOffset), {}, record.NewlineLength());
+        if (!DeleteInPlace(record, sOffset, eOffset))
+            StoreText(record, text.substr(0, sOffset), text.substr(eOffset), {}, record.NewlineLength());
         record.SetState(kLexNotComputed);
     } else {
         const std::string_view head = m_lines[sLine].Text();

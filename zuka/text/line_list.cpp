@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -129,6 +130,76 @@ void CLineList::Release(const CLineRecord& record)
     m_prefixBytes -= prefix;
 }
 
+char* CLineList::EndsLastBlock(const CLineRecord& record)
+{
+    const std::size_t length = record.Length();
+    if (length == 0 || m_blocks.empty())
+        return nullptr;
+    Block& block = m_blocks.back();
+    const auto begin = reinterpret_cast<std::uintptr_t>(block.bytes.get());
+    const auto at = reinterpret_cast<std::uintptr_t>(record.Data());
+    if (at < begin || at + length + 1 != begin + block.used)
+        return nullptr;
+    return block.bytes.get() + (at - begin);
+}
+
+bool CLineList::AppendInPlace(CLineRecord& record, std::string_view text)
+{
+    const std::size_t length = record.Length();
+    const std::size_t grown = length + text.size();
+    if (CLineRecord::PrefixBytes(grown) != CLineRecord::PrefixBytes(length))
+        return false;
+    // The record's bytes and zero end the used part of the last block, with room after them; the text
+    // does not lie in the bytes that are written.
+    char* const data = EndsLastBlock(record);
+    if (data == nullptr)
+        return false;
+    Block& block = m_blocks.back();
+    if (block.size - block.used < text.size())
+        return false;
+    const auto address = [](const char* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    if (address(text.data()) < address(data + grown + 1) && address(text.data() + text.size()) > address(data))
+        return false;
+    const std::size_t newline = static_cast<std::size_t>(record.NewlineLength());
+    char lineEnd[3];
+    std::memcpy(lineEnd, data + length - newline, newline);
+    std::memcpy(data + length - newline, text.data(), text.size());
+    std::memcpy(data + grown - newline, lineEnd, newline);
+    data[grown] = '\0';
+    const std::size_t prefix = CLineRecord::PrefixBytes(grown);
+    WritePrefix(data - prefix, grown, prefix);
+    block.used += text.size();
+    m_liveBytes += text.size();
+    return true;
+}
+
+bool CLineList::DeleteInPlace(CLineRecord& record, std::size_t from, std::size_t to)
+{
+    const std::size_t length = record.Length();
+    const std::size_t shrunk = length - (to - from);
+    if (shrunk == 0 || CLineRecord::PrefixBytes(shrunk) != CLineRecord::PrefixBytes(length))
+        return false;
+    char* const data = EndsLastBlock(record);
+    if (data == nullptr)
+        return false;
+    // What follows the deletion moves up; the bytes it frees are the last block's room again.
+    std::memmove(data + from, data + to, length - to);
+    data[shrunk] = '\0';
+    const std::size_t prefix = CLineRecord::PrefixBytes(shrunk);
+    WritePrefix(data - prefix, shrunk, prefix);
+    m_blocks.back().used -= to - from;
+    m_liveBytes -= to - from;
+    return true;
+}
+
+void CLineList::MakeRoomToGrow(std::size_t length)
+{
+    // Below this a line is copied whole on every addition, which costs less than the room would.
+    constexpr std::size_t kGrowingLineBytes = std::size_t{16} << 10;
+    if (length >= kGrowingLineBytes)
+        ReserveText(CLineRecord::PrefixBytes(length) + length + 1 + length / 2);
+}
+
 CLineRecord CLineList::MakeRecord(std::string_view text, int newlineLength)
 {
     const char* data = kEmptyText;
@@ -169,7 +240,9 @@ void CLineList::CompactIfWasteful()
         return;
     std::vector<Block> blocks;
     if (m_liveBytes > 0) {
-        std::size_t size = m_liveBytes;
+        // Room after the last line, which is where text goes on arriving (and the line that grew
+        // until it made this garbage goes on growing there rather than moving again).
+        std::size_t size = m_liveBytes + std::clamp(m_liveBytes / 4, kMinBlockBytes, kMaxBlockBytes);
         BlockBytes bytes = NewBlockBytes(size);
         Block fresh{std::move(bytes), size, 0};
         for (CLineRecord& record : m_lines) {

@@ -341,6 +341,20 @@ private:
     void StoreText(CLineRecord& record, std::string_view prefix, std::string_view middle, std::string_view suffix,
                    int newlineLength);
     void Release(const CLineRecord& record);
+    // Text added at the end of the record's text (before its line end) where its bytes lie, when they
+    // end what the last block holds and the block has room: a line that grows at its end, as received
+    // text makes it, is not copied for each addition. False when that cannot be.
+    bool AppendInPlace(CLineRecord& record, std::string_view text);
+    // Bytes from..to of the record's text taken out where its bytes lie, when they end what the last
+    // block holds: a deletion near the end of a line that grows there costs what follows it, not the
+    // line. False when that cannot be.
+    bool DeleteInPlace(CLineRecord& record, std::size_t from, std::size_t to);
+    // The record's text, writable, when its bytes and zero end the used part of the last block; null
+    // otherwise (and for an empty text).
+    char* EndsLastBlock(const CLineRecord& record);
+    // Room after the next allocation for a line of this length to grow by half, for a long line that
+    // grows at its end and so moves.
+    void MakeRoomToGrow(std::size_t length);
     // The lines, their blocks and the counts of their bytes traded with another list's, all together.
     void SwapLines(CLineList& other);
     void CompactIfWasteful();

@@ -25,6 +25,7 @@ public:
     std::string_view CloseCmntStrInBlock() const override { return {}; }
     std::string_view LineCmntStrInBlock() const override { return {}; }
     bool MatchKeyword(const char*, int, std::uint32_t, int, KeywordMatch&) const override { return false; }
+    int KeywordReach() const override { return 0; }
 };
 
 }  // namespace

@@ -42,6 +42,9 @@ public:
     // state `state` (lex_state.h) at byte `offset` of the line. A match covers the bytes it takes, so
     // that a comment delimiter inside it opens or closes nothing.
     virtual bool MatchKeyword(const char* p, int left, std::uint32_t state, int offset, KeywordMatch& match) const = 0;
+    // The most bytes from p that MatchKeyword reads, the byte after a word included; -1 when that has
+    // no bound (a regular expression may read to the end of the line).
+    virtual int KeywordReach() const = 0;
 
 protected:
     ~CTextTypeRules() = default;

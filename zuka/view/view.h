@@ -23,6 +23,7 @@
 #include "zuka/document/typed_input.h"
 #include "zuka/text/text_pos.h"
 #include "zuka/view/layout/columns.h"
+#include "zuka/view/paint/colour_scan.h"
 
 class CChildFrame;
 class CChildSplitterWnd;
@@ -33,8 +34,8 @@ class CTypeProp;
 class CZkFind;
 class CZukaDoc;
 enum class ExExit;
-struct ColourScanState;
 struct LayoutLine;
+struct LayoutEdit;
 struct RuleSegment;
 struct CPrintInfo;
 
@@ -510,6 +511,11 @@ public:
     ColumnRules GetColumnRules() const { return ColumnRules::Of(m_pTypeProp); }
     int MeasureColumns(const char* text, int length, int n, int startColumn) const;
     int OffsetToColumn(int line, int offset) const;
+    // An edit through this view left the text of logical `line` before `offset` as it was, whose text
+    // was `oldText` at the document's edit `oldGeneration`: the column walk kept on that line outside
+    // layout mode, and the colour memo when what it rests on lies before `offset`, go on serving it,
+    // so that text received at the end of a long line (or erased there) costs what it changes.
+    void KeepLineWalks(int line, int offset, const char* oldText, std::uint32_t oldGeneration);
     int ColumnToOffset(int line, int& column) const;
     int CursorColumnAt(int n) const;
     int PositionAtColumn(int& line, int& column, int& indentOut, bool keepRow, bool stepToNextRow);
@@ -546,10 +552,16 @@ public:
     // with line numbers), at least 10.
     int LayoutWrapWidth() const;
     void RecalcLayout(CZukaDoc* doc = nullptr);
-    // Re-lays out after an edit (see CLayoutList::UpdateRows); the caller adjusts m_displayLineCount
-    // by rowsWritten - rowsReplaced.
+    // Re-lays out after an edit (see CLayoutList::UpdateRows, also for edit and firstWritten); the
+    // caller adjusts m_displayLineCount by rowsWritten - rowsReplaced.
     void UpdateLayout(int firstRow, const TextPos& changedEnd, const TextPos& cursorLogical, int lineDelta,
-                      int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore = -1);
+                      int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore = -1,
+                      const LayoutEdit* edit = nullptr, int* firstWritten = nullptr);
+    // The first row to repaint after an edit that repaints from `row` (layout mode): the rows of the
+    // edited line above it, as far as the window shows them, whose start state was not kept. Such a
+    // state may rest on text the edit changed (a closing quote, a comment's end, the line's end), and
+    // so may the colours of the row above it.
+    int FirstRowToRecolour(int row) const;
 
     // ---- Caret, status and settings ----
     void UpdateCaret(bool cellOnly);
@@ -1476,6 +1488,19 @@ public:
         ColumnPoint point;
     };
     mutable ColumnMemo m_columnMemo;
+    // Where the paint of a long line (outside layout mode) last caught its colouring up to, at the
+    // window's left edge, for which text of which edit and from which line-start state: the next paint
+    // of that line goes on from there rather than from the line's start. A state that rests on where
+    // the line ends is not kept.
+    struct ColourMemo {
+        const char* text = nullptr;
+        int line = -1;
+        std::uint32_t generation = 0;
+        std::uint32_t startState = 0;
+        int offset = 0, column = 0;
+        ColourScanState state;
+    };
+    ColourMemo m_colourMemo;
     int m_clientWidth = 0, m_clientHeight = 0;
     int m_linesPerPage = 1;
     int m_columnsPerPage = 1;
@@ -1537,6 +1562,9 @@ private:
     // The colouring state at the start of a display row, caught up from the nearest row above whose
     // state is known (layout mode) or taken from its logical line (otherwise).
     ColourScanState RowStartState(int row);
+    // Colours the part of a long line (outside layout mode) that the window shows, caught up from the
+    // colour memo; the column reached, past the window's right edge when the line goes on.
+    int ScanShownPart(int line, const char* text, int length, ColourScanState& st, CColourRunSink& sink);
     void SelectionColumnsOfRow(int row, int& selStart, int& selEnd) const;
     // The lock of a document still being read in the background, held while painting reads lines.
     bool m_paintLocked = false;

@@ -325,6 +325,23 @@ TEST_F(ScrollWindowTest, ScrollingMovesThePixelsAndInvalidatesExactlyTheUncovere
     EXPECT_TRUE(same(uncovered, RECT{0, 70, 160, 80}));
     EXPECT_TRUE(same(update(), RECT{0, 30, 160, 50}));
 
+    // Down and left, the pixels move over their own old places in the other order.
+    const RECT lower{0, 10, 160, 80};
+    const COLORREF first = at(80, 15), second = at(80, 25);
+    EXPECT_EQ(wnd.ScrollWindowEx(0, 10, &lower, &lower, nullptr, &uncovered, 0), SIMPLEREGION);
+    EXPECT_TRUE(same(uncovered, RECT{0, 10, 160, 20}));
+    EXPECT_EQ(at(80, 25), first);
+    EXPECT_EQ(at(80, 35), second);
+    const COLORREF edge = RGB(1, 2, 3);
+    {
+        CClientDC dc(&wnd);
+        dc.FillSolidRect(140, 0, 20, 80, edge);
+    }
+    EXPECT_EQ(wnd.ScrollWindowEx(-8, 0, nullptr, nullptr, nullptr, &uncovered, 0), SIMPLEREGION);
+    EXPECT_TRUE(same(uncovered, RECT{152, 0, 160, 80}));
+    EXPECT_EQ(at(132, 45), edge);
+    EXPECT_NE(at(131, 45), edge);
+
     // Scrolled right out of its area, nothing stays; a bad call says so.
     EXPECT_EQ(wnd.ScrollWindowEx(0, 200, nullptr, nullptr, nullptr, &uncovered, SW_INVALIDATE), SIMPLEREGION);
     EXPECT_TRUE(same(uncovered, RECT{0, 0, 160, 80}));

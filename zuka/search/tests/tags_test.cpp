@@ -31,6 +31,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <thread>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -830,12 +831,14 @@ TEST_F(TagsTest, TelnetADroppedConnectionRestoresTheModesAndANewOneWorks) {
     Disconnect();
 }
 
-// The bytes the program holds allocated; the sanitizer's count where it keeps freed memory back.
+// The bytes the program holds allocated, large blocks mapped of their own included; the sanitizer's
+// count where it keeps freed memory back.
 size_t HeldBytes() {
 #if defined(__SANITIZE_ADDRESS__)
     return __sanitizer_get_current_allocated_bytes();
 #else
-    return mallinfo2().uordblks;
+    const struct mallinfo2 held = mallinfo2();
+    return held.uordblks + held.hblkhd;
 #endif
 }
 
@@ -914,11 +917,12 @@ TEST_F(TagsTest, TelnetAHostSendingWithoutPauseIsHeldBackAndEveryLineArrivesInOr
 
 // A host on a loopback port served by a thread of its own: it sends `total` bytes of a pattern as fast
 // as the connection takes them and then its tail, never reading what it is sent; it closes after the
-// tail when `closes`, else keeps the connection until Stop.
+// tail when `closes`, else keeps the connection until Stop. What it sends is made before it listens.
 class HostileHost {
 public:
     HostileHost(std::string pattern, size_t total, std::string tail, bool closes)
-        : m_pattern(std::move(pattern)), m_total(total), m_tail(std::move(tail)), m_closes(closes) {
+        : m_total(total), m_tail(std::move(tail)), m_closes(closes) {
+        while (m_chunk.size() < (size_t{64} << 10)) m_chunk += pattern;
         m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -937,6 +941,8 @@ public:
     }
     int Port() const { return m_port; }
     void Stop() { m_stop = true; }
+    // The bytes the connection has taken so far.
+    size_t Sent() const { return m_sent; }
 
 private:
     // Sends the bytes whole unless stopped or the connection ends; false then.
@@ -949,6 +955,7 @@ private:
             if (w <= 0) return false;
             data += w;
             size -= static_cast<size_t>(w);
+            m_sent += static_cast<size_t>(w);
         }
         return size == 0;
     }
@@ -959,11 +966,9 @@ private:
         if (m_stop) return;
         const int peer = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (peer < 0) return;
-        std::string chunk;
-        while (chunk.size() < (size_t{64} << 10)) chunk += m_pattern;
         bool up = true;
-        for (size_t sent = 0; up && sent < m_total; sent += chunk.size())
-            up = SendAll(peer, chunk.data(), std::min(chunk.size(), m_total - sent));
+        for (size_t sent = 0; up && sent < m_total; sent += m_chunk.size())
+            up = SendAll(peer, m_chunk.data(), std::min(m_chunk.size(), m_total - sent));
         if (up) up = SendAll(peer, m_tail.data(), m_tail.size());
         while (up && !m_closes && !m_stop) {
             pollfd p{peer, POLLRDHUP, 0};
@@ -983,92 +988,130 @@ private:
         ::close(peer);
     }
 
-    std::string m_pattern;
+    std::string m_chunk;  // the pattern, as often as makes 64 KiB at least
     size_t m_total;
     std::string m_tail;
     bool m_closes;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<size_t> m_sent{0};
     std::thread m_thread;
 };
 
-// What a hostile host does to the window: floods of option requests whose answers it never reads, a
-// long line, 64 KiB runs without a line end, bursts of escape sequences. A 10 ms timer of the
-// window's loop measures the longest time it did not answer and the held bytes their peak; both are
-// printed. The bounds are generous (a sanitizer on a loaded machine), the figures are what counts.
+// What a hostile host does to the window: floods of option requests, read or never read, a long line,
+// 64 KiB runs without a line end, bursts of escape sequences, erasing and cursor controls at the end
+// of a long line. The window is to answer within half a
+// second whatever comes: a 10 ms timer of its loop measures the longest time it did not, and a
+// request to end the session, queued while the host still sends as a typed command would be, is to
+// be carried out within as long. Each host is let send its whole (where it reads the answers) and,
+// anew, ended while it sends without end. The figures and the peak of held bytes are printed; the
+// bounds are twice the half second (a sanitizer on a loaded machine) and, for memory, three times
+// the text shown (its bytes, room for a growing line to grow by half, a copy while it moves) and
+// 16 MiB for the window's own: a flood of 32 MiB kept in any buffer would pass them.
 TEST_F(TagsTest, TelnetAHostileHostNeitherFreezesTheWindowNorFillsItsMemory) {
-    // Each insertion at the end of a long line still costs the line's colouring and layout from its
-    // start: the long line is 512 KiB here, ZUKA_TELNET_LINE_MIB=10 measures a 10 MiB one.
     const char* mib = std::getenv("ZUKA_TELNET_LINE_MIB");
-    const size_t longLine = mib ? std::strtoul(mib, nullptr, 10) << 20 : size_t{512} << 10;
+    const size_t longLine = mib ? std::strtoul(mib, nullptr, 10) << 20 : size_t{10} << 20;
     const std::string run64k(64 << 10, 'y');
     std::string escapes;
     while (escapes.size() < (size_t{32} << 10)) escapes += "abc\x1b[2D\x1b[1C\x1b[K\x1b[31m\x1b[A\x1b[B" "d\x08 \x08\r\n";
+    // Two characters added, one erased, the cursor back and forth and the rest of the line cut: the
+    // line stays as long as it was.
+    std::string erasing(longLine, 'x');
+    while (erasing.size() < longLine + (size_t{256} << 10)) erasing += "yz\x08\x1b[3D\x1b[2C\x1b[K";
+    constexpr double kAnswerMs = 1000;
     const struct {
         const char* name;
         std::string pattern;
-        size_t total;
-        bool closes;
-        size_t longestLine;  // of the text shown; 0 not checked
-        size_t memory;       // the peak of held bytes over the start at most
+        size_t total;         // sent whole, then a tail and a close; 0: the host never reads, so not sent whole
+        size_t longestLine;   // of the text shown; 0 not checked
     } attacks[] = {
-        {"IAC WILL 1 IAC DO 24 flood", "\xff\xfb\x01\xff\xfd\x18", size_t{32} << 20, true, 0, size_t{16} << 20},
-        {"IAC WILL 1 IAC WONT 1 flood, never read", "\xff\xfb\x01\xff\xfc\x01", size_t{32} << 20, false, 0,
-         size_t{16} << 20},
-        {"a long line", "x", longLine, true, longLine, size_t{96} << 20},
-        {"64 KiB runs without a line end", run64k + "\r\n", size_t{512} << 10, true, run64k.size(), size_t{64} << 20},
-        {"escape bursts", escapes, escapes.size(), true, 0, size_t{64} << 20},
+        {"IAC WILL 1 IAC DO 24 flood", "\xff\xfb\x01\xff\xfd\x18", size_t{32} << 20, 0},
+        {"IAC WILL 1 IAC WONT 1 flood, never read", "\xff\xfb\x01\xff\xfc\x01", 0, 0},
+        {"a long line", "x", longLine, longLine},
+        {"64 KiB runs without a line end", run64k + "\r\n", size_t{512} << 10, run64k.size()},
+        {"escape bursts", escapes, escapes.size(), 0},
+        {"a long line, then erasing and cursor controls at its end", erasing, erasing.size(), longLine},
+    };
+    const auto ended = [] { return theApp.m_telnetConnected == 0 && theApp.m_telnetSocket == nullptr; };
+    const auto shownBytes = [] {
+        return theApp.m_pOutputDoc ? theApp.m_pOutputDoc->m_lines.GetStorageStats().liveBytes : size_t{0};
     };
     for (const auto& attack : attacks) {
-        CloseOutputWindow();
-        HostileHost host(attack.pattern, attack.total, "\r\nend\r\n", attack.closes);
-        const size_t before = HeldBytes();
-        size_t peak = before;
-        double longest = 0;
-        int ticks = 0;
-        auto last = std::chrono::steady_clock::now();
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            const auto now = std::chrono::steady_clock::now();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
-            last = now;
-            peak = std::max(peak, HeldBytes());
-            ++ticks;
-        });
-        timer.start(10);
-        Ex("telnet 127.0.0.1 " + std::to_string(host.Port()));
-        const auto ended = [] { return theApp.m_telnetConnected == 0 && theApp.m_telnetSocket == nullptr; };
-        if (attack.closes) {
-            // Rounds of the safety net while the text still grows; the host's close ends the session.
-            size_t shown = 0;
-            for (int round = 0; round < 20 && !PumpUntil(ended); ++round) {
-                const size_t now = theApp.m_pOutputDoc ? theApp.m_pOutputDoc->m_lines.GetStorageStats().liveBytes : 0;
-                ASSERT_GT(now, shown) << attack.name << ": the text stopped arriving";
-                shown = now;
+        for (const bool whole : {true, false}) {
+            if (whole && attack.total == 0) continue;
+            CloseOutputWindow();
+            HostileHost host(attack.pattern, whole ? attack.total : ~size_t{0}, "\r\nend\r\n", whole);
+            const size_t before = HeldBytes();
+            size_t peak = before;
+            double longest = 0, endMs = -1;
+            int floodTicks = 0;  // ticks since the host began to send
+            bool requested = false;
+            auto last = std::chrono::steady_clock::now();
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                const auto now = std::chrono::steady_clock::now();
+                longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+                last = now;
+                peak = std::max(peak, HeldBytes());
+                // After 300 ms of the flood, the request to end the session.
+                if (host.Sent() > 0) ++floodTicks;
+                if (floodTicks >= 30 && !whole && !requested && theApp.m_telnetConnected) {
+                    requested = true;
+                    QMetaObject::invokeMethod(
+                        &timer,
+                        [&, asked = now] {
+                            Ex("telnet");
+                            if (ended())
+                                endMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked)
+                                            .count();
+                        },
+                        Qt::QueuedConnection);
+                }
+            });
+            timer.start(10);
+            Ex("telnet 127.0.0.1 " + std::to_string(host.Port()));
+            if (whole) {
+                // Rounds of the safety net while the host's bytes are still taken or the text still
+                // changes; the host's close ends the session.
+                const auto progress = [&] {
+                    return std::pair(host.Sent(), theApp.m_pOutputDoc ? theApp.m_pOutputDoc->m_generation : 0u);
+                };
+                auto was = progress();
+                for (int round = 0; round < 20 && !PumpUntil(ended); ++round) {
+                    ASSERT_NE(progress(), was) << attack.name << ": the host's bytes stopped arriving";
+                    was = progress();
+                }
+                ASSERT_TRUE(ended()) << attack.name;
+                const std::vector<std::string> lines = DocLines(theApp.m_pOutputDoc);
+                ASSERT_GE(lines.size(), 2u) << attack.name;
+                EXPECT_EQ(lines[lines.size() - 2], "end") << attack.name;
+                size_t widest = 0;
+                for (const std::string& line : lines) widest = std::max(widest, line.size());
+                if (attack.longestLine) EXPECT_EQ(widest, attack.longestLine) << attack.name;
+            } else {
+                ASSERT_TRUE(PumpUntil([&] { return endMs >= 0; })) << attack.name << ": the session did not end";
+                // Nothing the host sends shows any more: what was queued for the socket finds it gone.
+                const size_t shown = shownBytes();
+                Pump();
+                EXPECT_EQ(shownBytes(), shown) << attack.name;
             }
-            ASSERT_TRUE(ended()) << attack.name;
-        } else {
-            // The window goes on answering while the host's flood waits, and the session ends at once.
-            ASSERT_TRUE(PumpUntil([&] { return ticks >= 50; })) << attack.name;
-            Disconnect();
-            EXPECT_TRUE(PumpUntil(ended)) << attack.name;
+            timer.stop();
+            const size_t shown = shownBytes();
+            const auto mib = [](size_t bytes) { return static_cast<double>(bytes) / (1 << 20); };
+            std::printf("telnet, %s, %s: longest gap of a 10 ms timer %.0f ms, peak memory %.1f MiB over the start "
+                        "with %.1f MiB shown",
+                        attack.name, whole ? "sent whole" : "ended while sent", longest, mib(peak - before), mib(shown));
+            if (!whole) std::printf(", ended %.0f ms after the request", endMs);
+            std::printf("\n");
+            EXPECT_LT(longest, kAnswerMs) << attack.name << ": the window froze";
+            EXPECT_LT(endMs, kAnswerMs) << attack.name << ": the session ended late";
+            EXPECT_LT(peak - before, 3 * shown + (size_t{16} << 20)) << attack.name;
+            // Nor does the undo history keep what the host did.
+            ASSERT_NE(theApp.m_pOutputDoc, nullptr);
+            EXPECT_EQ(theApp.m_pOutputDoc->m_undo.GetRecordCount(), 0) << attack.name;
+            host.Stop();
         }
-        const std::vector<std::string> lines = DocLines(theApp.m_pOutputDoc);
-        if (attack.closes) {
-            ASSERT_GE(lines.size(), 2u) << attack.name;
-            EXPECT_EQ(lines[lines.size() - 2], "end") << attack.name;
-        }
-        size_t widest = 0;
-        for (const std::string& line : lines) widest = std::max(widest, line.size());
-        if (attack.longestLine) {
-            EXPECT_EQ(widest, attack.longestLine) << attack.name;
-        }
-        std::printf("telnet, %s: longest gap of a 10 ms timer %.0f ms, peak memory %.1f MiB over the start\n",
-                    attack.name, longest, static_cast<double>(peak - before) / (1 << 20));
-        EXPECT_LT(longest, 3000.0) << attack.name << ": the window froze";
-        EXPECT_LT(peak - before, attack.memory) << attack.name;
-        host.Stop();
     }
     CloseOutputWindow();
 }

@@ -324,6 +324,109 @@ TEST(Storage, ViewsStayZeroTerminatedThroughEditsAndCompaction)
     EXPECT_EQ(Lines(f.list), (Strings{"head\n", expected}));
 }
 
+// A long line after a short one, as an edit at its end finds it.
+struct LongLineCase {
+    const char* name;
+    std::string lineEnd;
+    std::size_t length;  // of the line at the start
+};
+
+// Text added again and again at the end of a long line, as received text comes, is written where the
+// line lies rather than copying the line each time: the line moves only now and then, and every view
+// stays whole. Text taken from the line itself is copied before the line is written.
+TEST(Storage, TextAddedAtALongLinesEndIsWrittenWhereTheLineLies)
+{
+    const LongLineCase cases[] = {
+        {"the last line", "", 20000},
+        {"a line with CR LF", "\r\n", 20000},
+        {"across a length prefix's width", "\n", 16383 - 600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f;
+        f.owner.newlineCode = kNewlineLf;
+        std::string expected(c.length, 'x');
+        Fill(f.list, {"head\n", expected + c.lineEnd});
+        if (!c.lineEnd.empty())
+            f.list.AppendLine("tail");
+        int moves = 0;
+        const char* lastData = f.list.GetLineText(1).data();
+        for (int i = 0; i < 1000; ++i) {
+            TextPos pos{1, static_cast<int>(expected.size())};
+            if (i % 100 == 99) {
+                // A piece of the line itself.
+                const std::string piece(f.list.GetLineText(1).substr(0, 5));
+                ASSERT_TRUE(f.list.InsertText(&pos, f.list.GetLineText(1).substr(0, 5)));
+                expected += piece;
+            } else {
+                ASSERT_TRUE(f.list.InsertText(&pos, "abc"));
+                expected += "abc";
+            }
+            ASSERT_EQ(pos, (TextPos{1, static_cast<int>(expected.size())}));
+            const char* data = f.list.GetLineText(1).data();
+            moves += data != lastData;
+            lastData = data;
+            ASSERT_TRUE(AllViewsZeroTerminated(f.list));
+        }
+        EXPECT_EQ(f.list.GetLineText(1), expected + c.lineEnd);
+        EXPECT_EQ(f.list.GetLineText(0), "head\n");
+        EXPECT_LT(moves, 30);
+        EXPECT_LT(f.list.GetStorageStats().blockBytes, std::size_t{512} << 10);
+    }
+}
+
+// Text taken out near the end of a long line again and again, as a host's Backspaces and erases do,
+// leaves the line where it lies: what follows moves up and the bytes freed are room again.
+TEST(Storage, TextDeletedNearALongLinesEndIsTakenOutWhereTheLineLies)
+{
+    const LongLineCase cases[] = {
+        {"the last line", "", 20000},
+        {"a line with CR LF", "\r\n", 20000},
+        {"across a length prefix's width", "\n", 16384 + 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListFixture f;
+        f.owner.newlineCode = kNewlineLf;
+        std::string expected;
+        for (std::size_t i = 0; i < c.length; ++i)
+            expected += static_cast<char>('a' + i % 26);
+        Fill(f.list, {"head\n", expected + c.lineEnd});
+        // The line grows once, so that it ends the last block, whatever came after it.
+        if (!c.lineEnd.empty())
+            f.list.AppendLine("tail");
+        TextPos pos{1, static_cast<int>(expected.size())};
+        ASSERT_TRUE(f.list.InsertText(&pos, "z"));
+        expected += 'z';
+        const char* data = f.list.GetLineText(1).data();
+        const std::size_t garbage = f.list.GetStorageStats().garbageBytes;
+        int moves = 0;
+        for (int i = 0; i < 600; ++i) {
+            // One byte at the end, as a Backspace takes it, or three a little before the end.
+            const int end = static_cast<int>(expected.size()) - (i % 3 == 2 ? 7 : 0);
+            const int start = end - (i % 3 == 2 ? 3 : 1);
+            ASSERT_TRUE(f.list.DeleteText(TextPos{1, start}, TextPos{1, end}, nullptr));
+            expected.erase(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+            moves += f.list.GetLineText(1).data() != data;
+            data = f.list.GetLineText(1).data();
+            ASSERT_EQ(f.list.GetLineText(1), expected + c.lineEnd);
+            ASSERT_TRUE(AllViewsZeroTerminated(f.list));
+        }
+        EXPECT_EQ(f.list.GetLineText(0), "head\n");
+        if (!c.lineEnd.empty())
+            EXPECT_EQ(f.list.GetLineText(2), "tail");
+        // Where the length's prefix narrows, the line moves once.
+        EXPECT_LE(moves, c.length > 16384 ? 1 : 0);
+        // The bytes counted are the texts' and their zero bytes, and nothing was left behind unless
+        // the line moved.
+        const TextStorageStats stats = f.list.GetStorageStats();
+        const std::size_t tail = c.lineEnd.empty() ? 0 : 5;
+        EXPECT_EQ(stats.liveBytes, 6 + expected.size() + c.lineEnd.size() + 1 + tail);
+        if (moves == 0)
+            EXPECT_EQ(stats.garbageBytes, garbage);
+    }
+}
+
 // A record holds its text's address, line end, state and mark bits in 8 bytes, the length lying in
 // front of the text: lengths on both sides of each width of that prefix, each line end, and every state
 // a line start can have beside every mark bit, all kept apart through edits that rewrite and compact

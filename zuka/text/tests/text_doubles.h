@@ -2,6 +2,7 @@
 // helpers to build and read lists.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -55,6 +56,13 @@ public:
             }
         }
         return false;
+    }
+    int KeywordReach() const override
+    {
+        std::size_t reach = 0;
+        for (const std::string& word : keywords)
+            reach = std::max(reach, word.size());
+        return static_cast<int>(reach);
     }
 };
 

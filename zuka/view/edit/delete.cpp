@@ -116,7 +116,12 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
     const int linesBefore = lines.GetLineCount();
     const std::uint32_t generation = doc->m_generation;
     std::string removed;
+    const char* oldText = from.line >= 0 && from.line < linesBefore ? lines.GetLineNode(from.line)->Data() : nullptr;
+    // The column walk kept on the line is brought back to where the deletion starts, so that it goes
+    // on serving the line after it (a Backspace at the end of a long line costs no walk of the line).
+    if (oldText && !layoutMode) OffsetToColumn(from.line, from.offset);
     if (!lines.DeleteText(from, to, &removed)) return;
+    if (oldText) KeepLineWalks(from.line, from.offset, oldText, generation);
     const bool viCommand = (ZukaApp().state & kAppStateViCommand) != 0;
     // In layout mode every vi command deletion yanks, as the vi emulation expects of wrapped text.
     if (layoutMode ? viCommand : toRegister != 0) ToRegister(removed, (ZukaApp().state & kAppStateYankAppend) != 0);
@@ -145,14 +150,16 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
     m_logicalLineCount += lineDelta;
     const int displayStart = std::min(start, end).line;
     const int firstRow = displayStart > 0 ? displayStart - 1 : 0;
-    int rowsReplaced = 0, rowsWritten = 0;
-    UpdateLayout(firstRow, from, from, lineDelta, rowsReplaced, rowsWritten, generation);
+    int rowsReplaced = 0, rowsWritten = 0, written = firstRow;
+    const LayoutEdit edit{from};
+    UpdateLayout(firstRow, from, from, lineDelta, rowsReplaced, rowsWritten, generation, &edit, &written);
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     const int rowDelta = rowsWritten - rowsReplaced;
     AddDisplayRows(rowDelta);
     UpdateCaret(false);
-    RefreshAfterEdit(firstRow, rowDelta, rowsWritten);
+    const int refreshFrom = FirstRowToRecolour(std::min(firstRow, written));
+    RefreshAfterEdit(refreshFrom, rowDelta, std::max(written + rowsWritten, firstRow + 1) - refreshFrom);
     SetModified(true);
 }
 

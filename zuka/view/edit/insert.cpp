@@ -149,7 +149,14 @@ bool CZukaView::InsertLogicalAt(CLineList* lines, CUndoManager* undo, const Text
 bool CZukaView::InsertLogicalAtCursor(CLineList* lines, CUndoManager* undo, const char* text, int length) {
     const TextPos start = m_cursor;
     TextPos at = start;
+    // What the view keeps of the line it inserts into goes on serving the text before the insertion.
+    CZukaDoc* doc = GetDocument();
+    const bool ours = doc && lines == &doc->m_lines && start.line >= 0 && start.line < lines->GetLineCount();
+    const char* oldText = ours ? lines->GetLineNode(start.line)->Data() : nullptr;
+    const int lineText = ours ? static_cast<int>(lines->GetLineNode(start.line)->TextWithoutNewline().size()) : 0;
+    const std::uint32_t generation = doc ? doc->m_generation : 0;
     if (!lines->InsertText(&at, std::string_view(text, static_cast<std::size_t>(length)))) return false;
+    if (ours) KeepLineWalks(start.line, std::min(start.offset, lineText), oldText, generation);
     m_cursor = at;
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
@@ -199,16 +206,20 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
     if (layoutMode) LogicalToLayoutLineOffset(start, startRow, startRowOffset);
     TextPos newEnd;
     const TextPos savedCursor = m_cursor;
+    const char* oldText = start.line >= 0 && start.line < linesBefore ? lines.GetLineNode(start.line)->Data() : nullptr;
     if (!ReplaceRangeWith(&lines, &doc->m_undo, start, end, &newEnd, edit)) {
         m_cursor = savedCursor;
         return false;
     }
+    if (oldText) KeepLineWalks(start.line, start.offset, oldText, generation);
     const int lineDelta = lines.GetLineCount() - linesBefore;
     int rowsBefore = 0, rowsAfter = 0;
+    int written = startRow;
     if (layoutMode) {
         m_logicalLineCount = lines.GetLineCount();
         m_cursor = TextPos{startRow, startRowOffset};
-        UpdateLayout(startRow, newEnd, newEnd, lineDelta, rowsBefore, rowsAfter, generation);
+        const LayoutEdit edit{start};
+        UpdateLayout(startRow, newEnd, newEnd, lineDelta, rowsBefore, rowsAfter, generation, &edit, &written);
         if (cursorMode == 1) LogicalToLayoutLineOffset(start, m_cursor.line, m_cursor.offset);
     } else {
         // The counts the line list reached: a CR CR LF in the text is one line end there.
@@ -230,7 +241,8 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
     AddDisplayRows(rowsAfter - rowsBefore);
     if (redraw) {
         UpdateCaret(false);
-        RefreshAfterEdit(startRow, rowsAfter - rowsBefore, rowsAfter);
+        const int from = layoutMode ? FirstRowToRecolour(std::min(startRow, written)) : startRow;
+        RefreshAfterEdit(from, rowsAfter - rowsBefore, std::max(written + rowsAfter, startRow + 1) - from);
     }
     if (!noModify) SetModified(true);
     return true;
@@ -298,12 +310,20 @@ void CZukaView::InsertAtCursor(const char* text, int length, int redraw, int cur
     LayoutToLogicalPos(m_cursor, logical);
     // An insertion at a row's start can pull text up into the row before it.
     const int firstRow = (m_cursor.offset == 0 && m_cursor.line > 0) ? m_cursor.line - 1 : m_cursor.line;
+    // Where the text goes (the line list puts a place inside a line end before it), and whether that
+    // is the end of the line's text, where received text is added.
+    LayoutEdit edit{logical};
+    if (logical.line >= 0 && logical.line < linesBefore) {
+        const auto lineText = static_cast<int>(lines.GetLineNode(logical.line)->TextWithoutNewline().size());
+        edit.at.offset = std::min(edit.at.offset, lineText);
+        edit.appended = edit.at.offset == lineText;
+    }
     TextPos end;
     if (!InsertLogicalAt(&lines, &doc->m_undo, logical, text, length, &end)) return;
     const int lineDelta = lines.GetLineCount() - linesBefore;
     m_logicalLineCount += lineDelta;
-    int rowsReplaced = 0, rowsWritten = 0;
-    UpdateLayout(firstRow, end, end, lineDelta, rowsReplaced, rowsWritten, generation);
+    int rowsReplaced = 0, rowsWritten = 0, written = firstRow;
+    UpdateLayout(firstRow, end, end, lineDelta, rowsReplaced, rowsWritten, generation, &edit, &written);
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     const int rowDelta = rowsWritten - rowsReplaced;
@@ -319,7 +339,8 @@ void CZukaView::InsertAtCursor(const char* text, int length, int redraw, int cur
     }
     if (redraw == 1) {
         UpdateCaret(false);
-        RefreshAfterEdit(firstRow, rowDelta, rowsWritten);
+        const int from = FirstRowToRecolour(std::min(firstRow, written));
+        RefreshAfterEdit(from, rowDelta, std::max(written + rowsWritten, firstRow + 1) - from);
     }
     SetModified(true);
 }

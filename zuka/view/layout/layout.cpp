@@ -75,6 +75,8 @@ constexpr std::array<std::uint8_t, 256> kBaseByteKind = [] {
     return table;
 }();
 
+}  // namespace
+
 // What the row breaking reads of a file type and the options, taken once for many rows.
 class RowBreaker {
 public:
@@ -121,7 +123,13 @@ public:
         }
     }
 
-    bool FindRowEnd(const char*& pos, const char* end, int& indent, int rowStartOffset) const;
+    // `reach` (when given) takes how many bytes from the row's start the result rests on; one past
+    // the end when it rests on where the line ends.
+    bool FindRowEnd(const char*& pos, const char* end, int& indent, int rowStartOffset,
+                    std::size_t* reach = nullptr) const;
+    // Backspaces move the column back: a row may then start further right than the row before it
+    // reached, and break before that row's break.
+    bool Overstrikes() const { return m_rules.overstrike; }
 
 private:
     bool FitsWhole(const char* pos, const char* end, int indent) const;
@@ -186,10 +194,12 @@ int RowBreaker::HeadIndent(const char* line, const char* end, int indent) const 
     return static_cast<int>(std::min<long long>(column, kColumnCap));
 }
 
-bool RowBreaker::FindRowEnd(const char*& pos, const char* end, int& indent, int rowStartOffset) const {
+bool RowBreaker::FindRowEnd(const char*& pos, const char* end, int& indent, int rowStartOffset,
+                            std::size_t* reach) const {
     const char* const rowStart = pos;
     const bool firstRow = rowStartOffset == 0;
     const bool watchHead = firstRow && m_indentRows;
+    if (reach) *reach = static_cast<std::size_t>(end - rowStart) + 1;
 
     if (FitsWhole(pos, end, indent)) {
         if (watchHead) {
@@ -269,6 +279,8 @@ bool RowBreaker::FindRowEnd(const char*& pos, const char* end, int& indent, int 
 
     bool ended = true;
     if (broke) {
+        // The character that did not fit was read, and the byte after a lead byte with it.
+        if (reach) *reach = static_cast<std::size_t>(p - start) + ((m_byteKind[*p] & kByteLeadsPair) ? 2 : 1);
         if (candidate && candidate != start) p = candidate;
         if (p == start) p += charLength;
         ended = false;
@@ -279,13 +291,15 @@ bool RowBreaker::FindRowEnd(const char*& pos, const char* end, int& indent, int 
     return ended;
 }
 
-// Calls emit(startOffset, length, indent) for each row of one logical line.
+namespace {
+
+// Calls emit(startOffset, length, indent) for each row of one logical line from the row that starts at
+// byte `from` with `indent` (the line's first row: 0 and 0).
 template <typename Emit>
-void LayOutLine(const RowBreaker& breaker, std::string_view text, Emit&& emit) {
+void LayOutLineFrom(const RowBreaker& breaker, std::string_view text, std::size_t from, int indent, Emit&& emit) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    const char* pos = begin;
-    int indent = 0;
+    const char* pos = begin + std::min(from, text.size());
     for (;;) {
         const char* const rowStart = pos;
         const int rowIndent = indent;
@@ -293,6 +307,11 @@ void LayOutLine(const RowBreaker& breaker, std::string_view text, Emit&& emit) {
         emit(static_cast<std::uint32_t>(rowStart - begin), static_cast<std::uint32_t>(pos - rowStart), rowIndent);
         if (ended) return;
     }
+}
+
+template <typename Emit>
+void LayOutLine(const RowBreaker& breaker, std::string_view text, Emit&& emit) {
+    LayOutLineFrom(breaker, text, 0, 0, emit);
 }
 
 // A large document is laid out in parts, one thread each: its lines are independent of each other.
@@ -707,7 +726,8 @@ void CLayoutList::Splice(std::uint32_t first, std::uint32_t count, const std::ve
 
 void CLayoutList::UpdateRows(const CLineList& lines, const CTypeProp* type, int wrapColumn, int firstRow,
                              int changedEndLine, TextPos cursorLogical, int lineDelta, int& rowsReplaced,
-                             int& rowsWritten, TextPos* cursorDisplay) {
+                             int& rowsWritten, TextPos* cursorDisplay, const LayoutEdit* edit,
+                             int* firstWritten) {
     rowsReplaced = 0;
     rowsWritten = 0;
     const int lineCount = lines.GetLineCount();
@@ -716,6 +736,14 @@ void CLayoutList::UpdateRows(const CLineList& lines, const CTypeProp* type, int 
     if (m_count > 0 && lineCount > 0) {
         start = static_cast<std::uint32_t>(GetSegmentStart(std::clamp(firstRow, 0, static_cast<int>(m_count) - 1)));
         firstLine = LineAt(Locate(start));
+        // The lines before the edit's own are as they were, whatever row the caller began at.
+        if (edit && edit->at.line > static_cast<int>(firstLine) && edit->at.line < lineCount) {
+            const std::uint32_t row = LowerBoundLine(static_cast<std::uint32_t>(edit->at.line));
+            if (row < m_count && LineAt(Locate(row)) == static_cast<std::uint32_t>(edit->at.line)) {
+                start = row;
+                firstLine = static_cast<std::uint32_t>(edit->at.line);
+            }
+        }
     }
     if (m_count == 0 || lineCount == 0 || firstLine >= static_cast<std::uint32_t>(lineCount)) {
         // Nothing to update in place: the whole document, as the table's owner would build it.
@@ -724,6 +752,7 @@ void CLayoutList::UpdateRows(const CLineList& lines, const CTypeProp* type, int 
         BuildLayoutRows(lines, type, wrapColumn, *this);
         m_generation = generation;
         rowsWritten = static_cast<int>(m_count);
+        if (firstWritten) *firstWritten = 0;
         if (cursorDisplay && cursorLogical.line >= 0 && cursorLogical.line < lineCount)
             *cursorDisplay = ToLayoutPos(cursorLogical);
         return;
@@ -735,12 +764,24 @@ void CLayoutList::UpdateRows(const CLineList& lines, const CTypeProp* type, int 
         LowerBoundLine(static_cast<std::uint32_t>(std::min<long long>(oldEnd + 1, 0xFFFFFFFFll))) - start;
 
     const RowBreaker breaker(type, wrapColumn, true);
+    // The rows of the edit's line before the first that it may change stay as they are.
+    const std::uint32_t resume =
+        edit && edit->at.line == static_cast<int>(firstLine)
+            ? FirstRowAnEditMayChange(breaker, lines.GetLineNode(static_cast<int>(firstLine))->Text(), start, edit->at)
+            : start;
+    // A state kept may rest on text after the edit's place, unless that was the line's end.
+    if (resume > start + 1 && !edit->appended) ForgetColourStates(start + 1, resume);
+    const LayoutLine resumed = GetEntry(static_cast<int>(resume));
+    const std::size_t resumeOffset = resume > start ? resumed.startOffset : 0;
+    const int resumeIndent = resume > start ? resumed.indent : 0;
     std::vector<LayoutLine> rows;
     for (int line = static_cast<int>(firstLine); line <= lastLine; ++line) {
-        LayOutLine(breaker, lines.GetLineNode(line)->Text(), [&](std::uint32_t offset, std::uint32_t length, int indent) {
+        const bool first = line == static_cast<int>(firstLine);
+        LayOutLineFrom(breaker, lines.GetLineNode(line)->Text(), first ? resumeOffset : 0, first ? resumeIndent : 0,
+                       [&](std::uint32_t offset, std::uint32_t length, int indent) {
             if (cursorDisplay && cursorLogical.line == line && cursorLogical.offset >= static_cast<int>(offset) &&
                 cursorLogical.offset <= static_cast<int>(offset + length))
-                *cursorDisplay = {static_cast<int>(start + rows.size()), cursorLogical.offset - static_cast<int>(offset)};
+                *cursorDisplay = {static_cast<int>(resume + rows.size()), cursorLogical.offset - static_cast<int>(offset)};
             LayoutLine& record = rows.emplace_back();
             record.logicalLine = static_cast<std::uint32_t>(line);
             record.startOffset = offset;
@@ -748,7 +789,56 @@ void CLayoutList::UpdateRows(const CLineList& lines, const CTypeProp* type, int 
             record.indent = static_cast<std::uint16_t>(indent);
         });
     }
-    Splice(start, replaced, rows, lineDelta);
-    rowsReplaced = static_cast<int>(replaced);
+    Splice(resume, replaced - (resume - start), rows, lineDelta);
+    rowsReplaced = static_cast<int>(replaced - (resume - start));
     rowsWritten = static_cast<int>(rows.size());
+    if (firstWritten) *firstWritten = static_cast<int>(resume);
+}
+
+// A row that breaks rests on the bytes up to the character that did not fit, and the first row on its
+// line-head symbol too. An edit at `edit` leaves every row of its line before the first row whose
+// bytes it changes, and before the row whose reach it changes: the rows after the first all start at
+// the continuation indent, and without backspaces moving the column back each reaches at least as far
+// as the row before it, so the search goes back from the edit's row to the first row whose row before
+// reaches no further than the edit. The first row, which may reach into its head, is broken again to
+// see that it stands. `start` is the line's first row; `text` its text after the edit.
+std::uint32_t CLayoutList::FirstRowAnEditMayChange(const RowBreaker& breaker, std::string_view text,
+                                                   std::uint32_t start, const TextPos& edit) const {
+    const std::uint32_t end = LowerBoundLine(LineAt(Locate(start)) + 1);
+    if (edit.offset <= 0 || end - start < 2 || breaker.Overstrikes()) return start;
+    const auto at = static_cast<std::uint32_t>(edit.offset);
+    // The row that held the edit's place.
+    std::uint32_t row = start, hi = end;
+    while (hi - row > 1) {
+        const std::uint32_t mid = row + (hi - row) / 2;
+        if (GetEntry(static_cast<int>(mid)).startOffset <= at)
+            row = mid;
+        else
+            hi = mid;
+    }
+    if (row == start) return start;
+    const char* const lineEnd = text.data() + text.size();
+    {
+        const char* pos = text.data();
+        int indent = 0;
+        if (breaker.FindRowEnd(pos, lineEnd, indent, 0)) return start;
+        if (static_cast<std::size_t>(pos - text.data()) != GetEntry(static_cast<int>(start)).length ||
+            indent != GetEntry(static_cast<int>(start) + 1).indent)
+            return start;
+    }
+    for (; row > start + 1; --row) {
+        const LayoutLine before = GetEntry(static_cast<int>(row) - 1);
+        if (before.startOffset > text.size()) return start;
+        const char* pos = text.data() + before.startOffset;
+        int indent = before.indent;
+        std::size_t reach = 0;
+        breaker.FindRowEnd(pos, lineEnd, indent, static_cast<int>(before.startOffset), &reach);
+        if (before.startOffset + reach <= at) break;
+    }
+    return row;
+}
+
+void CLayoutList::ForgetColourStates(std::uint32_t first, std::uint32_t end) {
+    CLayoutList::Node node = GetNode(static_cast<int>(first));
+    for (std::uint32_t row = first; row < end && node; ++row, node = node.Next()) node.SetLexState(kLexNotComputed);
 }

@@ -21,6 +21,7 @@
 class CAppOptions;
 class CLineList;
 class CTypeProp;
+class RowBreaker;
 
 // Kinsoku classes of a character as the row breaking uses them.
 inline constexpr int kKinsokuOrdinary = 0;
@@ -45,6 +46,14 @@ struct LayoutLine {
     COLORREF tokenColour = 0;
 };
 static_assert(sizeof(LayoutLine) == 28);
+
+// Where an edit changed the text, for CLayoutList::UpdateRows: the lines before `at` (new numbering)
+// and its line's text before it are as they were. `appended`: the edit only added text there, at
+// what was the end of the line's text (before its line end), as received text comes.
+struct LayoutEdit {
+    TextPos at;
+    bool appended = false;
+};
 
 // The class (0, 1, 2 or 4) of the character at p, with `end` bounding a double-byte character; 0
 // without options.
@@ -126,10 +135,14 @@ public:
     // on text that lies in the next row) through the line changedEndLine (new numbering); lineDelta
     // is the number of lines the edit added. rowsWritten - rowsReplaced is the change of the row
     // count. *cursorDisplay (when given) is set when a written row holds cursorLogical. Falls back to
-    // a full build when the table is empty or does not cover the edit's first line.
+    // a full build when the table is empty or does not cover the edit's first line. `appendedAt`, when
+    // With `edit` the update begins at the first row of the edit's line that the change can reach, not
+    // at the line's start, so that text added at the end of a long line, or taken from there, costs
+    // what changes rather than the line. The rows kept keep their colouring states only after an
+    // append (which no state kept rests on); *firstWritten (when given) takes the first row written.
     void UpdateRows(const CLineList& lines, const CTypeProp* type, int wrapColumn, int firstRow, int changedEndLine,
                     TextPos cursorLogical, int lineDelta, int& rowsReplaced, int& rowsWritten,
-                    TextPos* cursorDisplay);
+                    TextPos* cursorDisplay, const LayoutEdit* edit = nullptr, int* firstWritten = nullptr);
 
     // Bytes the table holds (records, blocks), for measurements.
     std::size_t GetMemoryBytes() const;
@@ -154,6 +167,11 @@ int GetLayoutBuildParts(int lineCount);
     }
     // The first row whose logical line is at least `line` (m_count when none).
     std::uint32_t LowerBoundLine(std::uint32_t line) const;
+    // The first row of the line whose first row is `start` that an edit at `edit` may change.
+    std::uint32_t FirstRowAnEditMayChange(const RowBreaker& breaker, std::string_view text, std::uint32_t start,
+                                          const TextPos& edit) const;
+    // Forgets the colouring states of rows [first, end).
+    void ForgetColourStates(std::uint32_t first, std::uint32_t end);
     int LineCount() const;
     // Builds the blocks of a run of lines in order, reusing the storage of spare blocks.
     struct BlockBuilder {

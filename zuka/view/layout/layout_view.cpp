@@ -45,7 +45,8 @@ void CZukaView::RecalcLayout(CZukaDoc* doc) {
 }
 
 void CZukaView::UpdateLayout(int firstRow, const TextPos& changedEnd, const TextPos& cursorLogical, int lineDelta,
-                             int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore) {
+                             int& rowsReplaced, int& rowsWritten, std::int64_t generationBefore,
+                             const LayoutEdit* edit, int* firstWritten) {
     rowsReplaced = rowsWritten = 0;
     CZukaDoc* doc = GetDocument();
     CLayoutList* layout = GetLayout();
@@ -57,12 +58,20 @@ void CZukaView::UpdateLayout(int firstRow, const TextPos& changedEnd, const Text
     const bool wasCurrent = layout->m_generation == before;
     TextPos cursor = m_cursor;
     layout->UpdateRows(doc->m_lines, m_pTypeProp, GetWrapColumn(), firstRow, changedEnd.line, cursorLogical,
-                       lineDelta, rowsReplaced, rowsWritten, &cursor);
+                       lineDelta, rowsReplaced, rowsWritten, &cursor, edit, firstWritten);
     m_cursor = cursor;
     if (wasCurrent) {
         layout->m_generation = doc->m_generation;
         m_layoutGeneration = doc->m_generation;
     }
+}
+
+int CZukaView::FirstRowToRecolour(int row) const {
+    const CLayoutList* layout = GetLayout();
+    if (!layout) return row;
+    while (row > m_topLine && layout->GetEntry(row).startOffset > 0 && layout->GetEntry(row).lexState == kLexNotComputed)
+        --row;
+    return row;
 }
 
 CEditorView* CZukaView::GetMainPane() {

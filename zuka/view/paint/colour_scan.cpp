@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <iterator>
 
@@ -81,8 +82,9 @@ private:
 class CRowScan {
 public:
     CRowScan(const CTypeProp& type, ColourScanState& st, const char* text, const char* rowEnd,
-             const char* logicalEnd, int startColumn, int rowStartOffset, CColourRunSink* sink)
-        : m_type(type),
+             const char* logicalEnd, int startColumn, int rowStartOffset, CColourRunSink* sink, int stopColumn)
+        : m_stopColumn(stopColumn),
+          m_type(type),
           m_st(st),
           m_lex(type, st, logicalEnd),
           m_text(text),
@@ -94,7 +96,11 @@ public:
 
     int Run() {
         const int rowLength = static_cast<int>(m_rowEnd - m_text);
-        for (const char* p = m_text; p < m_rowEnd;) {
+        bool again = false;  // the same character is looked at again: the scan is inside its step
+        const char* p = m_text;
+        for (; p < m_rowEnd;) {
+            if (m_column >= m_stopColumn && !again) break;
+            again = false;
             int bytes = 1;
             const int next = ColumnAdvance(m_rules, m_text, rowLength, static_cast<int>(p - m_text), m_column, &bytes);
             if (const int markBytes = Mark(p, next); markBytes > 0) {
@@ -104,6 +110,7 @@ public:
             const LexStep step = m_lex.Character(p, bytes, m_rowStartOffset + static_cast<int>(p - m_text));
             if (step.rescan) {  // the state changed at p: look at the same character again
                 StartToken(step);
+                again = true;
                 continue;
             }
             COLORREF colour = LookColour(step.look);
@@ -121,10 +128,16 @@ public:
             p += bytes;
         }
         m_runs.Flush();
+        if (m_lex.ReadToEnd()) m_st.readToLineEnd = true;
+        m_st.readUpTo = std::max(m_st.readUpTo, m_lex.ReadUpTo());
+        m_stopped = static_cast<int>(p - m_text);
         return m_column;
     }
+    int Stopped() const { return m_stopped; }
 
 private:
+    const int m_stopColumn;
+    int m_stopped = 0;
     COLORREF Colour(int number) const { return m_type.colors[static_cast<std::size_t>(number - 1)]; }
 
     COLORREF LookColour(LexLook look) const { return Colour(kLookColours[static_cast<std::size_t>(look)]); }
@@ -212,13 +225,23 @@ const char* WithoutLineEnd(const char* begin, const char* end) {
 
 int ScanLayoutLine(const CTypeProp& type, ColourScanState& st, const char* text, int length, int bytesToLogicalEnd,
                    int startColumn, int rowStartOffset, CColourRunSink* sink) {
+    int stopped = 0;
+    return ScanLayoutLineTo(type, st, text, length, bytesToLogicalEnd, startColumn, rowStartOffset, sink, INT_MAX,
+                            stopped);
+}
+
+int ScanLayoutLineTo(const CTypeProp& type, ColourScanState& st, const char* text, int length, int bytesToLogicalEnd,
+                     int startColumn, int rowStartOffset, CColourRunSink* sink, int stopColumn, int& stopped) {
     length = std::max(length, 0);
     bytesToLogicalEnd = std::max(bytesToLogicalEnd, length);
     if (st.state & kLexNotComputed) st.state = 0;
     if (rowStartOffset == 0) st = ColourScanState{st.state & kLexLineStartBits};
     const char* rowEnd = WithoutLineEnd(text, text + length);
     const char* logicalEnd = std::max(rowEnd, WithoutLineEnd(text, text + bytesToLogicalEnd));
-    return CRowScan(type, st, text, rowEnd, logicalEnd, startColumn, rowStartOffset, sink).Run();
+    CRowScan scan(type, st, text, rowEnd, logicalEnd, startColumn, rowStartOffset, sink, stopColumn);
+    const int column = scan.Run();
+    stopped = scan.Stopped();
+    return column;
 }
 
 ColourScanState ColourStateAt(const CTypeProp& type, std::uint32_t lineStartState, const char* lineText,

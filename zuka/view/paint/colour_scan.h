@@ -34,8 +34,19 @@ inline constexpr int kColourSingleQuoted = 27;
 struct ColourScanState : LexCarry {
     COLORREF tokenColour = 0;
     bool tokenBold = false;
+    // Since the line's start, a decision read up to the logical line's end and could go otherwise
+    // were the line longer: the state is good only while the line ends where it does, so a layout
+    // row does not keep it (text added at the line's end leaves the kept states standing).
+    bool readToLineEnd = false;
+    // The end (a byte of the logical line) of what the scan's decisions since the line's start read:
+    // an edit at or after it leaves the state as it is, unless it reads to the line's end.
+    int readUpTo = 0;
 
-    bool operator==(const ColourScanState&) const = default;
+    // Equal states colour alike; whether they may be kept is another matter.
+    bool operator==(const ColourScanState& other) const {
+        return static_cast<const LexCarry&>(*this) == other && tokenColour == other.tokenColour &&
+               tokenBold == other.tokenBold;
+    }
 };
 
 enum class RunKind : std::uint8_t { Text, TabMark, Control, WideSpaceMark };
@@ -74,6 +85,11 @@ protected:
 // the row's text.
 int ScanLayoutLine(const CTypeProp& type, ColourScanState& st, const char* text, int length, int bytesToLogicalEnd,
                    int startColumn, int rowStartOffset, CColourRunSink* sink);
+// ScanLayoutLine up to the first character that starts at or past `stopColumn`; `stopped` takes its
+// offset in the row (the row's text length when the row ends first), where a scan of the rest of the
+// row goes on from the state as it stands, as at a row boundary.
+int ScanLayoutLineTo(const CTypeProp& type, ColourScanState& st, const char* text, int length, int bytesToLogicalEnd,
+                     int startColumn, int rowStartOffset, CColourRunSink* sink, int stopColumn, int& stopped);
 
 // The state at byte `offset` (a character boundary) of a logical line that starts in `lineStartState`
 // (the line record's state): the state a row starting there begins with.

@@ -21,6 +21,9 @@ constexpr int kColourLineEndMark = 5;
 constexpr int kColourWrapMark = 6;
 constexpr int kColourEndOfText = 8;
 constexpr int kRowLast = 0x2;
+// Outside layout mode a line longer than this is coloured from the colour memo near the window's left
+// edge: a shorter one costs less than keeping the memo.
+constexpr int kWideRowBytes = 4096;
 constexpr int kRowNoLineEnd = 0x4;
 
 ColourScanState CarryOf(const LayoutLine& row) {
@@ -33,8 +36,10 @@ ColourScanState CarryOf(const LayoutLine& row) {
     return st;
 }
 
+// The record of a row's start state; a state that rests on where the line ends now is not kept.
 LayoutLine CarryRecord(const ColourScanState& st, std::uint16_t basis) {
     LayoutLine carry;
+    if (st.readToLineEnd) return carry;
     carry.lexState = static_cast<std::uint16_t>(st.state & 0x7FFF);
     carry.lexBasis = basis;
     carry.pendingQuote = st.pendingQuote;
@@ -210,6 +215,35 @@ ColourScanState CZukaView::RowStartState(int row) {
     return st;
 }
 
+int CZukaView::ScanShownPart(int line, const char* text, int length, ColourScanState& st, CColourRunSink& sink) {
+    const std::uint32_t generation = GetDocument()->m_generation;
+    const std::uint32_t startState = st.state & kLexLineStartBits;
+    ColourMemo& memo = m_colourMemo;
+    int from = 0, column = 0;
+    ColourScanState at{startState};
+    if (memo.text == text && memo.line == line && memo.generation == generation && memo.startState == startState &&
+        memo.offset <= length && memo.column <= m_leftColumn) {
+        from = memo.offset;
+        column = memo.column;
+        at = memo.state;
+    }
+    // Caught up to the left edge without drawing, and kept there for the next paint.
+    int stopped = 0;
+    column = ScanLayoutLineTo(*m_pTypeProp, at, text + from, length - from, length - from, column, from, nullptr,
+                              m_leftColumn, stopped);
+    from += stopped;
+    if (from > 0 && !at.readToLineEnd) memo = ColourMemo{text, line, generation, startState, from, column, at};
+    // Drawn up to the right edge: what lies beyond it shows nothing.
+    column = ScanLayoutLineTo(*m_pTypeProp, at, text + from, length - from, length - from, column, from, &sink,
+                              m_leftColumn + m_columnsPerPage + 1, stopped);
+    from += stopped;
+    // The next line starts in the state this one ends with, as its whole scan would leave it.
+    if (from < LengthWithoutNewline(text, length))
+        at.state = LexLineEndState(*m_pTypeProp, startState, std::string_view(text, static_cast<std::size_t>(length)));
+    st = at;
+    return column;
+}
+
 void CZukaView::DrawRow(CDC* rowDC, int row, ColourScanState& st, int selStartColumn, int selEndColumn,
                         COLORREF background) {
     const int pitch = LinePitch();
@@ -238,7 +272,11 @@ void CZukaView::DrawRow(CDC* rowDC, int row, ColourScanState& st, int selStartCo
         st.state = start;
     }
     RowPainter painter(rowDC, *this, selStartColumn, selEndColumn);
-    const int column = ScanLayoutLine(*m_pTypeProp, st, text, length, rest, indent, rowStart, &painter);
+    // A long line (a row of its own outside layout mode) is coloured from near the window's left edge to
+    // its right edge, not from its start to its end.
+    const bool wide = !layout && length > kWideRowBytes && !GetColumnRules().overstrike;
+    const int column = wide ? ScanShownPart(row, text, length, st, painter)
+                            : ScanLayoutLine(*m_pTypeProp, st, text, length, rest, indent, rowStart, &painter);
     if (continues) {
         if (CLayoutList::Node next = layout->GetNode(row + 1)) {
             const std::uint16_t basis =

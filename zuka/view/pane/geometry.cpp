@@ -152,6 +152,26 @@ int CZukaView::OffsetToColumn(int line, int offset) const {
     return MeasureColumnsFrom(rules, text, length, offset, indent, memo.point);
 }
 
+void CZukaView::KeepLineWalks(int line, int offset, const char* oldText, std::uint32_t oldGeneration) {
+    const CZukaDoc* doc = GetDocument();
+    if (!doc || IsLayoutMode() || line < 0 || line >= doc->m_lines.GetLineCount()) return;
+    const std::string_view text = doc->m_lines.GetLineText(line);
+    ColumnMemo& columns = m_columnMemo;
+    if (columns.text == oldText && columns.generation == oldGeneration && columns.point.offset <= offset) {
+        columns.text = text.data();
+        columns.length = static_cast<int>(text.size());
+        columns.generation = doc->m_generation;
+    }
+    // A colouring state rests on the bytes its decisions read (the memo keeps none that read as far as
+    // the line's end): an edit after them leaves it as it was.
+    ColourMemo& colours = m_colourMemo;
+    if (colours.text == oldText && colours.line == line && colours.generation == oldGeneration &&
+        colours.offset <= offset && colours.state.readUpTo <= offset) {
+        colours.text = text.data();
+        colours.generation = doc->m_generation;
+    }
+}
+
 int CZukaView::ColumnToOffset(int line, int& column) const {
     int length, rest, indent;
     const char* text = GetDisplayLine(line, length, rest, indent);

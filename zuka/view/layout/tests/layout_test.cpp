@@ -773,6 +773,7 @@ public:
         static const char* const kPieces[] = {
             "abc",   "hello", "x",    "wrapping", "_id", " ",    "  ",   "\t",   J_A J_I, J_KAN J_KAN J_KAN,
             J_MARU,  J_TEN,   J_BAR,  J_OPEN,     J_CLOSE, "(",  ")",    "1.2 ", ",",    "longerwordthanrow",
+            "\x81" /* a lead byte alone, which the next byte pairs with */, "\b",
         };
         // What may begin a line head: bullets, prefixes, numerals of each kind.
         static const char* const kHeads[] = {J_DOT " ", J_MARK " ", "  1.1 ", J_THREE " ", J_ONE " ", J_FW1 J_FWDOT " ",
@@ -859,8 +860,9 @@ public:
         // A large document gets large edits more often, so that its blocks split and merge.
         const unsigned kind = oldLines > 1000 && m_rng() % 5 == 0 ? 19 : m_rng() % 20;
         switch (kind < 6 ? 0 : kind < 8 ? 1 : kind < 11 ? 2 : kind < 15 ? 3 : kind < 19 ? 4 : 5) {
-        case 0:  // typing or pasting
+        case 0:  // typing or pasting, often at a line's end as received text comes
             insert = Snippet(1 + static_cast<int>(m_rng() % 4));
+            if (m_rng() % 2) start = end = {start.line, Boundary(start.line, 1 << 20)};
             what = "insert";
             break;
         case 1:  // Enter
@@ -869,7 +871,7 @@ public:
             break;
         case 2: {  // deleting, across line ends too
             const int line = std::min(start.line + static_cast<int>(m_rng() % 3), oldLines - 1);
-            end = {line, Boundary(line, static_cast<int>(m_rng() % 60))};
+            end = {line, Boundary(line, m_rng() % 3 ? static_cast<int>(m_rng() % 60) : 1 << 20)};
             if (end < start) std::swap(start, end);
             what = "delete";
             break;
@@ -929,12 +931,16 @@ public:
 
         int replaced = -1, written = -1;
         TextPos shown{-1, -1};
+        // The edit's place as the editor gives it, so that the rows before it are kept.
+        int firstWritten = -1;
+        const LayoutEdit edit{start};
         m_layout.UpdateRows(m_lines, m_type.get(), m_wrap, firstRow, cursor.line, cursor, lineDelta, replaced, written,
-                            &shown);
+                            &shown, m_rng() % 4 ? &edit : nullptr, &firstWritten);
 
         CLayoutList fresh;
         BuildLayoutRows(m_lines, m_type.get(), m_wrap, fresh);
         std::string fault = DiffTables(m_layout, fresh);
+        if (firstWritten < 0 || firstWritten > std::max(m_layout.GetCount() - 1, 0)) fault += " first row written " + std::to_string(firstWritten);
         if (written - replaced != m_layout.GetCount() - oldRows)
             fault += " written - replaced " + std::to_string(written - replaced) + " for a change of " +
                      std::to_string(m_layout.GetCount() - oldRows);
@@ -1001,6 +1007,63 @@ TEST(LayoutUpdate, BlankInARowsFirstWordReachesTheRowBefore) {
     EXPECT_EQ(layout.GetEntry(0).length, 8u);  // "aaaa bb " now fits the first row
     EXPECT_EQ(shown, (TextPos{1, 0}));
     EXPECT_EQ(written - replaced, 0);
+}
+
+// Text added at the end of a long line, or taken from there, re-lays out the rows it reaches, not
+// the line: the rows before stay as they were.
+TEST(LayoutUpdate, AnEditAtTheEndOfALongLineWritesOnlyTheRowsItReaches) {
+    const struct {
+        const char* name;
+        int from, to;        // the bytes replaced
+        const char* text;    // by these
+        int firstWritten;
+    } cases[] = {
+        {"text added", 1000, 1000, "yyy", 124},
+        {"text added with line ends", 1000, 1000, "yy\nzz\n", 124},
+        {"a character taken back", 999, 1000, "", 124},
+        {"the last row taken", 992, 1000, "", 123},
+    };
+    auto type = MakeType(kWW, true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLineList lines;
+        LoadText(lines, std::string(1000, 'x'));
+        CLayoutList layout;
+        BuildLayoutRows(lines, type.get(), 8, layout);
+        ASSERT_EQ(layout.GetCount(), 125);
+        const TextPos at{0, c.from};
+        TextPos end = at;
+        ASSERT_TRUE(lines.ReplaceText(at, TextPos{0, c.to}, &end, c.text, nullptr));
+        int replaced = 0, written = 0, first = -1;
+        TextPos shown{-1, -1};
+        const LayoutEdit edit{at, c.from == 1000};
+        layout.UpdateRows(lines, type.get(), 8, layout.ToLayoutPos(at).line, end.line, end, lines.GetLineCount() - 1,
+                          replaced, written, &shown, &edit, &first);
+        EXPECT_EQ(DiffFromRebuild(layout, lines, type.get(), 8), "");
+        EXPECT_EQ(first, c.firstWritten);
+        EXPECT_EQ(shown, layout.ToLayoutPos(end));
+    }
+}
+
+// A row that broke at a lead byte ending the text reads the byte after it: the character the two make
+// (ー, which may not start a row) moves the row's break.
+TEST(LayoutUpdate, TextAddedAfterALeadByteWhereARowBrokeReachesThatRow) {
+    auto type = MakeType(0, true);
+    CLineList lines;
+    LoadText(lines, "aaaaaaaabbbbbbbb\x81");
+    CLayoutList layout;
+    BuildLayoutRows(lines, type.get(), 8, layout);
+    ASSERT_EQ(layout.GetCount(), 3);  // "aaaaaaaa", "bbbbbbbb", the lead byte
+    const TextPos at{0, 17};
+    TextPos cursor = at;
+    ASSERT_TRUE(lines.InsertText(&cursor, "\x5b"));
+    int replaced = 0, written = 0, first = -1;
+    TextPos shown{-1, -1};
+    const LayoutEdit edit{at, true};
+    layout.UpdateRows(lines, type.get(), 8, 2, 0, cursor, 0, replaced, written, &shown, &edit, &first);
+    EXPECT_EQ(DiffFromRebuild(layout, lines, type.get(), 8), "");
+    EXPECT_EQ(layout.GetEntry(1).length, 7u);  // "aaaaaaaa", "bbbbbbb", "bー"
+    EXPECT_EQ(first, 1);
 }
 
 TEST(LayoutUpdate, AnEmptyTableIsBuiltWhole) {

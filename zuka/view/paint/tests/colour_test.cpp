@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -72,13 +73,15 @@ struct Types {
     CTypeProp exact{"Basic2"};     // the same, compared exactly
     CTypeProp column1{"Column1"};  // "*" comments only at the line start
     CTypeProp column2{"Column2"};  // "*" comments only at byte 1
+    CTypeProp cWords{"CWords"};    // C comments, escapes, reserved words but no regular expressions
+    CTypeProp htmlWords{"HTMLWords"};
 
     Types() {
         sets.SetAt("C", WordSet({"if", "int", "return", "while"}));
         sets.SetAt("JS", WordSet({"var", "if"}));
         sets.SetAt("PHP", WordSet({"echo"}));
         sets.SetAt("ASP", WordSet({"Response"}));
-        for (CTypeProp* t : {&c, &cRaw, &html, &plain, &blind, &exact, &column1, &column2}) {
+        for (CTypeProp* t : {&c, &cRaw, &html, &plain, &blind, &exact, &column1, &column2, &cWords, &htmlWords}) {
             for (int n = 1; n <= kTypePropColorCount; ++n)
                 t->colors[static_cast<std::size_t>(n - 1)] = static_cast<COLORREF>(n);
             t->tabStop = 4;
@@ -111,7 +114,19 @@ struct Types {
         column1.lineCmntStr = column2.lineCmntStr = "*";
         column1.lineCmntColumn = 1;
         column2.lineCmntColumn = 2;
-        for (CTypeProp* t : {&c, &cRaw, &html}) t->BindKeywordRuleSets(&sets);
+        cWords.openCmntStr = "/*";
+        cWords.closeCmntStr = "*/";
+        cWords.lineCmntStr = "//";
+        cWords.option = kTypeOptionBackslashEscape;
+        cWords.SetKeywordRuleTexts({"keyword\tC\t00000101\t0000"});
+        htmlWords.option = html.option;
+        htmlWords.openCmntStr = html.openCmntStr;
+        htmlWords.closeCmntStr = html.closeCmntStr;
+        htmlWords.openCmntStrInBlock = html.openCmntStrInBlock;
+        htmlWords.closeCmntStrInBlock = html.closeCmntStrInBlock;
+        htmlWords.lineCmntStrInBlock = html.lineCmntStrInBlock;
+        htmlWords.SetKeywordRuleTexts({"keyword\tJS\t00000202\t0300", "keyword\tPHP\t00000203\t0400"});
+        for (CTypeProp* t : {&c, &cRaw, &html, &cWords, &htmlWords}) t->BindKeywordRuleSets(&sets);
     }
 };
 
@@ -533,6 +548,16 @@ constexpr std::string_view kHtmlPieces[] = {
     "href", "=", "\\", "[[x]]",
 };
 
+// Fewer than `most` random pieces of the HTML-like or the C-like kind.
+std::string RandomPieces(std::mt19937& random, bool html, int most) {
+    const std::span<const std::string_view> pieces = html ? std::span<const std::string_view>(kHtmlPieces)
+                                                          : std::span<const std::string_view>(kCPieces);
+    std::string text;
+    for (int i = static_cast<int>(random() % static_cast<unsigned>(most)); i > 0; --i)
+        text += pieces[random() % pieces.size()];
+    return text;
+}
+
 // Random lines of C-like and HTML-like pieces, cut into random rows: every byte keeps the colour it has
 // when the line is one row, the line ends in the same state, and the state a paint finds at a row
 // (kept with the row, or caught up from the line start) is the state the rows above leave.
@@ -568,6 +593,25 @@ TEST(ColourScan, ColoursDoNotDependOnTheRowSplitOrWhereThePaintStarts) {
         ASSERT_EQ(Colours(type, line, cuts, start, &rowStates, &end), expected) << cuts.size() << " cuts";
         EXPECT_EQ(end, whole);
 
+        // A scan stopped at a column, without drawing, and gone on from there (as a long line's paint
+        // catches up to the window's left edge) colours the rest alike.
+        {
+            const int length = static_cast<int>(line.size());
+            const int stopColumn = static_cast<int>(random() % 40);
+            ColourScanState st{start};
+            int stopped = -1;
+            const int column = ScanLayoutLineTo(type, st, line.data(), length, length, 0, 0, nullptr, stopColumn, stopped);
+            ASSERT_GE(stopped, 0);
+            CByteCodes sink(line.size());
+            sink.rowStart = stopped;
+            int rest = -1;
+            ScanLayoutLineTo(type, st, line.data() + stopped, length - stopped, length - stopped, column, stopped, &sink,
+                             INT_MAX, rest);
+            EXPECT_EQ(sink.codes.substr(static_cast<std::size_t>(stopped)), expected.substr(static_cast<std::size_t>(stopped)))
+                << "stopped at column " << stopColumn;
+            EXPECT_EQ(st, whole);
+        }
+
         // A paint that starts at a row: from the state kept with it, or caught up from the line start.
         for (std::size_t r = 0; r < cuts.size(); ++r) {
             const int at = cuts[r];
@@ -580,6 +624,108 @@ TEST(ColourScan, ColoursDoNotDependOnTheRowSplitOrWhereThePaintStarts) {
             EXPECT_EQ(sink.codes.substr(static_cast<std::size_t>(at)), expected.substr(static_cast<std::size_t>(at)));
         }
     }
+}
+
+// A state that no look-ahead before it read up to the line's end, as the scan says of it, is the same
+// state, and every byte before it keeps its colour, when text is added at the end of the line (before
+// its line end): such states are what a layout row may keep while received text is appended.
+TEST(ColourScan, AStateThatReadsNothingAtTheLineEndStandsWhenTextIsAddedThere) {
+    static constexpr std::uint32_t kStartStates[] = {0, kLexBlockComment, kLexScriptBlock, kLexQuestionBlock};
+    const Types& t = TestTypes();
+    const CTypeProp* types[] = {&t.cWords, &t.htmlWords, &t.plain, &t.c};
+    int standing = 0, states = 0;
+    const auto check = [&](const CTypeProp& type, std::uint32_t start, const std::string& line, const std::string& added,
+                           const std::string& end) {
+        SCOPED_TRACE(testing::Message() << type.GetName() << " state " << start << " \"" << line << "\" + \"" << added << "\"");
+        const std::vector<int> cuts = Boundaries(line);
+        std::vector<ColourScanState> before, after;
+        const std::string old = Colours(type, line + end, cuts, start, &before);
+        const std::string grown = Colours(type, line + added + end, cuts, start, &after);
+        for (std::size_t r = 0; r < cuts.size(); ++r) {
+            ++states;
+            if (before[r + 1].readToLineEnd) continue;
+            ++standing;
+            EXPECT_EQ(after[r + 1], before[r + 1]) << "at " << cuts[r];
+            EXPECT_EQ(grown.substr(0, static_cast<std::size_t>(cuts[r])), old.substr(0, static_cast<std::size_t>(cuts[r])))
+                << "at " << cuts[r];
+        }
+    };
+    // What the added text completes: a string, a link, a URL, a comment opener, a reserved word.
+    check(t.cWords, 0, "x = \"abc def", "\"", "");
+    check(t.cWords, 0, "see [[abc def", "]]", "\r\n");
+    check(t.cWords, 0, "at http://a.b", "/c", "");
+    check(t.cWords, 0, "abc def /", "* x", "");
+    check(t.cWords, 0, "abc def i", "f", "");
+    check(t.htmlWords, 0, "abc def <scrip", "t>", "");
+    std::mt19937 random(20261217);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const CTypeProp& type = *types[iteration % std::size(types)];
+        const bool html = &type == &t.htmlWords;
+        const auto randomText = [&](int most) { return RandomPieces(random, html, most); };
+        const std::string line = randomText(14), added = randomText(4) + "a";
+        const std::string end = random() % 2 ? "\r\n" : "";
+        const std::uint32_t start = html ? kStartStates[random() % std::size(kStartStates)] : kStartStates[random() % 2];
+        check(type, start, line, added, end);
+    }
+    // Most states rest on nothing at the line's end, or the test would show little.
+    EXPECT_GT(standing, states / 3) << standing << " of " << states;
+}
+
+// A state stands, colours and all, when the line changes at or after the end of what its decisions
+// read: text taken out there (a Backspace at the end of a long line) or put in.
+TEST(ColourScan, AStateStandsWhenTheLineChangesAfterWhatItRead) {
+    static constexpr std::uint32_t kStartStates[] = {0, kLexBlockComment, kLexScriptBlock, kLexQuestionBlock};
+    const Types& t = TestTypes();
+    const CTypeProp* types[] = {&t.cWords, &t.htmlWords, &t.plain, &t.c};
+    int standing = 0, states = 0;
+    const auto check = [&](const CTypeProp& type, std::uint32_t start, const std::string& line, std::size_t at,
+                           std::size_t taken, const std::string& put, const std::string& end) {
+        SCOPED_TRACE(testing::Message() << type.GetName() << " state " << start << " \"" << line << "\" at " << at
+                                        << " less " << taken << " plus \"" << put << "\"");
+        const std::vector<int> cuts = Boundaries(line);
+        std::vector<ColourScanState> before, after;
+        const std::string edited = line.substr(0, at) + put + line.substr(at + taken);
+        const std::string old = Colours(type, line + end, cuts, start, &before);
+        // The edited line cut where the old one was, as far as both have those boundaries.
+        std::vector<int> editedCuts;
+        for (const int cut : cuts)
+            if (static_cast<std::size_t>(cut) <= at) editedCuts.push_back(cut);
+        const std::string changed = Colours(type, edited + end, editedCuts, start, &after);
+        for (std::size_t r = 0; r < editedCuts.size(); ++r) {
+            ++states;
+            const ColourScanState& was = before[r + 1];
+            if (was.readToLineEnd || static_cast<std::size_t>(was.readUpTo) > at) continue;
+            ++standing;
+            EXPECT_EQ(after[r + 1], was) << "at " << cuts[r];
+            EXPECT_EQ(changed.substr(0, static_cast<std::size_t>(cuts[r])), old.substr(0, static_cast<std::size_t>(cuts[r])))
+                << "at " << cuts[r];
+        }
+    };
+    // What the change undoes or makes: a string's closing quote, a link's or a comment's end, a URL's
+    // run, a reserved word, a script tag.
+    check(t.cWords, 0, "x = \"abc def\" + y", 12, 1, "", "");
+    check(t.cWords, 0, "see [[abc def]] now", 13, 2, "", "\r\n");
+    check(t.cWords, 0, "at http://a.b/c d", 15, 1, "", "");
+    check(t.cWords, 0, "see [[abc def;x]] y", 13, 1, "", "");
+    check(t.cWords, 0, "abc /* def */ x", 11, 2, "", "");
+    check(t.cWords, 0, "abc def if x", 9, 1, "", "");
+    check(t.htmlWords, 0, "abc def <script> x", 10, 3, "", "");
+    std::mt19937 random(20261218);
+    for (int iteration = 0; iteration < 3000; ++iteration) {
+        const CTypeProp& type = *types[iteration % std::size(types)];
+        const bool html = &type == &t.htmlWords;
+        const auto randomText = [&](int most) { return RandomPieces(random, html, most); };
+        const std::string line = randomText(16) + "a";
+        // The change starts on a character boundary; what it takes may end inside a character.
+        const std::vector<int> cuts = Boundaries(line);
+        const std::size_t at = cuts.empty() ? line.size() : static_cast<std::size_t>(cuts[random() % cuts.size()]);
+        const std::size_t taken = std::min<std::size_t>(random() % 4, line.size() - at);
+        const std::string put = random() % 2 ? randomText(3) : "";
+        const std::string end = random() % 2 ? "\r\n" : "";
+        const std::uint32_t start = html ? kStartStates[random() % std::size(kStartStates)] : kStartStates[random() % 2];
+        check(type, start, line, at, taken, put, end);
+    }
+    EXPECT_GT(standing, states / 4) << standing << " of " << states;
 }
 
 // A document's lines as the line list holds them, with the type as their rules.

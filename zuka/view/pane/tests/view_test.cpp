@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
-
+#include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/ui/dc.h"
 #include "platform/ui/tests/wnd_support.h"
@@ -524,6 +526,69 @@ TEST_F(ViewTest, RowsKeepTheirColoursWhateverRowIsAtTheTop) {
             view->m_topLine = saved;
             EXPECT_EQ(got, want) << "row " << row << " painted with top " << top;
         }
+    }
+}
+
+// Text added piece by piece at the end of a long line, as received text comes, and erased there, is
+// painted as a paint that knows nothing of the line colours it: with the line wrapped (the rows before
+// keep their colouring states) and as one row (its paint goes on from where the last one caught up to
+// the left edge). The pieces close a string that opened rows before them, open and close a comment and
+// a URL; the erasing opens a string again, and the last quote closes the one open from the start.
+TEST_F(ViewTest, TextAddedOrErasedAtTheEndOfALongLineIsPaintedAsAFreshPaintWould) {
+    for (const bool wrapped : {false, true}) {
+        SCOPED_TRACE(wrapped ? "wrapped" : "one row");
+        const std::string name = wrapped ? "CLongWrap" : "CLong";
+        CTypeProp* type = SetUpCType(*this, Type(name), options);
+        char word[80];
+        std::snprintf(word, sizeof word, "keyword\tC\t%08x\t0000", static_cast<unsigned>(kInk[kWord]));
+        type->SetKeywordRuleTexts({word});  // no regular expression: every state that may be kept is
+        type->BindKeywordRuleSets(&options.resWordSets);
+        type->option &= ~(kTypeOptWrapAtWindow | kTypeOptRuler | 0x20000u);
+        if (wrapped) type->option |= kTypeOptLayout;
+        else type->option &= ~kTypeOptLayout;
+        type->lineLength = 40;
+        type->maxLineLength = 16;  // the window scrolls as far as the line's end
+        options.lineCursor = 0;
+        std::string line;
+        while (line.size() < 9000) line += "int a = 's' + x; /* c */ see http://x.jp/p and more ";
+        Open("int x;\r\n" + line + "\" which no quote closes yet, over rows and rows of the window, until ", name,
+             wrapped ? "long_wrap.c" : "long.c");
+        CZukaView* view = ActiveView();
+        ASSERT_NE(view, nullptr);
+        view->MoveToTextEnd();
+        Pump();
+        // Text added, then erased as a host erases it: Backspaces, and the end cut off a little before it.
+        const auto insert = [&](const char* piece) {
+            return [&, piece] { view->InsertAtCursor(piece, static_cast<int>(std::strlen(piece)), 1, 0); };
+        };
+        const auto erase = [&](int count) { return [&, count] { view->DeleteBackward(count, 0, 1); }; };
+        const std::pair<const char*, std::function<void()>> steps[] = {
+            {"int b", insert("int b")}, {" str", insert(" str")}, {"ing\" ", insert("ing\" ")},
+            {"/* x", insert("/* x")}, {" */ ", insert(" */ ")}, {"http://a.b/", insert("http://a.b/")},
+            {"c d", insert("c d")}, {" return 'q'", insert(" return 'q'")},
+            {"Backspace", erase(1)}, {"3 Backspaces", erase(3)},
+            {"the end cut off", [&] {
+                 view->MoveLeft(4);
+                 view->DeleteToLineEnd(0);
+             }},
+            {"2 Backspaces", erase(2)}, {"back over the closing quote", erase(26)}, {"a quote", insert("\"")},
+        };
+        for (const auto& [what, step] : steps) {
+            SCOPED_TRACE(what);
+            step();
+            Pump();
+            const QImage shot = Shot(view);
+            // What a paint finds with nothing kept: the table built anew, no memo.
+            view->m_colourMemo = {};
+            view->m_layoutGeneration = ~0u;
+            if (view->GetLayout()) view->GetLayout()->m_generation = ~0u;
+            view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            const QImage fresh = Shot(view);
+            EXPECT_EQ(shot, fresh);
+            if (shot != fresh) Save(shot, wrapped ? "long_wrap_appended" : "long_appended");
+            EXPECT_TRUE(view->IsPosVisible(view->m_cursor.line, view->m_cursorColumn));
+        }
+        Save(Shot(view), wrapped ? "long_wrap_end" : "long_end");
     }
 }
 
