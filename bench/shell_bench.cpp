@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
     corpus = std::filesystem::absolute(corpus).string();
     char root[] = "/tmp/zuka-shell-bench-XXXXXX";
     if (!mkdtemp(root)) return 1;
+    // The folder and its texts of hundreds of megabytes go however the run ends.
+    struct Remove {
+        const char* folder;
+        ~Remove() { std::filesystem::remove_all(folder); }
+    } remove{root};
     const std::string home = std::string(root) + "/home", run = std::string(root) + "/run";
     mkdir(home.c_str(), 0700);
     mkdir(run.c_str(), 0700);
@@ -171,6 +176,5 @@ int main(int argc, char** argv) {
 
     apptest::StopApp();
     InstanceShutdown();
-    std::filesystem::remove_all(root);
     return 0;
 }

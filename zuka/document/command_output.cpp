@@ -110,7 +110,7 @@ bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, 
     std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> spare;
     auto convert = [&](Piece& piece) {
         try {
-            const auto held = reading();
+            const auto linesHeld = reading();
             // The room the lines take now: what the list held when the pieces were cut may have changed
             // since.
             std::size_t need = 0;

@@ -5,9 +5,6 @@
 // a filter's lines are written on threads of their own while the command runs and its output is read
 // and converted meanwhile; a shell command's output, gathered the same way, is then walked on a thread
 // of its own that a typed key pauses and Esc stops, and handed to the Output window.
-
-#include <sys/mman.h>
-
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -15,10 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -433,7 +428,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AppendOutput(command + "\n\n");
     }
     // The output comes through a pipe in the command's UTF-8 and is converted once as the command
-    // writes it: into the lines for a document, into the text for the Output window.
+    // writes it, into lines for a document or for the Output window.
     shell.outputPipe = true;
 
     CShellRun run;

@@ -133,6 +133,18 @@ protected:
         EXPECT_TRUE(view && view->GetDocument() == doc);
         return view;
     }
+    // The same for a large text, which is read in the background: waits until all of it is read (idle
+    // work starts the delayed read, as the program's loop does).
+    CZukaView* OpenWhole(const std::string& name, const std::string& sjis) {
+        CZukaView* view = Open(name, sjis);
+        CZukaDoc* doc = view ? view->GetDocument() : nullptr;
+        LONG idle = 0;
+        EXPECT_TRUE(doc && PumpUntil([&] {
+            theApp.OnIdle(idle++);
+            return doc->m_delayState.load() == kDelayNone;
+        }));
+        return view;
+    }
     static void Ex(CZukaView* view, const std::string& line) { view->ExecuteExCommand(line.c_str(), nullptr); }
     static std::string Status() { return Frame()->m_lastStatusText; }
     // Runs a shell command into the Output window and waits for its reader; the text it appended.
@@ -267,15 +279,9 @@ TEST_F(ShellTest, ALargeTextArrivesWholeThroughAFilterAndInTheOutputWindow) {
     for (int i = 0; i < 20000; ++i)
         utf8 += std::to_string(i * 7919 % 20000) + " \xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e \xef\xbd\xb1 abc\n";  // 日本語 ｱ
     const std::string sjis = Iconv(utf8, "CP932");
-    CZukaView* view = Open("large.txt", CrLf(sjis));
+    CZukaView* view = OpenWhole("large.txt", CrLf(sjis));
     ASSERT_NE(view, nullptr);
-    // A large file is read in the background: the filter waits for the whole of it.
     CZukaDoc* doc = view->GetDocument();
-    LONG idle = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        theApp.OnIdle(idle++);  // idle work starts the delayed read, as the program's loop does
-        return doc->m_delayState.load() == kDelayNone;
-    }));
     ASSERT_TRUE(DocText(doc) == sjis) << DocText(doc).size() << " bytes read of " << sjis.size();
     Ex(view, "%!LC_ALL=C sort");
     const std::string sorted = CrLf(Iconv(Tool("LC_ALL=C sort", utf8), "CP932"));
@@ -350,14 +356,9 @@ TEST_F(ShellTest, AFilterEndsWithItsCommandHoweverMuchOfItsInputItReads) {
         {"echo failed; exit 3", "failed\n", kExitStatus + "3"},
         {"exec 3<&0; sleep 1000 <&3 & echo $! > " + pidFile + "; echo left", "left\n", ""},
     };
-    CZukaView* view = Open("feed.txt", text);
+    CZukaView* view = OpenWhole("feed.txt", text);
     ASSERT_NE(view, nullptr);
     CZukaDoc* doc = view->GetDocument();
-    LONG idle = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        theApp.OnIdle(idle++);  // idle work starts the delayed read, as the program's loop does
-        return doc->m_delayState.load() == kDelayNone;
-    }));
     for (const Case& c : cases) {
         std::filesystem::remove(pidFile);
         theApp.SetStatusText("");
