@@ -52,7 +52,7 @@ constexpr COLORREF kInk[kKinds] = {RGB(0, 0, 0),     RGB(0, 0, 255),  RGB(192, 0
 constexpr COLORREF kPaper = RGB(255, 255, 255);
 
 // One colour run of a screen row; a byte is a column, so a double-byte character takes two.
-struct ColourRun {
+struct ScreenRun {
     int column;
     int bytes;
     Kind kind;
@@ -60,7 +60,7 @@ struct ColourRun {
 
 struct ScreenRow {
     std::string text;  // Shift-JIS
-    std::vector<ColourRun> runs;
+    std::vector<ScreenRun> runs;
 };
 
 struct SplitMix64 {
@@ -122,7 +122,7 @@ public:
         if (!m_row.runs.empty() && m_row.runs.back().kind == kind)
             m_row.runs.back().bytes += take;
         else
-            m_row.runs.push_back(ColourRun{static_cast<int>(m_row.text.size()), take, kind});
+            m_row.runs.push_back(ScreenRun{static_cast<int>(m_row.text.size()), take, kind});
         m_row.text.append(s.substr(0, take));
     }
 
@@ -195,7 +195,7 @@ void PaintRowsLikeTheView(CDC& dc, const std::vector<ScreenRow>& rows, CFont& fo
     for (size_t i = 0; i < rows.size(); ++i) {
         const ScreenRow& r = rows[i];
         row.FillSolidRect(0, 0, width, rowHeight, kPaper);
-        for (const ColourRun& run : r.runs) {
+        for (const ScreenRun& run : r.runs) {
             row.SetTextColor(kInk[run.kind]);
             row.TextOut(run.column * cell, 0, r.text.data() + run.column, run.bytes);
         }
@@ -388,7 +388,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < kRows; ++i) {
         rows.push_back(MakeRow(rng));
         std::vector<QtRun>& q = qtRows.emplace_back();
-        for (const ColourRun& run : rows.back().runs) {
+        for (const ScreenRun& run : rows.back().runs) {
             std::u16string units;
             zk::sjisToUtf16(rows.back().text.data() + run.column, run.bytes, units);
             const COLORREF ink = kInk[run.kind];

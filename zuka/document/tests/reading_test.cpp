@@ -79,6 +79,30 @@ protected:
         return path;
     }
 
+    // The file read at once, then read later as the delayed reader takes it, `batch` lines at a time:
+    // both give `bytes` in `count` lines.
+    void ExpectReadAtOnceAndLater(const std::string& path, const std::string& bytes, int count, int batch)
+    {
+        FileReadSettings settings;
+        settings.noDelay = true;
+        Read whole(path, settings);
+        ASSERT_EQ(whole.result.result, kReadComplete);
+        EXPECT_EQ(whole.lines.GetLineCount(), count);
+        EXPECT_TRUE(Joined(whole.lines) == bytes);
+
+        settings.noDelay = false;
+        settings.mayDelay = true;
+        settings.delayedRdLimit = 1;
+        Read later(path, settings);
+        ASSERT_EQ(later.result.result, kReadPartial);
+        while (!later.result.rest->ReadLines(later.lines, batch, &later.state.m_lineEnd)) {
+        }
+        EXPECT_FALSE(later.result.rest->Failed());
+        EXPECT_TRUE(FinishDelayedRead(std::move(later.result.rest), path, later.state, settings, later.services));
+        EXPECT_EQ(later.lines.GetLineCount(), count);
+        EXPECT_TRUE(Joined(later.lines) == bytes);
+    }
+
     oracle::TempDir dir;
 };
 
@@ -603,25 +627,8 @@ TEST_F(ReadingTest, LinesAboutTheReadBuffersSizeComeOutWholeAtEveryRead)
             ++count;
         }
         bytes += std::string(last, 'z');
-        const std::string path = Write("sizes.txt", bytes);
-        FileReadSettings settings;
-        settings.noDelay = true;
-        Read whole(path, settings);
-        ASSERT_EQ(whole.result.result, kReadComplete);
-        EXPECT_EQ(whole.lines.GetLineCount(), count + 1);
-        EXPECT_TRUE(Joined(whole.lines) == bytes);
-
-        settings.noDelay = false;
-        settings.mayDelay = true;
-        settings.delayedRdLimit = 1;
-        Read later(path, settings);
-        ASSERT_EQ(later.result.result, kReadPartial);
-        // A few lines at a time, as the delayed reader takes them.
-        while (!later.result.rest->ReadLines(later.lines, 2, &later.state.m_lineEnd)) {
-        }
-        EXPECT_FALSE(later.result.rest->Failed());
-        EXPECT_TRUE(FinishDelayedRead(std::move(later.result.rest), path, later.state, settings, later.services));
-        EXPECT_TRUE(Joined(later.lines) == bytes);
+        // Read later a few lines at a time.
+        ExpectReadAtOnceAndLater(Write("sizes.txt", bytes), bytes, count + 1, 2);
     }
 }
 
@@ -945,26 +952,8 @@ TEST_F(ReadingTest, TheLinesComeOutWholeWhateverTheFirstPieceSaysOfTheRest)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = Write("lines.txt", c.bytes);
         const int count = static_cast<int>(std::count(c.bytes.begin(), c.bytes.end(), '\n')) + 1;
-        FileReadSettings settings;
-        settings.noDelay = true;
-        Read whole(path, settings);
-        ASSERT_EQ(whole.result.result, kReadComplete);
-        EXPECT_EQ(whole.lines.GetLineCount(), count);
-        EXPECT_TRUE(Joined(whole.lines) == c.bytes);
-
-        settings.noDelay = false;
-        settings.mayDelay = true;
-        settings.delayedRdLimit = 1;
-        Read later(path, settings);
-        ASSERT_EQ(later.result.result, kReadPartial);
-        // As the delayed reader takes them, a batch at a time.
-        while (!later.result.rest->ReadLines(later.lines, 64, &later.state.m_lineEnd)) {
-        }
-        EXPECT_TRUE(FinishDelayedRead(std::move(later.result.rest), path, later.state, settings, later.services));
-        EXPECT_EQ(later.lines.GetLineCount(), count);
-        EXPECT_TRUE(Joined(later.lines) == c.bytes);
+        ExpectReadAtOnceAndLater(Write("lines.txt", c.bytes), c.bytes, count, 64);
     }
 }
 
