@@ -13,6 +13,7 @@ struct RunResult {
     double medianSeconds = 0;  // of BestOf's runs; `seconds` is their best
     long peakKiB = 0;  // peak resident size of the child
     double cpuSeconds = 0;  // user and system time of the child (Run's only)
+    double systemSeconds = 0;  // the system's part of it: page faults, the zeroing of fresh memory
     int status = -1;   // exit status, -1 when it did not exit normally
 };
 

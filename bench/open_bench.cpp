@@ -149,6 +149,7 @@ double FileBytes(const std::string& path)
 struct Runs {
     std::vector<double> seconds;
     double cpuSeconds = 0;
+    double systemSeconds = 0;  // of the run with the best CPU time
     long peakKiB = 0;
 
     double Best() const { return *std::min_element(seconds.begin(), seconds.end()); }
@@ -163,7 +164,10 @@ bool RunTimes(const std::vector<std::string>& argv, Runs& runs)
         if (r.status != 0)
             return false;
         runs.seconds.push_back(r.seconds);
-        runs.cpuSeconds = i == 0 ? r.cpuSeconds : std::min(runs.cpuSeconds, r.cpuSeconds);
+        if (i == 0 || r.cpuSeconds < runs.cpuSeconds) {
+            runs.cpuSeconds = r.cpuSeconds;
+            runs.systemSeconds = r.systemSeconds;
+        }
         runs.peakKiB = std::max(runs.peakKiB, r.peakKiB);
     }
     return true;
@@ -246,18 +250,20 @@ void Scale(const char* self, const std::string& source, const char* vimCode)
         const Runs& v = row.vim;
         std::printf("  %7.1f MiB  zuka %7.3f s (median %7.3f, first %7.3f)  vim %7.3f s (median %7.3f, first %7.3f)\n",
                     row.bytes / (1 << 20), z.Best(), z.Median(), z.seconds[0], v.Best(), v.Median(), v.seconds[0]);
-        std::printf("  %11s  ratio %.2f (median %.2f, first %.2f)  cpu zuka %.3f s vim %.3f s  zuka peak/size %.2f\n",
+        std::printf("  %11s  ratio %.2f (median %.2f, first %.2f)  cpu zuka %.3f s (system %.3f) vim %.3f s "
+                    "(system %.3f)  zuka peak/size %.2f\n",
                     "", z.Best() / v.Best(), z.Median() / v.Median(), z.seconds[0] / v.seconds[0], z.cpuSeconds,
-                    v.cpuSeconds, z.peakKiB * 1024.0 / row.bytes);
+                    z.systemSeconds, v.cpuSeconds, v.systemSeconds, z.peakKiB * 1024.0 / row.bytes);
         // Growth is told from one tenfold to the next only, not across a size left out.
         if (previous && row.bytes < 20 * previous->bytes) {
             const Runs& pz = previous->zuka;
             const Runs& pv = previous->vim;
             const double b = row.bytes, pb = previous->bytes;
-            std::printf("  %11s  per decade: zuka %.2f (median %.2f, first %.2f, cpu %.2f)  vim %.2f (median %.2f, "
-                        "first %.2f, cpu %.2f)\n",
+            std::printf("  %11s  per decade: zuka %.2f (median %.2f, first %.2f, cpu %.2f, user %.2f)  vim %.2f (median "
+                        "%.2f, first %.2f, cpu %.2f)\n",
                         "", PerDecade(z.Best(), b, pz.Best(), pb), PerDecade(z.Median(), b, pz.Median(), pb),
                         PerDecade(z.seconds[0], b, pz.seconds[0], pb), PerDecade(z.cpuSeconds, b, pz.cpuSeconds, pb),
+                        PerDecade(z.cpuSeconds - z.systemSeconds, b, pz.cpuSeconds - pz.systemSeconds, pb),
                         PerDecade(v.Best(), b, pv.Best(), pb), PerDecade(v.Median(), b, pv.Median(), pb),
                         PerDecade(v.seconds[0], b, pv.seconds[0], pb), PerDecade(v.cpuSeconds, b, pv.cpuSeconds, pb));
         }
