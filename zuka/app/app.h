@@ -192,6 +192,7 @@ public:
     BOOL FrameArrangeWindowPair(CMDIChildWnd* a, CMDIChildWnd* b, BOOL vertical) override;
     bool IsFrameHiddenToTray() override;
     void DiscardPendingMessageString() override;
+
     // ---- CShellServices: what vi, search and the outline ask of each other (app.cpp) ----
     void AppendOutputText(const char* text, int length) override { CZukaAppCore::AppendOutput(text, length); }
     int SearchViewText(CZukaView* view, const char* pattern, bool backward, int origin, DWORD mode, TextPos* from,

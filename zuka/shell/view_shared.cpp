@@ -1,6 +1,6 @@
 // The view's members that vi, search and the outline all call: a range selected, a mark set at the
-// cursor, the undo group of one command, and undo and redo. They are the interpreter's, kept below the
-// three so that each of them links without the others.
+// cursor, the undo group of one command, and undo and redo. vi's commands use them most; they lie here,
+// below the three, so that each links without the others.
 #include <algorithm>
 #include <cstdint>
 
