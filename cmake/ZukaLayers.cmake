@@ -1,8 +1,10 @@
 # The layering of the libraries below the application: vi, search and the outline know the application
-# only through zuka/shell (its state and its services), and zuka_app is the one library that links
-# them all. A library source of theirs (their test programs aside, which drive the whole application
-# through its harness) that includes a header of zuka/app fails the configuration, naming the file and
-# the line; so does a source of zuka/shell that includes a header of any of the four.
+# and each other only through zuka/shell (its state, its services, the ex command interface and what
+# they share), and zuka_app is the one library that links them all. A library source of theirs (their
+# test programs aside, which drive the whole application through its harness) that includes a header of
+# zuka/app fails the configuration, naming the file and the line; so does a source of vi that includes
+# a header of search or the reverse, a source of the outline that includes one of vi or search, and a
+# source of zuka/shell that includes a header of any of the four.
 
 # Appends to `found_var` every include in the files `files` (paths below the project) that matches
 # `include_regex`, as "file:line: include".
@@ -49,17 +51,38 @@ endfunction()
 
 function(zuka_check_layer_includes)
     set(found "")
-    zuka_layer_sources(sources zuka/vi zuka/search zuka/outline)
-    # The precompiled headers of the three libraries are read by every one of their files.
-    list(APPEND sources cmake/pch/lib_zuka_vi.h cmake/pch/lib_zuka_search.h cmake/pch/lib_zuka_outline.h)
-    zuka_find_layer_includes(found "#[ \t]*include[ \t]*[\"<]zuka/app/[^\">\n]*[\">]" ${sources})
+    # Each library with the precompiled header that every one of its files reads.
+    foreach(area vi search outline)
+        zuka_layer_sources(sources_${area} zuka/${area})
+        list(APPEND sources_${area} cmake/pch/lib_zuka_${area}.h)
+    endforeach()
+    zuka_find_layer_includes(found "#[ \t]*include[ \t]*[\"<]zuka/app/[^\">\n]*[\">]"
+        ${sources_vi} ${sources_search} ${sources_outline})
+    if(found)
+        string(PREPEND found "\nvi, search and the outline reach the application through zuka/shell (app_core.h, "
+            "shell_services.h), which is below all of them:")
+    endif()
+    # vi and search reach each other, and the outline reaches both, through zuka/shell (ex_command.h,
+    # search_shared.h, shell_services.h): each links without the others.
+    set(across "")
+    zuka_find_layer_includes(across "#[ \t]*include[ \t]*[\"<]zuka/search/[^\">\n]*[\">]" ${sources_vi})
+    zuka_find_layer_includes(across "#[ \t]*include[ \t]*[\"<]zuka/vi/[^\">\n]*[\">]" ${sources_search})
+    zuka_find_layer_includes(across "#[ \t]*include[ \t]*[\"<]zuka/(vi|search)/[^\">\n]*[\">]"
+        ${sources_outline})
+    if(across)
+        string(APPEND found "\nvi and search include no header of each other, nor the outline one of either; they "
+            "reach each other through zuka/shell (ex_command.h, search_shared.h, shell_services.h):${across}")
+    endif()
     # zuka/shell lies below all four: it includes none of them.
     zuka_layer_sources(sources zuka/shell)
-    zuka_find_layer_includes(found "#[ \t]*include[ \t]*[\"<]zuka/(app|vi|search|outline)/[^\">\n]*[\">]"
+    set(below "")
+    zuka_find_layer_includes(below "#[ \t]*include[ \t]*[\"<]zuka/(app|vi|search|outline)/[^\">\n]*[\">]"
         ${sources})
+    if(below)
+        string(APPEND found "\nzuka/shell is below vi, search, the outline and the application, and includes "
+            "none of their headers:${below}")
+    endif()
     if(found)
-        message(FATAL_ERROR "A library source includes a header of a library above it; vi, search and the "
-            "outline reach the application through zuka/shell (app_core.h, shell_services.h), which is "
-            "below all of them:${found}")
+        message(FATAL_ERROR "A library source includes a header of a library above it or beside it:${found}")
     endif()
 endfunction()

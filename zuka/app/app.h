@@ -193,6 +193,17 @@ public:
     bool IsFrameHiddenToTray() override;
     void DiscardPendingMessageString() override;
 
+    // ---- CShellServices: what vi, search and the outline ask of each other (app.cpp) ----
+    void AppendOutputText(const char* text, int length) override { CZukaAppCore::AppendOutput(text, length); }
+    int SearchViewText(CZukaView* view, const char* pattern, bool backward, int origin, DWORD mode, TextPos* from,
+                       TextPos* matchStart, TextPos* matchEnd) override;
+    bool FindNextInView(CZukaView* view, UINT count, UINT modeBits) override;
+    bool FindPreviousInView(CZukaView* view, UINT count, UINT modeBits) override;
+    int SubstituteInView(CZukaView* view, TextPos* start, TextPos* end, const char* pattern, const char* replacement,
+                         DWORD findFlags, DWORD flags, bool markedOnly) override;
+    bool PutBeforeInView(CZukaView* view, UINT count) override;
+    void OpenPreviousFile() override { CZukaAppCore::EditPreviousFile(); }
+
     // ---- Crash guard and backup (crash_guard.cpp) ----
     // The menu item "backup" of the file menu, also posted by the frame's backup timer.
     static constexpr UINT kIdBackupAll = 33079;

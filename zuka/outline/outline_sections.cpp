@@ -102,7 +102,7 @@ void COutlineBar::YankSection() {
     if (!view || !GetSectionRange(node, start, end, toEnd)) return;
     std::string text;
     view->GetDocument()->m_lines.GetText(TextPos{start, 0}, TextPos{end, 0}, &text, false);
-    std::string* reg = ZukaAppCore().GetCurrentYankRegister();
+    std::string* reg = ShellServices().GetCurrentYankRegister();
     if (!reg) return;
     if (ZukaAppCore().m_state & kAppStateAppendRegister) *reg += text;
     else *reg = text;
@@ -139,11 +139,11 @@ void COutlineBar::PutSection(bool after) {
         // After the last line end: the caret at the end of the text, which then starts a line.
         const TextPos e = DocumentEnd(*view);
         view->JumpTo(e.line, e.offset, true);
-        std::string* reg = ZukaAppCore().GetCurrentYankRegister();
+        std::string* reg = ShellServices().GetCurrentYankRegister();
         if (reg && !reg->empty()) view->InsertAtCursor(reg->data(), static_cast<int>(reg->size()), 1, 0);
     } else {
         view->GotoLine(DisplayLine(*view, target), 1, 0, false);
-        view->PutBefore(1);
+        ShellServices().PutBeforeInView(view, 1);
     }
     view->AnalyzeOutline();
     SyncSelection(view, false);

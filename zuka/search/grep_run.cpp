@@ -20,7 +20,7 @@
 #include "zuka/search/search.h"
 #include "zuka/search/search_internal.h"
 #include "zuka/settings/file_path.h"
-#include "zuka/vi/ex.h"
+#include "zuka/shell/ex_command.h"
 #include "zuka/view/view.h"
 
 namespace {

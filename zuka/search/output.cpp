@@ -30,20 +30,11 @@ CZukaView* ActiveZukaView() {
 
 }  // namespace
 
-// ---- Free forms, as the rest of the system calls them ---------------------------------------------
-
-void ShowOutput(bool toggle) { ZukaAppCore().ShowOutput(toggle); }
-void AppendOutput(const char* text, int length) { ZukaAppCore().AppendOutput(text, length); }
-
 // ---- The application's side ---------------------------------------------------------------------
-
-CZukaView* CZukaAppCore::GetOutputView() const {
-    return m_pOutputDoc ? dynamic_cast<CZukaView*>(ZukaApp().outputView) : nullptr;
-}
 
 void CZukaAppCore::OnViewOutput() { ShowOutput(true); }
 
-void CZukaAppCore::OnPreviousFile() { EditPreviousFile(); }
+void CZukaAppCore::OnPreviousFile() { ShellServices().OpenPreviousFile(); }
 
 void CZukaAppCore::ShowOutput(bool toggle) {
     if (CZukaView* output = GetOutputView()) {

@@ -8,13 +8,10 @@
 
 #include <string>
 
+#include "zuka/shell/shell_services.h"
+
 // ---- The Output window (user-interface thread) ----
-// Shows the Output window, creating it when there is none; with toggle set and the Output view
-// active, goes to the previous file instead.
-void ShowOutput(bool toggle);
-// Appends the text (length 0: up to the NUL) at the end of the Output window, creating it first when
-// it is missing.
-void AppendOutput(const char* text, int length);
+// The free forms ShowOutput and AppendOutput, through the services, are zuka/shell/shell_services.h's.
 
 // ---- Grep result texts ----
 // Each function gives one piece of the text of a grep run, exactly as it is written into the Output

@@ -15,8 +15,6 @@
 #include "zuka/search/search_internal.h"
 #include "zuka/view/view.h"
 
-bool g_searchWrapped = false;
-bool g_bPatternError = false;
 bool g_searchCaretAnchored = false;
 bool g_searchDollarAnchored = false;
 CZkFind* g_pActiveFind = nullptr;

@@ -1,4 +1,5 @@
-// The view's search commands: their rows, each handler acting on the view the command came to.
+// The view's search commands: their rows, each handler acting on the view the command came to; and
+// search's ex commands registered into the ex handler table.
 #include "zuka/shell/view_commands.h"
 
 #include <cstdio>
@@ -6,7 +7,11 @@
 #include <string>
 
 #include "zuka/shell/app_core.h"
+#include "zuka/shell/ex_command.h"
+#include "zuka/search/grep.h"
 #include "zuka/search/search.h"
+#include "zuka/search/tags.h"
+#include "zuka/search/telnet.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
@@ -88,4 +93,12 @@ END_MESSAGE_MAP()
 CViewCommandTarget& SearchViewCommands() {
     static CSearchViewCommands table;
     return table;
+}
+
+void InstallSearchExCommands() {
+    std::array<ExHandler, kExCommandIds>& rows = ExHandlers();
+    rows[40] = ex::Tag;
+    rows[41] = ex::TagList;
+    rows[71] = ex::Telnet;
+    rows[74] = ExGrepCommand;
 }

@@ -11,7 +11,7 @@
 #include "zuka/document/undo_records.h"
 #include "zuka/search/search.h"
 #include "zuka/search/search_internal.h"
-#include "zuka/vi/vi.h"
+#include "zuka/shell/vi_state.h"
 #include "zuka/view/view.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "zuka/vi/ex.h"
+#include "zuka/shell/ex_command.h"
 
 class CZukaDoc;
 

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/ui/async_socket.h"
-#include "zuka/vi/ex.h"
+#include "zuka/shell/ex_command.h"
 
 // ---- The telnet receive parser ----
 // Turns received bytes into text to show, terminal actions and the reply to the host. It keeps its

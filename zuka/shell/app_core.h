@@ -4,8 +4,8 @@
 // the Output window's) and their own members of the application. CZukaApp derives from it, so the
 // application keeps these members under their names; the one object is ZukaAppCore().
 //
-// What these parts ask of the rest of the application and of the main frame goes through
-// CShellServices (shell_services.h); the members below that forward to it say so. User-interface
+// What these parts ask of the rest of the application, of the main frame and of each other goes
+// through CShellServices (shell_services.h); the members below that forward to it say so. User-interface
 // thread only, unless a member says otherwise.
 #pragma once
 
@@ -187,7 +187,7 @@ public:
     // The same for a command's output read into line pieces, then the tail text (OutputLinesRecord,
     // zuka/view/view_messages.h): the Output view takes the pieces before it answers.
     void SendOutputLines(OutputLinesRecord& record);
-    // The Output view; null when there is none.
+    // The Output view; null when there is none (app_core.cpp: vi's ex commands read it too).
     CZukaView* GetOutputView() const;
     // Command 33122, the previous file, as the ex file commands open it.
     void OnPreviousFile();

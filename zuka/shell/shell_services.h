@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
+#include "zuka/text/text_pos.h"
 #include "zuka/view/view_services.h"
 
 class CChildFrame;
@@ -75,7 +76,38 @@ public:
     virtual void DiscardPendingMessageString() {}
     // The main window is hidden in the notification area.
     virtual bool IsFrameHiddenToTray() { return false; }
+
+    // ---- What vi, search and the outline ask of each other (none there: nothing found, nothing done) ----
+    // Each links without the others; the application, which links them all, answers with their code.
+    // The Output window's text appended at its end (length 0: up to the NUL), the window made first
+    // when missing (search's CZukaAppCore::AppendOutput).
+    virtual void AppendOutputText(const char* /*text*/, int /*length*/) {}
+    // The search front end's searches of a view as vi's commands make them: CZukaView::SearchText (its
+    // result: 0 not found), FindNext, FindPrevious and FastSubstitute (the number of replacements).
+    virtual int SearchViewText(CZukaView* /*view*/, const char* /*pattern*/, bool /*backward*/, int /*origin*/,
+                               DWORD /*mode*/, TextPos* /*from*/, TextPos* /*matchStart*/, TextPos* /*matchEnd*/) {
+        return 0;
+    }
+    virtual bool FindNextInView(CZukaView* /*view*/, UINT /*count*/, UINT /*modeBits*/) { return false; }
+    virtual bool FindPreviousInView(CZukaView* /*view*/, UINT /*count*/, UINT /*modeBits*/) { return false; }
+    virtual int SubstituteInView(CZukaView* /*view*/, TextPos* /*start*/, TextPos* /*end*/,
+                                 const char* /*pattern*/, const char* /*replacement*/, DWORD /*findFlags*/,
+                                 DWORD /*flags*/, bool /*markedOnly*/) {
+        return 0;
+    }
+    // vi's put of the current register before the cursor line (CZukaView::PutBefore), as the outline
+    // puts a section back.
+    virtual bool PutBeforeInView(CZukaView* /*view*/, UINT /*count*/) { return false; }
+    // vi's previous file opened (CZukaAppCore::EditPreviousFile), as the Output window's toggle goes
+    // back to it.
+    virtual void OpenPreviousFile() {}
 };
 
 // ZukaApp().services when it is a CShellServices, else the do-nothing one.
 CShellServices& ShellServices();
+
+// The Output window as vi's ex commands and the application write to it, through the services: shown
+// (made when missing; with `toggle` and the Output view active, the previous file instead), and text
+// appended at its end (length 0: up to the NUL), the window made first when missing.
+void ShowOutput(bool toggle);
+void AppendOutput(const char* text, int length);

@@ -83,3 +83,8 @@ struct CViState {
     std::string m_lastSearchPattern;
     DWORD m_lastSearchBackward = 0;  // 1 when the last search went backward
 };
+
+// The vi beep: the application's beep, silent while an ex global command runs; counted either way.
+void ViBeep();
+// The status text shown at the end of most commands (vi's and the substitute's).
+std::string& ViStatusText();

@@ -1,6 +1,8 @@
 // The ex interpreter's public face: the command and option tables, the lookups and parsers that do not
-// need a view, the handler table the commands dispatch through, the interpreter's module state and the
-// seams to the line tools and the shell, which other areas fill. User-interface thread only.
+// need a view, the interpreter's module state and the seams to the line tools and the shell, which other
+// areas fill. The handler table the commands dispatch through, what a handler gets and its exits lie
+// below, in zuka/shell/ex_command.h, shared with the areas that register handlers of their own.
+// User-interface thread only.
 #pragma once
 
 #include <array>
@@ -9,22 +11,12 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "zuka/shell/ex_command.h"
 
 class CZukaView;
 
-// ---- The ex-command table ----
-struct ExCommandDef {
-    const char* name;     // case-sensitive; null ends the table
-    std::uint32_t id;     // 1-81, the dispatch key
-    std::uint32_t flags;  // low byte: the default range; kExEdits
-};
-inline constexpr std::uint32_t kExRangeMask = 0xff;
-inline constexpr std::uint32_t kExNoAddress = 0;
-inline constexpr std::uint32_t kExCurrentLine = 1;
-inline constexpr std::uint32_t kExWholeText = 2;
-inline constexpr std::uint32_t kExEdits = 0x100;
+// ---- The ex-command table (its row type and the handler interface are zuka/shell/ex_command.h) ----
 inline constexpr int kExCommandRows = 85;
-inline constexpr int kExCommandIds = 82;  // numbers 0-81
 extern const ExCommandDef g_exCommands[kExCommandRows + 1];
 
 // Command numbers the interpreter itself tests.
@@ -55,32 +47,6 @@ const ViSetOptionDef* LookUpSetOption(const char** cursor);
 bool ScanDelimitedText(const char** cursor, char delimiter, std::string* out);
 // a-z 1-26, A-Z the same with *append set, anything else 0 (the unnamed register).
 int ParseRegisterName(const char* text, bool* append);
-
-// ---- How a command ended ----
-enum class ExExit { kSuccess, kReport, kError };
-
-// What a handler gets: the range as the interpreter computed it (1-based numbers, display rows in
-// layout mode without logical numbering, else logical lines) and its 0-based logical lines.
-struct ExCommandArgs {
-    CZukaView* view = nullptr;
-    const ExCommandDef* def = nullptr;
-    const char* line = "";      // the whole command line
-    const char* argument = "";  // the text after the command word
-    bool bang = false;
-    bool hasAddress = false;
-    int first = 0, last = 0;
-    int firstLogical = 0, lastLogical = 0;
-    int* result = nullptr;      // the quit family's result
-};
-using ExHandler = ExExit (*)(ExCommandArgs& args);
-// One entry per command number; an empty entry ends through the error exit as not built yet.
-std::array<ExHandler, kExCommandIds>& ExHandlers();
-
-// The three exits. Error and report show the message, empty the status-bar command line and reset the
-// document's partial-save range; error beeps first (silent inside a global command).
-ExExit ExError(CZukaView* view, const char* message);
-ExExit ExReport(CZukaView* view, const char* message);
-ExExit ExSuccess(CZukaView* view, bool resetPartialRange = true);
 
 // ---- Module state ----
 struct ExModuleState {

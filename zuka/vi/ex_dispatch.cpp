@@ -1,5 +1,5 @@
-// The ex interpreter: one command line run against a view in its eleven steps, the three exits every
-// handler ends through, the handler table and the module state.
+// The ex interpreter: one command line run against a view in its eleven steps, its rows of the handler
+// table (zuka/shell/ex_command.h, where the exits are too) and the module state.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -7,9 +7,6 @@
 #include "platform/base/types.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
-#include "zuka/search/tags.h"
-#include "zuka/search/telnet.h"
-#include "zuka/search/grep.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 #include "zuka/vi/ex.h"
@@ -18,14 +15,6 @@
 #include "zuka/vi/vi.h"
 #include "zuka/vi/vi_internal.h"
 #include "zuka/vi/yank_buffer_dialog.h"
-
-namespace {
-
-void ResetPartialRange(CZukaView* view) {
-    if (CZukaDoc* doc = view ? view->GetDocument() : nullptr) doc->m_file.m_partialFrom = -1;
-}
-
-}  // namespace
 
 bool ex::ConsentToShell(const std::string& command) {
     if (!ExState().directiveRunning) return true;
@@ -109,138 +98,115 @@ ExModuleState& ExState() {
 
 std::string& LastExPattern() { return ZukaAppCore().m_vi.m_lastSearchPattern; }
 
-std::array<ExHandler, kExCommandIds>& ExHandlers() {
-    static std::array<ExHandler, kExCommandIds> table = [] {
-        std::array<ExHandler, kExCommandIds> t{};
-        t[2] = ex::Copy;
-        t[3] = ex::Delete;
-        t[8] = ex::Move;
-        t[14] = ex::Read;
-        t[19] = ex::Join;
-        t[21] = ex::ShiftRight;
-        t[22] = ex::ShiftLeft;
-        t[23] = ex::Set;
-        t[24] = ex::Yank;
-        t[28] = ex::Script;
-        t[30] = ProfileCommand;
-        t[39] = ex::Print;
-        t[40] = ex::Tag;
-        t[41] = ex::TagList;
-        t[47] = ex::Print;
-        t[50] = ex::Sort;
-        t[51] = ex::Sort;
-        t[54] = ex::Mark;
-        t[55] = ex::Reverse;
-        t[57] = ex::TypeScript;
-        t[58] = ex::Type;
-        t[60] = ex::BlockSort;
-        t[61] = ex::BlockSort;
-        t[63] = ex::Put;
-        t[67] = ex::Fill;
-        t[68] = ex::GoToLine;
-        t[69] = ex::SetType;
-        t[71] = ex::Telnet;
-        t[74] = ExGrepCommand;
-        t[78] = ex::LocalSet;
-        t[80] = ex::Map;
-        t[81] = ex::Unmap;
-        t[76] = LockCommand;
-        t[77] = LockCommand;
-        t[44] = PaneCommand;
-        t[45] = PaneCommand;
-        t[20] = YankRegistersCommand;
-        t[27] = RunCommand;
-        // frame commands (zuka/app/commands)
-        t[75] = BuildCommand;
-        t[43] = TileCommand;
-        t[46] = TileCommand;
-        t[56] = TileCommand;
-        // ex files area
-        t[1] = ex::ChangeDirectory;
-        t[4] = ex::Edit;
-        t[6] = ex::EditReadOnly;
-        t[7] = ex::File;
-        t[9] = ex::Next;
-        t[10] = ex::PrintDirectory;
-        t[11] = ex::Quit;
-        t[13] = ex::QuitAll;
-        t[15] = ex::Substitute;
-        t[16] = ex::Write;
-        t[17] = ex::Exit;
-        t[18] = ex::WriteAll;
-        t[26] = ex::Previous;
-        t[29] = ex::EditElsewhere;
-        t[31] = ex::Open;
-        t[33] = ex::Substitute;
-        t[34] = ex::Substitute;
-        t[35] = ex::WriteAppend;
-        t[36] = ex::Global;
-        t[37] = ex::Global;
-        t[38] = ex::Split;
-        t[42] = ex::Diff;
-        t[66] = ex::ListedDiff;
-        t[70] = ex::ListedDiff;
-        t[48] = ex::RecentFiles;
-        t[49] = ex::OpenFiles;
-        t[52] = ex::Help;
-        t[53] = ex::ClearOutput;
-        t[59] = ex::Maximize;
-        t[62] = ex::Exit;
-        t[64] = ex::GlobalSubstitute;
-        t[65] = ex::RepeatSubstitute;
-        t[72] = ex::HelpViewer;
-        // ":ls": the argument's file-name macros expanded here (the view lies below the ex layer),
-        // then the folder listed by the view; a macro that cannot be expanded says so in the Output
-        // window.
-        t[32] = [](ExCommandArgs& a) {
-            const char* argument = a.argument;
-            while (*argument == ' ' || *argument == '\t') ++argument;
-            std::string path = argument, error;
-            if (ExServices().expandFileMacros && !ExServices().expandFileMacros(a.view, argument, false, &path, &error)) {
-                ViewServices().ShowOutput(false);
-                ViewServices().AppendOutput(error + "\n");
-                return ExSuccess(a.view);
-            }
-            a.view->ListDirectory(path.c_str());
+namespace {
+
+// The interpreter's rows of the handler table, written the first time a line runs. The rows of grep
+// (74), tag (40), taglist (41) and telnet (71) are search's, which registers them itself.
+void FillInterpreterRows(std::array<ExHandler, kExCommandIds>& t) {
+    t[2] = ex::Copy;
+    t[3] = ex::Delete;
+    t[8] = ex::Move;
+    t[14] = ex::Read;
+    t[19] = ex::Join;
+    t[21] = ex::ShiftRight;
+    t[22] = ex::ShiftLeft;
+    t[23] = ex::Set;
+    t[24] = ex::Yank;
+    t[28] = ex::Script;
+    t[30] = ProfileCommand;
+    t[39] = ex::Print;
+    t[47] = ex::Print;
+    t[50] = ex::Sort;
+    t[51] = ex::Sort;
+    t[54] = ex::Mark;
+    t[55] = ex::Reverse;
+    t[57] = ex::TypeScript;
+    t[58] = ex::Type;
+    t[60] = ex::BlockSort;
+    t[61] = ex::BlockSort;
+    t[63] = ex::Put;
+    t[67] = ex::Fill;
+    t[68] = ex::GoToLine;
+    t[69] = ex::SetType;
+    t[78] = ex::LocalSet;
+    t[80] = ex::Map;
+    t[81] = ex::Unmap;
+    t[76] = LockCommand;
+    t[77] = LockCommand;
+    t[44] = PaneCommand;
+    t[45] = PaneCommand;
+    t[20] = YankRegistersCommand;
+    t[27] = RunCommand;
+    // frame commands (zuka/app/commands)
+    t[75] = BuildCommand;
+    t[43] = TileCommand;
+    t[46] = TileCommand;
+    t[56] = TileCommand;
+    // ex files area
+    t[1] = ex::ChangeDirectory;
+    t[4] = ex::Edit;
+    t[6] = ex::EditReadOnly;
+    t[7] = ex::File;
+    t[9] = ex::Next;
+    t[10] = ex::PrintDirectory;
+    t[11] = ex::Quit;
+    t[13] = ex::QuitAll;
+    t[15] = ex::Substitute;
+    t[16] = ex::Write;
+    t[17] = ex::Exit;
+    t[18] = ex::WriteAll;
+    t[26] = ex::Previous;
+    t[29] = ex::EditElsewhere;
+    t[31] = ex::Open;
+    t[33] = ex::Substitute;
+    t[34] = ex::Substitute;
+    t[35] = ex::WriteAppend;
+    t[36] = ex::Global;
+    t[37] = ex::Global;
+    t[38] = ex::Split;
+    t[42] = ex::Diff;
+    t[66] = ex::ListedDiff;
+    t[70] = ex::ListedDiff;
+    t[48] = ex::RecentFiles;
+    t[49] = ex::OpenFiles;
+    t[52] = ex::Help;
+    t[53] = ex::ClearOutput;
+    t[59] = ex::Maximize;
+    t[62] = ex::Exit;
+    t[64] = ex::GlobalSubstitute;
+    t[65] = ex::RepeatSubstitute;
+    t[72] = ex::HelpViewer;
+    // ":ls": the argument's file-name macros expanded here (the view lies below the ex layer),
+    // then the folder listed by the view; a macro that cannot be expanded says so in the Output
+    // window.
+    t[32] = [](ExCommandArgs& a) {
+        const char* argument = a.argument;
+        while (*argument == ' ' || *argument == '\t') ++argument;
+        std::string path = argument, error;
+        if (ExServices().expandFileMacros && !ExServices().expandFileMacros(a.view, argument, false, &path, &error)) {
+            ViewServices().ShowOutput(false);
+            ViewServices().AppendOutput(error + "\n");
             return ExSuccess(a.view);
-        };
-        // the clipboard (zuka/view/clipboard)
-        t[79] = [](ExCommandArgs& a) {
-            a.view->CopyToClipboard(false, false);
-            return ExSuccess(a.view);
-        };
-        t[73] = [](ExCommandArgs& a) {
-            a.view->Paste(false, false);
-            return ExSuccess(a.view);
-        };
-        return t;
-    }();
-    return table;
+        }
+        a.view->ListDirectory(path.c_str());
+        return ExSuccess(a.view);
+    };
+    // the clipboard (zuka/view/clipboard)
+    t[79] = [](ExCommandArgs& a) {
+        a.view->CopyToClipboard(false, false);
+        return ExSuccess(a.view);
+    };
+    t[73] = [](ExCommandArgs& a) {
+        a.view->Paste(false, false);
+        return ExSuccess(a.view);
+    };
 }
+
+}  // namespace
 
 ExSeams& ExServices() {
     static ExSeams seams;
     return seams;
-}
-
-ExExit ExError(CZukaView* view, const char* message) {
-    ViBeep();
-    ZukaAppCore().EmptyCmdLineText();
-    ZukaAppCore().SetStatusText(message);
-    ResetPartialRange(view);
-    return ExExit::kError;
-}
-
-ExExit ExReport(CZukaView* view, const char* message) {
-    ZukaAppCore().EmptyCmdLineText();
-    ZukaAppCore().SetStatusText(message);
-    ResetPartialRange(view);
-    return ExExit::kReport;
-}
-
-ExExit ExSuccess(CZukaView* view, bool resetPartialRange) {
-    if (resetPartialRange) ResetPartialRange(view);
-    return ExExit::kSuccess;
 }
 
 bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut) {
@@ -341,6 +307,8 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
         args.lastLogical = last - 1;
     }
     // Step 11.
+    static const bool filled = (FillInterpreterRows(ExHandlers()), true);
+    (void)filled;
     const ExHandler handler = def->id < kExCommandIds ? ExHandlers()[def->id] : nullptr;
     if (!handler) return finish(ExError(this, exmsg::kNotBuilt));
     const ExExit handled = handler(args);

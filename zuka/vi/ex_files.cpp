@@ -14,7 +14,7 @@
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/save.h"
-#include "zuka/search/output.h"
+#include "zuka/shell/shell_services.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/vi/vi_messages.h"
 #include "zuka/view/child_frame.h"
@@ -734,22 +734,22 @@ void CZukaAppCore::OnExCommandLine() {
 void CZukaAppCore::OnShellCommandLine() { BeginExCommandLine(":!"); }
 
 void CZukaAppCore::ListRecentFiles() {
-    ShowOutput(false);
+    ::ShowOutput(false);
     std::string text = kRecentHeader;
     for (const std::string& entry : ShellServices().RecentFileSlots()) {
         text += entry;
         text += '\n';
     }
-    AppendOutput(text.c_str(), static_cast<int>(text.size()));
+    ::AppendOutput(text.c_str(), static_cast<int>(text.size()));
 }
 
 void CZukaAppCore::ListOpenFiles() {
-    ShowOutput(false);
+    ::ShowOutput(false);
     std::string text = kOpenHeader;
     for (CZukaDoc* doc : Documents()) {
         if (doc->GetPathName().empty()) continue;
         text += doc->GetPathName();
         text += '\n';
     }
-    AppendOutput(text.c_str(), static_cast<int>(text.size()));
+    ::AppendOutput(text.c_str(), static_cast<int>(text.size()));
 }

@@ -8,7 +8,7 @@
 
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
-#include "zuka/search/output.h"
+#include "zuka/shell/shell_services.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex.h"
 #include "zuka/vi/ex_internal.h"

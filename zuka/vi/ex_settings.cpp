@@ -11,7 +11,7 @@
 
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
-#include "zuka/search/output.h"
+#include "zuka/shell/shell_services.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/view.h"

@@ -12,8 +12,8 @@
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/undo_records.h"
-#include "zuka/search/output.h"
-#include "zuka/search/search.h"
+#include "zuka/shell/search_shared.h"
+#include "zuka/shell/shell_services.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex.h"
 #include "zuka/vi/ex_files.h"
@@ -365,12 +365,14 @@ bool CZukaView::Substitute(const char* globalPattern, const char* text, int firs
     if (!globalPattern && (options & kFindOptionRegex) && !(options & kFindOptionReplaceEscapes) &&
         (pattern == "^" || pattern == "$")) {
         // Text put at the start or the end of every line: one insertion a line, whatever the count says.
-        FastSubstitute(&start, &end, pattern.c_str(), replacement.c_str(), FIND_REGEX, 0, false);
+        ShellServices().SubstituteInView(this, &start, &end, pattern.c_str(), replacement.c_str(), FIND_REGEX, 0,
+                                         false);
         return !g_bPatternError;
     }
     const DWORD findFlags = SubstituteFindFlags(true);
     if (!(flags & kSubstConfirm) && !(options & kFindOptionVerboseSubst)) {
-        FastSubstitute(&start, &end, pattern.c_str(), replacement.c_str(), findFlags, flags, globalPattern != nullptr);
+        ShellServices().SubstituteInView(this, &start, &end, pattern.c_str(), replacement.c_str(), findFlags, flags,
+                                         globalPattern != nullptr);
         return !g_bPatternError && CanEdit();
     }
     return ConfirmSubstitute(start.line, end.line, globalPattern != nullptr, pattern.c_str(), replacement.c_str(),
@@ -479,7 +481,8 @@ ExExit ex::GlobalSubstitute(ExCommandArgs& a) {
             continue;
         }
         TextPos start{0, 0}, end{doc->m_lines.GetLineCount(), 0};
-        each->FastSubstitute(&start, &end, pattern.c_str(), replacement.c_str(), findFlags, flags, false);
+        ShellServices().SubstituteInView(each, &start, &end, pattern.c_str(), replacement.c_str(), findFlags, flags,
+                                         false);
         if (g_bPatternError) return EndedWithMessage(&v);
     }
     return ExSuccess(&v);

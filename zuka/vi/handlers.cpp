@@ -461,7 +461,8 @@ Ending SearchAgain(Command& c, bool reverse) {
             v.m_cursor.offset + g_sjisCharSize[row.At(v.m_cursor.offset)] >= row.textLength)
             v.m_cursor.offset = row.textLength;
     }
-    const bool found = backward ? v.FindPrevious(c.firstCount, 0x50) : v.FindNext(c.firstCount, 0x50);
+    const bool found = backward ? ShellServices().FindPreviousInView(&v, c.firstCount, 0x50)
+                                : ShellServices().FindNextInView(&v, c.firstCount, 0x50);
     if (!found) {
         v.m_cursor = from;
         return Ending::kDone;

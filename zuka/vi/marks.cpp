@@ -38,14 +38,6 @@ int MarkIndexOf(BYTE letter) { return std::tolower(letter) - 'a' + 1; }
 
 }  // namespace
 
-void CZukaView::SetMark(UINT index) {
-    CZukaDoc* doc = GetDocument();
-    if (!doc || index >= static_cast<UINT>(CLineList::kMarkCount)) return;
-    TextPos logical = m_cursor;
-    if (IsLayoutMode() && GetLayout()) LayoutToLogicalPos(m_cursor, logical);
-    doc->m_lines.SetMark(static_cast<int>(index), logical);
-}
-
 void CZukaView::OnMarkCursor() {
     const BYTE letter = AskMarkLetter(*this, false);
     if (!letter) return;

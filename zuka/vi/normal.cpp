@@ -370,7 +370,9 @@ void vi::RunCommandLine(CZukaView* view) {
     const std::string pattern = st.m_lastSearchPattern;
     const BYTE findLoop = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->findLoop : 0;
     const DWORD mode = 0x50u | (1u << std::min<BYTE>(findLoop, 3));
-    const int result = pattern.empty() ? 0 : v.SearchText(pattern.c_str(), backward, 1, mode, nullptr, nullptr, nullptr);
+    const int result = pattern.empty() ? 0
+                                       : ShellServices().SearchViewText(&v, pattern.c_str(), backward, 1, mode, nullptr,
+                                                                        nullptr, nullptr);
     if (result == 2) {
         if (IsOperator(PendingOp())) {
             // The record holds the pattern once and the Enter that ran it, so "." searches again.

@@ -1,5 +1,5 @@
-// Operators over the range a motion crossed, the "." repetition with its record, the undo grouping of
-// one command, and the range, word and line helpers the commands share.
+// Operators over the range a motion crossed, the "." repetition with its record, and the word and line
+// helpers the commands share (the range selection and the undo grouping are in zuka/shell/view_shared.cpp).
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -13,19 +13,12 @@
 #include "zuka/view/input/queued_keys.h"
 #include "zuka/view/layout/layout.h"
 #include "zuka/view/view.h"
-#include "zuka/search/search.h"
+#include "zuka/shell/search_shared.h"
 #include "zuka/vi/vi.h"
 #include "zuka/vi/vi_internal.h"
 #include "zuka/vi/vi_messages.h"
 
 using namespace vi;
-
-namespace {
-
-// The undo manager of the document whose group OpenUndoGroup opened last.
-CUndoManager* g_currentUndo = nullptr;
-
-}  // namespace
 
 // ---- Shared helpers ------------------------------------------------------------------------------------
 
@@ -475,28 +468,6 @@ bool CZukaView::ViRepeatLastChange() {
 
 // ---- Ranges, words, indentation ------------------------------------------------------------------------
 
-void CZukaView::SelectRange(const TextPos* a, const TextPos* b, bool cursorAtStart) {
-    ClearSelection();
-    if (!(*a < *b)) return;
-    m_selStartLine = a->line;
-    m_selStartOffset = a->offset;
-    m_selStartColumn = OffsetToColumn(a->line, a->offset);
-    m_selEndLine = b->line;
-    m_selEndOffset = b->offset;
-    m_selEndColumn = OffsetToColumn(b->line, b->offset);
-    ZukaAppCore().m_state &= ~kAppStateBoxSelect;
-    m_bBoxSelection = 0;
-    m_cursor = cursorAtStart ? *a : *b;
-    m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
-    UpdateDesiredColumn();
-    m_state |= kViewSelection;
-    m_state &= ~kViewCursorAtStart;
-    EnsureCursorVisible(false);
-    UpdateCaret(false);
-    InvalidateLineRange(a->line, b->line);
-    UpdateWindow(m_hWnd);
-}
-
 bool CZukaView::SelectWordAtCursor() {
     ClearSelection();
     ZukaAppCore().m_state &= ~kAppStateBoxSelect;
@@ -530,65 +501,4 @@ void RepeatString(std::string* s, std::uint32_t n) {
     const std::string one = *s;
     s->reserve(one.size() * n);
     for (std::uint32_t i = 1; i < n; ++i) s->append(one);
-}
-
-// ---- Undo grouping and undo --------------------------------------------------------------------------
-
-void CZukaView::OpenUndoGroup() {
-    CZukaDoc* doc = GetDocument();
-    if (!doc) return;
-    g_currentUndo = &doc->m_undo;
-    doc->m_undo.BeginUndoGroup(0);
-}
-
-void CZukaView::CloseUndoGroup() {
-    CZukaDoc* doc = GetDocument();
-    if (doc && doc->m_undo.GetOpenGroup()) doc->m_undo.EndUndoGroup();
-}
-
-bool CZukaView::Undo() { return UndoStep(false); }
-bool CZukaView::Redo() { return UndoStep(true); }
-
-bool CZukaView::UndoStep(bool redo) {
-    CZukaDoc* doc = GetDocument();
-    if (!doc || !CanEdit()) return false;
-    CloseUndoGroup();
-    CUndoManager& undo = doc->m_undo;
-    if (redo ? !undo.CanRedo() : !undo.CanUndo()) return false;
-    ClearSelection();
-    InvalidateCursor();
-    TextPos caret, rangeStart, rangeEnd;
-    std::uint32_t fullRedraw = 0, selfUpdating = 0, insertOrReplace = 0;
-    const bool modified = redo ? undo.Redo(&doc->m_lines, &caret, &rangeStart, &rangeEnd, &fullRedraw, &selfUpdating,
-                                           &insertOrReplace)
-                               : undo.Undo(&doc->m_lines, &caret, &rangeStart, &rangeEnd, &fullRedraw, &selfUpdating);
-    if (!selfUpdating) {
-        m_logicalLineCount = doc->m_lines.GetLineCount();
-        if (IsLayoutMode() && GetLayout()) {
-            RelayoutNow();
-            m_cursor = caret.line >= 0 ? caret : TextPos{0, 0};
-            LogicalToLayoutPos(m_cursor);
-        } else {
-            m_displayLineCount = m_logicalLineCount;
-            if (caret.line >= 0) m_cursor = caret;
-        }
-        m_cursor.line = std::clamp(m_cursor.line, 0, LineCount(this) - 1);
-        m_cursor.offset = std::clamp(m_cursor.offset, 0, GetDisplayLineLengthNoEol(m_cursor.line));
-        m_layoutGeneration = doc->m_generation;
-        m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
-        UpdateDesiredColumn();
-        // The state record's word (the application object's is a reference to it): undo is a call of
-        // the view, which a program driving views may make without an application object.
-        if (ZukaApp().state & kViStateCommandMode) {
-            const int length = GetDisplayLineLengthNoEol(m_cursor.line);
-            if (length > 0 && m_cursor.offset >= length) MoveLeft(1, true);
-        }
-        UpdateScrollBars();
-        ClampTopLine();
-        EnsureCursorVisible(false);
-        UpdateCaret(false);
-        InvalidateRect(m_hWnd, nullptr, FALSE);
-    }
-    SetModified(modified);
-    return true;
 }

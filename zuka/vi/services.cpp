@@ -7,18 +7,6 @@
 
 using namespace vi;
 
-void ViBeep() {
-    CViState& st = State();
-    if (st.m_quiet) return;
-    ++st.m_beepCount;
-    ZukaAppCore().Beep();
-}
-
-std::string& ViStatusText() {
-    static std::string text;
-    return text;
-}
-
 bool CZukaAppCore::ViProcessKey(CZukaView* view, UINT key, unsigned count, bool flag1, bool /*flag2*/) {
     if (!view) return false;
     view->ViProcessKey(key, count, flag1 ? 1 : 0, nullptr);

@@ -5,11 +5,7 @@
 #include <string>
 
 #include "platform/base/types.h"
-
-// The vi beep: the application's beep, silent while an ex global command runs.
-void ViBeep();
-// The status text shown at the end of most commands.
-std::string& ViStatusText();
+#include "zuka/shell/vi_state.h"  // ViBeep, ViStatusText
 
 // ---- The key classes (key_tables.cpp) ----
 // Bits of the command class table.

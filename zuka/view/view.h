@@ -650,7 +650,7 @@ public:
     void ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int* failFlag);
     // Runs a key string through the interpreter.
     void ExecuteViKeys(const char* keys);
-    // One undo group on the view's document around a vi change.
+    // One undo group around a vi change (this, SelectRange, Undo, Redo, SetMark: zuka/shell/view_shared.cpp).
     void OpenUndoGroup();
     void CloseUndoGroup();
     // The pending operator over the motion just made (the range from the saved start to the cursor),

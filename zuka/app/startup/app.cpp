@@ -40,6 +40,7 @@
 #include "zuka/app/startup/instance.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_commands.h"
+#include "zuka/search/search.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
@@ -346,6 +347,24 @@ BOOL CZukaApp::RouteViewCommand(CZukaView* view, UINT nID, int nCode, void* pExt
            ScriptViewCommands().RouteFor(view, nID, nCode, pExtra, pHandlerInfo);
 }
 
+int CZukaApp::SearchViewText(CZukaView* view, const char* pattern, bool backward, int origin, DWORD mode,
+                             TextPos* from, TextPos* matchStart, TextPos* matchEnd) {
+    return view->SearchText(pattern, backward, origin, mode, from, matchStart, matchEnd);
+}
+
+bool CZukaApp::FindNextInView(CZukaView* view, UINT count, UINT modeBits) { return view->FindNext(count, modeBits); }
+
+bool CZukaApp::FindPreviousInView(CZukaView* view, UINT count, UINT modeBits) {
+    return view->FindPrevious(count, modeBits);
+}
+
+int CZukaApp::SubstituteInView(CZukaView* view, TextPos* start, TextPos* end, const char* pattern,
+                               const char* replacement, DWORD findFlags, DWORD flags, bool markedOnly) {
+    return view->FastSubstitute(start, end, pattern, replacement, findFlags, flags, markedOnly);
+}
+
+bool CZukaApp::PutBeforeInView(CZukaView* view, UINT count) { return view->PutBefore(count); }
+
 // ---- Construction and destruction ---------------------------------------------------------------
 
 CZukaApp::CZukaApp() : CZukaAppCore("zuka12") {
@@ -368,6 +387,7 @@ CZukaApp::CZukaApp() : CZukaAppCore("zuka12") {
     InstallExFileSeams();
     InstallSortExSeams();
     InstallShellExSeams();
+    InstallSearchExCommands();
     // The ex commands of the frame-commands and shell areas.
     ExSeams& seams = ExServices();
     seams.buildCommand = ExBuildCommand;

@@ -1,12 +1,16 @@
-// Replacement texts: the escapes of replace and substitute expanded against one match.
+// The flags of the last search, and replacement texts: the escapes of replace and substitute expanded
+// against one match.
 #include <cstring>
 #include <ctime>
 
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
 #include "zuka/shell/app_core.h"
-#include "zuka/search/search.h"
+#include "zuka/shell/search_shared.h"
 #include "zuka/view/view.h"
+
+bool g_searchWrapped = false;
+bool g_bPatternError = false;
 
 namespace {
 
