@@ -1,4 +1,4 @@
-#include "platform/ui/desktop.h"
+#include "platform/ui/bars/desktop.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "platform/ui/dockbar.h"
+#include "platform/ui/bars/dockbar.h"
 
 #include <algorithm>
 #include <string>
@@ -12,8 +12,8 @@
 
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/window/ui_internal.h"
 
 namespace {
 

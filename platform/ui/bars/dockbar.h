@@ -9,9 +9,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/scrolltypes.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/scrolling/scrolltypes.h"
+#include "platform/ui/window/wnd.h"
 
 class CDockSite;
 class QWidget;

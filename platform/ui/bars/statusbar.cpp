@@ -1,4 +1,4 @@
-#include "platform/ui/statusbar.h"
+#include "platform/ui/bars/statusbar.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dockbar.h"
+#include "platform/ui/bars/dockbar.h"
+#include "platform/ui/paint/dc.h"
 
 inline constexpr UINT WM_SETTEXT = 0x000C;
 inline constexpr UINT WM_GETTEXT = 0x000D;

@@ -1,4 +1,4 @@
-#include "platform/ui/toolbar.h"
+#include "platform/ui/bars/toolbar.h"
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include <QToolTip>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/input.h"
-#include "platform/ui/statusbar.h"
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/input/input.h"
 #include "zkutil/zkutil.h"
 
 // ---- CImageList ---------------------------------------------------------------------------------------

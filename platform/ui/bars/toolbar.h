@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/dockbar.h"
+#include "platform/ui/bars/dockbar.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
 
 // Image lists: images of one size cut from bitmap strips, a mask colour drawn as transparent.
 inline constexpr UINT ILC_MASK = 0x0001, ILC_COLOR24 = 0x0018;

@@ -1,4 +1,4 @@
-#include "platform/ui/tray.h"
+#include "platform/ui/bars/tray.h"
 
 #include <cstring>
 #include <map>
@@ -10,8 +10,8 @@
 #include <QPixmap>
 #include <QSystemTrayIcon>
 
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/wnd.h"
 #include "zkutil/zkutil.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/ui/clipboard.h"
+#include "platform/ui/clipboard/clipboard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +14,7 @@
 #include <QUrl>
 
 #include "platform/base/osboundary.h"
-#include "platform/ui/helpers_internal.h"
+#include "platform/ui/window/helpers_internal.h"
 #include "zkutil/large_buffer.h"
 #include "zkutil/zkutil.h"
 

@@ -1,4 +1,4 @@
-#include "platform/ui/dragdrop.h"
+#include "platform/ui/clipboard/dragdrop.h"
 
 #include <cstring>
 
@@ -10,8 +10,8 @@
 #include <QWidget>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/uitypes.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/uitypes.h"
+#include "platform/ui/window/wnd.h"
 #include "zkutil/zkutil.h"
 
 DROPEFFECT DropEffectFromKeyState(DWORD keyState) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/base/types.h"
-#include "platform/ui/clipboard.h"
+#include "platform/ui/clipboard/clipboard.h"
 
 class CWnd;
 class QMimeData;

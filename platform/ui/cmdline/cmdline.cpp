@@ -1,5 +1,5 @@
 // The class library's command-line record.
-#include "platform/ui/cmdline.h"
+#include "platform/ui/cmdline/cmdline.h"
 
 #include <cstring>
 

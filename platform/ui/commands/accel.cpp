@@ -2,9 +2,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/ui/menu.h"
-#include "platform/ui/uitypes.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/window/uitypes.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

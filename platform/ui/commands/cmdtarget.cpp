@@ -1,7 +1,7 @@
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/commands/cmdtarget.h"
 
-#include "platform/ui/menu.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/menu.h"
 
 #include <memory>
 #include <unordered_map>
@@ -20,10 +20,10 @@
 #include <QStyle>
 #include <QStyleOptionMenuItem>
 
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/wnd.h"
 #include "zkutil/zkutil.h"
 
 namespace {

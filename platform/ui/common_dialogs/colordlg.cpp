@@ -1,8 +1,8 @@
-#include "platform/ui/colordlg.h"
+#include "platform/ui/common_dialogs/colordlg.h"
 
 #include <QColorDialog>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/filedlg.h"
+#include "platform/ui/common_dialogs/filedlg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,11 +19,11 @@
 #include <QVBoxLayout>
 
 #include "platform/base/osboundary.h"
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/uitypes.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/uitypes.h"
+#include "platform/ui/window/wnd.h"
 #include "zkutil/zkutil.h"
-#include "platform/ui/ui_internal.h"
 
 namespace {
 

@@ -25,11 +25,11 @@
 #include <QValidator>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ownerdraw.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/dialogs/controls.h"
+#include "platform/ui/dialogs/ownerdraw.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/winapp.h"
 #include "zkutil/zkutil.h"
 
 namespace ui_internal {

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class QAbstractButton;
 class QBoxLayout;

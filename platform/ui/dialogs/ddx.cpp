@@ -1,13 +1,13 @@
 // Dialog data exchange and validation.
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QListWidget>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/controls.h"
+#include "platform/ui/dialogs/dialog.h"
 
 using ui_internal::DialogControl;
 

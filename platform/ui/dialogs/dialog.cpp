@@ -1,5 +1,5 @@
 // Dialogs: templates by number, building the widgets, the modal loop and control access by number.
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,10 +24,10 @@
 #include <QWidget>
 #include <QAbstractButton>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/dialogs/controls.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/winapp.h"
 
 using ui_internal::DialogControl;
 using ui_internal::QtText;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 class CDC;
 class CFont;

@@ -1,5 +1,5 @@
 // Property sheets and their pages.
-#include "platform/ui/propsheet.h"
+#include "platform/ui/dialogs/propsheet.h"
 
 #include <algorithm>
 
@@ -9,8 +9,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/dialogs/controls.h"
+#include "platform/ui/window/ui_internal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class QTabWidget;
 

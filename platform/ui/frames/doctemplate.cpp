@@ -1,12 +1,12 @@
-#include "platform/ui/doctemplate.h"
+#include "platform/ui/frames/doctemplate.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/base/osboundary.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/view.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/frames/view.h"
+#include "platform/ui/window/winapp.h"
 
 namespace {
 

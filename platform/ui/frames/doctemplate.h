@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/base/document.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/commands/cmdtarget.h"
 
 class CDocTemplate;
 class CFrameWnd;

@@ -1,4 +1,4 @@
-#include "platform/ui/frame.h"
+#include "platform/ui/frames/frame.h"
 
 #include <algorithm>
 #include <string>
@@ -12,13 +12,13 @@
 #include <QStyleOptionTitleBar>
 #include <QWidget>
 
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/dragdrop.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/statusbar.h"
-#include "platform/ui/view.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/clipboard/dragdrop.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/view.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/winapp.h"
 #include "zkutil/zkutil.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/dockbar.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/bars/dockbar.h"
+#include "platform/ui/window/wnd.h"
 
 class CDocTemplate;
 class CDocument;

@@ -1,15 +1,15 @@
-#include "platform/ui/splitter.h"
+#include "platform/ui/frames/splitter.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/input.h"
-#include "platform/ui/scroll.h"
-#include "platform/ui/view.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/frames/view.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 
 namespace {
 

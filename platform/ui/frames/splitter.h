@@ -8,8 +8,8 @@
 
 #include <functional>
 
-#include "platform/ui/frame.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/window/wnd.h"
 
 class CScrollBar;
 class CView;

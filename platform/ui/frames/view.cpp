@@ -1,4 +1,4 @@
-#include "platform/ui/view.h"
+#include "platform/ui/frames/view.h"
 
 #include <algorithm>
 #include <vector>
@@ -6,11 +6,11 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/scroll.h"
-#include "platform/ui/splitter.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/frames/splitter.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
 ON_COMMAND_EX(ID_WINDOW_SPLIT, &CView::OnSplitCmd)

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/base/document.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 class CDC;
 class CFrameWnd;

@@ -1,5 +1,5 @@
 // The input-method context of each window, fed by Qt's input-method events.
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 #include <QInputMethodQueryEvent>
 #include <QTextCharFormat>
 
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/window/ui_internal.h"
 #include "zkutil/zkutil.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "platform/ui/inputtypes.h"
+#include "platform/ui/input/inputtypes.h"
 
 struct HIMC__;
 using HIMC = HIMC__*;

@@ -1,8 +1,8 @@
 // Activation, the wheel, context menus, the mouse pointer and capture: the Qt events of a window that
 // are not keys, buttons or the input method's text, and what the default window procedure does with
 // the messages they become.
-#include "platform/ui/input.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/commands/menu.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,9 +18,9 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
-#include "platform/ui/ime.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/winapp.h"
 #include "zkutil/zkutil.h"
 
 namespace {

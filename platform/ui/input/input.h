@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "platform/ui/inputtypes.h"
+#include "platform/ui/input/inputtypes.h"
 
 // A standard shape (IDC_ numbers; `instance` must be null); null for any other name.
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);

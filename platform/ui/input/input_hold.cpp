@@ -3,7 +3,7 @@
 // its message. A message the looping code takes with PeekMessage is gone with its event; one the loop
 // dispatches later gives its event back to the widget it was meant for, so that it is handled as if it
 // had come then (translation into characters, dialog buttons, the input method).
-#include "platform/ui/input_hold.h"
+#include "platform/ui/input/input_hold.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -18,12 +18,12 @@
 #include <QThread>
 #include <QWheelEvent>
 
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/ime.h"
-#include "platform/ui/inputtypes.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/uitypes.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/input/inputtypes.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/uitypes.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

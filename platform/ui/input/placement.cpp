@@ -1,6 +1,6 @@
 // Window rectangles, coordinates and top-level placement, for windows of this thread and, through
 // UM_PLACEWINDOW, for the main window of another instance.
-#include "platform/ui/placement.h"
+#include "platform/ui/input/placement.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "platform/base/messages.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/window/ui_internal.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "platform/ui/inputtypes.h"
+#include "platform/ui/input/inputtypes.h"
 
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL GetClientRect(HWND hwnd, RECT* rect);

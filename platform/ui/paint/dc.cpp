@@ -1,8 +1,8 @@
 // Drawing through a device context: colours, the drawing objects, text on the cell grid, fills, raster
 // operations and lines. Fills and raster operations work on the pixels themselves so that their results
 // are exact (no smoothing); text and slanted lines go through QPainter.
-#include "platform/ui/dc.h"
-#include "platform/ui/scrolltypes.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scrolltypes.h"
 
 #include <algorithm>
 #include <climits>
@@ -15,9 +15,9 @@
 #include <QGlyphRun>
 #include <QPainter>
 
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/dc_internal.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/paint/dc_internal.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/ui_internal.h"
 #include "zkutil/zkutil.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "platform/base/types.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 class CDC;
 class QImage;

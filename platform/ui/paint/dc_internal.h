@@ -12,7 +12,7 @@
 #include <QRawFont>
 #include <QRegion>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 
 // How a face draws one character of the cell grid, learnt the first time the character is drawn.
 enum class GlyphWay : unsigned char {

@@ -5,8 +5,8 @@
 #include <QScreen>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/dc_internal.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/paint/dc_internal.h"
 
 int CDC::GetDeviceCaps(int index) const {
     const QScreen* screen = qApp ? QGuiApplication::primaryScreen() : nullptr;

@@ -21,7 +21,7 @@
 #include <QString>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/window/ui_internal.h"
 #include "zkutil/zkutil.h"
 
 namespace ui_internal {

@@ -20,7 +20,7 @@
 #include <QPainter>
 
 #include "platform/base/osboundary.h"
-#include "platform/ui/dc_internal.h"
+#include "platform/ui/paint/dc_internal.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/dc_internal.h"
-#include "platform/ui/deferred_paint.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/paint/dc_internal.h"
+#include "platform/ui/paint/deferred_paint.h"
+#include "platform/ui/window/ui_internal.h"
 
 namespace {
 

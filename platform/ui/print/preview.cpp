@@ -1,6 +1,6 @@
 // The print preview: the sheets of a print view's job in the frame's client area, drawn by the view's
 // OnPrint on a printer DC whose painter is scaled from printer units to the window.
-#include "platform/ui/preview.h"
+#include "platform/ui/print/preview.h"
 
 #include <QCoreApplication>
 #include <QDockWidget>
@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "zkutil/zkutil.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/print.h"
-#include "platform/ui/view.h"
+#include "platform/ui/frames/view.h"
+#include "platform/ui/print/print.h"
 
 class CFrameWnd;
 struct HACCEL__;

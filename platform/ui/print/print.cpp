@@ -1,8 +1,8 @@
 // The print job of the views and the application's printer settings on QtPrintSupport: the print
 // dialog (non-native, from a template), the job loop of CView, and the printer a job draws on: the
 // default printer, or a PDF file when no printer exists.
-#include "platform/ui/print.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/print/print.h"
+#include "platform/ui/window/winapp.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -14,8 +14,8 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/view.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/frames/view.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 
 class QPagedPaintDevice;
 class QPainter;

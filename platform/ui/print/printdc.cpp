@@ -16,7 +16,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/ui/print.h"
+#include "platform/ui/print/print.h"
 #include "zkutil/zkutil.h"
 
 namespace {

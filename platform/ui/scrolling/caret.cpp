@@ -1,15 +1,15 @@
 // The caret: the thread's one box, shown when Qt paints its owner by inverting the pixels on the screen
 // side only. The window's backing image never holds it, so nothing the window draws or scrolls can
 // leave a stale caret behind, and hiding it shows exactly what the image holds.
-#include "platform/ui/caret.h"
+#include "platform/ui/scrolling/caret.h"
 
 #include <QGuiApplication>
 #include <QStyleHints>
 #include <QTimer>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "platform/base/types.h"
-#include "platform/ui/scrolltypes.h"
+#include "platform/ui/scrolling/scrolltypes.h"
 
 // A solid caret `width` x `height` (a width or height of 0 takes the border width or the font-less
 // default of the system) for the window; it replaces any caret of the thread and starts hidden: the

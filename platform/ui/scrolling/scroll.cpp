@@ -2,7 +2,7 @@
 // backing image. A bar keeps its own range, page, position and track position; the Qt bar only shows
 // them. The user's moves become WM_VSCROLL and WM_HSCROLL to the window, which decides the position: a
 // bar never moves by itself, except its thumb while it is being dragged.
-#include "platform/ui/scroll.h"
+#include "platform/ui/scrolling/scroll.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,9 +16,9 @@
 #include <QWheelEvent>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/ui_internal.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // WM_HSCROLL. Scrolling moves the pixels of the window's backing image and invalidates what it uncovers.
 #pragma once
 
-#include "platform/ui/scrolltypes.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/scrolling/scrolltypes.h"
+#include "platform/ui/window/wnd.h"
 
 // A scroll-bar control: a child window that is one bar, reporting to its parent with its own handle in
 // lParam. `style` holds SBS_VERT for an upright bar.

@@ -5,7 +5,7 @@
 //
 // The program links no network library for this: the telnet connection is seldom used, and a
 // network library with its own dependencies would be loaded and relocated at every start.
-#include "platform/ui/async_socket.h"
+#include "platform/ui/socket/async_socket.h"
 
 #include <fcntl.h>
 #include <netdb.h>

@@ -1,5 +1,5 @@
 // The tree window: nodes kept by id, drawn row by row into the window's image.
-#include "platform/ui/treewnd.h"
+#include "platform/ui/tree/treewnd.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,13 +12,13 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/input.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/dialogs/controls.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/scrolling/scroll.h"
 
 #include "platform/base/hooks.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/toolbar.h"
+#include "platform/ui/bars/toolbar.h"
+#include "platform/ui/paint/dc.h"
 
 namespace {
 constexpr int kIndent = 19;      // pixels a level

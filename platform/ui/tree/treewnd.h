@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "platform/base/messages.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/window/wnd.h"
 
 class CImageList;
 class QWidget;

@@ -5,7 +5,7 @@
 #include <array>
 #include <atomic>
 
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/window/ui_internal.h"
 
 namespace ui_internal {
 

@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 class QImage;
 class QKeyEvent;

@@ -16,8 +16,8 @@
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/window.h"
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/ui_internal.h"
 #include "zkutil/zkutil.h"
 
 namespace ui_internal {

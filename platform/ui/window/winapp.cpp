@@ -1,4 +1,4 @@
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 #include <unistd.h>
 
@@ -12,9 +12,9 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
-#include "platform/ui/dc_internal.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/paint/dc_internal.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "platform/base/types.h"
 #include "platform/base/window.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/commands/cmdtarget.h"
 
 class CDocument;
 class CWnd;

@@ -1,4 +1,4 @@
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -14,11 +14,11 @@
 #include <QTimerEvent>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/helpers_internal.h"
-#include "platform/ui/dragdrop.h"
-#include "platform/ui/scroll.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/clipboard/dragdrop.h"
+#include "platform/ui/scrolling/scroll.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/winapp.h"
 #include "zkutil/zkutil.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "platform/base/types.h"
 #include "platform/base/window.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/inputtypes.h"
-#include "platform/ui/scrolltypes.h"
-#include "platform/ui/uitypes.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/input/inputtypes.h"
+#include "platform/ui/scrolling/scrolltypes.h"
+#include "platform/ui/window/uitypes.h"
 
 // A control's notification to its parent (lParam an NMHDR or a record that begins with one).
 inline constexpr UINT WM_NOTIFY = 0x004E;

@@ -14,12 +14,12 @@
 #include "platform/base/messages.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
-#include "platform/ui/desktop.h"
-#include "platform/ui/dockbar.h"
-#include "platform/ui/input.h"
-#include "platform/ui/statusbar.h"
-#include "platform/ui/toolbar.h"
-#include "platform/ui/tray.h"
+#include "platform/ui/bars/desktop.h"
+#include "platform/ui/bars/dockbar.h"
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/bars/toolbar.h"
+#include "platform/ui/bars/tray.h"
+#include "platform/ui/input/input.h"
 #include "platform/ui/tests/wnd_support.h"
 
 namespace {

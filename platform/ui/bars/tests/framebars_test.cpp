@@ -15,14 +15,14 @@
 
 #include "platform/base/document.h"
 #include "platform/base/registry.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/statusbar.h"
-#include "platform/ui/toolbar.h"
-#include "platform/ui/view.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/bars/toolbar.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/frames/view.h"
 #include "platform/ui/tests/wnd_support.h"
+#include "platform/ui/window/winapp.h"
 
 namespace {
 

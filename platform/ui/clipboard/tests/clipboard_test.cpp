@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/clipboard.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/clipboard/clipboard.h"
+#include "platform/ui/window/winapp.h"
 #include "zkutil/zkutil.h"
 
 namespace {

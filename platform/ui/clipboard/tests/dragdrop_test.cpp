@@ -15,10 +15,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dragdrop.h"
-#include "platform/ui/uitypes.h"
-#include "platform/ui/winapp.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/clipboard/dragdrop.h"
+#include "platform/ui/window/uitypes.h"
+#include "platform/ui/window/winapp.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

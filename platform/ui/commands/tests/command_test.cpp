@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/commands/menu.h"
 #include "platform/ui/tests/wnd_support.h"
 
 namespace {

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/paint/dc.h"
 #include "platform/ui/tests/wnd_support.h"
 
 namespace {

@@ -20,10 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/colordlg.h"
-#include "platform/ui/filedlg.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/common_dialogs/colordlg.h"
+#include "platform/ui/common_dialogs/filedlg.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/winapp.h"
 
 namespace {
 

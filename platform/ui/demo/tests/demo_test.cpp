@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/caret.h"
 #include "platform/ui/demo/demo_wnd.h"
-#include "scrollbar_support.h"
-#include "wnd_support.h"
+#include "platform/ui/scrolling/caret.h"
+#include "platform/ui/scrolling/tests/scrollbar_support.h"
+#include "platform/ui/tests/wnd_support.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The platform's own test templates: one dialog with every kind of control, and three small pages.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 namespace test_templates {
 

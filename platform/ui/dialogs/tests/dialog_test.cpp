@@ -32,9 +32,9 @@
 #include "dialog_templates.h"
 #include "platform/base/messages.h"
 #include "platform/base/testhooks.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ddx.h"
-#include "wnd_support.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/tests/wnd_support.h"
 
 extern char** environ;
 

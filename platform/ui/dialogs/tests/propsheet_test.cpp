@@ -17,9 +17,9 @@
 
 #include "dialog_templates.h"
 #include "platform/base/testhooks.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/propsheet.h"
-#include "wnd_support.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/dialogs/propsheet.h"
+#include "platform/ui/tests/wnd_support.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <QCoreApplication>
 
 #include "platform/base/document.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/scroll.h"
-#include "platform/ui/splitter.h"
-#include "platform/ui/view.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/frames/splitter.h"
+#include "platform/ui/frames/view.h"
+#include "platform/ui/scrolling/scroll.h"
+#include "platform/ui/window/winapp.h"
 
 // Who ran a command, in order.
 inline std::vector<std::string>& commandLog() {

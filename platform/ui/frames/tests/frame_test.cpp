@@ -17,10 +17,10 @@
 #include <gtest/gtest.h>
 
 #include "frame_support.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/deferred_paint.h"
-#include "platform/ui/dragdrop.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/clipboard/dragdrop.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/paint/deferred_paint.h"
 
 ZUKA_TEST_COMMAND_MAPS
 

@@ -4,8 +4,8 @@
 
 #include "frame_support.h"
 #include "platform/base/hooks.h"
-#include "platform/ui/cmdtarget.h"
-#include "wnd_support.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/tests/wnd_support.h"
 
 ZUKA_TEST_COMMAND_MAPS
 

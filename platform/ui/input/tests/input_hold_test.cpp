@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/input_hold.h"
-#include "wnd_support.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/input/input_hold.h"
+#include "platform/ui/tests/wnd_support.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/ime.h"
-#include "platform/ui/input.h"
-#include "platform/ui/placement.h"
-#include "wnd_support.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/input/placement.h"
+#include "platform/ui/tests/wnd_support.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include "platform/ui/placement.h"
-#include "platform/ui/winapp.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/input/placement.h"
+#include "platform/ui/window/winapp.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

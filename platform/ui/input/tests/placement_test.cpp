@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/placement.h"
-#include "wnd_support.h"
+#include "platform/ui/input/placement.h"
+#include "platform/ui/tests/wnd_support.h"
 
 extern char** environ;
 

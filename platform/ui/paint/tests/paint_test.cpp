@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/deferred_paint.h"
-#include "platform/ui/scroll.h"
-#include "wnd_support.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/paint/deferred_paint.h"
+#include "platform/ui/scrolling/scroll.h"
+#include "platform/ui/tests/wnd_support.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dc_internal.h"
-#include "platform/ui/ui_internal.h"
-#include "wnd_support.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/paint/dc_internal.h"
+#include "platform/ui/tests/wnd_support.h"
+#include "platform/ui/window/ui_internal.h"
 #include "zkutil/zkutil.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/print.h"
+#include "platform/ui/print/print.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/caret.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/caret.h"
+#include "platform/ui/scrolling/scroll.h"
+#include "platform/ui/tests/wnd_support.h"
 #include "scrollbar_support.h"
-#include "wnd_support.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/async_socket.h"
+#include "platform/ui/socket/async_socket.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/treewnd.h"
-#include "wnd_support.h"
+#include "platform/ui/tests/wnd_support.h"
+#include "platform/ui/tree/treewnd.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/winapp.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/winapp.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

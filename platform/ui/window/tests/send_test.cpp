@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "wnd_support.h"
+#include "platform/ui/tests/wnd_support.h"
 
 namespace {
 

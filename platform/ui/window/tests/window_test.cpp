@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/winapp.h"
-#include "wnd_support.h"
+#include "platform/ui/tests/wnd_support.h"
+#include "platform/ui/window/winapp.h"
 
 namespace {
 
