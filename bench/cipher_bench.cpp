@@ -26,11 +26,11 @@
 #include <QTimer>
 
 #include "bench_util.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/winapp.h"
+#include "platform/ui/window/wnd.h"
 #include "view_bench.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/winapp.h"
-#include "platform/ui/wnd.h"
 #include "zuka/document/cipher.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/commands/doc_commands_crypt.h"

@@ -18,7 +18,7 @@
 
 #include "bench_util.h"
 #include "platform/base/messages.h"
-#include "platform/ui/doctemplate.h"
+#include "platform/ui/frames/doctemplate.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "bench_util.h"
-#include "platform/ui/treewnd.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/tree/treewnd.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/outline/outline_bar.h"
 #include "zuka/outline/outline_analysis.h"
 #include "zuka/settings/type_prop.h"

@@ -17,7 +17,7 @@
 #include "bench_util.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/registry.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/app/sheets/sheet_tables.h"
 #include "zuka/app/sheets/type_sheet.h"
 #include "zuka/app/sheets/type_sheet_command.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "bench_util.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/app/sheets/font_list.h"
 
 namespace {

@@ -27,7 +27,7 @@
 
 #include "bench_util.h"
 #include "platform/base/instance.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/app/app.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"

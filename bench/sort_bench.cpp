@@ -17,10 +17,10 @@
 #include <QCoreApplication>
 
 #include "bench_util.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/window/winapp.h"
 #include "view_bench.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/winapp.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/settings/type_prop_array.h"

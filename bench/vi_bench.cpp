@@ -37,8 +37,8 @@
 
 #include "bench_util.h"
 #include "platform/base/messages.h"
-#include "platform/ui/deferred_paint.h"
-#include "platform/ui/doctemplate.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/paint/deferred_paint.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/settings/type_prop_array.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/base/registry.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/app/app.h"
 
 namespace {

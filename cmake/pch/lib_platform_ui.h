@@ -38,5 +38,5 @@
 #include <QWheelEvent>
 #include <QWidget>
 
-#include "platform/ui/ui_internal.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/wnd.h"

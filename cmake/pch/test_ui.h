@@ -16,4 +16,4 @@
 #include <QWidget>
 
 #include "platform/ui/tests/wnd_support.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"

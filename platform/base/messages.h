@@ -90,7 +90,7 @@ inline constexpr UINT UM_SCRIPTENDED = 0x8042;            // frame, posted by th
 // of one must already count as gone.
 inline constexpr UINT UM_ISVIEW = 0x8043;                 // view; result 1 while it shows a document
 // The window system's own, kept clear of the numbers above: a top-level window asked by another
-// instance to show, restore or raise itself. w = request (platform/ui/placement.cpp), l = its value.
+// instance to show, restore or raise itself. w = request (platform/ui/input/placement.cpp), l = its value.
 inline constexpr UINT UM_PLACEWINDOW = 0xBF00;
 
 namespace um_detail {

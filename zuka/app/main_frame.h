@@ -12,10 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/frame.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/toolbar.h"
-#include "platform/ui/tray.h"
+#include "platform/ui/bars/toolbar.h"
+#include "platform/ui/bars/tray.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/app/frame/status_bar.h"
 #include "zuka/app/startup/handover_record.h"
 #include "zuka/outline/outline_host.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/ui/treewnd.h"
-#include "platform/ui/toolbar.h"
+#include "platform/ui/bars/toolbar.h"
+#include "platform/ui/tree/treewnd.h"
 #include "zuka/outline/outline_pane.h"
 #include "zuka/outline/sizing_bar.h"
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/input.h"
+#include "platform/ui/input/input.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_bar.h"

@@ -6,11 +6,11 @@
 #include <QWidget>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/controls.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/input.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/dialogs/controls.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/paint/dc.h"
 
 namespace {
 constexpr UINT kHitSize = 4;  // HTSIZE

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "platform/ui/dockbar.h"
-#include "platform/ui/toolbar.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/bars/dockbar.h"
+#include "platform/ui/bars/toolbar.h"
+#include "platform/ui/window/wnd.h"
 
 // The caption buttons' numbers.
 inline constexpr UINT kBarButtonHide = 1000;

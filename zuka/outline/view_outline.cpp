@@ -2,7 +2,7 @@
 // in the pane.
 #include <string>
 
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/commands/cmdtarget.h"
 #include "zuka/shell/view_commands.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_commands.h"

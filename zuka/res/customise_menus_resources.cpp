@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/ui/input.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/input/input.h"
 #include "zuka/app/customise/menu_customize_page.h"
 #include "zuka/app/customise/menu_item_dialog.h"
 #include "zuka/app/customise/toolbar_customize_page.h"

@@ -5,8 +5,8 @@
 #include <QImage>
 #include <QPainter>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/outline/outline_bar.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/input/ime.h"
 #include "zkfind/zkfind.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/search/find_dialog.h"

@@ -2,7 +2,7 @@
 // boxes and the detail dialog of the fuzzy search.
 #include "zuka/search/find_dialog.h"
 
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/search/fuzzy_dialog.h"
 #include "zuka/search/search.h"

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
 
 inline constexpr int kFindPattern = 1000;
 inline constexpr int kFindFromTop = 1001, kFindFromCursor = 1005, kFindFromEnd = 1003;

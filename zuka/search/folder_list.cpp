@@ -7,7 +7,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/search/folder_list.h"
 #include "zuka/search/search_internal.h"
 

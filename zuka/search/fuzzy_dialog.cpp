@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zkfind/zkfind.h"
 #include "zuka/search/search.h"
 

@@ -3,8 +3,8 @@
 // every opener runs it. The templates of the three dialogs live in zuka/res.
 #pragma once
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
 
 inline constexpr UINT kFindDialogTemplate = 133;
 inline constexpr UINT kReplaceDialogTemplate = 134;

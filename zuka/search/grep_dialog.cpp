@@ -6,8 +6,8 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/ownerdraw.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/dialogs/ownerdraw.h"
 #include "zkfind/zkfind.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/search/fuzzy_dialog.h"

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/search/folder_list.h"
 
 // ---- Control numbers ----

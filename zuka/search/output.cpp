@@ -7,7 +7,7 @@
 
 #include "platform/base/messages.h"
 #include "platform/base/window.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/child_frame.h"

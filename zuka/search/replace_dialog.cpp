@@ -13,10 +13,10 @@
 #include <QString>
 #include <QWidget>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/input_hold.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/input/input_hold.h"
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
 #include "zuka/shell/app_core.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "platform/base/types.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/text/text_pos.h"
 
 class CZkFind;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "zkfind/zkfind.h"
 #include "zkscript/zkscript.h"
 #include "zkutil/zkutil.h"

@@ -10,8 +10,8 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/search.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/commands/cmdtarget.h"
 #include "zkutil/zkutil.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"

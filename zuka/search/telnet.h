@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/ui/async_socket.h"
+#include "platform/ui/socket/async_socket.h"
 #include "zuka/shell/ex_command.h"
 
 // ---- The telnet receive parser ----

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/type_prop_array.h"

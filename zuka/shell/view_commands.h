@@ -3,7 +3,7 @@
 // Each table is a command target bound, for the one call, to the view the command acts on.
 #pragma once
 
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/commands/cmdtarget.h"
 
 class CZukaView;
 

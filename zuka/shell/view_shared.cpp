@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/document/doc.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/shell/vi_state.h"

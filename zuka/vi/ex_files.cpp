@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/base/osboundary.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/save.h"

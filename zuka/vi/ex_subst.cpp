@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/input_hold.h"
-#include "platform/ui/uitypes.h"
+#include "platform/ui/input/input_hold.h"
+#include "platform/ui/window/uitypes.h"
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
 #include "zuka/shell/app_core.h"

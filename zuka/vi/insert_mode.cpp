@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"

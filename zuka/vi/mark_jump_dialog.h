@@ -3,7 +3,7 @@
 // and reads m_mark after OK.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CLineList;
 

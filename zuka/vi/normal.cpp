@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"

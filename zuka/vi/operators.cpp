@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/input/ime.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/frame.h"
-#include "platform/ui/splitter.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/frames/splitter.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/view/layout/layout.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dragdrop.h"
-#include "platform/ui/ime.h"
-#include "platform/ui/view.h"
+#include "platform/ui/clipboard/dragdrop.h"
+#include "platform/ui/frames/view.h"
+#include "platform/ui/input/ime.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/shared_text.h"
 #include "zuka/document/typed_input.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/caret.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/scrolling/caret.h"
 #include "zkutil/zkutil.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 
 class CDemoWnd : public CWnd {
 public:

@@ -1,6 +1,6 @@
 // The demonstration program: one window with a Japanese text, a caret, typing and a scroll bar.
 #include "platform/ui/demo/demo_wnd.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/instance.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
-#include "platform/ui/wnd.h"
+#include "platform/ui/window/wnd.h"
 
 struct Seen {
     UINT message;

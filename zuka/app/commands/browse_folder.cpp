@@ -1,7 +1,7 @@
 #include "zuka/app/commands/browse_folder.h"
 
-#include "platform/ui/filedlg.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/common_dialogs/filedlg.h"
+#include "platform/ui/window/wnd.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/clipboard.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/desktop.h"
+#include "platform/ui/bars/desktop.h"
+#include "platform/ui/clipboard/clipboard.h"
+#include "platform/ui/commands/cmdtarget.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/settings/app_options.h"

@@ -5,7 +5,7 @@
 #include <list>
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kClipboardHistoryDialogTemplate = 215;
 inline constexpr int kClipboardHistoryList = 1089;

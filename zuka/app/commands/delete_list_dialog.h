@@ -6,7 +6,7 @@
 #include <list>
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kDeleteListDialogTemplate = 176;
 inline constexpr int kDeleteListTree = 1290;

@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "platform/base/osboundary.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/print.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/print/print.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"

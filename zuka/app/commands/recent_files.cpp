@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "platform/base/osboundary.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/commands/menu.h"
 #include "zuka/text/sjis.h"
 
 CRecentFileMenuList::CRecentFileMenuList(UINT firstId, const char* section, const char* entryFormat, int size,

@@ -1,8 +1,8 @@
 #include "zuka/app/commands/window_list_dialog.h"
 
 #include "platform/base/hooks.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CZukaView;
 class CMDIFrameWnd;

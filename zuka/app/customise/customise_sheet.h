@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/propsheet.h"
+#include "platform/ui/dialogs/propsheet.h"
 #include "zuka/app/customise/key_customize_page.h"
 #include "zuka/app/customise/menu_customize_page.h"
 #include "zuka/app/customise/toolbar_customize_page.h"

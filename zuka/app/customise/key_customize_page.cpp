@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/input.h"
-#include "platform/ui/statusbar.h"
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/input/input.h"
 #include "zuka/app/customise/key_list_dialog.h"
 #include "zuka/app/startup/app_internal.h"
 

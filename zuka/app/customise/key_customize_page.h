@@ -6,9 +6,9 @@
 
 #include <memory>
 
-#include "platform/ui/propsheet.h"
-#include "platform/ui/toolbar.h"
-#include "platform/ui/treewnd.h"
+#include "platform/ui/bars/toolbar.h"
+#include "platform/ui/dialogs/propsheet.h"
+#include "platform/ui/tree/treewnd.h"
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/key_assign.h"
 

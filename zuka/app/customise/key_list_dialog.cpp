@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ui/statusbar.h"
+#include "platform/ui/bars/statusbar.h"
 #include "zuka/settings/command_catalogue.h"
 
 namespace {

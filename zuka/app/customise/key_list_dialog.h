@@ -2,7 +2,7 @@
 // columns: the key, the command's group, the command and the first line of its prompt.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "zuka/settings/key_assign.h"
 
 inline constexpr UINT kKeyListTemplate = 146;

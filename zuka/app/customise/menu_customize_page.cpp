@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/input.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/statusbar.h"
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/input/input.h"
 #include "zuka/app/customise/menu_item_dialog.h"
 #include "zuka/app/startup/app_internal.h"
 #include "zuka/settings/command_catalogue.h"

@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/propsheet.h"
-#include "platform/ui/toolbar.h"
-#include "platform/ui/treewnd.h"
+#include "platform/ui/bars/toolbar.h"
+#include "platform/ui/dialogs/propsheet.h"
+#include "platform/ui/tree/treewnd.h"
 
 class CMenuDefItem;
 class CMenuDefList;

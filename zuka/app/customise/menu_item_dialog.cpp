@@ -2,7 +2,7 @@
 #include "zuka/app/customise/menu_item_dialog.h"
 
 #include "platform/base/hooks.h"
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 
 namespace {
 constexpr const char kBadAccessKey[] =

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kMenuItemDlgTemplate = 165;
 inline constexpr int kMidText = 1105;

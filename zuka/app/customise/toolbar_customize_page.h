@@ -1,7 +1,7 @@
 // The customise sheet's toolbar page: a reset of both toolbars to their built-in buttons.
 #pragma once
 
-#include "platform/ui/propsheet.h"
+#include "platform/ui/dialogs/propsheet.h"
 
 inline constexpr UINT kToolbarPageTemplate = 113;
 inline constexpr int kTbpReset = 1087;

@@ -10,8 +10,8 @@
 #include <cstring>
 
 #include "platform/base/profile.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/desktop.h"
+#include "platform/ui/bars/desktop.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zuka/app/app.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
 
 class QObject;
 

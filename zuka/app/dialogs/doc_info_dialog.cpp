@@ -2,8 +2,8 @@
 
 #include <ctime>
 
-#include "platform/ui/ddx.h"
-#include "platform/ui/view.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/frames/view.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"

@@ -3,8 +3,8 @@
 // dialog), their menus, their delete dialogs and the upkeep of the recent-folder list.
 #include <algorithm>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/app/app.h"
 #include "zuka/app/commands/delete_list_dialog.h"
 #include "zuka/app/main_frame.h"

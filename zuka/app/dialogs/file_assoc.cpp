@@ -21,13 +21,13 @@
 #include "platform/base/named.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/process.h"
-#include "platform/ui/ddx.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zuka/app/app.h"
 #include "zuka/app/frame/app_icon.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/startup/app_internal.h"
 #include "zuka/settings/file_path.h"
-#include "platform/ui/cmdtarget.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kFileAssocDialogTemplate = 218;
 inline constexpr int kFileAssocIconBox = 1291;

@@ -9,7 +9,7 @@
 
 #include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
-#include "platform/ui/doctemplate.h"
+#include "platform/ui/frames/doctemplate.h"
 #include "zuka/app/app.h"
 #include "zuka/app/dialogs/zk_file_dialog.h"
 #include "zuka/app/main_frame.h"

@@ -16,7 +16,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"

@@ -10,8 +10,8 @@
 #include <random>
 #include <string>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
 
 inline constexpr UINT kTipsDialogTemplate = 200;
 inline constexpr UINT kIdShowTips = 205;

@@ -6,7 +6,7 @@
 
 #include <span>
 
-#include "platform/ui/filedlg.h"
+#include "platform/ui/common_dialogs/filedlg.h"
 
 // The controls of template 194.
 inline constexpr UINT kZkFileDialogTemplate = 194;

@@ -7,7 +7,7 @@
 #include <QPainterPath>
 #include <QPolygon>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/app/frame/picture_colours.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/settings/command_catalogue.h"

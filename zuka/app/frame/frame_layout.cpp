@@ -13,8 +13,8 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/registry.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/placement.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/input/placement.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/settings/app_options.h"

@@ -9,11 +9,11 @@
 #include <cstring>
 
 #include "platform/base/messages.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ime.h"
-#include "platform/ui/input.h"
-#include "platform/ui/placement.h"
-#include "platform/ui/preview.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/input/placement.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/print/preview.h"
 #include "zuka/app/app.h"
 #include "zuka/app/startup/doc_manager.h"
 #include "zuka/settings/app_options.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/base/messages.h"
-#include "platform/ui/uitypes.h"
+#include "platform/ui/window/uitypes.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/ui/statusbar.h"
+#include "platform/ui/bars/statusbar.h"
 
 // The indicators, in pane order.
 inline constexpr UINT kIndicatorCursorPos = 61450;  // "%6d,%4d"

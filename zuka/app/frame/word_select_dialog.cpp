@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/ui/uitypes.h"
+#include "platform/ui/window/uitypes.h"
 #include "zkutil/zkutil.h"
 
 namespace {

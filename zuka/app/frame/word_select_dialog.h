@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kWordSelectTemplate = 198;
 inline constexpr int kWordSelectList = 1089;

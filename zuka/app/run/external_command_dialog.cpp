@@ -11,7 +11,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zuka/app/startup/app_internal.h"
 #include "zuka/settings/history_list.h"
 #include "zkutil/zkutil.h"

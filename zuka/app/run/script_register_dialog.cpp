@@ -8,8 +8,8 @@
 
 #include "platform/base/messages.h"
 #include "platform/base/window.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/uitypes.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/window/uitypes.h"
 #include "zuka/app/app.h"
 #include "zuka/app/startup/doc_manager.h"
 #include "zuka/settings/type_prop.h"

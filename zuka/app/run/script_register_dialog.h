@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "zuka/settings/app_options.h"
 
 inline constexpr UINT kScriptRegisterTemplate = 186;

@@ -28,7 +28,7 @@
 #include "platform/base/osboundary.h"
 #include "platform/base/process.h"
 #include "platform/base/window.h"
-#include "platform/ui/input_hold.h"
+#include "platform/ui/input/input_hold.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"

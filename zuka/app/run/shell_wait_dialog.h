@@ -2,7 +2,7 @@
 // command has run for a moment; a press on the button or Esc stops the command.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kShellWaitDialogTemplate = 251;
 inline constexpr int kShellWaitCommand = 1001;

@@ -2,7 +2,7 @@
 // and what the pages share (the pickers, reading a number as typed, enabling).
 #include "zuka/app/sheets/app_sheet.h"
 
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zuka/app/app.h"
 #include "zuka/app/commands/browse_folder.h"
 #include "zuka/app/main_frame.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ui/propsheet.h"
+#include "platform/ui/dialogs/propsheet.h"
 #include "zuka/app/sheets/color_buttons.h"
 
 inline constexpr UINT kAppPageStartupTemplate = 117;

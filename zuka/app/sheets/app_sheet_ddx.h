@@ -5,8 +5,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/ui/ddx.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/dialogs/dialog.h"
 
 namespace app_sheet {
 

@@ -2,7 +2,7 @@
 #include <QSlider>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/app/sheets/app_sheet.h"
 #include "zuka/app/sheets/font_list.h"
 #include "zuka/app/sheets/app_sheet_ddx.h"

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/colordlg.h"
-#include "platform/ui/dc.h"
+#include "platform/ui/common_dialogs/colordlg.h"
+#include "platform/ui/paint/dc.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // window CColorCubeWnd, and the choice among them and the system colour dialog by palette mode.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kColorPaletteTemplate = 141;
 inline constexpr UINT kWebColorTemplate = 185;

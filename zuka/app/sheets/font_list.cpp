@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/filedlg.h"
+#include "platform/ui/common_dialogs/filedlg.h"
+#include "platform/ui/dialogs/dialog.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <cerrno>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/filedlg.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/common_dialogs/filedlg.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "zuka/app/app.h"
 #include "zuka/app/commands/browse_folder.h"
 #include "zuka/app/sheets/settings_save_dialog.h"

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/sheets/type_manager_dialog.h"

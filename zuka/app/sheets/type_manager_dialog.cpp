@@ -14,7 +14,7 @@
 #include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
-#include "platform/ui/clipboard.h"
+#include "platform/ui/clipboard/clipboard.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/app/startup/app_internal.h"

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CAppOptions;
 class CTypeProp;

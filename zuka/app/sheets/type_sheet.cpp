@@ -6,8 +6,8 @@
 #include <QLayout>
 #include <QWidget>
 
-#include "platform/ui/controls.h"
-#include "platform/ui/dc.h"
+#include "platform/ui/dialogs/controls.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"

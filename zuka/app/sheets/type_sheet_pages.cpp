@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/ui/filedlg.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/print.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/common_dialogs/filedlg.h"
+#include "platform/ui/print/print.h"
 #include "zuka/app/app.h"
 #include "zuka/app/sheets/app_sheet_ddx.h"
 #include "zuka/app/sheets/font_list.h"

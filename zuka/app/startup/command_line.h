@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/base/types.h"
-#include "platform/ui/cmdline.h"
+#include "platform/ui/cmdline/cmdline.h"
 
 // Option bits of CZukaCommandLineInfo::flags.
 inline constexpr DWORD kCmdLineTray = 0x1;

@@ -31,7 +31,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/window.h"
-#include "platform/ui/doctemplate.h"
+#include "platform/ui/frames/doctemplate.h"
 #include "zuka/app/app.h"
 #include "zuka/app/startup/app_internal.h"
 #include "zuka/document/doc.h"

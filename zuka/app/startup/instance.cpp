@@ -21,7 +21,7 @@
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/window.h"
-#include "platform/ui/placement.h"
+#include "platform/ui/input/placement.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/startup/handover_record.h"

@@ -29,9 +29,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/window/ui_internal.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/app/app.h"
 #include "zkutil/zkutil.h"

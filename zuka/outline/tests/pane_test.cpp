@@ -25,8 +25,8 @@
 
 #include "platform/base/messages.h"
 #include "platform/base/window.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"

@@ -30,7 +30,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "zkfind/zkfind.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/messages.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"

@@ -19,8 +19,8 @@
 
 #include "platform/base/messages.h"
 #include "platform/base/testhooks.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/deferred_paint.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/paint/deferred_paint.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/frame.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/settings/keyword_rule.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/assist/heading.h"

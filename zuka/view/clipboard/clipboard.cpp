@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/clipboard.h"
+#include "platform/ui/clipboard/clipboard.h"
 #include "zkutil/zkutil.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/option_bits.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/statusbar.h"
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zkutil/zkutil.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"

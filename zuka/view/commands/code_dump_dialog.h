@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
 
 inline constexpr UINT kCodeDumpDialogTemplate = 217;
 inline constexpr int kCodeDumpTextEdit = 1284;

@@ -2,7 +2,7 @@
 // chosen entry shown above it.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kControlCodeDialogTemplate = 175;
 inline constexpr int kControlCodeEdit = 1052;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/dc.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/paint/dc.h"
 #include "zkutil/zkutil.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/type_prop.h"

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ddx.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zuka/document/cipher.h"
 #include "zuka/document/alloc_seam.h"
 #include "zuka/document/doc.h"

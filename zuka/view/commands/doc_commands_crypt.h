@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kCryptPasswordDialogTemplate = 210;
 inline constexpr int kCryptPasswordEdit = 1278;

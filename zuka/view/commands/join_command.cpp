@@ -2,7 +2,7 @@
 // the vi command table, since the join itself is vi's; this file stays out of programs without vi.
 #include <algorithm>
 
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/commands/cmdtarget.h"
 #include "zuka/view/view.h"
 
 void CZukaView::OnUpdateJoinLines(CCmdUI* cmdUI) {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/clipboard.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/filedlg.h"
+#include "platform/ui/clipboard/clipboard.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/common_dialogs/filedlg.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/document/file_writer.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/view/commands/number_stats.h"

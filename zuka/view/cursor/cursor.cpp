@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/key_assign.h"
 #include "zuka/text/sjis.h"

@@ -3,9 +3,9 @@
 // a comparison scrolling along with the active view.
 #include <algorithm>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"

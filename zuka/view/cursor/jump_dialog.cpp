@@ -1,6 +1,6 @@
 #include "zuka/view/cursor/jump_dialog.h"
 
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zuka/view/view.h"
 
 CJumpDlg::CJumpDlg(CZukaView* view, CWnd* parent) : CDialog(g_jumpDialogTemplate, parent), m_pView(view) {}

@@ -2,7 +2,7 @@
 // logical lines, for the jump command of a view.
 #pragma once
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 class CZukaView;
 

@@ -3,9 +3,9 @@
 // an edit changed the number of rows.
 #include <algorithm>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/ime.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"

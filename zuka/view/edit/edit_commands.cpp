@@ -8,6 +8,10 @@
 
 #include <unistd.h>
 
+#include "platform/ui/dialogs/ddx.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
@@ -19,10 +23,6 @@
 #include "zuka/view/rules/ruled_lines.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ddx.h"
-#include "platform/ui/ime.h"
-#include "platform/ui/input.h"
 
 namespace {
 

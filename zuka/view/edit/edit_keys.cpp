@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/edit/edit_text.h"

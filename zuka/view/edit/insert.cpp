@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/document/undo_records.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 inline constexpr UINT kLineStringDialogTemplate = 140;
 inline constexpr int kLineStringEdit = 1052;

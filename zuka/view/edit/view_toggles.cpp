@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/option_bits.h"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/input.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/paint/dc.h"
 #include "zkfind/zkfind.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"

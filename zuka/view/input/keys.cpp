@@ -6,8 +6,8 @@
 #include <array>
 #include <string_view>
 
-#include "platform/ui/input.h"
-#include "platform/ui/uitypes.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/window/uitypes.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/layout/layout.h"

@@ -1,7 +1,7 @@
 // A batch of keys that stand queued: a key string, a key mapping, a register run, a repeated change.
 #pragma once
 
-#include "platform/ui/deferred_paint.h"
+#include "platform/ui/paint/deferred_paint.h"
 
 class CZukaView;
 

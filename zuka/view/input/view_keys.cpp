@@ -2,8 +2,8 @@
 // Ctrl keys of vi command mode.
 #include <string>
 
-#include "platform/ui/input.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/input/input.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/view/pane/view_internal.h"
 #include "zuka/view/view.h"

@@ -7,11 +7,11 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/ime.h"
-#include "platform/ui/input.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "zuka/document/compare.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"

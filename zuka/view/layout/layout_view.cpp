@@ -2,7 +2,7 @@
 // window's table, and the update after an edit.
 #include <algorithm>
 
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/layout/layout.h"

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/uitypes.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/window/uitypes.h"
 #include "zkutil/zkutil.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/desktop.h"
-#include "platform/ui/input.h"
-#include "platform/ui/uitypes.h"
+#include "platform/ui/bars/desktop.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/window/uitypes.h"
 #include "zuka/view/mouse/mouse.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"

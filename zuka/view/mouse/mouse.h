@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ui/clipboard.h"
+#include "platform/ui/clipboard/clipboard.h"
 
 class CZukaView;
 

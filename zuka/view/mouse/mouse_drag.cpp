@@ -3,7 +3,7 @@
 // document); the box writes the drop side shares.
 #include <algorithm>
 
-#include "platform/ui/dragdrop.h"
+#include "platform/ui/clipboard/dragdrop.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/mouse/mouse.h"

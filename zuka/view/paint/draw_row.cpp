@@ -4,7 +4,7 @@
 // handed on), so a paint may begin at any row and colour it as a paint from the document's start would.
 #include <algorithm>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/layout/layout.h"

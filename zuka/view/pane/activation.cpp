@@ -3,8 +3,8 @@
 // the view's document window after a drop.
 #include <cstring>
 
-#include "platform/ui/frame.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/input/ime.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/layout/layout.h"
 #include "zuka/view/view.h"

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/doctemplate.h"
+#include "platform/ui/frames/doctemplate.h"
 #include "zuka/document/delayed_read.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"

@@ -11,9 +11,9 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/ime.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"

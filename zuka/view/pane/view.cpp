@@ -2,8 +2,8 @@
 // with it, the editability test and the command table.
 #include "zuka/view/view.h"
 
-#include "platform/ui/dc.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/child_frame.h"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/ui/frame.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/statusbar.h"
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/frames/frame.h"
 #include "zuka/view/view.h"
 #include "zuka/view/view_services.h"
 

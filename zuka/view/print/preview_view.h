@@ -3,8 +3,8 @@
 // and key presses kept away from the editor while it is shown.
 #pragma once
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/preview.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/print/preview.h"
 
 inline constexpr UINT kPreviewBarId = 220;
 inline constexpr UINT kPreviewAccelId = 221;

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/print.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/print/print.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"

@@ -1,6 +1,6 @@
 #include "zuka/view/rules/block_sort_dialog.h"
 
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 
 CBlockSortDlg::CBlockSortDlg(CWnd* parent) : CDialog(g_blockSortDialogTemplate, parent) {}
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 
 // The controls of template 177.
 inline constexpr UINT kBlockSortDialogTemplate = 177;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/ui/ddx.h"
+#include "platform/ui/dialogs/ddx.h"
 #include "zuka/settings/rule_string.h"
 
 CRuleStringDlg::CRuleStringDlg(CWnd* parent) : CDialog(g_ruleStringDialogTemplate, parent) {}

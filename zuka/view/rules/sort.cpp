@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/cmdtarget.h"
+#include "platform/ui/commands/cmdtarget.h"
 #include "zkfind/zkfind.h"
 #include "zuka/document/undo_records.h"
 #include "zuka/settings/app_options.h"

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "platform/base/registry.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/text/sjis.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/frame.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/document/delayed_read.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/key_assign.h"

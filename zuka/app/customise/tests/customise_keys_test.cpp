@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/treewnd.h"
+#include "platform/ui/tree/treewnd.h"
 #include "zuka/app/app.h"
 #include "zuka/app/customise/customise_sheet.h"
 #include "zuka/app/customise/key_customize_page.h"

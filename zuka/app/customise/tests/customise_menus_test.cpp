@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/hooks.h"
-#include "platform/ui/input.h"
-#include "platform/ui/menu.h"
-#include "platform/ui/propsheet.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/dialogs/propsheet.h"
+#include "platform/ui/input/input.h"
 #include "zuka/app/app.h"
 #include "zuka/app/customise/menu_customize_page.h"
 #include "zuka/app/customise/menu_item_dialog.h"

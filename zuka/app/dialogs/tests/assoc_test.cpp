@@ -30,9 +30,9 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/profile.h"
-#include "platform/ui/desktop.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/doctemplate.h"
+#include "platform/ui/bars/desktop.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/frames/doctemplate.h"
 #include "zuka/app/app.h"
 #include "zuka/app/commands/delete_list_dialog.h"
 #include "zuka/app/dialogs/about_dialog.h"

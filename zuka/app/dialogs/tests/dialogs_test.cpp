@@ -29,8 +29,8 @@
 
 #include "platform/base/profile.h"
 #include "platform/base/testhooks.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/menu.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/frames/doctemplate.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/app/dialogs/doc_info_dialog.h"

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/app/app.h"
 #include "zuka/app/frame/word_select_dialog.h"
 #include "zuka/app/main_frame.h"

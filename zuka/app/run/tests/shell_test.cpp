@@ -19,7 +19,7 @@
 #include <QFileDialog>
 
 #include "platform/base/osboundary.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/run/external_command_dialog.h"

@@ -21,9 +21,9 @@
 
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
-#include "platform/ui/clipboard.h"
-#include "platform/ui/filedlg.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/clipboard/clipboard.h"
+#include "platform/ui/common_dialogs/filedlg.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"

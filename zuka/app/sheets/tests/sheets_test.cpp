@@ -32,7 +32,7 @@
 
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "zuka/app/app.h"

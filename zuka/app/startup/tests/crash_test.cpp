@@ -26,8 +26,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/testhooks.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/wnd.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/window/wnd.h"
 #include "zuka/app/app.h"
 #include "zuka/app/dialogs/about_dialog.h"
 #include "zuka/app/tests/app_harness.h"

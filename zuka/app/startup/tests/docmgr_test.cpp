@@ -30,7 +30,7 @@
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
 #include "platform/base/window.h"
-#include "platform/ui/doctemplate.h"
+#include "platform/ui/frames/doctemplate.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/startup/doc_manager.h"

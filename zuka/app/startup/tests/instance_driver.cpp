@@ -37,7 +37,7 @@
 #include "platform/base/named.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/window.h"
-#include "platform/ui/winapp.h"
+#include "platform/ui/window/winapp.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/startup/handover_record.h"

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/frame.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/frames/frame.h"
 #include "zkutil/zkutil.h"
 #include "zuka/app/app.h"
 #include "zuka/app/frame/word_select_dialog.h"

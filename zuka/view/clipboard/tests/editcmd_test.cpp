@@ -18,8 +18,8 @@
 
 #include <unistd.h>
 
-#include "platform/ui/clipboard.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/clipboard/clipboard.h"
+#include "platform/ui/window/ui_internal.h"
 #include "zuka/document/undo.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/view/child_frame.h"

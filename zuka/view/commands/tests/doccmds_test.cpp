@@ -20,8 +20,8 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
-#include "platform/ui/clipboard.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/clipboard/clipboard.h"
+#include "platform/ui/window/ui_internal.h"
 #include "zkutil/tests/oracle.h"
 #include "zkutil/zkutil.h"
 #include "zuka/document/alloc_seam.h"

@@ -22,12 +22,12 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/clipboard.h"
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/desktop.h"
-#include "platform/ui/dialog.h"
-#include "platform/ui/input.h"
-#include "platform/ui/ui_internal.h"
+#include "platform/ui/clipboard/clipboard.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/bars/desktop.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/input/input.h"
+#include "platform/ui/window/ui_internal.h"
 #include "zuka/app/app.h"
 #include "zuka/app/frame/word_select_dialog.h"
 #include "zuka/app/main_frame.h"

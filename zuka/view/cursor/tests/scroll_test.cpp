@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/scroll.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/scrolling/scroll.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/view/cursor/jump_dialog.h"
 #include "zuka/view/tests/view_harness.h"

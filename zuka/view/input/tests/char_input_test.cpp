@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/ime.h"
-#include "platform/ui/input.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/input/input.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/document/undo.h"
 #include "zuka/text/sjis.h"

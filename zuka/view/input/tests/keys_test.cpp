@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/input.h"
+#include "platform/ui/input/input.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/view/layout/layout.h"
 #include "zuka/view/tests/view_harness.h"

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/dc.h"
-#include "platform/ui/input.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/paint/dc.h"
+#include "platform/ui/input/input.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/paint/dc.h"
 #include "zuka/document/compare.h"
 #include "zuka/view/edit/edit_text.h"
 #include "zuka/view/pane/view_commands.h"

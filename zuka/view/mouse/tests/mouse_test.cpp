@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/dc.h"
-#include "platform/ui/desktop.h"
-#include "platform/ui/dragdrop.h"
-#include "platform/ui/ime.h"
+#include "platform/ui/bars/desktop.h"
+#include "platform/ui/clipboard/dragdrop.h"
+#include "platform/ui/input/ime.h"
+#include "platform/ui/paint/dc.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/view/layout/layout.h"
 #include "zuka/view/mouse/mouse.h"

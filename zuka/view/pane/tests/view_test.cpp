@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/ui/dc.h"
+#include "platform/ui/paint/dc.h"
 #include "platform/ui/tests/wnd_support.h"
 #include "zuka/view/layout/layout.h"
 #include "zuka/view/paint/colour_scan.h"

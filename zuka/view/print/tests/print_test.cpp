@@ -25,9 +25,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/dialog.h"
-#include "platform/ui/doctemplate.h"
-#include "platform/ui/print.h"
+#include "platform/ui/dialogs/dialog.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/print/print.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"

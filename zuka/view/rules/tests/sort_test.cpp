@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ui/cmdtarget.h"
-#include "platform/ui/dialog.h"
+#include "platform/ui/commands/cmdtarget.h"
+#include "platform/ui/dialogs/dialog.h"
 #include "zkfind/zkfind.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"

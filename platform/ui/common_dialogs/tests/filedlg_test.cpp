@@ -1,0 +1,345 @@
+// The common dialogs driven while their loops run: the file dialog with extra controls and multiple
+// selection, the colour dialog, the folder browser, and the installed fixed-pitch fonts.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/common_dialogs/colordlg.h"
+#include "platform/ui/common_dialogs/filedlg.h"
+#include "platform/ui/window/ui_internal.h"
+#include "platform/ui/window/winapp.h"
+
+namespace {
+
+// Acts on the next dialog of a kind once it is shown, as a user would.
+template <class Dialog>
+class DialogDriver : public QObject {
+public:
+    std::function<void(Dialog*)> act;
+    int shown = 0;
+    DialogDriver() { qApp->installEventFilter(this); }
+    ~DialogDriver() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        auto* dialog = qobject_cast<Dialog*>(o);
+        if (dialog && e->type() == QEvent::Show) {
+            ++shown;
+            QMetaObject::invokeMethod(dialog, [this, dialog] { act(dialog); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+QAbstractButton* buttonNamed(QWidget* dialog, const QString& text) {
+    for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+        if (b->text() == text) return b;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
+}
+
+class FileDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zuka-ui-filedlg-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    std::string touch(const std::string& name) {
+        std::string path = folder + "/" + name;
+        std::ofstream(path).put('x');
+        return path;
+    }
+    std::string folder;
+};
+
+// The save dialog with the character-code and line-end choices: the line-end buttons follow the
+// check box, and the choices are read when the dialog closes.
+class CodeChoiceDialog : public CFileDialog {
+public:
+    using CFileDialog::CFileDialog;
+    int code = 0, lineEnd = 0;
+    bool changeLineEnd = false;
+    static constexpr int kCodes[] = {1243, 1244, 1245, 1250, 1251};
+    static constexpr int kLineEnds[] = {1246, 1247, 1249, 1248};
+
+protected:
+    BOOL OnInitDialog() override {
+        CheckDlgButton(kCodes[code], 1);
+        CheckDlgButton(kLineEnds[lineEnd < 4 ? lineEnd : 0], 1);
+        enableLineEnds();
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM) override {
+        if (LOWORD(wParam) != 1277) return FALSE;
+        changeLineEnd = IsDlgButtonChecked(1277) == 1;
+        enableLineEnds();
+        return TRUE;
+    }
+    void OnDestroy() override {
+        code = lineEnd = 0;
+        for (int i = 0; i < 5; ++i)
+            if (IsDlgButtonChecked(kCodes[i])) code = i;
+        for (int i = 0; i < 4; ++i)
+            if (IsDlgButtonChecked(kLineEnds[i])) lineEnd = i;
+        changeLineEnd = IsDlgButtonChecked(1277) == 1;
+    }
+
+private:
+    void enableLineEnds() {
+        for (int id : kLineEnds) EnableDlgItem(id, changeLineEnd);
+    }
+};
+
+std::vector<FileDlgControl> codeChoiceControls() {
+    return {
+        {0, FileDlgCtl::Group, "\x95\xb6\x8e\x9a\x83\x52\x81\x5b\x83\x68" /* 文字コード */, {}},
+        {1243, FileDlgCtl::Radio, "SJIS(&M)", {}},
+        {1244, FileDlgCtl::Radio, "&EUC", {}},
+        {1245, FileDlgCtl::Radio, "&JIS", {}},
+        {1250, FileDlgCtl::Radio, "&Unicode", {}},
+        {1251, FileDlgCtl::Radio, "UTF-&8", {}},
+        {0, FileDlgCtl::Group, "\x89\xfc\x8d\x73\x83\x52\x81\x5b\x83\x68(&L)" /* 改行コード(&L) */, {}},
+        {1246, FileDlgCtl::Radio, "\\r\\n", {}},
+        {1247, FileDlgCtl::Radio, "\\n", {}},
+        {1249, FileDlgCtl::Radio, "\\r\\r\\n", {}},
+        {1248, FileDlgCtl::Radio, "\\r", {}},
+        {1277, FileDlgCtl::Check, "\x89\xfc\x8d\x73\xba\xb0\xc4\xde\x95\xcf\x8d\x58" /* 改行ｺｰﾄﾞ変更 */, {}},
+        {1300, FileDlgCtl::Combo, "Tab", {"4", "8"}},
+    };
+}
+
+TEST_F(FileDialogTest, SaveDialogWithExtraControlsReturnsTheFileAndTheChoices) {
+    const std::string path = folder + "/out.txt";
+    CodeChoiceDialog dlg(FALSE, "txt", nullptr, OFN_OVERWRITEPROMPT, "Text (*.txt)|*.txt|All (*.*)|*.*||");
+    dlg.SetExtraControls(codeChoiceControls());
+    dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    dlg.lineEnd = 7;  // out of range: CR LF is chosen
+    bool lineEndsStartedDisabled = false, crlfStartedChecked = false, enabledByTick = false;
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        lineEndsStartedDisabled = !buttonNamed(d, QStringLiteral("\\n"))->isEnabled();
+        crlfStartedChecked = buttonNamed(d, QStringLiteral("\\r\\n"))->isChecked();
+        buttonNamed(d, QStringLiteral("改行ｺｰﾄﾞ変更"))->click();
+        enabledByTick = buttonNamed(d, QStringLiteral("\\n"))->isEnabled();
+        buttonNamed(d, QStringLiteral("&EUC"))->click();
+        buttonNamed(d, QStringLiteral("\\n"))->click();
+        for (QComboBox* c : d->findChildren<QComboBox*>())
+            if (c->count() == 2 && c->itemText(1) == QStringLiteral("8")) c->setCurrentIndex(1);
+        d->selectFile(QStringLiteral("out"));  // the default extension completes the name
+        static_cast<QDialog*>(d)->accept();
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.GetPathName(), path);
+    EXPECT_EQ(dlg.GetFileName(), "out.txt");
+    EXPECT_EQ(dlg.GetFileExt(), "txt");
+    EXPECT_EQ(dlg.GetFileTitle(), "out");
+    EXPECT_TRUE(lineEndsStartedDisabled);
+    EXPECT_TRUE(crlfStartedChecked);
+    EXPECT_TRUE(enabledByTick);
+    EXPECT_EQ(dlg.code, 1);
+    EXPECT_EQ(dlg.lineEnd, 1);
+    EXPECT_TRUE(dlg.changeLineEnd);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(1243), 0u);
+    EXPECT_EQ(dlg.GetComboCurSel(1300), 1);
+    EXPECT_EQ(dlg.m_ofn.nFilterIndex, 1);
+}
+
+TEST_F(FileDialogTest, CancelStillLeavesTheChoicesOfTheControls) {
+    CodeChoiceDialog dlg(FALSE, nullptr, "zuka.stg", OFN_OVERWRITEPROMPT, nullptr);
+    dlg.SetExtraControls(codeChoiceControls());
+    dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        buttonNamed(d, QStringLiteral("UTF-&8"))->click();
+        d->reject();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.code, 4);
+    EXPECT_EQ(dlg.GetPathName(), "");
+    EXPECT_EQ(dlg.GetStartPosition(), nullptr);
+}
+
+TEST_F(FileDialogTest, MultipleSelectionListsEveryPathInTurn) {
+    const std::string a = touch("a.c"), b = touch("\xe3\x81\x82.h");  // あ.h
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST,
+                    "Text|*.txt|Sources|*.c;*.h||");
+    dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    dlg.m_ofn.nFilterIndex = 2;
+    QString shownFilter;
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        shownFilter = d->selectedNameFilter();
+        d->selectFile(QStringLiteral("\"a.c\" \"あ.h\""));
+        static_cast<QDialog*>(d)->accept();
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shownFilter, QStringLiteral("Sources (*.c *.h)"));
+    std::vector<std::string> paths;
+    for (POSITION pos = dlg.GetStartPosition(); pos;) paths.push_back(dlg.GetNextPathName(pos));
+    std::sort(paths.begin(), paths.end());
+    EXPECT_EQ(paths, (std::vector<std::string>{folder + "/a.c", folder + "/\x82\xa0.h" /* あ.h */}));
+    EXPECT_EQ(dlg.m_ofn.nFilterIndex, 2);
+}
+
+TEST_F(FileDialogTest, NameShiftJisCannotHoldIsRefusedAndTheDialogStays) {
+    touch("\xc3\xa9.txt");  // é
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr);
+    dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    DialogDriver<QMessageBox> boxes;
+    boxes.act = [](QMessageBox* box) { box->accept(); };
+    DialogDriver<QFileDialog> driver;
+    bool stayedOpen = false;
+    driver.act = [&](QFileDialog* d) {
+        d->selectFile(QString::fromUtf8("\xc3\xa9.txt"));
+        static_cast<QDialog*>(d)->accept();
+        stayedOpen = d->isVisible();
+        d->reject();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_TRUE(stayedOpen);
+}
+
+TEST(ColorDialog, GivesTheChosenColourAndKeepsTheCustomColours) {
+    COLORREF custom[16] = {};
+    custom[3] = RGB(1, 2, 3);
+    CColorDialog dlg(RGB(0x10, 0x20, 0x30), CC_FULLOPEN);
+    dlg.m_cc.lpCustColors = custom;
+    QColor startedOn, custom3;
+    DialogDriver<QColorDialog> driver;
+    driver.act = [&](QColorDialog* d) {
+        startedOn = d->currentColor();
+        custom3 = QColorDialog::customColor(3);
+        QColorDialog::setCustomColor(5, QColor(9, 8, 7));
+        d->setCurrentColor(QColor(0xAA, 0xBB, 0xCC));
+        d->accept();
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(startedOn, QColor(0x10, 0x20, 0x30));
+    EXPECT_EQ(custom3, QColor(1, 2, 3));
+    EXPECT_EQ(dlg.GetColor(), RGB(0xAA, 0xBB, 0xCC));
+    EXPECT_EQ(custom[5], RGB(9, 8, 7));
+
+    driver.act = [](QColorDialog* d) {
+        d->setCurrentColor(Qt::red);
+        d->reject();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(dlg.GetColor(), RGB(0xAA, 0xBB, 0xCC));
+}
+
+TEST_F(FileDialogTest, FolderBrowserGivesThePathThatFits) {
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        d->selectFile(QString::fromStdString(folder));
+        static_cast<QDialog*>(d)->accept();
+    };
+    char name[MAX_PATH];
+    BROWSEINFO bi;
+    bi.pszDisplayName = name;
+    bi.lpszTitle = "\x83\x66\x83\x42\x83\x8c\x83\x4e\x83\x67\x83\x8a" /* ディレクトリ */;
+    bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_RETURNFSANCESTORS;
+    LPITEMIDLIST pidl = SHBrowseForFolder(&bi);
+    ASSERT_NE(pidl, nullptr);
+    char path[MAX_PATH];
+    ASSERT_TRUE(SHGetPathFromIDList(pidl, path));
+    EXPECT_EQ(std::string(path), folder);
+    EXPECT_EQ(std::string(name), folder.substr(folder.rfind('/') + 1));
+    CoTaskMemFree(pidl);
+
+    // A path that does not fit the buffer is not written at all.
+    ITEMIDLIST tooLong{std::string(MAX_PATH, 'a')};
+    path[0] = 'x';
+    EXPECT_FALSE(SHGetPathFromIDList(&tooLong, path));
+    EXPECT_EQ(path[0], 'x');
+
+    driver.act = [](QFileDialog* d) { d->reject(); };
+    EXPECT_EQ(SHBrowseForFolder(&bi), nullptr);
+}
+
+struct FaceSeen {
+    std::string face;
+    BYTE charSet;
+    bool fixed;
+};
+
+int collect(const LOGFONT* lf, const TEXTMETRIC* tm, DWORD, LPARAM lParam) {
+    auto* out = reinterpret_cast<std::vector<FaceSeen>*>(lParam);
+    out->push_back({lf->lfFaceName, lf->lfCharSet, (tm->tmPitchAndFamily & TMPF_FIXED_PITCH) == 0});
+    EXPECT_EQ((lf->lfPitchAndFamily & 0x3) == FIXED_PITCH, out->back().fixed);
+    return 1;
+}
+
+TEST(InstalledFonts, JapaneseFacesComeWithTheirMeasuredPitch) {
+    LOGFONT want{};
+    want.lfCharSet = SHIFTJIS_CHARSET;
+    std::vector<FaceSeen> seen;
+    EnumFontFamiliesEx(nullptr, &want, collect, reinterpret_cast<LPARAM>(&seen));
+    auto find = [&](const char* face) -> const FaceSeen* {
+        for (const FaceSeen& s : seen)
+            if (s.face == face) return &s;
+        return nullptr;
+    };
+    const FaceSeen* mono = find("Noto Sans Mono CJK JP");
+    const FaceSeen* sans = find("Noto Sans CJK JP");
+    ASSERT_NE(mono, nullptr);
+    ASSERT_NE(sans, nullptr);
+    EXPECT_TRUE(mono->fixed);
+    EXPECT_FALSE(sans->fixed);
+    for (const FaceSeen& s : seen) EXPECT_EQ(s.charSet, SHIFTJIS_CHARSET) << s.face;
+
+    // One face asked for by name; a callback's 0 stops the enumeration.
+    std::strcpy(want.lfFaceName, "Noto Sans Mono CJK JP");
+    int calls = 0;
+    auto stop = [](const LOGFONT*, const TEXTMETRIC*, DWORD, LPARAM p) {
+        ++*reinterpret_cast<int*>(p);
+        return 0;
+    };
+    EXPECT_EQ(EnumFontFamiliesEx(nullptr, &want, stop, reinterpret_cast<LPARAM>(&calls)), 0);
+    EXPECT_EQ(calls, 1);
+}
+
+// The pitch read from a face's font file is the one measuring the loaded face gives, for every
+// installed family the file can tell; the Japanese faces are among those.
+TEST(InstalledFonts, PitchFromTheFontFileIsThePitchMeasured) {
+    int told = 0;
+    for (const QString& family : QFontDatabase::families()) {
+        ui_internal::FilePitch pitch;
+        if (!ui_internal::FileFixedPitch(family, 16, pitch)) continue;
+        ++told;
+        QFont font(family);
+        font.setPixelSize(16);
+        const QFontMetrics fm(font);
+        EXPECT_EQ(pitch.fixed, ui_internal::MeasuredFixedPitch(fm)) << family.toStdString();
+        EXPECT_GT(pitch.ascent, 0) << family.toStdString();
+    }
+    for (const char* family : {"Noto Sans Mono CJK JP", "Noto Sans CJK JP"}) {
+        ui_internal::FilePitch pitch;
+        EXPECT_TRUE(ui_internal::FileFixedPitch(QString::fromLatin1(family), 16, pitch)) << family;
+    }
+    EXPECT_GT(told, 2);
+    // A family no file holds cannot be told.
+    ui_internal::FilePitch none;
+    EXPECT_FALSE(ui_internal::FileFixedPitch(QStringLiteral("No Such Family Anywhere"), 16, none));
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// What dialog.cpp, controls.cpp, ddx.cpp and propsheet.cpp share: one control of a built dialog, the
+// Qt widgets behind it, and the conversions of its text.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+
+#include "platform/ui/dialogs/dialog.h"
+
+class QAbstractButton;
+class QBoxLayout;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QSlider;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QWidget;
+
+namespace ui_internal {
+
+QString QtText(const char* sjis);
+inline QString QtText(const std::string& sjis) { return QtText(sjis.c_str()); }
+std::string SjisText(const QString& text);
+
+struct DialogControl {
+    DialogControl(CDialog* dialog, const DlgControl& def) : dialog(dialog), def(def) {}
+    ~DialogControl();
+    DialogControl(const DialogControl&) = delete;
+    DialogControl& operator=(const DialogControl&) = delete;
+
+    // Makes the control's window as a child of the dialog and its Qt widgets; false on failure.
+    bool Build();
+    CDlgCtrl* wnd() const { return subclass ? subclass : host.get(); }
+    HWND hwnd() const { return host ? host->GetSafeHwnd() : nullptr; }
+    // WM_COMMAND and WM_NOTIFY to the dialog, unless the change came from the program itself where
+    // the window system sends nothing for it.
+    void Command(UINT code);
+    LRESULT Notify(UINT code, NMHDR* hdr = nullptr);
+
+    std::string Text() const;
+    void SetText(const QString& text);
+    // The control's text limit in Shift-JIS bytes (0: none) and the digits-only rule of number edits.
+    void ApplyInputRules();
+    // Owner-drawn buttons: paints through WM_DRAWITEM to the dialog.
+    void DrawOwnerButton();
+    // A radio button the user clicked: it is checked and the rest of its group cleared.
+    void CheckInGroup();
+
+    // The control of a number in a dialog; null when it has none.
+    static DialogControl* Find(const CDialog* dialog, int id);
+    // The radio buttons of the group that the button of that number belongs to, in template order: a
+    // group runs from the control marked CTL_GROUP at or before the button to the next control so
+    // marked (from the first control when none is), other kinds of controls between its buttons
+    // included.
+    static std::vector<DialogControl*> RadioGroup(const CDialog* dialog, int id);
+
+    CDialog* dialog;
+    DlgControl def;
+    std::unique_ptr<CDlgCtrl> host;
+    CDlgCtrl* subclass = nullptr;  // the caller's object after SubclassDlgItem; not owned
+
+    QWidget* input = nullptr;  // the widget that takes the focus
+    QBoxLayout* inner = nullptr;  // a group box's own rows
+    QLabel* label = nullptr;
+    QLineEdit* line = nullptr;
+    QPlainTextEdit* multi = nullptr;
+    QAbstractButton* button = nullptr;
+    QComboBox* combo = nullptr;
+    QListWidget* list = nullptr;
+    QTreeWidget* tree = nullptr;  // tree and report list controls
+    QSlider* slider = nullptr;
+    QGroupBox* box = nullptr;
+    QToolButton* spinUp = nullptr;
+    QToolButton* spinDown = nullptr;
+    DialogControl* buddy = nullptr;
+    int spinLower = 0, spinUpper = 100, spinPos = 0;
+    int limit = 0;
+    bool pressed = false;
+    int quiet = 0;  // > 0 while the program changes the control
+    QPointer<QObject> keys;  // the filter that offers the control's keys to PreTranslateMessage; its widget owns it
+    QPointer<QObject> ownerDraw;  // the painter of owner-drawn items (SetOwnerDrawItems); its widget owns it
+    std::set<int> reportSelection;
+};
+
+// The typed object of a control's kind, for its window.
+std::unique_ptr<CDlgCtrl> MakeControlObject(CtlKind kind, DialogControl* control);
+
+}  // namespace ui_internal

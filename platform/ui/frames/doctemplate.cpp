@@ -1,0 +1,173 @@
+#include "platform/ui/frames/doctemplate.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/base/osboundary.h"
+#include "platform/ui/frames/frame.h"
+#include "platform/ui/frames/view.h"
+#include "platform/ui/window/winapp.h"
+
+namespace {
+
+// Every live template, so that a document finds the template that opened it. Never destroyed: a
+// template the application object owns goes when static objects go, in whatever order (an exit that
+// never returned through the program's end, after a crash), and takes itself off this list then.
+std::vector<CDocTemplate*>& docTemplates() {
+    static auto* const all = new std::vector<CDocTemplate*>;
+    return *all;
+}
+
+}  // namespace
+
+CDocTemplate::CDocTemplate(const char* docString, DocumentFactory newDocument, FrameFactory newFrame,
+                           ViewFactory newView)
+    : m_strDocStrings(docString ? docString : ""), m_newDocument(std::move(newDocument)),
+      m_newFrame(std::move(newFrame)), m_newView(std::move(newView)) {
+    docTemplates().push_back(this);
+}
+
+CDocTemplate::~CDocTemplate() {
+    CloseAllDocuments();
+    auto& all = docTemplates();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+std::string CDocTemplate::GetDocName() const {
+    // The fields are separated by '\n', which is never part of a Shift-JIS character.
+    const size_t first = m_strDocStrings.find('\n');
+    if (first == std::string::npos) return {};
+    const size_t second = m_strDocStrings.find('\n', first + 1);
+    return m_strDocStrings.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+}
+
+void CDocTemplate::AddDocument(CDocument* doc) {
+    m_docs.push_back(doc);
+    if (m_newCommands) m_commands.emplace_back(doc, m_newCommands(doc));
+}
+
+void CDocTemplate::RemoveDocument(CDocument* doc) {
+    m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
+    m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
+                                    [doc](const auto& entry) { return entry.first == doc; }),
+                     m_commands.end());
+}
+
+bool CDocTemplate::HasDocument(const CDocument* doc) const {
+    return std::find(m_docs.begin(), m_docs.end(), doc) != m_docs.end();
+}
+
+CDocCmdTarget* CDocTemplate::GetCommandTarget(const CDocument* doc) const {
+    for (const auto& [d, target] : m_commands)
+        if (d == doc) return target.get();
+    return nullptr;
+}
+
+CDocTemplate* CDocTemplate::FromDocument(const CDocument* doc) {
+    if (!doc) return nullptr;
+    for (CDocTemplate* t : docTemplates())
+        if (t->HasDocument(doc)) return t;
+    return nullptr;
+}
+
+void CDocTemplate::SetDefaultTitle(CDocument* doc) {
+    const std::string name = GetDocName();
+    // Without a document name new documents are "無題" ("untitled"), numbered the same way.
+    std::string title = name.empty() ? std::string("\x96\xb3\x91\xe8") /* 無題 */ : name;
+    title += std::to_string(++m_nUntitledCount);
+    doc->SetTitle(title.c_str());
+}
+
+CFrameWnd* CDocTemplate::CreateNewFrame(CDocument* doc, CFrameWnd* other) {
+    if (!m_newFrame) return nullptr;
+    CCreateContext context;
+    context.m_pCurrentDoc = doc;
+    context.m_pNewDocTemplate = this;
+    context.m_newView = m_newView;
+    context.m_pCurrentFrame = other;
+    CFrameWnd* frame = m_newFrame();
+    if (!frame) return nullptr;
+    CWnd* parent = AfxGetApp() ? AfxGetApp()->m_pMainWnd : nullptr;
+    if (!frame->LoadFrame(0, WS_CHILD | WS_OVERLAPPEDWINDOW, parent, &context)) {
+        // A frame whose window never came is still ours to delete; one that was made deleted itself.
+        if (!frame->GetSafeHwnd()) delete frame;
+        return nullptr;
+    }
+    return frame;
+}
+
+void CDocTemplate::InitialUpdateFrame(CFrameWnd* frame, CDocument* doc, BOOL makeVisible) {
+    frame->InitialUpdateFrame(doc, makeVisible);
+}
+
+std::vector<CFrameWnd*> CDocTemplate::FramesOf(const CDocument* doc) {
+    std::vector<CFrameWnd*> frames;
+    if (!doc) return frames;
+    for (CViewObserver* observer : doc->GetViews()) {
+        auto* view = dynamic_cast<CView*>(observer);
+        CFrameWnd* frame = view ? view->GetParentFrame() : nullptr;
+        if (frame && std::find(frames.begin(), frames.end(), frame) == frames.end()) frames.push_back(frame);
+    }
+    return frames;
+}
+
+void CDocTemplate::UpdateFrameCounts(CDocument* doc) {
+    std::vector<CFrameWnd*> frames = FramesOf(doc);
+    int number = frames.size() > 1 ? 1 : 0;
+    for (CFrameWnd* frame : frames) {
+        frame->m_nWindow = number ? number++ : 0;
+        frame->OnUpdateFrameTitle(TRUE);
+    }
+}
+
+BOOL CDocTemplate::CloseDocument(CDocument* doc) {
+    if (!HasDocument(doc)) return FALSE;
+    if (!doc->SaveModified()) return FALSE;
+    // The frames go first: their views detach themselves, so the document closes with none left.
+    for (CFrameWnd* frame : FramesOf(doc)) frame->DestroyWindow();
+    RemoveDocument(doc);
+    doc->OnCloseDocument();
+    return TRUE;
+}
+
+BOOL CDocTemplate::SaveAllModified() {
+    for (CDocument* doc : std::vector<CDocument*>(m_docs))
+        if (!doc->SaveModified()) return FALSE;
+    return TRUE;
+}
+
+void CDocTemplate::CloseAllDocuments() {
+    for (CDocument* doc : std::vector<CDocument*>(m_docs)) {
+        if (!HasDocument(doc)) continue;
+        for (CFrameWnd* frame : FramesOf(doc)) frame->DestroyWindow();
+        RemoveDocument(doc);
+        doc->OnCloseDocument();
+    }
+}
+
+CDocument* CMultiDocTemplate::OpenDocumentFile(const char* pathName, BOOL makeVisible) {
+    if (!m_newDocument) return nullptr;
+    CDocument* doc = m_newDocument();
+    if (!doc) return nullptr;
+    AddDocument(doc);
+    // The views exist before the document reads its file, as they hear what it does.
+    CFrameWnd* frame = CreateNewFrame(doc, nullptr);
+    auto fail = [&]() -> CDocument* {
+        if (frame) frame->DestroyWindow();
+        RemoveDocument(doc);
+        doc->OnCloseDocument();
+        return nullptr;
+    };
+    if (!frame) return fail();
+    if (!pathName) {
+        SetDefaultTitle(doc);
+        if (!doc->OnNewDocument()) return fail();
+    } else {
+        // Absolute now: opening may change the current folder before the name is set.
+        const std::string path = AbsolutePath(pathName);
+        if (!doc->OnOpenDocument(path.c_str())) return fail();
+        doc->SetPathName(path.c_str());
+    }
+    InitialUpdateFrame(frame, doc, makeVisible);
+    return doc;
+}

@@ -1,0 +1,853 @@
+#include "platform/ui/frames/frame.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
+#include <QWidget>
+
+#include "platform/ui/bars/statusbar.h"
+#include "platform/ui/clipboard/dragdrop.h"
+#include "platform/ui/commands/menu.h"
+#include "platform/ui/frames/doctemplate.h"
+#include "platform/ui/frames/view.h"
+#include "platform/ui/window/helpers_internal.h"
+#include "platform/ui/window/winapp.h"
+#include "zkutil/zkutil.h"
+
+namespace {
+
+using ui_internal::unicodeOf;
+
+// Ctrl+Tab and Ctrl+Shift+Tab are keys of the program (its own document cycling), not Qt's switch to
+// the next subwindow: they pass the area by to the window that has the focus.
+class SystemKeysMdiArea : public QMdiArea {
+public:
+    using QMdiArea::QMdiArea;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;
+        }
+        return QMdiArea::eventFilter(object, event);
+    }
+};
+
+std::string sjisOf(const QString& text) {
+    std::string out;
+    for (char32_t ch : text.toUcs4()) {
+        const int code = ch < 0x10000 ? zk::unicodeToCp932(ch) : -1;
+        if (code < 0) out += '?';
+        else if (code < 0x100) out += static_cast<char>(code);
+        else {
+            out += static_cast<char>(code >> 8);
+            out += static_cast<char>(code & 0xFF);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- The MDI client -----------------------------------------------------------------------------------
+// A child window of the main frame holding a Qt multiple-document area; each document window's widget
+// sits in a sub-window of it.
+class MDIClientWnd : public CWnd {
+public:
+    explicit MDIClientWnd(CMDIFrameWnd* frame) : m_pFrame(frame) {}
+
+    QMdiArea* area() const { return m_area; }
+    CMDIChildWnd* active() const { return m_pActive; }
+
+    QMdiSubWindow* subOf(const CMDIChildWnd* child) const {
+        if (!m_area || !child || !child->GetWidget()) return nullptr;
+        for (QMdiSubWindow* sub : m_area->subWindowList())
+            if (sub->widget() == child->GetWidget()) return sub;
+        return nullptr;
+    }
+
+    std::vector<CMDIChildWnd*> children() const {
+        std::vector<CMDIChildWnd*> out;
+        if (!m_area) return out;
+        for (QMdiSubWindow* sub : m_area->subWindowList(QMdiArea::CreationOrder))
+            if (CMDIChildWnd* c = childOf(sub)) out.push_back(c);
+        return out;
+    }
+
+    CMDIChildWnd* childOf(QMdiSubWindow* sub) const {
+        if (!sub) return nullptr;
+        for (CMDIChildWnd* c : m_children)
+            if (c->GetWidget() && c->GetWidget() == sub->widget()) return c;
+        return nullptr;
+    }
+
+    void Adopt(CMDIChildWnd* child) {
+        QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget());
+        sub->setAttribute(Qt::WA_DeleteOnClose, false);
+        const QSize size = m_area->size();
+        sub->resize(std::max(200, size.width() * 3 / 4), std::max(150, size.height() * 3 / 4));
+        m_children.push_back(child);
+        // Qt activates a sub-window as it shows, unless it is disabled, and each activation goes
+        // through every other sub-window: under a hold it stays disabled until the hold ends.
+        if (m_holds > 0) {
+            sub->setEnabled(false);
+            m_disabled.emplace_back(sub);
+        }
+    }
+
+    // The child's window goes: its sub-window with it, and another child takes over activation.
+    void Release(CMDIChildWnd* child) {
+        QMdiSubWindow* sub = subOf(child);
+        m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+        if (m_pHeld == child) m_pHeld = nullptr;
+        if (sub) {
+            sub->setWidget(nullptr);
+            sub->hide();
+            sub->deleteLater();
+        }
+        if (m_pActive == child) {
+            m_pActive = nullptr;
+            std::vector<CMDIChildWnd*> rest = children();
+            rest.erase(std::remove(rest.begin(), rest.end(), child), rest.end());
+            // No window stays active under a hold either: the frame must not name one that is gone.
+            ActivateNow(rest.empty() ? nullptr : rest.back(), child);
+        }
+    }
+
+    // Makes the child the active one, or, under a hold, the one to activate when the hold ends.
+    void Activate(CMDIChildWnd* child) {
+        if (m_holds > 0) {
+            if (child) m_pHeld = child;
+            return;
+        }
+        ActivateNow(child);
+    }
+
+    void Hold() { ++m_holds; }
+    void EndHold() {
+        if (m_holds == 0 || --m_holds > 0) return;
+        CMDIChildWnd* child = m_pHeld;
+        m_pHeld = nullptr;
+        const bool maximize = m_maximizeHeld;
+        m_maximizeHeld = false;
+        std::vector<QPointer<QMdiSubWindow>> disabled;
+        disabled.swap(m_disabled);
+        for (const QPointer<QMdiSubWindow>& sub : disabled)
+            if (sub) sub->setEnabled(true);
+        if (!child) return;
+        // Qt may have activated other sub-windows meanwhile (each one shown): it shows this one again.
+        if (child == m_pActive)
+            if (QMdiSubWindow* sub = subOf(child); sub && m_area->activeSubWindow() != sub) {
+                m_activating = true;
+                m_area->setActiveSubWindow(sub);
+                m_activating = false;
+            }
+        ActivateNow(child);
+        // A window opened maximised under the hold: the one activated in the end shows so, as it
+        // would have after the windows had been activated one by one.
+        if (QMdiSubWindow* sub = maximize ? subOf(child) : nullptr; sub && !sub->isMaximized()) sub->showMaximized();
+    }
+
+    // Makes the child the active one; tells the child losing activation and the one gaining it.
+    void ActivateNow(CMDIChildWnd* child, CMDIChildWnd* gone = nullptr) {
+        if (child == m_pActive && child) return;
+        CMDIChildWnd* old = m_pActive;
+        m_pActive = child;
+        if (QMdiSubWindow* sub = subOf(child); sub && m_area->activeSubWindow() != sub) {
+            m_activating = true;
+            m_area->setActiveSubWindow(sub);
+            m_activating = false;
+        }
+        const HWND oldHwnd = old ? old->m_hWnd : nullptr, newHwnd = child ? child->m_hWnd : nullptr;
+        if (old && old != gone)
+            ::SendMessage(oldHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(oldHwnd), reinterpret_cast<LPARAM>(newHwnd));
+        if (child && CWnd::FromHandle(newHwnd) == child)
+            ::SendMessage(newHwnd, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(oldHwnd), reinterpret_cast<LPARAM>(newHwnd));
+        m_pFrame->ChildActivated(m_pActive);
+    }
+
+    CMDIChildWnd* childOfHandle(WPARAM wParam) const {
+        auto* c = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+        return std::find(m_children.begin(), m_children.end(), c) != m_children.end() ? c : nullptr;
+    }
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+        case WM_MDIACTIVATE:
+            if (CMDIChildWnd* c = childOfHandle(wParam)) Activate(c);
+            return 0;
+        case WM_MDINEXT: {
+            // In the order the windows were opened, wrapping round; from the given child or the active one.
+            std::vector<CMDIChildWnd*> list = children();
+            if (list.empty()) return 0;
+            CMDIChildWnd* from = wParam ? childOfHandle(wParam) : m_pActive;
+            auto it = std::find(list.begin(), list.end(), from);
+            size_t i = it == list.end() ? 0 : static_cast<size_t>(it - list.begin());
+            const size_t n = list.size();
+            i = lParam ? (i + n - 1) % n : (i + 1) % n;
+            Activate(list[i]);
+            return 0;
+        }
+        case WM_MDIGETACTIVE:
+            if (lParam) {
+                QMdiSubWindow* sub = subOf(m_pActive);
+                *reinterpret_cast<BOOL*>(lParam) = sub && sub->isMaximized() ? TRUE : FALSE;
+            }
+            return reinterpret_cast<LRESULT>(m_pActive ? m_pActive->m_hWnd : nullptr);
+        case WM_MDIRESTORE:
+            if (QMdiSubWindow* sub = subOf(childOfHandle(wParam))) sub->showNormal();
+            return 0;
+        case WM_MDIMAXIMIZE:
+            // Under a hold only the window activated at its end is maximised: each maximised window
+            // would restore the one before it.
+            if (QMdiSubWindow* sub = subOf(childOfHandle(wParam)); sub && m_holds > 0) m_maximizeHeld = true;
+            else if (sub) sub->showMaximized();
+            return 0;
+        case WM_MDIDESTROY:
+            if (CMDIChildWnd* c = childOfHandle(wParam)) c->DestroyWindow();
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    }
+
+protected:
+    int OnCreate(CREATESTRUCT*) override {
+        m_area = new SystemKeysMdiArea(GetWidget());
+        m_area->setGeometry(0, 0, GetWidget()->width(), GetWidget()->height());
+        m_area->show();
+        QObject::connect(m_area, &QMdiArea::subWindowActivated, m_area, [this](QMdiSubWindow* sub) {
+            // The user's click on a document window. Qt also reports no active window while the
+            // frame itself is inactive: the document window stays the active one.
+            if (m_activating || !sub) return;
+            if (CMDIChildWnd* c = childOf(sub)) Activate(c);
+        });
+        return 0;
+    }
+    void OnSize(UINT, int cx, int cy) override {
+        if (m_area) m_area->setGeometry(0, 0, cx, cy);
+    }
+    void OnDestroy() override {
+        // The document windows sit inside the area's sub-windows, not directly in this window: they
+        // are destroyed here, before their widgets would go with the area.
+        for (CMDIChildWnd* c : std::vector<CMDIChildWnd*>(m_children)) c->DestroyWindow();
+        m_pActive = nullptr;
+        // The area may outlive this object (deleted later, when the window goes inside an event), and
+        // still report activations while its sub-windows are deleted.
+        if (m_area) QObject::disconnect(m_area, &QMdiArea::subWindowActivated, nullptr, nullptr);
+    }
+    void PostNcDestroy() override { delete this; }
+
+private:
+    CMDIFrameWnd* m_pFrame;
+    QMdiArea* m_area = nullptr;  // owned by the widget
+    CMDIChildWnd* m_pActive = nullptr;
+    std::vector<CMDIChildWnd*> m_children;
+    bool m_activating = false;
+    int m_holds = 0;                  // activation holds that live
+    CMDIChildWnd* m_pHeld = nullptr;  // the last child asked for under them
+    bool m_maximizeHeld = false;      // a child was to be maximised under them
+    std::vector<QPointer<QMdiSubWindow>> m_disabled;  // the sub-windows made under them
+};
+
+namespace {
+
+MDIClientWnd* clientOf(const CMDIFrameWnd* frame) {
+    return frame ? dynamic_cast<MDIClientWnd*>(CWnd::FromHandle(frame->m_hWndMDIClient)) : nullptr;
+}
+
+}  // namespace
+
+// ---- CFrameWnd ----------------------------------------------------------------------------------------
+
+// A new frame shows the idle prompt once the program is first idle.
+CFrameWnd::CFrameWnd() : m_nIDTracking(AFX_IDS_IDLEMESSAGE) {}
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::LoadFrame(UINT, DWORD style, CWnd* parent, CCreateContext* context) {
+    if (context) m_pDocTemplate = context->m_pNewDocTemplate;
+    m_pCreatingContext = context;
+    const RECT rect{0, 0, 640, 480};
+    // The frame's own bars are not scroll bars: its panes have those.
+    const BOOL ok = CreateEx(style & ~(WS_VSCROLL | WS_HSCROLL), m_strTitle.c_str(), rect, parent, context);
+    m_pCreatingContext = nullptr;
+    return ok;
+}
+
+int CFrameWnd::OnCreate(CREATESTRUCT* cs) {
+    auto* context = static_cast<CCreateContext*>(cs->lpCreateParams);
+    // A click on the main frame itself (its menu bar, its edges, the space between its bars) leaves the
+    // keyboard where it is, as a frame never takes the focus from a click. A document window given the
+    // focus passes it to its view (WM_SETFOCUS below).
+    if (QWidget* w = GetWidget(); w && !IsDocumentWindow()) w->setFocusPolicy(Qt::NoFocus);
+    // Bars made in the frame from here on (by a derived OnCreate) join its dock site. A document
+    // window's bars would be the main frame's: it has none of its own.
+    if (!IsDocumentWindow()) {
+        m_pDockSite = std::make_unique<CDockSite>();
+        if (!m_pDockSite->Attach(this)) return -1;
+    }
+    if (!OnCreateClient(cs, context)) return -1;
+    SetPane(m_pPane);  // the view CreateView made, or the client OnCreateClient set
+    RecalcLayout();
+    return 0;
+}
+
+BOOL CFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext* context) {
+    if (context && context->m_newView) return CreateView(context) != nullptr;
+    return TRUE;
+}
+
+CView* CFrameWnd::CreateView(CCreateContext* context, UINT id, CWnd* parent) {
+    if (!context || !context->m_newView) return nullptr;
+    CView* view = context->m_newView();
+    if (!view) return nullptr;
+    if (context->m_pCurrentDoc) context->m_pCurrentDoc->AddView(view);
+    if (!parent) parent = this;
+    RECT rc{0, 0, 0, 0};
+    parent->GetClientRect(&rc);
+    if (!view->CreateEx(WS_CHILD | WS_VISIBLE, "", rc, parent, context)) {
+        // A view whose window never came was not deleted by it.
+        if (!view->GetSafeHwnd()) delete view;
+        return nullptr;
+    }
+    view->ShowWindow(SW_SHOW);
+    if (parent == this && id == AFX_IDW_PANE_FIRST) SetPane(view);
+    return view;
+}
+
+void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
+    std::vector<CView*> views;
+    if (doc) {
+        for (CViewObserver* o : doc->GetViews())
+            if (auto* v = dynamic_cast<CView*>(o); v && v->GetParentFrame() == this) views.push_back(v);
+    }
+    if (!m_pViewActive && !views.empty()) SetActiveView(views.front(), FALSE);
+    for (CView* v : views) {
+        if (v->m_bInitialUpdateSent) continue;
+        v->m_bInitialUpdateSent = true;
+        v->OnInitialUpdate();
+    }
+    if (doc) CDocTemplate::UpdateFrameCounts(doc);
+    else OnUpdateFrameTitle(TRUE);
+    if (makeVisible) ActivateFrame(SW_SHOW);
+}
+
+void CFrameWnd::ActivateFrame(int cmdShow) {
+    ShowWindow(cmdShow);
+    if (m_pViewActive) m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
+}
+
+void CFrameWnd::SetActiveView(CView* view, BOOL notify) {
+    CView* old = m_pViewActive;
+    if (view == old) return;
+    m_pViewActive = view;
+    if (!notify) return;
+    if (old && CWnd::FromHandle(old->GetSafeHwnd()) == old) old->OnActivateView(FALSE, view, old);
+    if (view) view->OnActivateView(TRUE, view, old);
+}
+
+CDocument* CFrameWnd::GetActiveDocument() { return m_pViewActive ? m_pViewActive->GetDocument() : nullptr; }
+
+void CFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+    CDocument* doc = GetActiveDocument();
+    std::string text = m_strTitle;
+    if (addToTitle && doc) {
+        text = doc->GetTitle();
+        if (m_nWindow > 0) text += ":" + std::to_string(m_nWindow);
+    }
+    SetWindowText(text.c_str());
+}
+
+void CFrameWnd::SetWindowText(const char* text) {
+    if (QWidget* w = GetWidget()) w->setWindowTitle(unicodeOf(text ? text : ""));
+}
+
+std::string CFrameWnd::GetWindowText() const {
+    QWidget* w = GetWidget();
+    return w ? sjisOf(w->windowTitle()) : std::string();
+}
+
+void CFrameWnd::RecalcLayout(BOOL) {
+    if (!m_hWnd) return;
+    // The dock site places the bars and the pane between them itself.
+    if (m_pDockSite) {
+        m_pDockSite->RecalcLayout();
+        return;
+    }
+    RECT rc;
+    GetClientRect(&rc);
+    rc.top = std::min<LONG>(rc.bottom, rc.top + GetMenuBarHeight(this));
+    RepositionBars(&rc);
+    if (m_pPane && m_pPane->GetSafeHwnd())
+        m_pPane->MoveWindow(rc.left, rc.top, std::max<LONG>(0, rc.right - rc.left), std::max<LONG>(0, rc.bottom - rc.top));
+}
+
+void CFrameWnd::OnSize(UINT, int, int) { RecalcLayout(); }
+
+void CFrameWnd::SetPane(CWnd* pane) {
+    m_pPane = pane;
+    if (m_pDockSite && pane && pane->GetWidget()) m_pDockSite->SetClientWidget(pane->GetWidget());
+}
+
+void CFrameWnd::EnableDocking(DWORD dwDockStyle) {
+    if (m_pDockSite) m_pDockSite->EnableDocking(dwDockStyle);
+}
+
+void CFrameWnd::DockControlBar(CControlBar* pBar, UINT nDockBarID, const RECT* lpRect) {
+    if (m_pDockSite) m_pDockSite->DockControlBar(pBar, nDockBarID, lpRect);
+}
+
+void CFrameWnd::FloatControlBar(CControlBar* pBar, POINT point, DWORD dwStyle) {
+    if (m_pDockSite) m_pDockSite->FloatControlBar(pBar, point, dwStyle);
+}
+
+void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay) {
+    if (m_pDockSite) m_pDockSite->ShowControlBar(pBar, bShow, bDelay);
+}
+
+CControlBar* CFrameWnd::GetControlBar(UINT nID) const {
+    return m_pDockSite ? m_pDockSite->GetControlBar(nID) : nullptr;
+}
+
+BOOL CFrameWnd::SaveBarState(const char* lpszProfileName) const {
+    return m_pDockSite ? m_pDockSite->SaveBarState(lpszProfileName) : FALSE;
+}
+
+void CFrameWnd::LoadBarState(const char* lpszProfileName) {
+    if (m_pDockSite) m_pDockSite->LoadBarState(lpszProfileName);
+}
+
+CWnd* CFrameWnd::GetMessageBar() const { return GetControlBar(AFX_IDW_STATUS_BAR); }
+
+LRESULT CFrameWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SETMESSAGESTRING:
+        return OnSetMessageString(wParam, lParam);
+    case WM_IDLEUPDATECMDUI:
+        OnIdleUpdateCmdUI(static_cast<BOOL>(wParam));
+        return 0;
+    case WM_SETFOCUS: {
+        const HWND self = m_hWnd;
+        const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+        // A frame passes the keyboard on to its active view (a multiple-document frame to the active
+        // document window's), so that typing after a menu, a bar or a dialog goes to the text.
+        if (!::IsWindow(self)) return result;
+        CFrameWnd* frame = GetActiveFrame();
+        CView* view = frame ? frame->GetActiveView() : nullptr;
+        if (view && view->GetSafeHwnd() && view->GetWidget() && view->GetWidget()->isVisible() && CWnd::GetFocus() == this)
+            view->SetFocus();
+        return result;
+    }
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
+    const UINT last = m_nIDLastMessage;
+    if (CWnd* bar = GetMessageBar()) AfxShowMessageString(bar, wParam, lParam);
+    m_nIDLastMessage = m_nIDTracking = static_cast<UINT>(wParam);
+    return last;
+}
+
+void CFrameWnd::OnIdleUpdateCmdUI(BOOL bDisableIfNoHndler) {
+    // Sent, not called: a frame's own window procedure may show something else for the prompt.
+    if (m_nIDTracking != m_nIDLastMessage) SendMessage(WM_SETMESSAGESTRING, m_nIDTracking, 0);
+    if (m_pDockSite) m_pDockSite->UpdateBarsCmdUI(bDisableIfNoHndler);
+}
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (m_pViewActive && m_pViewActive->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    // A document window leaves the application to the main frame, which comes after it.
+    if (IsDocumentWindow()) return FALSE;
+    // The bar commands: a command numbered as a bar of the frame (the toolbar 59392, the status bar
+    // 59393) shows or hides it, checked while it shows.
+    if ((nID == AFX_IDW_TOOLBAR || nID == AFX_IDW_STATUS_BAR) && (nCode == CN_COMMAND || nCode == CN_UPDATE_COMMAND_UI)) {
+        if (CControlBar* bar = GetControlBar(nID)) {
+            if (pHandlerInfo) return TRUE;
+            if (nCode == CN_UPDATE_COMMAND_UI) {
+                auto* cmdUI = static_cast<CCmdUI*>(pExtra);
+                cmdUI->Enable(TRUE);
+                cmdUI->SetCheck(bar->IsVisible() ? 1 : 0);
+            } else {
+                ShowControlBar(bar, bar->IsVisible() ? FALSE : TRUE, FALSE);
+            }
+            return TRUE;
+        }
+    }
+    CWinApp* app = AfxGetApp();
+    return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+void CFrameWnd::OnClose() {
+    CDocument* doc = GetActiveDocument();
+    if (IsDocumentWindow() && doc && CDocTemplate::FramesOf(doc).size() <= 1) {
+        // The last window of the document: closing it closes the document, after asking to save.
+        if (CDocTemplate* tmpl = CDocTemplate::FromDocument(doc)) {
+            tmpl->CloseDocument(doc);
+            return;
+        }
+        if (!doc->SaveModified()) return;
+    }
+    DestroyWindow();
+}
+
+void CFrameWnd::OnDestroy() {
+    if (m_pViewActive) SetActiveView(nullptr, FALSE);
+    CWnd::OnDestroy();
+    // The bars and the pane sit in the dock site, not directly in the frame: they go here, after
+    // the frame's WM_DESTROY while its window still stands, as its own children would.
+    if (m_pDockSite) m_pDockSite->DestroyWindows();
+}
+
+void CFrameWnd::PostNcDestroy() { delete this; }
+
+void CFrameWnd::OnDropFiles(HDROP drop) {
+    // The names are taken whole, however long, and the list is let go before any document opens: an
+    // open may close this frame.
+    std::vector<std::string> paths(DragQueryFile(drop, 0xFFFFFFFF, nullptr, 0));
+    for (UINT i = 0; i < paths.size(); ++i) {
+        paths[i].resize(DragQueryFile(drop, i, nullptr, 0));
+        DragQueryFile(drop, i, paths[i].data(), static_cast<UINT>(paths[i].size() + 1));
+    }
+    DragFinish(drop);
+    SetForegroundWindow();
+    CWinApp* app = AfxGetApp();
+    for (const std::string& path : paths)
+        if (app) app->OpenDocumentFile(path.c_str());
+}
+
+// ---- CMDIFrameWnd -------------------------------------------------------------------------------------
+
+BOOL CMDIFrameWnd::OnCreateClient(CREATESTRUCT*, CCreateContext*) {
+    auto* client = new MDIClientWnd(this);
+    RECT rc;
+    GetClientRect(&rc);
+    if (!client->CreateEx(WS_CHILD | WS_VISIBLE, "", rc, this)) {
+        if (!client->GetSafeHwnd()) delete client;
+        return FALSE;
+    }
+    client->ShowWindow(SW_SHOW);
+    m_hWndMDIClient = client->m_hWnd;
+    m_pPane = client;
+    return TRUE;
+}
+
+CMDIChildWnd* CMDIFrameWnd::MDIGetActive(BOOL* maximized) const {
+    const LRESULT h = ::SendMessage(m_hWndMDIClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(maximized));
+    return dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(h)));
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd* child) {
+    if (child) ::SendMessage(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+
+void CMDIFrameWnd::MDIMaximize(CWnd* child) {
+    if (child) ::SendMessage(m_hWndMDIClient, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+
+void CMDIFrameWnd::MDIRestore(CWnd* child) {
+    if (child) ::SendMessage(m_hWndMDIClient, WM_MDIRESTORE, reinterpret_cast<WPARAM>(child->m_hWnd), 0);
+}
+
+CMDIFrameWnd::CActivationHold::CActivationHold(CMDIFrameWnd* frame) {
+    if (MDIClientWnd* client = clientOf(frame)) {
+        m_hWndClient = client->m_hWnd;
+        client->Hold();
+    }
+}
+
+CMDIFrameWnd::CActivationHold::~CActivationHold() {
+    // The frame may have gone meanwhile, and its client with it.
+    if (auto* client = dynamic_cast<MDIClientWnd*>(CWnd::FromHandle(m_hWndClient))) client->EndHold();
+}
+
+CFrameWnd* CMDIFrameWnd::GetActiveFrame() {
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? static_cast<CFrameWnd*>(child) : this;
+}
+
+CDocument* CMDIFrameWnd::GetActiveDocument() {
+    CMDIChildWnd* child = MDIGetActive();
+    return child ? child->GetActiveDocument() : nullptr;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
+    if (CMDIChildWnd* child = MDIGetActive(); child && child->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    if (CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+    const bool listed = nID >= AFX_IDM_FIRST_MDICHILD && nID < AFX_IDM_FIRST_MDICHILD + kMaxListedChildren;
+    const bool window = (nID >= ID_WINDOW_NEW && nID <= ID_WINDOW_TILE_VERT) || nID == kMoreWindowsId;
+    if ((!listed && !window) || (nCode != CN_COMMAND && nCode != CN_UPDATE_COMMAND_UI)) return FALSE;
+    MDIClientWnd* client = clientOf(this);
+    if (!client) return FALSE;
+    const std::vector<CMDIChildWnd*> children = client->children();
+    CMDIChildWnd* active = MDIGetActive();
+    if (nCode == CN_UPDATE_COMMAND_UI) {
+        if (pHandlerInfo) return TRUE;
+        auto* cmdUI = static_cast<CCmdUI*>(pExtra);
+        if (listed) cmdUI->Enable(nID - AFX_IDM_FIRST_MDICHILD < children.size());
+        else if (nID == ID_WINDOW_NEW) cmdUI->Enable(active && active->GetActiveDocument() && active->GetDocTemplate());
+        else cmdUI->Enable(!children.empty());
+        return TRUE;
+    }
+    if (pHandlerInfo) return TRUE;
+    if (listed) {
+        const std::size_t i = nID - AFX_IDM_FIRST_MDICHILD;
+        if (i < children.size()) {
+            CMDIChildWnd* child = children[i];
+            if (QMdiSubWindow* sub = client->subOf(child); sub && sub->isMinimized()) sub->showNormal();
+            MDIActivate(child);
+            if (CView* view = child->GetActiveView()) view->SetFocus();
+        }
+        return TRUE;
+    }
+    QMdiArea* area = client->area();
+    // The windows an arrangement places: those not minimised.
+    std::vector<QMdiSubWindow*> shown;
+    for (CMDIChildWnd* c : children)
+        if (QMdiSubWindow* sub = client->subOf(c); sub && !sub->isMinimized() && sub->isVisible()) shown.push_back(sub);
+    switch (nID) {
+    case ID_WINDOW_NEW: {
+        CDocument* doc = active ? active->GetActiveDocument() : nullptr;
+        CDocTemplate* tmpl = active ? active->GetDocTemplate() : nullptr;
+        if (!doc || !tmpl) return TRUE;
+        CFrameWnd* frame = tmpl->CreateNewFrame(doc, active);
+        if (!frame) return TRUE;
+        tmpl->InitialUpdateFrame(frame, doc, TRUE);
+        if (CView* view = frame->GetActiveView()) view->SetFocus();
+        return TRUE;
+    }
+    case kMoreWindowsId:
+        OnMoreWindows();
+        return TRUE;
+    case ID_WINDOW_CASCADE: {
+        // Each window one title bar below and right of the one before, the active one in front, all
+        // of one size: the area less the steps, so that each shows its text. Past as many steps as
+        // leave a window half the area, the steps begin again at the top left.
+        if (shown.empty()) return TRUE;
+        if (QMdiSubWindow* front = client->subOf(active); front && !front->isMinimized()) {
+            shown.erase(std::remove(shown.begin(), shown.end(), front), shown.end());
+            shown.push_back(front);
+        }
+        QStyleOptionTitleBar title;
+        title.initFrom(shown.front());
+        QStyle* style = shown.front()->style();
+        const int step = std::max(1, style->pixelMetric(QStyle::PM_TitleBarHeight, &title, shown.front()) +
+                                         style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, shown.front()));
+        const QRect room = area->viewport()->rect();
+        const int n = static_cast<int>(shown.size());
+        const int round = std::clamp(std::min(room.width(), room.height()) / 2 / step + 1, 1, n);
+        const QSize size(std::max(1, room.width() - (round - 1) * step), std::max(1, room.height() - (round - 1) * step));
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* sub = shown[static_cast<std::size_t>(i)];
+            if (sub->isMaximized()) sub->showNormal();
+            const int at = (i % round) * step;
+            sub->setGeometry(QRect(room.topLeft() + QPoint(at, at), size));
+            sub->raise();
+        }
+        return TRUE;
+    }
+    case ID_WINDOW_TILE_HORZ:
+    case ID_WINDOW_TILE_VERT: {
+        // Every window that is not minimised gets an equal share of the area: one above the other
+        // (horizontal tiling), or side by side.
+        if (shown.empty()) return TRUE;
+        const QRect room = area->viewport()->rect();
+        const int n = static_cast<int>(shown.size());
+        for (int i = 0; i < n; ++i) {
+            QMdiSubWindow* sub = shown[static_cast<std::size_t>(i)];
+            if (sub->isMaximized()) sub->showNormal();
+            QRect r;
+            if (nID == ID_WINDOW_TILE_HORZ) {
+                const int top = room.height() * i / n, bottom = room.height() * (i + 1) / n;
+                r = QRect(room.left(), room.top() + top, room.width(), bottom - top);
+            } else {
+                const int left = room.width() * i / n, right = room.width() * (i + 1) / n;
+                r = QRect(room.left() + left, room.top(), right - left, room.height());
+            }
+            sub->setGeometry(r);
+        }
+        return TRUE;
+    }
+    case ID_WINDOW_ARRANGE: {
+        // The minimised windows in a row along the bottom of the area.
+        int x = 0;
+        const QRect room = area->viewport()->rect();
+        for (CMDIChildWnd* c : children) {
+            QMdiSubWindow* sub = client->subOf(c);
+            if (!sub || !sub->isMinimized()) continue;
+            const QSize size = sub->size();
+            if (x > 0 && x + size.width() > room.width()) x = 0;
+            sub->move(x, room.bottom() + 1 - size.height());
+            x += size.width();
+        }
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+
+std::vector<CMDIChildWnd*> CMDIFrameWnd::MDIChildren() const {
+    MDIClientWnd* client = clientOf(this);
+    return client ? client->children() : std::vector<CMDIChildWnd*>{};
+}
+
+void CMDIFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu) {
+    CFrameWnd::OnInitMenuPopup(pPopupMenu, nIndex, bSysMenu);
+    if (bSysMenu || !pPopupMenu) return;
+    // The Window menu is the popup that holds one of the window commands.
+    bool windowMenu = false;
+    const int count = pPopupMenu->GetMenuItemCount();
+    for (int i = 0; i < count && !windowMenu; ++i) {
+        const UINT id = pPopupMenu->GetMenuItemID(i);
+        windowMenu = id >= ID_WINDOW_NEW && id <= ID_WINDOW_TILE_VERT;
+    }
+    if (!windowMenu) return;
+    // The list of the last time goes, with the separator before it: it is always at the foot.
+    for (int i = 0; i < pPopupMenu->GetMenuItemCount(); ++i) {
+        const UINT id = pPopupMenu->GetMenuItemID(i);
+        if (id < AFX_IDM_FIRST_MDICHILD || id >= AFX_IDM_FIRST_MDICHILD + kMaxListedChildren) continue;
+        const int from = i > 0 && pPopupMenu->GetMenuItemID(i - 1) == 0 ? i - 1 : i;
+        while (pPopupMenu->GetMenuItemCount() > from) pPopupMenu->DeleteMenu(static_cast<UINT>(from), MF_BYPOSITION);
+        break;
+    }
+    const std::vector<CMDIChildWnd*> children = MDIChildren();
+    if (children.empty()) return;
+    CMDIChildWnd* active = MDIGetActive();
+    pPopupMenu->AppendMenu(MF_SEPARATOR);
+    for (std::size_t i = 0; i < children.size() && i < kMaxListedChildren; ++i) {
+        std::string text = "&" + std::to_string(i + 1) + " ";
+        for (char c : children[i]->GetWindowText()) {
+            text += c;
+            if (c == '&') text += '&';  // a title's own "&" is no access key
+        }
+        const UINT id = AFX_IDM_FIRST_MDICHILD + static_cast<UINT>(i);
+        pPopupMenu->AppendMenu(MF_STRING | (children[i] == active ? MF_CHECKED : MF_UNCHECKED), id, text.c_str());
+    }
+    // The windows past the ninth are reached through the list of all of them.
+    if (children.size() > kMaxListedChildren)
+        pPopupMenu->AppendMenu(MF_STRING, kMoreWindowsId,
+                               "\x82\xbb\x82\xcc\x91\xbc\x82\xcc\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45(&M)..."
+                               /* その他のウィンドウ(&M)... */);
+}
+
+void CMDIFrameWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+    CMDIChildWnd* child = MDIGetActive();
+    std::string text = m_strTitle;
+    if (addToTitle && child && child->GetActiveDocument()) text += " - " + child->GetWindowText();
+    SetWindowText(text.c_str());
+}
+
+void CMDIFrameWnd::ChildActivated(CMDIChildWnd* child) {
+    m_pActiveChild = child;
+    CDocTemplate* tmpl = child ? child->GetDocTemplate() : nullptr;
+    CMenu* menu = tmpl && tmpl->GetSharedMenu() ? tmpl->GetSharedMenu() : m_pMenuDefault;
+    if (menu && menu != GetMenu()) SetMenu(menu);
+    OnUpdateFrameTitle(TRUE);
+}
+
+void CMDIFrameWnd::SetDefaultMenu(CMenu* menu) {
+    m_pMenuDefault = menu;
+    if (!MDIGetActive() && menu) SetMenu(menu);
+}
+
+void CMDIFrameWnd::OnClose() {
+    // Every document is asked first; a refusal keeps the frame and all documents.
+    std::vector<CDocTemplate*> seen;
+    if (MDIClientWnd* client = clientOf(this)) {
+        for (CMDIChildWnd* child : client->children()) {
+            CDocTemplate* tmpl = CDocTemplate::FromDocument(child->GetActiveDocument());
+            if (tmpl && std::find(seen.begin(), seen.end(), tmpl) == seen.end()) seen.push_back(tmpl);
+        }
+    }
+    for (CDocTemplate* tmpl : seen)
+        if (!tmpl->SaveAllModified()) return;
+    for (CDocTemplate* tmpl : seen) tmpl->CloseAllDocuments();
+    DestroyWindow();
+}
+
+// ---- CMDIChildWnd -------------------------------------------------------------------------------------
+
+BOOL CMDIChildWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateContext* context) {
+    if (!parent && AfxGetApp()) parent = AfxGetApp()->m_pMainWnd;
+    m_pMDIFrame = dynamic_cast<CMDIFrameWnd*>(parent);
+    MDIClientWnd* client = clientOf(m_pMDIFrame);
+    if (!client) return FALSE;
+    if (!CFrameWnd::LoadFrame(resourceId, style, client, context)) return FALSE;
+    client->Adopt(this);
+    if (style & WS_MAXIMIZE) MDIMaximize();
+    return TRUE;
+}
+
+void CMDIChildWnd::ActivateFrame(int cmdShow) {
+    ShowWindow(SW_SHOW);
+    if (MDIClientWnd* client = clientOf(m_pMDIFrame))
+        if (QMdiSubWindow* sub = client->subOf(this); sub && cmdShow != SW_HIDE) sub->show();
+    // Activation tells the active view.
+    if (m_bActive) {
+        if (m_pViewActive) m_pViewActive->OnActivateView(TRUE, m_pViewActive, m_pViewActive);
+    } else {
+        MDIActivate();
+    }
+}
+
+void CMDIChildWnd::MDIActivate() {
+    if (m_pMDIFrame) m_pMDIFrame->MDIActivate(this);
+}
+void CMDIChildWnd::MDIMaximize() {
+    if (m_pMDIFrame) m_pMDIFrame->MDIMaximize(this);
+}
+void CMDIChildWnd::MDIRestore() {
+    if (m_pMDIFrame) m_pMDIFrame->MDIRestore(this);
+}
+void CMDIChildWnd::MDIDestroy() {
+    if (m_pMDIFrame) ::SendMessage(m_pMDIFrame->m_hWndMDIClient, WM_MDIDESTROY, reinterpret_cast<WPARAM>(m_hWnd), 0);
+}
+
+void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
+    CFrameWnd::OnUpdateFrameTitle(addToTitle);
+    if (QWidget* w = GetWidget()) {
+        if (QMdiSubWindow* sub = clientOf(m_pMDIFrame) ? clientOf(m_pMDIFrame)->subOf(this) : nullptr)
+            sub->setWindowTitle(w->windowTitle());
+    }
+    if (m_bActive && m_pMDIFrame) m_pMDIFrame->OnUpdateFrameTitle(TRUE);
+}
+
+void CMDIChildWnd::SetActiveView(CView* view, BOOL notify) {
+    CFrameWnd::SetActiveView(view, notify);
+    if (view && !m_bActive) MDIActivate();
+}
+
+CWnd* CMDIChildWnd::GetMessageBar() const { return m_pMDIFrame ? m_pMDIFrame->GetMessageBar() : nullptr; }
+
+LRESULT CMDIChildWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // A document window's messages are the main frame's, which tracks what its status bar shows.
+    if (message == WM_SETMESSAGESTRING && m_pMDIFrame)
+        return m_pMDIFrame->SendMessage(message, wParam, lParam);
+    if (message == WM_MDIACTIVATE) {
+        OnMDIActivate(reinterpret_cast<HWND>(lParam) == m_hWnd, CWnd::FromHandle(reinterpret_cast<HWND>(lParam)),
+                      CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
+        return 0;
+    }
+    return CFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CMDIChildWnd::OnMDIActivate(BOOL activate, CWnd*, CWnd*) {
+    m_bActive = activate != FALSE;
+    if (m_pViewActive) m_pViewActive->OnActivateView(activate, m_pViewActive, m_pViewActive);
+}
+
+void CMDIChildWnd::OnDestroy() {
+    CFrameWnd::OnDestroy();
+    if (MDIClientWnd* client = clientOf(m_pMDIFrame)) client->Release(this);
+    m_bActive = false;
+}

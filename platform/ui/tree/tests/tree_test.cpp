@@ -1,0 +1,59 @@
+// The tree window's children sorted by a caller's comparison.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/tests/wnd_support.h"
+#include "platform/ui/tree/treewnd.h"
+
+namespace {
+
+// Items compare by their data divided by ten, so that 11 and 15 are equal and keep their order.
+int ByTens(LPARAM a, LPARAM b, LPARAM) { return static_cast<int>(a / 10) - static_cast<int>(b / 10); }
+
+std::vector<DWORD_PTR> Children(CTreeWnd& tree, HTREEITEM parent) {
+    std::vector<DWORD_PTR> data;
+    for (HTREEITEM child = tree.GetChildItem(parent); child; child = tree.GetNextSiblingItem(child))
+        data.push_back(tree.GetItemData(child));
+    return data;
+}
+
+// Whatever the order before, the children come out as a stable sort leaves them: children in order,
+// one out of place either way (the case a single renamed or added item makes, handled in one pass),
+// ties among them, and no order at all.
+TEST(TreeSort, ChildrenSortedByACallersComparisonEndAsAStableSortLeavesThem) {
+    RecordingWnd frame;
+    ASSERT_TRUE(frame.Create("frame", RECT{0, 0, 200, 200}));
+    CTreeWnd tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 200}, &frame, 1));
+    const std::vector<std::vector<DWORD_PTR>> cases = {
+        {},
+        {30},
+        {10, 20, 30, 40},
+        {10, 20, 30, 40, 5},
+        {45, 10, 20, 30, 40},
+        {10, 30, 20, 40, 50},
+        {10, 20, 50, 30, 40},
+        {11, 21, 22, 12, 31},
+        {21, 11, 22, 23, 31},
+        {11, 12, 25, 13, 14},
+        {40, 30, 20, 10, 0},
+        {33, 12, 31, 14, 32, 11},
+    };
+    for (const std::vector<DWORD_PTR>& order : cases) {
+        HTREEITEM parent = tree.InsertItem("parent", 0, 0);
+        for (DWORD_PTR data : order) tree.SetItemData(tree.InsertItem(std::to_string(data), 0, 0, parent), data);
+        std::vector<DWORD_PTR> expected = order;
+        std::stable_sort(expected.begin(), expected.end(),
+                         [](DWORD_PTR a, DWORD_PTR b) { return ByTens(static_cast<LPARAM>(a), static_cast<LPARAM>(b), 0) < 0; });
+        EXPECT_TRUE(tree.SortChildrenCB(parent, &ByTens, 0));
+        EXPECT_EQ(Children(tree, parent), expected) << ::testing::PrintToString(order);
+        tree.DeleteItem(parent);
+    }
+    tree.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+}  // namespace
