@@ -1,8 +1,10 @@
 // Shift-JIS to and from EUC-JP and JIS (ISO-2022-JP), for the JIS X 0208 set with the NEC row 13 and
 // the NEC-selected IBM rows, and half-width kana.
+#include <algorithm>
 #include <array>
 #include <mutex>
 
+#include "zkutil/jisx0213_table.h"
 #include "zkutil/sjis_internal.h"
 #include "zkutil/zkutil.h"
 
@@ -141,62 +143,123 @@ bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsign
     return zk::detail::differs(begin, end, out);
 }
 
-bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status) {
-    enum Mode { kRoman, kKana, kKanji };
+namespace {
+
+// The sets JIS text switches between. kOtherDouble and kOtherSingle are sets this library does not
+// carry (JIS X 0212, the Chinese and Korean sets of other ISO-2022 texts): their characters are lost.
+enum JisMode : int { kInRoman, kInKana, kInKanji, kInX0213Plane1, kInX0213Plane2, kInOtherDouble, kInOtherSingle };
+
+// An escape sequence at p (p[0] is ESC): ESC, any bytes 0x20-0x2F, then one final byte 0x30-0x7E. Its
+// length, with *complete false when no final byte comes before the end: then the length covers the ESC
+// and the bytes that would have led up to one (a stray or cut escape).
+std::size_t escapeLength(const char* p, const char* end, bool* complete) {
+    const char* q = p + 1;
+    while (q < end && byteAt(q) >= 0x20 && byteAt(q) <= 0x2F) ++q;
+    *complete = q < end && byteAt(q) >= 0x30 && byteAt(q) <= 0x7E;
+    return static_cast<std::size_t>(q - p) + (*complete ? 1 : 0);
+}
+
+// What a complete escape sequence of `length` bytes does to the G0 set, which JIS text uses alone:
+// the mode it selects, or -1 when it designates no G0 set (a G1-G3 designation, a control sequence),
+// so the mode stays. *known is false for a set or sequence this library cannot read.
+int modeOfEscape(const char* p, std::size_t length, bool* known) {
+    const char c1 = p[1], c2 = length > 2 ? p[2] : 0, c3 = length > 3 ? p[3] : 0;
+    *known = true;
+    if (length == 3 && c1 == '$' && (c2 == 'B' || c2 == '@')) return kInKanji;
+    if (length == 3 && c1 == '(' && (c2 == 'B' || c2 == 'J')) return kInRoman;
+    if (length == 3 && c1 == '(' && c2 == 'I') return kInKana;
+    if (length == 4 && c1 == '$' && c2 == '(') {
+        if (c3 == 'B' || c3 == '@') return kInKanji;
+        if (c3 == 'O' || c3 == 'Q') return kInX0213Plane1;  // the 2000 and 2004 editions of plane 1
+        if (c3 == 'P') return kInX0213Plane2;
+    }
+    *known = false;
+    if (length == 3 && c1 == '$') return kInOtherDouble;
+    if (length == 4 && c1 == '$' && c2 == '(') return kInOtherDouble;
+    if (length == 3 && c1 == '(') return kInOtherSingle;
+    return -1;
+}
+
+// The code-page-932 code of a JIS X 0213 cell (plane 1 or 2, row and cell 0x21-0x7E), 0 when code page
+// 932 has none. The JIS X 0208 cells of plane 1 read as JIS X 0208 does.
+unsigned x0213ToSjis(unsigned plane, unsigned jis) {
+    const unsigned row = (jis >> 8) - 0x20;
+    const unsigned sjis = zk::detail::jisToSjisCode(jis);
+    if (plane == 1 && ((row >= 1 && row <= 8) || (row >= 16 && row <= 84)) && zk::cp932ToUnicode(sjis) >= 0)
+        return sjis;
+    const std::uint32_t key = plane << 16 | jis;
+    const zk::jisx0213::CellCode* first = zk::jisx0213::kCells;
+    const zk::jisx0213::CellCode* last = first + zk::jisx0213::kCellCount;
+    const auto* found = std::lower_bound(first, last, key, [](const zk::jisx0213::CellCode& c, std::uint32_t k) {
+        return c.cell < k;
+    });
+    return found != last && found->cell == key ? found->code : 0;
+}
+
+}  // namespace
+
+bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status, int* shiftState) {
     out.clear();
     out.reserve(static_cast<std::size_t>(end - begin));
     unsigned result = ZK_CONV_EXACT;
-    Mode mode = kRoman;
+    int mode = shiftState && *shiftState >= kInRoman && *shiftState <= kInOtherSingle ? *shiftState : kInRoman;
+    auto lose = [&] {
+        out += '?';
+        result |= ZK_CONV_LOST;
+    };
     for (const char* p = begin; p < end;) {
         unsigned b = byteAt(p);
         std::ptrdiff_t left = end - p;
-        if (b == 0x1B && left >= 3) {
-            char c1 = p[1], c2 = p[2];
-            Mode next = mode;
-            bool known = true;
-            if (c1 == '$' && (c2 == 'B' || c2 == '@')) next = kKanji;
-            else if (c1 == '(' && (c2 == 'B' || c2 == 'J')) next = kRoman;
-            else if (c1 == '(' && c2 == 'I') next = kKana;
-            else known = false;
-            if (known) {
-                mode = next;
-                p += 3;
-                continue;
-            }
-        }
-        if (b < 0x21 || b == 0x7F) {
+        if (b == 0x1B) {
+            // An escape is never text: one this library reads switches the set, any other (and a stray
+            // ESC, which JIS cannot hold as a character) is one lost character.
+            bool complete = false, known = false;
+            const std::size_t length = escapeLength(p, end, &complete);
+            const int next = complete ? modeOfEscape(p, length, &known) : -1;
+            if (next >= 0) mode = next;
+            if (!known) lose();
+            p += length;
+        } else if (b < 0x21 || b == 0x7F) {
             // Controls, blank and line ends stand alone in every mode: two-byte mode never pairs them.
             out += static_cast<char>(b);
             p += 1;
         } else if (b >= 0x80) {
             // 8-bit half-width kana pass as they are, as earlier saves wrote them.
-            if (isHalfKana(b)) {
+            if (isHalfKana(b))
                 out += static_cast<char>(b);
-            } else {
-                out += '?';
-                result |= ZK_CONV_LOST;
-            }
+            else
+                lose();
             p += 1;
-        } else if (mode == kRoman) {
+        } else if (mode == kInRoman) {
             out += static_cast<char>(b);
             p += 1;
-        } else if (mode == kKana) {
-            if (b <= 0x5F) {
+        } else if (mode == kInKana) {
+            if (b <= 0x5F)
                 out += static_cast<char>(b | 0x80);
-            } else {
-                out += '?';
-                result |= ZK_CONV_LOST;
-            }
+            else
+                lose();
+            p += 1;
+        } else if (mode == kInOtherSingle) {
+            lose();
             p += 1;
         } else if (left >= 2 && isJisByte(byteAt(p + 1))) {
-            result |= appendJisAsSjis(b << 8 | byteAt(p + 1), out);
+            const unsigned jis = b << 8 | byteAt(p + 1);
+            if (mode == kInKanji) {
+                result |= appendJisAsSjis(jis, out);
+            } else if (mode == kInOtherDouble) {
+                lose();
+            } else if (unsigned sjis = x0213ToSjis(mode == kInX0213Plane1 ? 1 : 2, jis)) {
+                zk::detail::appendCode(out, sjis);
+            } else {
+                lose();
+            }
             p += 2;
         } else {
-            out += '?';  // half of a pair
-            result |= ZK_CONV_LOST;
+            lose();  // half of a pair
             p += 1;
         }
     }
+    if (shiftState) *shiftState = mode;
     if (status) *status = result;
     return zk::detail::differs(begin, end, out);
 }
@@ -227,7 +290,8 @@ bool trans_SJIS_JIS(const char* begin, const char* end, std::string& out, char r
         }
         if (mode != kOneByte) out.append({kEsc, '(', romanLetter});
         mode = kOneByte;
-        if (unit.kind == SjisUnit::kSingle) {
+        // A raw ESC would be read back as the start of an escape: JIS cannot hold it as a character.
+        if (unit.kind == SjisUnit::kSingle && unit.value != 0x1B) {
             out += static_cast<char>(unit.value);
         } else {
             out += '?';

@@ -14,6 +14,10 @@ enum : unsigned {
     ZK_CONV_EXACT = 0,
     ZK_CONV_SUBSTITUTED = 1u,
     ZK_CONV_LOST = 2u,
+    // Every character came through, but the text converted back gives other bytes than it came from:
+    // JIS whose escapes are not the ones the JIS encoder writes (another set's escape for a character
+    // Shift-JIS holds, a redundant or missing escape, a line left in two-byte mode).
+    ZK_CONV_RESHAPED = 4u,
 };
 
 // ---- Classification ------------------------------------------------------------------------------
@@ -78,7 +82,14 @@ bool transSpaceTab(const char* begin, const char* end, std::string& out, int tab
 // code page 932 have no place there and become '?'.
 bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
 bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
-bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
+// JIS also reads the JIS X 0213 planes (ESC $ ( O, Q and P) for the characters code page 932 holds.
+// Every escape is taken out; one this library cannot read, and a stray ESC, is a lost character, and
+// so is each character of a set it does not carry. `shiftState`, when given, is the set in force at
+// `begin` (0, one-byte, at the start of a text) and receives the one in force at `end`, so that a text
+// read a line at a time keeps a set that runs on past a line end.
+bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr,
+                    int* shiftState = nullptr);
+// A raw ESC in the Shift-JIS text is a lost character: written as it is it would begin an escape.
 // `romanLetter` ends the escapes back to one-byte characters inside the text (ESC ( B or ESC ( J);
 // the escape that closes a text still in two-byte mode is always ESC ( B. Callers mostly pass 'B'.
 bool trans_SJIS_JIS(const char* begin, const char* end, std::string& out, char romanLetter,

@@ -205,6 +205,9 @@ TEST(CodeConversion, ShiftJisToJis) {
         {"NEC row stays in two-byte mode", "\x82\xa0\x87\x40", "\x1b$B$\"-!\x1b(B", ZK_CONV_EXACT},
         {"user area leaves two-byte mode for its '?'", "\x82\xa0\xf0\x40", "\x1b$B$\"\x1b(J?", ZK_CONV_LOST},
         {"lone lead byte before CR LF", "\x82\r\n", "?\r\n", ZK_CONV_LOST},
+        // A raw ESC would read back as an escape: a terminal log's ESC $ B must not become kanji.
+        {"a raw ESC", "\x1b$B:GDc", "?$B:GDc", ZK_CONV_LOST},
+        {"a raw ESC after kanji", "\x82\xa0\x1b", "\x1b$B$\"\x1b(J?", ZK_CONV_LOST},
     };
     for (const Case& c : cases)
         check(c, [](const char* b, const char* e, std::string& o, unsigned* s) {
@@ -241,11 +244,87 @@ TEST(CodeConversion, JisToShiftJis) {
         {"NEC row 13", "\x1b$B-!\x1b(B", "\x87\x40", ZK_CONV_EXACT},
         {"empty cell", "\x1b$B)!\x1b(B", "?", ZK_CONV_LOST},
         {"row beyond the NEC-selected IBM rows", "\x1b$B}!\x1b(B", "?", ZK_CONV_LOST},
-        {"an unknown escape is text", "\x1b(Zx", "\x1b(Zx", ZK_CONV_EXACT},
         {"an 8-bit byte that is no kana", "\x82\xa0", "??", ZK_CONV_LOST},
+        // No escape byte is ever text: one the reader cannot read is a lost character, and the set it
+        // selects a set whose characters are lost.
+        {"an unknown one-byte set", "\x1b(Zxy\x1b(Bz", "???z", ZK_CONV_LOST},
+        {"JIS X 0212", "\x1b$(D0!\x1b(Bz", "??z", ZK_CONV_LOST},
+        {"an escape of no G0 set keeps the mode", "\x1b$B$\"\x1b.A$\"", "\x82\xa0?\x82\xa0", ZK_CONV_LOST},
+        {"a stray ESC before ESC ( B", "\x1b\x1b(B$B:GDc", "?$B:GDc", ZK_CONV_LOST},
+        {"an escape cut by the line end", "ab\x1b$\r\n", "ab?\r\n", ZK_CONV_LOST},
+        {"an ESC at the very end", "ab\x1b", "ab?", ZK_CONV_LOST},
+        {"an ESC before an 8-bit byte", "\x1b\xb1", "?\xb1", ZK_CONV_LOST},
+        // The JIS X 0213 planes: what code page 932 holds, the rest lost; ESC ( B ends them.
+        {"plane 1 outside JIS X 0208", "\x1b$(Q-!-5\x1b(B 2024", "\x87\x40\x87\x54 2024" /* ①Ⅰ */, ZK_CONV_EXACT},
+        {"plane 1 of 2000", "\x1b$(O,5\x1b(B", "\xfa\x40" /* ⅰ */, ZK_CONV_EXACT},
+        {"plane 1 reads its JIS X 0208 cells as JIS X 0208", "\x1b$(O$\"\x1b(B", "\x82\xa0", ZK_CONV_EXACT},
+        {"plane 1 row 89 is not the NEC-selected IBM row", "\x1b$(Qy!\x1b(B", "?", ZK_CONV_LOST},
+        {"plane 1 character code page 932 lacks", "\x1b$(O)&\x1b(B 2024 ", "? 2024 " /* © */, ZK_CONV_LOST},
+        {"plane 2", "\x1b$(P!?!\"\x1b(Bx", "\xfa\x6b?x" /* 伀 and one lacking */, ZK_CONV_LOST},
     };
     for (const Case& c : cases)
         check(c, [](const char* b, const char* e, std::string& o, unsigned* s) { return trans_JIS_SJIS(b, e, o, s); });
+}
+
+// A text read a line at a time keeps the set in force across the line end, as iconv reads it.
+TEST(CodeConversion, JisShiftStateRunsOnAcrossLines) {
+    const std::string lines[] = {"\x1b$B$\"\n", "$$\x1b(B\n", "$$\n"};
+    const std::string wanted[] = {"\x82\xa0\n", "\x82\xa2\n", "$$\n"};
+    int shift = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::string out;
+        unsigned status = 99;
+        trans_JIS_SJIS(lines[i].data(), lines[i].data() + lines[i].size(), out, &status, &shift);
+        EXPECT_EQ(out, wanted[i]) << i;
+        EXPECT_EQ(status, ZK_CONV_EXACT) << i;
+    }
+    EXPECT_EQ(shift, 0);
+    if (!zk::oracle::available("iconv")) GTEST_SKIP() << "iconv is not installed";
+    const auto read = runOnInput({"iconv", "-f", "ISO-2022-JP", "-t", "CP932"}, lines[0] + lines[1] + lines[2]);
+    ASSERT_TRUE(read.ok()) << read.err;
+    EXPECT_EQ(read.out, wanted[0] + wanted[1] + wanted[2]);
+}
+
+// Every character of code page 932 that iconv writes under a JIS X 0213 escape reads back as itself;
+// a character of those planes that code page 932 lacks is one lost character.
+TEST(CodeConversion, JisX0213TextFromIconvReadsAsCodePage932HasIt) {
+    if (!zk::oracle::available("iconv")) GTEST_SKIP() << "iconv is not installed";
+    // Every character of code page 932 a line, in UTF-8 and in ISO-2022-JP-3 (a character the planes
+    // lack leaves its line empty); iconv ends each line in ASCII.
+    std::string sjis;
+    for (unsigned code = 0x8140; code <= 0xFCFC; ++code) {
+        if ((code & 0xFF) < 0x40 || (code & 0xFF) == 0x7F || (code & 0xFF) > 0xFC) continue;
+        if (zk::cp932ToUnicode(code) < 0) continue;
+        sjis += static_cast<char>(code >> 8);
+        sjis += static_cast<char>(code & 0xFF);
+        sjis += '\n';
+    }
+    const auto utf8 = runOnInput({"iconv", "-f", "CP932", "-t", "UTF-8"}, sjis);
+    ASSERT_TRUE(utf8.ok()) << utf8.err;
+    const auto x0213 = runOnInput({"iconv", "-c", "-f", "UTF-8", "-t", "ISO-2022-JP-3"}, utf8.out);
+    const std::vector<std::string> utf8Lines = splitLines(utf8.out), jisLines = splitLines(x0213.out);
+    ASSERT_EQ(jisLines.size(), utf8Lines.size());
+    std::string read, wanted;
+    for (std::size_t i = 0; i < jisLines.size(); ++i) {
+        if (jisLines[i].find("\x1b$(") == std::string::npos) continue;
+        std::string back;
+        unsigned status = 99;
+        trans_JIS_SJIS(jisLines[i].data(), jisLines[i].data() + jisLines[i].size(), back, &status);
+        EXPECT_EQ(status, ZK_CONV_EXACT) << utf8Lines[i];
+        read += back + "\n";
+        wanted += utf8Lines[i] + "\n";
+    }
+    const auto again = runOnInput({"iconv", "-f", "CP932", "-t", "UTF-8"}, read);
+    ASSERT_TRUE(again.ok()) << again.err;
+    EXPECT_TRUE(again.out == wanted);
+    EXPECT_GT(wanted.size(), 300u) << "iconv wrote few characters under JIS X 0213 escapes";
+    const auto lacking = runOnInput({"iconv", "-f", "UTF-8", "-t", "ISO-2022-JP-3"}, "\xc2\xa9 \xf0\xa0\x80\x8b\n" /* © 𠀋 */);
+    ASSERT_TRUE(lacking.ok()) << lacking.err;
+    std::string back;
+    unsigned status = 99;
+    trans_JIS_SJIS(lacking.out.data(), lacking.out.data() + lacking.out.size(), back, &status);
+    EXPECT_EQ(back, "? ?\n");
+    EXPECT_EQ(status, ZK_CONV_LOST);
 }
 
 // Row 13 and the IBM rows as code page 932 has them, one character a line, with what iconv's EUC-JP-MS

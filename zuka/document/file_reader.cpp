@@ -428,6 +428,11 @@ bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
         // Decoded straight from the bytes read, into a line kept from call to call: no copy first.
         status = zk::utf8ToSjis(bytes.data(), bytes.size(), m_line);
         line = m_line;
+    } else if (m_charCode == kCharCodeJis) {
+        // The set in force goes on from line to line, as in the file: a line end does not end it.
+        m_line.assign(bytes);
+        status = JisToSjis(m_line, &m_jisShift);
+        line = m_line;
     } else if (decoder) {
         m_line.assign(bytes);
         status = decoder(m_line);

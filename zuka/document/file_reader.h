@@ -121,6 +121,7 @@ private:
     std::size_t m_end = 0;    // just past the last byte read
     bool m_eof = false;       // nothing more to read into the buffer
     std::string m_line;       // scratch for decoding
+    int m_jisShift = 0;       // JIS: the set in force at the end of the last line
     std::vector<char32_t> m_substituted;
     std::size_t m_lineEstimate = 0;  // lines the whole file is likely to hold: its first piece, then the read
     std::uint64_t m_memoryLimit = 0;

@@ -1,5 +1,6 @@
 #include "zuka/text/charcode.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "zkutil/zkutil.h"
@@ -75,6 +76,27 @@ unsigned JisToSjis(std::string& text)
     return ConvertRange(text, [](const char* b, const char* e, std::string& out, unsigned* st) {
         return trans_JIS_SJIS(b, e, out, st);
     });
+}
+
+unsigned JisToSjis(std::string& text, int* shiftState)
+{
+    const int before = *shiftState;
+    std::string out;
+    unsigned status = ZK_CONV_EXACT;
+    const bool changed = trans_JIS_SJIS(text.data(), text.data() + text.size(), out, &status, shiftState);
+    // A line that starts in one-byte mode and holds neither an escape nor an 8-bit byte is read as it
+    // is and written as it is; any other line is written again to see whether a save gives it back.
+    const bool plain = before == 0 && !changed &&
+                       std::none_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+    if (!(status & ZK_CONV_LOST) && !plain) {
+        std::string again = out;
+        SjisToJis(again);
+        if (again != text)
+            status |= ZK_CONV_RESHAPED;
+    }
+    if (changed)
+        text.swap(out);
+    return status;
 }
 
 unsigned SjisToEuc(std::string& text)

@@ -22,7 +22,11 @@ protected:
 void SetCharCodeOptions(const CCharCodeOptions* options);
 
 unsigned SjisToJis(std::string& text);    // encoder of JIS
-unsigned JisToSjis(std::string& text);    // decoder of JIS
+unsigned JisToSjis(std::string& text);    // decoder of JIS, each text starting in one-byte mode
+// The decoder of JIS for a file read a line at a time: `shiftState` carries the set in force from one
+// line to the next (0 before the first). Beyond what JisToSjis reports, ZK_CONV_RESHAPED says that the
+// line was read exactly but SjisToJis writes it back with other bytes.
+unsigned JisToSjis(std::string& text, int* shiftState);
 unsigned SjisToEuc(std::string& text);    // encoder of EUC-JP
 unsigned EucToSjis(std::string& text);    // decoder of EUC-JP
 unsigned SjisToUtf16(std::string& text);  // encoder of UTF-16LE: two bytes a unit, low byte first
