@@ -37,6 +37,21 @@ def main():
     from_cp932 = Converter(b"UTF-16LE", b"CP932")
     to_cp932 = Converter(b"CP932", b"UTF-16LE")
 
+    # A character code page 932 has twice, in the IBM rows and in the rows JIS carries, is kept under
+    # the second code (the standard symbols first, then the NEC row 13, then the NEC-selected IBM rows),
+    # the one a JIS save writes and reads back.
+    twins = {}
+    for lead in (0x81, 0x82, 0x83, 0x84, 0x87, 0xED, 0xEE):
+        for trail in range(0x40, 0xFD):
+            if trail == 0x7F:
+                continue
+            ch = one_unit(from_cp932(bytes([lead, trail])))
+            if ch is None:
+                continue
+            ibm = code_of(to_cp932(ch.to_bytes(2, "little")))
+            if ibm is not None and ibm >= 0xFA40 and ibm not in twins:
+                twins[ibm] = lead << 8 | trail
+
     cells = []  # (plane << 16 | row << 8 | cell, code page 932 code)
     for plane in (1, 2):
         for row in range(0x21, 0x7F):
@@ -61,6 +76,7 @@ def main():
                     continue  # none, or an ASCII look-alike: the cell stays a lost character
                 if one_unit(from_cp932(bytes([code >> 8, code & 0xFF]))) != ch:
                     continue  # only a look-alike's code
+                code = twins.get(code, code)
                 cells.append((plane << 16 | row << 8 | cell, code))
 
     out = [

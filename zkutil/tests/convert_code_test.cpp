@@ -256,11 +256,11 @@ TEST(CodeConversion, JisToShiftJis) {
         {"an ESC before an 8-bit byte", "\x1b\xb1", "?\xb1", ZK_CONV_LOST},
         // The JIS X 0213 planes: what code page 932 holds, the rest lost; ESC ( B ends them.
         {"plane 1 outside JIS X 0208", "\x1b$(Q-!-5\x1b(B 2024", "\x87\x40\x87\x54 2024" /* ①Ⅰ */, ZK_CONV_EXACT},
-        {"plane 1 of 2000", "\x1b$(O,5\x1b(B", "\xfa\x40" /* ⅰ */, ZK_CONV_EXACT},
+        {"plane 1 of 2000", "\x1b$(O,5\x1b(B", "\xee\xef" /* ⅰ */, ZK_CONV_EXACT},
         {"plane 1 reads its JIS X 0208 cells as JIS X 0208", "\x1b$(O$\"\x1b(B", "\x82\xa0", ZK_CONV_EXACT},
         {"plane 1 row 89 is not the NEC-selected IBM row", "\x1b$(Qy!\x1b(B", "?", ZK_CONV_LOST},
         {"plane 1 character code page 932 lacks", "\x1b$(O)&\x1b(B 2024 ", "? 2024 " /* © */, ZK_CONV_LOST},
-        {"plane 2", "\x1b$(P!?!\"\x1b(Bx", "\xfa\x6b?x" /* 伀 and one lacking */, ZK_CONV_LOST},
+        {"plane 2", "\x1b$(P!?!\"\x1b(Bx", "\xed\x4f?x" /* 伀 and one lacking */, ZK_CONV_LOST},
     };
     for (const Case& c : cases)
         check(c, [](const char* b, const char* e, std::string& o, unsigned* s) { return trans_JIS_SJIS(b, e, o, s); });

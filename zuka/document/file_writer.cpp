@@ -1101,6 +1101,7 @@ WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int*
     bool asked = false;
     int count = 0;
     std::string text;
+    bool afterLoneCr = false;
     for (int line = first; line <= last; ++line) {
         NoteAllocation(lines.GetLineText(line).size() + 3);
         text.assign(lines.GetLineText(line));
@@ -1109,7 +1110,18 @@ WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int*
             text.erase(static_cast<std::size_t>(EndWithoutNewline(text) - text.data()));
             text += lineEnd;
         }
-        if (encode && (encode(text) & ZK_CONV_LOST) && !asked) {
+        // A JIS file read with an escape between CR and LF holds a line ending in CR before an empty
+        // line ending in LF (or CR LF): written together they are one line end, a line fewer at the next
+        // open. Like a character JIS cannot hold, the split becomes '?' once the user agrees.
+        const bool joinsLineEnds = file.m_charCode == kCharCodeJis && afterLoneCr &&
+                                   (text.starts_with('\n') || text.starts_with("\r\n"));
+        afterLoneCr = text.ends_with('\r');
+        unsigned status = encode ? encode(text) : ZK_CONV_EXACT;
+        if (joinsLineEnds) {
+            text.insert(0, 1, '?');
+            status |= ZK_CONV_LOST;
+        }
+        if ((status & ZK_CONV_LOST) && !asked) {
             // Characters the code cannot hold would become '?': the user decides before any is written.
             asked = true;
             int answer = request.services ? request.services->ShowMessage(kLossyQuestion, MB_YESNO | MB_ICONWARNING)

@@ -2,8 +2,12 @@
 // end and byte-order mark, with and without a final line end: whatever the reader takes apart, the writer
 // puts together the same way.
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "zkutil/zkutil.h"
+#include "zuka/document/file_reader.h"
 #include "zuka/document/tests/doc_fixture.h"
 #include "zuka/text/charcode.h"
 #include "zuka/text/sjis.h"
@@ -161,6 +165,184 @@ TEST_F(RoundTripTest, AnOddUtf16FileIsFlaggedLossyAndNotOverwrittenUnlessTheUser
     services.answers = {IDYES};
     EXPECT_TRUE(doc->OnSaveDocument(path.c_str()));
     EXPECT_EQ(zk::oracle::readFile(path), std::string("\xff\xfe" "A\0B\0", 6));
+}
+
+// ---- Mutated JIS -------------------------------------------------------------------------------------
+
+// A JIS text as other programs write it: kanji, half-width kana and the JIS X 0213 planes (a character
+// code page 932 holds and one it lacks) among ASCII, back in ASCII before each line end, every line end.
+std::string RandomJis(std::mt19937& random)
+{
+    const char* const pieces[] = {
+        "abc", " 2024 ", "x=1;", "\x1b$B$\"$$\x1b(B" /* あい */, "\x1b$B4A;z\x1b(B" /* 漢字 */, "\x1b(I12\x1b(B" /* ｱｲ */,
+        "\x1b$(Q-!\x1b(B" /* ① */, "\x1b$(O,5$\"\x1b(B" /* ⅰあ */, "\x1b$(O)&\x1b(B" /* © */, "\x1b$(P!?\x1b(B" /* 伀 */,
+        "\x1b$B%\"\x1b(J", "\t",
+    };
+    const char* const lineEnds[] = {"\r\n", "\n", "\r", "\r\r\n"};
+    std::string bytes;
+    const int lines = 1 + static_cast<int>(random() % 5);
+    for (int line = 0; line < lines; ++line) {
+        const int count = static_cast<int>(random() % 4);
+        for (int i = 0; i < count; ++i)
+            bytes += pieces[random() % std::size(pieces)];
+        if (line + 1 < lines || random() % 2)
+            bytes += lineEnds[random() % std::size(lineEnds)];
+    }
+    return bytes;
+}
+
+// The same text after a few of the faults files carry: a stray ESC, an escape put anywhere (between a CR
+// and its LF too), a cut escape, a byte gone, an ESC ( B gone, the text cut short.
+void Mutate(std::string& bytes, std::mt19937& random)
+{
+    const char* const escapes[] = {"\x1b", "\x1b(B", "\x1b$B", "\x1b$(Q", "\x1b$(P", "\x1b(I", "\x1b(Z",
+                                   "\x1b$", "\x1b(", "\x1b$(", "\x1b.A", "\x1b(J"};
+    const int count = static_cast<int>(random() % 4);
+    for (int i = 0; i < count; ++i) {
+        const std::size_t at = bytes.empty() ? 0 : random() % (bytes.size() + 1);
+        switch (random() % 5) {
+        case 0:
+        case 1: bytes.insert(at, escapes[random() % std::size(escapes)]); break;
+        case 2: if (at < bytes.size()) bytes.erase(at, 1); break;
+        case 3:
+            if (const std::size_t found = bytes.find("\x1b(B", at); found != std::string::npos)
+                bytes.erase(found, 3);
+            break;
+        default: bytes.resize(at); break;
+        }
+    }
+}
+
+// Over seeded random JIS, mutated: no escape byte is ever text; a read that reports nothing saves back
+// byte for byte; any read saves to a file that reads back to the same lines, but for the characters the
+// save question announced as '?'; iconv, where it reads the file, reads the same text.
+TEST_F(RoundTripTest, MutatedJisReadsAndSavesWithoutASilentChange)
+{
+    const bool iconv = zk::oracle::available("iconv");
+    std::mt19937 random(20261218);
+    int quiet = 0, lossy = 0, judged = 0;
+    const int rounds = 400;
+    for (int round = 0; round < rounds; ++round) {
+        std::string bytes = RandomJis(random);
+        if (round % 4 != 0)
+            Mutate(bytes, random);
+        SCOPED_TRACE(testing::Message() << "round " << round << " bytes " << testing::PrintToString(bytes));
+        const std::string path = Write("mutated.txt", bytes);
+
+        FileReadSettings settings;
+        settings.forcedCharCode = kCharCodeJis;
+        CDocFileState readState;
+        CLineList readLines;
+        const unsigned status = ReadFile(path, readLines, readState, settings, services).convStatus;
+
+        ZukaApp().forcedCharCode = kCharCodeJis;
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        ZukaApp().forcedCharCode = kCharCodeNone;
+        const std::string text = Text(doc->m_lines);
+        ASSERT_EQ(text, Text(readLines));
+        EXPECT_EQ(text.find('\x1b'), std::string::npos) << "an escape byte became text";
+        EXPECT_EQ(doc->m_file.m_bReadLossy != 0, (status & ZK_CONV_LOST) != 0);
+        services.messages.clear();
+
+        if (status == ZK_CONV_EXACT) {
+            ++quiet;
+            ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+            EXPECT_TRUE(services.messages.empty()) << services.messages.front();
+            EXPECT_TRUE(zk::oracle::readFile(path) == bytes) << testing::PrintToString(zk::oracle::readFile(path));
+        }
+
+        // Saved elsewhere, every question answered yes: the lines come back, a '?' where the question
+        // said one would be.
+        services.answers = {IDYES, IDYES, IDYES};
+        const std::string copy = dir.file("copy.txt");
+        ASSERT_TRUE(doc->OnSaveDocument(copy.c_str()));
+        const bool asked = !services.messages.empty();
+        lossy += asked;
+        std::string wanted;
+        for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) {
+            std::string line(doc->m_lines.GetLineText(i));
+            if (i > 0 && wanted.ends_with('\r') && (line.starts_with('\n') || line.starts_with("\r\n")))
+                line.insert(0, 1, '?');
+            wanted += line;
+        }
+        for (char& c : wanted)
+            if (c == '\x1b')
+                c = '?';
+        EXPECT_EQ(asked, wanted != text);
+        services.answers.clear();
+        services.messages.clear();
+        ZukaApp().forcedCharCode = kCharCodeJis;
+        auto again = NewDoc();
+        ASSERT_TRUE(again->OnOpenDocument(copy.c_str()));
+        ZukaApp().forcedCharCode = kCharCodeNone;
+        EXPECT_EQ(again->m_lines.GetLineCount(), doc->m_lines.GetLineCount());
+        EXPECT_TRUE(Text(again->m_lines) == wanted) << testing::PrintToString(Text(again->m_lines));
+        EXPECT_FALSE(again->m_file.m_bReadLossy);
+        services.messages.clear();
+
+        // iconv as the judge where it reads the file at all; it takes ESC ( J for JIS-Roman (a yen
+        // sign for the backslash), which the text holds none of.
+        if (iconv && !(status & ZK_CONV_LOST)) {
+            const zk::oracle::Result theirs = zk::oracle::runOnInput({"iconv", "-f", "ISO-2022-JP-3", "-t", "UTF-8"}, bytes);
+            if (theirs.ok()) {
+                ++judged;
+                const zk::oracle::Result ours = zk::oracle::runOnInput({"iconv", "-f", "CP932", "-t", "UTF-8"}, text);
+                EXPECT_TRUE(ours.out == theirs.out) << testing::PrintToString(ours.out) << " against "
+                                                    << testing::PrintToString(theirs.out);
+            }
+        }
+    }
+    // The rounds reach every branch: quiet reads, saves that ask, files iconv can judge.
+    EXPECT_GT(quiet, rounds / 10);
+    EXPECT_GT(lossy, 0);
+    EXPECT_GT(judged, rounds / 10);
+}
+
+// What the next open would read otherwise is asked about before a JIS save: a raw ESC that would begin
+// an escape, a stray ESC read as '?', and a CR and LF of two lines that would become one line end. No
+// leaves the file as it was; yes writes '?' there, and the file reads back with every line.
+TEST_F(RoundTripTest, JisSavesAskBeforeTheNextOpenWouldReadOtherLines)
+{
+    struct Case {
+        const char* name;
+        std::uint8_t readAs;
+        std::string file;
+        std::string saved;  // after yes
+        int lines;
+    };
+    const Case cases[] = {
+        {"a Shift-JIS terminal log holding ESC $ B", kCharCodeSjis, "\x1b$B:GDc\n", "?$B:GDc\n", 2},
+        {"a stray ESC before ESC ( B", kCharCodeJis, "\x1b\x1b(B$B:GDc\n", "?$B:GDc\n", 2},
+        {"an escape between CR and LF", kCharCodeJis, "\x1b$B$\"\r\x1b(B\nabc\r\n", "\x1b$B$\"\x1b(B\r?\nabc\r\n", 4},
+        {"an escape between CR and CR LF", kCharCodeJis, "a\r\x1b(B\r\n", "a\r?\r\n", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("asked.txt", c.file);
+        ZukaApp().forcedCharCode = c.readAs;
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        ZukaApp().forcedCharCode = kCharCodeNone;
+        EXPECT_EQ(doc->m_lines.GetLineCount(), c.lines);
+        doc->m_file.m_charCode = kCharCodeJis;
+        services.messages.clear();
+        services.answers = {IDNO};
+        EXPECT_FALSE(doc->OnSaveDocument(path.c_str()));
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_TRUE(zk::oracle::readFile(path) == c.file);
+        services.messages.clear();
+        services.answers = {IDYES};
+        ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+        EXPECT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(testing::PrintToString(zk::oracle::readFile(path)), testing::PrintToString(c.saved));
+        ZukaApp().forcedCharCode = kCharCodeJis;
+        auto again = NewDoc();
+        ASSERT_TRUE(again->OnOpenDocument(path.c_str()));
+        ZukaApp().forcedCharCode = kCharCodeNone;
+        EXPECT_EQ(again->m_lines.GetLineCount(), c.lines);
+        services.messages.clear();
+    }
 }
 
 }  // namespace
