@@ -21,6 +21,9 @@ enum class ExExit;
 
 using GrepMatchCallback = void (*)(const char* path, int line, const char* lineStart, const char* lineEnd);
 using GrepFolderCallback = void (*)(const char* directory);
+// A file or folder the walk could not open, or whose name has no Shift-JIS form: its path in Shift-JIS,
+// '?' for each character of the name that has none.
+using GrepSkipCallback = void (*)(const char* path);
 
 // ---- The state of the one grep (set on the user-interface thread before the worker starts) ----
 extern std::string g_grepDir;       // the folder to grep; unused when g_grepHasDir is false
@@ -29,9 +32,13 @@ extern std::string g_grepMasks;     // file-name patterns separated by ";" (no b
 extern bool g_grepRecurse;
 extern std::string g_grepPattern;
 extern BYTE g_grepCharCode;         // 0 Shift-JIS, 1 EUC-JP, 2 JIS, 3 detect per file, 4 UTF-16LE, 5 UTF-8
-extern bool g_grepHideErrors;       // no "can't open" boxes
+extern bool g_grepHideErrors;       // no "can't open" lines
 extern GrepMatchCallback g_grepMatchCallback;
 extern GrepFolderCallback g_grepFolderCallback;
+// Told of each file the walk skips because it cannot open it (unless errors are hidden); may be null.
+// The worker has no user-interface hook for boxes, and the user sees the list whole where the matches
+// are: the run sets WriteGrepSkipped.
+extern GrepSkipCallback g_grepSkipCallback;
 extern std::string g_patternErrorText;
 // The run's compiled pattern; freed by the worker when it ends (or by the run when none started).
 extern std::unique_ptr<CZkFind> g_grepFind;

@@ -19,10 +19,10 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "zkfind/zkfind.h"
 #include "zkutil/cpu.h"
+#include "zkutil/zkutil.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/search/grep.h"
 #include "zuka/text/charcode.h"
@@ -37,6 +37,7 @@ BYTE g_grepCharCode = kGrepSjis;
 bool g_grepHideErrors = false;
 GrepMatchCallback g_grepMatchCallback = nullptr;
 GrepFolderCallback g_grepFolderCallback = nullptr;
+GrepSkipCallback g_grepSkipCallback = nullptr;
 std::string g_patternErrorText;
 std::unique_ptr<CZkFind> g_grepFind;
 std::atomic<bool> g_grepCancel{false};
@@ -58,18 +59,13 @@ std::string g_grepAnyCodePattern;
 // Shift-JIS lines as read, their line ends not made LF (CountLinesAsRead).
 bool g_grepCountAsRead = false;
 
-// can't open '%s'.
-constexpr const char* kCannotOpenFormat = "can't open '%s'.";
-
 // The folders the walk is inside, by device and inode: a folder met again below itself (a link back up
 // the tree) is not entered, so a loop of links ends.
 std::vector<std::pair<dev_t, ino_t>> g_walkAncestors;
 
 void ReportGrepCannotOpen(const std::string& path) {
-    if (g_grepHideErrors) return;
-    std::string text = kCannotOpenFormat;
-    text.replace(text.find("%s"), 2, path);
-    AfxMessageBox(text.c_str(), MB_OK | MB_ICONEXCLAMATION);
+    if (g_grepHideErrors || !g_grepSkipCallback) return;
+    g_grepSkipCallback(path.c_str());
 }
 
 bool StatSjis(const std::string& sjisPath, struct stat* st) {
@@ -1214,7 +1210,10 @@ int GrepDirectoryPass(const char* mask, const std::string& dir, GrepListing& lis
     if (mask)
         for (const std::string& name : listing.refused()) {
             if (g_grepCancel.load()) return count;
-            ReportGrepCannotOpen(base + "/" + name);
+            // Shown in Shift-JIS as far as it goes: the name's bytes as they are would be another name.
+            std::string shown;
+            zk::utf8ToSjis(name.data(), name.size(), shown);
+            ReportGrepCannotOpen(base + "/" + shown);
         }
     std::string path;
     for (const GrepEntry& entry : listing.entries()) {
@@ -1238,6 +1237,8 @@ int GrepDirectory(const std::string& dir) {
     GrepListing listing(base);
     std::pair<dev_t, ino_t> id;
     const bool known = listing.Open(&id);
+    // A folder that cannot be read (no permission, gone meanwhile) is skipped like a file: said.
+    if (!known) ReportGrepCannotOpen(base);
     if (known) {
         if (std::find(g_walkAncestors.begin(), g_walkAncestors.end(), id) != g_walkAncestors.end()) return 0;
         g_walkAncestors.push_back(id);

@@ -194,6 +194,7 @@ void CZukaAppCore::RunGrep(const std::string& pattern, const char* directory, co
     g_grepMatchCount = 0;
     g_grepCharCode = m_pOptions->grepCharCode;
     g_grepHideErrors = (find & kFindOptionHideErrors) != 0;
+    g_grepSkipCallback = WriteGrepSkipped;
     ResetGrepWalk();
 
     if (directory && !IsGreppableDirectory(g_grepDir)) {

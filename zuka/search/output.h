@@ -29,6 +29,8 @@ std::string GrepNotDirectoryText(const std::string& directory);
 std::string GrepMatchText(const std::string& path, int line, const char* lineStart, const char* lineEnd, bool grouped,
                           std::string& lastFile);
 std::string GrepInterruptedText();
+// The line of a file grep could not open (or name), its name escaped as in the match lines.
+std::string GrepCannotOpenText(const std::string& path);
 // The closing lines: the count of matching lines (or that none matched) and the time taken.
 std::string GrepSummaryText(int matchedLines, double seconds);
 
@@ -41,3 +43,6 @@ void BeginGrepOutput(bool grouped);
 // The grep engine's match callback (grep worker): one match formatted and sent to the Output window
 // with its length, so that every byte of the line arrives.
 void WriteGrepMatch(const char* path, int line, const char* lineStart, const char* lineEnd);
+// The grep engine's skip callback (grep worker): the line of a file it could not open, in the Output
+// window among the matches, so that the run goes on and the list is complete.
+void WriteGrepSkipped(const char* path);

@@ -145,6 +145,18 @@ void BeginGrepOutput(bool grouped) {
     g_grepGrouped.store(grouped);
 }
 
+std::string GrepCannotOpenText(const std::string& path) {
+    // can't open '%s'. -- the name escaped as in the match lines, so that it stays one line.
+    return "can't open '" + EscapeReportedName(path) + "'.\n";
+}
+
+void WriteGrepSkipped(const char* path) {
+    const std::string text = GrepCannotOpenText(path ? path : "");
+    // A group after this line names its file again.
+    g_lastGrepFile.clear();
+    ZukaAppCore().SendOutputText(text.data(), static_cast<int>(text.size()));
+}
+
 void WriteGrepMatch(const char* path, int line, const char* lineStart, const char* lineEnd) {
     const std::string text = GrepMatchText(path ? path : "", line, lineStart, lineEnd, g_grepGrouped.load(), g_lastGrepFile);
     ZukaAppCore().SendOutputText(text.data(), static_cast<int>(text.size()));

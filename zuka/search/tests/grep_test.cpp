@@ -123,6 +123,8 @@ using Matches = std::multiset<Match>;
 
 Matches g_collected;
 std::string g_collectRoot;
+std::vector<std::string> g_skipped;
+void CollectSkipped(const char* path) { g_skipped.push_back(path); }
 void Collect(const char* path, int line, const char* start, const char* end) {
     std::string p = path;
     if (p.compare(0, g_collectRoot.size(), g_collectRoot) == 0) p = p.substr(g_collectRoot.size());
@@ -139,6 +141,7 @@ Matches OurGrep(const std::string& dir, BYTE code, const std::string& pattern, i
     g_grepCharCode = code;
     g_grepHideErrors = false;
     g_grepCancel = false;
+    g_grepSkipCallback = CollectSkipped;
     ResetGrepWalk();
     EXPECT_TRUE(SetUpGrepSearch(pattern.c_str(), flags, Collect, nullptr)) << pattern;
     const int count = GrepDirectory(dir);
@@ -434,6 +437,7 @@ protected:
 TEST_F(GrepTest, MatchingLinesEqualGnuGrepOverEveryCodeLineEndAndLink) {
     Tree& t = Tree::Get();
     MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    g_skipped.clear();
     struct Case {
         std::string sub;  // folder under text/ (empty: the whole mixed tree)
         BYTE code;
@@ -475,10 +479,11 @@ TEST_F(GrepTest, MatchingLinesEqualGnuGrepOverEveryCodeLineEndAndLink) {
         EXPECT_FALSE(b.empty());
         EXPECT_TRUE(a == b) << a.size() << " against " << b.size() << "\n" << Describe(a, b);
     }
-    // The dangling link was the one file that could not be opened.
+    // The dangling link was the one file that could not be opened: told to the run, never in a box.
+    EXPECT_TRUE(boxes.texts.empty());
     bool dangling = false;
-    for (const std::string& text : boxes.texts) {
-        EXPECT_NE(text.find("links/dangling.txt"), std::string::npos) << text;
+    for (const std::string& path : g_skipped) {
+        EXPECT_NE(path.find("links/dangling.txt"), std::string::npos) << path;
         dangling = true;
     }
     EXPECT_TRUE(dangling);
@@ -802,6 +807,52 @@ TEST_F(GrepTest, APathThatIsNoFolderGetsTheNotADirectoryLineAndNothingRuns) {
     EXPECT_EQ(OutputText(), InDocument(Sj("■ 'alpha' を '" + dir + "/missing' の '*.txt' から検索中...\n\n'" + dir +
                                            "/missing' はディレクトリではありません。\n")));
     CloseAll();
+}
+
+// Each file the run could not open, or name, is a line of the run in the Output window, its name in
+// Shift-JIS ('?' for a character Shift-JIS lacks) and escaped like a match's; no box, the run goes on.
+// Root opens any file whatever its mode: links that lead nowhere (or to themselves) fail for every user,
+// a file and a folder without read permission only for others.
+TEST_F(GrepTest, FilesThatCannotBeOpenedAreLinesOfTheRunAndNoBox) {
+    const std::string dir = TestFolder("grep-skipped");
+    fs::remove_all(dir);
+    Write(dir + "/one.txt", "alpha one\n");
+    Write(dir + "/two.txt", "alpha two\n");
+    Write(dir + "/caf\xc3\xa9.txt", "alpha caf\n");  // é has no Shift-JIS code
+    fs::create_symlink("nowhere.txt", dir + "/dangling.txt");
+    fs::create_symlink("loop.txt", dir + "/loop.txt");
+    fs::create_symlink("nowhere.txt", dir + "/two\nlines.txt");
+    const bool root = ::geteuid() == 0;
+    if (!root) {
+        Write(dir + "/secret.txt", "alpha secret\n");
+        Write(dir + "/locked/inside.txt", "alpha inside\n");
+        fs::permissions(dir + "/secret.txt", fs::perms::none);
+        fs::permissions(dir + "/locked", fs::perms::none);
+    }
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    theApp.m_pOptions->findOptions = kFindOptionClearOutput | kFindOptionRecurse;
+    Run("alpha", 0, dir.c_str(), "*.txt");
+    const std::string text = OutputText();
+    std::vector<std::string> skipped = {dir + "/dangling.txt", dir + "/loop.txt", dir + "/caf?.txt",
+                                        dir + "/two\\nlines.txt"};
+    if (!root) skipped.insert(skipped.end(), {dir + "/secret.txt", dir + "/locked"});
+    for (const std::string& name : skipped)
+        EXPECT_NE(text.find("\r\ncan't open '" + name + "'.\r\n"), std::string::npos) << name << "\n" << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(skipped.size()) + 7) << text;
+    EXPECT_NE(text.find("\"" + dir + "/one.txt\"(1):alpha one"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"" + dir + "/two.txt\"(1):alpha two"), std::string::npos) << text;
+    EXPECT_NE(text.find(Sj("2 行がマッチしました。")), std::string::npos) << text;
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+
+    // Errors hidden: the matches alone.
+    theApp.m_pOptions->findOptions = kFindOptionClearOutput | kFindOptionRecurse | kFindOptionHideErrors;
+    Run("alpha", 0, dir.c_str(), "*.txt");
+    EXPECT_EQ(OutputText().find("can't open"), std::string::npos) << OutputText();
+    EXPECT_TRUE(boxes.texts.empty());
+    if (!root) {
+        fs::permissions(dir + "/secret.txt", fs::perms::owner_all);
+        fs::permissions(dir + "/locked", fs::perms::owner_all);
+    }
 }
 
 TEST_F(GrepTest, OpenDocumentsAreGreppedWithoutTheOutputWindowAndAnUnsavedOneByItsTitle) {
