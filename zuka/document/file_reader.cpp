@@ -186,6 +186,8 @@ void ReportConversion(const CFileLineReader& reader, const std::string& path, CD
         state.m_bReadLossy = (status & ZK_CONV_LOST) ? 1 : 0;
         state.m_readSubstituted = reader.Substituted();
     }
+    // JIS whose escapes a save writes otherwise (ZK_CONV_RESHAPED) reads the same characters: nothing
+    // to tell.
     if (status & ZK_CONV_LOST)
         services.ShowMessage(WithPath(kLossyRead, path), MB_OK | MB_ICONEXCLAMATION);
     else if (status & ZK_CONV_SUBSTITUTED)

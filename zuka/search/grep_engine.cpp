@@ -693,7 +693,8 @@ BYTE DetectFileCode(int fd, const char* head, size_t headLength, bool ctrlZ, off
 }
 
 // Complete lines of the file's code made Shift-JIS. JIS is converted a line at a time: every line
-// begins in one-byte mode, as the reader decodes it.
+// begins in one-byte mode (the document reader carries a set that runs on past a line end; a search
+// line by line does not).
 void ConvertText(BYTE code, std::string& text) {
     if (code != kGrepJis) {
         ConvertLines(code, text);
