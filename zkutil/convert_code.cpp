@@ -1,5 +1,6 @@
 // Shift-JIS to and from EUC-JP and JIS (ISO-2022-JP), for the JIS X 0208 set with the NEC row 13 and
-// the NEC-selected IBM rows, and half-width kana.
+// the NEC-selected IBM rows, and half-width kana; JIS is read from the JIS X 0213 planes too, for the
+// characters code page 932 holds.
 #include <algorithm>
 #include <array>
 #include <mutex>
