@@ -278,8 +278,8 @@ bool WriteBackup(const WriteRequest& request, const std::string& documentPath) {
         WriteRequest copy = request;
         copy.takeLock = false;
         copy.attributesFrom = documentPath.c_str();
-        // No clean-up here: the backup's temporary names are the document's too, and a file kept after
-        // a failed save of the document stays until a save of the document succeeds.
+        // No clean-up here: what a killed backup leaves is marked as the document's (attributesFrom),
+        // whose next successful save removes it.
         return WriteDocumentFile(copy, backup.c_str(), nullptr) == WriteStatus::kOk;
     });
 }
