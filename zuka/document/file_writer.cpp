@@ -996,7 +996,7 @@ bool CFileReplacement::CopyInPlace() {
     std::string chunk(kWriteChunk, '\0');
     std::string targetSjis;
     if (!OsToSjis(m_targetOs, targetSjis)) return false;
-    if (!CopyOldText(targetSjis)) return false;
+    if (!CopyOldText(targetSjis, chunk)) return false;
     m_inPlace = InPlace::kUntouched;
     int in = ::open(m_tempOs.c_str(), O_RDONLY | O_CLOEXEC);
     int out = in < 0 ? -1 : ::open(m_targetOs.c_str(), O_WRONLY | O_CLOEXEC);
@@ -1053,7 +1053,7 @@ bool CFileReplacement::CopyInPlace() {
 // The old text of a target rewritten in place goes to the user's backup when there is one (the
 // `backup` option), else, or when that cannot take it, to a new file of the save's own that no
 // other file was under ("<name>.$$$.old", never the backup name, never through a link).
-bool CFileReplacement::CopyOldText(const std::string& targetSjis) {
+bool CFileReplacement::CopyOldText(const std::string& targetSjis, std::string& chunk) {
     std::string chosenOs;
     if (!m_chosenBackupSjis.empty() && SjisToOs(m_chosenBackupSjis, chosenOs) && chosenOs != m_targetOs) {
         CFileReplacement backup;
@@ -1075,8 +1075,6 @@ bool CFileReplacement::CopyOldText(const std::string& targetSjis) {
     }
     const int in = ::open(m_targetOs.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st;
-    NoteAllocation(kWriteChunk);
-    std::string chunk(kWriteChunk, '\0');
     int err = 0;
     bool ok = in >= 0 && fstat(in, &st) == 0;
     if (!ok) err = errno;
@@ -1086,7 +1084,13 @@ bool CFileReplacement::CopyOldText(const std::string& targetSjis) {
         if (injected || ::fsync(fd) != 0) ok = false, err = injected ? injected : errno;
     }
     if (in >= 0) ::close(in);
-    ok = ok && OsToSjis(copyOs, copySjis);
+    try {
+        ok = ok && OsToSjis(copyOs, copySjis);
+    } catch (...) {
+        ::unlink(copyOs.c_str());
+        ::close(fd);
+        throw;
+    }
     if (!ok) {
         ::unlink(copyOs.c_str());
         ::close(fd);

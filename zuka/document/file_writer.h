@@ -127,7 +127,7 @@ private:
     bool BeginDirect(bool exists);
     bool CommitDirect();
     bool CopyInPlace();
-    bool CopyOldText(const std::string& targetSjis);
+    bool CopyOldText(const std::string& targetSjis, std::string& chunk);
     bool RestoreInPlace(std::string& chunk);
     bool WriteRewriteRecord();
     void Unlock();

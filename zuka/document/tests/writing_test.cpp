@@ -987,6 +987,38 @@ TEST_F(WritingTest, AHardLinkedFileWithALongNameIsSavedAndItsTornRewriteFound) {
     request.documentPath = nullptr;
 }
 
+// The list of told rewrites was once kept under "<name>.$$$.interrupted", the name the moved copy of
+// the temporary file "<name>.$$$" gets: such a list is taken over (and told of again at an open), and
+// a copy under that name is a copy, left byte for byte.
+TEST_F(WritingTest, AListOfToldRewritesUnderItsFormerNameIsTakenOverAndACopyThereLeftAlone) {
+    const std::string doc = Path("doc.txt"), former = Path("doc.txt.$$$.interrupted");
+    const std::string oldCopy = Path("old-copy"), newCopy = Path("new-copy");
+    WriteBytes(doc, "torn\n");
+    WriteBytes(oldCopy, "old\n");
+    WriteBytes(newCopy, "new\n");
+    WriteBytes(former, "zuka rewrite\nold\t" + oldCopy + "\nnew\t" + newCopy + "\nkeep\t0\nend\n");
+    InterruptedRewrite told = CheckInterruptedRewrite(doc, &services, true);
+    EXPECT_TRUE(told.found);
+    EXPECT_TRUE(told.toldBefore);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0], InterruptedRewriteMessage(doc, oldCopy, newCopy));
+    EXPECT_NE(access(former.c_str(), F_OK), 0);
+    EXPECT_NE(ReadBytes(Path("doc.txt.$$$.told")).find(newCopy), std::string::npos);
+    // A save that completes forgets the list; the copies stay.
+    FillLines(lines, "saved\n");
+    EXPECT_TRUE(SaveFile(request, doc.c_str()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "new-copy", "old-copy"}));
+
+    // A copy of a text under the former name is no list.
+    const std::string text = "zuka rewrite\nis how this text begins\n";
+    WriteBytes(former, text);
+    services.messages.clear();
+    told = CheckInterruptedRewrite(doc, &services, true);
+    EXPECT_FALSE(told.found);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(ReadBytes(former), text);
+}
+
 // The observer that makes the rename of the new file over the target fail as it does for a file that
 // is itself a mount point (EBUSY) or lies on another file system than its folder (EXDEV).
 // Only the g_failingRename-th rename fails: that of the target's new file, after the backup's own.
