@@ -803,7 +803,6 @@ bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::s
     if (!SjisToOs(target, os, error)) return false;
     m_targetSjis = target;
     m_targetOs = os;
-    m_appOptions = appOptions;
     int linkError = 0;
     if (!ResolveLinks(m_targetOs, &linkError)) {
         // A file written beside the last link would replace that link: refused as a file that cannot be opened.

@@ -144,7 +144,6 @@ private:
     bool m_chosenBackupKeep = false;
     std::string m_attributesOs;  // TakeAttributesOf's file
     std::string m_markName;      // the name of the file whose save the temporary file is for, when not the target's
-    DWORD m_appOptions = 0;
     InPlace m_inPlace = InPlace::kNotStarted;
     std::string m_tempSjis;
     std::string m_buffer;

@@ -902,8 +902,12 @@ TEST_F(WritingTest, AHardLinkedSaveWithoutBackupsLeavesTheUsersFileNamedLikeTheB
             ASSERT_EQ(link(doc.c_str(), Path("other.txt").c_str()), 0);
             WriteBytes(elsewhere, "the user's own text\n");
             if (kind == kFile) WriteBytes(mine, "the user's own text\n");
-            if (kind == kLink) ASSERT_EQ(symlink("elsewhere.txt", mine.c_str()), 0);
-            if (kind == kFolder) ASSERT_EQ(mkdir(mine.c_str(), 0755), 0);
+            if (kind == kLink) {
+                ASSERT_EQ(symlink("elsewhere.txt", mine.c_str()), 0);
+            }
+            if (kind == kFolder) {
+                ASSERT_EQ(mkdir(mine.c_str(), 0755), 0);
+            }
             const std::vector<std::string> before = Names();
             FillLines(lines, "new\n");
             services.messages.clear();
@@ -913,9 +917,15 @@ TEST_F(WritingTest, AHardLinkedSaveWithoutBackupsLeavesTheUsersFileNamedLikeTheB
             EXPECT_EQ(ReadBytes(elsewhere), "the user's own text\n");
             struct stat st;
             ASSERT_EQ(lstat(mine.c_str(), &st), 0);
-            if (kind == kFile) EXPECT_EQ(ReadBytes(mine), "the user's own text\n");
-            if (kind == kLink) EXPECT_TRUE(S_ISLNK(st.st_mode));
-            if (kind == kFolder) EXPECT_TRUE(S_ISDIR(st.st_mode));
+            if (kind == kFile) {
+                EXPECT_EQ(ReadBytes(mine), "the user's own text\n");
+            }
+            if (kind == kLink) {
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+            }
+            if (kind == kFolder) {
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+            }
             EXPECT_EQ(Names(), before) << "nothing added, nothing taken";
         }
     }
