@@ -8,8 +8,10 @@
 // written straight, as a save without the detour does.
 //
 // Every name a save makes for itself does not exist before (it is created exclusively, never through
-// a link), fits in the names the folder takes (a shorter form of the target's name where the whole
-// one would not) and is never the backup name unless the backup option asks for one.
+// a link), fits in the names the folder takes and is never the backup name unless the backup option
+// asks for one. Where the whole name would be too long, the copy of the old text, the record and their
+// temporary files take a shorter form of it; no temporary file is made then and the file is written
+// straight.
 #pragma once
 
 #include <string>
