@@ -9,9 +9,9 @@
 //
 // Every name a save makes for itself does not exist before (it is created exclusively, never through
 // a link), fits in the names the folder takes and is never the backup name unless the backup option
-// asks for one. Where the whole name would be too long, the copy of the old text, the record and their
-// temporary files take a shorter form of it; no temporary file is made then and the file is written
-// straight.
+// asks for one. Where the target's whole name with their suffix would be too long, the copy of the old
+// text, the record and its temporary file take a shorter form of it; a temporary file for the new text
+// whose name would not fit is not made at all, and the file is written straight.
 #pragma once
 
 #include <string>
