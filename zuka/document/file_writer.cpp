@@ -828,6 +828,11 @@ bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::s
         std::string candidate = Attempt(base, attempt, random);
         std::string candidateOs;
         if (!SjisToOs(candidate, candidateOs, error)) return false;
+        if (candidateOs.size() - NameStart(candidateOs) > NameMaxBeside(candidateOs)) {
+            // Longer than a name may be: a shorter form of the target's name takes its place.
+            candidateOs = Attempt(OwnName(m_targetOs, ".$$$", kRandomPart), attempt, random);
+            if (!OsToSjis(candidateOs, candidate, error)) return false;
+        }
         int fd = CreateOwnFile(candidateOs, mode, targetName);
         if (fd >= 0) {
             m_fd = fd;

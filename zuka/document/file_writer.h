@@ -9,9 +9,9 @@
 //
 // Every name a save makes for itself does not exist before (it is created exclusively, never through
 // a link), fits in the names the folder takes and is never the backup name unless the backup option
-// asks for one. Where the target's whole name with their suffix would be too long, the copy of the old
-// text, the record and its temporary file take a shorter form of it; a temporary file for the new text
-// whose name would not fit is not made at all, and the file is written straight.
+// asks for one. Where the target's whole name with their suffix would be too long, each of them (the
+// temporary file, the copy of the old text, the record and its temporary file) takes a shorter form
+// of it.
 #pragma once
 
 #include <string>
@@ -72,7 +72,7 @@ FileOpObserver SetFileOpObserver(FileOpObserver observer);
 // new text is whole and fsync'ed in the temporary file, the old text is whole in a backup copy and room
 // for the new size is reserved; a failure after that puts the old bytes back from the copy. A rename
 // that fails because the name cannot be replaced (EBUSY, EXDEV) turns into that rewrite. Where no
-// temporary file can be made beside the target (a folder the user may not write, a name too long for
+// temporary file can be made beside the target (a folder the user may not write, a path too long for
 // one) the new text waits in memory and Commit writes it straight into the target, as a save without
 // the detour does. An object destroyed uncommitted removes its temporary file unless Keep was called.
 // The writer marks its own files with the name of the file they are for and holds a lock on them until
@@ -85,7 +85,8 @@ public:
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;
 
-    // Creates the temporary file (O_EXCL, a new name when the preferred one is taken), or opens the
+    // Creates the temporary file (O_EXCL, a new name when the preferred one is taken, a shorter form of
+    // the target's name when the rule's would be longer than a name may be), or opens the
     // target to be written in place when none can be made; false with *error set when neither can be
     // done or the target is a loop of symbolic links.
     bool Begin(const std::string& target, DWORD appOptions, std::string* error);

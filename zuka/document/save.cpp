@@ -152,8 +152,9 @@ bool SafeSave(const WriteRequest& request, const char* path) {
     int backupError = 0;
     bool backedUp = !(request.options && request.options->backup != 0 && Exists(path)) ||
                     MakeBackup(request, path, backup, &backupError);
-    if (!backedUp && out.WritesDirectly()) {
-        // No temporary file could be made: the save goes on as one without the detour does.
+    if (!backedUp && (out.WritesDirectly() || backupError == ENAMETOOLONG)) {
+        // No temporary file could be made, or the backup's name is one the folder cannot take, so that
+        // no save could ever make it: the save goes on as one without the detour does.
         Warn(request, BackupFailedMessage(backup, backupError));
         backedUp = true;
     }

@@ -531,9 +531,10 @@ TEST_F(WritingTest, ASaveKeepsOwnerGroupSetIdBitsAclAndAttributesAndABackupTheFi
     }
 }
 
-// A file whose temporary name would be longer than a name (NAME_MAX) or a path (PATH_MAX) may be: the
-// save writes it in place, and says nothing but what fails (the backup, whose name is too long too).
-TEST_F(WritingTest, AFileWhoseTemporaryNameWouldBeTooLongIsWrittenInPlace) {
+// A file whose temporary name would be longer than a name (NAME_MAX) may be is replaced through a
+// temporary file under a shorter form of its name; where the path (PATH_MAX) would be too long the save
+// writes it in place. Either way it says nothing but what fails (the backup, whose name is too long too).
+TEST_F(WritingTest, AFileWhoseTemporaryNameWouldBeTooLongIsSavedWhole) {
     // A name without an extension: the temporary name appends ".$$$" to it.
     const std::string longName = Path(std::string(255, 'n'));
     std::string deep = dir;
@@ -557,7 +558,11 @@ TEST_F(WritingTest, AFileWhoseTemporaryNameWouldBeTooLongIsWrittenInPlace) {
                 services.messages.clear();
                 EXPECT_TRUE(SaveFile(request, target.c_str()));
                 EXPECT_EQ(ReadBytes(target), "new\n");
-                EXPECT_EQ(LookAt(target).inode, before.inode) << "written in place";
+                if (target == longName) {
+                    EXPECT_NE(LookAt(target).inode, before.inode) << "replaced";
+                } else {
+                    EXPECT_EQ(LookAt(target).inode, before.inode) << "written in place";
+                }
                 ASSERT_EQ(services.messages.size(), backup ? 1u : 0u);
                 if (backup) {
                     EXPECT_NE(services.messages[0].find("(File name too long)"), std::string::npos);
@@ -932,10 +937,11 @@ TEST_F(WritingTest, AHardLinkedSaveWithoutBackupsLeavesTheUsersFileNamedLikeTheB
     request.unattended = false;
 }
 
-// Names of 240 to 255 bytes with a second hard link: the save's own names (the copy of the old text,
-// the record and its temporary file) take a shorter form where theirs would not fit, so the first
-// save succeeds, leaves nothing beside the file, and the next one does not take the file for one that
-// another program changed. A torn rewrite of such a file is found again under those names.
+// Names of 240 to 255 bytes with a second hard link: the save's own names (the temporary file, the
+// copy of the old text, the record and its temporary file) take a shorter form where theirs would not
+// fit, so the first save succeeds, leaves nothing beside the file, and the next one does not take the
+// file for one that another program changed. A torn rewrite of such a file is found again under those
+// names.
 TEST_F(WritingTest, AHardLinkedFileWithALongNameIsSavedAndItsTornRewriteFound) {
     std::string oldText, newText;
     for (int i = 0; i < 3000; ++i) oldText += "old line " + std::to_string(i) + "\n";
@@ -964,7 +970,6 @@ TEST_F(WritingTest, AHardLinkedFileWithALongNameIsSavedAndItsTornRewriteFound) {
         EXPECT_EQ(ReadBytes(other), oldText);
 
         // Torn: every call from the rewrite's second write on fails, so the old bytes cannot go back.
-        if (length > 251) continue;  // no temporary file fits: written straight, without a rewrite
         FillLines(lines, newText);
         g_calls = 0;
         g_failAt = 0;
