@@ -1144,8 +1144,9 @@ bool CFileReplacement::Commit() {
             return true;
         }
         m_errno = injected ? injected : errno;
-        // A name that no rename can replace (a file that is itself a mount point, or one that another
-        // file system is mounted over the folder of) is rewritten in place as a hard-linked file is.
+        // A name that no rename can replace (a file that is itself a mount point: EBUSY, or EXDEV where
+        // what is mounted there comes from another file system) is rewritten in place as a hard-linked
+        // file is.
         if (m_errno != EBUSY && m_errno != EXDEV) return false;
         m_rewriteInPlace = true;
     }
