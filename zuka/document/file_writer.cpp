@@ -94,6 +94,76 @@ bool ResolveLinks(std::string& path, int* err) {
     return false;
 }
 
+// ---- The save's own files ------------------------------------------------------------------------
+// Every file a save makes for itself beside its target (the temporary file, the copy of the old text
+// of a rewrite in place, the record's temporary file) carries this attribute with the target's name
+// from the moment it has a name. The clean-up after a later save of that target removes only files
+// that carry its mark and that no writer holds; a file named to the user loses the mark first, so that
+// no clean-up ever takes it. Where the file system keeps no attributes nothing is marked and nothing
+// is cleaned up.
+constexpr const char* kOwnMark = "user.zuka.save-of";
+
+// The longest name the folder of `pathOs` takes.
+std::size_t NameMaxBeside(const std::string& pathOs) {
+    const std::string folder = pathOs.substr(0, NameStart(pathOs));
+    const long n = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return n > 0 ? static_cast<std::size_t>(n) : NAME_MAX;
+}
+
+// A name of the save's own beside `pathOs`: its name and `suffix`, with room for `reserve` more bytes
+// (a counter or a random part added later). Where that is longer than the folder takes, as much of the
+// name as fits (whole characters), "~" and eight hex digits of the whole name take its place, so that
+// the same path always gets the same name and two long names sharing their start get different ones.
+std::string OwnName(const std::string& pathOs, const std::string& suffix, std::size_t reserve = 0) {
+    const std::size_t start = NameStart(pathOs);
+    const std::string name = pathOs.substr(start);
+    const std::size_t max = NameMaxBeside(pathOs);
+    if (name.size() + suffix.size() + reserve <= max) return pathOs + suffix;
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "~%08x", hash);
+    const std::size_t room = max > suffix.size() + reserve + 9 ? max - suffix.size() - reserve - 9 : 0;
+    std::size_t keep = std::min(room, name.size());
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // inside a UTF-8 character
+    return pathOs.substr(0, start) + name.substr(0, keep) + hex + suffix;
+}
+
+// Creates a file of the save's own under `pathOs`, which must not exist yet (never through a link):
+// marked for the target named `targetName` and locked before it gets its name, so that no clean-up can
+// take it while it is written. The descriptor, or -1 with errno set (EEXIST when the name is taken).
+int CreateOwnFile(const std::string& pathOs, unsigned mode, const std::string& targetName) {
+    const std::string folder = pathOs.substr(0, NameStart(pathOs));
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0) {
+        ::fsetxattr(fd, kOwnMark, targetName.data(), targetName.size(), 0);
+        flock(fd, LOCK_EX | LOCK_NB);
+        char self[64];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        if (::linkat(AT_FDCWD, self, AT_FDCWD, pathOs.c_str(), AT_SYMLINK_FOLLOW) == 0) return fd;
+        const int err = errno;
+        ::close(fd);
+        // Without /proc the name is made the ordinary way below.
+        if (err != ENOENT || ::access("/proc/self/fd", F_OK) == 0) {
+            errno = err;
+            return -1;
+        }
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return -1;
+    }
+    // A file system without unnamed files: the name first, then the mark and the lock.
+    fd = ::open(pathOs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    ::fsetxattr(fd, kOwnMark, targetName.data(), targetName.size(), 0);
+    flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
+}
+
+// The file under the name is the user's from now on: no clean-up takes it.
+void Unmark(const std::string& pathOs) {
+    if (!pathOs.empty()) ::lremovexattr(pathOs.c_str(), kOwnMark);
+}
+
 bool FullWrite(int fd, const char* data, std::size_t size, int* err) {
     while (size > 0) {
         if (int injected = Observe(FileOp::kWrite)) {
@@ -367,12 +437,16 @@ bool AttributeValue(int fd, const std::string& path, const std::string& name, st
 
 // Gives the new file the extended attributes of `fromOs`, and takes away those it has that the other
 // has not (an access ACL inherited from the folder's default one). The labels the system gives every
-// new file ("security.") are left as they are when the other has none.
+// new file ("security.") are left as they are when the other has none. The save's own mark is neither
+// given nor taken away.
 bool CopyAttributes(int fd, const std::string& fromOs, int* err) {
     std::vector<std::string> wanted, present;
     if (!AttributeNames(-1, fromOs, wanted, err) || !AttributeNames(fd, std::string(), present, err)) return false;
+    std::erase(wanted, std::string(kOwnMark));
     for (const std::string& name : present) {
-        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end() || name.rfind("security.", 0) == 0) continue;
+        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end() || name.rfind("security.", 0) == 0 ||
+            name == kOwnMark)
+            continue;
         if (::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA) {
             *err = errno;
             return false;
@@ -434,20 +508,43 @@ bool GiveCopyAttributesOf(int fd, const std::string& fromOs, const struct stat& 
     return true;
 }
 
-// A name the naming rule makes from `base`: the base itself, or the base and "." with six hex digits.
-bool IsTempNameFor(const std::string& entry, const std::string& base) {
-    if (entry == base) return true;
-    if (entry.size() != base.size() + 7 || entry.compare(0, base.size(), base) != 0 || entry[base.size()] != '.')
-        return false;
-    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(base.size()) + 1, entry.end(),
-                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
 // ---- The record of a rewrite in place --------------------------------------------------------------
 
 // The writer's mark while it rewrites the target, and the list of torn rewrites the user was told of.
+// The copies a torn rewrite leaves are moved to names ending in kMovedSuffix (and a counter), which
+// neither of these ever does. Builds before kept the list under kOldToldSuffix, which is also what the
+// temporary file "<name>.$$$" became when it was moved aside: such a list is read once and moved.
 constexpr const char* kRecordSuffix = ".$$$.rewrite";
-constexpr const char* kToldSuffix = ".$$$.interrupted";
+constexpr const char* kToldSuffix = ".$$$.told";
+constexpr const char* kMovedSuffix = ".interrupted";
+constexpr const char* kOldToldSuffix = ".$$$.interrupted";
+// Room for the random part a name of the save's own gets when the first one is taken (".%06x").
+constexpr std::size_t kRandomPart = 7;
+
+std::string RecordPath(const std::string& targetOs) { return OwnName(targetOs, kRecordSuffix); }
+std::string ToldPath(const std::string& targetOs) { return OwnName(targetOs, kToldSuffix); }
+
+// `base` or, after the first attempt, `base` with "." and six random hex digits.
+std::string Attempt(const std::string& base, int attempt, std::random_device& random) {
+    if (attempt == 0) return base;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%06x", static_cast<unsigned>(random() & 0xFFFFFF));
+    return base + suffix;
+}
+
+// A new file of the save's own for the target: OwnName(target, suffix), or one with a random part
+// when that is taken. The descriptor and *path, or -1 with errno set.
+int CreateOwnFileFor(const std::string& targetOs, const char* suffix, unsigned mode, std::string* path) {
+    const std::string base = OwnName(targetOs, suffix, kRandomPart);
+    const std::string targetName = targetOs.substr(NameStart(targetOs));
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *path = Attempt(base, attempt, random);
+        const int fd = CreateOwnFile(*path, mode, targetName);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
 
 struct RewriteCopies {
     std::string oldPath, newPath;  // Shift-JIS
@@ -458,15 +555,15 @@ struct RewriteRecord {
     bool keepOld = false;  // the copy of the old text is the user's backup
 };
 
-// Writes a record whole and durable: a file beside it renamed over it, so that a record is either the
-// old one or the new one, never a part.
-bool WriteRecordFile(const std::string& recordOs, const RewriteRecord& r) {
+// Writes a record of the target whole and durable: a new file beside it renamed over it, so that a
+// record is either the old one or the new one, never a part.
+bool WriteRecordFile(const std::string& targetOs, const std::string& recordOs, const RewriteRecord& r) {
     std::string text = "zuka rewrite\n";
     for (const RewriteCopies& c : r.copies) text += "old\t" + c.oldPath + "\nnew\t" + c.newPath + "\n";
     text += std::string("keep\t") + (r.keepOld ? "1" : "0") + "\nend\n";
     // Plain system calls: the record is no part of the text's own writes that tests fail or count.
-    const std::string temp = recordOs + ".new";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::string temp;
+    const int fd = CreateOwnFileFor(targetOs, ".$$$.rewrite.new", 0600, &temp);
     if (fd < 0) return false;
     bool ok = true;
     for (std::size_t done = 0; ok && done < text.size();) {
@@ -548,9 +645,11 @@ bool SameBytes(const std::string& aOs, const std::string& bOs) {
 }
 
 // Moves a file to a name that no save, backup or clean-up uses, never over another file; the name it
-// has afterwards (its old one when it cannot be moved).
+// has afterwards (its old one when it cannot be moved). Either way it is the user's now.
 std::string MoveAside(const std::string& os) {
-    std::string candidate = os + ".interrupted";
+    Unmark(os);
+    const std::string base = OwnName(os, kMovedSuffix, 3);
+    std::string candidate = base;
     for (int n = 1; n < 100; ++n) {
         if (::renameat2(AT_FDCWD, os.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) return candidate;
         if (errno == EINVAL || errno == ENOSYS) {
@@ -561,7 +660,7 @@ std::string MoveAside(const std::string& os) {
             }
         }
         if (errno != EEXIST) break;
-        candidate = os + ".interrupted." + std::to_string(n);
+        candidate = base + "." + std::to_string(n);
     }
     return os;
 }
@@ -585,9 +684,16 @@ InterruptedRewrite CheckInterruptedRewrite(const std::string& target, CDocServic
     std::string os;
     int err = 0;
     if (!SjisToOs(target, os) || !ResolveLinks(os, &err)) return result;
-    const std::string record = os + kRecordSuffix, toldRecord = os + kToldSuffix;
+    const std::string record = RecordPath(os), toldRecord = ToldPath(os);
     RewriteRecord told;
     result.toldBefore = ReadRecordFile(toldRecord, told);
+    // A list an earlier build kept under the name a moved copy may have now: taken over when it is one.
+    const std::string oldTold = os + kOldToldSuffix;
+    if (RewriteRecord legacy; ReadRecordFile(oldTold, legacy)) {
+        told.copies.insert(told.copies.end(), legacy.copies.begin(), legacy.copies.end());
+        if (WriteRecordFile(os, toldRecord, told)) ::unlink(oldTold.c_str());
+        result.toldBefore = true;
+    }
     for (const RewriteCopies& c : told.copies) result.toldCopies.push_back({c.oldPath, c.newPath});
 
     RewriteRecord r;
@@ -613,7 +719,7 @@ InterruptedRewrite CheckInterruptedRewrite(const std::string& target, CDocServic
                 RewriteCopies moved;
                 if (OsToSjis(MoveAside(oldOs), moved.oldPath) && OsToSjis(MoveAside(newOs), moved.newPath)) {
                     told.copies.push_back(moved);
-                    if (!WriteRecordFile(toldRecord, told)) return result;  // the mark stays for the next look
+                    if (!WriteRecordFile(os, toldRecord, told)) return result;  // the mark stays for the next look
                     tell.push_back(moved);
                 }
             }
@@ -642,7 +748,7 @@ void ForgetInterruptedRewrite(const std::string& target, const InterruptedRewrit
     int err = 0;
     if (!SjisToOs(target, os) || !ResolveLinks(os, &err)) return;
     // The copies the user knew of before the save that completed leave the list; one told of since stays.
-    const std::string toldRecord = os + kToldSuffix;
+    const std::string toldRecord = ToldPath(os);
     RewriteRecord told, rest;
     ReadRecordFile(toldRecord, told);
     for (const RewriteCopies& c : told.copies) {
@@ -653,7 +759,7 @@ void ForgetInterruptedRewrite(const std::string& target, const InterruptedRewrit
     if (rest.copies.empty())
         ::unlink(toldRecord.c_str());
     else
-        WriteRecordFile(toldRecord, rest);
+        WriteRecordFile(os, toldRecord, rest);
 }
 
 CFileReplacement::~CFileReplacement() {
@@ -665,7 +771,16 @@ CFileReplacement::~CFileReplacement() {
 
 void CFileReplacement::Unlock() {
     if (m_lockFd >= 0) ::close(m_lockFd);
-    m_lockFd = -1;
+    if (m_oldLockFd >= 0) ::close(m_oldLockFd);
+    m_lockFd = m_oldLockFd = -1;
+}
+
+void CFileReplacement::Keep() {
+    m_keep = true;
+    if (m_committed) return;
+    Unmark(m_tempOs);
+    // The copy of the old text is named to the user only while it is not the user's backup anyway.
+    if (!m_inPlaceKeep) Unmark(m_inPlaceBackupOs);
 }
 
 void CFileReplacement::CloseDirect() {
@@ -678,17 +793,8 @@ void CFileReplacement::CloseDirect() {
 }
 
 bool CFileReplacement::RewriteInPlace() {
-    if (!m_inPlaceBackupOs.empty()) return true;
-    std::string backupOs = m_targetOs;
-    if (m_appOptions & kAppOptionLongFileNames)
-        backupOs += ".bak";
-    else
-        ReplaceExtension(backupOs, ".bak");
-    std::string backupSjis;
-    if (backupOs == m_targetOs || !OsToSjis(backupOs, backupSjis)) return false;  // a backup itself is renamed
-    m_inPlaceBackupOs = std::move(backupOs);
-    m_inPlaceBackupSjis = std::move(backupSjis);
-    if (!m_chosenBackupSjis.empty()) SetInPlaceBackup(m_chosenBackupSjis, m_chosenBackupKeep);
+    // The old text's copy is made only when the rewrite comes (CopyOldText), under a name of its own.
+    m_rewriteInPlace = true;
     return true;
 }
 
@@ -697,7 +803,6 @@ bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::s
     if (!SjisToOs(target, os, error)) return false;
     m_targetSjis = target;
     m_targetOs = os;
-    m_appOptions = appOptions;
     int linkError = 0;
     if (!ResolveLinks(m_targetOs, &linkError)) {
         // A file written beside the last link would replace that link: refused as a file that cannot be opened.
@@ -717,24 +822,24 @@ bool CFileReplacement::Begin(const std::string& target, DWORD appOptions, std::s
     unsigned mode = exists ? 0600 : 0666;
     std::string base = targetSjis;
     MakeTempFileName(base, appOptions);
+    const std::string targetName = m_markName.empty() ? m_targetOs.substr(NameStart(m_targetOs)) : m_markName;
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string candidate = base;
-        if (attempt > 0) {
-            char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%06x", static_cast<unsigned>(random() & 0xFFFFFF));
-            candidate += suffix;
-        }
+        std::string candidate = Attempt(base, attempt, random);
         std::string candidateOs;
         if (!SjisToOs(candidate, candidateOs, error)) return false;
-        int fd = ::open(candidateOs.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (candidateOs.size() - NameStart(candidateOs) > NameMaxBeside(candidateOs)) {
+            // Longer than a name may be: a shorter form of the target's name takes its place.
+            candidateOs = Attempt(OwnName(m_targetOs, ".$$$", kRandomPart), attempt, random);
+            if (!OsToSjis(candidateOs, candidate, error)) return false;
+        }
+        int fd = CreateOwnFile(candidateOs, mode, targetName);
         if (fd >= 0) {
             m_fd = fd;
             m_tempOs = std::move(candidateOs);
             m_tempSjis = std::move(candidate);
             // The lock says that the file is being written; a second descriptor keeps it once Finish has
             // closed the first, until the file is renamed or removed.
-            flock(fd, LOCK_EX | LOCK_NB);
             m_lockFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
             NoteAllocation(kWriteChunk);
             m_buffer.reserve(kWriteChunk);
@@ -775,6 +880,7 @@ bool CFileReplacement::BeginDirect(bool exists) {
     m_memFd = memory;
     m_fd = ::fcntl(memory, F_DUPFD_CLOEXEC, 0);
     m_createdTarget = !exists;
+    m_rewriteInPlace = false;
     m_inPlaceBackupOs.clear();
     m_inPlaceBackupSjis.clear();
     m_errno = 0;
@@ -786,17 +892,16 @@ bool CFileReplacement::BeginDirect(bool exists) {
 void CFileReplacement::SetInPlaceBackup(const std::string& sjisPath, bool keep) {
     m_chosenBackupSjis = sjisPath;
     m_chosenBackupKeep = keep;
-    std::string os;
-    if (m_inPlaceBackupOs.empty() || !SjisToOs(sjisPath, os) || os == m_targetOs) return;
-    m_inPlaceBackupOs = std::move(os);
-    m_inPlaceBackupSjis = sjisPath;
-    m_inPlaceKeep = keep;
 }
 
 void CFileReplacement::TakeAttributesOf(const std::string& sjisPath) {
     std::string os;
     int err = 0;
-    if (SjisToOs(sjisPath, os) && ResolveLinks(os, &err)) m_attributesOs = std::move(os);
+    if (!SjisToOs(sjisPath, os) || !ResolveLinks(os, &err)) return;
+    // A copy of the file (its backup) is made for that file's save: what a killed one leaves beside
+    // the file is that save's to clean up.
+    m_markName = os.substr(NameStart(os));
+    m_attributesOs = std::move(os);
 }
 
 bool CFileReplacement::Flush() {
@@ -865,16 +970,10 @@ bool CFileReplacement::Finish() {
     struct stat st;
     if (ok && !m_attributesOs.empty() && stat(m_attributesOs.c_str(), &st) == 0) {
         ok = GiveCopyAttributesOf(m_fd, m_attributesOs, st, &m_errno);
-    } else if (ok && m_inPlaceBackupOs.empty() && stat(m_targetOs.c_str(), &st) == 0) {
+    } else if (ok && !m_rewriteInPlace && stat(m_targetOs.c_str(), &st) == 0) {
         // After the writes, which clear the set-ID bits of a file written by a user other than root.
         int err = 0;
-        if (!GiveAttributesOf(m_fd, m_targetOs, st, &err) && !RewriteInPlace()) {
-            // A backup file itself, which a rewrite would copy onto itself: it is replaced as well as may be.
-            if (fchmod(m_fd, st.st_mode & 07777) != 0) {
-                m_errno = errno;
-                ok = false;
-            }
-        }
+        if (!GiveAttributesOf(m_fd, m_targetOs, st, &err)) RewriteInPlace();
     }
     if (ok) {
         if (int injected = Observe(FileOp::kFsync)) {
@@ -901,29 +1000,33 @@ bool CFileReplacement::CopyInPlace() {
     std::string chunk(kWriteChunk, '\0');
     std::string targetSjis;
     if (!OsToSjis(m_targetOs, targetSjis)) return false;
-    {
-        CFileReplacement backup;
-        backup.TakeAttributesOf(targetSjis);
-        if (!backup.Begin(m_inPlaceBackupSjis, 0, nullptr) || !backup.CopyFrom(targetSjis) || !backup.Finish() ||
-            !backup.Commit()) {
-            m_errno = backup.Error() ? backup.Error() : errno;
-            return false;
-        }
-    }
+    if (!CopyOldText(targetSjis, chunk)) return false;
     m_inPlace = InPlace::kUntouched;
     int in = ::open(m_tempOs.c_str(), O_RDONLY | O_CLOEXEC);
     int out = in < 0 ? -1 : ::open(m_targetOs.c_str(), O_WRONLY | O_CLOEXEC);
-    struct stat st;
-    bool ok = out >= 0 && fstat(in, &st) == 0;
+    struct stat st, before;
+    bool ok = out >= 0 && fstat(in, &st) == 0 && fstat(out, &before) == 0;
     if (!ok) m_errno = errno;
+    const bool opened = ok;
     // Room for the new size before the first byte is overwritten: a full device fails here, with the
     // old text still in place.
     ok = ok && ReserveSpace(out, st.st_size, &m_errno);
     // The mark that says where both texts are, before the first byte of the target is overwritten.
     ok = ok && WriteRewriteRecord();
     if (!ok) {
+        // The reservation changed the file's time, not its text: the next save must not take the file
+        // for one that another program changed.
+        if (opened) {
+            const timespec times[2] = {{0, UTIME_OMIT}, before.st_mtim};
+            ::futimens(out, times);
+        }
         if (out >= 0) ::close(out);
         if (in >= 0) ::close(in);
+        // The target is untouched and whole: a copy of its old text made for this rewrite alone goes.
+        if (!m_inPlaceKeep) {
+            ::unlink(m_inPlaceBackupOs.c_str());
+            m_inPlace = InPlace::kNotStarted;
+        }
         return false;
     }
     m_inPlace = InPlace::kTorn;
@@ -936,18 +1039,72 @@ bool CFileReplacement::CopyInPlace() {
     if (!ok) {
         if (RestoreInPlace(chunk)) {
             m_inPlace = InPlace::kRestored;
-            ::unlink((m_targetOs + kRecordSuffix).c_str());
+            ::unlink(RecordPath(m_targetOs).c_str());
         }
         return false;
     }
     m_inPlace = InPlace::kDone;
     m_committed = true;
     // The record first: without it a copy that is gone could make a whole file look torn.
-    ::unlink((m_targetOs + kRecordSuffix).c_str());
+    ::unlink(RecordPath(m_targetOs).c_str());
     ::unlink(m_tempOs.c_str());
-    Unlock();
     // The copy of the old text is needed no longer, unless it is the backup the user asked for.
     if (!m_inPlaceKeep) ::unlink(m_inPlaceBackupOs.c_str());
+    Unlock();
+    return true;
+}
+
+// The old text of a target rewritten in place goes to the user's backup when there is one (the
+// `backup` option), else, or when that cannot take it, to a new file of the save's own that no
+// other file was under ("<name>.$$$.old", never the backup name, never through a link).
+bool CFileReplacement::CopyOldText(const std::string& targetSjis, std::string& chunk) {
+    std::string chosenOs;
+    if (!m_chosenBackupSjis.empty() && SjisToOs(m_chosenBackupSjis, chosenOs) && chosenOs != m_targetOs) {
+        CFileReplacement backup;
+        backup.TakeAttributesOf(targetSjis);
+        if (backup.Begin(m_chosenBackupSjis, 0, nullptr) && backup.CopyFrom(targetSjis) && backup.Finish() &&
+            backup.Commit()) {
+            m_inPlaceBackupOs = chosenOs;
+            m_inPlaceBackupSjis = m_chosenBackupSjis;
+            m_inPlaceKeep = m_chosenBackupKeep;
+            return true;
+        }
+    }
+    m_inPlaceKeep = false;
+    std::string copyOs, copySjis;
+    const int fd = CreateOwnFileFor(m_targetOs, ".$$$.old", 0600, &copyOs);
+    if (fd < 0) {
+        m_errno = errno;
+        return false;
+    }
+    const int in = ::open(m_targetOs.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    int err = 0;
+    bool ok = in >= 0 && fstat(in, &st) == 0;
+    if (!ok) err = errno;
+    ok = ok && CopyBytes(in, fd, chunk, &err) && GiveCopyAttributesOf(fd, m_targetOs, st, &err);
+    if (ok) {
+        const int injected = Observe(FileOp::kFsync);
+        if (injected || ::fsync(fd) != 0) ok = false, err = injected ? injected : errno;
+    }
+    if (in >= 0) ::close(in);
+    try {
+        ok = ok && OsToSjis(copyOs, copySjis);
+    } catch (...) {
+        ::unlink(copyOs.c_str());
+        ::close(fd);
+        throw;
+    }
+    if (!ok) {
+        ::unlink(copyOs.c_str());
+        ::close(fd);
+        m_errno = err ? err : EIO;
+        return false;
+    }
+    // The descriptor keeps the copy locked for as long as the rewrite needs it.
+    m_oldLockFd = fd;
+    m_inPlaceBackupOs = std::move(copyOs);
+    m_inPlaceBackupSjis = std::move(copySjis);
     return true;
 }
 
@@ -955,7 +1112,7 @@ bool CFileReplacement::WriteRewriteRecord() {
     RewriteRecord r;
     r.copies.push_back({m_inPlaceBackupSjis, m_tempSjis});
     r.keepOld = m_inPlaceKeep;
-    if (WriteRecordFile(m_targetOs + kRecordSuffix, r)) return true;
+    if (WriteRecordFile(m_targetOs, RecordPath(m_targetOs), r)) return true;
     m_errno = errno ? errno : EIO;
     return false;
 }
@@ -974,30 +1131,33 @@ bool CFileReplacement::RestoreInPlace(std::string& chunk) {
 
 bool CFileReplacement::Commit() {
     if (m_failed || m_fd >= 0) return false;
-    if (WritesDirectly() || !m_inPlaceBackupOs.empty()) {
-        try {
-            return WritesDirectly() ? CommitDirect() : CopyInPlace();
-        } catch (const std::bad_alloc&) {
-        } catch (const std::length_error&) {
+    if (!WritesDirectly() && !m_rewriteInPlace) {
+        if (m_tempOs.empty()) return false;
+        const int injected = Observe(FileOp::kRename);
+        if (!injected && ::rename(m_tempOs.c_str(), m_targetOs.c_str()) == 0) {
+            m_committed = true;
+            // The new file is the target now, no file of the save's own any more.
+            if (m_lockFd >= 0) ::fremovexattr(m_lockFd, kOwnMark);
+            Unlock();
+            // The rename is made durable; the new file itself already is, so a failure here loses nothing.
+            FsyncFolderOf(m_targetOs);
+            return true;
         }
-        // Thrown only before the target was touched.
-        m_errno = ENOMEM;
-        return false;
+        m_errno = injected ? injected : errno;
+        // A name that no rename can replace (a file that is itself a mount point: EBUSY, or EXDEV where
+        // what is mounted there comes from another file system) is rewritten in place as a hard-linked
+        // file is.
+        if (m_errno != EBUSY && m_errno != EXDEV) return false;
+        m_rewriteInPlace = true;
     }
-    if (m_tempOs.empty()) return false;
-    if (int injected = Observe(FileOp::kRename)) {
-        m_errno = injected;
-        return false;
+    try {
+        return WritesDirectly() ? CommitDirect() : CopyInPlace();
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
     }
-    if (::rename(m_tempOs.c_str(), m_targetOs.c_str()) != 0) {
-        m_errno = errno;
-        return false;
-    }
-    m_committed = true;
-    Unlock();
-    // The rename is made durable; the new file itself already is, so a failure here loses nothing.
-    FsyncFolderOf(m_targetOs);
-    return true;
+    // Thrown only before the target was touched.
+    m_errno = ENOMEM;
+    return false;
 }
 
 bool CFileReplacement::CommitDirect() {
@@ -1053,25 +1213,30 @@ void RemoveLeftoverTempFiles(const std::string& target) {
     if (!SjisToOs(target, os) || !ResolveLinks(os, &err)) return;
     const std::string name = os.substr(NameStart(os));
     const std::string folder = os.substr(0, NameStart(os));
-    // The rule is applied to the name alone, in both of its forms: the option may have changed since.
-    std::string bases[2] = {name + ".$$$", name};
-    ReplaceExtension(bases[1], ".$$$");
+    // The record and the list of told rewrites are no leftovers: the check of interrupted rewrites
+    // looks after them.
+    const std::string record = RecordPath(os).substr(NameStart(os)), told = ToldPath(os).substr(NameStart(os));
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir) return;
+    // Every name the save makes for itself holds "$$$"; only the mark says for which target.
     std::vector<std::string> found;
     while (dirent* entry = readdir(dir)) {
         std::string entryName = entry->d_name;
-        if (entryName != name && (IsTempNameFor(entryName, bases[0]) || IsTempNameFor(entryName, bases[1])))
+        if (entryName != name && entryName != record && entryName != told && entryName.find("$$$") != std::string::npos)
             found.push_back(std::move(entryName));
     }
     const int dirFd = dirfd(dir);
+    std::string mark(name.size() + 1, '\0');
     for (const std::string& entryName : found) {
         int fd = ::openat(dirFd, entryName.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
-        // A writer holds its temporary file locked until it is renamed or removed: a free lock means
-        // that nobody writes it any more. The name must still be the file that was locked.
+        // Made by a save of this very target and never named to the user.
+        const ssize_t n = ::fgetxattr(fd, kOwnMark, mark.data(), mark.size());
+        // A writer holds its file locked until it is renamed or removed: a free lock means that nobody
+        // writes it any more. The name must still be the file that was locked.
         struct stat locked, now;
-        if (fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        if (n == static_cast<ssize_t>(name.size()) && mark.compare(0, name.size(), name) == 0 &&
+            fstat(fd, &locked) == 0 && S_ISREG(locked.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             fstatat(dirFd, entryName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == locked.st_ino &&
             now.st_dev == locked.st_dev)
             ::unlinkat(dirFd, entryName.c_str(), 0);
@@ -1175,12 +1340,12 @@ WriteStatus WriteDocumentFile(const WriteRequest& request, const char* path, con
     try {
         CFileReplacement out;
         std::string error;
+        if (request.attributesFrom) out.TakeAttributesOf(request.attributesFrom);
         if (!out.Begin(path, appOptions, &error)) {
             // Nothing under the target's name is removed: the old file is still the user's.
             if (request.services) request.services->ShowMessage(error, MB_OK | MB_ICONEXCLAMATION);
             status = WriteStatus::kCannotCreate;
         } else {
-            if (request.attributesFrom) out.TakeAttributesOf(request.attributesFrom);
             UseBackupForInPlace(out, request, path);
             if (prefixFile && !out.CopyFrom(prefixFile)) status = WriteStatus::kWriteFailed;
             if (status == WriteStatus::kOk) status = EncodeLines(request, out, lineCount, !prefixFile);

@@ -2,9 +2,16 @@
 // one way every file of ours is replaced: a uniquely named temporary file in the target's folder,
 // every write checked, fsync'ed, renamed over the target, the folder fsync'ed. The target path thus
 // always names a whole file, old or new, whatever happens while saving; a file with other hard links,
-// or one whose owner, group or attributes a new file cannot get, is rewritten in place, and meanwhile
-// its old text is whole in a backup copy and its new text in the temporary file. Only where no
-// temporary file can be made beside it is a file written straight, as a save without the detour does.
+// one whose owner, group or attributes a new file cannot get, or a name no rename can replace (a file
+// that is itself a mount point), is rewritten in place, and meanwhile its old text is whole in a copy
+// and its new text in the temporary file. Only where no temporary file can be made beside it is a file
+// written straight, as a save without the detour does.
+//
+// Every name a save makes for itself does not exist before (it is created exclusively, never through
+// a link), fits in the names the folder takes and is never the backup name unless the backup option
+// asks for one. Where the target's whole name with their suffix would be too long, each of them (the
+// temporary file, the copy of the old text, the record and its temporary file) takes a shorter form
+// of it.
 #pragma once
 
 #include <string>
@@ -63,12 +70,14 @@ FileOpObserver SetFileOpObserver(FileOpObserver observer);
 // them) and permission bits; a target they cannot all be given to, or with other hard links, is
 // rewritten in place instead, so that it keeps them and every name keeps seeing it, but only once the
 // new text is whole and fsync'ed in the temporary file, the old text is whole in a backup copy and room
-// for the new size is reserved; a failure after that puts the old bytes back from the copy. Where no
-// temporary file can be made beside the target (a folder the user may not write, a name too long for
+// for the new size is reserved; a failure after that puts the old bytes back from the copy. A rename
+// that fails because the name cannot be replaced (EBUSY, EXDEV) turns into that rewrite. Where no
+// temporary file can be made beside the target (a folder the user may not write, a path too long for
 // one) the new text waits in memory and Commit writes it straight into the target, as a save without
 // the detour does. An object destroyed uncommitted removes its temporary file unless Keep was called.
-// The writer holds a lock on its temporary file until it is renamed or removed, so that the clean-up of
-// other saves (RemoveLeftoverTempFiles) leaves it alone.
+// The writer marks its own files with the name of the file they are for and holds a lock on them until
+// they are renamed or removed, so that the clean-up (RemoveLeftoverTempFiles) takes only what a save
+// of that file left and leaves a file being written alone.
 class CFileReplacement {
 public:
     CFileReplacement() = default;
@@ -76,17 +85,20 @@ public:
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;
 
-    // Creates the temporary file (O_EXCL, a new name when the preferred one is taken), or opens the
+    // Creates the temporary file (O_EXCL, a new name when the preferred one is taken, a shorter form of
+    // the target's name when the rule's would be longer than a name may be), or opens the
     // target to be written in place when none can be made; false with *error set when neither can be
     // done or the target is a loop of symbolic links.
     bool Begin(const std::string& target, DWORD appOptions, std::string* error);
     // Where a file rewritten in place keeps its old text meanwhile (Shift-JIS): kept afterwards when
     // `keep` (the user's backup), else removed once the new text is in place and fsync'ed. Without a
-    // call, the target's ".bak" name, removed afterwards.
+    // call, or where that name cannot take the copy, a new file of the save's own beside the target
+    // ("<name>.$$$.old"), removed afterwards.
     void SetInPlaceBackup(const std::string& sjisPath, bool keep);
     // The new file is a copy of `sjisPath` (a backup): it gets that file's permission bits and, where it
     // may, its owner, group and extended attributes; where the group or the ACL cannot be kept, the
-    // group has no access. Never the set-user-ID and set-group-ID bits.
+    // group has no access. Never the set-user-ID and set-group-ID bits. Called before Begin, its
+    // temporary file is marked as made for a save of `sjisPath`.
     void TakeAttributesOf(const std::string& sjisPath);
     // Buffered writes; false once any write has failed (the failure is sticky).
     bool Write(std::string_view bytes);
@@ -96,8 +108,9 @@ public:
     bool Finish();
     // Renames the finished file over the target and fsyncs the folder (or rewrites it in place).
     bool Commit();
-    // Leaves the temporary file in place for the user (its text is whole).
-    void Keep() { m_keep = true; }
+    // Leaves the temporary file (its text is whole) and a copy of the old text in place for the user, who
+    // is told their names: no clean-up removes them afterwards.
+    void Keep();
     void Discard();
 
     const std::string& TempPath() const { return m_tempSjis; }  // Shift-JIS, for messages; empty for none
@@ -117,6 +130,7 @@ private:
     bool BeginDirect(bool exists);
     bool CommitDirect();
     bool CopyInPlace();
+    bool CopyOldText(const std::string& targetSjis, std::string& chunk);
     bool RestoreInPlace(std::string& chunk);
     bool WriteRewriteRecord();
     void Unlock();
@@ -125,18 +139,20 @@ private:
     std::string m_targetOs;  // the real file that is replaced
     std::string m_targetSjis;  // as the caller named it, for messages
     std::string m_tempOs;
-    std::string m_inPlaceBackupOs;  // set when the target is rewritten in place
+    bool m_rewriteInPlace = false;  // the target is rewritten in place, not replaced
+    std::string m_inPlaceBackupOs;  // where its old text is copied meanwhile, once it is
     std::string m_inPlaceBackupSjis;
     bool m_inPlaceKeep = false;
     std::string m_chosenBackupSjis;  // SetInPlaceBackup's, used once a rewrite in place is decided
     bool m_chosenBackupKeep = false;
     std::string m_attributesOs;  // TakeAttributesOf's file
-    DWORD m_appOptions = 0;
+    std::string m_markName;      // the name of the file whose save the temporary file is for, when not the target's
     InPlace m_inPlace = InPlace::kNotStarted;
     std::string m_tempSjis;
     std::string m_buffer;
     int m_fd = -1;
     int m_lockFd = -1;  // a second descriptor of the temporary file that holds its lock after Finish
+    int m_oldLockFd = -1;  // the copy of the old text made for a rewrite in place, locked while it runs
     int m_memFd = -1;     // written straight: the new text, kept until Commit
     int m_targetFd = -1;  // written straight: the target, open for writing
     bool m_createdTarget = false;  // written straight: the target did not exist and was made empty
@@ -146,17 +162,18 @@ private:
     bool m_keep = false;
 };
 
-// Removes the temporary files beside `target` (a Shift-JIS path, symbolic links followed) that the
-// naming rule made for it, in either form of the rule, and that no writer holds locked: what saves
-// killed part way left, and a file kept after a failed save, once a later save of the target has
-// succeeded. The target itself is never one of them.
+// Removes the files beside `target` (a Shift-JIS path, symbolic links followed) that saves of this very
+// file made for themselves and that no writer holds locked: what saves killed part way left, once a
+// later save of the target has succeeded. A file named to the user (one kept after a failed save, the
+// copies of a torn rewrite) is never one of them, nor the target itself.
 void RemoveLeftoverTempFiles(const std::string& target);
 
 // ---- Interrupted rewrites in place --------------------------------------------------------------
 // A rewrite in place marks itself with a small record beside the target's real file (its name with
-// ".$$$.rewrite" appended) from before the first byte of the target is overwritten until the new text
-// is whole and fsync'ed there. The record names where the old text and the new one are; one found
-// later means that the process died (or the old bytes could not be put back) in between.
+// ".$$$.rewrite" appended, or the shorter form of a long name) from before the first byte of the
+// target is overwritten until the new text is whole and fsync'ed there. The record names where the old
+// text and the new one are; one found later means that the process died (or the old bytes could not
+// be put back) in between.
 struct InterruptedRewrite {
     bool found = false;       // the target was left torn by a rewrite the user is told of
     bool toldBefore = false;  // the user had been told of one before this check
@@ -166,8 +183,8 @@ struct InterruptedRewrite {
 };
 // Looks for the record of the target (a Shift-JIS path, links followed). A record whose rewrite in
 // fact never began or ended (the target holds the old or the new text whole) goes quietly with the
-// copies only it needed. For a torn target: both copies move to names no save, backup or clean-up
-// ever uses ("<name>.interrupted"), are listed beside the target (its name with ".$$$.interrupted"
+// copies only it needed. For a torn target: both copies move to names no save, backup, clean-up or
+// list ever uses ("<copy>.interrupted"), are listed beside the target (its name with ".$$$.told"
 // appended) and the user is told where each text is. `tellAgain` tells the user once more of those
 // told before (an open of the file); a save does not.
 InterruptedRewrite CheckInterruptedRewrite(const std::string& target, CDocServices* services, bool tellAgain);
@@ -208,7 +225,8 @@ enum class WriteStatus {
 WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int* lineCount, bool atFileStart = true);
 
 // For a file rewritten in place: the user's backup (the `backup` option, when not 0) holds its old
-// text meanwhile and stays; without one the ".bak" copy is removed once the new text is in place.
+// text meanwhile and stays; without one a copy of the save's own does, removed once the new text is
+// in place.
 void UseBackupForInPlace(CFileReplacement& out, const WriteRequest& request, const char* path);
 // "can't write '%s' (Cannot allocate memory)": memory ran out while a file was written.
 void TellOutOfMemory(CDocServices* services, const char* path);

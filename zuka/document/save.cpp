@@ -152,8 +152,9 @@ bool SafeSave(const WriteRequest& request, const char* path) {
     int backupError = 0;
     bool backedUp = !(request.options && request.options->backup != 0 && Exists(path)) ||
                     MakeBackup(request, path, backup, &backupError);
-    if (!backedUp && out.WritesDirectly()) {
-        // No temporary file could be made: the save goes on as one without the detour does.
+    if (!backedUp && (out.WritesDirectly() || backupError == ENAMETOOLONG)) {
+        // No temporary file could be made, or the backup's name is one the folder cannot take, so that
+        // no save could ever make it: the save goes on as one without the detour does.
         Warn(request, BackupFailedMessage(backup, backupError));
         backedUp = true;
     }
@@ -278,8 +279,8 @@ bool WriteBackup(const WriteRequest& request, const std::string& documentPath) {
         WriteRequest copy = request;
         copy.takeLock = false;
         copy.attributesFrom = documentPath.c_str();
-        // No clean-up here: the backup's temporary names are the document's too, and a file kept after
-        // a failed save of the document stays until a save of the document succeeds.
+        // No clean-up here: what a killed backup leaves is marked as the document's (attributesFrom),
+        // whose next successful save removes it.
         return WriteDocumentFile(copy, backup.c_str(), nullptr) == WriteStatus::kOk;
     });
 }

@@ -309,7 +309,7 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
             const std::set<std::string> allBefore = AllNames();
             // Copies of an earlier tear stay listed until a save of the file completes; a kill that came
             // before the save's end leaves them listed, and the open tells of them again.
-            const bool stillListed = access((target + ".$$$.interrupted").c_str(), F_OK) == 0;
+            const bool stillListed = access((target + ".$$$.told").c_str(), F_OK) == 0;
             HelperRun opened = WaitHelper(SpawnHelper({"open", target}, outPath, -1), outPath);
             ASSERT_EQ(opened.exitCode, 0) << opened.out;
             if (now == oldText || now == newText) {
@@ -329,8 +329,7 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
             EXPECT_NE(opened.out.find("modified 1"), std::string::npos) << "the torn text is no clean file";
             int oldCopies = 0, newCopies = 0;
             for (const std::string& name : AllNames()) {
-                if (allBefore.count(name) || name.find(".interrupted") == std::string::npos || name == "doc.txt.$$$.interrupted")
-                    continue;
+                if (allBefore.count(name) || name.find(".interrupted") == std::string::npos) continue;
                 const std::string bytes = ReadBytes(dir + "/" + name);
                 EXPECT_NE(opened.out.find("'" + dir + "/" + name + "'"), std::string::npos) << name << " is named";
                 if (bytes == oldText) {
@@ -355,7 +354,9 @@ TEST_F(CrashTest, KillsAtRandomMomentsOfASaveLeaveATextWholeAndALaterSaveCleansU
                       .exitCode,
                   0);
         EXPECT_EQ(ReadBytes(target), newText);
-        EXPECT_EQ(TempNames(dir), kept);
+        std::set<std::string> copies = kept;
+        copies.insert(keptOld.begin(), keptOld.end());
+        EXPECT_EQ(TempNames(dir), copies);
         for (const std::string& name : kept) EXPECT_EQ(ReadBytes(dir + "/" + name), newText) << name;
         for (const std::string& name : keptOld) EXPECT_EQ(ReadBytes(dir + "/" + name), oldText) << name;
         if (v.backup) {
@@ -386,98 +387,106 @@ std::string InterruptedLine(const std::string& target, const std::string& oldPat
 // nothing. Nothing removes the copies: after two saves of the file they are still there under the names
 // the message gave, and the file opens quietly again.
 TEST_F(CrashTest, EveryTornRewriteOfAHardLinkedFileIsReportedAtTheNextOpen) {
-    constexpr int kKills = 100;
     // Two write chunks of new text: the rewrite makes a few calls among the save's.
     const std::string oldText = Text("old", 2500), newText = Text("new", 4500);
     WriteBytes(source, newText);
     const std::string other = dir + "/other-name.txt";
-    const std::string movedOld = dir + "/doc.bak.interrupted", movedNew = dir + "/doc.$$$.interrupted";
-    auto reset = [&] {
-        Clean();
-        unlink(other.c_str());
-        WriteBytes(target, oldText);
-        ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
-    };
-    auto open = [&] {
-        const std::string openOut = dir + "/open-out";
-        HelperRun run = WaitHelper(SpawnHelper({"open", target}, openOut, -1), openOut);
-        unlink(openOut.c_str());
-        return run;
-    };
-    reset();
-    HelperRun clean = RunHelper("direct", 0, target, source, 0, {"nobackup"});
-    ASSERT_EQ(clean.exitCode, 0);
-    ASSERT_EQ(clean.out.rfind("calls ", 0), 0u) << clean.out;
-    const long calls = std::atol(clean.out.c_str() + 6);
-    ASSERT_GT(calls, 10);
-
-    int torn = 0, whole = 0;
-    long tearingCall = 0;
-    for (int kill = 0; kill < kKills; ++kill) {
-        const long at = 1 + kill % calls;
-        SCOPED_TRACE(testing::Message() << "kill " << kill << " at call " << at << " of " << calls);
+    // With long names the temporary file is "doc.txt.$$$" and its moved copy "doc.txt.$$$.interrupted",
+    // what the list of told rewrites was once called.
+    for (bool longNames : {false, true}) {
+        SCOPED_TRACE(longNames ? "long names" : "short names");
+        const int kKills = longNames ? 40 : 100;
+        const std::vector<std::string> flags = longNames ? std::vector<std::string>{"nobackup", "long"}
+                                                         : std::vector<std::string>{"nobackup"};
+        const std::string movedOld = dir + "/doc.txt.$$$.old.interrupted";
+        const std::string movedNew = dir + (longNames ? "/doc.txt.$$$.interrupted" : "/doc.$$$.interrupted");
+        auto reset = [&] {
+            Clean();
+            unlink(other.c_str());
+            WriteBytes(target, oldText);
+            ASSERT_EQ(link(target.c_str(), other.c_str()), 0);
+        };
+        auto open = [&] {
+            const std::string openOut = dir + "/open-out";
+            HelperRun run = WaitHelper(SpawnHelper({"open", target}, openOut, -1), openOut);
+            unlink(openOut.c_str());
+            return run;
+        };
         reset();
-        HelperRun run = RunHelper("direct", at, target, source, 0, {"nobackup"});
-        EXPECT_TRUE(run.killed);
-        const std::string now = ReadBytes(target);
-        HelperRun opened = open();
-        ASSERT_EQ(opened.exitCode, 0) << opened.out;
-        if (now == oldText || now == newText) {
-            ++whole;
-            EXPECT_EQ(opened.out.find("message"), std::string::npos) << "a whole file is opened quietly: " << opened.out;
-            EXPECT_NE(access((target + ".$$$.rewrite").c_str(), F_OK), 0) << "no record is left";
-            continue;
+        HelperRun clean = RunHelper("direct", 0, target, source, 0, flags);
+        ASSERT_EQ(clean.exitCode, 0);
+        ASSERT_EQ(clean.out.rfind("calls ", 0), 0u) << clean.out;
+        const long calls = std::atol(clean.out.c_str() + 6);
+        ASSERT_GT(calls, 8);
+
+        int torn = 0, whole = 0;
+        long tearingCall = 0;
+        for (int kill = 0; kill < kKills; ++kill) {
+            const long at = 1 + kill % calls;
+            SCOPED_TRACE(testing::Message() << "kill " << kill << " at call " << at << " of " << calls);
+            reset();
+            HelperRun run = RunHelper("direct", at, target, source, 0, flags);
+            EXPECT_TRUE(run.killed);
+            const std::string now = ReadBytes(target);
+            HelperRun opened = open();
+            ASSERT_EQ(opened.exitCode, 0) << opened.out;
+            if (now == oldText || now == newText) {
+                ++whole;
+                EXPECT_EQ(opened.out.find("message"), std::string::npos) << "a whole file is opened quietly: " << opened.out;
+                EXPECT_NE(access((target + ".$$$.rewrite").c_str(), F_OK), 0) << "no record is left";
+                continue;
+            }
+            ++torn;
+            tearingCall = at;
+            EXPECT_EQ(opened.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << opened.out;
+            EXPECT_NE(opened.out.find("modified 1"), std::string::npos) << opened.out;
+            EXPECT_EQ(ReadBytes(movedOld), oldText);
+            EXPECT_EQ(ReadBytes(movedNew), newText);
+            EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
+            // Told again at every open until a save completes.
+            if (torn == 1) {
+                EXPECT_EQ(open().out.find(InterruptedLine(target, movedOld, movedNew)), 0u);
+            }
+            // Two saves: the first completes quietly (the user was told at the open), the second too, and
+            // both copies stay where the message said.
+            for (int save = 0; save < 2; ++save) {
+                HelperRun saved = RunHelper("direct", 0, target, source, 0, flags);
+                EXPECT_EQ(saved.exitCode, 0) << "save " << save;
+                EXPECT_EQ(saved.out.find("message"), std::string::npos) << "save " << save << ": " << saved.out;
+                EXPECT_EQ(ReadBytes(target), newText);
+                EXPECT_EQ(ReadBytes(other), newText);
+                EXPECT_EQ(ReadBytes(movedOld), oldText) << "save " << save;
+                EXPECT_EQ(ReadBytes(movedNew), newText) << "save " << save;
+            }
+            HelperRun reopened = open();
+            EXPECT_EQ(reopened.out.find("message"), std::string::npos) << reopened.out;
+            EXPECT_NE(reopened.out.find("modified 0"), std::string::npos) << reopened.out;
         }
-        ++torn;
-        tearingCall = at;
-        EXPECT_EQ(opened.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << opened.out;
-        EXPECT_NE(opened.out.find("modified 1"), std::string::npos) << opened.out;
+        std::printf("%d of %d kills tore the file, %d left it whole\n", torn, kKills, whole);
+        EXPECT_GE(torn, 3) << "the rewrite in place makes several writes";
+        EXPECT_GT(whole, 0);
+        ASSERT_NE(tearingCall, 0);
+
+        // Torn, and saved before anyone opened it: the save tells, moves both copies aside, and completes.
+        reset();
+        EXPECT_TRUE(RunHelper("direct", tearingCall, target, source, 0, flags).killed);
+        HelperRun first = RunHelper("direct", 0, target, source, 0, flags);
+        EXPECT_EQ(first.exitCode, 0);
+        EXPECT_EQ(first.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << first.out;
+        EXPECT_EQ(ReadBytes(target), newText);
+        EXPECT_EQ(ReadBytes(other), newText);
         EXPECT_EQ(ReadBytes(movedOld), oldText);
         EXPECT_EQ(ReadBytes(movedNew), newText);
-        EXPECT_EQ(ReadBytes(other), now) << "one file under two names";
-        // Told again at every open until a save completes.
-        if (torn == 1) {
-            EXPECT_EQ(open().out.find(InterruptedLine(target, movedOld, movedNew)), 0u);
-        }
-        // Two saves: the first completes quietly (the user was told at the open), the second too, and
-        // both copies stay where the message said.
-        for (int save = 0; save < 2; ++save) {
-            HelperRun saved = RunHelper("direct", 0, target, source, 0, {"nobackup"});
-            EXPECT_EQ(saved.exitCode, 0) << "save " << save;
-            EXPECT_EQ(saved.out.find("message"), std::string::npos) << "save " << save << ": " << saved.out;
-            EXPECT_EQ(ReadBytes(target), newText);
-            EXPECT_EQ(ReadBytes(other), newText);
-            EXPECT_EQ(ReadBytes(movedOld), oldText) << "save " << save;
-            EXPECT_EQ(ReadBytes(movedNew), newText) << "save " << save;
-        }
-        HelperRun reopened = open();
-        EXPECT_EQ(reopened.out.find("message"), std::string::npos) << reopened.out;
-        EXPECT_NE(reopened.out.find("modified 0"), std::string::npos) << reopened.out;
+        // The next save completes after the user was told: only the list goes, the copies stay.
+        HelperRun second = RunHelper("direct", 0, target, source, 0, flags);
+        EXPECT_EQ(second.exitCode, 0);
+        EXPECT_EQ(second.out.find("message"), std::string::npos) << second.out;
+        for (const std::string& gone : {target + ".$$$.rewrite", target + ".$$$.told"})
+            EXPECT_NE(access(gone.c_str(), F_OK), 0) << gone;
+        EXPECT_EQ(ReadBytes(movedOld), oldText);
+        EXPECT_EQ(ReadBytes(movedNew), newText);
+        EXPECT_EQ(ReadBytes(other), newText);
     }
-    std::printf("%d of %d kills tore the file, %d left it whole\n", torn, kKills, whole);
-    EXPECT_GE(torn, 3) << "the rewrite in place makes several writes";
-    EXPECT_GT(whole, 0);
-    ASSERT_NE(tearingCall, 0);
-
-    // Torn, and saved before anyone opened it: the save tells, moves both copies aside, and completes.
-    reset();
-    EXPECT_TRUE(RunHelper("direct", tearingCall, target, source, 0, {"nobackup"}).killed);
-    HelperRun first = RunHelper("direct", 0, target, source, 0, {"nobackup"});
-    EXPECT_EQ(first.exitCode, 0);
-    EXPECT_EQ(first.out.find(InterruptedLine(target, movedOld, movedNew)), 0u) << first.out;
-    EXPECT_EQ(ReadBytes(target), newText);
-    EXPECT_EQ(ReadBytes(other), newText);
-    EXPECT_EQ(ReadBytes(movedOld), oldText);
-    EXPECT_EQ(ReadBytes(movedNew), newText);
-    // The next save completes after the user was told: only the list goes, the copies stay.
-    HelperRun second = RunHelper("direct", 0, target, source, 0, {"nobackup"});
-    EXPECT_EQ(second.exitCode, 0);
-    EXPECT_EQ(second.out.find("message"), std::string::npos) << second.out;
-    for (const std::string& gone : {target + ".$$$.rewrite", target + ".$$$.interrupted"})
-        EXPECT_NE(access(gone.c_str(), F_OK), 0) << gone;
-    EXPECT_EQ(ReadBytes(movedOld), oldText);
-    EXPECT_EQ(ReadBytes(movedNew), newText);
-    EXPECT_EQ(ReadBytes(other), newText);
 }
 
 // A device too full for the new text of a file with a second hard link: the save fails before the old
@@ -515,9 +524,10 @@ TEST_F(CrashTest, AFullDeviceFailsTheSaveOfAHardLinkedFileAndBothNamesKeepTheOld
         EXPECT_NE(run.out.find("modified 1"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("message "), std::string::npos) << "the failure is reported";
         if (tmpfs) {
-            // Nothing was overwritten: the message says where the old text and the new one are.
-            EXPECT_NE(run.out.find("'" + folder + "/doc.bak'"), std::string::npos) << run.out;
-            EXPECT_EQ(ReadBytes(folder + "/doc.bak"), oldText);
+            // Nothing was overwritten: the copy of the old text made for the rewrite is gone again, and
+            // the message says where the new text is.
+            EXPECT_NE(run.out.find("'" + folder + "/doc.$$$'"), std::string::npos) << run.out;
+            EXPECT_NE(access((folder + "/doc.txt.$$$.old").c_str(), F_OK), 0);
             EXPECT_EQ(ReadBytes(folder + "/doc.$$$"), newText);
             EXPECT_EQ(umount2(folder.c_str(), MNT_DETACH), 0);
             mounted.clear();

@@ -9,6 +9,7 @@
 //     SOURCE  a file whose bytes are the document's text (Shift-JIS, written unchanged)
 //     FSIZE   a file-size limit in bytes, 0 for none; SIGXFSZ is ignored so writes fail instead
 //     FLAGs   nobackup   the backup option 0
+//             long       long file names: suffixes appended to the whole name
 //             fail       the K-th call fails with EIO instead of the process being killed there
 //             failfrom   the K-th call and every later one fail with EIO
 //             doc        through a document: TARGET is opened, its text replaced by SOURCE's and saved
@@ -180,7 +181,7 @@ int Save(int argc, char** argv) {
     const char* target = argv[3];
     std::string text;
     if (!ReadWhole(argv[4], text)) return 2;
-    bool backup = mode != "append", viaDocument = false;
+    bool backup = mode != "append", viaDocument = false, longNames = false;
     int readyFd = -1;
     for (int i = 6; i < argc; ++i) {
         std::string flag = argv[i];
@@ -192,6 +193,8 @@ int Save(int argc, char** argv) {
             g_act = Act::kFailFrom;
         else if (flag == "doc")
             viaDocument = true;
+        else if (flag == "long")
+            longNames = true;
         else if (flag.rfind("ready=", 0) == 0)
             readyFd = std::atoi(flag.c_str() + 6);
         else
@@ -204,7 +207,7 @@ int Save(int argc, char** argv) {
     }
 
     App app;
-    app.options.appOptions = mode == "safe" ? kAppOptionSafeSave : 0;
+    app.options.appOptions = (mode == "safe" ? kAppOptionSafeSave : 0) | (longNames ? kAppOptionLongFileNames : 0);
     app.options.backup = backup ? 1 : 0;
     bool ok;
     if (viaDocument) {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
+#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -530,9 +531,10 @@ TEST_F(WritingTest, ASaveKeepsOwnerGroupSetIdBitsAclAndAttributesAndABackupTheFi
     }
 }
 
-// A file whose temporary name would be longer than a name (NAME_MAX) or a path (PATH_MAX) may be: the
-// save writes it in place, and says nothing but what fails (the backup, whose name is too long too).
-TEST_F(WritingTest, AFileWhoseTemporaryNameWouldBeTooLongIsWrittenInPlace) {
+// A file whose temporary name would be longer than a name (NAME_MAX) may be is replaced through a
+// temporary file under a shorter form of its name; where the path (PATH_MAX) would be too long the save
+// writes it in place. Either way it says nothing but what fails (the backup, whose name is too long too).
+TEST_F(WritingTest, AFileWhoseTemporaryNameWouldBeTooLongIsSavedWhole) {
     // A name without an extension: the temporary name appends ".$$$" to it.
     const std::string longName = Path(std::string(255, 'n'));
     std::string deep = dir;
@@ -556,7 +558,11 @@ TEST_F(WritingTest, AFileWhoseTemporaryNameWouldBeTooLongIsWrittenInPlace) {
                 services.messages.clear();
                 EXPECT_TRUE(SaveFile(request, target.c_str()));
                 EXPECT_EQ(ReadBytes(target), "new\n");
-                EXPECT_EQ(LookAt(target).inode, before.inode) << "written in place";
+                if (target == longName) {
+                    EXPECT_NE(LookAt(target).inode, before.inode) << "replaced";
+                } else {
+                    EXPECT_EQ(LookAt(target).inode, before.inode) << "written in place";
+                }
                 ASSERT_EQ(services.messages.size(), backup ? 1u : 0u);
                 if (backup) {
                     EXPECT_NE(services.messages[0].find("(File name too long)"), std::string::npos);
@@ -732,7 +738,8 @@ TEST_F(WritingTest, AFailingRewriteInPlacePutsTheOldTextBackAndSaysWhereEachText
     std::string oldText, newText;
     for (int i = 0; i < 6000; ++i) oldText += "old line " + std::to_string(i) + "\n";
     for (int i = 0; i < 9000; ++i) newText += "new line " + std::to_string(i) + "\n";
-    const std::string a = Path("a.txt"), b = Path("b.txt"), temp = Path("a.$$$"), backup = Path("a.bak");
+    // Without the backup option the old text is copied to a name of the save's own, never "a.bak".
+    const std::string a = Path("a.txt"), b = Path("b.txt"), temp = Path("a.$$$"), backup = Path("a.txt.$$$.old");
     FillLines(lines, newText);
     for (bool safe : {false, true}) {
         for (bool failFromThereOn : {false, true}) {
@@ -777,15 +784,17 @@ TEST_F(WritingTest, AFailingRewriteInPlacePutsTheOldTextBackAndSaysWhereEachText
                     EXPECT_EQ(ReadBytes(backup), oldText) << "kept until the rewrite succeeds";
                     EXPECT_EQ(ReadBytes(temp), newText);
                 } else if (message == UpdateFailedMessage(temp) + reason) {
-                    // The copy of the old text failed: the target was never touched.
+                    // The copy of the old text, or what comes before the first byte of the target is
+                    // overwritten, failed: the target was never touched, and the copy is gone again.
                     EXPECT_EQ(ReadBytes(temp), newText);
+                    EXPECT_EQ(Names(), (std::vector<std::string>{"a.$$$", "a.txt", "b.txt"}));
                 } else {
                     // The temporary file itself could not be written.
                     EXPECT_EQ(message, "can't write '" + a + "' (Input/output error)");
                     EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "b.txt"}));
                 }
             }
-            EXPECT_GT(callCount, 10);
+            EXPECT_GT(callCount, 8);
             // The rewrite's reservation, its writes and its fsync.
             if (failFromThereOn) {
                 EXPECT_GE(torn, 3) << "from the first write of the rewrite on, the old bytes cannot go back";
@@ -797,19 +806,36 @@ TEST_F(WritingTest, AFailingRewriteInPlacePutsTheOldTextBackAndSaysWhereEachText
     }
 }
 
+// What a save makes for itself beside its target carries the target's name (the attribute
+// "user.zuka.save-of") until it is named to the user; a clean-up takes only files with that mark.
+void MarkAsLeftOf(const std::string& path, const std::string& targetName) {
+    ASSERT_EQ(setxattr(path.c_str(), "user.zuka.save-of", targetName.data(), targetName.size(), 0), 0) << path;
+}
+
 TEST_F(WritingTest, TemporaryFilesLeftBesideTheTargetGoAfterASuccessfulSave) {
-    // What killed saves of doc.txt left, in both forms of the naming rule; a file a live writer holds,
-    // the target's other names and other files stay.
-    const std::vector<std::string> leftovers = {"doc.$$$", "doc.$$$.0a1b2c", "doc.txt.$$$", "doc.txt.$$$.ffffff"};
-    const std::vector<std::string> others = {"doc.$$$.0A1B2C", "doc.$$$.12345", "doc.$$$.1234567", "doc.$$$x",
-                                             "doc.bak", "docs.$$$", "other.$$$"};
+    // What killed saves of doc.txt left, in both forms of the naming rule and the names of the save's
+    // own; a file a live writer holds, the target's other names, the user's own files named like ours
+    // and what saves of other targets left, stay.
+    const std::vector<std::string> leftovers = {"doc.$$$", "doc.$$$.0a1b2c", "doc.txt.$$$", "doc.txt.$$$.ffffff",
+                                                "doc.txt.$$$.old", "doc.txt.$$$.rewrite.new.123abc"};
+    const std::vector<std::string> others = {"doc.$$$.0A1B2C", "doc.$$$.12345", "doc.$$$x", "doc.bak",
+                                             "docs.$$$", "other.$$$"};
+    const std::vector<std::string> users = {"doc.txt.$$$.interrupted", "my.$$$"};
     for (bool safe : {false, true}) {
         SCOPED_TRACE(safe ? "safe" : "direct");
         ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
         options.appOptions = safe ? kAppOptionSafeSave : 0;
-        for (const std::string& name : leftovers) WriteBytes(Path(name), "left\n");
-        for (const std::string& name : others) WriteBytes(Path(name), "other\n");
+        for (const std::string& name : leftovers) {
+            WriteBytes(Path(name), "left\n");
+            MarkAsLeftOf(Path(name), "doc.txt");
+        }
+        for (const std::string& name : others) {
+            WriteBytes(Path(name), "other\n");
+            MarkAsLeftOf(Path(name), name.rfind("doc.", 0) == 0 ? "doc.c" : "other.txt");
+        }
+        for (const std::string& name : users) WriteBytes(Path(name), "the user's\n");
         WriteBytes(Path("doc.$$$.424242"), "being written\n");
+        MarkAsLeftOf(Path("doc.$$$.424242"), "doc.txt");
         const int writer = open(Path("doc.$$$.424242").c_str(), O_RDONLY | O_CLOEXEC);
         ASSERT_EQ(flock(writer, LOCK_EX | LOCK_NB), 0);
         ASSERT_EQ(mkdir(Path("doc.$$$.abcdef").c_str(), 0755), 0);
@@ -817,25 +843,290 @@ TEST_F(WritingTest, TemporaryFilesLeftBesideTheTargetGoAfterASuccessfulSave) {
         ASSERT_TRUE(SaveFile(request, Path("doc.txt").c_str()));
         close(writer);
         std::vector<std::string> expected = others;
+        expected.insert(expected.end(), users.begin(), users.end());
         expected.insert(expected.end(), {"doc.$$$.424242", "doc.$$$.abcdef", "doc.txt"});
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(Names(), expected);
+        EXPECT_EQ(Attribute(Path("doc.txt"), "user.zuka.save-of"), "<none>") << "the saved file carries no mark";
     }
 
-    // A file kept after a failed save is the user's copy of the new text: a later failing save keeps it
-    // too, the save that succeeds removes it.
+    // A file kept after a failed save is the user's copy of the new text, named in the message: no
+    // later save removes it, of that file or of one whose temporary name is the same in the other form
+    // of the rule (Makefile.am's short form is Makefile's).
+    for (DWORD names : {kAppOptionLongFileNames, DWORD(0)}) {
+        SCOPED_TRACE(names ? "long names" : "short names");
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+        options.appOptions = names;
+        ASSERT_EQ(mkdir(Path("Makefile").c_str(), 0755), 0);
+        FillLines(lines, "all:\n\techo edit\n");
+        services.messages.clear();
+        EXPECT_FALSE(SaveFile(request, Path("Makefile").c_str()));
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0].rfind(UpdateFailedMessage(Path("Makefile.$$$")), 0), 0u) << services.messages[0];
+        EXPECT_FALSE(SaveFile(request, Path("Makefile").c_str()));
+        EXPECT_EQ(ReadBytes(Path("Makefile.$$$")), "all:\n\techo edit\n");
+        EXPECT_EQ(Names().size(), 3u) << "both kept files and the folder";
+        FillLines(lines, "SUBDIRS = x\n");
+        EXPECT_TRUE(SaveFile(request, Path("Makefile.am").c_str()));
+        options.appOptions = names ^ kAppOptionLongFileNames;
+        EXPECT_TRUE(SaveFile(request, Path("Makefile.am").c_str()));
+        EXPECT_EQ(Names().size(), 4u) << "another document's save leaves them";
+        ASSERT_EQ(rmdir(Path("Makefile").c_str()), 0);
+        EXPECT_TRUE(SaveFile(request, Path("Makefile").c_str()));
+        EXPECT_EQ(ReadBytes(Path("Makefile.$$$")), "all:\n\techo edit\n") << "nor a save of the file itself";
+        EXPECT_EQ(Names().size(), 4u);
+    }
+}
+
+// A file with a second hard link is rewritten in place; with backups off its old text waits under a
+// name of the save's own, never under the backup name, where the user may keep a file of that name, a
+// link to one or a folder. Every way a save comes: direct, safe, short names, the auto-save timer.
+TEST_F(WritingTest, AHardLinkedSaveWithoutBackupsLeavesTheUsersFileNamedLikeTheBackup) {
+    struct Mode {
+        const char* name;
+        DWORD appOptions;
+        bool unattended;
+        const char* backupName;
+    };
+    const Mode modes[] = {
+        {"direct", kAppOptionLongFileNames, false, "doc.txt.bak"},
+        {"safe", kAppOptionLongFileNames | kAppOptionSafeSave, false, "doc.txt.bak"},
+        {"short names", 0, false, "doc.bak"},
+        {"auto-save", kAppOptionLongFileNames, true, "doc.txt.bak"},
+    };
+    enum Kind { kFile, kLink, kFolder };
+    for (const Mode& m : modes) {
+        for (Kind kind : {kFile, kLink, kFolder}) {
+            SCOPED_TRACE(testing::Message() << m.name << (kind == kFile ? " file" : kind == kLink ? " link" : " folder"));
+            ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+            options.appOptions = m.appOptions;
+            options.backup = 0;
+            request.unattended = m.unattended;
+            const std::string doc = Path("doc.txt"), mine = Path(m.backupName), elsewhere = Path("elsewhere.txt");
+            WriteBytes(doc, "old text\n");
+            ASSERT_EQ(link(doc.c_str(), Path("other.txt").c_str()), 0);
+            WriteBytes(elsewhere, "the user's own text\n");
+            if (kind == kFile) WriteBytes(mine, "the user's own text\n");
+            if (kind == kLink) {
+                ASSERT_EQ(symlink("elsewhere.txt", mine.c_str()), 0);
+            }
+            if (kind == kFolder) {
+                ASSERT_EQ(mkdir(mine.c_str(), 0755), 0);
+            }
+            const std::vector<std::string> before = Names();
+            FillLines(lines, "new\n");
+            services.messages.clear();
+            EXPECT_TRUE(SaveFile(request, doc.c_str()));
+            EXPECT_TRUE(services.messages.empty()) << services.messages[0];
+            EXPECT_EQ(ReadBytes(Path("other.txt")), "new\n");
+            EXPECT_EQ(ReadBytes(elsewhere), "the user's own text\n");
+            struct stat st;
+            ASSERT_EQ(lstat(mine.c_str(), &st), 0);
+            if (kind == kFile) {
+                EXPECT_EQ(ReadBytes(mine), "the user's own text\n");
+            }
+            if (kind == kLink) {
+                EXPECT_TRUE(S_ISLNK(st.st_mode));
+            }
+            if (kind == kFolder) {
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+            }
+            EXPECT_EQ(Names(), before) << "nothing added, nothing taken";
+        }
+    }
+    request.unattended = false;
+}
+
+// Names of 240 to 255 bytes with a second hard link: the save's own names (the temporary file, the
+// copy of the old text, the record and its temporary file) take a shorter form where theirs would not
+// fit, so the first save succeeds, leaves nothing beside the file, and the next one does not take the
+// file for one that another program changed. A torn rewrite of such a file is found again under those
+// names.
+TEST_F(WritingTest, AHardLinkedFileWithALongNameIsSavedAndItsTornRewriteFound) {
+    std::string oldText, newText;
+    for (int i = 0; i < 3000; ++i) oldText += "old line " + std::to_string(i) + "\n";
+    for (int i = 0; i < 5000; ++i) newText += "new line " + std::to_string(i) + "\n";
+    for (std::size_t length : {240u, 243u, 244u, 248u, 251u, 252u, 255u}) {
+        SCOPED_TRACE(testing::Message() << length << " bytes");
+        ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+        options.appOptions = kAppOptionLongFileNames;
+        options.backup = 0;
+        const std::string doc = Path(std::string(length - 4, 'n') + ".txt"), other = Path("other.txt");
+        WriteBytes(doc, oldText);
+        ASSERT_EQ(link(doc.c_str(), other.c_str()), 0);
+        const timespec old[2] = {{1577836800, 0}, {1577836800, 0}};  // 2020-01-01
+        ASSERT_EQ(utimensat(AT_FDCWD, doc.c_str(), old, 0), 0);
+        file = CDocFileState();
+        request.documentPath = doc.c_str();
+        FillLines(lines, newText);
+        services.messages.clear();
+        EXPECT_TRUE(SaveFile(request, doc.c_str()));
+        EXPECT_TRUE(services.messages.empty()) << services.messages[0];
+        EXPECT_EQ(ReadBytes(other), newText);
+        EXPECT_EQ(Names().size(), 2u);
+        FillLines(lines, oldText);
+        EXPECT_TRUE(SaveFile(request, doc.c_str()));
+        EXPECT_TRUE(services.messages.empty()) << "no question whether another program changed it";
+        EXPECT_EQ(ReadBytes(other), oldText);
+
+        // Torn: every call from the rewrite's second write on fails, so the old bytes cannot go back.
+        FillLines(lines, newText);
+        g_calls = 0;
+        g_failAt = 0;
+        g_failFromThereOn = false;
+        SetFileOpObserver(FailCall);
+        EXPECT_TRUE(SaveFile(request, doc.c_str()));
+        SetFileOpObserver(nullptr);
+        const long calls = g_calls;
+        FillLines(lines, oldText);
+        EXPECT_TRUE(SaveFile(request, doc.c_str()));
+        FillLines(lines, newText);
+        services.messages.clear();
+        g_calls = 0;
+        g_failAt = calls - 1;  // the second write of the rewrite: the first one has overwritten the start
+        g_failFromThereOn = true;
+        SetFileOpObserver(FailCall);
+        EXPECT_FALSE(SaveFile(request, doc.c_str()));
+        SetFileOpObserver(nullptr);
+        g_failFromThereOn = false;
+        ASSERT_EQ(services.messages.size(), 1u);
+        services.messages.clear();
+        const InterruptedRewrite torn = CheckInterruptedRewrite(doc, &services, true);
+        ASSERT_TRUE(torn.found) << "the record of a long name is found";
+        EXPECT_EQ(ReadBytes(torn.oldPath), oldText);
+        EXPECT_EQ(ReadBytes(torn.newPath), newText);
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_EQ(services.messages[0], InterruptedRewriteMessage(doc, torn.oldPath, torn.newPath));
+        for (const std::string& name : Names()) EXPECT_LE(name.size(), 255u) << name;
+    }
+    request.documentPath = nullptr;
+}
+
+// The list of told rewrites was once kept under "<name>.$$$.interrupted", the name the moved copy of
+// the temporary file "<name>.$$$" gets: such a list is taken over (and told of again at an open), and
+// a copy under that name is a copy, left byte for byte.
+TEST_F(WritingTest, AListOfToldRewritesUnderItsFormerNameIsTakenOverAndACopyThereLeftAlone) {
+    const std::string doc = Path("doc.txt"), former = Path("doc.txt.$$$.interrupted");
+    const std::string oldCopy = Path("old-copy"), newCopy = Path("new-copy");
+    WriteBytes(doc, "torn\n");
+    WriteBytes(oldCopy, "old\n");
+    WriteBytes(newCopy, "new\n");
+    WriteBytes(former, "zuka rewrite\nold\t" + oldCopy + "\nnew\t" + newCopy + "\nkeep\t0\nend\n");
+    InterruptedRewrite told = CheckInterruptedRewrite(doc, &services, true);
+    EXPECT_TRUE(told.found);
+    EXPECT_TRUE(told.toldBefore);
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0], InterruptedRewriteMessage(doc, oldCopy, newCopy));
+    EXPECT_NE(access(former.c_str(), F_OK), 0);
+    EXPECT_NE(ReadBytes(Path("doc.txt.$$$.told")).find(newCopy), std::string::npos);
+    // A save that completes forgets the list; the copies stay.
+    FillLines(lines, "saved\n");
+    EXPECT_TRUE(SaveFile(request, doc.c_str()));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"doc.txt", "new-copy", "old-copy"}));
+
+    // A copy of a text under the former name is no list.
+    const std::string text = "zuka rewrite\nis how this text begins\n";
+    WriteBytes(former, text);
+    services.messages.clear();
+    told = CheckInterruptedRewrite(doc, &services, true);
+    EXPECT_FALSE(told.found);
+    EXPECT_TRUE(services.messages.empty());
+    EXPECT_EQ(ReadBytes(former), text);
+}
+
+// The observer that makes the rename of the new file over the target fail as it does for a file that
+// is itself a mount point (EBUSY) or lies on another file system than its folder (EXDEV).
+// Only the g_failingRename-th rename fails: that of the target's new file, after the backup's own.
+int g_renameError = 0;
+int g_renames = 0;
+int g_failingRename = 1;
+int FailRename(FileOp op) {
+    if (op != FileOp::kRename) return 0;
+    return ++g_renames == g_failingRename ? g_renameError : 0;
+}
+
+// A name no rename can replace is written in place, as a hard-linked file is: the same file gets the
+// new text, the backup the user asked for stays, and no temporary file or copy is left. Where the
+// rewrite fails too the user is told where each text is.
+TEST_F(WritingTest, AFileNoRenameCanReplaceIsRewrittenInPlace) {
+    for (int err : {EBUSY, EXDEV}) {
+        for (bool safe : {false, true}) {
+            for (int backup : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << strerror(err) << (safe ? " safe" : " direct") << " backup " << backup);
+                ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
+                options.appOptions = kAppOptionLongFileNames | (safe ? kAppOptionSafeSave : 0);
+                options.backup = static_cast<BYTE>(backup);
+                const std::string doc = Path("notes.txt");
+                WriteBytes(doc, "old text\n");
+                struct stat before;
+                ASSERT_EQ(stat(doc.c_str(), &before), 0);
+                FillLines(lines, "new\n");
+                services.messages.clear();
+                g_renameError = err;
+                g_renames = 0;
+                g_failingRename = backup ? 2 : 1;
+                SetFileOpObserver(FailRename);
+                EXPECT_TRUE(SaveFile(request, doc.c_str()));
+                SetFileOpObserver(nullptr);
+                EXPECT_GE(g_renames, g_failingRename);
+                EXPECT_TRUE(services.messages.empty()) << services.messages[0];
+                struct stat after;
+                ASSERT_EQ(stat(doc.c_str(), &after), 0);
+                EXPECT_EQ(after.st_ino, before.st_ino) << "written in place";
+                EXPECT_EQ(ReadBytes(doc), "new\n");
+                if (backup) {
+                    EXPECT_EQ(ReadBytes(doc + ".bak"), "old text\n");
+                    EXPECT_EQ(Names(), (std::vector<std::string>{"notes.txt", "notes.txt.bak"}));
+                } else {
+                    EXPECT_EQ(Names(), (std::vector<std::string>{"notes.txt"}));
+                }
+            }
+        }
+    }
+    // The rewrite fails as well: the target keeps its old text, the message names where both are.
     ASSERT_EQ(std::system(("rm -rf '" + dir + "'/*").c_str()), 0);
-    options.appOptions = 0;
-    ASSERT_EQ(mkdir(Path("kept.txt").c_str(), 0755), 0);
-    EXPECT_FALSE(SaveFile(request, Path("kept.txt").c_str()));
-    EXPECT_FALSE(SaveFile(request, Path("kept.txt").c_str()));
-    EXPECT_EQ(ReadBytes(Path("kept.$$$")), "new\n");
-    EXPECT_EQ(Names().size(), 3u) << "both kept files and the folder";
-    EXPECT_TRUE(SaveFile(request, Path("other.txt").c_str()));
-    EXPECT_EQ(Names().size(), 4u) << "another document's save leaves them";
-    ASSERT_EQ(rmdir(Path("kept.txt").c_str()), 0);
-    EXPECT_TRUE(SaveFile(request, Path("kept.txt").c_str()));
-    EXPECT_EQ(Names(), (std::vector<std::string>{"kept.txt", "other.txt"}));
+    options.appOptions = kAppOptionLongFileNames;
+    options.backup = 0;
+    const std::string doc = Path("notes.txt");
+    WriteBytes(doc, "old text\n");
+    services.messages.clear();
+    g_renameError = EBUSY;
+    SetFileOpObserver([](FileOp op) { return op == FileOp::kRename ? EBUSY : op == FileOp::kAllocate ? ENOSPC : 0; });
+    EXPECT_FALSE(SaveFile(request, doc.c_str()));
+    SetFileOpObserver(nullptr);
+    EXPECT_EQ(ReadBytes(doc), "old text\n");
+    ASSERT_EQ(services.messages.size(), 1u);
+    EXPECT_EQ(services.messages[0], UpdateFailedMessage(doc + ".$$$") + "\ncan't write '" + doc + "' (No space left on device)");
+    EXPECT_EQ(ReadBytes(doc + ".$$$"), "new\n");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"notes.txt", "notes.txt.$$$"}));
+}
+
+// The real thing where this process may make a mount namespace of its own: a file that a bind mount
+// covers is saved, and the text goes to the file the mount shows.
+TEST_F(WritingTest, AFileThatIsABindMountIsSaved) {
+    const std::string host = Path("host.txt"), doc = Path("target.txt");
+    WriteBytes(host, "host text\n");
+    WriteBytes(doc, "covered\n");
+    options.appOptions = kAppOptionLongFileNames;
+    options.backup = 0;
+    FillLines(lines, "edited\n");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(host.c_str(), doc.c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(77);
+        const bool saved = SaveFile(request, doc.c_str());
+        _exit(saved && services.messages.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace of our own here (needs root and unshare)";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadBytes(host), "edited\n");
+    EXPECT_EQ(ReadBytes(doc), "covered\n") << "the covered file is not the one saved";
+    EXPECT_EQ(Names(), (std::vector<std::string>{"host.txt", "target.txt"})) << "no temporary copy left";
 }
 
 TEST_F(WritingTest, LinkLoopsAndFoldersThatTakeNoFileAreRefusedWithTheirReasons) {
