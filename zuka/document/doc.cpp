@@ -426,6 +426,8 @@ int CZukaDoc::LoadFile(const char* pathArg)
 {
     if (!pathArg)
         return 0;
+    // Its boxes (the lossy warning, the memory guard, an interrupted save) run nested loops.
+    CInUse use(this);
     const std::string path = pathArg;  // the caller's text may be the document's own path
     CZukaAppState& app = ZukaApp();
     CDocServices& services = Services();
@@ -521,6 +523,10 @@ void CZukaDoc::DeleteContents()
 
 void CZukaDoc::OnCloseDocument()
 {
+    // Asked in the loop of a box of an operation on it: that operation would go on with a freed
+    // document. Its windows are closed once it has ended.
+    if (DeferCloseWhileInUse())
+        return;
     CZukaAppState& app = ZukaApp();
     CDocServices& services = Services();
     const std::string path = GetPathName();
@@ -546,6 +552,7 @@ BOOL CZukaDoc::OnSaveDocument(const char* path)
 {
     if (!path || !*path)
         return FALSE;
+    CInUse use(this);
     if (RefusesSaveWhileReading())
         return FALSE;
     CZukaAppState& app = ZukaApp();
@@ -577,6 +584,7 @@ void CZukaDoc::SetPathName(const char* pathName, BOOL addToMRU)
 
 BOOL CZukaDoc::DoSave(const char* pathArg, BOOL replace)
 {
+    CInUse use(this);
     std::string target = pathArg ? AbsolutePath(pathArg) : "";
     std::optional<SaveDialogRequest> chosen;
     if (target.empty()) {
@@ -655,6 +663,7 @@ BOOL CZukaDoc::DoFileSave()
 {
     if (!NeedsSaveQuery())
         return TRUE;
+    CInUse use(this);
     const std::string path = GetPathName();
     if (!path.empty()) {
         if (!(m_file.m_protect & (kProtectReadOnlyRequest | kProtectNotWritable)) && !IsFileReadOnly(path))
@@ -680,8 +689,11 @@ bool CZukaDoc::CheckModifiedOnDisk()
 {
     CZukaAppState& app = ZukaApp();
     const std::string path = GetPathName();
-    if (!m_file.m_bFileTimeKnown || path.empty())
+    // Asked in the loop of a box of its own open or save: that operation holds the text and the
+    // record of the file, and a reload now would change both under it.
+    if (!m_file.m_bFileTimeKnown || path.empty() || IsInUse())
         return false;
+    CInUse use(this);
     if ((app.state & kAppStateExiting) && !IsModified())
         return false;
     std::string os;
@@ -772,14 +784,14 @@ void CZukaDoc::FinishDelayedRead()
 {
     if (m_delayState.load() != kDelayFinishing)
         return;
+    // What the read has to tell comes in a box, whose loop must not close the document.
+    CInUse use(this);
     if (m_delayedThread.joinable())
         m_delayedThread.join();
     m_delayedTable = nullptr;
     if (m_file.m_lineEnd == kNewlineUnknown)
         m_file.m_lineEnd = m_delayedLineEnd;
-    FileReadSettings settings;
-    settings.appOptions = AppOptions();
-    ::FinishDelayedRead(std::move(m_delayedReader), m_delayedPath, m_file, settings, Services());
+    std::unique_ptr<CFileLineReader> reader = std::move(m_delayedReader);
     {
         std::lock_guard<std::mutex> lock(m_lines.GetLock());
         // All lines again: a scan from the top would stop among the first lines, whose states agree,
@@ -791,6 +803,10 @@ void CZukaDoc::FinishDelayedRead()
         if (auto* view = dynamic_cast<CEditorView*>(observer))
             view->OnTextAppended();
     m_delayState.store(kDelayNone);
+    // Told once the read is over: the box's loop may see another read end, and finds this one done.
+    FileReadSettings settings;
+    settings.appOptions = AppOptions();
+    ::FinishDelayedRead(std::move(reader), m_delayedPath, m_file, settings, Services());
 }
 
 void CZukaDoc::StopDelayedRead()

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -120,11 +121,14 @@ void CMainFrame::OnDelayedReadDone() {
     // The worker has appended everything: its documents take their last lines on this thread.
     bool finished = false;
     if (const std::vector<CDocument*>* docs = OpenDocuments())
-        for (CDocument* open : std::vector<CDocument*>(*docs))
+        for (CDocument* open : std::vector<CDocument*>(*docs)) {
+            // A finish's box may have closed one of the others.
+            if (std::find(docs->begin(), docs->end(), open) == docs->end()) continue;
             if (auto* doc = dynamic_cast<CZukaDoc*>(open); doc && doc->GetDelayState() == kDelayFinishing) {
                 doc->FinishDelayedRead();
                 finished = true;
             }
+        }
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     // A worker that was stopped says so too; its read did not end, and what stopped it has said why.
     if (finished) SetStatusMessage(kDelayedReadDone);
