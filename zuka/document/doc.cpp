@@ -138,7 +138,7 @@ void RecomputeLineStates(CZukaDoc& doc)
 // append lines (the lines it appends later are computed when it finishes).
 void RecomputeLineStatesForType(CZukaDoc& doc)
 {
-    std::unique_lock<std::mutex> lock(doc.m_lines.GetLock(), std::defer_lock);
+    std::unique_lock<CLineList::Lock> lock(doc.m_lines.GetLock(), std::defer_lock);
     if (doc.GetDelayState() != kDelayNone)
         lock.lock();
     RecomputeLineStates(doc);
@@ -194,6 +194,7 @@ CZukaDoc::CZukaDoc() : m_undo(this, ZukaApp().options, nullptr)
 
 CZukaDoc::~CZukaDoc()
 {
+    CDelayedReadHold::Forget(this);
     if (m_delayedTable)
         m_delayedTable->CancelAndWait(this);
     if (m_delayedThread.joinable())
@@ -793,7 +794,7 @@ void CZukaDoc::FinishDelayedRead()
         m_file.m_lineEnd = m_delayedLineEnd;
     std::unique_ptr<CFileLineReader> reader = std::move(m_delayedReader);
     {
-        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
         // All lines again: a scan from the top would stop among the first lines, whose states agree,
         // before it reached the lines the worker appended.
         RecomputeLineStates(*this);
@@ -832,7 +833,7 @@ void CZukaDoc::StopDelayedRead()
     m_file.m_bReadLossy = 1;
     m_file.m_protect |= kProtectNotWritable;
     {
-        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
         RecomputeLineStates(*this);
         ++m_generation;
     }
@@ -887,7 +888,7 @@ void CZukaDoc::OpenListedFiles(const char* listPath, const char* closedPath, int
     std::vector<ListedFile> entries;
     {
         // A project file still being read is walked over the lines it has so far.
-        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
         entries = ParseFileList(m_lines);
     }
     CDocServices& services = Services();
@@ -906,7 +907,7 @@ void CZukaDoc::OpenListedFiles(const char* listPath, const char* closedPath, int
                 continue;
             opened->m_bOpenedFromList = 1;
             if (entry.mark == ListedFileMark::kUnopened) {
-                std::lock_guard<std::mutex> lock(m_lines.GetLock());
+                std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
                 TextPos at{entry.line, 0};
                 m_lines.InsertText(&at, "* ");
             }
@@ -916,7 +917,7 @@ void CZukaDoc::OpenListedFiles(const char* listPath, const char* closedPath, int
 
 void CZukaDoc::NoteListedFileClosed(const ListedFile& entry, int closedLine)
 {
-    std::unique_lock<std::mutex> lock(m_lines.GetLock());
+    std::unique_lock<CLineList::Lock> lock(m_lines.GetLock());
     m_undo.BeginUndoGroup(0);
     // The open mark "*" becomes a blank: the entry now lists a closed file.
     const TextPos markStart{entry.line, 0};

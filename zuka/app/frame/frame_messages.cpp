@@ -253,7 +253,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         auto* request = PointerOf<LineTextRequest>(lParam);
         if (!doc || !request) return 0;
         // A delayed read may be appending: the list is read under its lock.
-        std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
         request->text.assign(WithoutLineEnd(doc->m_lines.GetLineText(request->line)));
         return 0;
     }
@@ -262,7 +262,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_GETLINECOUNT: {
         CZukaDoc* doc = FindScriptDocument(wParam);
         if (!doc) return 0;
-        std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
         return doc->m_lines.GetLineCount();
     }
     case UM_GETDOCPATH: {
