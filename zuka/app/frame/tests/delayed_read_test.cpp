@@ -2,7 +2,10 @@
 // ranges, saves, searches, :%s and :g, a script asking for lines, grep over the open documents, and the
 // close of a document still being read, while the worker appends. Built and run under ThreadSanitizer
 // too, where any read of the line list outside its lock is a failure.
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
+#include "zuka/document/delayed_read.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/grep.h"
 #include "zuka/search/output.h"
@@ -21,6 +25,16 @@
 using namespace apptest;
 
 namespace {
+
+// The worker of `g_held` stops at 90 percent until released (or cancelled): the round of commands
+// below runs while it appends, whatever the machine's speed, and never after the read has ended.
+std::atomic<CZukaDoc*> g_held{nullptr};
+std::atomic<bool> g_release{false};
+
+void HoldAtNinety(CZukaDoc* doc, int percent) {
+    if (doc != g_held.load() || percent != 90) return;
+    while (!g_release.load() && !doc->m_bCancelDelayed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 class DelayedReadRaceTest : public ::testing::Test {
 protected:
@@ -40,7 +54,10 @@ protected:
                   "console.writeln(\"read\");\n");
         s_started = StartApp({P("large.txt")});
     }
-    static void TearDownTestSuite() { StopApp(); }
+    static void TearDownTestSuite() {
+        SetDelayedReadProgressHook(nullptr);
+        StopApp();
+    }
     void SetUp() override { ASSERT_TRUE(s_started); }
     static std::string P(const std::string& name) { return s_folder + "/" + name; }
 
@@ -63,6 +80,8 @@ TEST_F(DelayedReadRaceTest, EveryReaderOfTheLinesOnThisThreadHoldsThemWhileTheRe
     ASSERT_NE(view, nullptr);
     CZukaDoc* doc = view->GetDocument();
     ASSERT_NE(doc->GetDelayState(), kDelayNone);
+    g_held = doc;
+    SetDelayedReadProgressHook(HoldAtNinety);
     Idle();
     ASSERT_EQ(doc->GetDelayState(), kDelayReading);
 
@@ -70,17 +89,15 @@ TEST_F(DelayedReadRaceTest, EveryReaderOfTheLinesOnThisThreadHoldsThemWhileTheRe
         ":$\r", ":w! " + P("whole.txt") + "\r", ":w\r", "/gamma\r", "?xray\r", "n",
         ":%s/alpha/beta/g\r", ":g/taxi/\r", ":1,20w! " + P("part.txt") + "\r", "G", "gg",
         ":run " + P("lines.zks") + "\r"};
-    int duringRead = 0;
     for (const std::string& keys : commands) {
         Idle();
         Keys(view, keys);
         if (keys.starts_with(":run")) ASSERT_TRUE(PumpUntil([] { return theApp.m_runningScripts.load() == 0; }));
-        if (doc->GetDelayState() != kDelayNone) ++duringRead;
+        ASSERT_NE(doc->GetDelayState(), kDelayNone);
     }
-    // Most of the round met the read still going; it is the point of the test.
-    EXPECT_GE(duringRead, static_cast<int>(commands.size()) / 2);
 
     // Grep over the open documents waits for the read to end, serving messages meanwhile.
+    g_release = true;
     theApp.m_pOptions->findOptions |= kFindOptionClearOutput;
     ASSERT_TRUE(SetUpGrepSearch("taxi", 0, WriteGrepMatch, ShowGrepProgress));
     theApp.RunGrep("taxi", nullptr, nullptr);
@@ -88,9 +105,12 @@ TEST_F(DelayedReadRaceTest, EveryReaderOfTheLinesOnThisThreadHoldsThemWhileTheRe
     EXPECT_NE(OutputText().find("taxi"), std::string::npos);
     EXPECT_FALSE(doc->IsModified()) << "editing is refused while the read runs";
 
-    // A second document closed while its worker runs: the close waits for it, the hold let go.
+    // A second document closed while its worker runs (held at 90 percent if it gets there): the close
+    // waits for it, the hold let go.
+    g_release = false;
     CZukaDoc* other = theApp.OpenDocumentFile(P("other.txt").c_str());
     ASSERT_NE(other, nullptr);
+    g_held = other;
     Idle();
     ASSERT_NE(other->GetDelayState(), kDelayNone);
     CZukaView* otherView = ActiveView();
