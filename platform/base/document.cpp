@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
+#include "platform/base/window.h"
 
 bool IsFileReadOnly(const std::string& sjisPath) {
     std::string os;
@@ -16,6 +18,48 @@ bool IsFileReadOnly(const std::string& sjisPath) {
     if (!SjisToOs(sjisPath, os) || stat(os.c_str(), &st) != 0) return false;
     return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
+
+namespace {
+std::vector<CDocument*> g_inUse;  // one entry per operation under way
+void (*g_closeWindows)(CDocument*) = nullptr;
+}  // namespace
+
+CDocument::CInUse::CInUse(CDocument* doc) : m_doc(doc) {
+    if (!m_doc) return;
+    ++m_doc->m_useCount;
+    g_inUse.push_back(m_doc);
+}
+
+CDocument::CInUse::~CInUse() {
+    if (!m_doc) return;
+    g_inUse.erase(std::find(g_inUse.begin(), g_inUse.end(), m_doc));
+    if (--m_doc->m_useCount > 0) return;
+    // Posted, never done here: the callers of the operation that ended may still use the document.
+    const std::vector<HWND> windows = std::move(m_doc->m_closeWhenFree);
+    m_doc->m_closeWhenFree.clear();
+    for (HWND hwnd : windows) PostMessage(hwnd, WM_CLOSE, 0, 0);
+    if (std::exchange(m_doc->m_bCloseOwnWindows, false) && g_closeWindows) g_closeWindows(m_doc);
+}
+
+bool CDocument::AnyInUse() { return !g_inUse.empty(); }
+
+const std::vector<CDocument*>& CDocument::DocumentsInUse() { return g_inUse; }
+
+bool CDocument::DeferCloseWhileInUse(HWND closeWith) {
+    if (!IsInUse()) return false;
+    if (!closeWith)
+        m_bCloseOwnWindows = true;
+    else if (std::find(m_closeWhenFree.begin(), m_closeWhenFree.end(), closeWith) == m_closeWhenFree.end())
+        m_closeWhenFree.push_back(closeWith);
+    return true;
+}
+
+bool CDocument::DeferCloseWhileAnyInUse(HWND closeWith) {
+    for (CDocument* doc : g_inUse) doc->DeferCloseWhileInUse(closeWith);
+    return !g_inUse.empty();
+}
+
+void CDocument::SetCloseWindowsHook(void (*hook)(CDocument*)) { g_closeWindows = hook; }
 
 CDocument::~CDocument() {
     for (CViewObserver* view : m_views) view->m_pDocument = nullptr;
@@ -100,6 +144,7 @@ std::string CDocument::GetPromptName() const { return m_strTitle.empty() ? SjisT
 
 BOOL CDocument::SaveModified() {
     if (!IsModified()) return TRUE;
+    CInUse use(this);
     std::string prompt = GetPromptName() + SjisText(" への変更を保存しますか?");
     switch (AfxMessageBox(prompt.c_str(), MB_YESNOCANCEL | MB_ICONEXCLAMATION)) {
     case IDCANCEL:
@@ -117,6 +162,7 @@ BOOL CDocument::DoFileSave() {
 }
 
 BOOL CDocument::DoSave(const char* pathName, BOOL replace) {
+    CInUse use(this);
     std::string target = pathName ? pathName : "";
     if (target.empty()) {
         FileNamePrompt prompt;

@@ -68,11 +68,45 @@ public:
 
     BOOL m_bAutoDelete = TRUE;
 
+    // ---- Operations under way -----------------------------------------------------------------
+    // An operation on the document (its open, a reload, a save, a question about it) holds one of
+    // these while it runs. A box or a prompt it shows runs a nested loop, and a message handled there
+    // may ask to close the document or its windows: while one is held the document is neither closed
+    // nor freed, and such a close is asked again once the last one has ended (WM_CLOSE posted to the
+    // windows it named, or through the hook below to the document's own windows).
+    class CInUse {
+    public:
+        explicit CInUse(CDocument* doc);
+        ~CInUse();
+        CInUse(const CInUse&) = delete;
+        CInUse& operator=(const CInUse&) = delete;
+
+    private:
+        CDocument* m_doc;
+    };
+    bool IsInUse() const { return m_useCount > 0; }
+    static bool AnyInUse();
+    // The documents in use, once for each operation under way.
+    static const std::vector<CDocument*>& DocumentsInUse();
+    // False when the document is free: the caller closes now. True when it is in use: nothing is
+    // closed now, and the close comes again once it is free, as WM_CLOSE to `closeWith` (the
+    // document's own windows, through the hook, when null).
+    bool DeferCloseWhileInUse(HWND closeWith = nullptr);
+    // The same for every document in use; true when there was one.
+    static bool DeferCloseWhileAnyInUse(HWND closeWith);
+    // How the user interface closes a document's own windows (posts, never closes at once).
+    static void SetCloseWindowsHook(void (*hook)(CDocument* doc));
+
 protected:
     std::string m_strPathName;
     std::string m_strTitle;
     BOOL m_bModified = FALSE;
     std::vector<CViewObserver*> m_views;
+
+private:
+    int m_useCount = 0;
+    bool m_bCloseOwnWindows = false;    // a close of the document itself waits
+    std::vector<HWND> m_closeWhenFree;  // windows whose close waits
 };
 
 // Read-only by the file's permission bits (not access(), which says yes to root); false for a file

@@ -53,19 +53,19 @@ int ConversionThreads()
 
 // ---- The input ------------------------------------------------------------------------------------
 
-bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold,
+bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, CLineList::Lock* hold,
                       std::shared_mutex* quiet)
 {
     if (first > last)
         return true;
     struct Reading {
         std::shared_lock<std::shared_mutex> quiet;
-        std::unique_lock<std::mutex> hold;
+        std::unique_lock<CLineList::Lock> hold;
     };
     auto reading = [hold, quiet] {
         Reading held;
         if (quiet) held.quiet = std::shared_lock<std::shared_mutex>(*quiet);
-        if (hold) held.hold = std::unique_lock<std::mutex>(*hold);
+        if (hold) held.hold = std::unique_lock<CLineList::Lock>(*hold);
         return held;
     };
     // The pieces: runs of lines of about kPieceBytes, each converted into a buffer of its own with room

@@ -28,7 +28,7 @@ using Utf8Sink = std::function<bool(const char* data, std::size_t size)>;
 // to it) and a shared hold of `quiet` (which whoever else may change the list holds alone while it
 // does). Changed between two holds, the list is read as it stands then, each line within its bounds.
 // False when a write failed or memory ran out; some of the lines went out then.
-bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, std::mutex* hold = nullptr,
+bool WriteLinesAsUtf8(const Utf8Sink& write, const CLineList& lines, int first, int last, CLineList::Lock* hold = nullptr,
                       std::shared_mutex* quiet = nullptr);
 
 // A command's output as lines of Shift-JIS, in pieces in their order. Each piece is a line list whose

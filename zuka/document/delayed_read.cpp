@@ -58,6 +58,7 @@ bool CDelayedReadTable::Add(CZukaDoc* doc)
     for (CZukaDoc*& slot : m_slots) {
         if (!slot) {
             slot = doc;
+            m_count.fetch_add(1, std::memory_order_release);
             return true;
         }
     }
@@ -68,8 +69,20 @@ void CDelayedReadTable::Remove(CZukaDoc* doc)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (CZukaDoc*& slot : m_slots)
-        if (slot == doc)
+        if (slot == doc) {
             slot = nullptr;
+            m_count.fetch_sub(1, std::memory_order_release);
+        }
+}
+
+std::vector<CZukaDoc*> CDelayedReadTable::Documents() const
+{
+    std::vector<CZukaDoc*> docs;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (CZukaDoc* doc : m_slots)
+        if (doc && std::find(docs.begin(), docs.end(), doc) == docs.end())
+            docs.push_back(doc);
+    return docs;
 }
 
 bool CDelayedReadTable::Contains(const CZukaDoc* doc) const
@@ -113,8 +126,10 @@ void CDelayedReadTable::EndWorker(CZukaDoc* doc, bool cancelled)
         std::lock_guard<std::mutex> lock(m_mutex);
         doc->m_delayState.store(cancelled ? kDelayNone : kDelayFinishing);
         for (CZukaDoc*& slot : m_slots)
-            if (slot == doc)
+            if (slot == doc) {
                 slot = nullptr;
+                m_count.fetch_sub(1, std::memory_order_release);
+            }
     }
     m_workerEnded.notify_all();
 }
@@ -130,6 +145,8 @@ void CDelayedReadTable::CancelAndWait(CZukaDoc* doc)
         break;
     case kDelayReading: {
         doc->m_bCancelDelayed.store(true);
+        // The worker must take the lines' lock once more to see the request.
+        CDelayedReadHold::Forget(doc);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_workerEnded.wait(lock, [doc] { return doc->m_delayState.load() != kDelayReading; });
         doc->m_delayState.store(kDelayNone);
@@ -143,6 +160,59 @@ void CDelayedReadTable::CancelAndWait(CZukaDoc* doc)
     if (doc->m_delayedThread.joinable())
         doc->m_delayedThread.join();
     doc->m_delayedReader.reset();
+}
+
+// ---- The user-interface thread's hold ----------------------------------------------------------
+
+namespace {
+
+// One entry for each taking of a document's lock, in the order taken; null once let go by Forget.
+std::vector<CZukaDoc*> g_held;
+// Where each hold's entries begin.
+std::vector<std::size_t> g_holdStarts;
+
+}  // namespace
+
+CDelayedReadHold::CDelayedReadHold(CDelayedReadTable* table) { Enter(table); }
+
+CDelayedReadHold::~CDelayedReadHold() { Leave(); }
+
+void CDelayedReadHold::Enter(CDelayedReadTable* table)
+{
+    g_holdStarts.push_back(g_held.size());
+    if (!table || table->IsEmpty())
+        return;
+    for (CZukaDoc* doc : table->Documents()) {
+        doc->m_lines.GetLock().lock();
+        g_held.push_back(doc);
+    }
+}
+
+void CDelayedReadHold::Leave()
+{
+    if (g_holdStarts.empty())
+        return;
+    const std::size_t start = g_holdStarts.back();
+    g_holdStarts.pop_back();
+    while (g_held.size() > start) {
+        if (CZukaDoc* doc = g_held.back())
+            doc->m_lines.GetLock().unlock();
+        g_held.pop_back();
+    }
+}
+
+bool CDelayedReadHold::Holds(const CZukaDoc* doc)
+{
+    return doc && std::find(g_held.begin(), g_held.end(), doc) != g_held.end();
+}
+
+void CDelayedReadHold::Forget(CZukaDoc* doc)
+{
+    for (CZukaDoc*& held : g_held)
+        if (held == doc) {
+            doc->m_lines.GetLock().unlock();
+            held = nullptr;
+        }
 }
 
 // ---- The worker ---------------------------------------------------------------------------------
@@ -171,7 +241,7 @@ void CZukaDoc::ReadRemainder()
         bool ended;
         int added;
         {
-            std::lock_guard<std::mutex> lock(m_lines.GetLock());
+            std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
             const int before = m_lines.GetLineCount();
             ended = reader->ReadLines(m_lines, kDelayedLinesPerLock, &lineEnd);
             added = m_lines.GetLineCount() - before;

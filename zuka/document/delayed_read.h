@@ -8,8 +8,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "platform/base/types.h"
 
@@ -40,11 +42,41 @@ public:
 
     // The worker's end: the state moves on and the document leaves the table in one step.
     void EndWorker(CZukaDoc* doc, bool cancelled);
+    // The documents in the table now (waiting or being read).
+    std::vector<CZukaDoc*> Documents() const;
+    bool IsEmpty() const { return m_count.load(std::memory_order_acquire) == 0; }
 
 private:
+    std::atomic<int> m_count{0};  // the slots taken
     mutable std::mutex m_mutex;
     std::condition_variable m_workerEnded;
     std::array<CZukaDoc*, kSlotCount> m_slots{};
+};
+
+// The user-interface thread's hold on the lines of the documents in the table. The thread takes one
+// around every message it handles and every idle pass (the hooks the application installs), so that
+// whatever it reads of such a document's lines in them (the idle update of the commands, ex commands
+// and their ranges, searches, :g, grep over the open documents, a script's questions, painting) is
+// read under the list's lock, as the worker appends under it. The lock is recursive: the code inside
+// takes it again for its own part. Between messages the thread holds nothing and the worker goes on.
+// User-interface thread only.
+class CDelayedReadHold {
+public:
+    explicit CDelayedReadHold(CDelayedReadTable* table);
+    ~CDelayedReadHold();
+    CDelayedReadHold(const CDelayedReadHold&) = delete;
+    CDelayedReadHold& operator=(const CDelayedReadHold&) = delete;
+
+    // The hooks' form of the same.
+    static void Enter(CDelayedReadTable* table);
+    static void Leave();
+    // The document's lines are held now.
+    static bool Holds(const CZukaDoc* doc);
+    // The holds of the document let go for good: it goes away (a locked mutex is never destroyed), or
+    // its read is ending and the thread waits for that (a cancel waits for the worker, which must take
+    // the lock once more to see it; grep waits for the read's end). Messages handled meanwhile take
+    // and leave their own holds as ever.
+    static void Forget(CZukaDoc* doc);
 };
 
 // The worker thread's function: reads the remainder, ends the worker's turn and posts

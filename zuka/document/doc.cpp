@@ -138,7 +138,7 @@ void RecomputeLineStates(CZukaDoc& doc)
 // append lines (the lines it appends later are computed when it finishes).
 void RecomputeLineStatesForType(CZukaDoc& doc)
 {
-    std::unique_lock<std::mutex> lock(doc.m_lines.GetLock(), std::defer_lock);
+    std::unique_lock<CLineList::Lock> lock(doc.m_lines.GetLock(), std::defer_lock);
     if (doc.GetDelayState() != kDelayNone)
         lock.lock();
     RecomputeLineStates(doc);
@@ -194,6 +194,7 @@ CZukaDoc::CZukaDoc() : m_undo(this, ZukaApp().options, nullptr)
 
 CZukaDoc::~CZukaDoc()
 {
+    CDelayedReadHold::Forget(this);
     if (m_delayedTable)
         m_delayedTable->CancelAndWait(this);
     if (m_delayedThread.joinable())
@@ -426,6 +427,8 @@ int CZukaDoc::LoadFile(const char* pathArg)
 {
     if (!pathArg)
         return 0;
+    // Its boxes (the lossy warning, the memory guard, an interrupted save) run nested loops.
+    CInUse use(this);
     const std::string path = pathArg;  // the caller's text may be the document's own path
     CZukaAppState& app = ZukaApp();
     CDocServices& services = Services();
@@ -521,6 +524,10 @@ void CZukaDoc::DeleteContents()
 
 void CZukaDoc::OnCloseDocument()
 {
+    // Asked in the loop of a box of an operation on it: that operation would go on with a freed
+    // document. Its windows are closed once it has ended.
+    if (DeferCloseWhileInUse())
+        return;
     CZukaAppState& app = ZukaApp();
     CDocServices& services = Services();
     const std::string path = GetPathName();
@@ -546,6 +553,7 @@ BOOL CZukaDoc::OnSaveDocument(const char* path)
 {
     if (!path || !*path)
         return FALSE;
+    CInUse use(this);
     if (RefusesSaveWhileReading())
         return FALSE;
     CZukaAppState& app = ZukaApp();
@@ -577,6 +585,7 @@ void CZukaDoc::SetPathName(const char* pathName, BOOL addToMRU)
 
 BOOL CZukaDoc::DoSave(const char* pathArg, BOOL replace)
 {
+    CInUse use(this);
     std::string target = pathArg ? AbsolutePath(pathArg) : "";
     std::optional<SaveDialogRequest> chosen;
     if (target.empty()) {
@@ -655,6 +664,7 @@ BOOL CZukaDoc::DoFileSave()
 {
     if (!NeedsSaveQuery())
         return TRUE;
+    CInUse use(this);
     const std::string path = GetPathName();
     if (!path.empty()) {
         if (!(m_file.m_protect & (kProtectReadOnlyRequest | kProtectNotWritable)) && !IsFileReadOnly(path))
@@ -680,8 +690,11 @@ bool CZukaDoc::CheckModifiedOnDisk()
 {
     CZukaAppState& app = ZukaApp();
     const std::string path = GetPathName();
-    if (!m_file.m_bFileTimeKnown || path.empty())
+    // Asked in the loop of a box of its own open or save: that operation holds the text and the
+    // record of the file, and a reload now would change both under it.
+    if (!m_file.m_bFileTimeKnown || path.empty() || IsInUse())
         return false;
+    CInUse use(this);
     if ((app.state & kAppStateExiting) && !IsModified())
         return false;
     std::string os;
@@ -772,16 +785,16 @@ void CZukaDoc::FinishDelayedRead()
 {
     if (m_delayState.load() != kDelayFinishing)
         return;
+    // What the read has to tell comes in a box, whose loop must not close the document.
+    CInUse use(this);
     if (m_delayedThread.joinable())
         m_delayedThread.join();
     m_delayedTable = nullptr;
     if (m_file.m_lineEnd == kNewlineUnknown)
         m_file.m_lineEnd = m_delayedLineEnd;
-    FileReadSettings settings;
-    settings.appOptions = AppOptions();
-    ::FinishDelayedRead(std::move(m_delayedReader), m_delayedPath, m_file, settings, Services());
+    std::unique_ptr<CFileLineReader> reader = std::move(m_delayedReader);
     {
-        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
         // All lines again: a scan from the top would stop among the first lines, whose states agree,
         // before it reached the lines the worker appended.
         RecomputeLineStates(*this);
@@ -791,6 +804,10 @@ void CZukaDoc::FinishDelayedRead()
         if (auto* view = dynamic_cast<CEditorView*>(observer))
             view->OnTextAppended();
     m_delayState.store(kDelayNone);
+    // Told once the read is over: the box's loop may see another read end, and finds this one done.
+    FileReadSettings settings;
+    settings.appOptions = AppOptions();
+    ::FinishDelayedRead(std::move(reader), m_delayedPath, m_file, settings, Services());
 }
 
 void CZukaDoc::StopDelayedRead()
@@ -816,7 +833,7 @@ void CZukaDoc::StopDelayedRead()
     m_file.m_bReadLossy = 1;
     m_file.m_protect |= kProtectNotWritable;
     {
-        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
         RecomputeLineStates(*this);
         ++m_generation;
     }
@@ -871,7 +888,7 @@ void CZukaDoc::OpenListedFiles(const char* listPath, const char* closedPath, int
     std::vector<ListedFile> entries;
     {
         // A project file still being read is walked over the lines it has so far.
-        std::lock_guard<std::mutex> lock(m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
         entries = ParseFileList(m_lines);
     }
     CDocServices& services = Services();
@@ -890,7 +907,7 @@ void CZukaDoc::OpenListedFiles(const char* listPath, const char* closedPath, int
                 continue;
             opened->m_bOpenedFromList = 1;
             if (entry.mark == ListedFileMark::kUnopened) {
-                std::lock_guard<std::mutex> lock(m_lines.GetLock());
+                std::lock_guard<CLineList::Lock> lock(m_lines.GetLock());
                 TextPos at{entry.line, 0};
                 m_lines.InsertText(&at, "* ");
             }
@@ -900,7 +917,7 @@ void CZukaDoc::OpenListedFiles(const char* listPath, const char* closedPath, int
 
 void CZukaDoc::NoteListedFileClosed(const ListedFile& entry, int closedLine)
 {
-    std::unique_lock<std::mutex> lock(m_lines.GetLock());
+    std::unique_lock<CLineList::Lock> lock(m_lines.GetLock());
     m_undo.BeginUndoGroup(0);
     // The open mark "*" becomes a blank: the entry now lists a closed file.
     const TextPos markStart{entry.line, 0};

@@ -52,9 +52,9 @@ void SetMessage(std::string* message, const char* text)
 }
 
 // The document's lines, held against a delayed read that may still append to them.
-std::unique_lock<std::mutex> HoldLines(CZukaDoc& doc)
+std::unique_lock<CLineList::Lock> HoldLines(CZukaDoc& doc)
 {
-    std::unique_lock<std::mutex> lock(doc.m_lines.GetLock(), std::defer_lock);
+    std::unique_lock<CLineList::Lock> lock(doc.m_lines.GetLock(), std::defer_lock);
     if (doc.GetDelayState() != kDelayNone)
         lock.lock();
     return lock;

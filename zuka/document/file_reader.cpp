@@ -40,6 +40,13 @@ constexpr const char* kLossyRead =
     "\x8f\xe3\x8f\x91\x82\xab\x95\xdb\x91\xb6\x82\xb7\x82\xe9\x82\xc6\x82\xab\x82\xcd\x8a\x6d\x94\x46\x82\xb5\x82\xdc"
     "\x82\xb7\x81\x42"
     /* '%s'にはShift-JISで表せない文字があり、'?'に置き換えました。\n上書き保存するときは確認します。 */;
+constexpr const char* kChangedWhileRead =
+    "'%s'"
+    "\x82\xcd\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x92\x86\x82\xc9\x95\xcf\x8d\x58\x82\xb3\x82\xea\x82\xdc\x82\xb5\x82\xbd\x81\x42\n"
+    "\x93\xc7\x82\xdd\x8d\x9e\x82\xf1\x82\xbe\x93\xe0\x97\x65\x82\xcd\x95\x73\x8a\xae\x91\x53\x82\xc8\x89\xc2\x94\x5c\x90\xab\x82\xaa\x82\xa0"
+    "\x82\xe9\x82\xbd\x82\xdf\x81\x41\x8f\xe3\x8f\x91\x82\xab\x95\xdb\x91\xb6\x82\xc5\x82\xab\x82\xc8\x82\xa2\x82\xe6\x82\xa4\x82\xc9\x82\xb5"
+    "\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+    /* '%s'は読み込み中に変更されました。\n読み込んだ内容は不完全な可能性があるため、上書き保存できないようにしました。 */;
 constexpr const char* kSubstitutedRead =
     "\x88\xea\x95\x94\x82\xcc\x95\xb6\x8e\x9a\x82\xf0\x8b\xdf\x82\xa2\x95\xb6\x8e\x9a\x82\xc9\x92\x75\x82\xab\x8a\xb7"
     "\x82\xa6\x82\xc4\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x82\xdc\x82\xb5\x82\xbd\x81\x42"
@@ -194,6 +201,21 @@ void ReportConversion(const CFileLineReader& reader, const std::string& path, CD
         services.SetStatusText(kSubstitutedRead);
 }
 
+// A file whose size changed while it was read: the text is a part of it, or a mix of two states. The
+// document is not taken for the file (saving it over the file would cut the file or undo the change),
+// and the user is told why. An insert only tells.
+void ReportChangeWhileRead(const CFileLineReader& reader, const std::string& path, CDocFileState& state,
+                           bool insertOnly, CDocServices& services)
+{
+    if (!reader.Changed())
+        return;
+    if (!insertOnly) {
+        state.m_bReadLossy = 1;
+        state.m_protect |= kProtectNotWritable;
+    }
+    services.ShowMessage(WithPath(kChangedWhileRead, path), MB_OK | MB_ICONEXCLAMATION);
+}
+
 // The read's descriptor after the whole text is in: the document's lock when the options ask for one and
 // the file may be written, otherwise closed.
 void KeepOrCloseLock(int fd, const std::string& path, CDocFileState& state, const FileReadSettings& settings)
@@ -300,6 +322,10 @@ bool CFileLineReader::Fill()
     const std::int64_t left = m_size - m_offset;
     if (left <= 0) {
         m_eof = true;
+        // The end the open saw is reached; a file that has grown since has text this read leaves out.
+        struct stat st;
+        if (m_fd >= 0 && fstat(m_fd, &st) == 0 && st.st_size != m_size)
+            m_changed = true;
     } else {
         if (!CheckMemory()) {
             m_errno = ENOMEM;
@@ -329,10 +355,12 @@ bool CFileLineReader::Fill()
         m_offset += n;
         if (m_lineEstimate == 0 && n > 0)
             EstimateLines(old);
-        if (n == 0)
-            m_eof = true;  // the file shrank while it was read
-        else
+        if (n > 0)
             return true;
+        // Nothing where the open saw bytes: the file was cut short while it was read. This is not its
+        // end, and the text is not the file.
+        m_eof = true;
+        m_changed = true;
     }
     // A UTF-16 file of odd length reads as if a zero byte followed its last byte. That byte was half a
     // unit: saving writes the whole unit, so the file would not come back as it was.
@@ -756,6 +784,7 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
     }
     out.convStatus = reader->ConvStatus();
     ReportConversion(*reader, path, state, insertOnly, services);
+    ReportChangeWhileRead(*reader, path, state, insertOnly, services);
     KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
     out.result = kReadComplete;
     return out;
@@ -791,6 +820,7 @@ bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::strin
         return false;
     }
     ReportConversion(*reader, path, state, settings.insertOnly, services);
+    ReportChangeWhileRead(*reader, path, state, settings.insertOnly, services);
     KeepOrCloseLock(reader->ReleaseFd(), path, state, settings);
     return true;
 }

@@ -85,6 +85,9 @@ public:
     // The characters of a UTF-8 or UTF-16 file replaced by near ones so far, in order, each once.
     const std::vector<char32_t>& Substituted() const { return m_substituted; }
     bool Failed() const { return m_failed; }
+    // The file's size was not the one it had at the open when the read ended (another program cut it
+    // short or wrote on): the text read may be neither the old file nor the new one.
+    bool Changed() const { return m_changed; }
     int Errno() const { return m_errno; }
     std::int64_t Offset() const { return m_offset; }  // the next byte of the file to read
     // The first byte of the file not yet split into lines: how far the text has been read.
@@ -120,6 +123,7 @@ private:
     std::size_t m_start = 0;  // first byte of m_buffer not yet split off
     std::size_t m_end = 0;    // just past the last byte read
     bool m_eof = false;       // nothing more to read into the buffer
+    bool m_changed = false;
     std::string m_line;       // scratch for decoding
     int m_jisShift = 0;       // JIS: the set in force at the end of the last line
     std::vector<char32_t> m_substituted;

@@ -13,6 +13,7 @@
 #include "platform/base/osboundary.h"
 #include "zkfind/zkfind.h"
 #include "zuka/shell/app_core.h"
+#include "zuka/document/delayed_read.h"
 #include "zuka/document/doc.h"
 #include "zuka/search/grep.h"
 #include "zuka/search/grep_dialog.h"
@@ -64,6 +65,8 @@ int GrepDocumentAt(size_t index) {
         if (doc != ZukaAppCore().m_pOutputDoc) docs.push_back(doc);
     if (index >= docs.size()) return -1;
     CZukaDoc* doc = docs[index];
+    // The read must go on for the wait to end: this thread lets go of the lines it holds.
+    if (doc->GetDelayState() != kDelayNone) CDelayedReadHold::Forget(doc);
     while (doc->GetDelayState() != kDelayNone) {
         ZukaAppCore().PumpMessage();
         const std::vector<CZukaDoc*> now = ZukaAppCore().Documents();

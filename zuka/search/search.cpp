@@ -37,11 +37,11 @@ bool IsAsciiWordChar(unsigned char c) { return c < 0x80 && dbcs_iscsym(c); }
 class CScanLock {
 public:
     explicit CScanLock(CZukaDoc* doc) {
-        if (doc->GetDelayState() != kDelayNone) m_lock = std::unique_lock<std::mutex>(doc->m_lines.GetLock());
+        if (doc->GetDelayState() != kDelayNone) m_lock = std::unique_lock<CLineList::Lock>(doc->m_lines.GetLock());
     }
 
 private:
-    std::unique_lock<std::mutex> m_lock;
+    std::unique_lock<CLineList::Lock> m_lock;
 };
 
 }  // namespace

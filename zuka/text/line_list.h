@@ -188,8 +188,11 @@ public:
     void SetUndoRecorder(CMarkUndoRecorder* recorder) { m_undo = recorder; }
     CLineListOwner* GetOwner() const { return m_owner; }
 
-    // The lock of the delayed reader; see the header comment.
-    std::mutex& GetLock() { return m_lock; }
+    // The lock of the delayed reader; see the header comment. Recursive: the user-interface thread
+    // holds it for whole messages and idle passes while a reader runs, and the code inside takes it
+    // again for its own part (painting, the scans of search and grep).
+    using Lock = std::recursive_mutex;
+    Lock& GetLock() { return m_lock; }
 
     // ---- Building ----
     // Empties the list and frees its text; then one empty line, all marks unset (offsets kept).
@@ -369,7 +372,7 @@ private:
     std::size_t m_liveBytes = 0;     // stored bytes of the lines, prefixes and zero bytes included
     std::size_t m_garbageBytes = 0;
     std::size_t m_prefixBytes = 0;   // the length prefixes within m_liveBytes
-    std::mutex m_lock;
+    Lock m_lock;
     TextPos m_marks[kMarkCount];
     CLineListOwner* m_owner = nullptr;
     CMarkUndoRecorder* m_undo = nullptr;

@@ -18,6 +18,13 @@ std::vector<CDocTemplate*>& docTemplates() {
     return *all;
 }
 
+// A close of a document in use, asked again once it is free: each of its windows is closed as its own
+// close box closes it (the last one takes the document, after asking to save).
+void closeWindowsOf(CDocument* doc) {
+    for (CFrameWnd* frame : CDocTemplate::FramesOf(doc))
+        if (HWND hwnd = frame->GetSafeHwnd()) PostMessage(hwnd, WM_CLOSE, 0, 0);
+}
+
 }  // namespace
 
 CDocTemplate::CDocTemplate(const char* docString, DocumentFactory newDocument, FrameFactory newFrame,
@@ -25,6 +32,7 @@ CDocTemplate::CDocTemplate(const char* docString, DocumentFactory newDocument, F
     : m_strDocStrings(docString ? docString : ""), m_newDocument(std::move(newDocument)),
       m_newFrame(std::move(newFrame)), m_newView(std::move(newView)) {
     docTemplates().push_back(this);
+    CDocument::SetCloseWindowsHook(closeWindowsOf);
 }
 
 CDocTemplate::~CDocTemplate() {
@@ -122,7 +130,11 @@ void CDocTemplate::UpdateFrameCounts(CDocument* doc) {
 
 BOOL CDocTemplate::CloseDocument(CDocument* doc) {
     if (!HasDocument(doc)) return FALSE;
+    // An operation on it is under way further up (this runs in its box's loop): later.
+    if (doc->DeferCloseWhileInUse()) return FALSE;
     if (!doc->SaveModified()) return FALSE;
+    // The question's own loop may have closed it, or started an operation on it.
+    if (!HasDocument(doc) || doc->DeferCloseWhileInUse()) return FALSE;
     // The frames go first: their views detach themselves, so the document closes with none left.
     for (CFrameWnd* frame : FramesOf(doc)) frame->DestroyWindow();
     RemoveDocument(doc);
@@ -131,14 +143,15 @@ BOOL CDocTemplate::CloseDocument(CDocument* doc) {
 }
 
 BOOL CDocTemplate::SaveAllModified() {
+    // One question's loop may close another document of the list.
     for (CDocument* doc : std::vector<CDocument*>(m_docs))
-        if (!doc->SaveModified()) return FALSE;
+        if (HasDocument(doc) && !doc->SaveModified()) return FALSE;
     return TRUE;
 }
 
 void CDocTemplate::CloseAllDocuments() {
     for (CDocument* doc : std::vector<CDocument*>(m_docs)) {
-        if (!HasDocument(doc)) continue;
+        if (!HasDocument(doc) || doc->DeferCloseWhileInUse()) continue;
         for (CFrameWnd* frame : FramesOf(doc)) frame->DestroyWindow();
         RemoveDocument(doc);
         doc->OnCloseDocument();
@@ -161,12 +174,24 @@ CDocument* CMultiDocTemplate::OpenDocumentFile(const char* pathName, BOOL makeVi
     if (!frame) return fail();
     if (!pathName) {
         SetDefaultTitle(doc);
-        if (!doc->OnNewDocument()) return fail();
+        BOOL created;
+        {
+            CDocument::CInUse use(doc);
+            created = doc->OnNewDocument();
+        }
+        if (!created) return fail();
     } else {
         // Absolute now: opening may change the current folder before the name is set.
         const std::string path = AbsolutePath(pathName);
-        if (!doc->OnOpenDocument(path.c_str())) return fail();
-        doc->SetPathName(path.c_str());
+        BOOL opened;
+        {
+            // Until it is named it looks like an untouched empty document; its boxes' loops must not
+            // close it, nor anything else take it.
+            CDocument::CInUse use(doc);
+            opened = doc->OnOpenDocument(path.c_str());
+            if (opened) doc->SetPathName(path.c_str());
+        }
+        if (!opened) return fail();
     }
     InitialUpdateFrame(frame, doc, makeVisible);
     return doc;

@@ -489,6 +489,12 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* 
 }
 
 void CFrameWnd::OnClose() {
+    // A window of a document that an operation further up is working on (this runs in its box's
+    // loop; a window being opened has no active view yet): later.
+    for (CDocument* busy : CDocument::DocumentsInUse()) {
+        const std::vector<CFrameWnd*> frames = CDocTemplate::FramesOf(busy);
+        if (std::find(frames.begin(), frames.end(), this) != frames.end() && busy->DeferCloseWhileInUse(m_hWnd)) return;
+    }
     CDocument* doc = GetActiveDocument();
     if (IsDocumentWindow() && doc && CDocTemplate::FramesOf(doc).size() <= 1) {
         // The last window of the document: closing it closes the document, after asking to save.
@@ -761,6 +767,9 @@ void CMDIFrameWnd::SetDefaultMenu(CMenu* menu) {
 }
 
 void CMDIFrameWnd::OnClose() {
+    // Asked in the loop of a box or a prompt about a document: the close comes again once no operation
+    // on a document is under way any more.
+    if (CDocument::DeferCloseWhileAnyInUse(m_hWnd)) return;
     // Every document is asked first; a refusal keeps the frame and all documents.
     std::vector<CDocTemplate*> seen;
     if (MDIClientWnd* client = clientOf(this)) {

@@ -182,6 +182,10 @@ int AfxWinMain(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
     if (!app) return 1;
     std::vector<std::string> args, refused;
+    // Qt took its own options (-session, -style, -platform, -display and the like) out of the vector
+    // and counted them off: what it left is ours. The count given to main still counts them, and
+    // past what Qt left it runs into the vector's closing null.
+    argc = qtArgc;
     // A name that cannot be held is refused with its message; the other arguments go on.
     if (argc > 1 && !ArgumentsToSjis(argc - 1, argv + 1, args, &refused))
         for (const std::string& error : refused)

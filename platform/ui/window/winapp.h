@@ -71,6 +71,11 @@ void AfxInitUi(int& argc, char** argv);
 // The program's main: AfxInitUi, InitInstance, then Run (or ExitInstance when start-up failed).
 int AfxWinMain(int argc, char** argv);
 
+// Called on the user-interface thread around every message a window handles (true before, false
+// after; nested as the messages nest), for the program's own bracketing of its work. Null for none.
+using MessageBracket = void (*)(bool entering);
+void SetMessageBracket(MessageBracket bracket);
+
 // Posts WM_QUIT to the calling thread: the loop ends, and nested loops end with it.
 void PostQuitMessage(int exitCode);
 // True once WM_QUIT was handled on the user-interface thread.

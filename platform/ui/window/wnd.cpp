@@ -23,6 +23,16 @@
 
 namespace {
 
+MessageBracket g_messageBracket = nullptr;
+
+// Around one message: the bracket's two calls pair up whatever the window does in between, its own
+// destruction included.
+struct BracketScope {
+    MessageBracket bracket = g_messageBracket;
+    BracketScope() { if (bracket) bracket(true); }
+    ~BracketScope() { if (bracket) bracket(false); }
+};
+
 using ui_internal::unicodeOf;
 
 // The windows of this thread by handle value: handles belong to the thread that made them.
@@ -39,6 +49,8 @@ struct HandlingEvent {
 };
 
 }  // namespace
+
+void SetMessageBracket(MessageBracket bracket) { g_messageBracket = bracket; }
 
 ui_internal::EventScope::EventScope() { ++g_handlingEvents; }
 ui_internal::EventScope::~EventScope() { --g_handlingEvents; }
@@ -266,6 +278,7 @@ BOOL CWnd::CreateEx(DWORD style, const char* title, const RECT& rect, CWnd* pare
     if (parentWidget) m_widget->hide();
     m_pParent = parent;
     m_hWnd = CreateWindowHandle([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) {
+        BracketScope bracket;
         return WindowProc(message, wParam, lParam);
     });
     if (!m_hWnd) {

@@ -87,7 +87,8 @@ std::vector<CZukaDoc*> CZukaApp::Documents() const {
 }
 
 bool CZukaApp::IsUntouchedDocument(const CZukaDoc* doc) {
-    return doc && !doc->IsModified() && doc->GetPathName().empty() && doc != ZukaApp().outputDoc;
+    // One being opened is not named yet, nor modified: it is not an untouched one.
+    return doc && !doc->IsModified() && doc->GetPathName().empty() && doc != ZukaApp().outputDoc && !doc->IsInUse();
 }
 
 CZukaDoc* CZukaApp::FindDocument(const char* path) {

@@ -113,6 +113,9 @@ BOOL CMainFrame::HandleFrameCommandMessage(UINT message, WPARAM wParam, LPARAM l
 // ---- Closing ------------------------------------------------------------------------------------------
 
 void CMainFrame::OnClose() {
+    // Asked in the loop of a box or a prompt about a document: the close comes again once the
+    // operation on it has ended.
+    if (CDocument::DeferCloseWhileAnyInUse(m_hWnd)) return;
     DWORD& state = theApp.m_state;
     // 1. Scripts first: each is asked to stop, and the close comes again when the runner says one ended.
     // A request counts from the launch on, while the script is still being compiled too.

@@ -397,6 +397,8 @@ void CZukaApp::OnAppExit() {
 }
 
 BOOL CMainFrame::CloseAllWindows(BOOL keepEmpty) {
+    // Asked in the loop of a box about a document: its windows stay, as a refused close keeps them.
+    if (CDocument::AnyInUse()) return FALSE;
     DWORD& state = theApp.m_state;
     state |= kAppStateExiting;
     for (;;) {

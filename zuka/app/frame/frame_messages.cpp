@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -120,11 +121,14 @@ void CMainFrame::OnDelayedReadDone() {
     // The worker has appended everything: its documents take their last lines on this thread.
     bool finished = false;
     if (const std::vector<CDocument*>* docs = OpenDocuments())
-        for (CDocument* open : std::vector<CDocument*>(*docs))
+        for (CDocument* open : std::vector<CDocument*>(*docs)) {
+            // A finish's box may have closed one of the others.
+            if (std::find(docs->begin(), docs->end(), open) == docs->end()) continue;
             if (auto* doc = dynamic_cast<CZukaDoc*>(open); doc && doc->GetDelayState() == kDelayFinishing) {
                 doc->FinishDelayedRead();
                 finished = true;
             }
+        }
     RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
     // A worker that was stopped says so too; its read did not end, and what stopped it has said why.
     if (finished) SetStatusMessage(kDelayedReadDone);
@@ -249,7 +253,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         auto* request = PointerOf<LineTextRequest>(lParam);
         if (!doc || !request) return 0;
         // A delayed read may be appending: the list is read under its lock.
-        std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
         request->text.assign(WithoutLineEnd(doc->m_lines.GetLineText(request->line)));
         return 0;
     }
@@ -258,7 +262,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case UM_GETLINECOUNT: {
         CZukaDoc* doc = FindScriptDocument(wParam);
         if (!doc) return 0;
-        std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
         return doc->m_lines.GetLineCount();
     }
     case UM_GETDOCPATH: {

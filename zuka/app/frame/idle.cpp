@@ -34,6 +34,8 @@ CZukaView* ActiveEditorView() { return ZukaViewApp().activeView; }
 }  // namespace
 
 BOOL CZukaApp::OnIdle(LONG lCount) {
+    // The idle pass reads the documents' lines (the commands' update handlers) as a message would.
+    CDelayedReadHold hold(ZukaApp().delayedReads);
     const BOOL more = CWinApp::OnIdle(lCount);
     if (lCount == 0) {
         g_docManager.DocMgrRegisterPending();

@@ -94,7 +94,7 @@ void ScriptThreadProc(HANDLE mapping) {
 HANDLE CreateTextMapping(CZukaDoc* doc, int& length) {
     std::string text;
     {
-        std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
         const int lines = doc->m_lines.GetLineCount();
         for (int i = 0; i < lines; ++i) text += doc->m_lines.GetLineText(i);
     }

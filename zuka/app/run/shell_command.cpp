@@ -38,6 +38,7 @@
 #include "zuka/document/command_output.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/settings/app_options.h"
+#include "zuka/document/delayed_read.h"
 #include "zuka/document/doc.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
@@ -216,7 +217,7 @@ struct InputWriter {
     double seconds = 0;      // from the start to the input's end (after Join)
 
     ~InputWriter() { Join(); }
-    bool Start(CShellRun& run, const CLineList& lines, int first, int last, std::mutex* hold) {
+    bool Start(CShellRun& run, const CLineList& lines, int first, int last, CLineList::Lock* hold) {
         try {
             thread = std::thread([this, &run, &lines, first, last, hold] {
                 const auto started = std::chrono::steady_clock::now();
@@ -403,7 +404,7 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     Clock::time_point mark = Clock::now();
     shell.command = command;
     int firstLine = 0, lastLine = 0;  // the filter's logical lines, 0-based
-    std::mutex* hold = nullptr;       // the delayed reader's lock, while it may still append lines
+    CLineList::Lock* hold = nullptr;  // the delayed reader's lock, while it may still append lines
     if (filter) {
         // The range counts in the numbering in use (display rows in layout mode without logical
         // numbers, else logical lines) and is clamped to that count, as ex counts the lines.
@@ -418,7 +419,10 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
             theApp.SetStatusText(exmsg::kBadLine);
             return;
         }
-        if (doc->GetDelayState() != kDelayNone) hold = &doc->m_lines.GetLock();
+        // This thread holds the lock for the whole command when it runs in a message (it always does
+        // in the program): the reader appends nothing until it ends, and the writer needs no hold of its
+        // own, which it could never take while this thread keeps it.
+        if (doc->GetDelayState() != kDelayNone && !CDelayedReadHold::Holds(doc)) hold = &doc->m_lines.GetLock();
         // The lines go out through a pipe in the command's UTF-8, converted once on the way, a piece
         // at a time on several threads and written in order as the command takes them: a range of many
         // megabytes is never copied whole, and no file holds it.

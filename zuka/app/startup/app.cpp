@@ -434,6 +434,13 @@ void CZukaApp::SetStartArguments(std::vector<std::string> args) {
 // ---- Start-up ----------------------------------------------------------------------------------------
 
 BOOL CZukaApp::InitInstance() {
+    // Every message this thread handles holds the lines of the documents being read in the background.
+    SetMessageBracket([](bool entering) {
+        if (entering)
+            CDelayedReadHold::Enter(ZukaApp().delayedReads);
+        else
+            CDelayedReadHold::Leave();
+    });
     UseJapaneseUiFace();
     UseJapaneseQtTexts();
     UseProgramIcon();

@@ -343,7 +343,7 @@ void CZukaApp::WriteCrashFile() {
             }
             // A delayed read appends under the list's lock; a lock this thread may itself have held
             // when it crashed is waited for a while only, then the lines are read as they are.
-            std::unique_lock<std::mutex> lock(doc->m_lines.GetLock(), std::defer_lock);
+            std::unique_lock<CLineList::Lock> lock(doc->m_lines.GetLock(), std::defer_lock);
             if (doc->GetDelayState() != kDelayNone)
                 for (int tries = 0; !lock.try_lock() && tries < 200; ++tries)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -443,7 +443,7 @@ std::string DocumentText(CZukaDoc* doc) {
     std::string text;
     if (!doc) return text;
     // A script's thread may be editing the document while a test reads it.
-    std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+    std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
     for (int i = 0; i < doc->m_lines.GetLineCount(); ++i) text += doc->m_lines.GetLineText(i);
     return text;
 }

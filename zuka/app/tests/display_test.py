@@ -530,6 +530,24 @@ class Flows(DisplayCase):
         wait_for(lambda: self.d.app.poll() is not None, "the program to exit")
         self.assertEqual(self.d.app.returncode, 0)
 
+    def test_the_warning_shown_while_the_first_file_opens_closes_nothing(self):
+        """A first file with a character Shift-JIS lacks warns while it is read; the close of untouched
+        documents that the second file's open asked for runs in the box's loop, where the first one is
+        not named yet, and must leave it (it freed the document under its own open)."""
+        a = self.d.write("a.txt", b"dash \xe2\x80\x93 here\n")
+        b = self.d.write("b.txt", b"plain\n")
+        self.d.env["ZUKA_NO_STARTUP_DIALOGS"] = "1"
+        self.d.start([a, b], startup_dialogs=True)
+        box = wait_for(lambda: next((w for w in self.d.windows() if self.d.name(w) == "Zuka"), None), "the warning")
+        self.d.x("xdotool", "windowactivate", "--sync", str(box))
+        self.d.key("Return")
+        self.d.wait_gone(box, "the warning to close")
+        self.d.frame = wait_for(lambda: self.d.frame_window(), "the main window")
+        self.d.settled(self.d.frame)
+        self.d.shot("lossy_first_file")
+        self.assertTrue(self.d.alive(), self.d.program_log()[-3000:])
+        self.assertNotIn("Sanitizer", self.d.program_log())
+
     def test_window_menu_lists_the_documents_and_its_entries_act(self):
         a = self.d.write("a.txt", b"aaa\r\n")
         b = self.d.write("b.txt", b"bbb\r\n")

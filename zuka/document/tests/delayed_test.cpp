@@ -145,7 +145,7 @@ TEST_F(DelayedTest, LargeFileArrivesWhileTheUserInterfaceReadsItsLines)
     // Every progress message: the lines read so far are whole and in order.
     int seen = kDelayedFirstLines;
     OnProgress = [&] {
-        std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
         const int count = doc->m_lines.GetLineCount() - 1;
         ASSERT_GE(count, seen);
         seen = count;
@@ -160,7 +160,7 @@ TEST_F(DelayedTest, LargeFileArrivesWhileTheUserInterfaceReadsItsLines)
     plan.reached.Wait();
     {
         // Halfway: the worker holds back while this thread reads under the lock.
-        std::lock_guard<std::mutex> lock(doc->m_lines.GetLock());
+        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
         const int count = doc->m_lines.GetLineCount() - 1;
         EXPECT_GT(count, kDelayedFirstLines);
         EXPECT_LT(count, total);

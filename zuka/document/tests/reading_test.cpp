@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -959,7 +960,8 @@ TEST_F(ReadingTest, TheLinesComeOutWholeWhateverTheFirstPieceSaysOfTheRest)
 
 // The file is read up to the size it had when it was opened: one cut short while it is read ends where
 // it now ends (a line cut in two is the last line, without a line end), and one that grows gives what
-// it held.
+// it held. Either is no end of the file: the user is told that it changed while it was read, and the
+// document is protected against being saved over it. A file left as it was says nothing.
 TEST_F(ReadingTest, AFileThatShrinksOrGrowsWhileItIsReadGivesWhatItHeldUpToItsFirstSize)
 {
     std::string bytes;
@@ -971,14 +973,18 @@ TEST_F(ReadingTest, AFileThatShrinksOrGrowsWhileItIsReadGivesWhatItHeldUpToItsFi
         const char* name;
         std::size_t size;  // what the file keeps of its bytes
         std::string appended;
-        std::string text;
+        std::string text;  // empty: what the reader had taken in before the cut, a start of the file
+        bool changed;
     } cases[] = {
-        {"cut inside a line", lineEnd + 3, "", bytes.substr(0, lineEnd + 3)},
-        {"cut after a line end", lineEnd, "", bytes.substr(0, lineEnd)},
-        {"grown", bytes.size(), "more\r\n", bytes},
+        {"cut inside a line", lineEnd + 3, "", bytes.substr(0, lineEnd + 3), true},
+        {"cut after a line end", lineEnd, "", bytes.substr(0, lineEnd), true},
+        {"grown", bytes.size(), "more\r\n", bytes, true},
+        {"emptied", 0, "", "", true},
+        {"left as it was", bytes.size(), "", bytes, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        const bool changed = c.changed;
         const std::string path = Write("changing.txt", bytes);
         FileReadSettings settings;
         settings.mayDelay = true;
@@ -991,8 +997,62 @@ TEST_F(ReadingTest, AFileThatShrinksOrGrowsWhileItIsReadGivesWhatItHeldUpToItsFi
         while (!read.result.rest->ReadLines(read.lines, 64, &read.state.m_lineEnd)) {
         }
         EXPECT_FALSE(read.result.rest->Failed());
-        EXPECT_TRUE(Joined(read.lines) == c.text);
-        EXPECT_EQ(read.lines.GetLineCount(), static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')) + 1);
+        EXPECT_EQ(read.result.rest->Changed(), changed);
+        EXPECT_TRUE(bytes.starts_with(Joined(read.lines)));
+        if (!c.text.empty())
+            EXPECT_TRUE(Joined(read.lines) == c.text);
+        if (!c.text.empty())
+            EXPECT_EQ(read.lines.GetLineCount(), static_cast<int>(std::count(c.text.begin(), c.text.end(), '\n')) + 1);
+        EXPECT_TRUE(FinishDelayedRead(std::move(read.result.rest), path, read.state, settings, read.services));
+        ASSERT_EQ(read.services.messages.size(), changed ? 1u : 0u);
+        EXPECT_EQ(read.state.m_protect & kProtectNotWritable, changed ? kProtectNotWritable : 0);
+        EXPECT_EQ(read.state.m_bReadLossy, changed ? 1 : 0);
+        if (changed) {
+            EXPECT_NE(read.services.messages[0].find("'" + path + "'"), std::string::npos);
+            EXPECT_NE(read.services.messages[0].find("\x95\xcf\x8d\x58" /* 変更 */), std::string::npos);
+        }
+    }
+}
+
+// The same for a file read whole at once: it changes between the look at its size and the read of its
+// lines (the services' note of its folder comes between the two).
+TEST_F(ReadingTest, AFileThatChangesAsItIsOpenedIsToldAndProtected)
+{
+    class ChangingServices : public RecordingServices {
+    public:
+        void AddToRecentDirs(const std::string& folder) override
+        {
+            RecordingServices::AddToRecentDirs(folder);
+            change();
+        }
+        std::function<void()> change;
+    };
+    const std::string bytes = "first line\r\nsecond line\r\nthird line\r\n";
+    const struct {
+        const char* name;
+        std::string after;  // the file's bytes once it changed; empty for cut to nothing
+        std::string text;   // what the document holds
+    } cases[] = {
+        {"cut to nothing", "", ""},
+        {"cut inside a line", bytes.substr(0, 15), bytes.substr(0, 15)},
+        {"grown", bytes + "fourth\r\n", bytes},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("opening.txt", bytes);
+        ChangingServices services;
+        services.change = [&] { oracle::writeFile(path, c.after); };
+        CDocFileState state;
+        CLineList lines;
+        FileReadSettings settings;
+        settings.noDelay = true;
+        const FileReadResult result = ReadFile(path, lines, state, settings, services);
+        ASSERT_EQ(result.result, kReadComplete);
+        EXPECT_TRUE(Joined(lines) == c.text);
+        ASSERT_EQ(services.messages.size(), 1u);
+        EXPECT_NE(services.messages[0].find("'" + path + "'"), std::string::npos);
+        EXPECT_EQ(state.m_protect & kProtectNotWritable, kProtectNotWritable);
+        EXPECT_EQ(state.m_bReadLossy, 1);
     }
 }
 

@@ -24,7 +24,7 @@ TEST(LineListThreads, ReaderSeesConsistentLinesWhileAWorkerAppends)
     std::thread worker([&] {
         for (int n = 0; n < kLines; ++n) {
             const std::string text = LineFor(n);
-            std::lock_guard<std::mutex> hold(list.GetLock());
+            std::lock_guard<CLineList::Lock> hold(list.GetLock());
             CLineRecord* record = list.InsertLineBeforeLast(text);
             record->SetMarkBits(static_cast<std::uint16_t>(n & 0xff));
             (void)list.GetLineText(n);
@@ -42,7 +42,7 @@ TEST(LineListThreads, ReaderSeesConsistentLinesWhileAWorkerAppends)
         finished = done.load();
         ASSERT_EQ(other.GetLineText(0), "");
         ASSERT_EQ(g_lastLineMarks, 0x8034);
-        std::lock_guard<std::mutex> hold(list.GetLock());
+        std::lock_guard<CLineList::Lock> hold(list.GetLock());
         const int count = list.GetLineCount();
         ASSERT_GE(count, 1);
         ASSERT_EQ(list.GetLineText(count - 1), "");  // the empty line the worker inserts before

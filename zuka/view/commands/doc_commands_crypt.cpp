@@ -254,6 +254,8 @@ void CZukaView::OnEncryptText() {
     // A write-protected document or one still being read is not replaced by its enciphered form.
     if (!doc || !CanEdit() || doc->m_delayState.load() != kDelayNone) return;
     // No core dump holds the password from its first key on.
+    // The prompt's loop closes neither the document nor this view under the command.
+    CDocument::CInUse use(doc);
     CSecretHold secret;
     CCryptPasswordDlg dialog(this);
     dialog.m_bConfirm = 1;
@@ -313,6 +315,7 @@ void CZukaView::OnDecryptText() {
         AfxMessageBox(kNotEnciphered, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    CDocument::CInUse use(doc);
     CSecretHold secret;
     CCryptPasswordDlg dialog(this);
     dialog.m_bConfirm = 0;

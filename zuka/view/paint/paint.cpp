@@ -321,8 +321,8 @@ void CZukaView::OnDraw(CDC* pDC) {
 
     if (!(m_state & kViewPrintingPage)) DrawRuler(pDC);
 
-    std::unique_lock<std::mutex> readLock;
-    if (doc->GetDelayState() != kDelayNone) readLock = std::unique_lock<std::mutex>(doc->m_lines.GetLock());
+    std::unique_lock<CLineList::Lock> readLock;
+    if (doc->GetDelayState() != kDelayNone) readLock = std::unique_lock<CLineList::Lock>(doc->m_lines.GetLock());
 
     const int pitch = LinePitch();
     const int textLeft = GetTextLeft();

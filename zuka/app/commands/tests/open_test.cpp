@@ -284,6 +284,49 @@ TEST_F(OpenTest, OpenedDocumentsListHoldsTheNamedDocumentsAndDropsOlderEntries) 
     EXPECT_EQ(theApp.Documents().size(), 3u);
 }
 
+// A box shown while a document opens runs a nested loop. The close of untouched documents that an
+// earlier open asked for finds the document being opened not named yet, and leaves it; a close of the
+// document itself asked meanwhile (its window's close box, a script's close) comes once the open has
+// ended. ASan shows a document freed under its open.
+TEST_F(OpenTest, BoxesOfAnOpenNeitherCloseNorFreeTheDocumentBeingOpened) {
+    // U+2013, which Shift-JIS lacks: the reader warns with a box.
+    WriteFile(P("lossy.txt"), "dash \xe2\x80\x93 here\n");
+    CZukaDoc* earlier = ActiveDoc();
+    ASSERT_NE(earlier, nullptr);
+    const std::size_t count = theApp.Documents().size();
+    for (const bool closeItself : {false, true}) {
+        SCOPED_TRACE(closeItself);
+        int boxes = 0;
+        MessageBoxScript box([&](const std::string&, UINT) {
+            ++boxes;
+            CZukaDoc* opening = nullptr;
+            for (CZukaDoc* doc : theApp.Documents())
+                if (doc->IsInUse()) opening = doc;
+            EXPECT_NE(opening, nullptr);
+            const HWND frame = Frame()->GetSafeHwnd();
+            PostMessage(frame, UM_CLOSEUNUSEDDOCS, reinterpret_cast<WPARAM>(earlier), 0);
+            if (closeItself && opening) {
+                PostMessage(frame, UM_CLOSEDOCUMENT, reinterpret_cast<WPARAM>(opening), 0);
+                for (CFrameWnd* child : CDocTemplate::FramesOf(opening)) child->PostMessage(WM_CLOSE);
+            }
+            Pump();  // as the box's own loop serves the queue
+            return IDOK;
+        });
+        CZukaDoc* doc = theApp.OpenDocumentFile(P("lossy.txt").c_str());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(boxes, 1);
+        EXPECT_EQ(doc->GetPathName(), P("lossy.txt"));
+        EXPECT_FALSE(doc->IsInUse());
+        Pump();
+        const std::vector<CZukaDoc*> docs = theApp.Documents();
+        EXPECT_EQ(std::find(docs.begin(), docs.end(), doc) != docs.end(), !closeItself);
+        EXPECT_EQ(std::find(docs.begin(), docs.end(), earlier) != docs.end(), true);
+        if (!closeItself) ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+        Pump();
+        EXPECT_EQ(theApp.Documents().size(), count);
+    }
+}
+
 TEST_F(OpenTest, UnusedDocumentsCloseExceptTheKeptNamedModifiedAndOutput) {
     CZukaDoc* keep = theApp.CreateNewDocument();
     CZukaDoc* spare = theApp.CreateNewDocument();

@@ -315,6 +315,26 @@ TEST_F(ProgramTest, StartedWithTheSampleQuitsAfterItsFirstPaintWhenAsked) {
     EXPECT_NE(r.output.find("first paint of \"" ZUKA_SAMPLE_TEXT "\""), std::string::npos) << r.output;
 }
 
+// Qt's own options are Qt's: what a session manager passes when it restores the desktop (-session,
+// which restores nothing of ours) and the others start the program as without them, on the file named
+// after them. Those of the X platform alone (-display, -geometry) are tried on a real display.
+TEST_F(ProgramTest, QtsOwnOptionsStartTheProgramOnTheFileAfterThem) {
+    std::vector<std::string> env = Environment(true);
+    env.push_back("ZUKA_EXIT_AFTER_FIRST_PAINT=1");
+    const std::vector<std::vector<std::string>> options = {
+        {"-session", "x"}, {"-reverse"}, {"-style", "fusion"}, {"-platform", "offscreen"},
+        {"-reverse", "-session", "1234_5", "-style", "fusion"}};
+    for (const std::vector<std::string>& option : options) {
+        SCOPED_TRACE(option.front());
+        std::vector<std::string> argv = {ZUKA_PROGRAM};
+        argv.insert(argv.end(), option.begin(), option.end());
+        argv.push_back(ZUKA_SAMPLE_TEXT);
+        const ProcessResult r = RunProcess(argv, env);
+        EXPECT_EQ(r.status, 0) << r.output;
+        EXPECT_NE(r.output.find("first paint of \"" ZUKA_SAMPLE_TEXT "\""), std::string::npos) << r.output;
+    }
+}
+
 // Each run closes the hive as it ends: what it wrote is in the hive file itself, with no write-ahead
 // log left for the next start to read back.
 TEST_F(ProgramTest, EachRunLeavesItsSettingsInTheHiveAndNoLogBeside) {
