@@ -1093,6 +1093,14 @@ WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int*
     if (file.m_lineEnd == kNewlineUnknown) file.m_lineEnd = kNewlineCrLf;
     const char* lineEnd = LineEndString(file.m_lineEnd);
     Encoder encode = EncoderFor(file.m_charCode);
+    // What the document's file held goes back in its form: the three-byte characters of EUC-JP, and
+    // JIS X 0208's characters of the six codes both mappings know.
+    auto encodeLine = [&](std::string& t) {
+        if (file.m_charCode == kCharCodeEuc && !file.m_eucThreeByte.empty()) return SjisToEuc(t, file.m_eucThreeByte);
+        if (file.m_charCode == kCharCodeUtf8 && file.m_jisSymbols) return SjisToUtf8(t, file.m_jisSymbols);
+        if (file.m_charCode == kCharCodeUtf16Le && file.m_jisSymbols) return SjisToUtf16(t, file.m_jisSymbols);
+        return encode(t);
+    };
     bool bom = file.m_bBom && atFileStart;
     if (bom && file.m_charCode == kCharCodeUtf16Le && !out.Write("\xff\xfe")) return WriteStatus::kWriteFailed;
     if (bom && file.m_charCode == kCharCodeUtf8 && !out.Write("\xef\xbb\xbf")) return WriteStatus::kWriteFailed;
@@ -1109,7 +1117,7 @@ WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int*
             text.erase(static_cast<std::size_t>(EndWithoutNewline(text) - text.data()));
             text += lineEnd;
         }
-        if (encode && (encode(text) & ZK_CONV_LOST) && !asked) {
+        if (encode && (encodeLine(text) & ZK_CONV_LOST) && !asked) {
             // Characters the code cannot hold would become '?': the user decides before any is written.
             asked = true;
             int answer = request.services ? request.services->ShowMessage(kLossyQuestion, MB_YESNO | MB_ICONWARNING)
