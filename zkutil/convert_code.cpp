@@ -215,6 +215,8 @@ char* eucToSjisBuffer(const char* text, std::size_t length, char* out, unsigned&
     return out;
 }
 
+unsigned eucThreeByteToSjis(unsigned twoBytes) { return threeByteToSjis(twoBytes); }
+
 bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status) {
     out.resize(static_cast<std::size_t>(end - begin));
     unsigned result = ZK_CONV_EXACT;

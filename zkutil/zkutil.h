@@ -92,6 +92,9 @@ bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsign
 // the very end is a broken one.
 char* eucToSjisBuffer(const char* text, std::size_t length, char* out, unsigned& status,
                       std::vector<std::uint16_t>* threeByte = nullptr);
+// The code page 932 code of a three-byte character of EUC-JP (the two bytes after 0x8F), 0 when the
+// code page does not hold it.
+unsigned eucThreeByteToSjis(unsigned twoBytes);
 bool trans_JIS_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
 // `romanLetter` ends the escapes back to one-byte characters inside the text (ESC ( B or ESC ( J);
 // the escape that closes a text still in two-byte mode is always ESC ( B. Callers mostly pass 'B'.

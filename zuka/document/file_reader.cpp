@@ -1016,7 +1016,10 @@ bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char 
                 return true;
         } else if (b == 0x8F && (cut1 || (euc(next1) && (cut2 || euc(next2))))) {
             m_eucLeft = 2;
-            if (scoring && m_possible[0] && Score(1, 2))
+            // A kanji or symbol the code page holds too (the IBM extension) is text like any kanji;
+            // the rest of the supplementary set is rare.
+            const int weight = !cut2 && eucThreeByteToSjis(next1 << 8 | next2) != 0 ? 4 : 2;
+            if (scoring && m_possible[0] && Score(1, weight))
                 return true;
         } else if (Fall(1)) {
             return true;
