@@ -1032,7 +1032,7 @@ bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char 
             // Checked at the start, but for the last byte of a four-byte sequence.
             if (!continuation(b) && Fall(2))
                 return true;
-        } else if ((b & 0xE0) == 0xC0 && (cut1 || continuation(next1))) {
+        } else if (b >= 0xC2 && b <= 0xDF && (cut1 || continuation(next1))) {  // 0xC0, 0xC1 begin no character
             m_utf8Left = 1;
         } else if ((b & 0xF0) == 0xE0 && (cut1 || (continuation(next1) && (cut2 || continuation(next2))))) {
             m_utf8Left = 2;
@@ -1180,7 +1180,7 @@ bool CCharsetDetector::SkipValidUtf8(const unsigned char* data, std::size_t leng
         const unsigned char b = data[i];
         if (b < 0x80)
             i += 1;
-        else if ((b & 0xE0) == 0xC0 && continuation(i + 1))
+        else if (b >= 0xC2 && b <= 0xDF && continuation(i + 1))
             i += 2;
         else if ((b & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2))
             i += 3;
