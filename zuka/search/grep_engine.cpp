@@ -819,16 +819,18 @@ int SearchLines(CZkFind& find, const char* path, const char* begin, const char* 
     while (p < end) {
         if (!find.doSearch(p, end, p)) break;
         const char* lineEnd = FindByte(find.m_matchBegin, end, '\n');
-        const char* lineStart = FindLastLineStart(p, find.m_matchBegin, '\n', false);
         // A hit is a line that holds a match: one that took the line end (a negated set does) is looked
         // for again in its line alone, as the editor's search judges each line.
-        if (find.m_matchEnd > lineEnd && lineEnd < end && !find.doSearch(lineStart, lineEnd, lineStart)) {
-            p = lineEnd + 1;
-            ++find.m_lineCount;
-            continue;
+        if (find.m_matchEnd > lineEnd && lineEnd < end) {
+            const char* lineStart = FindLastLineStart(p, find.m_matchBegin, '\n', false);
+            if (!find.doSearch(lineStart, lineEnd, lineStart)) {
+                p = lineEnd + 1;
+                ++find.m_lineCount;
+                continue;
+            }
         }
         if (numbered)
-            ReportLine(path, find.m_lineCount, lineStart, lineEnd);
+            ReportLine(path, find.m_lineCount, FindLastLineStart(p, find.m_matchBegin, '\n', false), lineEnd);
         ++count;
         p = lineEnd + 1;
         ++find.m_lineCount;
