@@ -2,6 +2,7 @@
 // the NEC-selected IBM rows, and half-width kana.
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstring>
 #include <mutex>
 
@@ -57,8 +58,15 @@ unsigned threeByteToSjis(unsigned euc) {
     return at != zk::euc3::end() && at->euc == euc ? at->sjis : 0;
 }
 
-// The three-byte form noted in `threeByte` of a code page code, 0 when none is.
+// The three-byte form noted in `threeByte` of a code page code, 0 when none is. Most codes have no
+// such form at all, which one look at a table built once says.
 unsigned threeByteFormOf(unsigned sjis, const std::vector<std::uint16_t>& threeByte) {
+    static const std::bitset<0x10000> hasForm = [] {
+        std::bitset<0x10000> codes;
+        for (const zk::euc3::Pair* p = zk::euc3::begin(); p != zk::euc3::end(); ++p) codes.set(p->sjis);
+        return codes;
+    }();
+    if (!hasForm.test(sjis & 0xFFFF)) return 0;
     for (std::uint16_t euc : threeByte)
         if (threeByteToSjis(euc) == sjis) return euc;
     return 0;

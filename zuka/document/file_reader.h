@@ -175,6 +175,7 @@ bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::strin
 // valid as UTF-8 throughout is UTF-8, the system's code, which a text of no 8-bit byte takes too; else
 // whichever of Shift-JIS and EUC-JP is left, and with both, the reading that gives more kana and kanji,
 // the line ends deciding only a tie. When no code can decode the bytes, Shift-JIS keeps them as they are.
+// A character that the end of the text cuts short counts against no code it could begin.
 std::uint8_t DetectCharset(const unsigned char* begin, const unsigned char* end);
 inline bool IsUtf16LeBom(const unsigned char* p) { return p[0] == 0xFF && p[1] == 0xFE; }
 inline bool IsUtf8Bom(const unsigned char* p) { return p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF; }
