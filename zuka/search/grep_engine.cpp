@@ -166,6 +166,15 @@ Preimages MeasurePreimages(BYTE code) {
             text += static_cast<char>(kana);
             text += '\n';
         }
+        // The three-byte characters read as the code page's codes too: a code with such a form as well
+        // as a two-byte one (～, №) has two preimages.
+        for (unsigned first = 0xA1; first <= 0xFE; ++first)
+            for (unsigned second = 0xA1; second <= 0xFE; ++second) {
+                text += '\x8f';
+                text += static_cast<char>(first);
+                text += static_cast<char>(second);
+                text += '\n';
+            }
     }
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     ConvertLines(code, text);

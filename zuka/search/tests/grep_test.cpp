@@ -518,6 +518,21 @@ TEST_F(GrepTest, EachLineIsJudgedAloneAndAnEscapedBackslashKeepsTheAnchor) {
     }
 }
 
+// EUC-JP's three-byte characters that the code page holds are found as the code page's characters: 髙
+// as EUC-JP-MS writes it, and ～ in both of its EUC-JP forms (0xA1C1, and 0x8FA2B7 as EUC-JP writes U+FF5E).
+TEST_F(GrepTest, ThreeByteCharactersOfEucJpAreFoundAsTheirCodes) {
+    const std::string dir = TestFolder("grep-euc3");
+    WriteFile(dir + "/ms.txt", IconvTool("a\n\xe9\xab\x99\xe6\xa9\x8b\n" /* 髙橋 */ "b\n", "UTF-8", "EUC-JP-MS"));
+    WriteFile(dir + "/tilde.txt", "\xa1\xc1 x\n-\n\x8f\xa2\xb7 y\n");
+    for (BYTE code : {kGrepEuc, kGrepDetect}) {
+        SCOPED_TRACE(int(code));
+        const Matches kanji = OurGrep(dir, code, Sj("\xe9\xab\x99") /* 髙 */, 0, "ms.txt", false);
+        EXPECT_EQ(kanji, (Matches{{"ms.txt", 2, Sj("\xe9\xab\x99\xe6\xa9\x8b")}}));
+        const Matches tilde = OurGrep(dir, code, "\x81\x60" /* ～ */, 0, "tilde.txt", false);
+        EXPECT_EQ(tilde, (Matches{{"tilde.txt", 1, "\x81\x60 x"}, {"tilde.txt", 3, "\x81\x60 y"}}));
+    }
+}
+
 // A fresh profile greps each file in the code it is in: over the UTF-8 files the hits are GNU grep's.
 TEST_F(GrepTest, AFreshProfileGrepsUtf8FilesHitForHitAsGnuGrep) {
     const BYTE code = theApp.m_pOptions->grepCharCode;
