@@ -6,7 +6,8 @@
 // moment it reports the document fully read (ZUKA_EXIT_AFTER_FIRST_PAINT=read), three runs.
 // Last, the open of the same text at 10, 100 and 1000 MiB (the corpus cut or repeated), to show how
 // the time grows with the file.
-//   zuka_open_bench CORPUS                compare (writes CORPUS.utf8 next to it once)
+//   zuka_open_bench CORPUS [EUC]          compare (writes CORPUS.utf8 next to it once); with EUC, an
+//                                         EUC-JP text (a dictionary like SKK-JISYO.L) compared too
 //   zuka_open_bench --open FILE           (the measured child: read the file whole, exit)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -278,8 +279,8 @@ int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--open") == 0)
         return OpenWhole(argv[2]);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zuka_open_bench CORPUS\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zuka_open_bench CORPUS [EUC-JP-TEXT]\n");
         return 2;
     }
     char self[4096];
@@ -324,6 +325,8 @@ int main(int argc, char** argv)
 #endif
     Compare(self, corpus, "cp932");
     Compare(self, utf8, "utf-8");
+    if (argc == 3)
+        Compare(self, argv[2], "euc-jp");
     Scale(self, corpus, "cp932");
     Scale(self, utf8, "utf-8");
     return 0;

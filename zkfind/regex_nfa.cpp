@@ -17,6 +17,16 @@ uint64_t bit(int state) { return uint64_t{1} << state; }
 bool isAsciiDigit(unsigned c) { return c >= '0' && c <= '9'; }
 bool isAsciiAlpha(unsigned c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// True when the character at p follows an odd run of backslashes: `\\$` is an escaped backslash and
+// the anchor, `\$` a dollar sign. A trail byte 0x5C of a double-byte character is no backslash.
+bool isEscaped(const char* begin, const char* p)
+{
+    std::size_t run = 0;
+    for (const char* q = p; q > begin && q[-1] == '\\' && !isSecondByte(begin, q - 1); --q)
+        ++run;
+    return (run & 1) != 0;
+}
+
 }  // namespace
 
 bool CZkFind::regexp_setup(const char* pattern)
@@ -44,7 +54,7 @@ bool CZkFind::regexp_setup(const char* pattern)
     if (begin == end)
         return anchorsOnlySetup();
     bool stripped = false;
-    if (end[-1] == '$' && !(end - 1 > begin && end[-2] == '\\' && !isSecondByte(begin, end - 2))) {
+    if (end[-1] == '$' && !isEscaped(begin, end - 1)) {
         m_endLine = true;
         --end;
         stripped = true;
@@ -53,8 +63,7 @@ bool CZkFind::regexp_setup(const char* pattern)
             return anchorsOnlySetup();
         }
     }
-    if (end - begin >= 2 && end[-2] == '\\' && end[-1] == '>' &&
-        !(end - 2 > begin && end[-3] == '\\' && !isSecondByte(begin, end - 3))) {
+    if (end - begin >= 2 && end[-2] == '\\' && end[-1] == '>' && !isEscaped(begin, end - 2)) {
         m_wordEnd = true;
         end -= 2;
         stripped = true;

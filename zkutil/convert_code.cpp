@@ -1,10 +1,13 @@
 // Shift-JIS to and from EUC-JP and JIS (ISO-2022-JP), for the JIS X 0208 set with the NEC row 13 and
-// the NEC-selected IBM rows, and half-width kana; JIS is read from the JIS X 0213 planes too, for the
-// characters code page 932 holds.
+// the NEC-selected IBM rows, and half-width kana; EUC-JP's three-byte characters and JIS's JIS X 0213
+// planes are read too, for the characters code page 932 holds.
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstring>
 #include <mutex>
 
+#include "zkutil/euc3_table.h"
 #include "zkutil/jisx0213_table.h"
 #include "zkutil/sjis_internal.h"
 #include "zkutil/zkutil.h"
@@ -29,6 +32,46 @@ unsigned appendJisAsSjis(unsigned jis, std::string& out) {
     }
     zk::detail::appendCode(out, sjis);
     return ZK_CONV_EXACT;
+}
+
+// The Shift-JIS code of each JIS row/cell pair of the 94 x 94 rows (0 where code page 932 has no
+// character there), so that reading EUC-JP asks no codec per character.
+struct JisRows {
+    std::uint16_t sjis[94][94];
+};
+
+const JisRows& jisRows() {
+    static const JisRows rows = [] {
+        JisRows r{};
+        for (unsigned j1 = 0; j1 < 94; ++j1)
+            for (unsigned j2 = 0; j2 < 94; ++j2) {
+                const unsigned sjis = zk::detail::jisToSjisCode((j1 + 0x21) << 8 | (j2 + 0x21));
+                if (zk::detail::isJisRowPair(sjis)) r.sjis[j1][j2] = static_cast<std::uint16_t>(sjis);
+            }
+        return r;
+    }();
+    return rows;
+}
+
+// The code page's code of a three-byte character (the two bytes after 0x8F), 0 when it has none.
+unsigned threeByteToSjis(unsigned euc) {
+    const zk::euc3::Pair* at = std::lower_bound(zk::euc3::begin(), zk::euc3::end(), euc,
+                                                [](const zk::euc3::Pair& p, unsigned e) { return p.euc < e; });
+    return at != zk::euc3::end() && at->euc == euc ? at->sjis : 0;
+}
+
+// The three-byte form noted in `threeByte` of a code page code, 0 when none is. Most codes have no
+// such form at all, which one look at a table built once says.
+unsigned threeByteFormOf(unsigned sjis, const std::vector<std::uint16_t>& threeByte) {
+    static const std::bitset<0x10000> hasForm = [] {
+        std::bitset<0x10000> codes;
+        for (const zk::euc3::Pair* p = zk::euc3::begin(); p != zk::euc3::end(); ++p) codes.set(p->sjis);
+        return codes;
+    }();
+    if (!hasForm.test(sjis & 0xFFFF)) return 0;
+    for (std::uint16_t euc : threeByte)
+        if (threeByteToSjis(euc) == sjis) return euc;
+    return 0;
 }
 
 // What one Shift-JIS character at p becomes on the way to EUC-JP or JIS.
@@ -86,11 +129,21 @@ unsigned jisRowTwinOfIbm(unsigned sjis) {
 
 }  // namespace zk::detail
 
-bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status) {
+bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status,
+                    const std::vector<std::uint16_t>* threeByte) {
     out.clear();
     out.reserve(static_cast<std::size_t>(end - begin) + 16);
     unsigned result = ZK_CONV_EXACT;
     for (const char* p = begin; p < end;) {
+        if (threeByte && !threeByte->empty() && zk::detail::charLength(p, end) == 2) {
+            if (unsigned euc = threeByteFormOf(byteAt(p) << 8 | byteAt(p + 1), *threeByte)) {
+                out += '\x8F';
+                out += static_cast<char>(euc >> 8);
+                out += static_cast<char>(euc & 0xFF);
+                p += 2;
+                continue;
+            }
+        }
         SjisUnit unit = readSjis(p, end);
         p += unit.length;
         switch (unit.kind) {
@@ -112,34 +165,73 @@ bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsign
     return zk::detail::differs(begin, end, out);
 }
 
-bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status) {
-    out.clear();
-    out.reserve(static_cast<std::size_t>(end - begin));
+char* eucToSjisBuffer(const char* text, std::size_t length, char* out, unsigned& status,
+                      std::vector<std::uint16_t>* threeByte) {
+    const JisRows& rows = jisRows();
+    const char* p = text;
+    const char* const end = text + length;
     unsigned result = ZK_CONV_EXACT;
-    for (const char* p = begin; p < end;) {
-        unsigned b = byteAt(p);
-        std::ptrdiff_t left = end - p;
+    while (p < end) {
+        // ASCII eight bytes at a time: most lines of a dictionary or a program are mostly ASCII.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ull) break;
+            std::memmove(out, p, 8);
+            out += 8;
+            p += 8;
+        }
+        if (p == end) break;
+        const unsigned b = byteAt(p);
+        const std::ptrdiff_t left = end - p;
         if (b < 0x80) {
-            out += static_cast<char>(b);
+            *out++ = static_cast<char>(b);
             p += 1;
+        } else if (isEucByte(b) && left >= 2 && isEucByte(byteAt(p + 1))) {
+            if (const unsigned sjis = rows.sjis[b - 0xA1][byteAt(p + 1) - 0xA1]) {
+                *out++ = static_cast<char>(sjis >> 8);
+                *out++ = static_cast<char>(sjis & 0xFF);
+            } else {
+                *out++ = '?';
+                result |= ZK_CONV_LOST;
+            }
+            p += 2;
         } else if (b == 0x8E && left >= 2 && isHalfKana(byteAt(p + 1))) {
-            out += p[1];
+            *out++ = p[1];
             p += 2;
         } else if (b == 0x8F && left >= 3 && isEucByte(byteAt(p + 1)) && isEucByte(byteAt(p + 2))) {
-            out += '?';  // JIS X 0212, which Shift-JIS cannot hold
-            result |= ZK_CONV_LOST;
+            const unsigned euc = byteAt(p + 1) << 8 | byteAt(p + 2);
+            if (const unsigned sjis = threeByteToSjis(euc)) {
+                *out++ = static_cast<char>(sjis >> 8);
+                *out++ = static_cast<char>(sjis & 0xFF);
+                if (threeByte) {
+                    auto at = std::lower_bound(threeByte->begin(), threeByte->end(), euc);
+                    if (at == threeByte->end() || *at != euc) threeByte->insert(at, static_cast<std::uint16_t>(euc));
+                }
+            } else {
+                *out++ = '?';  // a character of the supplementary set that Shift-JIS cannot hold
+                result |= ZK_CONV_LOST;
+            }
             p += 3;
-        } else if (isEucByte(b) && left >= 2 && isEucByte(byteAt(p + 1))) {
-            result |= appendJisAsSjis((b & 0x7F) << 8 | (byteAt(p + 1) & 0x7F), out);
-            p += 2;
         } else {
             // A byte that begins no complete character is lost alone; what follows it, a line end
             // in particular, is read on its own.
-            out += '?';
+            *out++ = '?';
             result |= ZK_CONV_LOST;
             p += 1;
         }
     }
+    status |= result;
+    return out;
+}
+
+unsigned eucThreeByteToSjis(unsigned twoBytes) { return threeByteToSjis(twoBytes); }
+
+bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status) {
+    out.resize(static_cast<std::size_t>(end - begin));
+    unsigned result = ZK_CONV_EXACT;
+    char* last = eucToSjisBuffer(begin, static_cast<std::size_t>(end - begin), out.data(), result);
+    out.resize(static_cast<std::size_t>(last - out.data()));
     if (status) *status = result;
     return zk::detail::differs(begin, end, out);
 }

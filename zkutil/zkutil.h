@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- What a code conversion had to do beyond a faithful copy -------------------------------------
 // Nothing vanishes silently: a conversion that could not carry a character writes '?' and reports
@@ -80,8 +81,24 @@ bool transSpaceTab(const char* begin, const char* end, std::string& out, int tab
 // Code conversions of a range. `status`, when given, receives ZK_CONV_* bits. EUC-JP and JIS carry
 // JIS X 0208 and half-width kana (in JIS as 8-bit bytes); the NEC and IBM rows and the user area of
 // code page 932 have no place there and become '?'.
-bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
+//
+// EUC-JP's three-byte characters (0x8F and two bytes 0xA1-0xFE) read as the code page's codes where it
+// holds the character (the IBM extension kanji and symbols that EUC-JP-MS writes so), else as '?'.
+// Reading notes in `threeByte` (when given; kept sorted, each once) the two bytes after 0x8F of each
+// such character it read; writing gives a code that has a three-byte form noted there that form, so
+// that a text read from a file goes back as the file had it. Other codes of the IBM rows go out as
+// their twins in the arithmetic rows.
+bool trans_SJIS_EUC(const char* begin, const char* end, std::string& out, unsigned* status = nullptr,
+                    const std::vector<std::uint16_t>* threeByte = nullptr);
 bool trans_EUC_SJIS(const char* begin, const char* end, std::string& out, unsigned* status = nullptr);
+// EUC-JP to Shift-JIS into a buffer of the caller's with room for `length` bytes, which may be `text`
+// itself (the output never runs ahead of the input); returns the end of the output. A character cut at
+// the very end is a broken one.
+char* eucToSjisBuffer(const char* text, std::size_t length, char* out, unsigned& status,
+                      std::vector<std::uint16_t>* threeByte = nullptr);
+// The code page 932 code of a three-byte character of EUC-JP (the two bytes after 0x8F), 0 when the
+// code page does not hold it.
+unsigned eucThreeByteToSjis(unsigned twoBytes);
 // JIS also reads the JIS X 0213 planes (ESC $ ( O, Q and P) for the characters code page 932 holds.
 // Every escape is taken out; one this library cannot read, and a stray ESC, is a lost character, and
 // so is each character of a set it does not carry. `shiftState`, when given, is the set in force at

@@ -163,6 +163,11 @@ TEST(RegexMatch, AnchorsAndWords)
         {"^a.*$", 0, "ab\nc", 0, {0, 2}},
         {"^a(\\nb)?$", 0, "a\nbc", 0, {0, 1}},
         {"\x95\x5c$", 0, "\x95\x5cx\n\x95\x5c", 0, {4, 2}},  // 表$ is anchored though 表 ends in a backslash byte
+        // An escaped backslash before $ is a backslash, and the anchor holds; an odd run escapes the $.
+        {"\\\\$", 0, "a\\b\nc\\", 0, {5, 1}},
+        {"\\\\\\$", 0, "a\\$\nb", 0, {1, 2}},
+        {"x\\\\\\\\$", 0, "x\\\\y\nx\\\\", 0, {5, 3}},
+        {"\x95\x5c\\\\$", 0, "\x95\x5c\\a\n\x95\x5c\\", 0, {5, 3}},  // 表\ after 表's trail byte
     });
 }
 

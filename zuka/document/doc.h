@@ -274,7 +274,7 @@ public:
     // and the close. The document may be gone when it returns.
     void OnFileClose();
     // The names of the line-end code ("CRLF", "LF", "CRCRLF", "CR") and of the character code ("SJIS",
-    // "EUC", "JIS"). A code without a name leaves `name` as it was; a name not in the list (compared
+    // "EUC", "JIS", "UTF-8", "Unicode" or "UTF-16"). A code without a name leaves `name` as it was; a name not in the list (compared
     // case-sensitively) changes nothing and gives false.
     void GetNewlineName(std::string& name) const;
     bool SetNewlineByName(const char* name);

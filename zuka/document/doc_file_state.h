@@ -59,4 +59,10 @@ struct CDocFileState {
     // Characters of a UTF-8 or UTF-16 file that reading replaced by near ones (U+301C by the code of
     // U+FF5E and the like): saving back in a Unicode code would write the near ones, so it asks first.
     std::vector<char32_t> m_readSubstituted;
+    // The three-byte characters of an EUC-JP file (the two bytes after 0x8F, sorted): saving in EUC-JP
+    // writes their codes in that form again, so that an unedited save gives the file back.
+    std::vector<std::uint16_t> m_eucThreeByte;
+    // kJisSymbols bits (zuka/text/charcode.h): the six codes whose JIS X 0208 character the file used;
+    // saves in UTF-8 and UTF-16 write that character.
+    std::uint8_t m_jisSymbols = 0;
 };

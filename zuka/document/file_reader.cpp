@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <stdexcept>
@@ -191,7 +192,14 @@ void ReportConversion(const CFileLineReader& reader, const std::string& path, CD
     const unsigned status = reader.ConvStatus();
     if (!insertOnly) {
         state.m_bReadLossy = (status & ZK_CONV_LOST) ? 1 : 0;
-        state.m_readSubstituted = reader.Substituted();
+        state.m_eucThreeByte = reader.EucThreeByte();
+        state.m_jisSymbols = static_cast<std::uint8_t>(reader.JisSymbols());
+        // A JIS X 0208 character of the six that the file used alone goes back as it was: only one whose
+        // code the file also held as the code page's character is still asked about.
+        state.m_readSubstituted.clear();
+        for (char32_t ch : reader.Substituted())
+            if (!(JisSymbolBit(ch) & state.m_jisSymbols))
+                state.m_readSubstituted.push_back(ch);
     }
     // JIS whose escapes a save writes otherwise (ZK_CONV_RESHAPED) reads the same characters: nothing
     // to tell.
@@ -417,8 +425,25 @@ void CFileLineReader::ReserveLines(CLineList& target)
 
 namespace {
 
-// Adds the characters of a UTF-8 or UTF-16LE line that code page 932 holds only under a near one's code.
-void NoteSubstitutions(std::string_view bytes, std::uint8_t code, std::vector<char32_t>& noted)
+// Counts the six codes of kJisSymbols in a Shift-JIS line.
+void CountJisSymbolCodes(std::string_view sjis, std::uint64_t counts[6])
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
+    const std::size_t n = sjis.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!IsSjisLeadByte(p[i]) || i + 1 >= n)
+            continue;
+        const unsigned code = p[i] << 8 | p[i + 1];
+        for (std::size_t k = 0; k < std::size(kJisSymbols); ++k)
+            counts[k] += kJisSymbols[k].sjis == code;
+        ++i;
+    }
+}
+
+// Adds the characters of a UTF-8 or UTF-16LE line that code page 932 holds only under a near one's code,
+// counting those of them that are JIS X 0208's characters of the six codes.
+void NoteSubstitutions(std::string_view bytes, std::uint8_t code, std::vector<char32_t>& noted,
+                       std::uint64_t jisReads[6])
 {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -440,13 +465,30 @@ void NoteSubstitutions(std::string_view bytes, std::uint8_t code, std::vector<ch
             continue;
         }
         bool oneWay = false;
-        if (ch >= 0x80 && zk::unicodeToCp932(ch, &oneWay) >= 0 && oneWay &&
-            std::find(noted.begin(), noted.end(), ch) == noted.end())
+        if (ch < 0x80 || zk::unicodeToCp932(ch, &oneWay) < 0 || !oneWay)
+            continue;
+        if (const unsigned bit = JisSymbolBit(ch))
+            ++jisReads[__builtin_ctz(bit)];
+        if (std::find(noted.begin(), noted.end(), ch) == noted.end())
             noted.push_back(ch);
     }
 }
 
 }  // namespace
+
+unsigned CFileLineReader::JisSymbols() const
+{
+    if (m_charCode == kCharCodeEuc || m_charCode == kCharCodeJis) {
+        // JIS X 0208's mapping throughout, but where the file wrote the code page's tilde in three bytes.
+        const bool tilde = std::binary_search(m_eucThreeByte.begin(), m_eucThreeByte.end(), std::uint16_t{0xA2B7});
+        return kAllJisSymbols & ~(tilde ? 1u : 0u);
+    }
+    unsigned bits = 0;
+    for (std::size_t k = 0; k < std::size(kJisSymbols); ++k)
+        if (m_jisSymbolReads[k] > 0 && m_jisSymbolReads[k] == m_jisSymbolCodes[k])
+            bits |= 1u << k;
+    return bits;
+}
 
 bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
 {
@@ -463,13 +505,27 @@ bool CFileLineReader::EmitLine(CLineList& target, std::string_view bytes)
         m_line.assign(bytes);
         status = JisToSjis(m_line, &m_jisShift);
         line = m_line;
+    } else if (m_charCode == kCharCodeEuc) {
+        status = EucToSjis(bytes, m_line, m_eucThreeByte);
+        line = m_line;
     } else if (decoder) {
         m_line.assign(bytes);
         status = decoder(m_line);
         line = m_line;
     }
-    if ((status & ZK_CONV_SUBSTITUTED) && (m_charCode == kCharCodeUtf8 || m_charCode == kCharCodeUtf16Le))
-        NoteSubstitutions(bytes, m_charCode, m_substituted);
+    if ((status & ZK_CONV_SUBSTITUTED) && (m_charCode == kCharCodeUtf8 || m_charCode == kCharCodeUtf16Le)) {
+        NoteSubstitutions(bytes, m_charCode, m_substituted, m_jisSymbolReads);
+        if (!m_countingJisSymbols &&
+            std::any_of(std::begin(m_jisSymbolReads), std::end(m_jisSymbolReads), [](std::uint64_t n) { return n > 0; })) {
+            // The first JIS X 0208 character of the six: the codes in the lines already read are what
+            // the file held of the code page's characters so far.
+            m_countingJisSymbols = true;
+            for (int n = 0; n + 1 < target.GetLineCount(); ++n)
+                CountJisSymbolCodes(target.GetLineText(n), m_jisSymbolCodes);
+        }
+    }
+    if (m_countingJisSymbols)
+        CountJisSymbolCodes(line, m_jisSymbolCodes);
     m_convStatus |= status;
     CLineRecord* record = target.InsertLineBeforeLast(line);
     if (!record) {
@@ -912,9 +968,9 @@ bool CCharsetDetector::RuleOutJis()
     return m_decided;
 }
 
-bool CCharsetDetector::Score(int candidate, unsigned code)
+bool CCharsetDetector::Score(int candidate, int weight)
 {
-    m_score[candidate] += candidate == 0 ? SjisPairWeight(code) : EucPairWeight(code >> 8, code & 0xFF);
+    m_score[candidate] += weight;
     // Decided early only when no third reading is left to check and no escape points to JIS.
     if (m_possible[2] || m_jisSeen)
         return false;
@@ -929,7 +985,7 @@ bool CCharsetDetector::Score(int candidate, unsigned code)
     return false;
 }
 
-bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char next2)
+bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char next2, int ahead)
 {
     if (!m_started) {
         m_started = true;
@@ -964,47 +1020,60 @@ bool CCharsetDetector::Step(unsigned char b, unsigned char next1, unsigned char 
     // JIS holds 8-bit bytes only as half-width kana, as zuka's own saves once wrote them.
     if (m_jisPossible && !(b >= 0xA1 && b <= 0xDF) && RuleOutJis())
         return true;
+    // A character that the end of the text cuts short counts against no code it could begin: what
+    // `head -c` or a broken download leaves is still text of its code.
+    const bool cut1 = ahead < 1, cut2 = ahead < 2;
     const bool scoring = m_possible[0] && m_possible[1];
     if (m_possible[0]) {
         if (m_sjisTrail) {
             m_sjisTrail = false;
         } else if (IsSjisLeadByte(b) && IsSjisTrailByte(next1)) {
             m_sjisTrail = true;
-            if (scoring && Score(0, static_cast<unsigned>(b) << 8 | next1))
+            if (scoring && Score(0, SjisPairWeight(static_cast<unsigned>(b) << 8 | next1)))
                 return true;
-        } else if (!(b >= 0xA1 && b <= 0xDF) && Fall(0)) {
+        } else if (!(b >= 0xA1 && b <= 0xDF) && !(cut1 && IsSjisLeadByte(b)) && Fall(0)) {
             return true;
         }
     }
-    // Once one code is left, the walk asks only whether its decoder can read the bytes, which includes
-    // the three-byte characters of EUC-JP (JIS X 0212) and the four-byte sequences of UTF-8: a file of
-    // that code is not taken for one that no code can read.
+    // Every form of EUC-JP is read while EUC-JP is possible: the two-byte characters, half-width kana
+    // (0x8E) and the three-byte characters of the supplementary set (0x8F), which EUC-JP-MS writes for
+    // the IBM extension kanji.
     if (m_possible[1]) {
+        auto euc = [](unsigned char c) { return c >= 0xA1 && c <= 0xFE; };
         if (m_eucLeft > 0) {
             --m_eucLeft;
-        } else if (b >= 0xA1 && b <= 0xFE && next1 >= 0xA1 && next1 <= 0xFE) {
+        } else if (euc(b) && (euc(next1) || cut1)) {
             m_eucLeft = 1;
-            if (scoring && m_possible[0] && Score(1, static_cast<unsigned>(b) << 8 | next1))
+            if (scoring && m_possible[0] && !cut1 && Score(1, EucPairWeight(b, next1)))
                 return true;
-        } else if (b == 0x8E && next1 >= 0xA1 && next1 <= 0xDF) {
+        } else if (b == 0x8E && ((next1 >= 0xA1 && next1 <= 0xDF) || cut1)) {
             m_eucLeft = 1;
-        } else if (m_single && b == 0x8F && next1 >= 0xA1 && next1 <= 0xFE && next2 >= 0xA1 && next2 <= 0xFE) {
+            // Half-width kana are kana: as much text as the kanji the Shift-JIS reading makes of them.
+            if (scoring && m_possible[0] && Score(1, 4))
+                return true;
+        } else if (b == 0x8F && (cut1 || (euc(next1) && (cut2 || euc(next2))))) {
             m_eucLeft = 2;
+            // A kanji or symbol the code page holds too (the IBM extension) is text like any kanji;
+            // the rest of the supplementary set is rare.
+            const int weight = !cut2 && eucThreeByteToSjis(next1 << 8 | next2) != 0 ? 4 : 2;
+            if (scoring && m_possible[0] && Score(1, weight))
+                return true;
         } else if (Fall(1)) {
             return true;
         }
     }
     if (m_possible[2]) {
+        auto continuation = [](unsigned char c) { return (c & 0xC0) == 0x80; };
         if (m_utf8Left > 0) {
             --m_utf8Left;
             // Checked at the start, but for the last byte of a four-byte sequence.
-            if ((b & 0xC0) != 0x80 && Fall(2))
+            if (!continuation(b) && Fall(2))
                 return true;
-        } else if ((b & 0xE0) == 0xC0 && (next1 & 0xC0) == 0x80) {
+        } else if (b >= 0xC2 && b <= 0xDF && (cut1 || continuation(next1))) {  // 0xC0, 0xC1 begin no character
             m_utf8Left = 1;
-        } else if ((b & 0xF0) == 0xE0 && (next1 & 0xC0) == 0x80 && (next2 & 0xC0) == 0x80) {
+        } else if ((b & 0xF0) == 0xE0 && (cut1 || (continuation(next1) && (cut2 || continuation(next2))))) {
             m_utf8Left = 2;
-        } else if (m_single && b >= 0xF0 && b <= 0xF4 && (next1 & 0xC0) == 0x80 && (next2 & 0xC0) == 0x80) {
+        } else if (b >= 0xF0 && b <= 0xF4 && (cut1 || (continuation(next1) && (cut2 || continuation(next2))))) {
             m_utf8Left = 3;
         } else if (Fall(2)) {
             return true;
@@ -1148,7 +1217,7 @@ bool CCharsetDetector::SkipValidUtf8(const unsigned char* data, std::size_t leng
         const unsigned char b = data[i];
         if (b < 0x80)
             i += 1;
-        else if ((b & 0xE0) == 0xC0 && continuation(i + 1))
+        else if (b >= 0xC2 && b <= 0xDF && continuation(i + 1))
             i += 2;
         else if ((b & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2))
             i += 3;
@@ -1232,7 +1301,8 @@ std::uint8_t CCharsetDetector::Finish()
     for (int k = 0; !m_decided && k < m_heldCount; ++k) {
         const unsigned char next1 = k + 1 < m_heldCount ? m_held[k + 1] : 0;
         const unsigned char next2 = k + 2 < m_heldCount ? m_held[k + 2] : 0;
-        Step(m_held[k], next1, next2);
+        // The text ends here: the bytes after the last ones are not there to be looked at.
+        Step(m_held[k], next1, next2, std::min(2, m_heldCount - k - 1));
     }
     m_heldCount = 0;
     const bool decided = m_decided;

@@ -84,6 +84,10 @@ public:
     unsigned ConvStatus() const { return m_convStatus; }
     // The characters of a UTF-8 or UTF-16 file replaced by near ones so far, in order, each once.
     const std::vector<char32_t>& Substituted() const { return m_substituted; }
+    // The three-byte characters of an EUC-JP file read so far (the two bytes after 0x8F, sorted).
+    const std::vector<std::uint16_t>& EucThreeByte() const { return m_eucThreeByte; }
+    // The kJisSymbols bits of the codes whose JIS X 0208 character the file used throughout.
+    unsigned JisSymbols() const;
     bool Failed() const { return m_failed; }
     // The file's size was not the one it had at the open when the read ended (another program cut it
     // short or wrote on): the text read may be neither the old file nor the new one.
@@ -127,6 +131,13 @@ private:
     std::string m_line;       // scratch for decoding
     int m_jisShift = 0;       // JIS: the set in force at the end of the last line
     std::vector<char32_t> m_substituted;
+    std::vector<std::uint16_t> m_eucThreeByte;
+    // For the six codes of kJisSymbols in a UTF-8 or UTF-16 file: how often the JIS X 0208 character
+    // was read, and how often the code in all, counted from the first such character on (the lines
+    // before it counted then), so that a file that used both characters of one code is told apart.
+    std::uint64_t m_jisSymbolReads[6] = {};
+    std::uint64_t m_jisSymbolCodes[6] = {};
+    bool m_countingJisSymbols = false;
     std::size_t m_lineEstimate = 0;  // lines the whole file is likely to hold: its first piece, then the read
     std::uint64_t m_memoryLimit = 0;
     std::uint64_t m_linesRead = 0;
@@ -169,6 +180,7 @@ bool FinishDelayedRead(std::unique_ptr<CFileLineReader> reader, const std::strin
 // valid as UTF-8 throughout is UTF-8, the system's code, which a text of no 8-bit byte takes too; else
 // whichever of Shift-JIS and EUC-JP is left, and with both, the reading that gives more kana and kanji,
 // the line ends deciding only a tie. When no code can decode the bytes, Shift-JIS keeps them as they are.
+// A character that the end of the text cuts short counts against no code it could begin.
 std::uint8_t DetectCharset(const unsigned char* begin, const unsigned char* end);
 inline bool IsUtf16LeBom(const unsigned char* p) { return p[0] == 0xFF && p[1] == 0xFE; }
 inline bool IsUtf8Bom(const unsigned char* p) { return p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF; }
@@ -183,12 +195,13 @@ public:
     bool Decided() const { return m_decided; }
 
 private:
-    // One byte with the two that follow it (0 past the end); true when it decides.
-    bool Step(unsigned char b, unsigned char next1, unsigned char next2);
+    // One byte with the two that follow it (0 past the end of the text, where `ahead` says how many of
+    // them are there); true when it decides.
+    bool Step(unsigned char b, unsigned char next1, unsigned char next2, int ahead = 2);
     bool Fall(int candidate);
-    // Adds what the Shift-JIS reading and the EUC-JP reading make of a character to their scores, while
+    // Adds what the Shift-JIS reading or the EUC-JP reading makes of a character to its score, while
     // both are possible; true when the walk was decided by a wide lead.
-    bool Score(int candidate, unsigned code);
+    bool Score(int candidate, int weight);
     bool RuleOutJis();
     // With UTF-8 the one candidate left: skips the whole valid sequences from data[i] on; false when
     // the walk was decided (UTF-8 fell too).

@@ -1258,6 +1258,14 @@ WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int*
     if (file.m_lineEnd == kNewlineUnknown) file.m_lineEnd = kNewlineCrLf;
     const char* lineEnd = LineEndString(file.m_lineEnd);
     Encoder encode = EncoderFor(file.m_charCode);
+    // What the document's file held goes back in its form: the three-byte characters of EUC-JP, and
+    // JIS X 0208's characters of the six codes both mappings know.
+    auto encodeLine = [&](std::string& t) {
+        if (file.m_charCode == kCharCodeEuc && !file.m_eucThreeByte.empty()) return SjisToEuc(t, file.m_eucThreeByte);
+        if (file.m_charCode == kCharCodeUtf8 && file.m_jisSymbols) return SjisToUtf8(t, file.m_jisSymbols);
+        if (file.m_charCode == kCharCodeUtf16Le && file.m_jisSymbols) return SjisToUtf16(t, file.m_jisSymbols);
+        return encode(t);
+    };
     bool bom = file.m_bBom && atFileStart;
     if (bom && file.m_charCode == kCharCodeUtf16Le && !out.Write("\xff\xfe")) return WriteStatus::kWriteFailed;
     if (bom && file.m_charCode == kCharCodeUtf8 && !out.Write("\xef\xbb\xbf")) return WriteStatus::kWriteFailed;
@@ -1281,7 +1289,7 @@ WriteStatus EncodeLines(const WriteRequest& request, CFileReplacement& out, int*
         const bool joinsLineEnds = file.m_charCode == kCharCodeJis && afterLoneCr &&
                                    (text.starts_with('\n') || text.starts_with("\r\n"));
         afterLoneCr = text.ends_with('\r');
-        unsigned status = encode ? encode(text) : ZK_CONV_EXACT;
+        unsigned status = encode ? encodeLine(text) : ZK_CONV_EXACT;
         if (joinsLineEnds) {
             text.insert(0, 1, '?');
             status |= ZK_CONV_LOST;

@@ -162,6 +162,15 @@ Preimages MeasurePreimages(BYTE code) {
             text += static_cast<char>(kana);
             text += '\n';
         }
+        // The three-byte characters read as the code page's codes too: a code with such a form as well
+        // as a two-byte one (～, №) has two preimages.
+        for (unsigned first = 0xA1; first <= 0xFE; ++first)
+            for (unsigned second = 0xA1; second <= 0xFE; ++second) {
+                text += '\x8f';
+                text += static_cast<char>(first);
+                text += static_cast<char>(second);
+                text += '\n';
+            }
     }
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
     ConvertLines(code, text);
@@ -816,6 +825,16 @@ int SearchLines(CZkFind& find, const char* path, const char* begin, const char* 
     while (p < end) {
         if (!find.doSearch(p, end, p)) break;
         const char* lineEnd = FindByte(find.m_matchBegin, end, '\n');
+        // A hit is a line that holds a match: one that took the line end (a negated set does) is looked
+        // for again in its line alone, as the editor's search judges each line.
+        if (find.m_matchEnd > lineEnd && lineEnd < end) {
+            const char* lineStart = FindLastLineStart(p, find.m_matchBegin, '\n', false);
+            if (!find.doSearch(lineStart, lineEnd, lineStart)) {
+                p = lineEnd + 1;
+                ++find.m_lineCount;
+                continue;
+            }
+        }
         if (numbered)
             ReportLine(path, find.m_lineCount, FindLastLineStart(p, find.m_matchBegin, '\n', false), lineEnd);
         ++count;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <iterator>
 
 #include "zkutil/zkutil.h"
 
@@ -106,6 +107,24 @@ unsigned SjisToEuc(std::string& text)
     });
 }
 
+unsigned SjisToEuc(std::string& text, const std::vector<std::uint16_t>& threeByte)
+{
+    std::string out;
+    unsigned status = ZK_CONV_EXACT;
+    if (trans_SJIS_EUC(text.data(), text.data() + text.size(), out, &status, &threeByte))
+        text.swap(out);
+    return status;
+}
+
+unsigned EucToSjis(std::string_view bytes, std::string& out, std::vector<std::uint16_t>& threeByte)
+{
+    out.resize(bytes.size());
+    unsigned status = ZK_CONV_EXACT;
+    char* end = eucToSjisBuffer(bytes.data(), bytes.size(), out.data(), status, &threeByte);
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return status;
+}
+
 unsigned EucToSjis(std::string& text)
 {
     return ConvertRange(text, [](const char* b, const char* e, std::string& out, unsigned* st) {
@@ -149,4 +168,89 @@ unsigned Utf8ToUtf16(std::string& text)
     const unsigned status = zk::utf8ToUtf16(text.data(), text.size(), units);
     BytesOf(units, text);
     return status;
+}
+
+unsigned JisSymbolBit(char32_t ch)
+{
+    for (std::size_t k = 0; k < std::size(kJisSymbols); ++k)
+        if (kJisSymbols[k].jis == ch)
+            return 1u << k;
+    return 0;
+}
+
+namespace {
+
+// Encodes Shift-JIS with `encode` (which appends the conversion of a piece), the six codes whose bits
+// are set going out as JIS X 0208's characters through `put`.
+template <typename Encode, typename Put>
+unsigned WithJisSymbols(std::string& text, unsigned jisSymbols, Encode encode, Put put)
+{
+    std::string out;
+    unsigned status = ZK_CONV_EXACT;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const char* piece = p;
+    while (p < end) {
+        const auto lead = static_cast<unsigned char>(*p);
+        if (!isDBCSLeadByte(lead) || end - p < 2 || !isDBCSSecondByte(static_cast<unsigned char>(p[1]))) {
+            ++p;
+            continue;
+        }
+        const unsigned code = lead << 8 | static_cast<unsigned char>(p[1]);
+        unsigned k = 0;
+        while (k < std::size(kJisSymbols) && !((jisSymbols >> k & 1) && kJisSymbols[k].sjis == code))
+            ++k;
+        if (k < std::size(kJisSymbols)) {
+            status |= encode(piece, static_cast<std::size_t>(p - piece), out);
+            put(kJisSymbols[k].jis, out);
+            piece = p + 2;
+        }
+        p += 2;
+    }
+    status |= encode(piece, static_cast<std::size_t>(end - piece), out);
+    text.swap(out);
+    return status;
+}
+
+}  // namespace
+
+unsigned SjisToUtf8(std::string& text, unsigned jisSymbols)
+{
+    if ((jisSymbols & kAllJisSymbols) == 0)
+        return SjisToUtf8(text);
+    return WithJisSymbols(
+        text, jisSymbols,
+        [](const char* p, std::size_t n, std::string& out) {
+            std::string piece;
+            const unsigned status = zk::sjisToUtf8(p, n, piece);
+            out += piece;
+            return status;
+        },
+        [](char32_t ch, std::string& out) {
+            if (ch < 0x800) {
+                out += static_cast<char>(0xC0 | ch >> 6);
+            } else {
+                out += static_cast<char>(0xE0 | ch >> 12);
+                out += static_cast<char>(0x80 | (ch >> 6 & 0x3F));
+            }
+            out += static_cast<char>(0x80 | (ch & 0x3F));
+        });
+}
+
+unsigned SjisToUtf16(std::string& text, unsigned jisSymbols)
+{
+    if ((jisSymbols & kAllJisSymbols) == 0)
+        return SjisToUtf16(text);
+    return WithJisSymbols(
+        text, jisSymbols,
+        [](const char* p, std::size_t n, std::string& out) {
+            std::string piece(p, n);
+            const unsigned status = SjisToUtf16(piece);
+            out += piece;
+            return status;
+        },
+        [](char32_t ch, std::string& out) {
+            out += static_cast<char>(ch & 0xFF);
+            out += static_cast<char>(ch >> 8);
+        });
 }

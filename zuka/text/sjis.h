@@ -124,10 +124,14 @@ inline constexpr CodeNameRow g_newlineNameTable[] = {
     {"CR", kNewlineCr},  {"CRLF", kNewlineUnknown},   {nullptr, 0},
 };
 
+// The Unicode codes by the names the status bar shows them by, UTF-16 also by its own name.
 inline constexpr CodeNameRow g_charsetNameTable[] = {
     {"SJIS", kCharCodeSjis},
     {"JIS", kCharCodeJis},
     {"EUC", kCharCodeEuc},
+    {"UTF-8", kCharCodeUtf8},
+    {"Unicode", kCharCodeUtf16Le},
+    {"UTF-16", kCharCodeUtf16Le},
     {nullptr, 0},
 };
 
@@ -135,7 +139,7 @@ inline constexpr CodeNameRow g_charsetNameTable[] = {
 bool NewlineNameOf(std::uint8_t code, std::string& name);
 // Sets `*code` from a name compared byte for byte (case-sensitively); false and no change otherwise.
 bool NewlineCodeOf(const char* name, std::uint8_t* code);
-// The same for character codes; codes 3, 4 and 5 have no name row.
+// The same for character codes; code 3 (detection) has no name row.
 bool CharsetNameOf(std::uint8_t code, std::string& name);
 bool CharsetCodeOf(const char* name, std::uint8_t* code);
 

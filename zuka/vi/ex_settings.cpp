@@ -43,7 +43,7 @@ constexpr const char* kScriptSyntax =
 constexpr const char* kAmbiguousMapping = "ambiguous mapping \x82\xc5\x82\xb7\x81\x42";
 constexpr const char* kNoSuchMapping = "No such mapping.";
 constexpr const char* kEolUsage = ":set EOL=(CRLF|CR|LF|CRCRLF)";
-constexpr const char* kCharcodeUsage = ":set charcode=(SJIS|JIS|EUC)";
+constexpr const char* kCharcodeUsage = ":set charcode=(SJIS|JIS|EUC|UTF-8|UTF-16)";
 constexpr const char* kSetTypeUsage = "usage: settype <ext>=<type>";
 
 constexpr DWORD kTypeOptListMarks = 0x103000;

@@ -22,6 +22,9 @@
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/run/view_commands.h"
+#include "zuka/document/doc_file_state.h"
+#include "zuka/document/doc_services.h"
+#include "zuka/document/file_reader.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/view/view.h"
@@ -89,15 +92,9 @@ void ScriptThreadProc(HANDLE mapping) {
     PostMessage(run.mainFrame, UM_SCRIPTENDED, 0, 0);
 }
 
-// The text of the document in a new mapping private to this process: every line with its line end and
-// a final zero. Its length, without that zero, goes to `length`. Null when no mapping could be made.
-HANDLE CreateTextMapping(CZukaDoc* doc, int& length) {
-    std::string text;
-    {
-        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
-        const int lines = doc->m_lines.GetLineCount();
-        for (int i = 0; i < lines; ++i) text += doc->m_lines.GetLineText(i);
-    }
+// The text in a new mapping private to this process, with a final zero. Its length, without that zero,
+// goes to `length`. Null when no mapping could be made.
+HANDLE CreateMappingOf(const std::string& text, int& length) {
     if (text.size() >= static_cast<size_t>(INT32_MAX)) return nullptr;
     length = static_cast<int>(text.size());
     // No name: two instances (or two runs) compiling at once can never meet in one mapping.
@@ -114,10 +111,21 @@ HANDLE CreateTextMapping(CZukaDoc* doc, int& length) {
     return mapping;
 }
 
-// The file can be read (the name is Shift-JIS, the system's names are not).
-bool IsReadable(const std::string& name) {
-    std::string os;
-    return SjisToOs(name, os) && ::access(os.c_str(), R_OK) == 0;
+std::string TextOf(const CLineList& lines) {
+    std::string text;
+    const int count = lines.GetLineCount();
+    for (int i = 0; i < count; ++i) text += lines.GetLineText(i);
+    return text;
+}
+
+// The text of the document: every line with its line end.
+HANDLE CreateTextMapping(CZukaDoc* doc, int& length) {
+    std::string text;
+    {
+        std::lock_guard<CLineList::Lock> lock(doc->m_lines.GetLock());
+        text = TextOf(doc->m_lines);
+    }
+    return CreateMappingOf(text, length);
 }
 
 std::string Formatted(const char* format, const std::string& argument) {
@@ -125,6 +133,36 @@ std::string Formatted(const char* format, const std::string& argument) {
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, argument);
     return text;
+}
+
+// The text of a script file read as documents are, in the code its bytes show (a script written on
+// this system is UTF-8), decoded to Shift-JIS. Null when it cannot be read, after a message that names
+// the file.
+HANDLE CreateScriptFileMapping(const std::string& name, int& length) {
+    // The reader's messages name the file; where it says nothing (a folder, a missing file), this does.
+    class CScriptReadServices : public CDocServices {
+    public:
+        int ShowMessage(const std::string& text, UINT type) override {
+            told = true;
+            return CDocServices::ShowMessage(text, type);
+        }
+        bool told = false;
+    } services;
+    CLineList lines;
+    CDocFileState state;
+    FileReadSettings settings;
+    settings.noDelay = true;
+    settings.insertOnly = true;  // no document's file: nothing to protect or lock
+    const FileReadResult read = ReadFile(name, lines, state, settings, services);
+    if (read.result == kReadComplete) return CreateMappingOf(TextOf(lines), length);
+    if (!services.told) AfxMessageBox(Formatted(kScriptCannotOpen, name).c_str(), MB_OK | MB_ICONEXCLAMATION);
+    return nullptr;
+}
+
+// The file can be read (the name is Shift-JIS, the system's names are not).
+bool IsReadable(const std::string& name) {
+    std::string os;
+    return SjisToOs(name, os) && ::access(os.c_str(), R_OK) == 0;
 }
 
 CZukaView* ViewOfWindow(HWND window) {
@@ -299,15 +337,18 @@ void CZukaView::RunScriptFile(const std::string& command, BOOL force) {
         AfxMessageBox(kScriptIsOpen, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
+    int length = 0;
+    HANDLE mapping = CreateScriptFileMapping(name, length);
+    if (!mapping) return;
     LaunchRun();
     theApp.UpdateRunIndicator();
     ScriptRunState& run = RunState();
     run.scriptName = name;
-    run.textLength = 0;
+    run.textLength = length;
     run.launchingView = m_hWnd;
     run.viewWindow = m_hWnd;
     run.document = doc;
-    theApp.StartScriptThread(nullptr);
+    theApp.StartScriptThread(mapping);
 }
 
 void CZukaView::RunScriptCommand(const std::string& command) {

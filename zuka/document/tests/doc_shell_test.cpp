@@ -164,16 +164,17 @@ TEST_F(ShellDocTest, CodeNamesReadAndSetAsTheTablesSay)
     };
     for (const CharsetCase& c : {CharsetCase{kCharCodeSjis, "SJIS"}, CharsetCase{kCharCodeEuc, "EUC"},
                                  CharsetCase{kCharCodeJis, "JIS"}, CharsetCase{kCharCodeAuto, "kept"},
-                                 CharsetCase{kCharCodeUtf16Le, "kept"}, CharsetCase{kCharCodeUtf8, "kept"}}) {
+                                 CharsetCase{kCharCodeUtf16Le, "Unicode"}, CharsetCase{kCharCodeUtf8, "UTF-8"}}) {
         doc->m_file.m_charCode = c.code;
         std::string name = "kept";
         doc->GetCharsetName(name);
         EXPECT_EQ(name, c.name) << int(c.code);
     }
     for (const SetCase& c : {SetCase{"SJIS", true, kCharCodeSjis}, SetCase{"EUC", true, kCharCodeEuc},
-                             SetCase{"JIS", true, kCharCodeJis}, SetCase{"sjis", false, kCharCodeUtf8},
-                             SetCase{"UTF-8", false, kCharCodeUtf8}}) {
-        doc->m_file.m_charCode = kCharCodeUtf8;
+                             SetCase{"JIS", true, kCharCodeJis}, SetCase{"sjis", false, kCharCodeSjis},
+                             SetCase{"UTF-8", true, kCharCodeUtf8}, SetCase{"UTF-16", true, kCharCodeUtf16Le},
+                             SetCase{"Unicode", true, kCharCodeUtf16Le}, SetCase{"UTF8", false, kCharCodeSjis}}) {
+        doc->m_file.m_charCode = kCharCodeSjis;
         EXPECT_EQ(doc->SetCharsetByName(c.name), c.ok) << c.name;
         EXPECT_EQ(doc->m_file.m_charCode, c.code) << c.name;
     }

@@ -350,15 +350,17 @@ TEST_F(DocTest, LossyReadIsNotWrittenOverItsFileUnlessTheUserAgrees)
 }
 
 // Characters read from UTF-8 under a near one's code (U+301C WAVE DASH as the code of U+FF5E, U+2212 as
-// that of U+FF0D) would be written as the near ones: saving back in a Unicode code asks, naming them.
+// that of U+FF0D): where the file used the near one alone, its save gives it back; where it held both
+// characters of one code, saving back in a Unicode code would change some of them, so it asks, naming
+// those.
 TEST_F(DocTest, SubstitutedReadAsksBeforeItIsSavedBackInAUnicodeCode)
 {
-    const std::string original = "\xe3\x80\x9c \xe2\x88\x92 \xe3\x80\x9c\n";  // 〜 − 〜
+    const std::string original = "\xe3\x80\x9c \xe2\x88\x92 \xe3\x80\x9c\n\xef\xbd\x9e\n";  // 〜 − 〜, ～
     const std::string path = Write("wave.txt", original);
     auto doc = NewDoc();
     ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
     EXPECT_TRUE(services.messages.empty()) << "a substitution is told in the status bar only";
-    EXPECT_EQ(doc->m_file.m_readSubstituted, (std::vector<char32_t>{0x301C, 0x2212}));
+    EXPECT_EQ(doc->m_file.m_readSubstituted, (std::vector<char32_t>{0x301C}));
     doc->SetModifiedFlag(TRUE);
 
     services.answers = {IDNO};
@@ -366,14 +368,25 @@ TEST_F(DocTest, SubstitutedReadAsksBeforeItIsSavedBackInAUnicodeCode)
     EXPECT_EQ(zk::oracle::readFile(path), original);
     ASSERT_EQ(services.messages.size(), 1u);
     EXPECT_NE(services.messages[0].find("U+301C \x81\xa8 \x81\x60"), std::string::npos) << "〜 → ～";
-    EXPECT_NE(services.messages[0].find("U+2212 \x81\xa8 \x81\x7c"), std::string::npos) << "− → －";
+    EXPECT_EQ(services.messages[0].find("U+2212"), std::string::npos) << "− alone goes back as it was";
 
     services.answers = {IDYES};
     EXPECT_TRUE(doc->DoFileSave());
-    EXPECT_EQ(zk::oracle::readFile(path), "\xef\xbd\x9e \xef\xbc\x8d \xef\xbd\x9e\n");
+    EXPECT_EQ(zk::oracle::readFile(path), "\xef\xbd\x9e \xe2\x88\x92 \xef\xbd\x9e\n\xef\xbd\x9e\n");
     // Asked once: what the file holds now is what the document holds.
     doc->SetModifiedFlag(TRUE);
     EXPECT_TRUE(doc->DoFileSave());
+    EXPECT_EQ(services.messages.size(), 2u);
+
+    // The near ones alone: nothing to ask, and an unedited save gives the file back.
+    const std::string alone = "\xe3\x80\x9c \xe2\x88\x92 \xe3\x80\x9c\n";
+    const std::string alonePath = Write("wave1.txt", alone);
+    auto near = NewDoc();
+    ASSERT_TRUE(near->OnOpenDocument(alonePath.c_str()));
+    EXPECT_TRUE(near->m_file.m_readSubstituted.empty());
+    near->SetModifiedFlag(TRUE);
+    EXPECT_TRUE(near->DoFileSave());
+    EXPECT_EQ(zk::oracle::readFile(alonePath), alone);
     EXPECT_EQ(services.messages.size(), 2u);
 
     // Saved in Shift-JIS the near ones are all Shift-JIS has: nothing to ask.

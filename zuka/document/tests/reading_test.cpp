@@ -257,6 +257,37 @@ TEST(DetectCharsetTest, DecidesByTheRulesOfTheWalk)
     }
 }
 
+// The forms that each code holds only rarely, and texts cut short: a candidate the bytes allow stays one,
+// and a character the end of the text cuts counts against no code it could begin.
+TEST(DetectCharsetTest, RareFormsAndCutCharactersKeepTheirCode)
+{
+    struct Case {
+        std::string bytes;
+        std::uint8_t expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"\xa4\xb3\xa4\xec\x8f\xf4\xfb\n" /* これ髙 in EUC-JP-MS */, kCharCodeEuc, "a three-byte IBM kanji"},
+        {"\xa4\xb3\xa4\xec\xa4\xcf\x8f\xb0\xa1\n" /* これは丂 */, kCharCodeEuc, "a three-byte character of JIS X 0212"},
+        {"\x8e\xb6\x8e\xc0\x8e\xb6\x8e\xc5\n" /* ｶﾀｶﾅ in EUC-JP */, kCharCodeEuc, "half-width kana alone, with LF"},
+        {"\xf0\x9f\x98\x80 \xe3\x81\x82\n" /* U+1F600 あ */, kCharCodeUtf8, "a four-byte sequence while all are possible"},
+        {"\xe6\x97\xa5\xe6\x9c" /* 日 and half of 本 */, kCharCodeUtf8, "UTF-8 cut in a character"},
+        {"\xe6\x97\xa5\xf0\x9f\x98" /* 日 and most of U+1F600 */, kCharCodeUtf8, "UTF-8 cut in a four-byte sequence"},
+        {"\xc6\xfc\xcb\xdc\xb8\xec\xa4" /* 日本語 and half of の */, kCharCodeEuc, "EUC-JP cut in a character"},
+        {"\xa4\xb3\xa4\xec\x8f\xb0" /* これ and most of 丂 */, kCharCodeEuc, "EUC-JP cut in a three-byte one"},
+        {"\xcc\xbe\xc1\xb0\xcc\xbe\xc1\xb0" /* 名前名前 in EUC-JP */, kCharCodeEuc, "0xC1 begins no UTF-8 character"},
+        {"\x93\xfa\x96\x7b\x8c\xea\x82" /* 日本語 and half of a kana */, kCharCodeSjis, "Shift-JIS cut in a character"},
+    };
+    for (const Case& c : cases) {
+        const auto* begin = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(DetectCharset(begin, begin + c.bytes.size()), c.expected) << c.why;
+        CCharsetDetector detector;
+        for (std::size_t i = 0; i < c.bytes.size(); ++i)
+            detector.Feed(begin + i, 1);
+        EXPECT_EQ(detector.Finish(), c.expected) << c.why << " (byte by byte)";
+    }
+}
+
 // Seeded text of words as people write them: hiragana between kanji and katakana words, punctuation,
 // ASCII words and numbers, line ends; accented Latin words too when `latin`. UTF-8, `chars` characters.
 std::string RealisticText(std::mt19937& rng, std::size_t chars, bool latin)

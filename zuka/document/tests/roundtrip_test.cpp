@@ -133,6 +133,96 @@ TEST_F(RoundTripTest, OwnSavesInEveryCodeAndLineEndReopenAsWritten) {
     EXPECT_TRUE(services.messages.empty());
 }
 
+// A corpus made by iconv: EUC-JP-MS and EUC-JP with three-byte characters (0x8F) and half-width kana
+// (0x8E), UTF-8 with four-byte sequences, and pieces of each cut anywhere, as `head -c` or a download
+// cut short leaves them. Each is read in the code iconv wrote it in; a whole EUC-JP-MS file reads as
+// iconv reads it into code page 932 and an unedited save gives it back byte for byte.
+TEST_F(RoundTripTest, ACorpusOfIconvIsReadInTheCodeItWasWrittenIn) {
+    auto iconv = [](const std::string& bytes, const char* from, const char* to) {
+        const zk::oracle::Result r = zk::oracle::runOnInput({"iconv", "-f", from, "-t", to}, bytes);
+        EXPECT_TRUE(r.ok()) << from << " -> " << to << ": " << r.err;
+        return r.out;
+    };
+    struct Sample {
+        const char* utf8;
+        const char* code;  // iconv's name
+        std::uint8_t expected;
+        bool cp932Holds;  // every character has a code page 932 code
+    };
+    const Sample samples[] = {
+        {"日本語の髙橋さんです\n", "EUC-JP-MS", kCharCodeEuc, true},
+        {"纊と﨑と髙の字、ⅰとⅱ、￤と＇、№と㈱\n見出し語 /説明/\n", "EUC-JP-MS", kCharCodeEuc, true},
+        {"これは丂です。\n", "EUC-JP", kCharCodeEuc, false},
+        {"ふるい /丂/古/\nしゅ /丒/醜/\n", "EUC-JP", kCharCodeEuc, false},
+        {"hwclock - ﾊｰﾄﾞｳｪｱｸﾛｯｸ (RTC) の時刻を問い合わせる\n", "EUC-JP", kCharCodeEuc, true},
+        {"ｶﾀｶﾅ ﾃﾞｽ\n", "EUC-JP", kCharCodeEuc, true},
+        {"𠮷野家で😀を食べた\n", "UTF-8", kCharCodeUtf8, false},
+        {"U+1D5A8 𝖨 のような文字\n", "UTF-8", kCharCodeUtf8, false},
+        {"日本語の文章を書きます。漢字とかなを混ぜて、少し長めに書いておきます。\n二行目です。\n", "UTF-8",
+         kCharCodeUtf8, true},
+        {"日本語の文章を書きます。漢字とかなを混ぜて、少し長めに書いておきます。\n二行目です。\n", "EUC-JP",
+         kCharCodeEuc, true},
+    };
+    for (const Sample& sample : samples) {
+        const std::string bytes = iconv(sample.utf8, "UTF-8", sample.code);
+        // Whole, and cut after 8, 16, 32, 64 and 256 bytes and one or two bytes short of the end.
+        std::vector<std::size_t> cuts = {bytes.size(), bytes.size() - 1, bytes.size() - 2};
+        for (std::size_t n : {8, 16, 32, 64, 256})
+            if (n < bytes.size()) cuts.push_back(n);
+        for (std::size_t n : cuts) {
+            const std::string piece = bytes.substr(0, n);
+            // ASCII alone is any code's; half-width kana alone in EUC-JP read as Shift-JIS are as many
+            // kanji: only a line end decides those.
+            const bool plain = std::all_of(piece.begin(), piece.end(), [](char c) { return (c & 0x80) == 0; });
+            bool kanaAlone = piece.find('\n') == std::string::npos && sample.expected == kCharCodeEuc;
+            for (std::size_t i = 0; kanaAlone && i < piece.size(); ++i)
+                if (piece[i] & 0x80) kanaAlone = piece[i++] == '\x8e';
+            if (plain || kanaAlone) continue;
+            SCOPED_TRACE(testing::Message() << sample.code << " " << sample.utf8 << " cut to " << n);
+            const auto* u = reinterpret_cast<const unsigned char*>(piece.data());
+            EXPECT_EQ(DetectCharset(u, u + piece.size()), sample.expected);
+        }
+        if (!sample.cp932Holds || sample.expected != kCharCodeEuc) continue;
+        SCOPED_TRACE(sample.utf8);
+        const std::string path = Write("corpus.txt", bytes);
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        EXPECT_EQ(doc->m_file.m_charCode, kCharCodeEuc);
+        EXPECT_FALSE(doc->m_file.m_bReadLossy);
+        EXPECT_EQ(Text(doc->m_lines), iconv(bytes, sample.code, "CP932"));
+        doc->SetModifiedFlag(TRUE);
+        ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+        EXPECT_EQ(zk::oracle::readFile(path), bytes);
+    }
+    EXPECT_TRUE(services.messages.empty());
+}
+
+// The six codes whose character code page 932 and JIS X 0208 map differently, in a dictionary of the
+// kind EUC-JP files are: saved as UTF-8 they are JIS X 0208's characters, the file iconv reads from
+// EUC-JP byte for byte; and saved back in EUC-JP the file comes back as it was.
+TEST_F(RoundTripTest, AnEucJpFileSavedAsUtf8IsWhatIconvReadsOfIt) {
+    const std::string utf8 = "から /〜/\nならぶ /‖/\nまいなす /−/\nせんと /¢/\nぽんど /£/\nひてい /¬/\n"
+                             "まざる /〜‖−¢£¬/\n";
+    for (const char* code : {"EUC-JP", "ISO-2022-JP"}) {
+        SCOPED_TRACE(code);
+        const zk::oracle::Result file = zk::oracle::runOnInput({"iconv", "-f", "UTF-8", "-t", code}, utf8);
+        ASSERT_TRUE(file.ok()) << file.err;
+        const std::string path = Write("SKK-JISYO.test", file.out);
+        const std::string saved = dir.file("SKK-JISYO.utf8");
+        auto doc = NewDoc();
+        ASSERT_TRUE(doc->OnOpenDocument(path.c_str()));
+        doc->SetModifiedFlag(TRUE);
+        ASSERT_TRUE(doc->OnSaveDocument(path.c_str()));
+        EXPECT_EQ(zk::oracle::readFile(path), file.out);
+        doc->m_file.m_charCode = kCharCodeUtf8;
+        ASSERT_TRUE(doc->OnSaveDocument(saved.c_str()));
+        const zk::oracle::Result read = zk::oracle::runOnInput({"iconv", "-f", code, "-t", "UTF-8"}, file.out);
+        EXPECT_EQ(read.out, utf8);
+        EXPECT_EQ(zk::oracle::readFile(saved), read.out);
+    }
+    EXPECT_TRUE(services.messages.empty());
+}
+
 TEST_F(RoundTripTest, BytesNoCodeCanReadAreReadAsShiftJisAndComeBackByteForByte) {
     // Every byte value, in an order that makes Shift-JIS, EUC-JP and UTF-8 each impossible somewhere.
     std::string bytes;

@@ -53,9 +53,9 @@ namespace {
 
 // ---- Helpers -------------------------------------------------------------------------------------------
 
-ProcessResult RunTool(const std::vector<std::string>& argv, const std::string& input = {}) {
+ProcessResult RunTool(const std::vector<std::string>& argv, const std::string& input = {}, const char* locale = "C") {
     std::vector<std::string> env = EnvironmentWithout({"LC_ALL", "LANG", "LC_CTYPE"});
-    env.push_back("LC_ALL=C");
+    env.push_back(std::string("LC_ALL=") + locale);
     return RunProcess(argv, env, input);
 }
 
@@ -332,7 +332,7 @@ private:
 };
 
 Matches GnuGrep(const std::string& dir, const std::string& pattern, bool regex, const std::string& masks,
-                bool recurse, bool binary, bool ignoreCase = false) {
+                bool recurse, bool binary, bool ignoreCase = false, const char* locale = "C") {
     std::vector<std::string> argv{"grep", "-n", "-Z", "-s", "-D", "skip"};
     if (binary) argv.push_back("-a");
     if (ignoreCase) argv.push_back("-i");
@@ -362,7 +362,7 @@ Matches GnuGrep(const std::string& dir, const std::string& pattern, bool regex, 
                 }
         }
     }
-    const ProcessResult r = RunTool(argv);
+    const ProcessResult r = RunTool(argv, {}, locale);
     EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status;
     return ParseGrep(binary ? r.output : IconvTool(r.output, "UTF-8", "CP932"), dir + "/");
 }
@@ -493,6 +493,49 @@ TEST_F(GrepTest, MatchingLinesEqualGnuGrepOverEveryCodeLineEndAndLink) {
     const Matches b = GnuGrep(t.bin, "QZXJWK", false, "*.bin", false, true);
     EXPECT_FALSE(b.empty());
     EXPECT_TRUE(a == b) << a.size() << " against " << b.size() << "\n" << Describe(a, b);
+}
+
+// Each line is judged alone: a negated set never takes the line end, and an escaped backslash before $
+// is a backslash with the anchor after it. In every code, against GNU grep of the UTF-8 copy.
+TEST_F(GrepTest, EachLineIsJudgedAloneAndAnEscapedBackslashKeepsTheAnchor) {
+    const std::string utf8 =
+        "a\na\nx \\\ny \\\\\nz \\$\n\xe3\x80\x8c\xe9\x96\x8b\xe3\x81\x8d\n\xe9\x96\x89\xe3\x81\x98\xe3\x80\x8d\n"
+        "\xe3\x80\x8c\xe4\xb8\x80\xe8\xa1\x8c\xe3\x80\x8d\xe3\x81\xa7\xe3\x81\x99\n\xe8\xa1\xa8\\\n";
+    /* a, a, x \, y \\, z \$, 「開き, 閉じ」, 「一行」です, 表\ (its trail byte 0x5C in Shift-JIS) */
+    const std::string theirs = TestFolder("grep-lines-utf8");
+    WriteFile(theirs + "/t.txt", utf8);
+    struct Code {
+        const char* sub;
+        const char* iconv;
+        BYTE code;
+    };
+    for (const Code& c : {Code{"sjis", "CP932", kGrepSjis}, Code{"euc", "EUC-JP", kGrepEuc}, Code{"utf8", "UTF-8", kGrepUtf8},
+                          Code{"detect", "EUC-JP", kGrepDetect}}) {
+        const std::string dir = TestFolder(std::string("grep-lines-") + c.sub);
+        WriteFile(dir + "/t.txt", IconvTool(utf8, "UTF-8", c.iconv));
+        for (const char* pattern : {"[^a]", "\\\\$", "[\\\\]$", "\\$", "\xe3\x80\x8c[^\xe3\x80\x8d]*\xe3\x80\x8d", "a$"}) {
+            SCOPED_TRACE(std::string(c.sub) + " " + pattern);
+            const Matches a = OurGrep(dir, c.code, Sj(pattern), FIND_REGEX, "*", false);
+            // GNU grep reads the UTF-8 copy by characters only in a UTF-8 locale.
+            const Matches b = GnuGrep(theirs, pattern, true, "*", false, false, false, "C.UTF-8");
+            EXPECT_TRUE(a == b) << a.size() << " against " << b.size() << "\n" << Describe(a, b);
+        }
+    }
+}
+
+// EUC-JP's three-byte characters that the code page holds are found as the code page's characters: 髙
+// as EUC-JP-MS writes it, and ～ in both of its EUC-JP forms (0xA1C1, and 0x8FA2B7 as EUC-JP writes U+FF5E).
+TEST_F(GrepTest, ThreeByteCharactersOfEucJpAreFoundAsTheirCodes) {
+    const std::string dir = TestFolder("grep-euc3");
+    WriteFile(dir + "/ms.txt", IconvTool("a\n\xe9\xab\x99\xe6\xa9\x8b\n" /* 髙橋 */ "b\n", "UTF-8", "EUC-JP-MS"));
+    WriteFile(dir + "/tilde.txt", "\xa1\xc1 x\n-\n\x8f\xa2\xb7 y\n");
+    for (BYTE code : {kGrepEuc, kGrepDetect}) {
+        SCOPED_TRACE(int(code));
+        const Matches kanji = OurGrep(dir, code, Sj("\xe9\xab\x99") /* 髙 */, 0, "ms.txt", false);
+        EXPECT_EQ(kanji, (Matches{{"ms.txt", 2, Sj("\xe9\xab\x99\xe6\xa9\x8b")}}));
+        const Matches tilde = OurGrep(dir, code, "\x81\x60" /* ～ */, 0, "tilde.txt", false);
+        EXPECT_EQ(tilde, (Matches{{"tilde.txt", 1, "\x81\x60 x"}, {"tilde.txt", 3, "\x81\x60 y"}}));
+    }
 }
 
 // A fresh profile greps each file in the code it is in: over the UTF-8 files the hits are GNU grep's.

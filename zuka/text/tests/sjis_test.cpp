@@ -100,26 +100,31 @@ TEST(NewlineNames, LookupsTakeTheFirstRowAndCompareCaseSensitively)
     EXPECT_EQ(code, 99);
 }
 
-TEST(CharsetNames, OnlyTheThreeByteCodesHaveNames)
+TEST(CharsetNames, EveryCodeOfAFileHasTheNameTheStatusBarShows)
 {
-    const std::pair<std::uint8_t, const char*> names[] = {
-        {kCharCodeSjis, "SJIS"}, {kCharCodeEuc, "EUC"}, {kCharCodeJis, "JIS"}};
+    const std::pair<std::uint8_t, const char*> names[] = {{kCharCodeSjis, "SJIS"},  {kCharCodeEuc, "EUC"},
+                                                          {kCharCodeJis, "JIS"},    {kCharCodeUtf8, "UTF-8"},
+                                                          {kCharCodeUtf16Le, "Unicode"}};
     for (const auto& [code, name] : names) {
         std::string got;
         EXPECT_TRUE(CharsetNameOf(code, got));
         EXPECT_EQ(got, name);
+        EXPECT_STREQ(CharCodeShownName(code), name);
         std::uint8_t back = 99;
         EXPECT_TRUE(CharsetCodeOf(name, &back));
         EXPECT_EQ(back, code);
     }
-    for (std::uint8_t code : {kCharCodeAuto, kCharCodeUtf16Le, kCharCodeUtf8, kCharCodeNone}) {
+    std::uint8_t utf16 = 99;
+    EXPECT_TRUE(CharsetCodeOf("UTF-16", &utf16));
+    EXPECT_EQ(utf16, kCharCodeUtf16Le);
+    for (std::uint8_t code : {kCharCodeAuto, kCharCodeNone}) {
         std::string kept = "kept";
         EXPECT_FALSE(CharsetNameOf(code, kept));
         EXPECT_EQ(kept, "kept");
     }
     std::uint8_t code = 99;
     EXPECT_FALSE(CharsetCodeOf("sjis", &code));
-    EXPECT_FALSE(CharsetCodeOf("UTF-8", &code));
+    EXPECT_FALSE(CharsetCodeOf("UTF8", &code));
     EXPECT_EQ(code, 99);
     EXPECT_STREQ(CharCodeShownName(kCharCodeUtf16Le), "Unicode");
     EXPECT_STREQ(CharCodeShownName(kCharCodeUtf8), "UTF-8");

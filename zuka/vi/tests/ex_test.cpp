@@ -595,7 +595,7 @@ TEST_F(ExTest, SetOptionsChangeTheRecordsTheyName) {
         {"set bogus", badArgument},
         {"set ll=0", "\x92l\x82\xaa\x95s\x90\xb3\x82\xc5\x82\xb7\x81\x42"},
         {"set EOL=XX", ":set EOL=(CRLF|CR|LF|CRCRLF)"},
-        {"set charcode=XX", ":set charcode=(SJIS|JIS|EUC)"},
+        {"set charcode=XX", ":set charcode=(SJIS|JIS|EUC|UTF-8|UTF-16)"},
         {"set type=a.b", "\x83^\x83\x43\x83v\x96\xbc\x82\xc9\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42"},
         {"set ~x/y=/", "\x83^\x83\x43\x83v\x96\xbc\x82\xc9\x95s\x90\xb3\x82\xc8\x95\xb6\x8e\x9a\x82\xaa\x8a\xdc\x82\xdc\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42"},
         {"set ~x=/no/such/folder", "'/no/such/folder' \x82\xcd\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42"},
@@ -696,7 +696,7 @@ TEST_F(ExTest, EveryOptionRowInEveryForm) {
     };
     auto number = [](auto get) { return [get] { return std::to_string(get()); }; };
     const Valued charcode{"EUC", "EUC", [doc] { return std::to_string(doc->m_file.m_charCode); }, "UTF8",
-                          ":set charcode=(SJIS|JIS|EUC)"};
+                          ":set charcode=(SJIS|JIS|EUC|UTF-8|UTF-16)"};
     const Valued tabstop{"4", "4", number([this] { return m_view->m_pTypeProp->tabStop; }), "3",
                          "tabstop \x82\xcd 2, 4, 8 \x82\xcc\x82\xdd\x97L\x8c\xf8\x82\xc5\x82\xb7\x81\x42"};
     const Valued linelen{"72", "72", number([this] { return m_view->m_pTypeProp->lineLength; }), "0", badValue};

@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -211,6 +212,30 @@ TEST_F(ScriptRunTest, ScriptDrivesTheViewTheDocumentAndTheSearch) {
     EXPECT_EQ(theApp.m_runningScripts.load(), 0);
     EXPECT_EQ(Frame()->m_wndStatusBar.GetIndicatorText(kIndicatorRun), "");
     view->GetDocument()->SetModifiedFlag(FALSE);
+}
+
+// A script file is read in the code its bytes show, as a document is: the one written by an editor of
+// this system (UTF-8) runs as the same script in Shift-JIS and EUC-JP does. One that cannot be read is
+// told with its name.
+TEST_F(ScriptRunTest, AScriptFileIsReadInTheCodeItsBytesShow) {
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    ASSERT_NE(FocusView(), nullptr);
+    const std::string script = "var s = \"日本語\";\nconsole.writeln(s, \"!\");\n";
+    for (const char* code : {"UTF-8", "CP932", "EUC-JP"}) {
+        SCOPED_TRACE(code);
+        const std::string path = Script(std::string("code-") + code + ".zks", Iconv(script, code));
+        EXPECT_EQ(RunByName(path), Sjis("日本語") + "!\n" + kNormal);
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+    // A folder by the script's name: it cannot be read, and the message says which file.
+    const std::string folder = s_folder + "/folder.zks";
+    ::mkdir(folder.c_str(), 0700);
+    PromptAnswer answer(folder);
+    BrowseInRunByName();
+    Command(kIdRunScriptFile);
+    EXPECT_TRUE(ScriptsEnded());
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find(folder), std::string::npos) << boxes.texts[0];
 }
 
 TEST_F(ScriptRunTest, ConsoleInputGetsALineTypedIntoTheOutputWindow) {
