@@ -8,13 +8,20 @@ xprop report it, and their pictures as xwd dumps them (kept as PNG in $ZUKA_SHOT
 mnemonics, the placement of dialogs and what the X server finally shows exist only with a real window
 system and window manager, so the offscreen tests cannot show them.
 
+The program runs as an ordinary user, as a desktop's user meets it: installed in a folder of its own
+that the user may read but not write (its files hard-linked or copied there, owned by root when the
+suite runs as root), its home, settings and runtime folders the user's own. Run as root, the suite
+starts it as `nobody` through setpriv; run as another user, as that user.
+
 Every wait waits for an event (a window appearing, a file changing, a title changing) with a bound of
 many seconds as a safety net only.
 
 Usage: display_test.py PROGRAM [unittest arguments]
 """
 
+import grp
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -27,7 +34,9 @@ import time
 import unittest
 import zlib
 
-PROGRAM = None
+PROGRAM = None   # the program as installed for the run (see install_program)
+LIBS = None      # the build's libraries, installed beside it
+USER = None      # (uid, gid) the program runs as; None: the suite's own
 BOUND = 30.0  # seconds: the safety net of every wait
 SHOT_DIR = None
 
@@ -38,6 +47,60 @@ def sjis(text):
 
 class DisplayError(AssertionError):
     pass
+
+
+def ordinary_user():
+    """(uid, gid) of the user the program runs as: `nobody` for a suite run as root, else None (the
+    suite's own user, who is one already)."""
+    if os.geteuid() != 0:
+        return None
+    return pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+
+
+def as_user():
+    """The start of a command line that runs a program as the ordinary user."""
+    if not USER:
+        return []
+    return ["setpriv", "--reuid=%d" % USER[0], "--regid=%d" % USER[1], "--clear-groups", "--"]
+
+
+def install_program(built, into):
+    """The program as a package installs it: its folder (the program, the files it reads beside
+    itself, its help) and the build's own libraries, in folders the user may read but not write. The
+    program and the libraries are hard-linked where the file system allows it (their modes are the
+    build's: nobody's to write); the files beside the program are copies, read-only."""
+    source = os.path.dirname(built)
+    folder = os.path.join(into, "zuka")
+    libs = os.path.join(into, "lib")
+    os.makedirs(libs)
+    os.makedirs(folder)
+
+    def link(src, dst):
+        try:
+            os.link(src, dst)
+        except OSError:
+            shutil.copy2(src, dst)
+    link(built, os.path.join(folder, os.path.basename(built)))
+    for name in os.listdir(source):
+        if name.endswith((".htm", ".txt")):
+            shutil.copyfile(os.path.join(source, name), os.path.join(folder, name))
+    shutil.copytree(os.path.join(source, "help"), os.path.join(folder, "help"), copy_function=shutil.copyfile)
+    # The program finds these by its run path, which LD_LIBRARY_PATH comes before: a build folder the
+    # user cannot reach is then no matter.
+    out = subprocess.run(["ldd", built], capture_output=True, text=True).stdout
+    for m in re.finditer(r"=> (\S+) \(", out):
+        if not m.group(1).startswith(("/lib", "/usr/")):
+            link(m.group(1), os.path.join(libs, os.path.basename(m.group(1))))
+    for top, dirs, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(top, name)
+            if os.stat(path).st_nlink == 1 and name != os.path.basename(built):
+                os.chmod(path, 0o444)
+    for top, dirs, files in os.walk(into, topdown=False):
+        for name in dirs:
+            os.chmod(os.path.join(top, name), 0o555)
+    os.chmod(into, 0o555)
+    return os.path.join(folder, os.path.basename(built)), libs
 
 
 def wait_for(condition, what, bound=BOUND):
@@ -134,6 +197,8 @@ class Display:
     def __init__(self, width, height):
         self.width, self.height = width, height
         self.root = tempfile.mkdtemp(prefix="zuka-display-")
+        # The program's files (those the tests give it, those it saves) lie in the user's folder.
+        self.give(self.root)
         self.procs = []
         read_fd, write_fd = os.pipe()
         server = subprocess.Popen(
@@ -150,7 +215,8 @@ class Display:
                     raise DisplayError("Xvfb did not start")
                 number += chunk
         self.env = dict(os.environ)
-        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "ZUKA_HOME", "XDG_RUNTIME_DIR", "SESSION_MANAGER"):
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "ZUKA_HOME", "XDG_RUNTIME_DIR", "SESSION_MANAGER",
+                     "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "LD_LIBRARY_PATH"):
             self.env.pop(name, None)
         self.env["DISPLAY"] = ":" + number.decode().strip()
         self.env["QT_QPA_PLATFORM"] = "xcb"
@@ -164,6 +230,16 @@ class Display:
         self.app = None
 
     # ---- tools ----------------------------------------------------------------------------------
+
+    @staticmethod
+    def give(path):
+        """The file, or the folder and all in it, made the user's that the program runs as."""
+        if not USER:
+            return
+        os.chown(path, *USER)
+        for top, dirs, files in os.walk(path):
+            for name in dirs + files:
+                os.chown(os.path.join(top, name), *USER, follow_symlinks=False)
 
     def x(self, *argv, check=False):
         r = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=BOUND)
@@ -295,9 +371,13 @@ class Display:
         runtime = os.path.join(self.root, "run")
         os.makedirs(home, exist_ok=True)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self.give(home)
+        self.give(runtime)
         env = dict(self.env)
+        env["HOME"] = home
         env["ZUKA_HOME"] = home
         env["XDG_RUNTIME_DIR"] = runtime
+        env["LD_LIBRARY_PATH"] = LIBS
         env.setdefault("ASAN_OPTIONS", "halt_on_error=1:abort_on_error=1:detect_leaks=0")
         if not startup_dialogs:
             # The dialogs of a first start (file association, tips) have their own flow.
@@ -307,7 +387,7 @@ class Display:
             # reports where each control of a window lies, and what its parent cuts off.
             env["QT_USE_NATIVE_WINDOWS"] = "1"
         self.log = open(os.path.join(self.root, "program.log"), "wb")
-        self.app = subprocess.Popen([PROGRAM] + files, env=env, cwd=self.root,
+        self.app = subprocess.Popen(as_user() + [PROGRAM] + files, env=env, cwd=self.root,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         if startup_dialogs:
             return None
@@ -360,6 +440,7 @@ class Display:
         path = os.path.join(self.root, name)
         with open(path, "wb") as f:
             f.write(data)
+        self.give(path)
         return path
 
     def read(self, name):
@@ -1141,18 +1222,80 @@ class ViOnTheDisplay(DisplayCase):
         self.assertEqual(data, b"bc foo / def\r\n")
 
 
+class StartAsAnOrdinaryUser(DisplayCase):
+    """A first start as a user who owns nothing of the program's folder: no error, and what the user
+    marks is kept in the user's own settings."""
+
+    def registry_value(self, key_names, value_name):
+        """The data of a value under HKEY_CURRENT_USER\\<key_names...>, read from the program's hive;
+        None while it is not there."""
+        try:
+            db = sqlite3.connect("file:%s?mode=ro" % os.path.join(self.d.root, "home", "registry.sqlite"), uri=True)
+            try:
+                # Names as the program wrote them, as bytes whatever their column's type.
+                parent = (0,)
+                for name in [b"HKEY_CURRENT_USER"] + key_names:
+                    parent = parent and db.execute("SELECT id FROM keys WHERE parent = ? AND CAST(name AS BLOB) = ?",
+                                                   (parent[0], name)).fetchone()
+                row = parent and db.execute("SELECT data FROM vals WHERE key = ? AND CAST(name AS BLOB) = ?",
+                                            (parent[0], value_name)).fetchone()
+                return row[0] if row else None
+            finally:
+                db.close()
+        except sqlite3.Error:
+            return None
+
+    def test_the_first_start_shows_the_tip_and_a_mark_goes_to_the_users_settings(self):
+        tips = os.path.join(os.path.dirname(PROGRAM), "tips.htm")
+        with open(tips, "rb") as f:
+            original = f.read()
+        self.d.start([self.d.write("a.txt", b"a\r\n")], startup_dialogs=True)
+        offer = wait_for(lambda: next((w for w in self.d.windows() if self.d.name(w) == "Zuka へのﾌｧｲﾙ関連付け"), None),
+                         "the association offer")
+        self.d.x("xdotool", "windowactivate", "--sync", str(offer))
+        self.d.key("Escape")
+        self.d.wait_gone(offer, "the offer to close")
+        # The next window is the tip itself: no message box before it.
+        frame = wait_for(lambda: self.d.frame_window(), "the main window")
+        tip = self.d.wait_new_window([frame, offer], "the window after the offer")
+        self.assertEqual(self.d.name(tip), "Zuka One Point Tips")
+        self.d.settled(tip)
+        self.d.shot("display-user-first-tip", tip)
+        # ﾏｽﾀｰ済み(&M): the first tip's mark, in the user's settings under the tip's title.
+        self.d.x("xdotool", "windowactivate", "--sync", str(tip))
+        self.d.key("alt+m")
+        title = "矩形選択で列をまとめて編集する</b></p>".encode("cp932")
+        mark = wait_for(lambda: self.registry_value([b"Software", b"ZukaWorks", b"zuka12", b"Tip", b"Mastered"], title),
+                        "the mark in the user's settings")
+        self.assertEqual(struct.unpack("<I", mark)[0], 1)
+        self.d.key("Escape")
+        self.d.wait_gone(tip, "the tip to close")
+        self.assertEqual(self.d.windows(), [frame])
+        with open(tips, "rb") as f:
+            self.assertEqual(f.read(), original)
+        self.assertTrue(self.d.alive())
+
+
 def main():
-    global PROGRAM, SHOT_DIR
+    global PROGRAM, LIBS, USER, SHOT_DIR
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
-    PROGRAM = os.path.abspath(sys.argv[1])
     SHOT_DIR = os.environ.get("ZUKA_SHOT_DIR")
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd", "setxkbmap"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd", "setxkbmap", "setpriv", "ldd"):
         if not shutil.which(tool):
             print("display_test: %s is missing (scripts/install-deps.sh installs it)" % tool)
             return 1
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    USER = ordinary_user()
+    installed = tempfile.mkdtemp(prefix="zuka-installed-")
+    try:
+        PROGRAM, LIBS = install_program(os.path.abspath(sys.argv[1]), installed)
+        program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False)
+    finally:
+        for top, dirs, files in os.walk(installed):
+            os.chmod(top, 0o755)
+        shutil.rmtree(installed, ignore_errors=True)
+    return 0 if program.result.wasSuccessful() else 1
 
 
 if __name__ == "__main__":
