@@ -1276,6 +1276,90 @@ class StartAsAnOrdinaryUser(DisplayCase):
         self.assertTrue(self.d.alive())
 
 
+class DialogsByKeyboard(SharedDisplayCase):
+    """Dialogs and sheets as the keyboard meets them: a sheet keeps every key while it is open, Alt and
+    a letter is the mnemonic of a control and never typed, and the edit a dialog opens on has its text
+    selected."""
+    WIDTH, HEIGHT = 1600, 1000
+
+    def close_dialogs(self, what):
+        """Escape in each window over the main window, the newest first, until none is left."""
+        for _ in range(4):
+            extra = [w for w in self.d.windows() if w != self.d.frame]
+            if not extra:
+                return
+            self.d.x("xdotool", "windowactivate", "--sync", str(extra[-1]))
+            self.d.key("Escape")
+            try:
+                self.d.wait_gone(extra[-1], what)
+            except DisplayError:
+                pass
+        raise DisplayError("windows left open after %s: %s" % (what, [self.d.name(w) for w in self.d.windows()]))
+
+    def test_nothing_behind_an_open_sheet_takes_keys(self):
+        original = b"line one\r\n"
+        self.open_text(original)
+        self.click_text()
+        before = self.d.windows()
+        self.d.key("F8")
+        sheet = self.d.wait_new_window(before, "the type sheet")
+        self.d.steady_geometry(sheet)
+        # A click on the page, off its controls: the page itself has the keyboard.
+        x, y, w, h = self.d.frame_client_of(sheet)
+        self.d.click(x + w // 2, y + h * 3 // 4)
+        # The keys of the other sheets and of a new document, then Escape: a sheet any of them opened
+        # would take the Escape, and the first would stay.
+        self.d.key("F8", "alt+F8", "ctrl+F8", "ctrl+n")
+        self.d.shot("display-sheet-keys-behind", sheet)
+        self.d.key("Escape")
+        self.d.wait_gone(sheet, "the sheet to close on one Escape")
+        self.assertEqual(self.d.windows(), before)
+        # No new document took the keyboard: what is typed goes into the file.
+        self.d.key("ctrl+Home")
+        self.d.type("q")
+        self.assertEqual(self.d.save_and_read("a.txt", original), b"q" + original)
+
+    def test_alt_and_a_letter_acts_on_the_control_it_underlines(self):
+        original = b"a1c a2c abc\r\n"
+        self.open_text(original)
+        self.click_text()
+        before = self.d.windows()
+        # 置換: 検索文字列 has the focus; Alt+T (置換文字列(&T)) moves it to the next box, Alt+E checks
+        # 正規表現(&E), Alt+A presses すべて置換(&A).
+        self.d.open_menu("k")
+        self.d.key("r")
+        dialog = self.d.wait_new_window(before, "the replace dialog")
+        self.d.settled(dialog)
+        self.d.type("a.c")
+        self.d.key("alt+t")
+        self.d.type("Z")
+        self.d.key("alt+e")
+        self.d.shot("display-mnemonics-replace", dialog)
+        self.d.key("alt+a")
+        # What the replacing says, if anything, then the dialog, closed.
+        self.close_dialogs("the replace dialog")
+        self.assertEqual(self.d.save_and_read("a.txt", original), b"Z Z Z\r\n")
+
+    def test_the_pattern_a_dialog_opens_with_is_selected(self):
+        original = b"a x b x c\r\n"
+        self.open_text(original)
+        self.click_text()
+        self.d.key("ctrl+Home")
+        # Twice Ctrl+F, x, Enter: the second x replaces the first search's pattern, and finds the second.
+        for turn in range(2):
+            before = self.d.windows()
+            self.d.key("ctrl+f")
+            dialog = self.d.wait_new_window(before, "the find dialog")
+            self.d.settled(dialog)
+            self.d.type("x")
+            self.d.key("Return")
+            self.d.wait_gone(dialog, "the find dialog to close")
+        self.assertEqual(self.d.windows(), [self.d.frame], "a message after the search")
+        # The find left the second x selected: typed over, it is replaced.
+        self.d.type("Q")
+        self.assertEqual(self.d.save_and_read("a.txt", original), b"a x b Q c\r\n")
+
+
 def main():
     global PROGRAM, LIBS, USER, SHOT_DIR
     if len(sys.argv) < 2:
