@@ -368,6 +368,8 @@ public:
     // The open dialog for one existing file (inserting a file).
     bool PromptOpenFileName(FileNamePrompt& prompt) override;
     void NoteNotWritable(WriteBlock why) override { m_bOpenBusy = static_cast<BYTE>(why); }
+    // The key table made anew from the key assignments: what they say acts from the next key on.
+    void RebuildAccelerators();
     // The document menu and the frame's own menu built anew from the set, which is then saved.
     void RebuildMenus(const CMenuDefSet& menus);
     // What OK of the customise sheet applies: its half-width-kana box, its key table (which becomes the

@@ -1360,6 +1360,32 @@ class DialogsByKeyboard(SharedDisplayCase):
         self.assertEqual(self.d.save_and_read("a.txt", original), b"a x b Q c\r\n")
 
 
+class SettingsAtOnce(SharedDisplayCase):
+    """What the user changes acts without a restart."""
+    WIDTH, HEIGHT = 1600, 1000
+
+    def test_imported_key_settings_act_at_once(self):
+        original = b"line one\r\nline two\r\n"
+        self.d.start([self.d.write("a.txt", original)])
+        self.click_text()
+        self.d.key("ctrl+Home")
+        # A key section replaces the whole key table: F2 to the end of the text, Ctrl+S to save.
+        stg = self.d.write("keys.stg", ("[keysetting]\nF2 = ドキュメントの最後に移動\nCtrl+S = 上書き保存\n").encode("cp932"))
+        before = self.d.windows()
+        self.d.open_menu("o")
+        self.d.key("r")
+        dialog = self.d.wait_new_window(before, "the open dialog of 設定読込")
+        self.d.settled(dialog)
+        self.d.type(stg)
+        self.d.key("Return")
+        self.d.wait_gone(dialog, "the open dialog to close")
+        # The cursor is still at the start, where Ctrl+Home put it (the view has the keyboard again).
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.d.key("F2")
+        self.d.type("X")
+        self.assertEqual(self.d.save_and_read("a.txt", original), original + b"X")
+
+
 def main():
     global PROGRAM, LIBS, USER, SHOT_DIR
     if len(sys.argv) < 2:
