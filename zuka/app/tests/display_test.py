@@ -1386,6 +1386,40 @@ class SettingsAtOnce(SharedDisplayCase):
         self.assertEqual(self.d.save_and_read("a.txt", original), original + b"X")
 
 
+class ShellCommandOnTheDisplay(SharedDisplayCase):
+    WIDTH, HEIGHT = 1600, 1000
+
+    def clipboard(self):
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.d.env, capture_output=True,
+                           timeout=BOUND)
+        return r.stdout if r.returncode == 0 else None
+
+    def test_escape_on_a_running_command_keeps_what_it_printed(self):
+        self.d.start([self.d.write("a.txt", b"text\r\n")])
+        self.click_text()
+        before = self.d.windows()
+        # 外部コマンド実行: a command that prints a line, then waits for ever.
+        self.d.open_menu("o")
+        self.d.key("x")
+        dialog = self.d.wait_new_window(before, "the external command dialog")
+        self.d.settled(dialog)
+        self.d.type("echo printed-first; sleep 1000")
+        self.d.key("Return")
+        self.d.wait_gone(dialog, "the dialog to close")
+        wait = self.d.wait_new_window(before, "the wait dialog")
+        self.d.x("xdotool", "windowactivate", "--sync", str(wait))
+        self.d.key("Escape")
+        self.d.wait_gone(wait, "the wait dialog to close on Escape")
+        self.d.shot("display-shell-stopped")
+        # The Output window's text, copied from it for another program.
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.d.key("ctrl+a", "ctrl+c")
+        text = wait_for(lambda: (lambda t: t if t and b"printed-first" in t or False else None)(self.clipboard()),
+                        "the Output window's text on the clipboard", bound=10).decode("utf-8")
+        self.assertIn("printed-first\n", text)
+        self.assertLess(text.index("printed-first"), text.index("コマンドを中止しました。"))
+
+
 def main():
     global PROGRAM, LIBS, USER, SHOT_DIR
     if len(sys.argv) < 2:
