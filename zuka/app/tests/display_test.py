@@ -1386,6 +1386,33 @@ class SettingsAtOnce(SharedDisplayCase):
         self.assertEqual(self.d.save_and_read("a.txt", original), original + b"X")
 
 
+class BarsAfterARestart(DisplayCase):
+    WIDTH, HEIGHT = 1600, 1000
+
+    def bars_strip(self):
+        """The main window's menu bar and docked toolbars, once painted: its top rows down to the
+        document area."""
+        picture = self.d.settled(self.d.frame)
+        return picture.pixels[:3 * picture.width * 90]
+
+    def test_docked_bars_come_back_where_they_were(self):
+        path = self.d.write("a.txt", b"text\r\n")
+        self.d.start([path])
+        first = self.bars_strip()
+        geometry = self.d.geometry(self.d.frame)
+        self.d.shot("display-bars-first-start")
+        # Ended as a user ends it: the bars' places are stored on the way out.
+        self.d.open_menu("f")
+        self.d.key("x")
+        wait_for(lambda: self.d.app.poll() is not None, "the program to exit")
+        self.d.log.close()
+        self.d.start([path])
+        self.assertEqual(self.d.steady_geometry(self.d.frame), geometry)
+        second = self.bars_strip()
+        self.d.shot("display-bars-after-restart")
+        self.assertTrue(first == second, "the bars moved after the restart")
+
+
 class ShellCommandOnTheDisplay(SharedDisplayCase):
     WIDTH, HEIGHT = 1600, 1000
 
