@@ -5,16 +5,34 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDockWidget>
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProxyStyle>
 
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/ui/commands/menu.h"
 #include "platform/ui/window/ui_internal.h"
+
+namespace {
+
+// The main window's separators beside its docks drawn and taken as nothing: a bar that may be sized
+// has its own sizing edge, as the class library's control bars do, and a second handle beside it
+// would move the same edge another way. The style is the window's own; its widgets keep theirs.
+class WithoutDockSeparators : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_DockWidgetSeparatorExtent) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -346,6 +364,9 @@ BOOL CDockSite::Attach(CWnd* frame) {
     // of the host again, and shown with it.
     d.main->setWindowFlags(Qt::Widget);
     d.main->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    auto* style = new WithoutDockSeparators(QApplication::style()->name());
+    style->setParent(d.main);
+    d.main->setStyle(style);
     d.placeholder = new QWidget(d.main);
     d.main->setCentralWidget(d.placeholder);
     middle->addLayout(d.leftStrip);

@@ -1413,6 +1413,46 @@ class BarsAfterARestart(DisplayCase):
         self.assertTrue(first == second, "the bars moved after the restart")
 
 
+class OutlinePaneEdge(SharedDisplayCase):
+    WIDTH, HEIGHT = 1600, 1000
+
+    def columns(self):
+        """Where the pane's own edge shows (its grey line) and where the document area begins (the
+        first dark column of its border), in a row through the middle of the main window (screen x)."""
+        picture = self.d.settled(self.d.frame)
+        fx, fy, fw, fh = self.d.frame_client()
+        y = picture.height // 2
+        edge = None
+        for x in range(60, picture.width // 2):
+            r, g, b = picture.pixels[3 * (y * picture.width + x):3 * (y * picture.width + x) + 3]
+            if edge is None and r == g == b == 0x9f:
+                edge = fx + x
+            if r == g == b and r < 0x80:
+                return edge, fx + x, fy + y
+        raise DisplayError("no document area")
+
+    def drag(self, x, y, dx):
+        self.d.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+        self.d.x("xdotool", "mousedown", "1", check=True)
+        for step in range(1, 6):
+            self.d.x("xdotool", "mousemove", "--sync", str(x + dx * step // 5), str(y), check=True)
+        self.d.x("xdotool", "mouseup", "1", check=True)
+
+    def test_the_pane_has_one_resize_handle(self):
+        self.d.start([self.d.write("a.txt", b"text\r\n")])
+        edge, left, y = self.columns()
+        # On the pane's own sizing edge; then just left of the document area, where a second handle
+        # beside the edge would be: both move the one edge the same way.
+        self.drag(edge - 1, y, 50)
+        moved = wait_for(lambda: (lambda c: c[1] if c[1] != left else None)(self.columns()), "the edge to move")
+        self.assertLessEqual(abs(moved - left - 50), 1)
+        self.drag(moved - 3, y, 50)
+        final = wait_for(lambda: (lambda c: c[1] if c[1] != moved else None)(self.columns()), "the edge to move again",
+                         bound=10)
+        self.d.shot("display-outline-edge")
+        self.assertEqual(final - moved, moved - left)
+
+
 class ShellCommandOnTheDisplay(SharedDisplayCase):
     WIDTH, HEIGHT = 1600, 1000
 
