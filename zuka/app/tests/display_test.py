@@ -366,7 +366,7 @@ class Display:
 
     # ---- the program ----------------------------------------------------------------------------
 
-    def start(self, files, startup_dialogs=False, native_windows=False):
+    def start(self, files, startup_dialogs=False, native_windows=False, environment=None):
         home = os.path.join(self.root, "home")
         runtime = os.path.join(self.root, "run")
         os.makedirs(home, exist_ok=True)
@@ -382,6 +382,7 @@ class Display:
         if not startup_dialogs:
             # The dialogs of a first start (file association, tips) have their own flow.
             env["ZUKA_NO_STARTUP_DIALOGS"] = "1"
+        env.update(environment or {})
         if native_windows:
             # Every widget an X window of its own, laid out as it is without one: the server then
             # reports where each control of a window lies, and what its parent cuts off.
@@ -1451,6 +1452,32 @@ class OutlinePaneEdge(SharedDisplayCase):
                          bound=10)
         self.d.shot("display-outline-edge")
         self.assertEqual(final - moved, moved - left)
+
+
+class HighScale(SharedDisplayCase):
+    """A screen set to a scale factor: the main window and its dialogs open inside the work area."""
+    WIDTH, HEIGHT = 1600, 1000
+
+    def inside(self, wid):
+        left, top, width, height = self.d.workarea()
+        x, y, w, h = self.d.steady_geometry(wid)
+        return (x >= left and y >= top and x + w <= left + width and y + h <= top + height), (x, y, w, h)
+
+    def test_the_main_window_and_dialogs_open_inside_the_screen(self):
+        for scale in ("2", "1.5"):
+            self.d.start([self.d.write("a.txt", b"text\r\n")], environment={"QT_SCALE_FACTOR": scale})
+            ok, where = self.inside(self.d.frame)
+            self.d.shot("display-scale-%s" % scale)
+            self.assertTrue(ok, "the main window at %s, scale %s" % (where, scale))
+            for keys, what in (("ctrl+f", "the find dialog"), ("F8", "the type sheet")):
+                self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+                self.d.key(keys)
+                dialog = self.d.wait_new_window([self.d.frame], what)
+                ok, where = self.inside(dialog)
+                self.assertTrue(ok, "%s at %s, scale %s" % (what, where, scale))
+                self.d.key("Escape")
+                self.d.wait_gone(dialog, what + " to close")
+            self.d.end_program()
 
 
 class ShellCommandOnTheDisplay(SharedDisplayCase):
