@@ -1514,6 +1514,48 @@ class ShellCommandOnTheDisplay(SharedDisplayCase):
         self.assertLess(text.index("printed-first"), text.index("コマンドを中止しました。"))
 
 
+class HelpOnTheDisplay(SharedDisplayCase):
+    """F1 with a desktop opener that shows nothing (a text browser, outside a desktop): the status bar
+    names the page, and the opener runs away from the editor's terminal."""
+    WIDTH, HEIGHT = 1600, 1000
+
+    OPENER = """#!/bin/sh
+i=$(readlink /proc/$$/fd/0) o=$(readlink /proc/$$/fd/1) e=$(readlink /proc/$$/fd/2)
+read -r a b c d x s g < /proc/$$/stat
+printf '%%s\\n' "$i" "$o" "$e" "$s" "$1" > "%s.part"
+mv "%s.part" "%s"
+"""
+
+    def status_strip(self):
+        picture = self.d.grab(self.d.frame)
+        return picture.pixels[3 * picture.width * (picture.height - 30):]
+
+    def test_f1_names_the_page_and_the_opener_is_detached(self):
+        tools = os.path.join(self.d.root, "tools")
+        report = os.path.join(self.d.root, "opener.report")
+        os.makedirs(tools, exist_ok=True)
+        opener = os.path.join(tools, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(self.OPENER % (report, report, report))
+        os.chmod(opener, 0o755)
+        self.d.give(tools)
+        self.d.start([self.d.write("a.txt", b"text\r\n")],
+                     environment={"PATH": tools + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+        self.click_text()
+        plain = self.d.settled(self.d.frame)
+        plain = plain.pixels[3 * plain.width * (plain.height - 30):]
+        self.d.key("F1")
+        lines = wait_for(lambda: os.path.exists(report) and open(report).read().splitlines(), "the opener to run")
+        self.assertEqual(lines[:3], ["/dev/null"] * 3, "the opener's input and output")
+        with open("/proc/%d/stat" % self.d.app.pid) as f:
+            editor_session = f.read().rsplit(")", 1)[1].split()[3]
+        self.assertNotEqual(lines[3], editor_session, "a session of its own")
+        self.assertTrue(lines[4].endswith("/help/index.html"), lines[4])
+        # The opener ended well and shows nothing; the status bar names the page all the same.
+        wait_for(lambda: self.status_strip() != plain, "the page's path in the status bar", bound=10)
+        self.d.shot("display-help-status")
+
+
 def main():
     global PROGRAM, LIBS, USER, SHOT_DIR
     if len(sys.argv) < 2:
