@@ -1556,6 +1556,21 @@ mv "%s.part" "%s"
         self.d.shot("display-help-status")
 
 
+class GrepDialogOnSmallScreen(SharedDisplayCase):
+    """The grep dialog on a 1024x768 screen: all of it shows, nothing scrolls."""
+    WIDTH, HEIGHT = 1024, 768
+
+    def test_the_grep_dialog_fits_without_scrolling(self):
+        self.d.start([self.d.write("a.txt", b"text\r\n")], native_windows=True)
+        self.click_text()
+        self.d.open_menu("k")
+        self.d.key("g")
+        dialog = self.d.wait_new_window([self.d.frame], "the grep dialog")
+        self.d.steady_geometry(dialog)
+        self.d.shot("display-grep-1024x768", dialog)
+        self.assertEqual(self.d.cut_off(dialog), [], "a body larger than the area that scrolls it")
+
+
 def main():
     global PROGRAM, LIBS, USER, SHOT_DIR
     if len(sys.argv) < 2:
