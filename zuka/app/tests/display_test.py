@@ -1477,6 +1477,12 @@ class HighScale(SharedDisplayCase):
                 self.assertTrue(ok, "%s at %s, scale %s" % (what, where, scale))
                 self.d.key("Escape")
                 self.d.wait_gone(dialog, what + " to close")
+            # The menu's pictures, drawn in the screen's pixels, kept to be looked at.
+            self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+            menu = self.d.open_menu("f")[0]
+            self.d.shot("display-scale-%s-menu" % scale, menu)
+            self.d.key("Escape")
+            wait_for(lambda: not self.d.popups(), "the menu to close")
             self.d.end_program()
 
 
