@@ -1551,7 +1551,12 @@ mv "%s.part" "%s"
         plain = self.d.settled(self.d.frame)
         plain = plain.pixels[3 * plain.width * (plain.height - 30):]
         self.d.key("F1")
-        lines = wait_for(lambda: os.path.exists(report) and open(report).read().splitlines(), "the opener to run")
+        def reported():
+            if not os.path.exists(report):
+                return None
+            with open(report) as f:
+                return f.read().splitlines()
+        lines = wait_for(reported, "the opener to run")
         self.assertEqual(lines[:3], ["/dev/null"] * 3, "the opener's input and output")
         with open("/proc/%d/stat" % self.d.app.pid) as f:
             editor_session = f.read().rsplit(")", 1)[1].split()[3]
