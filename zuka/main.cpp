@@ -1,10 +1,15 @@
 // The program: the application object `theApp` runs from here.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
+#include "platform/base/osboundary.h"
 #include "platform/base/registry.h"
 #include "platform/ui/window/winapp.h"
 #include "zuka/app/app.h"
+#include "zuka/app/dialogs/about_dialog.h"
+#include "zuka/app/startup/command_line.h"
 
 namespace {
 
@@ -13,9 +18,29 @@ bool HasEnvironment(const char* name) {
     return value && *value;
 }
 
+// What a Linux user types to ask about a program: --help or -h prints the usage (the text of -?) and
+// --version the version, on standard output, and the program ends there. "--" ends the options.
+bool AnswersInformationOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) return false;
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::string text;
+            if (!SjisToOs(CommandLineUsageText(), text)) text = CommandLineUsageText();
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("zuka %s\n", kZukaVersion);
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (AnswersInformationOption(argc, argv)) return std::fflush(stdout) == 0 ? 0 : 1;
     // Without a window system Qt would abort with a message about plugins; say what to do instead.
     if (!HasEnvironment("DISPLAY") && !HasEnvironment("WAYLAND_DISPLAY") && !HasEnvironment("QT_QPA_PLATFORM")) {
         std::fprintf(stderr,

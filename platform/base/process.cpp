@@ -151,7 +151,7 @@ std::shared_ptr<ProcessObject> processOf(HANDLE h) {
 // input and the output path.
 HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFolder, const std::string& input,
                const std::string& output, bool errorToOutput, std::string* error, int inputFd = -1,
-               int outputFd = -1) {
+               int outputFd = -1, bool detach = false) {
     if (args.empty() || args[0].empty()) {
         if (error) *error = SjisText("起動するプログラムがありません。");
         return nullptr;
@@ -174,8 +174,10 @@ HANDLE spawnOs(const std::vector<std::string>& args, const std::string& workFold
     if (!workFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workFolder.c_str());
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attr, 0);
+    // A new session makes the child the leader of its own group as well, so the group is killed alike.
+    posix_spawnattr_setflags(&attr, (detach ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP) | POSIX_SPAWN_SETSIGMASK |
+                                        POSIX_SPAWN_SETSIGDEF);
+    if (!detach) posix_spawnattr_setpgroup(&attr, 0);
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -272,7 +274,7 @@ HANDLE StartProcess(const std::vector<std::string>& args, const ProcessOptions& 
         (!options.inputPath.empty() && !SjisToOs(options.inputPath, input, error)) ||
         (!options.outputPath.empty() && !SjisToOs(options.outputPath, output, error)))
         return nullptr;
-    return spawnOs(osArgs, work, input, output, options.errorToOutput, error);
+    return spawnOs(osArgs, work, input, output, options.errorToOutput, error, -1, -1, options.detach);
 }
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exitCode) {

@@ -18,6 +18,9 @@ struct ProcessOptions {
     std::string inputPath;   // the child's standard input; empty: /dev/null
     std::string outputPath;  // created or truncated for its standard output; empty: ours
     bool errorToOutput = false;  // standard error goes where standard output goes
+    // A session of its own, away from our terminal: a program that outlives its start (a browser)
+    // neither reads nor stops with the terminal the editor was started from.
+    bool detach = false;
 };
 
 // args[0] names the program: a path, or a name looked up in PATH. The process handle (for

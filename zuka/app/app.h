@@ -314,7 +314,7 @@ public:
     void AddToRecentDirs(const std::string& folder) override;
 
     std::unique_ptr<CRecentFileMenuList> m_pRecentFileList;  // null when MRUcount is 0
-    BYTE m_bOpenBusy = 0;        // set by a read that found the file in use by another program
+    BYTE m_bOpenBusy = 0;        // set by a read that found the file not writable: the WriteBlock why
     int m_previewPages = 0;      // "PreviewPages" of the print preview
 
     // ---- Document iteration, save-all, settings re-applied, printer helpers (doc_iter.cpp) ----
@@ -367,7 +367,9 @@ public:
     SaveDialogResult PromptSaveFile(SaveDialogRequest& request) override;
     // The open dialog for one existing file (inserting a file).
     bool PromptOpenFileName(FileNamePrompt& prompt) override;
-    void NoteFileInUse() override { m_bOpenBusy = 1; }
+    void NoteNotWritable(WriteBlock why) override { m_bOpenBusy = static_cast<BYTE>(why); }
+    // The key table made anew from the key assignments: what they say acts from the next key on.
+    void RebuildAccelerators();
     // The document menu and the frame's own menu built anew from the set, which is then saved.
     void RebuildMenus(const CMenuDefSet& menus);
     // What OK of the customise sheet applies: its half-width-kana box, its key table (which becomes the

@@ -8,6 +8,8 @@
 #include "platform/base/hooks.h"
 #include "platform/base/types.h"
 
+enum class WriteBlock;  // file_reader.h
+
 class CZukaDoc;
 
 // What the program's save dialog starts with and, on OK, gives back: the path and the document's
@@ -89,9 +91,9 @@ public:
     // path is in prompt.fileName. While it runs the application notes that a document's file dialog
     // is open. False when no file was chosen, and where the program has no dialog.
     virtual bool PromptOpenFileName(FileNamePrompt& /*prompt*/) { return false; }
-    // The file just read is held by another program (its write lock): the shell tells the user once
-    // the document is open.
-    virtual void NoteFileInUse() {}
+    // The file just read cannot be written, and why (held by another program, a read-only mount, an
+    // immutable file, no right to write it): the shell tells the user once the document is open.
+    virtual void NoteNotWritable(WriteBlock /*why*/) {}
 };
 
 // Begin and end of a long read or save, however the scope is left.

@@ -1,8 +1,11 @@
 #include "zuka/document/file_reader.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,14 +111,26 @@ std::size_t LinesToReserve(std::uint64_t lines)
     return static_cast<std::size_t>(lines + lines / 10 + 16);
 }
 
-bool IsWriteLockedOs(const std::string& os)
+WriteBlock WriteBlockOfOs(const std::string& os)
 {
-    const int fd = open(os.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // Read-only: a lock needs no write access, and the mount, the file's flags and the user's rights
+    // are asked for, not tried.
+    const int fd = open(os.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
-        return errno != ENOENT;
-    const bool locked = flock(fd, LOCK_EX | LOCK_NB) != 0;
+        return errno == ENOENT ? WriteBlock::None : WriteBlock::Permission;
+    WriteBlock why = WriteBlock::None;
+    struct statvfs mount {};
+    int flags = 0;
+    if (fstatvfs(fd, &mount) == 0 && (mount.f_flag & ST_RDONLY))
+        why = WriteBlock::ReadOnlyFileSystem;
+    else if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)))
+        why = WriteBlock::Immutable;
+    else if (faccessat(AT_FDCWD, os.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        why = WriteBlock::Permission;
+    else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        why = WriteBlock::LockedByOther;
     close(fd);
-    return locked;
+    return why;
 }
 
 // Line-end code of a line end of this many bytes; a one-byte end is LF or CR as the byte says.
@@ -743,9 +758,9 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
             state.m_protect |= kProtectReadOnlyRequest | kProtectNotWritable;
         else if (!(st.st_mode & S_IWUSR))
             state.m_protect |= kProtectNotWritable;
-        else if (IsWriteLockedOs(os)) {
+        else if (const WriteBlock why = WriteBlockOfOs(os); why != WriteBlock::None) {
             state.m_protect |= kProtectNotWritable;
-            services.NoteFileInUse();
+            services.NoteNotWritable(why);
         }
     }
 
@@ -1326,13 +1341,15 @@ std::uint8_t CCharsetDetector::Finish()
 
 // ---- Files ----------------------------------------------------------------------------------------
 
-bool IsWriteLocked(const char* path)
+WriteBlock WriteBlockOf(const char* path)
 {
     std::string os;
     if (!SjisToOs(path, os))
-        return true;
-    return IsWriteLockedOs(os);
+        return WriteBlock::Permission;
+    return WriteBlockOfOs(os);
 }
+
+bool IsWriteLocked(const char* path) { return WriteBlockOf(path) != WriteBlock::None; }
 
 void GetLowerExtension(const char* path, std::string& ext)
 {

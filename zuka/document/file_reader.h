@@ -227,7 +227,17 @@ private:
 };
 
 // ---- Files ----------------------------------------------------------------------------------------
-// True when the existing file cannot be opened for writing, or another program holds a lock on it.
+// Why an existing file cannot be written: found without opening it for writing, so that watchers of
+// the file (build tools, indexers, sync clients) see no write where there was none.
+enum class WriteBlock {
+    None,
+    LockedByOther,       // another program holds a lock on it
+    ReadOnlyFileSystem,  // it lies on a file system mounted read-only
+    Immutable,           // it is marked immutable or append-only
+    Permission,          // the user may not write it (or not even read it)
+};
+WriteBlock WriteBlockOf(const char* path);
+// True when the existing file cannot be written (WriteBlockOf says why).
 bool IsWriteLocked(const char* path);
 // The extension of the path without its dot, ASCII letters in lower case; empty when none.
 void GetLowerExtension(const char* path, std::string& ext);

@@ -34,13 +34,14 @@ constexpr DlgControl kGrepControls[] = {
     {kGrepOpenFiles, CtlKind::Check,
      "\x8aJ\x82\xa2\x82\xc4\x82\xa2\x82\xe9\x83t\x83@\x83\x43\x83\x8b\x82\xa9\x82\xe7\x8c\x9f\x8d\xf5(&O)" /* 開いているファイルから検索(&O) */,
      0, 0},
+    // The codes three to a row: the dialog fits a 1024x768 screen with its folder list whole.
     {kCodeBox, CtlKind::GroupBox, "\x95\xb6\x8e\x9a\x83R\x81[\x83h" /* 文字コード */, 0, 0},
     {kGrepCodeRadios[0], CtlKind::Radio, "SJIS(&1)", kCodeBox, CTL_GROUP},
-    {kGrepCodeRadios[1], CtlKind::Radio, "EUC(&2)", kCodeBox, 0},
-    {kGrepCodeRadios[2], CtlKind::Radio, "JIS(&3)", kCodeBox, 0},
+    {kGrepCodeRadios[1], CtlKind::Radio, "EUC(&2)", kCodeBox, CTL_SAMEROW},
+    {kGrepCodeRadios[2], CtlKind::Radio, "JIS(&3)", kCodeBox, CTL_SAMEROW},
     {kGrepCodeRadios[3], CtlKind::Radio, "&Unicode", kCodeBox, 0},
-    {kGrepCodeRadios[4], CtlKind::Radio, "UTF-&8", kCodeBox, 0},
-    {kGrepCodeRadios[5], CtlKind::Radio, "\x8e\xa9\x93\xae(&A)" /* 自動(&A) */, kCodeBox, 0},
+    {kGrepCodeRadios[4], CtlKind::Radio, "UTF-&8", kCodeBox, CTL_SAMEROW},
+    {kGrepCodeRadios[5], CtlKind::Radio, "\x8e\xa9\x93\xae(&A)" /* 自動(&A) */, kCodeBox, CTL_SAMEROW},
     {IDOK, CtlKind::Button, "\x8c\x9f\x8d\xf5" /* 検索 */, 0, CTL_DEFAULT},
     {IDCANCEL, CtlKind::Button, "\xb7\xac\xdd\xbe\xd9" /* ｷｬﾝｾﾙ */, 0, 0},
 };

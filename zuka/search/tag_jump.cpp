@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -26,6 +27,9 @@
 #include "zuka/view/view.h"
 
 namespace {
+
+// The tags file that ctags writes by default.
+constexpr const char* kCtagsFileName = "tags";
 
 // A status text that the idle prompt must not replace at once.
 void ShowKeptStatus(const std::string& text) {
@@ -365,15 +369,28 @@ bool CZukaAppCore::FindTagInFiles(std::vector<std::string>* out, int* count, con
             "\x81\x42");
         return false;
     }
+    std::vector<std::string> names = SplitFileList(files);
+    // The configured list is followed by the name ctags writes, so that a folder indexed with
+    // "ctags -R" is found as it is.
+    if (m_pOptions && m_pOptions->tagsFiles == files &&
+        std::find(names.begin(), names.end(), kCtagsFileName) == names.end())
+        names.push_back(kCtagsFileName);
     bool anyReadable = false;
-    for (const std::string& name : SplitFileList(files)) {
+    for (const std::string& name : names) {
         if (!IsReadablePath(name) || IsDirectory(name.c_str()) == 1) continue;
         anyReadable = true;
         if (!ReadTagsFile(out, count, tag, name.c_str(), withNames)) return false;
     }
     if (!anyReadable) {
-        // tags ファイルが存在しません。
-        Box("tags \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42");
+        // tags ファイルが存在しません。 and, a line below, each file looked for.
+        std::string looked;
+        const std::string folder = CurrentFolder();
+        for (const std::string& name : names) {
+            std::string full;
+            MakeFullPath(full, name.c_str(), folder.c_str());
+            looked += (looked.empty() ? "\n'" : ", '") + full + "'";
+        }
+        Box("tags \x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42" + looked);
         return false;
     }
     if (out->empty()) {

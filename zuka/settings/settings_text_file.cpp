@@ -180,7 +180,10 @@ bool ReadSettingsText(SettingsTextContext& app, std::string_view text) {
             loaded = true;
         } else if (name.starts_with("keysetting]")) {
             // A section with a bad line changes nothing: ReadLines has reported it.
-            if (app.keys->ReadLines(reader, firstLine)) app.keys->SaveToRegistry(0);
+            if (app.keys->ReadLines(reader, firstLine)) {
+                app.keys->SaveToRegistry(0);
+                if (app.rebuildKeys) app.rebuildKeys();
+            }
         } else if (name.starts_with("menusetting]")) {
             CMenuDefSet menus;
             if (menus.ParseText(reader, std::string(), firstLine)) {

@@ -61,6 +61,8 @@ struct SettingsTextContext {
     // Run after loading, when set: the menus were replaced; settings were loaded and saved (the open
     // documents take their types anew); the status-bar font is rebuilt in every case.
     std::function<void()> rebuildMenus;
+    // Run after a key section was read: the keys act at once, and the menus show them.
+    std::function<void()> rebuildKeys;
     std::function<void()> reapplyTypeSettings;
     std::function<void()> applyStatusBarFont;
 };

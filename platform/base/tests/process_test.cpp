@@ -132,6 +132,43 @@ TEST(Process, AStartedProgramHoldsNoDescriptorOfOurs) {
     RegCloseKey(key);
 }
 
+// Its process, its group and its session as /proc tells them: "pid pgrp session".
+std::string groupAndSession(bool detach) {
+    ProcessOptions options;
+    options.outputPath = outputPath("session.out");
+    options.detach = detach;
+    std::string error;
+    HANDLE p = StartProcess({"/bin/sh", "-c", "read -r a b c d e f g < /proc/$$/stat; echo \"$a $e $f\""}, options,
+                            &error);
+    EXPECT_NE(p, nullptr) << error;
+    if (!p) return {};
+    EXPECT_EQ(WaitForSingleObject(p, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(p);
+    return slurp(options.outputPath);
+}
+
+TEST(Process, ADetachedProgramHasASessionOfItsOwn) {
+    std::istringstream detached(groupAndSession(true));
+    long pid = 0, group = 0, session = 0;
+    ASSERT_TRUE(detached >> pid >> group >> session);
+    EXPECT_EQ(group, pid);
+    EXPECT_EQ(session, pid) << "away from our terminal";
+    std::istringstream attached(groupAndSession(false));
+    ASSERT_TRUE(attached >> pid >> group >> session);
+    EXPECT_EQ(group, pid) << "a group of its own, as ever";
+    EXPECT_EQ(session, static_cast<long>(getsid(0)));
+
+    // Stopping one still stops its group.
+    ProcessOptions options;
+    options.detach = true;
+    HANDLE p = StartProcess({SPAWN_HELPER, "pause"}, options);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(WaitForSingleObject(p, 10), WAIT_TIMEOUT);
+    EXPECT_TRUE(TerminateProcess(p, 9));
+    EXPECT_EQ(WaitForSingleObject(p, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(p);
+}
+
 TEST(Process, AShellCommandRunsThroughShWithItsOutputCapturedInShiftJis) {
     std::string error;
     std::string input;

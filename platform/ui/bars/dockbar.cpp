@@ -3,17 +3,36 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QDockWidget>
 #include <QEvent>
 #include <QMainWindow>
 #include <QPointer>
+#include <QProxyStyle>
 
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/ui/commands/menu.h"
 #include "platform/ui/window/ui_internal.h"
+
+namespace {
+
+// The main window's separators beside its docks drawn and taken as nothing: a bar that may be sized
+// has its own sizing edge, as the class library's control bars do, and a second handle beside it
+// would move the same edge another way. The style is the window's own; its widgets keep theirs.
+class WithoutDockSeparators : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        if (metric == PM_DockWidgetSeparatorExtent) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
 
 namespace {
 
@@ -345,6 +364,9 @@ BOOL CDockSite::Attach(CWnd* frame) {
     // of the host again, and shown with it.
     d.main->setWindowFlags(Qt::Widget);
     d.main->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    auto* style = new WithoutDockSeparators(QApplication::style()->name());
+    style->setParent(d.main);
+    d.main->setStyle(style);
     d.placeholder = new QWidget(d.main);
     d.main->setCentralWidget(d.placeholder);
     middle->addLayout(d.leftStrip);
@@ -543,30 +565,57 @@ void CDockSite::LoadBarState(const char* lpszProfileName) {
     const std::string summary = std::string(lpszProfileName) + "-Summary";
     const int count = readInt(summary, "Bars");
     if (count == kMissing || count < 0) return;
+    struct Stored {
+        CControlBar* bar;
+        int dockBarId, x, y, width, height, visible;
+    };
+    std::vector<Stored> stored;
     for (int i = 0; i < count; ++i) {
         const std::string section = barSection(lpszProfileName, static_cast<size_t>(i));
         const int id = readInt(section, "BarID");
         CControlBar* bar = id == kMissing ? nullptr : GetControlBar(static_cast<UINT>(id));
         if (!bar) continue;
-        const int dockBarId = readInt(section, "DockBarID");
-        const int x = readInt(section, "XPos"), y = readInt(section, "YPos");
-        const int width = readInt(section, "Width"), height = readInt(section, "Height");
-        if (dockBarId == static_cast<int>(AFX_IDW_DOCKBAR_FLOAT) && x != kMissing && y != kMissing) {
-            FloatControlBar(bar, POINT{x, y});
+        stored.push_back({bar, readInt(section, "DockBarID"), readInt(section, "XPos"), readInt(section, "YPos"),
+                          readInt(section, "Width"), readInt(section, "Height"), readInt(section, "Visible")});
+    }
+    // Docked bars side by side and row by row as they were: each side's bars in the order of their rows
+    // and, within a row, of their places along it. A bar whose row is the bar's before it goes right
+    // after that one (below it on a left or right side); any other starts a row of its own.
+    auto horizontal = [](const Stored& s) {
+        return s.dockBarId == static_cast<int>(AFX_IDW_DOCKBAR_TOP) || s.dockBarId == static_cast<int>(AFX_IDW_DOCKBAR_BOTTOM);
+    };
+    auto row = [&](const Stored& s) { return horizontal(s) ? s.y : s.x; };
+    auto along = [&](const Stored& s) { return horizontal(s) ? s.x : s.y; };
+    std::stable_sort(stored.begin(), stored.end(), [&](const Stored& a, const Stored& b) {
+        const bool da = sideOfId(static_cast<UINT>(a.dockBarId)) != nullptr;
+        const bool db = sideOfId(static_cast<UINT>(b.dockBarId)) != nullptr;
+        if (!da || !db) return da && !db;
+        if (a.dockBarId != b.dockBarId) return a.dockBarId < b.dockBarId;
+        return row(a) != row(b) ? row(a) < row(b) : along(a) < along(b);
+    });
+    const Stored* previous = nullptr;
+    for (const Stored& s : stored) {
+        CControlBar* bar = s.bar;
+        if (s.dockBarId == static_cast<int>(AFX_IDW_DOCKBAR_FLOAT) && s.x != kMissing && s.y != kMissing) {
+            FloatControlBar(bar, POINT{s.x, s.y});
             Impl::Entry* e = m_impl->find(bar);
-            if (e && e->dock && e->dock->isFloating() && validSize(width) && validSize(height))
-                e->dock->resize(width, height);
-        } else if (sideOfId(static_cast<UINT>(dockBarId))) {
-            DockControlBar(bar, static_cast<UINT>(dockBarId));
+            if (e && e->dock && e->dock->isFloating() && validSize(s.width) && validSize(s.height))
+                e->dock->resize(s.width, s.height);
+        } else if (sideOfId(static_cast<UINT>(s.dockBarId))) {
+            DockControlBar(bar, static_cast<UINT>(s.dockBarId));
             Impl::Entry* e = m_impl->find(bar);
             if (e && e->dock && !e->dock->isFloating()) {
                 const bool horz = bar->IsHorzDocked();
-                const int across = horz ? height : width;
+                Impl::Entry* before = previous ? m_impl->find(previous->bar) : nullptr;
+                if (before && before->dock && !before->dock->isFloating() && previous->dockBarId == s.dockBarId &&
+                    row(*previous) == row(s) && s.x != kMissing && s.y != kMissing)
+                    m_impl->main->splitDockWidget(before->dock, e->dock, horz ? Qt::Horizontal : Qt::Vertical);
+                const int across = horz ? s.height : s.width;
                 if (validSize(across))
                     m_impl->main->resizeDocks({e->dock}, {across}, horz ? Qt::Vertical : Qt::Horizontal);
             }
+            previous = &s;
         }
-        const int visible = readInt(section, "Visible");
-        if (visible == 0 || visible == 1) ShowControlBar(bar, visible, FALSE);
+        if (s.visible == 0 || s.visible == 1) ShowControlBar(bar, s.visible, FALSE);
     }
 }

@@ -2,6 +2,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QApplication>
+#include <QWidget>
+
 #include "platform/ui/commands/menu.h"
 #include "platform/ui/window/uitypes.h"
 #include "platform/ui/window/wnd.h"
@@ -15,6 +18,15 @@ std::unordered_map<HACCEL, std::vector<ACCEL>> g_tables;
 std::uintptr_t g_nextTable = 0x1000;
 
 bool held(int virtualKey) { return GetKeyState(virtualKey) < 0; }
+
+// A window behind a modal dialog takes no command from the keyboard, as the window system's disabled
+// owner takes none: a key typed in the dialog is the dialog's, whatever part of it has the focus.
+bool behindModalDialog(HWND hwnd) {
+    QWidget* modal = QApplication::activeModalWidget();
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    QWidget* w = wnd ? wnd->GetWidget() : nullptr;
+    return modal && w && w->window() != modal && !modal->isAncestorOf(w);
+}
 
 }  // namespace
 
@@ -39,7 +51,7 @@ int CopyAcceleratorTable(HACCEL table, ACCEL* entries, int count) {
 
 int TranslateAccelerator(HWND hwnd, HACCEL table, MSG* msg) {
     auto it = g_tables.find(table);
-    if (it == g_tables.end() || !msg || !hwnd) return FALSE;
+    if (it == g_tables.end() || !msg || !hwnd || behindModalDialog(hwnd)) return FALSE;
     const UINT message = msg->message;
     const bool keyDown = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
     const bool character = message == WM_CHAR || message == WM_SYSCHAR;

@@ -191,7 +191,7 @@ INT_PTR CFileDialog::DoModal() {
     // A proposed name with wildcards ("*.stg") is a filter, as in the window system's dialog.
     const bool nameIsFilter = m_fileName.find_first_of("*?") != std::string::npos;
     if (nameIsFilter) {
-        filters.prepend(unicodeOrEmpty(m_fileName.c_str()));
+        filters.prepend(ui_internal::NamePatternsOf(unicodeOrEmpty(m_fileName.c_str())));
         m_ofn.nFilterIndex = 1;
     }
     if (!filters.isEmpty()) {

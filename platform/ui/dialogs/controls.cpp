@@ -46,6 +46,20 @@ std::string SjisText(const QString& text) {
     return out;
 }
 
+QChar MnemonicOf(const QString& label) {
+    for (qsizetype i = 0; i + 1 < label.size(); ++i) {
+        if (label[i] != u'&') continue;
+        if (label[i + 1] != u'&') return label[i + 1].toLower();
+        ++i;
+    }
+    return QChar();
+}
+
+void SelectAllOf(DialogControl* c) {
+    if (c->line) c->line->selectAll();
+    else if (c->combo && c->combo->lineEdit()) c->combo->lineEdit()->selectAll();
+}
+
 constexpr int kDataRole = Qt::UserRole;
 
 namespace {
@@ -284,6 +298,8 @@ std::string DialogControl::Text() const {
 }
 
 void DialogControl::SetText(const QString& text) {
+    // An edit's text is no label of it.
+    if (!line && !multi && !combo) mnemonic = MnemonicOf(text);
     if (line) line->setText(text);
     else if (multi) multi->setPlainText(text);
     else if (combo && combo->isEditable()) combo->setEditText(text);
@@ -321,6 +337,7 @@ bool DialogControl::Build() {
     h->setFocusPolicy(Qt::NoFocus);
     const DWORD o = def.options;
     const bool hasLabel = def.label && *def.label;
+    if (hasLabel) mnemonic = MnemonicOf(QtText(def.label));
     auto addLabelBefore = [&] {
         if (!hasLabel) return;
         label = new QLabel(labelText(def.label), h);

@@ -31,6 +31,10 @@ namespace ui_internal {
 QString QtText(const char* sjis);
 inline QString QtText(const std::string& sjis) { return QtText(sjis.c_str()); }
 std::string SjisText(const QString& text);
+// The character a label's single '&' underlines, in lower case ("&&" is an ampersand); null for none.
+QChar MnemonicOf(const QString& label);
+// The edit of a control the focus went to shows its whole text selected (a drop-down box's too).
+void SelectAllOf(DialogControl* c);
 
 struct DialogControl {
     DialogControl(CDialog* dialog, const DlgControl& def) : dialog(dialog), def(def) {}
@@ -87,6 +91,7 @@ struct DialogControl {
     int limit = 0;
     bool pressed = false;
     int quiet = 0;  // > 0 while the program changes the control
+    QChar mnemonic;  // the character its label underlines, in lower case; null for none
     QPointer<QObject> keys;  // the filter that offers the control's keys to PreTranslateMessage; its widget owns it
     QPointer<QObject> ownerDraw;  // the painter of owner-drawn items (SetOwnerDrawItems); its widget owns it
     std::set<int> reportSelection;

@@ -614,11 +614,13 @@ BOOL CDialog::CreateWindowOnly(CWnd* parent, bool asChild) {
         });
     }
     if (SendMessage(WM_INITDIALOG) && m_hWnd) {
-        // TRUE from OnInitDialog: the focus goes to the first control that takes it.
+        // TRUE from OnInitDialog: the focus goes to the first control that takes it, an edit with its
+        // text selected, so that what is typed first replaces it.
         for (const auto& c : m_controls) {
             QWidget* h = c->host->GetWidget();
             if (c->input && !(c->def.options & (CTL_DISABLED | CTL_HIDDEN)) && c->def.kind != CtlKind::Static) {
                 h->setFocus(Qt::OtherFocusReason);
+                SelectAllOf(c.get());
                 break;
             }
         }
@@ -742,7 +744,13 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CDialog::PreTranslateMessage(MSG* pMsg) {
-    if (m_child || pMsg->message != WM_KEYDOWN) return FALSE;
+    if (m_child) return FALSE;
+    if (pMsg->message == WM_SYSCHAR) {
+        // Alt and a character is a mnemonic or nothing: the focused control never types it.
+        if (!GoToMnemonic(static_cast<BYTE>(pMsg->wParam))) QApplication::beep();
+        return TRUE;
+    }
+    if (pMsg->message != WM_KEYDOWN) return FALSE;
     if (pMsg->wParam != VK_RETURN && pMsg->wParam != VK_ESCAPE) return FALSE;
     int id = IDCANCEL;
     if (pMsg->wParam == VK_RETURN) {
@@ -830,7 +838,64 @@ void CDialog::GotoDlgCtrl(CWnd* ctrl) {
     auto* c = dynamic_cast<CDlgCtrl*>(ctrl);
     if (!c || !c->m_control) return;
     c->SetFocus();
-    if (QLineEdit* e = c->m_control->line) e->selectAll();
+    SelectAllOf(c->m_control);
+}
+
+bool CDialog::GoToMnemonic(BYTE character) {
+    if (character < 0x21 || character > 0x7e || !GetWidget()) return false;
+    const QChar wanted = QChar(character).toLower();
+    // The inner dialog's controls first: they lie above the sheet's own buttons.
+    std::vector<DialogControl*> all;
+    if (CDialog* inner = InnerDialog(); inner && inner->GetWidget())
+        for (const auto& c : inner->m_controls) all.push_back(c.get());
+    for (const auto& c : m_controls) all.push_back(c.get());
+    auto usable = [this](DialogControl* c) {
+        QWidget* h = c->host ? c->host->GetWidget() : nullptr;
+        return h && h->isVisibleTo(GetWidget()) && h->isEnabled();
+    };
+    auto focusable = [&](DialogControl* c) {
+        return usable(c) && c->input && c->def.kind != CtlKind::Static && c->def.kind != CtlKind::GroupBox;
+    };
+    const std::size_t n = all.size();
+    std::size_t focused = n - 1;
+    QWidget* focus = GetWidget()->focusWidget();
+    for (std::size_t i = 0; i < n; ++i) {
+        QWidget* h = all[i]->host ? all[i]->host->GetWidget() : nullptr;
+        if (focus && h && (h == focus || h->isAncestorOf(focus))) focused = i;
+    }
+    for (std::size_t step = 1; step <= n; ++step) {
+        const std::size_t i = (focused + step) % n;
+        DialogControl* c = all[i];
+        if (c->mnemonic != wanted || !usable(c)) continue;
+        switch (c->def.kind) {
+        case CtlKind::Static:
+        case CtlKind::GroupBox:
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (!focusable(all[j])) continue;
+                all[j]->host->GetWidget()->setFocus(Qt::ShortcutFocusReason);
+                SelectAllOf(all[j]);
+                return true;
+            }
+            return true;
+        case CtlKind::Button:
+            c->button->click();
+            return true;
+        case CtlKind::OwnerDraw:
+            c->Command(BN_CLICKED);
+            return true;
+        case CtlKind::Check:
+        case CtlKind::Radio:
+            c->host->GetWidget()->setFocus(Qt::ShortcutFocusReason);
+            c->button->click();
+            return true;
+        default:
+            if (!focusable(c)) continue;
+            c->host->GetWidget()->setFocus(Qt::ShortcutFocusReason);
+            SelectAllOf(c);
+            return true;
+        }
+    }
+    return false;
 }
 
 int CDialog::GetFocusedControlId() const {
@@ -838,7 +903,8 @@ int CDialog::GetFocusedControlId() const {
     if (!focus) return 0;
     for (const auto& c : m_controls) {
         QWidget* h = c->host ? c->host->GetWidget() : nullptr;
-        if (h && (h == focus || h->isAncestorOf(focus))) return c->def.id;
+        // A group box holds its controls' windows, and never has the focus itself.
+        if (h && c->def.kind != CtlKind::GroupBox && (h == focus || h->isAncestorOf(focus))) return c->def.id;
     }
     return 0;
 }

@@ -341,9 +341,10 @@ public:
     // The number of the control that has the focus; 0 for none.
     int GetFocusedControlId() const;
     // Enter presses the focused push button or else the default one (IDOK), Escape presses IDCANCEL; a
-    // multi-line edit that may be changed keeps Enter. Keys typed into a control come here as the
-    // queued WM_KEYDOWN and WM_CHAR messages addressed to the control, before the control has them;
-    // TRUE eats the key.
+    // multi-line edit that may be changed keeps Enter. Alt and a letter is the mnemonic of the control
+    // whose label underlines that letter (see GoToMnemonic), and never typed. Keys typed into a control
+    // come here as the queued WM_KEYDOWN and WM_CHAR (WM_SYSCHAR with Alt) messages addressed to the
+    // control, before the control has them; TRUE eats the key.
     BOOL PreTranslateMessage(MSG* pMsg) override;
 
     const DlgTemplate* GetTemplate() const { return m_template; }
@@ -394,6 +395,14 @@ protected:
     QSize ScreenRoom() const;
     // The size the content would like; a property sheet also wants its row of tabs whole.
     virtual QSize PreferredSize() const;
+    // A dialog shown inside this one whose controls' mnemonics count as this one's: a sheet's page.
+    virtual CDialog* InnerDialog() const { return nullptr; }
+    // The mnemonic character, as the dialog manager takes it: from the control after the focused one
+    // round to it, the first shown and enabled control whose label underlines it (the '&' before it);
+    // a push button is pressed, a check box or a radio button focused and clicked, a label's or a group
+    // box's mnemonic moves the focus to the next control that takes it, and any other control gets the
+    // focus. FALSE when no control has it.
+    bool GoToMnemonic(BYTE character);
     // The size hints of the content as its layouts stand now, controls and pages put in since the last
     // layout pass included, rather than after the posted layout requests are served.
     void RefreshLayout();

@@ -74,6 +74,7 @@ protected:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL BuildContent() override;
     QSize PreferredSize() const override;
+    CDialog* InnerDialog() const override { return GetActivePage(); }
     // The Help button (command IDHELP): the base does nothing.
     virtual void OnHelp() {}
 

@@ -112,6 +112,10 @@ bool FileFixedPitch(const QString& family, int pixelSize, FilePitch& pitch);
 // The class library's filter string ("Text (*.txt)|*.txt|All (*.*)|*.*||", Shift-JIS) as Qt's name
 // filters.
 QStringList NameFiltersOf(const std::string& filter);
+// A filter's patterns ("*.c;*.h") as Qt's ("*.c *.h"). "*.*" is every file, as the window system
+// takes it, and becomes "*": to Qt it would be the names with a dot only, leaving out Makefile, README
+// and the scripts.
+QString NamePatternsOf(const QString& patterns);
 
 // The user-interface answers of platform/base's hooks (message boxes, prompts, metrics, colours).
 void InstallQtHooks();

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleHints>
@@ -222,18 +223,35 @@ void InstallQtHooks() {
 
 }  // namespace ui_internal
 
+QString ui_internal::NamePatternsOf(const QString& patterns) {
+    QStringList out;
+    for (const QString& p : patterns.split(QRegularExpression(QStringLiteral("[; ]")), Qt::SkipEmptyParts))
+        out << (p == QStringLiteral("*.*") ? QStringLiteral("*") : p);
+    return out.join(u' ');
+}
+
 // "Text (*.txt)|*.txt|All (*.*)|*.*||" as Qt's name filters.
 QStringList ui_internal::NameFiltersOf(const std::string& filter) {
     QStringList parts = unicodeOf(filter).split(u'|');
     QStringList out;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty()) break;
-        QString patterns = parts[i + 1];
-        patterns.replace(u';', u' ');
-        // Qt takes the patterns from the name's last parentheses; a name that shows them already keeps
-        // its form.
-        const QString shown = QStringLiteral("(") + patterns + QStringLiteral(")");
-        out << (parts[i].endsWith(shown) ? parts[i] : parts[i] + QStringLiteral(" ") + shown);
+        const QString given = parts[i + 1];
+        const QString patterns = NamePatternsOf(given);
+        // Qt takes the patterns from the name's last parentheses: a name that shows the given ones
+        // shows Qt's instead, any other gets them added.
+        QString name = parts[i];
+        QString written = given;
+        written.replace(u';', u' ');
+        for (const QString& form : {given, written}) {
+            const QString shown = QStringLiteral("(") + form + QStringLiteral(")");
+            if (name.endsWith(shown)) {
+                name.chop(shown.size());
+                name = name.trimmed();
+                break;
+            }
+        }
+        out << name + QStringLiteral(" (") + patterns + QStringLiteral(")");
     }
     return out;
 }

@@ -23,6 +23,7 @@
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
 #include "zuka/document/doc_services.h"
+#include "zuka/document/file_reader.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/settings/option_bits.h"
@@ -45,6 +46,26 @@ constexpr const char* kAskCreate =
 constexpr const char* kInUse =
     "'%s'\x82\xcd\x91\xbc\x82\xcc\x83\x76\x83\x8d\x83\x4f\x83\x89\x83\x80\x82\xaa\x8e\x67\x97\x70\x92\x86\x82\xc5\x82"
     "\xb7\x81\x42" /* '%s'は他のプログラムが使用中です。 */;
+// Why else a file read cannot be written, by WriteBlock.
+constexpr const char* kOnReadOnlyMount =
+    "'%s'\x82\xcd\x93\xc7\x82\xdd\x8d\x9e\x82\xdd\x90\xea\x97\x70\x82\xcc\x83\x74\x83\x40\x83\x43\x83\x8b\x83\x56\x83\x58\x83\x65"
+    "\x83\x80\x82\xc9\x82\xa0\x82\xe9\x82\xbd\x82\xdf\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81\x42"
+    /* '%s'は読み込み専用のファイルシステムにあるため書き込めません。 */;
+constexpr const char* kImmutable =
+    "'%s'\x82\xcd\x95\xcf\x8d\x58\x82\xc5\x82\xab\x82\xc8\x82\xa2\x91\xae\x90\xab\x82\xaa\x95\x74\x82\xa2\x82\xc4\x82\xa2\x82\xe9"
+    "\x82\xbd\x82\xdf\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1\x81\x42" /* '%s'は変更できない属性が付いているため書き込めません。 */;
+constexpr const char* kNoWriteRight =
+    "'%s'\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xde\x8c\xa0\x8c\xc0\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1\x81\x42"
+    /* '%s'に書き込む権限がありません。 */;
+
+const char* NotWritableText(BYTE why) {
+    switch (static_cast<WriteBlock>(why)) {
+    case WriteBlock::ReadOnlyFileSystem: return kOnReadOnlyMount;
+    case WriteBlock::Immutable: return kImmutable;
+    case WriteBlock::Permission: return kNoWriteRight;
+    default: return kInUse;
+    }
+}
 
 constexpr const char* kOpenedFormat = "file%d";
 constexpr const char* kRecentSection = "Recent File List";
@@ -114,7 +135,7 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
         if (!m_cmdLineText.empty()) ShowCmdLine(m_cmdLineText);
     }
     if (m_bOpenBusy) {
-        ShowMessage(WithName(kInUse, path), MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(WithName(NotWritableText(m_bOpenBusy), path), MB_OK | MB_ICONEXCLAMATION);
         return doc;
     }
     if (m_openBatches > 0) {

@@ -172,12 +172,16 @@ void CZukaApp::OnReopenDocuments() {
 void CZukaApp::ApplyCustomize(const CKeyAssignTable& keys, const CMenuDefSet& menus, BOOL halfWidthKana) {
     SetOptionState(halfWidthKana, kAppOptionHalfWidthKana);
     if (&keys != m_pKeyAssign.get()) m_pKeyAssign->Assign(keys.Entries(), keys.Count());
-    if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
-    // The frame translates keys with the application's table (GetDefaultAccelerator).
-    m_hAccel = CreateAcceleratorTable(m_pKeyAssign->Entries(), m_pKeyAssign->Count());
+    RebuildAccelerators();
     m_pKeyAssign->SaveToRegistry(0);
     RebuildMenus(menus);
     m_settings.SaveSettings();
+}
+
+void CZukaApp::RebuildAccelerators() {
+    if (m_hAccel) DestroyAcceleratorTable(m_hAccel);
+    // The frame translates keys with the application's table (GetDefaultAccelerator).
+    m_hAccel = CreateAcceleratorTable(m_pKeyAssign->Entries(), m_pKeyAssign->Count());
 }
 
 void CZukaApp::RebuildMenus(const CMenuDefSet& menus) {

@@ -1,7 +1,7 @@
 // The program's help: pages beside the program ("help/index.html" and one page per area, made at
 // build time from the program's own tables), shown by the desktop's opener of local files in the
-// user's browser. Where no opener starts, or it says it could not open the page, the status bar says
-// so with the page's path.
+// user's browser. The status bar shows the page's path; where no opener starts, or it says it could
+// not open the page, it says so with the path.
 
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
@@ -24,6 +24,8 @@ namespace {
 constexpr const char* kNoBrowser =
     "\x83\x77\x83\x8b\x83\x76\x82\xf0\x8a\x4a\x82\xad\x83\x75\x83\x89\x83\x45\x83\x55\x82\xaa\x82\xa0\x82\xe8"
     "\x82\xdc\x82\xb9\x82\xf1: ";
+// "ヘルプのページ: "
+constexpr const char* kHelpPage = "\x83\x77\x83\x8b\x83\x76\x82\xcc\x83\x79\x81\x5b\x83\x57: ";
 // "ヘルプのページがありません: "
 constexpr const char* kNoHelpPage =
     "\x83\x77\x83\x8b\x83\x76\x82\xcc\x83\x79\x81\x5b\x83\x57\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1"
@@ -74,9 +76,19 @@ void CMainFrame::ShowHelp(const char* topic, BOOL contents) {
         theApp.SetStatusText(kNoHelpPage + page);
         return;
     }
-    // An argument vector: the path reaches the opener as one argument, whatever it holds.
+    // The page's path shows whatever the opener does: a browser that shows nothing (one on no
+    // terminal, or none at all) still leaves the user the page to open.
+    theApp.SetStatusText(kHelpPage + page);
+    // An argument vector: the path reaches the opener as one argument, whatever it holds. The opener
+    // and the browser it starts run away from the editor's terminal: input from /dev/null, output
+    // thrown away, a session of their own, so a text browser (xdg-open's fallback outside a desktop)
+    // never takes over the terminal the editor was started from.
+    ProcessOptions options;
+    options.outputPath = "/dev/null";
+    options.errorToOutput = true;
+    options.detach = true;
     std::string error;
-    HANDLE process = StartProcess({"xdg-open", page}, {}, &error);
+    HANDLE process = StartProcess({"xdg-open", page}, options, &error);
     if (!process) {
         theApp.SetStatusText(kNoBrowser + page);
         return;

@@ -24,6 +24,9 @@
 namespace {
 
 constexpr const char* kTipSection = "Tip";
+// The user's mastered marks, by the text of each tip's title line after its marker: 1 mastered, 0 not.
+// The tips file lies in the program's folder, which is not the user's and is shared by every user.
+constexpr const char* kMasteredSection = "Tip\\Mastered";
 // Both markers are 9 bytes and differ in their eighth byte only.
 constexpr const char kOpenMarker[] = "<p><b>\x81\x9d ";  /* ◎ */
 constexpr const char kMasteredMarker[] = "<p><b>\x81\x9b ";  /* ○ */
@@ -131,26 +134,28 @@ CTipsDlg::CTipsDlg(CWnd* parent, const std::string& path) : CDialog(g_tipsDialog
 
     m_pathSjis = path.empty() ? theApp.m_programDir + "tips.htm" : path;
     std::string error;
-    m_fd = SjisToOs(m_pathSjis, m_path) ? open(m_path.c_str(), O_RDWR | O_CLOEXEC) : -1;
+    int fd = SjisToOs(m_pathSjis, m_path) ? open(m_path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
     struct stat st {};
-    if (m_fd >= 0 && (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(m_fd);
-        m_fd = -1;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        fd = -1;
     }
-    if (m_fd >= 0) {
+    if (fd >= 0) {
         char buffer[65536];
         for (;;) {
-            const ssize_t n = read(m_fd, buffer, sizeof buffer);
+            const ssize_t n = read(fd, buffer, sizeof buffer);
             if (n > 0) m_data.append(buffer, static_cast<std::size_t>(n));
             else if (n == 0) break;
             else if (errno != EINTR) {
-                close(m_fd);
-                m_fd = -1;
+                close(fd);
+                fd = -1;
                 break;
             }
         }
     }
-    if (m_fd < 0) {
+    m_haveFile = fd >= 0;
+    if (fd >= 0) close(fd);
+    if (!m_haveFile) {
         m_pos = -1;
         if (m_showAtStartup) {
             char text[1200];
@@ -166,6 +171,7 @@ CTipsDlg::CTipsDlg(CWnd* parent, const std::string& path) : CDialog(g_tipsDialog
         WriteProfileString(kTipSection, "TimeStamp", stamp.c_str());
     }
     if (filePos < 0 || filePos > static_cast<long>(m_data.size())) filePos = 0;
+    ApplyUserMarks();
     BuildCategoryIndex();
     m_pos = filePos;
     CountTips();
@@ -174,9 +180,22 @@ CTipsDlg::CTipsDlg(CWnd* parent, const std::string& path) : CDialog(g_tipsDialog
 }
 
 CTipsDlg::~CTipsDlg() {
-    if (m_fd < 0) return;
-    if (m_pos >= 0) WriteProfileInt(kTipSection, "FilePos", static_cast<int>(m_pos));
-    close(m_fd);
+    if (m_haveFile && m_pos >= 0) WriteProfileInt(kTipSection, "FilePos", static_cast<int>(m_pos));
+}
+
+std::string CTipsDlg::TipKey(long tipLine) const {
+    long p = tipLine;
+    const std::string line = ReadLine(p, 4096);
+    return line.size() > kMarkerLength ? line.substr(kMarkerLength) : std::string();
+}
+
+void CTipsDlg::ApplyUserMarks() {
+    for (long p = 0; p < static_cast<long>(m_data.size());) {
+        const long start = p;
+        if (!TipKind(ReadLine(p, 4096))) continue;
+        const int mark = static_cast<int>(GetProfileInt(kMasteredSection, TipKey(start).c_str(), -1));
+        if (mark >= 0) m_data[static_cast<std::size_t>(start) + kMarkByte] = mark ? kMasteredMark : kOpenMark;
+    }
 }
 
 std::string CTipsDlg::ReadLine(long& pos, std::size_t limit) const {
@@ -315,7 +334,7 @@ void CTipsDlg::ShowPreviousTip() {
 }
 
 void CTipsDlg::ShowRandomTip() {
-    if (m_fd < 0 || m_tipCount <= 0) return;
+    if (!m_haveFile || m_tipCount <= 0) return;
     // A uniform index below the count of tips.
     const int n = std::uniform_int_distribution<int>(0, m_tipCount - 1)(m_random);
     int seen = 0;
@@ -335,8 +354,7 @@ void CTipsDlg::ToggleMastered() {
     const std::size_t at = static_cast<std::size_t>(m_tipLine) + kMarkByte;
     const char mark = m_mastered ? kMasteredMark : kOpenMark;
     if (at >= m_data.size() || m_data[at] == mark) return;
-    // One byte of the file, nothing else.
-    if (pwrite(m_fd, &mark, 1, static_cast<off_t>(at)) != 1) {
+    if (!WriteProfileInt(kMasteredSection, TipKey(m_tipLine).c_str(), m_mastered ? 1 : 0)) {
         m_mastered = m_mastered ? 0 : 1;
         UpdateData(FALSE);
         return;
@@ -357,7 +375,7 @@ void CTipsDlg::UpdateProgress() {
 // ---- Search ------------------------------------------------------------------------------------------------
 
 void CTipsDlg::SearchTips(bool forward) {
-    if (m_fd < 0) return;
+    if (!m_haveFile) return;
     UpdateData(TRUE);
     if (m_searchText.empty()) {
         AfxMessageBox(kNoSearchText, MB_OK);
@@ -437,7 +455,7 @@ void CTipsDlg::DoDataExchange(CDataExchange* dx) {
 
 BOOL CTipsDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    if (m_fd < 0) {
+    if (!m_haveFile) {
         for (int id : {kTipsNext, kTipsPrevious, kTipsRandom})
             if (CDlgCtrl* c = GetDlgItem(id)) c->EnableWindow(FALSE);
     }

@@ -1,9 +1,10 @@
 // The One Point Tips dialog (template 200): one usage tip at a time from tips.htm beside the program,
-// next, previous and random tips, a search through all of them, and a mastered mark per tip that is
-// written into the file itself (one byte of the tip's marker).
+// next, previous and random tips, a search through all of them, and a mastered mark per tip.
 //
-// The file is read whole into memory when the dialog is made and kept open for writing the marks; a
-// mark is a one-byte write at its offset, so nothing else of the file is touched.
+// The file is read whole into memory when the dialog is made, and never written: it lies in the
+// program's folder, which is not the user's, and serves every user. The marker in the file is a tip's
+// mark until the user marks it; the user's marks are kept in the user's settings by the tip's title
+// line, and laid over the file's markers in memory as it is read.
 #pragma once
 
 #include <cstdint>
@@ -72,7 +73,7 @@ public:
 
     std::string m_path;      // OS form of the file's path (Shift-JIS kept for messages in m_pathSjis)
     std::string m_pathSjis;
-    int m_fd = -1;           // the open file; -1 when it could not be opened
+    bool m_haveFile = false; // the file could be read
     std::string m_data;      // the file's bytes
     long m_pos = -1;         // read position; -1 when there is no file
     long m_lineStart = 0;    // start of the line read last
@@ -98,4 +99,7 @@ private:
     void BuildCategoryIndex();
     void CountTips();
     void ShowPositionedTip(long pos);
+    // The tip's name in the user's marks: its title line after the marker.
+    std::string TipKey(long tipLine) const;
+    void ApplyUserMarks();
 };

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -163,6 +164,23 @@ int TopPanelBottom() {
     const QRect all = screen->geometry(), work = screen->availableGeometry();
     const int panel = work.top() - all.top();
     return panel >= 1 && panel < all.height() / 2 ? work.top() : 0;
+}
+
+// The window inside the screen's work area, the frame a window manager adds included: a stored or
+// default size the area cannot hold (a high scale factor makes the area small in the window's units) is
+// cut to it, and the window moved in. The rectangle's corner is the frame's, its size the window's.
+void FitIntoWorkArea(RECT& rc) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect work = screen->availableGeometry();
+    // The frame as the dialogs reckon it before their owner shows one: a title bar and thin borders.
+    const int border = 4, title = 28;
+    const int width = std::min<int>(rc.right - rc.left, work.width() - 2 * border);
+    const int height = std::min<int>(rc.bottom - rc.top, work.height() - title - border);
+    if (width <= 0 || height <= 0) return;
+    const int left = std::clamp<int>(rc.left, work.left(), work.right() + 1 - 2 * border - width);
+    const int top = std::clamp<int>(rc.top, work.top(), work.bottom() + 1 - title - border - height);
+    rc = RECT{left, top, left + width, top + height};
 }
 
 }  // namespace
@@ -351,6 +369,7 @@ void CMainFrame::RestoreBarLayout() {
     else if (w == kPlaceAtExit) cur.right = cur.left + (res.right - res.left);
     if (h == kPlaceSaved) cur.bottom = cur.top + (def.bottom - def.top);
     else if (h == kPlaceAtExit) cur.bottom = cur.top + (res.bottom - res.top);
+    FitIntoWorkArea(cur);
     MoveWindow(cur.left, cur.top, cur.right - cur.left, cur.bottom - cur.top);
     if (h == kPlaceMaximum) MaximizeVertically();
     if (w == kPlaceMaximum) MaximizeHorizontally();

@@ -518,10 +518,8 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         }
         return;
     }
-    if (result.stopped) {
-        AppendOutput(std::string(kStopped) + "\n");
-        return;
-    }
+    // A stopped command keeps what it printed: its lines go out as a finished one's do, the stop
+    // message (the report) after them.
     ShowOutput(false);
     CZukaView* outputView = GetOutputView();
     ShellReaderState& state = ReaderState();

@@ -77,6 +77,10 @@ struct SettingsFileContext {
         context.activeType = view ? view->m_pTypeProp : nullptr;
         if (CWnd* main = theApp.m_pMainWnd) main->GetWindowRect(&context.mainWindowRect);
         context.rebuildMenus = [this] { theApp.RebuildMenus(menus); };
+        context.rebuildKeys = [this] {
+            theApp.RebuildAccelerators();
+            theApp.RebuildMenus(menus);
+        };
         context.reapplyTypeSettings = [] { theApp.ReapplyTypeSettings(); };
         context.applyStatusBarFont = [] {
             if (CMainFrame* frame = theApp.GetMainFrame()) frame->ApplyStatusBarFont();

@@ -8,13 +8,20 @@ xprop report it, and their pictures as xwd dumps them (kept as PNG in $ZUKA_SHOT
 mnemonics, the placement of dialogs and what the X server finally shows exist only with a real window
 system and window manager, so the offscreen tests cannot show them.
 
+The program runs as an ordinary user, as a desktop's user meets it: installed in a folder of its own
+that the user may read but not write (its files hard-linked or copied there, owned by root when the
+suite runs as root), its home, settings and runtime folders the user's own. Run as root, the suite
+starts it as `nobody` through setpriv; run as another user, as that user.
+
 Every wait waits for an event (a window appearing, a file changing, a title changing) with a bound of
 many seconds as a safety net only.
 
 Usage: display_test.py PROGRAM [unittest arguments]
 """
 
+import grp
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -27,7 +34,9 @@ import time
 import unittest
 import zlib
 
-PROGRAM = None
+PROGRAM = None   # the program as installed for the run (see install_program)
+LIBS = None      # the build's libraries, installed beside it
+USER = None      # (uid, gid) the program runs as; None: the suite's own
 BOUND = 30.0  # seconds: the safety net of every wait
 SHOT_DIR = None
 
@@ -38,6 +47,60 @@ def sjis(text):
 
 class DisplayError(AssertionError):
     pass
+
+
+def ordinary_user():
+    """(uid, gid) of the user the program runs as: `nobody` for a suite run as root, else None (the
+    suite's own user, who is one already)."""
+    if os.geteuid() != 0:
+        return None
+    return pwd.getpwnam("nobody").pw_uid, grp.getgrnam("nogroup").gr_gid
+
+
+def as_user():
+    """The start of a command line that runs a program as the ordinary user."""
+    if not USER:
+        return []
+    return ["setpriv", "--reuid=%d" % USER[0], "--regid=%d" % USER[1], "--clear-groups", "--"]
+
+
+def install_program(built, into):
+    """The program as a package installs it: its folder (the program, the files it reads beside
+    itself, its help) and the build's own libraries, in folders the user may read but not write. The
+    program and the libraries are hard-linked where the file system allows it (their modes are the
+    build's: nobody's to write); the files beside the program are copies, read-only."""
+    source = os.path.dirname(built)
+    folder = os.path.join(into, "zuka")
+    libs = os.path.join(into, "lib")
+    os.makedirs(libs)
+    os.makedirs(folder)
+
+    def link(src, dst):
+        try:
+            os.link(src, dst)
+        except OSError:
+            shutil.copy2(src, dst)
+    link(built, os.path.join(folder, os.path.basename(built)))
+    for name in os.listdir(source):
+        if name.endswith((".htm", ".txt")):
+            shutil.copyfile(os.path.join(source, name), os.path.join(folder, name))
+    shutil.copytree(os.path.join(source, "help"), os.path.join(folder, "help"), copy_function=shutil.copyfile)
+    # The program finds these by its run path, which LD_LIBRARY_PATH comes before: a build folder the
+    # user cannot reach is then no matter.
+    out = subprocess.run(["ldd", built], capture_output=True, text=True).stdout
+    for m in re.finditer(r"=> (\S+) \(", out):
+        if not m.group(1).startswith(("/lib", "/usr/")):
+            link(m.group(1), os.path.join(libs, os.path.basename(m.group(1))))
+    for top, dirs, files in os.walk(folder):
+        for name in files:
+            path = os.path.join(top, name)
+            if os.stat(path).st_nlink == 1 and name != os.path.basename(built):
+                os.chmod(path, 0o444)
+    for top, dirs, files in os.walk(into, topdown=False):
+        for name in dirs:
+            os.chmod(os.path.join(top, name), 0o555)
+    os.chmod(into, 0o555)
+    return os.path.join(folder, os.path.basename(built)), libs
 
 
 def wait_for(condition, what, bound=BOUND):
@@ -134,6 +197,8 @@ class Display:
     def __init__(self, width, height):
         self.width, self.height = width, height
         self.root = tempfile.mkdtemp(prefix="zuka-display-")
+        # The program's files (those the tests give it, those it saves) lie in the user's folder.
+        self.give(self.root)
         self.procs = []
         read_fd, write_fd = os.pipe()
         server = subprocess.Popen(
@@ -150,7 +215,8 @@ class Display:
                     raise DisplayError("Xvfb did not start")
                 number += chunk
         self.env = dict(os.environ)
-        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "ZUKA_HOME", "XDG_RUNTIME_DIR", "SESSION_MANAGER"):
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "ZUKA_HOME", "XDG_RUNTIME_DIR", "SESSION_MANAGER",
+                     "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "LD_LIBRARY_PATH"):
             self.env.pop(name, None)
         self.env["DISPLAY"] = ":" + number.decode().strip()
         self.env["QT_QPA_PLATFORM"] = "xcb"
@@ -164,6 +230,16 @@ class Display:
         self.app = None
 
     # ---- tools ----------------------------------------------------------------------------------
+
+    @staticmethod
+    def give(path):
+        """The file, or the folder and all in it, made the user's that the program runs as."""
+        if not USER:
+            return
+        os.chown(path, *USER)
+        for top, dirs, files in os.walk(path):
+            for name in dirs + files:
+                os.chown(os.path.join(top, name), *USER, follow_symlinks=False)
 
     def x(self, *argv, check=False):
         r = subprocess.run(argv, env=self.env, capture_output=True, text=True, timeout=BOUND)
@@ -290,24 +366,29 @@ class Display:
 
     # ---- the program ----------------------------------------------------------------------------
 
-    def start(self, files, startup_dialogs=False, native_windows=False):
+    def start(self, files, startup_dialogs=False, native_windows=False, environment=None):
         home = os.path.join(self.root, "home")
         runtime = os.path.join(self.root, "run")
         os.makedirs(home, exist_ok=True)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self.give(home)
+        self.give(runtime)
         env = dict(self.env)
+        env["HOME"] = home
         env["ZUKA_HOME"] = home
         env["XDG_RUNTIME_DIR"] = runtime
+        env["LD_LIBRARY_PATH"] = LIBS
         env.setdefault("ASAN_OPTIONS", "halt_on_error=1:abort_on_error=1:detect_leaks=0")
         if not startup_dialogs:
             # The dialogs of a first start (file association, tips) have their own flow.
             env["ZUKA_NO_STARTUP_DIALOGS"] = "1"
+        env.update(environment or {})
         if native_windows:
             # Every widget an X window of its own, laid out as it is without one: the server then
             # reports where each control of a window lies, and what its parent cuts off.
             env["QT_USE_NATIVE_WINDOWS"] = "1"
         self.log = open(os.path.join(self.root, "program.log"), "wb")
-        self.app = subprocess.Popen([PROGRAM] + files, env=env, cwd=self.root,
+        self.app = subprocess.Popen(as_user() + [PROGRAM] + files, env=env, cwd=self.root,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         if startup_dialogs:
             return None
@@ -360,6 +441,7 @@ class Display:
         path = os.path.join(self.root, name)
         with open(path, "wb") as f:
             f.write(data)
+        self.give(path)
         return path
 
     def read(self, name):
@@ -1159,18 +1241,385 @@ class ViOnTheDisplay(DisplayCase):
         self.assertEqual(data, b"bc foo / def\r\n")
 
 
+class StartAsAnOrdinaryUser(DisplayCase):
+    """A first start as a user who owns nothing of the program's folder: no error, and what the user
+    marks is kept in the user's own settings."""
+
+    def registry_value(self, key_names, value_name):
+        """The data of a value under HKEY_CURRENT_USER\\<key_names...>, read from the program's hive;
+        None while it is not there."""
+        try:
+            db = sqlite3.connect("file:%s?mode=ro" % os.path.join(self.d.root, "home", "registry.sqlite"), uri=True)
+            try:
+                # Names as the program wrote them, as bytes whatever their column's type.
+                parent = (0,)
+                for name in [b"HKEY_CURRENT_USER"] + key_names:
+                    parent = parent and db.execute("SELECT id FROM keys WHERE parent = ? AND CAST(name AS BLOB) = ?",
+                                                   (parent[0], name)).fetchone()
+                row = parent and db.execute("SELECT data FROM vals WHERE key = ? AND CAST(name AS BLOB) = ?",
+                                            (parent[0], value_name)).fetchone()
+                return row[0] if row else None
+            finally:
+                db.close()
+        except sqlite3.Error:
+            return None
+
+    def test_the_first_start_shows_the_tip_and_a_mark_goes_to_the_users_settings(self):
+        tips = os.path.join(os.path.dirname(PROGRAM), "tips.htm")
+        with open(tips, "rb") as f:
+            original = f.read()
+        self.d.start([self.d.write("a.txt", b"a\r\n")], startup_dialogs=True)
+        offer = wait_for(lambda: next((w for w in self.d.windows() if self.d.name(w) == "Zuka へのﾌｧｲﾙ関連付け"), None),
+                         "the association offer")
+        self.d.x("xdotool", "windowactivate", "--sync", str(offer))
+        self.d.key("Escape")
+        self.d.wait_gone(offer, "the offer to close")
+        # The next window is the tip itself: no message box before it.
+        frame = wait_for(lambda: self.d.frame_window(), "the main window")
+        tip = self.d.wait_new_window([frame, offer], "the window after the offer")
+        self.assertEqual(self.d.name(tip), "Zuka One Point Tips")
+        self.d.settled(tip)
+        self.d.shot("display-user-first-tip", tip)
+        # ﾏｽﾀｰ済み(&M): the first tip's mark, in the user's settings under the tip's title.
+        self.d.x("xdotool", "windowactivate", "--sync", str(tip))
+        self.d.key("alt+m")
+        title = "矩形選択で列をまとめて編集する</b></p>".encode("cp932")
+        mark = wait_for(lambda: self.registry_value([b"Software", b"ZukaWorks", b"zuka12", b"Tip", b"Mastered"], title),
+                        "the mark in the user's settings")
+        self.assertEqual(struct.unpack("<I", mark)[0], 1)
+        self.d.key("Escape")
+        self.d.wait_gone(tip, "the tip to close")
+        self.assertEqual(self.d.windows(), [frame])
+        with open(tips, "rb") as f:
+            self.assertEqual(f.read(), original)
+        self.assertTrue(self.d.alive())
+
+
+class DialogsByKeyboard(SharedDisplayCase):
+    """Dialogs and sheets as the keyboard meets them: a sheet keeps every key while it is open, Alt and
+    a letter is the mnemonic of a control and never typed, and the edit a dialog opens on has its text
+    selected."""
+    WIDTH, HEIGHT = 1600, 1000
+
+    def close_dialogs(self, what):
+        """Escape in each window over the main window, the newest first, until none is left."""
+        for _ in range(4):
+            extra = [w for w in self.d.windows() if w != self.d.frame]
+            if not extra:
+                return
+            self.d.x("xdotool", "windowactivate", "--sync", str(extra[-1]))
+            self.d.key("Escape")
+            try:
+                self.d.wait_gone(extra[-1], what)
+            except DisplayError:
+                pass
+        raise DisplayError("windows left open after %s: %s" % (what, [self.d.name(w) for w in self.d.windows()]))
+
+    def test_nothing_behind_an_open_sheet_takes_keys(self):
+        original = b"line one\r\n"
+        self.open_text(original)
+        self.click_text()
+        before = self.d.windows()
+        self.d.key("F8")
+        sheet = self.d.wait_new_window(before, "the type sheet")
+        self.d.steady_geometry(sheet)
+        # A click on the page, off its controls: the page itself has the keyboard.
+        x, y, w, h = self.d.frame_client_of(sheet)
+        self.d.click(x + w // 2, y + h * 3 // 4)
+        # The keys of the other sheets and of a new document, then Escape: a sheet any of them opened
+        # would take the Escape, and the first would stay.
+        self.d.key("F8", "alt+F8", "ctrl+F8", "ctrl+n")
+        self.d.shot("display-sheet-keys-behind", sheet)
+        self.d.key("Escape")
+        self.d.wait_gone(sheet, "the sheet to close on one Escape")
+        self.assertEqual(self.d.windows(), before)
+        # No new document took the keyboard: what is typed goes into the file.
+        self.d.key("ctrl+Home")
+        self.d.type("q")
+        self.assertEqual(self.d.save_and_read("a.txt", original), b"q" + original)
+
+    def test_alt_and_a_letter_acts_on_the_control_it_underlines(self):
+        original = b"a1c a2c abc\r\n"
+        self.open_text(original)
+        self.click_text()
+        before = self.d.windows()
+        # 置換: 検索文字列 has the focus; Alt+T (置換文字列(&T)) moves it to the next box, Alt+E checks
+        # 正規表現(&E), Alt+A presses すべて置換(&A).
+        self.d.open_menu("k")
+        self.d.key("r")
+        dialog = self.d.wait_new_window(before, "the replace dialog")
+        self.d.settled(dialog)
+        self.d.type("a.c")
+        self.d.key("alt+t")
+        self.d.type("Z")
+        self.d.key("alt+e")
+        self.d.shot("display-mnemonics-replace", dialog)
+        self.d.key("alt+a")
+        # What the replacing says, if anything, then the dialog, closed.
+        self.close_dialogs("the replace dialog")
+        self.assertEqual(self.d.save_and_read("a.txt", original), b"Z Z Z\r\n")
+
+    def test_the_pattern_a_dialog_opens_with_is_selected(self):
+        original = b"a x b x c\r\n"
+        self.open_text(original)
+        self.click_text()
+        self.d.key("ctrl+Home")
+        # Twice Ctrl+F, x, Enter: the second x replaces the first search's pattern, and finds the second.
+        for turn in range(2):
+            before = self.d.windows()
+            self.d.key("ctrl+f")
+            dialog = self.d.wait_new_window(before, "the find dialog")
+            self.d.settled(dialog)
+            self.d.type("x")
+            self.d.key("Return")
+            self.d.wait_gone(dialog, "the find dialog to close")
+        self.assertEqual(self.d.windows(), [self.d.frame], "a message after the search")
+        # The find left the second x selected: typed over, it is replaced.
+        self.d.type("Q")
+        self.assertEqual(self.d.save_and_read("a.txt", original), b"a x b Q c\r\n")
+
+
+class SettingsAtOnce(SharedDisplayCase):
+    """What the user changes acts without a restart."""
+    WIDTH, HEIGHT = 1600, 1000
+
+    def test_imported_key_settings_act_at_once(self):
+        original = b"line one\r\nline two\r\n"
+        self.d.start([self.d.write("a.txt", original)])
+        self.click_text()
+        self.d.key("ctrl+Home")
+        # A key section replaces the whole key table: F2 to the end of the text, Ctrl+S to save.
+        stg = self.d.write("keys.stg", ("[keysetting]\nF2 = ドキュメントの最後に移動\nCtrl+S = 上書き保存\n").encode("cp932"))
+        before = self.d.windows()
+        self.d.open_menu("o")
+        self.d.key("r")
+        dialog = self.d.wait_new_window(before, "the open dialog of 設定読込")
+        self.d.settled(dialog)
+        self.d.type(stg)
+        self.d.key("Return")
+        self.d.wait_gone(dialog, "the open dialog to close")
+        # The cursor is still at the start, where Ctrl+Home put it (the view has the keyboard again).
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.d.key("F2")
+        self.d.type("X")
+        self.assertEqual(self.d.save_and_read("a.txt", original), original + b"X")
+
+
+class BarsAfterARestart(DisplayCase):
+    WIDTH, HEIGHT = 1600, 1000
+
+    def bars_strip(self):
+        """The main window's menu bar and docked toolbars, once painted: its top rows down to the
+        document area."""
+        picture = self.d.settled(self.d.frame)
+        return picture.pixels[:3 * picture.width * 90]
+
+    def test_docked_bars_come_back_where_they_were(self):
+        path = self.d.write("a.txt", b"text\r\n")
+        self.d.start([path])
+        first = self.bars_strip()
+        geometry = self.d.geometry(self.d.frame)
+        self.d.shot("display-bars-first-start")
+        # Ended as a user ends it: the bars' places are stored on the way out.
+        self.d.open_menu("f")
+        self.d.key("x")
+        wait_for(lambda: self.d.app.poll() is not None, "the program to exit")
+        self.d.log.close()
+        self.d.start([path])
+        self.assertEqual(self.d.steady_geometry(self.d.frame), geometry)
+        second = self.bars_strip()
+        self.d.shot("display-bars-after-restart")
+        self.assertTrue(first == second, "the bars moved after the restart")
+
+
+class OutlinePaneEdge(SharedDisplayCase):
+    WIDTH, HEIGHT = 1600, 1000
+
+    def columns(self):
+        """Where the pane's own edge shows (its grey line) and where the document area begins (the
+        first dark column of its border), in a row through the middle of the main window (screen x)."""
+        picture = self.d.settled(self.d.frame)
+        fx, fy, fw, fh = self.d.frame_client()
+        y = picture.height // 2
+        edge = None
+        for x in range(60, picture.width // 2):
+            r, g, b = picture.pixels[3 * (y * picture.width + x):3 * (y * picture.width + x) + 3]
+            if edge is None and r == g == b == 0x9f:
+                edge = fx + x
+            if r == g == b and r < 0x80:
+                return edge, fx + x, fy + y
+        raise DisplayError("no document area")
+
+    def drag(self, x, y, dx):
+        self.d.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
+        self.d.x("xdotool", "mousedown", "1", check=True)
+        for step in range(1, 6):
+            self.d.x("xdotool", "mousemove", "--sync", str(x + dx * step // 5), str(y), check=True)
+        self.d.x("xdotool", "mouseup", "1", check=True)
+
+    def test_the_pane_has_one_resize_handle(self):
+        self.d.start([self.d.write("a.txt", b"text\r\n")])
+        edge, left, y = self.columns()
+        # On the pane's own sizing edge; then just left of the document area, where a second handle
+        # beside the edge would be: both move the one edge the same way.
+        self.drag(edge - 1, y, 50)
+        moved = wait_for(lambda: (lambda c: c[1] if c[1] != left else None)(self.columns()), "the edge to move")
+        self.assertLessEqual(abs(moved - left - 50), 1)
+        self.drag(moved - 3, y, 50)
+        final = wait_for(lambda: (lambda c: c[1] if c[1] != moved else None)(self.columns()), "the edge to move again",
+                         bound=10)
+        self.d.shot("display-outline-edge")
+        self.assertEqual(final - moved, moved - left)
+
+
+class HighScale(SharedDisplayCase):
+    """A screen set to a scale factor: the main window and its dialogs open inside the work area."""
+    WIDTH, HEIGHT = 1600, 1000
+
+    def inside(self, wid):
+        left, top, width, height = self.d.workarea()
+        x, y, w, h = self.d.steady_geometry(wid)
+        return (x >= left and y >= top and x + w <= left + width and y + h <= top + height), (x, y, w, h)
+
+    def test_the_main_window_and_dialogs_open_inside_the_screen(self):
+        for scale in ("2", "1.5"):
+            self.d.start([self.d.write("a.txt", b"text\r\n")], environment={"QT_SCALE_FACTOR": scale})
+            ok, where = self.inside(self.d.frame)
+            self.d.shot("display-scale-%s" % scale)
+            self.assertTrue(ok, "the main window at %s, scale %s" % (where, scale))
+            for keys, what in (("ctrl+f", "the find dialog"), ("F8", "the type sheet")):
+                self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+                self.d.key(keys)
+                dialog = self.d.wait_new_window([self.d.frame], what)
+                ok, where = self.inside(dialog)
+                self.assertTrue(ok, "%s at %s, scale %s" % (what, where, scale))
+                self.d.key("Escape")
+                self.d.wait_gone(dialog, what + " to close")
+            # The menu's pictures, drawn in the screen's pixels, kept to be looked at.
+            self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+            menu = self.d.open_menu("f")[0]
+            self.d.shot("display-scale-%s-menu" % scale, menu)
+            self.d.key("Escape")
+            wait_for(lambda: not self.d.popups(), "the menu to close")
+            self.d.end_program()
+
+
+class ShellCommandOnTheDisplay(SharedDisplayCase):
+    WIDTH, HEIGHT = 1600, 1000
+
+    def clipboard(self):
+        r = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.d.env, capture_output=True,
+                           timeout=BOUND)
+        return r.stdout if r.returncode == 0 else None
+
+    def test_escape_on_a_running_command_keeps_what_it_printed(self):
+        self.d.start([self.d.write("a.txt", b"text\r\n")])
+        self.click_text()
+        before = self.d.windows()
+        # 外部コマンド実行: a command that prints a line, then waits for ever.
+        self.d.open_menu("o")
+        self.d.key("x")
+        dialog = self.d.wait_new_window(before, "the external command dialog")
+        self.d.settled(dialog)
+        self.d.type("echo printed-first; sleep 1000")
+        self.d.key("Return")
+        self.d.wait_gone(dialog, "the dialog to close")
+        wait = self.d.wait_new_window(before, "the wait dialog")
+        self.d.x("xdotool", "windowactivate", "--sync", str(wait))
+        self.d.key("Escape")
+        self.d.wait_gone(wait, "the wait dialog to close on Escape")
+        self.d.shot("display-shell-stopped")
+        # The Output window's text, copied from it for another program.
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.d.key("ctrl+a", "ctrl+c")
+        text = wait_for(lambda: (lambda t: t if t and b"printed-first" in t or False else None)(self.clipboard()),
+                        "the Output window's text on the clipboard", bound=10).decode("utf-8")
+        self.assertIn("printed-first\n", text)
+        self.assertLess(text.index("printed-first"), text.index("コマンドを中止しました。"))
+
+
+class HelpOnTheDisplay(SharedDisplayCase):
+    """F1 with a desktop opener that shows nothing (a text browser, outside a desktop): the status bar
+    names the page, and the opener runs away from the editor's terminal."""
+    WIDTH, HEIGHT = 1600, 1000
+
+    OPENER = """#!/bin/sh
+i=$(readlink /proc/$$/fd/0) o=$(readlink /proc/$$/fd/1) e=$(readlink /proc/$$/fd/2)
+read -r a b c d x s g < /proc/$$/stat
+printf '%%s\\n' "$i" "$o" "$e" "$s" "$1" > "%s.part"
+mv "%s.part" "%s"
+"""
+
+    def status_strip(self):
+        picture = self.d.grab(self.d.frame)
+        return picture.pixels[3 * picture.width * (picture.height - 30):]
+
+    def test_f1_names_the_page_and_the_opener_is_detached(self):
+        tools = os.path.join(self.d.root, "tools")
+        report = os.path.join(self.d.root, "opener.report")
+        os.makedirs(tools, exist_ok=True)
+        opener = os.path.join(tools, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(self.OPENER % (report, report, report))
+        os.chmod(opener, 0o755)
+        self.d.give(tools)
+        self.d.start([self.d.write("a.txt", b"text\r\n")],
+                     environment={"PATH": tools + ":" + os.environ.get("PATH", "/usr/bin:/bin")})
+        self.click_text()
+        plain = self.d.settled(self.d.frame)
+        plain = plain.pixels[3 * plain.width * (plain.height - 30):]
+        self.d.key("F1")
+        def reported():
+            if not os.path.exists(report):
+                return None
+            with open(report) as f:
+                return f.read().splitlines()
+        lines = wait_for(reported, "the opener to run")
+        self.assertEqual(lines[:3], ["/dev/null"] * 3, "the opener's input and output")
+        with open("/proc/%d/stat" % self.d.app.pid) as f:
+            editor_session = f.read().rsplit(")", 1)[1].split()[3]
+        self.assertNotEqual(lines[3], editor_session, "a session of its own")
+        self.assertTrue(lines[4].endswith("/help/index.html"), lines[4])
+        # The opener ended well and shows nothing; the status bar names the page all the same.
+        wait_for(lambda: self.status_strip() != plain, "the page's path in the status bar", bound=10)
+        self.d.shot("display-help-status")
+
+
+class GrepDialogOnSmallScreen(SharedDisplayCase):
+    """The grep dialog on a 1024x768 screen: all of it shows, nothing scrolls."""
+    WIDTH, HEIGHT = 1024, 768
+
+    def test_the_grep_dialog_fits_without_scrolling(self):
+        self.d.start([self.d.write("a.txt", b"text\r\n")], native_windows=True)
+        self.click_text()
+        self.d.open_menu("k")
+        self.d.key("g")
+        dialog = self.d.wait_new_window([self.d.frame], "the grep dialog")
+        self.d.steady_geometry(dialog)
+        self.d.shot("display-grep-1024x768", dialog)
+        self.assertEqual(self.d.cut_off(dialog), [], "a body larger than the area that scrolls it")
+
+
 def main():
-    global PROGRAM, SHOT_DIR
+    global PROGRAM, LIBS, USER, SHOT_DIR
     if len(sys.argv) < 2:
         print(__doc__)
         return 2
-    PROGRAM = os.path.abspath(sys.argv[1])
     SHOT_DIR = os.environ.get("ZUKA_SHOT_DIR")
-    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd", "setxkbmap"):
+    for tool in ("Xvfb", "openbox", "xdotool", "xwininfo", "xprop", "xwd", "setxkbmap", "setpriv", "ldd"):
         if not shutil.which(tool):
             print("display_test: %s is missing (scripts/install-deps.sh installs it)" % tool)
             return 1
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    USER = ordinary_user()
+    installed = tempfile.mkdtemp(prefix="zuka-installed-")
+    try:
+        PROGRAM, LIBS = install_program(os.path.abspath(sys.argv[1]), installed)
+        program = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False)
+    finally:
+        for top, dirs, files in os.walk(installed):
+            os.chmod(top, 0o755)
+        shutil.rmtree(installed, ignore_errors=True)
+    return 0 if program.result.wasSuccessful() else 1
 
 
 if __name__ == "__main__":

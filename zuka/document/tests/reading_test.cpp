@@ -2,6 +2,10 @@
 // byte, losses, the size limit, protection and lock, delayed reading's first lines, the first-line
 // directives and the file list of project files.
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,7 +40,9 @@ public:
     }
     void SetStatusText(const std::string& text) override { status.push_back(text); }
     void AddToRecentDirs(const std::string& folder) override { folders.push_back(folder); }
+    void NoteNotWritable(WriteBlock why) override { notWritable.push_back(why); }
 
+    std::vector<WriteBlock> notWritable;
     std::vector<std::string> messages;
     std::vector<std::string> status;
     std::vector<std::string> folders;
@@ -870,6 +876,53 @@ TEST_F(ReadingTest, ProtectionComesFromThePermissionBitsAndTheLockIsHeldOnlyWhen
     ASSERT_EQ(chmod(path.c_str(), 0644), 0);
     Read unlocked(path);
     EXPECT_EQ(unlocked.state.m_lockFd, -1);
+}
+
+// Reading a file and probing whether it may be written write nothing to it, as a watcher of the file
+// sees it (no IN_CLOSE_WRITE, no IN_MODIFY); a file that cannot be written is protected with the reason.
+TEST_F(ReadingTest, TheWriteProbeOpensNothingForWritingAndTellsWhy)
+{
+    const std::string path = Write("probe.txt", "text\n");
+    const int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, path.c_str(), IN_ALL_EVENTS), 0);
+    FileReadSettings settings;
+    settings.appOptions = kAppOptionLockFiles;
+    {
+        Read read(path, settings);
+        ASSERT_EQ(read.result.result, kReadComplete);
+        EXPECT_EQ(WriteBlockOf(path.c_str()), WriteBlock::LockedByOther) << "our own lock, as another instance sees it";
+        close(read.state.m_lockFd);
+    }
+    EXPECT_EQ(WriteBlockOf(path.c_str()), WriteBlock::None);
+    std::uint32_t seen = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+        for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+            seen |= reinterpret_cast<inotify_event*>(p)->mask;
+    close(watch);
+    EXPECT_TRUE(seen & IN_OPEN);
+    EXPECT_FALSE(seen & (IN_CLOSE_WRITE | IN_MODIFY)) << std::hex << seen;
+
+    // Held by another program.
+    const int other = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(other, LOCK_SH), 0);
+    Read locked(path);
+    EXPECT_EQ(locked.state.m_protect, kProtectNotWritable);
+    EXPECT_EQ(locked.services.notWritable, std::vector<WriteBlock>{WriteBlock::LockedByOther});
+    close(other);
+    // Marked immutable, where the file system and the user may set the mark.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        const int marked = flags | FS_IMMUTABLE_FL;
+        if (ioctl(fd, FS_IOC_SETFLAGS, &marked) == 0) {
+            Read immutable(path);
+            EXPECT_EQ(immutable.services.notWritable, std::vector<WriteBlock>{WriteBlock::Immutable});
+            EXPECT_EQ(ioctl(fd, FS_IOC_SETFLAGS, &flags), 0);
+        }
+    }
+    close(fd);
 }
 
 TEST_F(ReadingTest, RecordsTheFileTimeToTheNanosecond)

@@ -473,8 +473,30 @@ TEST_F(TagsTest, GetStarWalksEveryMatchForwardAndBackWithItsCount) {
     ASSERT_EQ(boxes.texts.size(), 3u);
     EXPECT_EQ(boxes.texts[0], Iconv("'nothing_like_it' は tags ファイルに登録されていません。"));
     EXPECT_EQ(boxes.texts[1], Iconv("英字で始まる英数字列、または日本語を指定してください。"));
-    EXPECT_EQ(boxes.texts[2], Iconv("tags ファイルが存在しません。"));
+    EXPECT_EQ(boxes.texts[2], Iconv("tags ファイルが存在しません。\n'" + tree.root + "/no-such-tags'"));
     EXPECT_EQ(theApp.m_tagMatchCount, 16);
+}
+
+// A folder indexed with "ctags -R" has its "tags": the configured name is looked for first, then
+// that one; with neither, the message names both as they were looked for.
+TEST_F(TagsTest, CtagsOwnFileIsFoundAfterTheConfiguredName) {
+    const CtagsTree& tree = Tree();
+    const std::string dir = Folder() + "/ctags-default";
+    Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cp -r '" + tree.root + "/src' '" + tree.root + "/include' '" + dir + "'");
+    char saved[4096];
+    ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    const std::string configured = theApp.m_pOptions->tagsFiles;
+    ASSERT_EQ(configured, "zktags.tag");
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    const CtagsTree::Tag& tag = tree.tags.front();
+    EXPECT_FALSE(theApp.JumpToTag(tag.name));
+    Sh("cd '" + dir + "' && ctags-universal -R src include");
+    EXPECT_TRUE(theApp.JumpToTag(tag.name));
+    EXPECT_EQ(Where(), std::make_pair(dir + tag.file.substr(tree.root.size()), tag.line));
+    ASSERT_EQ(chdir(saved), 0);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_EQ(boxes.texts[0], Iconv("tags ファイルが存在しません。\n'" + dir + "/zktags.tag', '" + dir + "/tags'"));
 }
 
 TEST_F(TagsTest, ReturnStackKeepsThirtyTwoAndPopsTheNewest) {

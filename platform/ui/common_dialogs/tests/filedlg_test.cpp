@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -176,6 +177,27 @@ TEST_F(FileDialogTest, CancelStillLeavesTheChoicesOfTheControls) {
     EXPECT_EQ(dlg.code, 4);
     EXPECT_EQ(dlg.GetPathName(), "");
     EXPECT_EQ(dlg.GetStartPosition(), nullptr);
+}
+
+// "*.*", as a proposed name or in a filter, is every file: names without a dot too.
+TEST_F(FileDialogTest, StarDotStarIsEveryFile) {
+    touch("Makefile");
+    CFileDialog dlg(TRUE, nullptr, "*.*", OFN_FILEMUSTEXIST, "Text|*.txt|All (*.*)|*.*||");
+    dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    QStringList filters;
+    QString shown;
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        filters = d->nameFilters();
+        shown = d->selectedNameFilter();
+        d->selectFile(QStringLiteral("Makefile"));
+        static_cast<QDialog*>(d)->accept();
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(filters, (QStringList{QStringLiteral("*"), QStringLiteral("Text (*.txt)"), QStringLiteral("All (*)")}));
+    EXPECT_EQ(shown, QStringLiteral("*"));
+    EXPECT_TRUE(QDir::match(QStringList{QStringLiteral("*")}, QStringLiteral("Makefile")));
+    EXPECT_EQ(dlg.GetPathName(), folder + "/Makefile");
 }
 
 TEST_F(FileDialogTest, MultipleSelectionListsEveryPathInTurn) {

@@ -466,6 +466,80 @@ TEST(Dialog, MultiLineEditKeepsEnterAndEscapeStillCancels) {
     EXPECT_TRUE(running);
 }
 
+// Alt and a letter, as the dialog manager takes it: the control whose label underlines the letter
+// acts, and the letter is never typed into the focused edit. The edit that gets the first focus shows
+// its text selected, so that the first key typed replaces it.
+TEST(Dialog, MnemonicsActOnTheirControlAndTheFirstEditIsSelected) {
+    static constexpr DlgControl controls[] = {
+        {200, CtlKind::Static, "&Name:", 0, 0},
+        {201, CtlKind::Edit, nullptr, 0, 0},
+        {202, CtlKind::Edit, "&Other", 0, 0},
+        {203, CtlKind::GroupBox, "&Box", 0, 0},
+        {204, CtlKind::Radio, "One", 203, CTL_GROUP},
+        {205, CtlKind::Radio, "&Two", 203, 0},
+        {206, CtlKind::Check, "&Wrap", 0, 0},
+        {207, CtlKind::Button, "&Press", 0, 0},
+        {208, CtlKind::Check, "&Hidden", 0, CTL_HIDDEN},
+        {IDOK, CtlKind::Button, "OK", 0, CTL_DEFAULT},
+        {IDCANCEL, CtlKind::Button, "Cancel", 0, 0},
+    };
+    static constexpr DlgTemplate keys{4002, "Keys", controls};
+    struct Recording : CDialog {
+        Recording() : CDialog(keys) {}
+        std::vector<std::pair<int, UINT>> commands;
+        BOOL OnInitDialog() override {
+            SetDlgItemText(201, "old");
+            SetDlgItemText(202, "other");
+            return CDialog::OnInitDialog();
+        }
+        BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+            if (HIWORD(wParam) == BN_CLICKED) commands.emplace_back(LOWORD(wParam), HIWORD(wParam));
+            return CDialog::OnCommand(wParam, lParam);
+        }
+    } dlg;
+    struct Case {
+        int key;
+        const char* text;
+        int focus;      // the control with the focus afterwards
+        int clicked;    // the control whose click the dialog saw; 0 none
+    };
+    const Case cases[] = {
+        {Qt::Key_O, "o", 202, 0},    // an edit's own label
+        {Qt::Key_N, "n", 201, 0},    // a label: the control after it
+        {Qt::Key_W, "w", 206, 206},  // a check box is checked
+        {Qt::Key_B, "b", 204, 0},    // a group box: its first control
+        {Qt::Key_T, "t", 205, 205},  // a radio button is chosen
+        {Qt::Key_P, "p", 205, 207},  // a push button is pressed, the focus stays
+        {Qt::Key_H, "h", 205, 0},    // a hidden control has no mnemonic
+        {Qt::Key_Z, "z", 205, 0},    // no control has it
+    };
+    std::string first, other;
+    whileRunning([&] {
+        QWidget* edit = dlg.GetDlgItem(201)->GetInputWidget();
+        EXPECT_EQ(dlg.GetWidget()->focusWidget(), edit);
+        typeInto(edit, "x");
+        dlg.GetDlgItemText(201, first);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.text);
+            dlg.commands.clear();
+            sendKey(dlg.GetWidget()->focusWidget(), QEvent::KeyPress, c.key, Qt::AltModifier, c.text);
+            sendKey(dlg.GetWidget()->focusWidget(), QEvent::KeyRelease, c.key, Qt::AltModifier, QString());
+            EXPECT_EQ(dlg.GetFocusedControlId(), c.focus);
+            std::vector<std::pair<int, UINT>> clicked;
+            if (c.clicked) clicked.emplace_back(c.clicked, BN_CLICKED);
+            EXPECT_EQ(dlg.commands, clicked);
+        }
+        EXPECT_EQ(dlg.IsDlgButtonChecked(206), BST_CHECKED);
+        EXPECT_EQ(dlg.GetCheckedRadioButton(204, 205), 205);
+        dlg.GetDlgItemText(202, other);
+        // Once the loop has served what the keys left it (the paint they held back).
+        whileRunning([&] { dlg.EndDialog(IDCANCEL); });
+    });
+    dlg.DoModal();
+    EXPECT_EQ(first, "x");
+    EXPECT_EQ(other, "other");
+}
+
 // A swatch as the colour buttons are: it takes the control over and paints itself.
 class Swatch : public CButton {
 public:

@@ -114,6 +114,38 @@ TEST(PropertySheet, ReopensOnThePageThatWasActive) {
     EXPECT_EQ(again.m_activeIndex, 1);
 }
 
+// Alt and a letter in a page: the page's controls have their mnemonics as the sheet's own buttons do,
+// and the letter is typed nowhere.
+TEST(PropertySheet, MnemonicsReachThePagesControls) {
+    static constexpr DlgControl controls[] = {{2101, CtlKind::Edit, "&Name", 0, 0}, {2102, CtlKind::Check, "&Wrap", 0, 0}};
+    static const DlgTemplate page{5001, "Keys", controls};
+    struct KeySheet : CPropertySheet {
+        KeySheet() : CPropertySheet("Keys") { AddPage(&p); }
+        CheckPage p{page};
+    } sheet;
+    std::string name;
+    int wrapped = -1, focusAfterName = 0;
+    QTimer::singleShot(0, [&] {
+        auto alt = [&](int key, const char* text) {
+            QWidget* focus = sheet.GetWidget()->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            sendKey(focus, QEvent::KeyPress, key, Qt::AltModifier, text);
+            sendKey(focus, QEvent::KeyRelease, key, Qt::AltModifier, QString());
+        };
+        sheet.p.GotoDlgCtrl(sheet.p.GetDlgItem(2101));
+        alt(Qt::Key_W, "w");
+        wrapped = static_cast<int>(sheet.p.IsDlgButtonChecked(2102));
+        alt(Qt::Key_N, "n");
+        focusAfterName = sheet.p.GetFocusedControlId();
+        sheet.p.GetDlgItemText(2101, name);
+        QTimer::singleShot(0, [&] { sheet.EndDialog(IDCANCEL); });
+    });
+    sheet.DoModal();
+    EXPECT_EQ(wrapped, static_cast<int>(BST_CHECKED));
+    EXPECT_EQ(focusAfterName, 2101);
+    EXPECT_EQ(name, "");
+}
+
 TEST(PropertySheet, PageWithBadDataCannotBeLeft) {
     CScriptedHooks hooks;
     Sheet sheet;

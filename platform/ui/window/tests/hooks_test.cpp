@@ -151,8 +151,9 @@ TEST_F(FilePromptTest, OpenPromptTakesTheFiltersAndGivesTheChosenFile) {
     prompt.filter = "Text (*.txt)|*.txt|Sources|*.c;*.h|All (*.*)|*.*||";
     prompt.filterIndex = 3;
     ASSERT_TRUE(PromptForFileName(nullptr, prompt));
+    // "*.*" is every file, Makefile and README too.
     EXPECT_EQ(filters, (QStringList{QStringLiteral("Text (*.txt)"), QStringLiteral("Sources (*.c *.h)"),
-                                    QStringLiteral("All (*.*)")}));
+                                    QStringLiteral("All (*)")}));
     EXPECT_EQ(selectedFilter, filters.value(2));
     EXPECT_EQ(prompt.fileName, path);
     EXPECT_EQ(prompt.chosen, std::vector<std::string>{path});

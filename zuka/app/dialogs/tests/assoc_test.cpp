@@ -30,6 +30,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/profile.h"
+#include "platform/base/registry.h"
 #include "platform/ui/bars/desktop.h"
 #include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/frames/doctemplate.h"
@@ -461,6 +462,7 @@ void ResetTipSettings() {
     WriteProfileInt("Tip", "dispMasterdTips", 1);
     WriteProfileInt("Tip", "StartUp", 1);
     WriteProfileString("Tip", "TimeStamp", "");
+    RegDeleteKey(HKEY_CURRENT_USER, (GetProfileKey() + "\\Tip\\Mastered").c_str());
 }
 // A dialog on the file, its window made (modeless) so that its controls answer.
 std::unique_ptr<CTipsDlg> OpenTips(const std::string& path) {
@@ -536,28 +538,34 @@ TEST_F(AssocTest, TipsAllMasteredNoTipsAndTheShare) {
     t->DestroyWindow();
 }
 
-TEST_F(AssocTest, TipsAMarkChangesOneByteOnDisk) {
+// The file is the program's, read-only to the user: a mark goes into the user's settings, and the
+// next dialog shows it over the file's own marker.
+TEST_F(AssocTest, TipsAMarkIsTheUsersAndLeavesTheFileAlone) {
     ResetTipSettings();
     const std::string path = P("tips-mark.htm");
-    const std::string original = Heading("A") + Tip(false, "x", "1") + Tip(false, "y", "2") + Tip(false, "z", "3");
+    const std::string original = Heading("A") + Tip(false, "x", "1") + Tip(true, "y", "2") + Tip(false, "z", "3");
     WriteFile(path, original);
-    auto dlg = OpenTips(path);
-    EXPECT_EQ(Share(*dlg), "(0.0%)");
-    ClickButton(dlg.get(), kTipsMasteredBox);
-    const std::string after = ReadFile(path);
-    ASSERT_EQ(after.size(), original.size());
-    std::vector<std::size_t> changed;
-    for (std::size_t i = 0; i < after.size(); ++i)
-        if (after[i] != original[i]) changed.push_back(i);
-    const std::size_t marker = original.find(kOpen) + 7;
-    EXPECT_EQ(changed, (std::vector<std::size_t>{marker}));
-    EXPECT_EQ(static_cast<unsigned char>(after[marker]), 0x9b);
-    EXPECT_EQ(Share(*dlg), "(33.3%)");
-    // Unticked again: the byte goes back.
-    ClickButton(dlg.get(), kTipsMasteredBox);
+    {
+        auto dlg = OpenTips(path);
+        EXPECT_EQ(Share(*dlg), "(33.3%)");
+        ClickButton(dlg.get(), kTipsMasteredBox);  // x mastered
+        EXPECT_EQ(Share(*dlg), "(66.7%)");
+        ClickButton(dlg.get(), kTipsNext);
+        EXPECT_EQ(dlg->m_mastered, 1);             // y, mastered in the file
+        ClickButton(dlg.get(), kTipsMasteredBox);  // and now not
+        EXPECT_EQ(Share(*dlg), "(33.3%)");
+        dlg->DestroyWindow();
+    }
     EXPECT_EQ(ReadFile(path), original);
-    EXPECT_EQ(dlg->m_masteredCount, 0);
+    WriteProfileInt("Tip", "FilePos", 0);
+    auto dlg = OpenTips(path);
+    EXPECT_EQ(Share(*dlg), "(33.3%)");
+    EXPECT_EQ(dlg->m_mastered, 1);
+    ClickButton(dlg.get(), kTipsNext);
+    EXPECT_EQ(dlg->m_mastered, 0);
+    ClickButton(dlg.get(), kTipsMasteredBox);  // y again, back as the file has it
     dlg->DestroyWindow();
+    EXPECT_EQ(ReadFile(path), original);
 }
 
 TEST_F(AssocTest, TipsSearchFindsTheReferenceOfALessThanSign) {

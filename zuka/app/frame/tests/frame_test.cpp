@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +44,17 @@ constexpr RECT kSavedRect{100, 50, 700, 450};   // "defaultWinRect": 600 × 400
 constexpr RECT kExitRect{30, 40, 530, 340};     // "restoreWinRect": 500 × 300
 constexpr int kVertMax = INT_MIN;               // the rectangle's side comes from the maximising
 constexpr int kHorzMax = INT_MIN + 1;
+
+// A stored rectangle as the window takes it: cut to the screen's work area and moved into it, room
+// left for a window manager's frame (thin borders and a title bar), as a high scale factor needs.
+RECT InsideTheWorkArea(RECT rc) {
+    const QRect work = QGuiApplication::primaryScreen()->availableGeometry();
+    const int width = std::min<int>(rc.right - rc.left, work.width() - 8);
+    const int height = std::min<int>(rc.bottom - rc.top, work.height() - 32);
+    const int left = std::clamp<int>(rc.left, work.left(), work.right() + 1 - 8 - width);
+    const int top = std::clamp<int>(rc.top, work.top(), work.bottom() + 1 - 32 - height);
+    return RECT{left, top, left + width, top + height};
+}
 
 void PutRect(HKEY key, const char* name, const RECT& rc) {
     const std::int32_t v[4] = {rc.left, rc.top, rc.right, rc.bottom};
@@ -196,6 +209,14 @@ TEST_F(FrameTest, RestoreBarLayoutPlacesTheWindowFromTheStoredRectangles) {
             ASSERT_NE(frame, nullptr);
             const bool maximized = c.alwaysMaximized || (c.readsWinMaximized && stored);
             RECT want = maximized ? kDefaultRect : c.expected;
+            // A maximised side comes from the maximising, whatever the work area.
+            if (!maximized) {
+                const bool across = want.left == kHorzMax, down = want.top == kVertMax;
+                const RECT fit = InsideTheWorkArea(RECT{across ? 0 : want.left, down ? 0 : want.top,
+                                                        across ? 1 : want.right, down ? 1 : want.bottom});
+                if (!across) want.left = fit.left, want.right = fit.right;
+                if (!down) want.top = fit.top, want.bottom = fit.bottom;
+            }
             if (want.top == kVertMax) want = RECT{want.left, -3, want.right, -3 + maxH};
             if (want.left == kHorzMax) want = RECT{-3, want.top, -3 + maxW, want.bottom};
             RECT got{};

@@ -566,11 +566,12 @@ TEST_F(ShellTest, StatusesFailuresAndUncodableOutputOfAFilter) {
     EXPECT_NE(Status().find(kUncodable), std::string::npos) << Status();
 }
 
+// What the command printed before it was stopped stays in the Output window, the stop message after it.
 TEST_F(ShellTest, ACommandThatNeverEndsIsStoppedInTheWaitDialogWithItsGroup) {
     CZukaView* view = Open("sleep.txt", "keep\nthis\n");
     ASSERT_NE(view, nullptr);
     const std::string pidFile = s_folder + "/sleep.pid";
-    const std::string command = "sleep 1000 & echo $! > " + pidFile + "; wait";
+    const std::string command = "echo printed; sleep 1000 & echo $! > " + pidFile + "; wait";
     CZukaApp::ShellWaitDelay() = 0;
     for (const bool asFilter : {true, false}) {
         std::filesystem::remove(pidFile);
@@ -605,7 +606,10 @@ TEST_F(ShellTest, ACommandThatNeverEndsIsStoppedInTheWaitDialogWithItsGroup) {
         EXPECT_TRUE(PumpUntil([&] { return !Runs(sleeper); })) << "the command's whole group is gone";
         EXPECT_EQ(DocText(view->GetDocument()), "keep\nthis\n");
         EXPECT_EQ(Status(), kStopped);
-        if (!asFilter) EXPECT_TRUE(EndsWith(OutputText(), kStopped + "\r\n")) << OutputText().substr(before.size());
+        if (!asFilter) {
+            EXPECT_TRUE(PumpUntil([&] { return !theApp.IsShellCommandRunning(); }));
+            EXPECT_EQ(OutputText().substr(before.size()), command + "\r\n\r\nprinted\r\n\r\n" + kStopped + "\r\n");
+        }
     }
 }
 

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
 #include "platform/base/registry.h"
 #include "platform/base/testhooks.h"
@@ -34,6 +35,7 @@
 #include "platform/ui/tests/wnd_support.h"
 #include "platform/ui/window/ui_internal.h"
 #include "zuka/app/app.h"
+#include "zuka/app/startup/command_line.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/document/doc.h"
@@ -393,6 +395,26 @@ TEST_F(ProgramTest, WithoutADisplaySaysHowToRunIt) {
     const ProcessResult r = RunProcess({ZUKA_PROGRAM, ZUKA_SAMPLE_TEXT}, Environment(false));
     EXPECT_EQ(r.status, 2) << r.output;
     EXPECT_NE(r.output.find("QT_QPA_PLATFORM=offscreen"), std::string::npos) << r.output;
+}
+
+// --help, -h and --version answer on standard output and end the program, display or none; the usage is
+// the text of -?, in the terminal's UTF-8.
+TEST_F(ProgramTest, HelpAndVersionPrintAndExit) {
+    const std::string usage = CommandLineUsageText();
+    std::string usageUtf8;
+    ASSERT_TRUE(SjisToOs(usage, usageUtf8));
+    const struct {
+        const char* option;
+        std::string printed;
+    } cases[] = {{"--help", usageUtf8}, {"-h", usageUtf8}, {"--version", "zuka 1.1.21\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        for (bool display : {false, true}) {
+            const ProcessResult r = RunProcess({ZUKA_PROGRAM, c.option, ZUKA_SAMPLE_TEXT}, Environment(display));
+            EXPECT_EQ(r.status, 0) << r.output;
+            EXPECT_EQ(r.output, c.printed);
+        }
+    }
 }
 
 // ---- Start-up with a settings store that cannot be used ---------------------------------------------
