@@ -35,6 +35,7 @@
 namespace ui_internal {
 
 QString QtText(const char* sjis) {
+    if (sjis && HoldsEscapes(sjis)) return QString::fromStdString(ShownNameUtf8(sjis));
     std::u16string units;
     if (sjis) zk::sjisToUtf16(sjis, std::char_traits<char>::length(sjis), units);
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));

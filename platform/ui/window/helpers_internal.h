@@ -23,7 +23,10 @@ inline bool onUiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
+// Shift-JIS text as the window system shows it; a name carried in the escaped form of names shows its
+// own characters.
 inline QString unicodeOf(std::string_view sjis) {
+    if (const std::string text(sjis); HoldsEscapes(text)) return QString::fromStdString(ShownNameUtf8(text));
     std::u16string units;
     zk::sjisToUtf16(sjis.data(), sjis.size(), units);
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));

@@ -290,7 +290,7 @@ class Display:
 
     # ---- the program ----------------------------------------------------------------------------
 
-    def start(self, files, startup_dialogs=False, native_windows=False):
+    def start(self, files, startup_dialogs=False, native_windows=False, cwd=None):
         home = os.path.join(self.root, "home")
         runtime = os.path.join(self.root, "run")
         os.makedirs(home, exist_ok=True)
@@ -307,7 +307,7 @@ class Display:
             # reports where each control of a window lies, and what its parent cuts off.
             env["QT_USE_NATIVE_WINDOWS"] = "1"
         self.log = open(os.path.join(self.root, "program.log"), "wb")
-        self.app = subprocess.Popen([PROGRAM] + files, env=env, cwd=self.root,
+        self.app = subprocess.Popen([PROGRAM] + files, env=env, cwd=cwd or self.root,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         if startup_dialogs:
             return None
@@ -1139,6 +1139,99 @@ class ViOnTheDisplay(DisplayCase):
         self.assertTrue(self.d.alive(), "the program ended")
         self.assertIsNotNone(self.d.frame_window(), "the window went")
         self.assertEqual(data, b"bc foo / def\r\n")
+
+
+class NamesOfAnyBytes(DisplayCase):
+    """File names Shift-JIS cannot hold, typed and given as a person would: each opens and saves the
+    one file it names, and no other file is touched."""
+
+    def tree(self, top):
+        """Every file below the folder, by its bytes, with its contents."""
+        found = {}
+        for folder, _, files in os.walk(top.encode()):
+            for name in files:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, top.encode())] = f.read()
+        return found
+
+    def ex(self, line):
+        """One ex command typed into the command line of the vi normal mode, then Enter."""
+        self.d.key("Escape")
+        self.d.type(":" + line)
+        self.d.key("Return")
+
+    def start_in(self, folder, files):
+        ViOnTheDisplay.enable_vi(self)
+        self.d.start(files, cwd=folder)
+        self.click_text()
+
+    def wait_tree(self, top, expected, what):
+        try:
+            wait_for(lambda: self.tree(top) == expected, what, bound=15)
+        except DisplayError:
+            pass
+        self.assertEqual(self.tree(top), expected, what)
+
+    def test_a_folder_shift_jis_cannot_hold_keeps_the_save_in_the_users_file(self):
+        """In W/Müller, a.txt edited, the current folder changed to ../other, and saved: the edit is
+        in Müller/a.txt and ../other/a.txt is as it was."""
+        top = os.path.join(self.d.root, "W")
+        mine = os.path.join(top, "M\u00fcller")
+        os.makedirs(mine)
+        os.makedirs(os.path.join(top, "other"))
+        self.d.write("W/M\u00fcller/a.txt", b"orig mine\r\n")
+        self.d.write("W/other/a.txt", b"OTHER\r\n")
+        self.start_in(mine, ["a.txt"])
+        self.ex("%s/orig/EDIT/")
+        self.ex("cd ../other")
+        self.ex("w")
+        self.wait_tree(top, {b"M\xc3\xbcller/a.txt": b"EDIT mine\r\n", b"other/a.txt": b"OTHER\r\n"},
+                       "the edit saved into M\u00fcller/a.txt")
+
+    def test_a_typed_name_with_a_character_shift_jis_lacks_is_that_name(self):
+        """":w café.txt" writes café.txt, never "caf?.txt"; ":e café.txt" opens it, never cafe.txt
+        through a wildcard, and its save changes café.txt alone."""
+        top = os.path.join(self.d.root, "T")
+        os.makedirs(top)
+        self.d.write("T/a.txt", b"one\r\ntwo\r\n")
+        self.d.write("T/cafe.txt", b"cafe\r\n")
+        self.start_in(top, ["a.txt"])
+        self.ex("w caf\u00e9.txt")
+        self.wait_tree(top, {b"a.txt": b"one\r\ntwo\r\n", b"cafe.txt": b"cafe\r\n",
+                             b"caf\xc3\xa9.txt": b"one\r\ntwo\r\n"}, "caf\u00e9.txt written")
+        self.ex("e caf\u00e9.txt")
+        self.d.shot("display-names-typed-cafe")
+        self.d.key("Escape")
+        self.d.type("gg")
+        self.d.type("dd")
+        self.ex("w")
+        self.wait_tree(top, {b"a.txt": b"one\r\ntwo\r\n", b"cafe.txt": b"cafe\r\n",
+                             b"caf\xc3\xa9.txt": b"two\r\n"}, "the edit saved into caf\u00e9.txt")
+
+    def test_names_shift_jis_cannot_hold_open_and_save_from_the_command_line(self):
+        """Each name, given relative in a folder of EUC-JP bytes, opens and its edit is saved into it
+        alone."""
+        top = os.path.join(self.d.root, "N")
+        folder = os.path.join(top.encode(), b"\xc6\xfc\xcb\xdc")
+        os.makedirs(folder)
+        names = [b"\xe7\xac\xac1\xe7\xab\xa0\xe3\x80\x9c\xe7\xac\xac3\xe7\xab\xa0.txt",  # 第1章〜第3章.txt
+                 b"\xe7\xac\xac1\xe7\xab\xa0\xef\xbd\x9e\xe7\xac\xac3\xe7\xab\xa0.txt",  # the same with ～
+                 b"cafe\xcc\x81.txt", b"\xed\x95\x9c\xea\xb8\x80.txt", b"\xf0\x9f\x98\x80.txt"]
+        expected = {}
+        for name in names:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(b"orig\r\n")
+            expected[os.path.join(b"\xc6\xfc\xcb\xdc", name)] = b"orig\r\n"
+        for name in names:
+            self.start_in(folder, [name])
+            self.ex("%s/orig/EDIT/")
+            self.ex("w")
+            expected[os.path.join(b"\xc6\xfc\xcb\xdc", name)] = b"EDIT\r\n"
+            self.wait_tree(top, expected, "the edit saved into %r" % name)
+            if name == names[0]:
+                self.d.shot("display-names-window-title")
+            self.d.end_program()
 
 
 def main():
