@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
@@ -248,7 +249,7 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
         // Each path with its NUL, and one more NUL after the last.
         for (const QUrl& url : data->urls()) {
             if (!url.isLocalFile()) continue;
-            const std::string os = url.toLocalFile().toStdString();
+            const std::string os = QFile::encodeName(url.toLocalFile()).toStdString();
             std::string sjis, error;
             if (!OsToSjis(os, sjis, &error)) {
                 if (refused) refused->push_back(error);

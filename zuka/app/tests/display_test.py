@@ -1176,15 +1176,34 @@ class NamesOfAnyBytes(DisplayCase):
     def test_a_folder_shift_jis_cannot_hold_keeps_the_save_in_the_users_file(self):
         """In W/Müller, a.txt edited, the current folder changed to ../other, and saved: the edit is
         in Müller/a.txt and ../other/a.txt is as it was."""
-        top = os.path.join(self.d.root, "W")
+        top = self.two_folders()
         mine = os.path.join(top, "M\u00fcller")
-        os.makedirs(mine)
-        os.makedirs(os.path.join(top, "other"))
-        self.d.write("W/M\u00fcller/a.txt", b"orig mine\r\n")
-        self.d.write("W/other/a.txt", b"OTHER\r\n")
         self.start_in(mine, ["a.txt"])
         self.ex("%s/orig/EDIT/")
         self.ex("cd ../other")
+        self.ex("w")
+        self.wait_tree(top, {b"M\xc3\xbcller/a.txt": b"EDIT mine\r\n", b"other/a.txt": b"OTHER\r\n"},
+                       "the edit saved into M\u00fcller/a.txt")
+
+    def two_folders(self):
+        """W/Müller/a.txt, the user's, and W/other/a.txt of the same name."""
+        top = os.path.join(self.d.root, "W")
+        for folder in ("M\u00fcller", "other"):
+            os.makedirs(os.path.join(top, folder))
+        self.d.write("W/M\u00fcller/a.txt", b"orig mine\r\n")
+        self.d.write("W/other/a.txt", b"OTHER\r\n")
+        return top
+
+    def test_the_recent_file_from_such_a_folder_opens_it_after_a_restart(self):
+        top = self.two_folders()
+        self.start_in(os.path.join(top, "M\u00fcller"), ["a.txt"])
+        self.ex("q")
+        self.d.app.wait(timeout=BOUND)
+        self.d.start([], cwd=os.path.join(top, "other"))
+        self.d.open_menu("f")
+        self.d.key("1")
+        self.click_text()
+        self.ex("%s/orig/EDIT/")
         self.ex("w")
         self.wait_tree(top, {b"M\xc3\xbcller/a.txt": b"EDIT mine\r\n", b"other/a.txt": b"OTHER\r\n"},
                        "the edit saved into M\u00fcller/a.txt")
