@@ -1208,6 +1208,26 @@ class NamesOfAnyBytes(DisplayCase):
         self.wait_tree(top, {b"M\xc3\xbcller/a.txt": b"EDIT mine\r\n", b"other/a.txt": b"OTHER\r\n"},
                        "the edit saved into M\u00fcller/a.txt")
 
+    def test_a_name_handed_over_from_such_a_folder_opens_the_users_file(self):
+        """A copy started with -si in W/Müller hands a.txt to the running copy, started in W/prim: the
+        running copy opens Müller/a.txt, never its own folder's a.txt."""
+        top = self.two_folders()
+        os.makedirs(os.path.join(top, "prim"))
+        self.d.write("W/prim/a.txt", b"orig prim\r\n")
+        self.start_in(os.path.join(top, "prim"), ["-si"])
+        env = dict(self.d.env, ZUKA_HOME=os.path.join(self.d.root, "home"),
+                   XDG_RUNTIME_DIR=os.path.join(self.d.root, "run"), ZUKA_NO_STARTUP_DIALOGS="1")
+        env.setdefault("ASAN_OPTIONS", "halt_on_error=1:abort_on_error=1:detect_leaks=0")
+        second = subprocess.run([PROGRAM, "-si", "a.txt"], env=env, cwd=os.path.join(top, "M\u00fcller"),
+                                capture_output=True, timeout=BOUND)
+        self.assertEqual(second.returncode, 0, second.stderr[-2000:])
+        self.d.settled(self.d.frame)
+        self.click_text()
+        self.ex("%s/orig/EDIT/")
+        self.ex("w")
+        self.wait_tree(top, {b"M\xc3\xbcller/a.txt": b"EDIT mine\r\n", b"other/a.txt": b"OTHER\r\n",
+                             b"prim/a.txt": b"orig prim\r\n"}, "the edit saved into M\u00fcller/a.txt")
+
     def test_a_typed_name_with_a_character_shift_jis_lacks_is_that_name(self):
         """":w café.txt" writes café.txt, never "caf?.txt"; ":e café.txt" opens it, never cafe.txt
         through a wildcard, and its save changes café.txt alone."""
