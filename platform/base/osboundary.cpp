@@ -257,6 +257,13 @@ std::string ShownNameUtf8(const std::string& sjis) {
     return os;
 }
 
+bool IsUtf8(const std::string& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0, length = 0; i < bytes.size(); i += length)
+        if (utf8At(p + i, bytes.size() - i, length) < 0) return false;
+    return true;
+}
+
 bool HoldsEscapes(const std::string& sjis) {
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
     for (std::size_t i = 0; i < sjis.size(); i += ::dbcsCharSize(p[i]))

@@ -28,6 +28,8 @@ bool OsToSjis(const std::string& os, std::string& sjis, std::string* error = nul
 // A name as the user knows it, in UTF-8 for the window system: escapes as their characters, a raw
 // byte as U+FFFD; text that is no name's form as the codec shows it.
 std::string ShownNameUtf8(const std::string& sjis);
+// Whether the bytes are UTF-8 throughout (no overlong form, no surrogate).
+bool IsUtf8(const std::string& bytes);
 // Whether the text holds an escape pair.
 bool HoldsEscapes(const std::string& sjis);
 // The text with each escape as '?', as document text keeps a character Shift-JIS lacks; `lost`, when
