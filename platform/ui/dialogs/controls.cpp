@@ -274,10 +274,16 @@ LRESULT DialogControl::Notify(UINT code, NMHDR* hdr) {
     return ::SendMessage(dialog->GetSafeHwnd(), WM_NOTIFY, static_cast<WPARAM>(def.id), reinterpret_cast<LPARAM>(hdr));
 }
 
+std::string DialogControl::SjisOf(const QString& text) const {
+    std::string name;
+    if ((def.options & CTL_NAME) && OsToSjis(text.toStdString(), name)) return name;
+    return SjisText(text);
+}
+
 std::string DialogControl::Text() const {
-    if (line) return SjisText(line->text());
-    if (multi) return SjisText(multi->toPlainText());
-    if (combo) return SjisText(combo->currentText());
+    if (line) return SjisOf(line->text());
+    if (multi) return SjisOf(multi->toPlainText());
+    if (combo) return SjisOf(combo->currentText());
     if (button) return SjisText(button->text());
     if (box) return SjisText(box->title());
     if (label) return SjisText(label->text());
@@ -740,7 +746,7 @@ int CComboBox::SetCurSel(int index) {
 }
 int CComboBox::GetLBText(int index, std::string& text) const {
     if (!m_control || !m_control->combo || index < 0 || index >= m_control->combo->count()) return CB_ERR;
-    text = SjisText(m_control->combo->itemText(index));
+    text = m_control->SjisOf(m_control->combo->itemText(index));
     return static_cast<int>(text.size());
 }
 int CComboBox::FindStringExact(int start, const char* text) const {
@@ -811,7 +817,7 @@ int CListBox::SetCurSel(int index) {
 int CListBox::GetText(int index, std::string& text) const {
     QListWidget* l = listOf(m_control);
     if (!inList(l, index)) return LB_ERR;
-    text = SjisText(l->item(index)->text());
+    text = m_control->SjisOf(l->item(index)->text());
     return static_cast<int>(text.size());
 }
 int CListBox::FindStringExact(int start, const char* text) const {

@@ -1340,4 +1340,33 @@ TEST_F(GrepTest, OutputLinesOfNamesOfAnyBytesJumpToTheExactFile) {
     CloseAll();
 }
 
+
+// A folder typed into the dialog's folder box with a character Shift-JIS lacks is that folder: the
+// run searches it, and its Output lines name its files.
+TEST_F(GrepTest, TheDialogsFolderBoxTakesATypedNameShiftJisCannotHold) {
+    const std::string dir = TestFolder("grep-dialog-names") + "/M\xc3\xbcller";
+    fs::remove_all(dir);
+    Write(dir + "/x.txt", "alpha\n");
+    Write(TestFolder("grep-dialog-names") + "/M?ller/x.txt", "alpha decoy\n");
+    std::string sjisDir;
+    ASSERT_TRUE(OsToSjis(dir, sjisDir));
+    theApp.m_pOptions->findOptions = kFindOptionClearOutput;
+    theApp.m_grepMasks = "*.txt";
+    WhenModal([&](CDialog* dlg) {
+        auto* folder = static_cast<CComboBox*>(dlg->GetDlgItem(kGrepDirectory));
+        ASSERT_NE(folder, nullptr);
+        auto* box = qobject_cast<QComboBox*>(folder->GetInputWidget());
+        ASSERT_NE(box, nullptr);
+        box->setEditText(QString::fromUtf8(dir.c_str()));
+        EXPECT_EQ(Text(dlg, kGrepDirectory), sjisDir);
+        dlg->SetDlgItemText(kGrepPattern, "alpha");
+        Click(dlg, IDOK);
+    });
+    theApp.RunGrepDialog(TestFolder("grep-dialog-names").c_str(), false);
+    const std::string output = OutputText();
+    EXPECT_NE(output.find("\"" + sjisDir + "/x.txt\"(1):alpha"), std::string::npos) << ShownNameUtf8(output);
+    EXPECT_EQ(output.find("decoy"), std::string::npos) << ShownNameUtf8(output);
+    CloseAll();
+}
+
 }  // namespace
