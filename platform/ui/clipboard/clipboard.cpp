@@ -211,7 +211,7 @@ std::string ClipboardFormatMimeType(UINT format) {
 
 bool MimeHasFormat(const QMimeData* data, UINT format) {
     if (!data) return false;
-    if (format == CF_TEXT) return data->hasFormat(kUtf8Text) || data->hasText();
+    if (format == CF_TEXT || format == CF_NAMETEXT) return data->hasFormat(kUtf8Text) || data->hasText();
     if (format == CF_HDROP) {
         for (const QUrl& url : data->urls())
             if (url.isLocalFile()) return true;
@@ -243,6 +243,16 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
         // The block holds the whole text, NUL bytes included, and a final NUL.
         bytes.push_back('\0');
         if (status) *status = bits;
+        return true;
+    }
+    if (format == CF_NAMETEXT) {
+        const QByteArray utf8 = data->hasFormat(kUtf8Text) ? data->data(kUtf8Text) : data->text().toUtf8();
+        std::string text(utf8.constData(), static_cast<size_t>(utf8.size()));
+        // A NUL ends the text there, as it ends a name.
+        text.resize(std::min(text.find('\0'), text.size()));
+        OsToSjis(text, bytes);
+        bytes.push_back('\0');
+        if (status) *status = ZK_CONV_EXACT;
         return true;
     }
     if (format == CF_HDROP) {

@@ -1248,6 +1248,36 @@ class NamesOfAnyBytes(DisplayCase):
         self.wait_tree(top, {b"a.txt": b"one\r\ntwo\r\n", b"cafe.txt": b"cafe\r\n",
                              b"caf\xc3\xa9.txt": b"two\r\n"}, "the edit saved into caf\u00e9.txt")
 
+    def test_a_name_pasted_into_the_command_line_is_that_name(self):
+        """"café.txt" from another program's clipboard, pasted after ":e ", opens café.txt, never
+        cafe.txt through a '?' wildcard."""
+        top = os.path.join(self.d.root, "P")
+        os.makedirs(top)
+        self.d.write("P/a.txt", b"a\r\n")
+        self.d.write("P/cafe.txt", b"cafe\r\n")
+        self.d.write("P/caf\u00e9.txt", b"one\r\ntwo\r\n")
+        self.start_in(top, ["a.txt"])
+        owner = subprocess.Popen(["xclip", "-i", "-selection", "clipboard", "-quiet"], env=self.d.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            owner.stdin.write("caf\u00e9.txt".encode())
+            owner.stdin.close()
+            wait_for(lambda: self.d.x("xclip", "-o", "-selection", "clipboard") == "caf\u00e9.txt",
+                     "the clipboard to hold the name")
+            self.d.key("Escape")
+            self.d.type(":e ")
+            self.d.key("ctrl+v")
+            self.d.key("Return")
+            self.d.key("Escape")
+            self.d.type("gg")
+            self.d.type("dd")
+            self.ex("w")
+            self.wait_tree(top, {b"a.txt": b"a\r\n", b"cafe.txt": b"cafe\r\n", b"caf\xc3\xa9.txt": b"two\r\n"},
+                           "the edit saved into caf\u00e9.txt")
+        finally:
+            owner.kill()
+            owner.wait(timeout=BOUND)
+
     def test_names_shift_jis_cannot_hold_open_and_save_from_the_command_line(self):
         """Each name, given relative in a folder of EUC-JP bytes, opens and its edit is saved into it
         alone."""
