@@ -264,6 +264,16 @@ bool IsUtf8(const std::string& bytes) {
     return true;
 }
 
+long EscapedCharacterAt(const char* text, std::size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const int first = escapeCodeAt(p, length);
+    const int second = first < 0 ? -1 : escapeCodeAt(p + 2, length - 2);
+    if (second < 0) return -1;
+    const unsigned value = static_cast<unsigned>(first) * kEscapeCodes + static_cast<unsigned>(second);
+    if (value >= kEscapeRawByte + 0x100 || (value >= 0xD800 && value <= 0xDFFF)) return -1;
+    return value < kEscapeRawByte ? static_cast<long>(value) : 0xFFFD;
+}
+
 bool HoldsEscapes(const std::string& sjis) {
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
     for (std::size_t i = 0; i < sjis.size(); i += ::dbcsCharSize(p[i]))

@@ -30,6 +30,9 @@ bool OsToSjis(const std::string& os, std::string& sjis, std::string* error = nul
 std::string ShownNameUtf8(const std::string& sjis);
 // Whether the bytes are UTF-8 throughout (no overlong form, no surrogate).
 bool IsUtf8(const std::string& bytes);
+// The character that an escape pair at the start of the text spells (U+FFFD for a raw byte), or -1
+// when none starts there.
+long EscapedCharacterAt(const char* text, std::size_t length);
 // Whether the text holds an escape pair.
 bool HoldsEscapes(const std::string& sjis);
 // The text with each escape as '?', as document text keeps a character Shift-JIS lacks; `lost`, when
