@@ -257,6 +257,8 @@ std::string ShownNameUtf8(const std::string& sjis) {
     return os;
 }
 
+std::string NameRefusedMessage(const std::string& os) { return notConvertible(shownName(os)); }
+
 bool IsUtf8(const std::string& bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t i = 0, length = 0; i < bytes.size(); i += length)

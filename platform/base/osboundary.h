@@ -28,6 +28,8 @@ bool OsToSjis(const std::string& os, std::string& sjis, std::string* error = nul
 // A name as the user knows it, in UTF-8 for the window system: escapes as their characters, a raw
 // byte as U+FFFD; text that is no name's form as the codec shows it.
 std::string ShownNameUtf8(const std::string& sjis);
+// The message for a name (OS form) that cannot be carried, as the window system lost its bytes.
+std::string NameRefusedMessage(const std::string& os);
 // Whether the bytes are UTF-8 throughout (no overlong form, no surrogate).
 bool IsUtf8(const std::string& bytes);
 // The character that an escape pair at the start of the text spells (U+FFFD for a raw byte), or -1

@@ -259,9 +259,8 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
         // Each path with its NUL, and one more NUL after the last.
         for (const QUrl& url : data->urls()) {
             if (!url.isLocalFile()) continue;
-            const std::string os = QFile::encodeName(url.toLocalFile()).toStdString();
             std::string sjis, error;
-            if (!OsToSjis(os, sjis, &error)) {
+            if (!ui_internal::sjisOfChosenPath(url.toLocalFile(), sjis, error)) {
                 if (refused) refused->push_back(error);
                 continue;
             }

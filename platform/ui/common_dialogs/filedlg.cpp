@@ -43,7 +43,7 @@ public:
     void accept() override {
         for (const QString& path : selectedFiles()) {
             std::string sjis, error;
-            if (!OsToSjis(QFile::encodeName(path).toStdString(), sjis, &error)) {
+            if (!ui_internal::sjisOfChosenPath(path, sjis, error)) {
                 MessageBox(m_owner, error.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
@@ -223,7 +223,7 @@ INT_PTR CFileDialog::DoModal() {
     std::vector<std::string> chosen;
     for (const QString& path : selected) {
         std::string sjis, error;
-        if (!OsToSjis(QFile::encodeName(path).toStdString(), sjis, &error)) {
+        if (!ui_internal::sjisOfChosenPath(path, sjis, error)) {
             MessageBox(owner, error.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
             return IDCANCEL;
         }

@@ -161,6 +161,15 @@ TEST_F(DragDropTest, FileListsAreReadWithinTheCallersBuffer) {
     DragQueryFile(some, 1, name, sizeof name);
     EXPECT_STREQ(name, "/ok");
     DragFinish(some);
+    // A name whose bytes Qt's text lost (they show as U+FFFD) is left out with a message, never taken
+    // as another name.
+    QMimeData lost;
+    lost.setUrls({QUrl::fromEncoded("file:///tmp/no-such-bad%FF"), QUrl::fromLocalFile(QStringLiteral("/ok"))});
+    std::string bytes;
+    std::vector<std::string> refused;
+    ASSERT_TRUE(MimeFormatBytes(&lost, CF_HDROP, bytes, nullptr, &refused));
+    EXPECT_EQ(bytes, std::string("/ok\0\0", 5));
+    EXPECT_EQ(refused.size(), 1u);
 }
 
 TEST_F(DragDropTest, DragInsideOneWindowReportsItsEffectToTheSource) {
