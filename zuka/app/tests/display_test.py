@@ -1278,6 +1278,31 @@ class NamesOfAnyBytes(DisplayCase):
             owner.kill()
             owner.wait(timeout=BOUND)
 
+    def test_the_file_dialog_lists_opens_and_saves_such_names(self):
+        """The open dialog, in a folder Shift-JIS cannot name, lists café.txt beside cafe.txt; the name
+        typed into its name box opens café.txt, and the save goes there alone."""
+        top = os.path.join(self.d.root, "M\u00fcller")
+        os.makedirs(top)
+        self.d.write("M\u00fcller/a.txt", b"a\r\n")
+        self.d.write("M\u00fcller/cafe.txt", b"cafe\r\n")
+        self.d.write("M\u00fcller/caf\u00e9.txt", b"one\r\n")
+        self.start_in(top, ["a.txt"])
+        before = self.d.windows()
+        self.d.key("Escape")
+        self.d.key("ctrl+o")
+        dialog = self.d.wait_new_window(before, "the open dialog")
+        self.d.x("xdotool", "windowactivate", "--sync", str(dialog))
+        self.d.settled(dialog)
+        self.d.shot("display-names-open-dialog", dialog)
+        self.d.type("caf\u00e9.txt")
+        self.d.key("Return")
+        self.d.wait_gone(dialog, "the open dialog to close")
+        self.d.key("Escape")
+        self.d.type("ggdd")
+        self.ex("w")
+        self.wait_tree(top, {b"a.txt": b"a\r\n", b"cafe.txt": b"cafe\r\n", b"caf\xc3\xa9.txt": b""},
+                       "the edit saved into caf\u00e9.txt")
+
     def test_grep_lines_show_names_shift_jis_cannot_hold(self):
         """":grep" over files of such names: the Output window shows each name as it is (the picture is
         kept), and the title of the window the first line leads to is that name."""
