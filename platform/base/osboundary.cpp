@@ -276,6 +276,13 @@ long EscapedCharacterAt(const char* text, std::size_t length) {
     return value < kEscapeRawByte ? static_cast<long>(value) : 0xFFFD;
 }
 
+bool EscapedRawByteAt(const char* text, std::size_t length) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const int first = escapeCodeAt(p, length);
+    const int second = first < 0 ? -1 : escapeCodeAt(p + 2, length - 2);
+    return second >= 0 && static_cast<unsigned>(first) * kEscapeCodes + static_cast<unsigned>(second) >= kEscapeRawByte;
+}
+
 bool HoldsEscapes(const std::string& sjis) {
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
     for (std::size_t i = 0; i < sjis.size(); i += ::dbcsCharSize(p[i]))
@@ -283,14 +290,21 @@ bool HoldsEscapes(const std::string& sjis) {
     return false;
 }
 
-std::string LostFormOf(const std::string& sjis, unsigned* lost) {
+std::string TextFormOf(const std::string& sjis, unsigned* status) {
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
     const std::size_t n = sjis.size();
     for (std::size_t i = 0; i < n;) {
-        if (escapeCodeAt(p + i, n - i) >= 0 && escapeCodeAt(p + i + 2, n - i - 2) >= 0) {
-            out.push_back('?');
-            if (lost) ++*lost;
+        const long escaped = EscapedCharacterAt(sjis.data() + i, n - i);
+        if (escaped >= 0) {
+            // The code the codec gives the character (a one-way one such as U+301C's, a user-defined
+            // one), else '?'; a byte that was no character is '?' too.
+            bool oneWay = false;
+            const bool raw = EscapedRawByteAt(sjis.data() + i, n - i);
+            const int code = raw || escaped > 0xFFFF ? -1 : zk::unicodeToCp932(static_cast<char32_t>(escaped), &oneWay);
+            if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+            out.push_back(code < 0 ? '?' : static_cast<char>(code));
+            if (status) *status |= code < 0 ? ZK_CONV_LOST : oneWay ? ZK_CONV_SUBSTITUTED : ZK_CONV_EXACT;
             i += 4;
             continue;
         }

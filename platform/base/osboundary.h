@@ -35,11 +35,13 @@ bool IsUtf8(const std::string& bytes);
 // The character that an escape pair at the start of the text spells (U+FFFD for a raw byte), or -1
 // when none starts there.
 long EscapedCharacterAt(const char* text, std::size_t length);
+// Whether the escape pair at the start of the text spells a raw byte (no character).
+bool EscapedRawByteAt(const char* text, std::size_t length);
 // Whether the text holds an escape pair.
 bool HoldsEscapes(const std::string& sjis);
-// The text with each escape as '?', as document text keeps a character Shift-JIS lacks; `lost`, when
-// given, is increased by the number replaced.
-std::string LostFormOf(const std::string& sjis, unsigned* lost = nullptr);
+// The text as document text takes it: each escaped character in the code the codec gives it (a
+// one-way code such as U+301C's 0x8160), else '?'; `status`, when given, gathers the ZK_CONV_* bits.
+std::string TextFormOf(const std::string& sjis, unsigned* status = nullptr);
 // Program arguments as Shift-JIS. One that cannot be carried (a zero byte cannot come from the
 // system) is left out, so that the others still count, and its message is added to `errors`; false
 // when any was left out.

@@ -95,7 +95,8 @@ ExExit RunCommand(ExCommandArgs& a) {
 namespace {
 
 // The commands whose argument names files (or runs a shell command, which is given the exact bytes):
-// text typed or given for them keeps a character Shift-JIS lacks in the escaped form of names.
+// text typed or given for them keeps a character Shift-JIS does not carry both ways in the escaped
+// form of names.
 bool TakesFileNames(int id) {
     switch (id) {
     case 1: case 4: case 6: case 7: case 9: case 14: case 16: case 17: case 18: case 27: case 28:
@@ -268,13 +269,13 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
     bool bang = false;
     std::string word;
     const ExCommandDef* def = LookUpExCommand(&p, &bang, &word);
-    // Any other command takes such a character as document text takes it, as '?'.
-    std::string lostLine, lostArgument;
+    // Any other command takes such a character as document text takes it (a near code, or '?').
+    std::string textLine, textArgument;
     if (!(def && TakesFileNames(def->id)) && HoldsEscapes(p)) {
-        lostLine = LostFormOf(line);
-        lostArgument = LostFormOf(p);
-        line = lostLine.c_str();
-        p = lostArgument.c_str();
+        textLine = TextFormOf(line);
+        textArgument = TextFormOf(p);
+        line = textLine.c_str();
+        p = textArgument.c_str();
     }
     // Step 5.
     if (!def) {

@@ -94,7 +94,14 @@ TEST(OsBoundary, EveryNameCrossesBothWaysInOneFormOfItsOwn) {
     // How a name is shown: its characters, a byte that is no character as U+FFFD.
     ASSERT_TRUE(OsToSjis("caf\xc3\xa9\xff", sjis));
     EXPECT_EQ(ShownNameUtf8(sjis), "caf\xc3\xa9\xef\xbf\xbd");
-    EXPECT_EQ(LostFormOf(sjis), "caf??");
+    unsigned status = 0;
+    EXPECT_EQ(TextFormOf(sjis, &status), "caf??");
+    EXPECT_EQ(status, unsigned{ZK_CONV_LOST});
+    // As document text takes them: 〜 by its one-way code, a user-defined character by its own.
+    ASSERT_TRUE(OsToSjis("\xe3\x80\x9c\xee\x80\x80", sjis));
+    status = 0;
+    EXPECT_EQ(TextFormOf(sjis, &status), "\x81\x60\xf0\x40");
+    EXPECT_EQ(status, unsigned{ZK_CONV_SUBSTITUTED});
     // A path escapes inside its own folder names; the separators stay.
     ASSERT_TRUE(OsToSjis("/tmp/M\xc3\xbcller/a.txt", sjis));
     EXPECT_EQ(sjis.substr(0, 6), "/tmp/M");

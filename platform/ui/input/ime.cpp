@@ -25,7 +25,7 @@ struct SjisText {
     std::string bytes;
     std::vector<size_t> offsetOfUnit;
     LONG lost = 0;  // characters that became '?'
-    std::string asName;  // the same text with those characters in the escaped form of names
+    std::string asName;  // the text as a name: what does not cross both ways in the escaped form of names
 };
 
 SjisText toSjis(const QString& text) {
@@ -45,8 +45,7 @@ SjisText toSjis(const QString& text) {
         i += width;
     }
     out.offsetOfUnit.push_back(out.bytes.size());
-    if (out.lost) OsToSjis(text.toStdString(), out.asName);
-    else out.asName = out.bytes;
+    OsToSjis(text.toStdString(), out.asName);
     return out;
 }
 

@@ -287,8 +287,8 @@ void CZukaView::Paste(bool quote, bool box) {
         return;
     }
     if (state & kAppStateCmdLine) {
-        // The command line takes file names: a character Shift-JIS lacks stays itself (the command
-        // makes it '?' where its text is no name).
+        // The command line takes file names: a character Shift-JIS does not carry both ways stays
+        // itself (the command makes it what document text holds where its text is no name).
         if (HANDLE h = GetClipboardData(CF_NAMETEXT)) {
             std::string text = BlockText(h);
             text.resize(std::min(text.find_first_of("\r\n"), text.size()));

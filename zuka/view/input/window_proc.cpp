@@ -120,9 +120,9 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             return result;
         }
         CViewServices& services = ViewServices();
-        // The command line takes file names: a character Shift-JIS lacks comes in the escaped form of
-        // names, never as a '?' that would be a wildcard. The command turns it into '?' where its
-        // text is no name.
+        // The command line takes file names: a character Shift-JIS does not carry both ways comes in
+        // the escaped form of names, never as a '?' that would be a wildcard. The command turns it
+        // into what document text holds where its text is no name.
         const bool toCmdLine = (appState & kAppStateCmdLine) && !(appState & kAppStateIncrementalSearch) &&
                                !services.GetPendingKeyString().empty();
         const std::string text = ReadImeString(toCmdLine ? GCS_RESULTNAMESTR : GCS_RESULTSTR);
