@@ -1248,6 +1248,22 @@ class NamesOfAnyBytes(DisplayCase):
         self.wait_tree(top, {b"a.txt": b"one\r\ntwo\r\n", b"cafe.txt": b"cafe\r\n",
                              b"caf\xc3\xa9.txt": b"two\r\n"}, "the edit saved into caf\u00e9.txt")
 
+    def test_a_typed_wave_dash_names_its_own_file_beside_the_fullwidth_tilde(self):
+        """":e 〜.txt" (U+301C, what an input method types for "~") opens 〜.txt, never ～.txt (U+FF5E,
+        the code Shift-JIS holds for both), and the save changes 〜.txt alone."""
+        top = os.path.join(self.d.root, "D")
+        os.makedirs(top)
+        self.d.write("D/a.txt", b"a\r\n")
+        self.d.write("D/\u301c.txt", b"one\r\ntwo\r\n")
+        self.d.write("D/\uff5e.txt", b"tilde\r\n")
+        self.start_in(top, ["a.txt"])
+        self.ex("e \u301c.txt")
+        self.d.key("Escape")
+        self.d.type("ggdd")
+        self.ex("w")
+        self.wait_tree(top, {b"a.txt": b"a\r\n", b"\xe3\x80\x9c.txt": b"two\r\n", b"\xef\xbd\x9e.txt": b"tilde\r\n"},
+                       "the edit saved into \u301c.txt")
+
     def test_a_name_pasted_into_the_command_line_is_that_name(self):
         """"café.txt" from another program's clipboard, pasted after ":e ", opens café.txt, never
         cafe.txt through a '?' wildcard."""
