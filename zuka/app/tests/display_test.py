@@ -1201,6 +1201,7 @@ class NamesOfAnyBytes(DisplayCase):
         self.d.app.wait(timeout=BOUND)
         self.d.start([], cwd=os.path.join(top, "other"))
         self.d.open_menu("f")
+        self.d.shot("display-names-recent-files")
         self.d.key("1")
         self.click_text()
         self.ex("%s/orig/EDIT/")
