@@ -110,6 +110,16 @@ void appendEscape(std::string& out, unsigned value) {
     appendEscapeCode(out, value % kEscapeCodes);
 }
 
+// The value the escape pair at `p` spells, or -1 when no valid pair starts there.
+long escapeValueAt(const unsigned char* p, std::size_t left) {
+    const int first = escapeCodeAt(p, left);
+    const int second = first < 0 ? -1 : escapeCodeAt(p + 2, left - 2);
+    if (second < 0) return -1;
+    const unsigned value = static_cast<unsigned>(first) * kEscapeCodes + static_cast<unsigned>(second);
+    if (value >= kEscapeRawByte + 0x100 || (value >= 0xD800 && value <= 0xDFFF)) return -1;
+    return static_cast<long>(value);
+}
+
 // One strict UTF-8 sequence at `p`: its code point and length, or -1 (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
 long utf8At(const unsigned char* p, std::size_t left, std::size_t& length) {
@@ -201,12 +211,9 @@ bool osBytesOf(const std::string& sjis, std::string& os, bool shown) {
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = p[i];
         if (isEscapeLead(c)) {
-            const int first = escapeCodeAt(p + i, n - i);
-            const int second = first < 0 ? -1 : escapeCodeAt(p + i + 2, n - i - 2);
-            if (second < 0) return false;
-            const unsigned value = static_cast<unsigned>(first) * kEscapeCodes + static_cast<unsigned>(second);
-            if (value >= kEscapeRawByte + 0x100 || (value >= 0xD800 && value <= 0xDFFF)) return false;
-            if (value < kEscapeRawByte) appendUtf8(os, value);
+            const long value = escapeValueAt(p + i, n - i);
+            if (value < 0) return false;
+            if (value < kEscapeRawByte) appendUtf8(os, static_cast<unsigned long>(value));
             else if (shown) os += "\xef\xbf\xbd";
             else os.push_back(static_cast<char>(value - kEscapeRawByte));
             i += 4;
@@ -267,26 +274,14 @@ bool IsUtf8(const std::string& bytes) {
 }
 
 long EscapedCharacterAt(const char* text, std::size_t length) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const int first = escapeCodeAt(p, length);
-    const int second = first < 0 ? -1 : escapeCodeAt(p + 2, length - 2);
-    if (second < 0) return -1;
-    const unsigned value = static_cast<unsigned>(first) * kEscapeCodes + static_cast<unsigned>(second);
-    if (value >= kEscapeRawByte + 0x100 || (value >= 0xD800 && value <= 0xDFFF)) return -1;
-    return value < kEscapeRawByte ? static_cast<long>(value) : 0xFFFD;
-}
-
-bool EscapedRawByteAt(const char* text, std::size_t length) {
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    const int first = escapeCodeAt(p, length);
-    const int second = first < 0 ? -1 : escapeCodeAt(p + 2, length - 2);
-    return second >= 0 && static_cast<unsigned>(first) * kEscapeCodes + static_cast<unsigned>(second) >= kEscapeRawByte;
+    const long value = escapeValueAt(reinterpret_cast<const unsigned char*>(text), length);
+    return value < 0 || value < kEscapeRawByte ? value : 0xFFFD;
 }
 
 bool HoldsEscapes(const std::string& sjis) {
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
     for (std::size_t i = 0; i < sjis.size(); i += ::dbcsCharSize(p[i]))
-        if (escapeCodeAt(p + i, sjis.size() - i) >= 0) return true;
+        if (escapeValueAt(p + i, sjis.size() - i) >= 0) return true;
     return false;
 }
 
@@ -295,13 +290,12 @@ std::string TextFormOf(const std::string& sjis, unsigned* status) {
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
     const std::size_t n = sjis.size();
     for (std::size_t i = 0; i < n;) {
-        const long escaped = EscapedCharacterAt(sjis.data() + i, n - i);
-        if (escaped >= 0) {
+        const long value = escapeValueAt(p + i, n - i);
+        if (value >= 0) {
             // The code the codec gives the character (a one-way one such as U+301C's, a user-defined
             // one), else '?'; a byte that was no character is '?' too.
             bool oneWay = false;
-            const bool raw = EscapedRawByteAt(sjis.data() + i, n - i);
-            const int code = raw || escaped > 0xFFFF ? -1 : zk::unicodeToCp932(static_cast<char32_t>(escaped), &oneWay);
+            const int code = value > 0xFFFF ? -1 : zk::unicodeToCp932(static_cast<char32_t>(value), &oneWay);
             if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
             out.push_back(code < 0 ? '?' : static_cast<char>(code));
             if (status) *status |= code < 0 ? ZK_CONV_LOST : oneWay ? ZK_CONV_SUBSTITUTED : ZK_CONV_EXACT;

@@ -35,8 +35,6 @@ bool IsUtf8(const std::string& bytes);
 // The character that an escape pair at the start of the text spells (U+FFFD for a raw byte), or -1
 // when none starts there.
 long EscapedCharacterAt(const char* text, std::size_t length);
-// Whether the escape pair at the start of the text spells a raw byte (no character).
-bool EscapedRawByteAt(const char* text, std::size_t length);
 // Whether the text holds an escape pair.
 bool HoldsEscapes(const std::string& sjis);
 // The text as document text takes it: each escaped character in the code the codec gives it (a
