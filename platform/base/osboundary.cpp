@@ -75,10 +75,172 @@ std::string SjisText(const char* utf8) {
     return out;
 }
 
+namespace {
+
+// The escaped form. A character of an OS name that Shift-JIS cannot carry both ways unchanged, or a
+// byte that is not UTF-8, is written as two codes of the user-defined area (leads 0xF0-0xF9, 188
+// trails each: 1880 codes, numbered in code order). The pair spells v = first * 1880 + second: a code
+// point below 0x110000, or 0x110000 plus a raw byte. The user-defined characters of a real name are
+// escaped the same way, so that every code of that area in a name is half of a pair and a name has
+// exactly one Shift-JIS form.
+constexpr unsigned kEscapeCodes = 1880;
+constexpr unsigned kEscapeRawByte = 0x110000;
+
+bool isEscapeLead(unsigned char c) { return c >= 0xF0 && c <= 0xF9; }
+
+// The number of the user-defined code at `p` (a valid trail after an escape lead), or -1.
+int escapeCodeAt(const unsigned char* p, std::size_t left) {
+    if (left < 2 || !isEscapeLead(p[0])) return -1;
+    const unsigned char t = p[1];
+    int trail;
+    if (t >= 0x40 && t <= 0x7E) trail = t - 0x40;
+    else if (t >= 0x80 && t <= 0xFC) trail = t - 0x80 + 63;
+    else return -1;
+    return (p[0] - 0xF0) * 188 + trail;
+}
+
+void appendEscapeCode(std::string& out, unsigned code) {
+    const unsigned trail = code % 188;
+    out.push_back(static_cast<char>(0xF0 + code / 188));
+    out.push_back(static_cast<char>(trail < 63 ? 0x40 + trail : 0x80 + trail - 63));
+}
+
+void appendEscape(std::string& out, unsigned value) {
+    appendEscapeCode(out, value / kEscapeCodes);
+    appendEscapeCode(out, value % kEscapeCodes);
+}
+
+// The value the escape pair at `p` spells, or -1 when no valid pair starts there.
+long escapeValueAt(const unsigned char* p, std::size_t left) {
+    const int first = escapeCodeAt(p, left);
+    const int second = first < 0 ? -1 : escapeCodeAt(p + 2, left - 2);
+    if (second < 0) return -1;
+    const unsigned value = static_cast<unsigned>(first) * kEscapeCodes + static_cast<unsigned>(second);
+    if (value >= kEscapeRawByte + 0x100 || (value >= 0xD800 && value <= 0xDFFF)) return -1;
+    return static_cast<long>(value);
+}
+
+// One strict UTF-8 sequence at `p`: its code point and length, or -1 (no overlong forms, no
+// surrogates, nothing above U+10FFFF).
+long utf8At(const unsigned char* p, std::size_t left, std::size_t& length) {
+    const unsigned char c = p[0];
+    length = 1;
+    if (c < 0x80) return c;
+    std::size_t need;
+    unsigned long cp;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) need = 1, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        need = 2, cp = c & 0x0F;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        need = 3, cp = c & 0x07;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else {
+        return -1;
+    }
+    if (left < need + 1) return -1;
+    for (std::size_t k = 1; k <= need; ++k) {
+        const unsigned char b = p[k];
+        if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return -1;
+        cp = cp << 6 | (b & 0x3F);
+    }
+    length = need + 1;
+    return static_cast<long>(cp);
+}
+
+void appendUtf8(std::string& out, unsigned long cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | cp >> 6));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | cp >> 12));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | cp >> 18));
+        out.push_back(static_cast<char>(0x80 | (cp >> 12 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// The code that carries the character both ways unchanged, or -1: none, a one-way mapping, a code
+// that decodes to another character, or a user-defined code (that area spells escapes).
+int carryingCode(unsigned long cp) {
+    if (cp == 0 || cp > 0xFFFF) return -1;
+    bool oneWay = false;
+    const int code = zk::unicodeToCp932(static_cast<char32_t>(cp), &oneWay);
+    if (code < 0 || oneWay || zk::cp932ToUnicode(static_cast<unsigned>(code)) != static_cast<int>(cp)) return -1;
+    if (code > 0xFF && isEscapeLead(static_cast<unsigned char>(code >> 8))) return -1;
+    return code;
+}
+
+// The OS bytes to the system's text, escaping what does not cross.
+std::string escapedSjisOf(const std::string& os) {
+    std::string out;
+    out.reserve(os.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(os.data());
+    for (std::size_t i = 0; i < os.size();) {
+        std::size_t length;
+        const long cp = utf8At(p + i, os.size() - i, length);
+        if (cp < 0) {
+            appendEscape(out, kEscapeRawByte + p[i]);
+            ++i;
+            continue;
+        }
+        const int code = carryingCode(static_cast<unsigned long>(cp));
+        if (code < 0) appendEscape(out, static_cast<unsigned>(cp));
+        else if (code > 0xFF) out.push_back(static_cast<char>(code >> 8)), out.push_back(static_cast<char>(code));
+        else out.push_back(static_cast<char>(code));
+        i += length;
+    }
+    return out;
+}
+
+// The system's text back to OS bytes; false for what no OS name's escaped form holds. `shown` turns
+// a raw byte into U+FFFD, for showing.
+bool osBytesOf(const std::string& sjis, std::string& os, bool shown) {
+    os.clear();
+    const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
+    const std::size_t n = sjis.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (isEscapeLead(c)) {
+            const long value = escapeValueAt(p + i, n - i);
+            if (value < 0) return false;
+            if (value < kEscapeRawByte) appendUtf8(os, static_cast<unsigned long>(value));
+            else if (shown) os += "\xef\xbf\xbd";
+            else os.push_back(static_cast<char>(value - kEscapeRawByte));
+            i += 4;
+            continue;
+        }
+        unsigned code = c;
+        std::size_t width = 1;
+        if (::isDBCSLeadByte(c)) {
+            if (i + 1 >= n || !::isDBCSSecondByte(p[i + 1])) return false;
+            code = static_cast<unsigned>(c) << 8 | p[i + 1];
+            width = 2;
+        }
+        const int cp = code == 0 ? -1 : zk::cp932ToUnicode(code);
+        if (cp < 0) return false;
+        appendUtf8(os, static_cast<unsigned long>(cp));
+        i += width;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool SjisToOs(const std::string& sjis, std::string& os, std::string* error) {
     std::string out;
-    unsigned status = zk::sjisToUtf8(sjis.data(), sjis.size(), out);
-    if (status != ZK_CONV_EXACT || !zk::sjisRoundTrips(sjis) || sjis.find('\0') != std::string::npos) {
+    // Only the one form OsToSjis gives: a code that decodes to another code's character, or an escape
+    // of what crosses unescaped, would make two names of one file.
+    if (!osBytesOf(sjis, out, false) || escapedSjisOf(out) != sjis) {
         setError(error, notConvertible(sjis));
         return false;
     }
@@ -87,16 +249,64 @@ bool SjisToOs(const std::string& sjis, std::string& os, std::string* error) {
 }
 
 bool OsToSjis(const std::string& os, std::string& sjis, std::string* error) {
-    std::string out;
-    unsigned status = zk::utf8ToSjis(os.data(), os.size(), out);
-    std::string back;
-    if (status == ZK_CONV_EXACT) zk::sjisToUtf8(out.data(), out.size(), back);
-    if (status != ZK_CONV_EXACT || back != os) {
-        setError(error, notConvertible(out));
+    if (os.find('\0') != std::string::npos) {
+        setError(error, notConvertible(shownName(os)));
         return false;
     }
-    sjis = std::move(out);
+    sjis = escapedSjisOf(os);
     return true;
+}
+
+std::string ShownNameUtf8(const std::string& sjis) {
+    std::string os;
+    if (osBytesOf(sjis, os, true) && !os.empty()) return os;
+    zk::sjisToUtf8(sjis.data(), sjis.size(), os);
+    return os;
+}
+
+std::string NameRefusedMessage(const std::string& os) { return notConvertible(shownName(os)); }
+
+bool IsUtf8(const std::string& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0, length = 0; i < bytes.size(); i += length)
+        if (utf8At(p + i, bytes.size() - i, length) < 0) return false;
+    return true;
+}
+
+long EscapedCharacterAt(const char* text, std::size_t length) {
+    const long value = escapeValueAt(reinterpret_cast<const unsigned char*>(text), length);
+    return value < 0 || value < kEscapeRawByte ? value : 0xFFFD;
+}
+
+bool HoldsEscapes(const std::string& sjis) {
+    const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
+    for (std::size_t i = 0; i < sjis.size(); i += ::dbcsCharSize(p[i]))
+        if (escapeValueAt(p + i, sjis.size() - i) >= 0) return true;
+    return false;
+}
+
+std::string TextFormOf(const std::string& sjis, unsigned* status) {
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
+    const std::size_t n = sjis.size();
+    for (std::size_t i = 0; i < n;) {
+        const long value = escapeValueAt(p + i, n - i);
+        if (value >= 0) {
+            // The code the codec gives the character (a one-way one such as U+301C's, a user-defined
+            // one), else '?'; a byte that was no character is '?' too.
+            bool oneWay = false;
+            const int code = value > 0xFFFF ? -1 : zk::unicodeToCp932(static_cast<char32_t>(value), &oneWay);
+            if (code > 0xFF) out.push_back(static_cast<char>(code >> 8));
+            out.push_back(code < 0 ? '?' : static_cast<char>(code));
+            if (status) *status |= code < 0 ? ZK_CONV_LOST : oneWay ? ZK_CONV_SUBSTITUTED : ZK_CONV_EXACT;
+            i += 4;
+            continue;
+        }
+        const std::size_t width = ::isDBCSLeadByte(p[i]) && i + 1 < n ? 2 : 1;
+        out.append(sjis, i, width);
+        i += width;
+    }
+    return out;
 }
 
 std::string CurrentDirectorySjis() {
@@ -206,10 +416,8 @@ FILETIME FileTimeFromTimespec(const timespec& ts) {
     return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
 
-bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::vector<std::string>* refused,
-                   std::string* error) {
+bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::string* error) {
     entries.clear();
-    if (refused) refused->clear();
     std::string os;
     if (!SjisToOs(sjisFolder, os, error)) return false;
     int fd = open(os.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -226,10 +434,7 @@ bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries
     while (dirent* e = readdir(dir.get())) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
         DirEntry entry;
-        if (!OsToSjis(e->d_name, entry.name)) {
-            if (refused) refused->push_back(e->d_name);
-            continue;
-        }
+        entry.name = escapedSjisOf(e->d_name);
         struct stat st;
         if (fstatat(dirfd(dir.get()), e->d_name, &st, 0) != 0 &&
             fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)

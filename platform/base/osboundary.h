@@ -1,8 +1,11 @@
 // The operating system boundary. Inside the system names and texts are Shift-JIS; Linux speaks UTF-8.
 // File names, directory listings, program arguments, the environment, shell command lines and their
-// output cross here with zkutil's codec. A name that does not come back unchanged from the trip (a
-// character code page 932 lacks, a one-way mapping, a duplicate code, bytes that are not UTF-8) is
-// refused with a message, never turned into another name. "OS form" below means UTF-8 for Linux.
+// output cross here with zkutil's codec. What does not come back unchanged from the trip (a character
+// code page 932 lacks, a one-way mapping such as U+301C, bytes that are not UTF-8) is carried in an
+// escaped form: each such character or byte as a pair of user-defined codes (leads 0xF0-0xF9), and
+// every user-defined character of a real name escaped the same way. So every name Linux can hold has
+// exactly one Shift-JIS form, turned back into its exact bytes at every system call, and a name that
+// converts plainly is held as plain Shift-JIS. "OS form" below means the bytes Linux is given.
 //
 // Private folders: the configuration folder ($ZUKA_HOME, else $XDG_CONFIG_HOME/zuka, else
 // ~/.config/zuka) and the runtime folder ($XDG_RUNTIME_DIR/zuka, else /tmp/zuka-<uid>) are created
@@ -16,12 +19,30 @@
 #include "platform/base/types.h"
 
 // ---- Names and texts ------------------------------------------------------------------------------
-// Shift-JIS to the OS form; false with a message when the name does not survive the trip.
+// Shift-JIS (escapes included) to the OS form; false with a message for text that is no name's form:
+// an invalid or duplicate code, a zero byte, a user-defined code outside a valid pair, or an escape
+// of what crosses plainly.
 bool SjisToOs(const std::string& sjis, std::string& os, std::string* error = nullptr);
-// The OS form to Shift-JIS; false with a message when it does not survive the trip.
+// The OS form to Shift-JIS, escaping what does not cross; false only for a zero byte.
 bool OsToSjis(const std::string& os, std::string& sjis, std::string* error = nullptr);
-// Program arguments as Shift-JIS. One that cannot be carried is left out, so that the others still
-// count, and its message is added to `errors`; false when any was left out.
+// A name as the user knows it, in UTF-8 for the window system: escapes as their characters, a raw
+// byte as U+FFFD; text that is no name's form as the codec shows it.
+std::string ShownNameUtf8(const std::string& sjis);
+// The message for a name (OS form) that cannot be carried, as the window system lost its bytes.
+std::string NameRefusedMessage(const std::string& os);
+// Whether the bytes are UTF-8 throughout (no overlong form, no surrogate).
+bool IsUtf8(const std::string& bytes);
+// The character that an escape pair at the start of the text spells (U+FFFD for a raw byte), or -1
+// when none starts there.
+long EscapedCharacterAt(const char* text, std::size_t length);
+// Whether the text holds an escape pair.
+bool HoldsEscapes(const std::string& sjis);
+// The text as document text takes it: each escaped character in the code the codec gives it (a
+// one-way code such as U+301C's 0x8160), else '?'; `status`, when given, gathers the ZK_CONV_* bits.
+std::string TextFormOf(const std::string& sjis, unsigned* status = nullptr);
+// Program arguments as Shift-JIS. One that cannot be carried (a zero byte cannot come from the
+// system) is left out, so that the others still count, and its message is added to `errors`; false
+// when any was left out.
 bool ArgumentsToSjis(int argc, const char* const* argv, std::vector<std::string>& out,
                      std::vector<std::string>* errors = nullptr);
 // An environment variable as Shift-JIS; false when unset, or with a message when it does not convert.
@@ -44,7 +65,7 @@ private:
 };
 
 // ---- Files --------------------------------------------------------------------------------------
-// The current folder in Shift-JIS, of any length; empty when it cannot be read or carried.
+// The current folder in Shift-JIS, of any length; empty when it cannot be read.
 std::string CurrentDirectorySjis();
 // The absolute form of a name given now: against `folder` (absolute, as the current folder reads)
 // when the name is relative. "." components and doubled '/' go; a ".." that leads the name takes the
@@ -67,10 +88,8 @@ struct DirEntry {
     ULONGLONG size = 0;
     FILETIME modified{0, 0};
 };
-// The entries of a folder except "." and "..", in the order the file system gives. Names that cannot
-// be carried into Shift-JIS are left out and listed (OS form) in `refused` when it is given.
-bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries,
-                   std::vector<std::string>* refused = nullptr, std::string* error = nullptr);
+// The entries of a folder except "." and "..", every name of any bytes, in the order the file system gives.
+bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::string* error = nullptr);
 
 // ---- Private folders and temporary files ----------------------------------------------------------
 // Each makes sure the folder exists, is a real folder of this user and is 0700. The runtime folder in

@@ -327,6 +327,26 @@ bool CZukaAppCore::JumpToTagLocation(const char* file, const char* command) {
     return true;
 }
 
+namespace {
+
+// The file field of a tags line. ctags writes a name in the system's bytes; a tags file of the
+// Shift-JIS world holds it in Shift-JIS. Bytes that are UTF-8 beyond ASCII are the system's name, and
+// so are other bytes unless, read as Shift-JIS, they name a file that is there.
+std::string TagFileName(const std::string& field, const std::string& folder) {
+    bool ascii = true;
+    for (char c : field) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    std::string sjis;
+    if (ascii || !OsToSjis(field, sjis)) return field;
+    if (!IsUtf8(field)) {
+        std::string full;
+        MakeFullPath(full, field.c_str(), folder.c_str());
+        if (IsReadablePath(full)) return field;
+    }
+    return sjis;
+}
+
+}  // namespace
+
 bool CZukaAppCore::ReadTagsFile(std::vector<std::string>* out, int* count, const std::string& tag, const char* path,
                             bool withNames) {
     std::string bytes;
@@ -351,7 +371,7 @@ bool CZukaAppCore::ReadTagsFile(std::vector<std::string>* out, int* count, const
             return false;
         }
         std::string full;
-        MakeFullPath(full, line.substr(tab1 + 1, tab2 - tab1 - 1).c_str(), folder.c_str());
+        MakeFullPath(full, TagFileName(line.substr(tab1 + 1, tab2 - tab1 - 1), folder).c_str(), folder.c_str());
         if (withNames) out->push_back(line.substr(0, tab1));
         out->push_back(full);
         out->push_back(line.substr(tab2 + 1));

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/base/osboundary.h"
 #include "platform/base/types.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/document/doc.h"
@@ -87,6 +88,23 @@ ExExit RunCommand(ExCommandArgs& a) {
     if (argument.empty()) ZukaAppCore().CompileScript(view->GetDocument());
     else ShellServices().RunScriptFile(view, argument);
     return ExExit::kSuccess;
+}
+
+}  // namespace
+
+namespace {
+
+// The commands whose argument names files (or runs a shell command, which is given the exact bytes):
+// text typed or given for them keeps a character Shift-JIS does not carry both ways in the escaped
+// form of names.
+bool TakesFileNames(int id) {
+    switch (id) {
+    case 1: case 4: case 6: case 7: case 9: case 14: case 16: case 17: case 18: case 27: case 28:
+    case 29: case 31: case 32: case 35: case 42: case 57: case 62: case 74:
+        return true;
+    default:
+        return false;
+    }
 }
 
 }  // namespace
@@ -251,6 +269,14 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
     bool bang = false;
     std::string word;
     const ExCommandDef* def = LookUpExCommand(&p, &bang, &word);
+    // Any other command takes such a character as document text takes it (a near code, or '?').
+    std::string textLine, textArgument;
+    if (!(def && TakesFileNames(def->id)) && HoldsEscapes(p)) {
+        textLine = TextFormOf(line);
+        textArgument = TextFormOf(p);
+        line = textLine.c_str();
+        p = textArgument.c_str();
+    }
     // Step 5.
     if (!def) {
         if (!word.empty()) return finish(ExError(this, exmsg::kBadCommand));

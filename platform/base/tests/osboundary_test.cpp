@@ -54,31 +54,86 @@ TEST(OsBoundary, NamesThatSurviveTheTripCrossAsIconvConvertsThem) {
     }
 }
 
-TEST(OsBoundary, NamesThatWouldComeBackChangedAreRefusedWithAMessage) {
-    const std::string kSjis[] = {"\x87\x90" /* a duplicate of 0x81E0 */, "lone\x82", std::string("nul\0in", 6)};
+// Names Linux can hold that Shift-JIS cannot: each has one Shift-JIS form, made of plain codes and
+// user-defined pairs, that comes back as its exact bytes, and no two names share a form.
+TEST(OsBoundary, EveryNameCrossesBothWaysInOneFormOfItsOwn) {
+    const std::string kNames[] = {
+        "caf\xc3\xa9.txt",                                  // é (NFC)
+        "cafe\xcc\x81.txt",                                 // e + U+0301 (NFD)
+        "\xe7\xac\xac" "1\xe7\xab\xa0\xe3\x80\x9c" "3.txt", // 第1章〜3 with U+301C, one way only
+        "\xe7\xac\xac" "1\xe7\xab\xa0\xef\xbd\x9e" "3.txt", // 第1章～3 with U+FF5E, which crosses
+        "\xed\x95\x9c\xea\xb8\x80",                         // Hangul
+        "\xf0\x9f\x98\x80",                                 // outside the BMP
+        "\xc6\xfc\xcb\xdc.txt",                             // EUC-JP bytes
+        "\x93\xfa\x96\x7b.txt",                             // Shift-JIS bytes
+        "bad\xff\xc3",                                      // not UTF-8, a cut sequence at the end
+        "\xee\x80\x80",                                     // U+E000, a user-defined character
+        "line\nbreak", "-dash", "\xc2\xa5\xe2\x80\xbe\xc2\xa2\xe2\x80\x96\xe2\x88\x92",  // ¥‾¢‖−
+        std::string(255, 'x'),
+        "\xed\xa0\x80",                                     // an encoded surrogate: raw bytes
+        "\xc0\xaf",                                         // an overlong '/': raw bytes
+    };
+    std::set<std::string> forms;
+    for (const std::string& name : kNames) {
+        std::string sjis, back;
+        ASSERT_TRUE(OsToSjis(name, sjis)) << name;
+        EXPECT_TRUE(forms.insert(sjis).second) << name;
+        ASSERT_TRUE(SjisToOs(sjis, back)) << name;
+        EXPECT_EQ(back, name);
+        EXPECT_TRUE(HoldsEscapes(sjis) || sjis == name || name == "\x93\xfa\x96\x7b.txt" ||
+                    name.find("\xef\xbd\x9e") != std::string::npos)
+            << name;
+        EXPECT_EQ(sjis.find('?'), std::string::npos) << "never a lost character: " << name;
+        EXPECT_EQ(sjis.find('/'), std::string::npos) << "never a folder's separator: " << name;
+    }
+    // What converts plainly is held as plain Shift-JIS, exactly as before.
+    std::string sjis;
+    ASSERT_TRUE(OsToSjis("\xe7\xac\xac" "1\xe7\xab\xa0\xef\xbd\x9e.txt", sjis));
+    EXPECT_EQ(sjis, "\x91\xe6" "1\x8f\xcd\x81\x60.txt");
+    EXPECT_FALSE(HoldsEscapes(sjis));
+    // How a name is shown: its characters, a byte that is no character as U+FFFD.
+    ASSERT_TRUE(OsToSjis("caf\xc3\xa9\xff", sjis));
+    EXPECT_EQ(ShownNameUtf8(sjis), "caf\xc3\xa9\xef\xbf\xbd");
+    unsigned status = 0;
+    EXPECT_EQ(TextFormOf(sjis, &status), "caf??");
+    EXPECT_EQ(status, unsigned{ZK_CONV_LOST});
+    // As document text takes them: 〜 by its one-way code, a user-defined character by its own.
+    ASSERT_TRUE(OsToSjis("\xe3\x80\x9c\xee\x80\x80", sjis));
+    status = 0;
+    EXPECT_EQ(TextFormOf(sjis, &status), "\x81\x60\xf0\x40");
+    EXPECT_EQ(status, unsigned{ZK_CONV_SUBSTITUTED});
+    // A path escapes inside its own folder names; the separators stay.
+    ASSERT_TRUE(OsToSjis("/tmp/M\xc3\xbcller/a.txt", sjis));
+    EXPECT_EQ(sjis.substr(0, 6), "/tmp/M");
+    EXPECT_EQ(sjis.substr(sjis.size() - 6), "/a.txt");
+}
+
+TEST(OsBoundary, TextThatIsNoNamesFormIsRefusedWithAMessage) {
+    std::string escapedE;
+    ASSERT_TRUE(OsToSjis("\xc3\xa9", escapedE));
+    ASSERT_EQ(escapedE, "\xf0\x40\xf1\x6d");  // 0xE9 = 0 * 1880 + 233, code 233 = 0xF1 0x6D
+    const std::string escapedA = "\xf0\x40\xf0\xa2";  // 'a', which crosses plainly
+    const std::string kSjis[] = {"\x87\x90" /* a duplicate of 0x81E0 */, "lone\x82", std::string("nul\0in", 6),
+                                 "\xf0\x40" /* half a pair */, escapedE.substr(0, 3), escapedA,
+                                 "\xf9\xfc\xf9\xfc" /* beyond every value */};
     for (const std::string& name : kSjis) {
         std::string os, error;
         EXPECT_FALSE(SjisToOs(name, os, &error)) << name;
         EXPECT_FALSE(error.empty());
     }
-    const char* kUtf8[] = {"\xe3\x80\x9c" /* U+301C, one way only */, "\xf0\x9f\x98\x80" /* outside the BMP */,
-                           "bad\xff", "\xe2\x82\xac" /* € has no code */};
-    for (const char* name : kUtf8) {
-        std::string sjis, error;
-        EXPECT_FALSE(OsToSjis(name, sjis, &error)) << name;
-        EXPECT_FALSE(error.empty());
-    }
-    // An argument that cannot be carried is left out with its message; those around it stay.
+    std::string sjis, error;
+    EXPECT_FALSE(OsToSjis(std::string("nul\0in", 6), sjis, &error));
+    EXPECT_FALSE(error.empty());
+    // Every argument is carried.
     const char* argv[] = {"zuka", "r\xc3\xa9sum\xc3\xa9.txt", "\xe6\x97\xa5", "\xf0\x9f\x98\x80"};
     std::vector<std::string> args;
     std::vector<std::string> errors;
-    EXPECT_FALSE(ArgumentsToSjis(4, argv, args, &errors));
-    EXPECT_EQ(args, (std::vector<std::string>{"zuka", "\x93\xfa"}));
-    ASSERT_EQ(errors.size(), 2u);
-    EXPECT_FALSE(errors[0].empty());
-    errors.clear();
-    EXPECT_TRUE(ArgumentsToSjis(1, argv + 2, args, &errors));
-    EXPECT_EQ(args, (std::vector<std::string>{"\x93\xfa"}));
+    EXPECT_TRUE(ArgumentsToSjis(4, argv, args, &errors));
+    ASSERT_EQ(args.size(), 4u);
+    EXPECT_EQ(args[2], "\x93\xfa");
+    std::string os;
+    ASSERT_TRUE(SjisToOs(args[1], os));
+    EXPECT_EQ(os, argv[1]);
     EXPECT_TRUE(errors.empty());
 }
 
@@ -88,7 +143,8 @@ TEST(OsBoundary, TheEnvironmentCrossesAsShiftJis) {
     EXPECT_TRUE(GetEnvironmentSjis("ZUKA_TEST_VALUE", value));
     EXPECT_EQ(value, "\x93\xfa\x96\x7b");
     setenv("ZUKA_TEST_VALUE", "\xf0\x9f\x98\x80", 1);
-    EXPECT_FALSE(GetEnvironmentSjis("ZUKA_TEST_VALUE", value));
+    EXPECT_TRUE(GetEnvironmentSjis("ZUKA_TEST_VALUE", value));
+    EXPECT_TRUE(HoldsEscapes(value));
     unsetenv("ZUKA_TEST_VALUE");
     EXPECT_FALSE(GetEnvironmentSjis("ZUKA_TEST_VALUE", value));
 }
@@ -103,34 +159,55 @@ TEST(OsBoundary, OutputCutInsideACharacterWaitsForTheRest) {
     EXPECT_NE(decoder.Status() & ZK_CONV_LOST, 0u);
 }
 
-TEST(OsBoundary, ListingsCarryTheNamesThatConvertAndReportTheOthers) {
+TEST(OsBoundary, ListingsCarryEveryName) {
     fs::path dir = fs::path(testsupport::TestRoot()) / "listing";
     fs::create_directories(dir / "sub");
     std::ofstream(dir / "\xe6\x97\xa5\xe6\x9c\xac.txt") << "12345";
     std::ofstream(dir / "plain") << "";
-    std::ofstream(dir / "bad\xff") << "";
+    std::ofstream(dir / "bad\xff") << "abc";
     std::ofstream(dir / "\xf0\x9f\x98\x80") << "";
     std::string sjisDir;
     ASSERT_TRUE(OsToSjis(dir.string(), sjisDir));
     std::vector<DirEntry> entries;
-    std::vector<std::string> refused;
-    ASSERT_TRUE(ListDirectory(sjisDir, entries, &refused));
+    ASSERT_TRUE(ListDirectory(sjisDir, entries));
     std::set<std::string> names;
     for (const DirEntry& e : entries) {
-        names.insert(e.name);
-        if (e.name == "sub") {
+        std::string os;
+        ASSERT_TRUE(SjisToOs(e.name, os));
+        names.insert(os);
+        if (os == "sub") {
             EXPECT_TRUE(e.isDirectory);
         }
         if (e.name == "\x93\xfa\x96\x7b.txt") {
             EXPECT_EQ(e.size, 5u);
         }
+        if (os == "bad\xff") {
+            EXPECT_EQ(e.size, 3u);
+        }
     }
-    EXPECT_EQ(names, (std::set<std::string>{"sub", "plain", "\x93\xfa\x96\x7b.txt"}));
-    EXPECT_EQ(std::set<std::string>(refused.begin(), refused.end()),
-              (std::set<std::string>{"bad\xff", "\xf0\x9f\x98\x80"}));
+    EXPECT_EQ(names, (std::set<std::string>{"sub", "plain", "\xe6\x97\xa5\xe6\x9c\xac.txt", "bad\xff",
+                                            "\xf0\x9f\x98\x80"}));
     std::string error;
-    EXPECT_FALSE(ListDirectory(sjisDir + "/none", entries, nullptr, &error));
+    EXPECT_FALSE(ListDirectory(sjisDir + "/none", entries, &error));
     EXPECT_FALSE(error.empty());
+}
+
+// The current folder of any name, and names made absolute against it, name the one real folder.
+TEST(OsBoundary, TheCurrentFolderOfAnyNameIsCarried) {
+    const fs::path dir = fs::path(testsupport::TestRoot()) / "M\xc3\xbcller\xff";
+    fs::create_directories(dir);
+    const fs::path was = fs::current_path();
+    fs::current_path(dir);
+    const std::string cwd = CurrentDirectorySjis();
+    const std::string absolute = AbsolutePath("a.txt");
+    fs::current_path(was);
+    ASSERT_FALSE(cwd.empty());
+    std::string os;
+    ASSERT_TRUE(SjisToOs(absolute, os));
+    EXPECT_EQ(os, (dir / "a.txt").string());
+    EXPECT_TRUE(ChangeDirectorySjis(cwd));
+    EXPECT_EQ(fs::current_path(), dir);
+    fs::current_path(was);
 }
 
 TEST(OsBoundary, PrivateFoldersAreMadeOwnerOnly) {

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QThread>
@@ -210,7 +211,7 @@ std::string ClipboardFormatMimeType(UINT format) {
 
 bool MimeHasFormat(const QMimeData* data, UINT format) {
     if (!data) return false;
-    if (format == CF_TEXT) return data->hasFormat(kUtf8Text) || data->hasText();
+    if (format == CF_TEXT || format == CF_NAMETEXT) return data->hasFormat(kUtf8Text) || data->hasText();
     if (format == CF_HDROP) {
         for (const QUrl& url : data->urls())
             if (url.isLocalFile()) return true;
@@ -244,13 +245,22 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
         if (status) *status = bits;
         return true;
     }
+    if (format == CF_NAMETEXT) {
+        const QByteArray utf8 = data->hasFormat(kUtf8Text) ? data->data(kUtf8Text) : data->text().toUtf8();
+        std::string text(utf8.constData(), static_cast<size_t>(utf8.size()));
+        // A NUL ends the text there, as it ends a name.
+        text.resize(std::min(text.find('\0'), text.size()));
+        OsToSjis(text, bytes);
+        bytes.push_back('\0');
+        if (status) *status = ZK_CONV_EXACT;
+        return true;
+    }
     if (format == CF_HDROP) {
         // Each path with its NUL, and one more NUL after the last.
         for (const QUrl& url : data->urls()) {
             if (!url.isLocalFile()) continue;
-            const std::string os = url.toLocalFile().toStdString();
             std::string sjis, error;
-            if (!OsToSjis(os, sjis, &error)) {
+            if (!ui_internal::sjisOfChosenPath(url.toLocalFile(), sjis, error)) {
                 if (refused) refused->push_back(error);
                 continue;
             }

@@ -47,6 +47,9 @@ std::string GlobalTakeBytes(HGLOBAL block);
 // ---- Formats -----------------------------------------------------------------------------------------
 inline constexpr UINT CF_TEXT = 1;
 inline constexpr UINT CF_HDROP = 15;
+// Of the private range: the clipboard's text as file names take it, each character that does not
+// cross Shift-JIS both ways in the escaped form of names (platform/base/osboundary.h). Read only.
+inline constexpr UINT CF_NAMETEXT = 0x0200;
 // An enhanced metafile: the bytes of "image/emf" (or "image/x-emf", which some programs offer instead).
 inline constexpr UINT CF_ENHMETAFILE = 14;
 

@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -42,7 +43,7 @@ public:
     void accept() override {
         for (const QString& path : selectedFiles()) {
             std::string sjis, error;
-            if (!OsToSjis(path.toStdString(), sjis, &error)) {
+            if (!ui_internal::sjisOfChosenPath(path, sjis, error)) {
                 MessageBox(m_owner, error.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
                 return;
             }
@@ -222,7 +223,7 @@ INT_PTR CFileDialog::DoModal() {
     std::vector<std::string> chosen;
     for (const QString& path : selected) {
         std::string sjis, error;
-        if (!OsToSjis(path.toStdString(), sjis, &error)) {
+        if (!ui_internal::sjisOfChosenPath(path, sjis, error)) {
             MessageBox(owner, error.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
             return IDCANCEL;
         }

@@ -35,6 +35,7 @@
 namespace ui_internal {
 
 QString QtText(const char* sjis) {
+    if (sjis && HoldsEscapes(sjis)) return QString::fromStdString(ShownNameUtf8(sjis));
     std::u16string units;
     if (sjis) zk::sjisToUtf16(sjis, std::char_traits<char>::length(sjis), units);
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
@@ -287,10 +288,16 @@ LRESULT DialogControl::Notify(UINT code, NMHDR* hdr) {
     return ::SendMessage(dialog->GetSafeHwnd(), WM_NOTIFY, static_cast<WPARAM>(def.id), reinterpret_cast<LPARAM>(hdr));
 }
 
+std::string DialogControl::SjisOf(const QString& text) const {
+    std::string name;
+    if ((def.options & CTL_NAME) && OsToSjis(text.toStdString(), name)) return name;
+    return SjisText(text);
+}
+
 std::string DialogControl::Text() const {
-    if (line) return SjisText(line->text());
-    if (multi) return SjisText(multi->toPlainText());
-    if (combo) return SjisText(combo->currentText());
+    if (line) return SjisOf(line->text());
+    if (multi) return SjisOf(multi->toPlainText());
+    if (combo) return SjisOf(combo->currentText());
     if (button) return SjisText(button->text());
     if (box) return SjisText(box->title());
     if (label) return SjisText(label->text());
@@ -756,7 +763,7 @@ int CComboBox::SetCurSel(int index) {
 }
 int CComboBox::GetLBText(int index, std::string& text) const {
     if (!m_control || !m_control->combo || index < 0 || index >= m_control->combo->count()) return CB_ERR;
-    text = SjisText(m_control->combo->itemText(index));
+    text = m_control->SjisOf(m_control->combo->itemText(index));
     return static_cast<int>(text.size());
 }
 int CComboBox::FindStringExact(int start, const char* text) const {
@@ -827,7 +834,7 @@ int CListBox::SetCurSel(int index) {
 int CListBox::GetText(int index, std::string& text) const {
     QListWidget* l = listOf(m_control);
     if (!inList(l, index)) return LB_ERR;
-    text = SjisText(l->item(index)->text());
+    text = m_control->SjisOf(l->item(index)->text());
     return static_cast<int>(text.size());
 }
 int CListBox::FindStringExact(int start, const char* text) const {

@@ -52,6 +52,8 @@ struct DialogControl {
     LRESULT Notify(UINT code, NMHDR* hdr = nullptr);
 
     std::string Text() const;
+    // A text of the control in Shift-JIS: as a name for a control of CTL_NAME, else as text.
+    std::string SjisOf(const QString& text) const;
     void SetText(const QString& text);
     // The control's text limit in Shift-JIS bytes (0: none) and the digits-only rule of number edits.
     void ApplyInputRules();

@@ -56,6 +56,9 @@ inline constexpr DWORD CTL_HIDDEN = 0x0400;
 // Laid out right of the control before it, on that control's row (of the dialog or of its group box),
 // where the automatic layout would start a new row: a row of choices that belong together.
 inline constexpr DWORD CTL_SAMEROW = 0x0800;
+// Not the window system's: the text is a file name (a folder, masks), read with each character that
+// does not cross Shift-JIS both ways in the escaped form of names (platform/base/osboundary.h).
+inline constexpr DWORD CTL_NAME = 0x1000;
 
 struct DlgControl {
     int id;             // the control number (-1 or 0 for a label nobody addresses)

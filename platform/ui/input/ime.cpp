@@ -25,6 +25,7 @@ struct SjisText {
     std::string bytes;
     std::vector<size_t> offsetOfUnit;
     LONG lost = 0;  // characters that became '?'
+    std::string asName;  // the text as a name: what does not cross both ways in the escaped form of names
 };
 
 SjisText toSjis(const QString& text) {
@@ -44,6 +45,7 @@ SjisText toSjis(const QString& text) {
         i += width;
     }
     out.offsetOfUnit.push_back(out.bytes.size());
+    OsToSjis(text.toStdString(), out.asName);
     return out;
 }
 
@@ -249,6 +251,7 @@ LONG ImmGetCompositionString(HIMC himc, DWORD index, void* buffer, DWORD length)
     case GCS_COMPATTR: return copyOut(ctx->attributes.data(), ctx->attributes.size(), buffer, length);
     case GCS_CURSORPOS: return ctx->cursor;
     case GCS_RESULTSTR: return copyOut(ctx->result.bytes.data(), ctx->result.bytes.size(), buffer, length);
+    case GCS_RESULTNAMESTR: return copyOut(ctx->result.asName.data(), ctx->result.asName.size(), buffer, length);
     // The input methods of Linux hand over no reading.
     case GCS_COMPREADSTR:
     case GCS_COMPREADATTR:

@@ -24,6 +24,10 @@ inline constexpr DWORD GCS_RESULTREADSTR = 0x0200;
 inline constexpr DWORD GCS_RESULTREADCLAUSE = 0x0400;
 inline constexpr DWORD GCS_RESULTSTR = 0x0800;
 inline constexpr DWORD GCS_RESULTCLAUSE = 0x1000;
+// Not the window system's: the result string as a file name, each character that does not cross
+// Shift-JIS both ways (none, or a near one only) in the escaped form of names (platform/base/
+// osboundary.h) instead of '?' or the near one, for text that is a name.
+inline constexpr DWORD GCS_RESULTNAMESTR = 0x00100000;
 
 // One attribute byte per byte of the composition string.
 inline constexpr BYTE ATTR_INPUT = 0x00;

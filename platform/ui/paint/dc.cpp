@@ -2,6 +2,8 @@
 // operations and lines. Fills and raster operations work on the pixels themselves so that their results
 // are exact (no smoothing); text and slanted lines go through QPainter.
 #include "platform/ui/paint/dc.h"
+
+#include "platform/base/osboundary.h"
 #include "platform/ui/scrolling/scrolltypes.h"
 
 #include <algorithm>
@@ -384,8 +386,11 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
     shown.clear();
     bool apart = true;
     int left = x, lastRight = INT_MIN;
+    // A character of a name in the escaped form of names shows as itself over its pair's cells.
+    static const GlyphInfo kDrawnAlone{0, GlyphWay::kAlone};
     for (int i = 0; i < length;) {
-        const Glyph g = glyphAt(text, length, i);
+        const long escaped = EscapedCharacterAt(text + i, static_cast<std::size_t>(length - i));
+        const Glyph g = escaped >= 0 ? Glyph{4, static_cast<char32_t>(escaped)} : glyphAt(text, length, i);
         int advance = g.bytes * face.cell;
         if (dx) {
             advance = 0;
@@ -397,7 +402,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
             const unsigned code = g.bytes == 2 ? bytes[0] << 8 | bytes[1] : bytes[0];
             if (left < lastRight) apart = false;
             lastRight = cells.left() + cells.width();
-            shown.push_back(TextCell{cells, &face.glyphs.Find(face, code, g.ch, g.bytes), g.ch});
+            shown.push_back(TextCell{cells, escaped >= 0 ? &kDrawnAlone : &face.glyphs.Find(face, code, g.ch, g.bytes), g.ch});
         }
         left += advance;
         i += g.bytes;

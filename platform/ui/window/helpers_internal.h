@@ -7,6 +7,8 @@
 #include <string_view>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QRect>
 #include <QString>
 #include <QThread>
@@ -23,7 +25,10 @@ inline bool onUiThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
+// Shift-JIS text as the window system shows it; a name carried in the escaped form of names shows its
+// own characters.
 inline QString unicodeOf(std::string_view sjis) {
+    if (const std::string text(sjis); HoldsEscapes(text)) return QString::fromStdString(ShownNameUtf8(text));
     std::u16string units;
     zk::sjisToUtf16(sjis.data(), sjis.size(), units);
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
@@ -34,6 +39,18 @@ inline QString osPathOf(const std::string& sjis) {
     std::string os;
     if (sjis.empty() || !SjisToOs(sjis, os)) return QString();
     return QString::fromStdString(os);
+}
+
+// A path the window system chose (a file dialog, a drop) as the system's bytes, in Shift-JIS; false with
+// a message where Qt's text lost bytes of the name (they show as U+FFFD), so that the choice never
+// becomes another name.
+inline bool sjisOfChosenPath(const QString& path, std::string& sjis, std::string& error) {
+    const std::string os = QFile::encodeName(path).toStdString();
+    if (path.contains(QChar(0xFFFD)) && !QFileInfo::exists(path)) {
+        error = NameRefusedMessage(os);
+        return false;
+    }
+    return OsToSjis(os, sjis, &error);
 }
 
 inline QRect qrectOf(const RECT& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }

@@ -117,7 +117,7 @@ int messageBox(HWND owner, const std::string& text, const std::string& caption, 
 // A chosen path in Shift-JIS; false (with a message) for a name the system cannot carry.
 bool toSjisPath(const QString& path, std::string& sjis, HWND owner) {
     std::string error;
-    if (OsToSjis(path.toStdString(), sjis, &error)) return true;
+    if (ui_internal::sjisOfChosenPath(path, sjis, error)) return true;
     MessageBox(owner, error.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
     return false;
 }

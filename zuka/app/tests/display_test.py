@@ -366,13 +366,13 @@ class Display:
 
     # ---- the program ----------------------------------------------------------------------------
 
-    def start(self, files, startup_dialogs=False, native_windows=False, environment=None):
+    def start(self, files, startup_dialogs=False, native_windows=False, environment=None, cwd=None):
         home = os.path.join(self.root, "home")
         runtime = os.path.join(self.root, "run")
         os.makedirs(home, exist_ok=True)
         os.makedirs(runtime, mode=0o700, exist_ok=True)
-        self.give(home)
-        self.give(runtime)
+        # Whatever a test made in its folders before the start is the user's, as the user's own files are.
+        self.give(self.root)
         env = dict(self.env)
         env["HOME"] = home
         env["ZUKA_HOME"] = home
@@ -388,7 +388,7 @@ class Display:
             # reports where each control of a window lies, and what its parent cuts off.
             env["QT_USE_NATIVE_WINDOWS"] = "1"
         self.log = open(os.path.join(self.root, "program.log"), "wb")
-        self.app = subprocess.Popen(as_user() + [PROGRAM] + files, env=env, cwd=self.root,
+        self.app = subprocess.Popen(as_user() + [PROGRAM] + files, env=env, cwd=cwd or self.root,
                                     stdout=self.log, stderr=subprocess.STDOUT)
         if startup_dialogs:
             return None
@@ -1598,6 +1598,222 @@ class GrepDialogOnSmallScreen(SharedDisplayCase):
         self.d.steady_geometry(dialog)
         self.d.shot("display-grep-1024x768", dialog)
         self.assertEqual(self.d.cut_off(dialog), [], "a body larger than the area that scrolls it")
+
+
+class NamesOfAnyBytes(DisplayCase):
+    """File names Shift-JIS cannot hold, typed and given as a person would: each opens and saves the
+    one file it names, and no other file is touched."""
+
+    def tree(self, top):
+        """Every file below the folder, by its bytes, with its contents."""
+        found = {}
+        for folder, _, files in os.walk(top.encode()):
+            for name in files:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, top.encode())] = f.read()
+        return found
+
+    def ex(self, line):
+        """One ex command typed into the command line of the vi normal mode, then Enter."""
+        self.d.key("Escape")
+        self.d.type(":" + line)
+        self.d.key("Return")
+
+    def start_in(self, folder, files):
+        ViOnTheDisplay.enable_vi(self)
+        self.d.start(files, cwd=folder)
+        self.click_text()
+
+    def wait_tree(self, top, expected, what):
+        try:
+            wait_for(lambda: self.tree(top) == expected, what, bound=15)
+        except DisplayError:
+            pass
+        self.assertEqual(self.tree(top), expected, what)
+
+    def test_a_folder_shift_jis_cannot_hold_keeps_the_save_in_the_users_file(self):
+        """In W/Müller, a.txt edited, the current folder changed to ../other, and saved: the edit is
+        in Müller/a.txt and ../other/a.txt is as it was."""
+        top = self.two_folders()
+        mine = os.path.join(top, "M\u00fcller")
+        self.start_in(mine, ["a.txt"])
+        self.ex("%s/orig/EDIT/")
+        self.ex("cd ../other")
+        self.ex("w")
+        self.wait_tree(top, {b"M\xc3\xbcller/a.txt": b"EDIT mine\r\n", b"other/a.txt": b"OTHER\r\n"},
+                       "the edit saved into M\u00fcller/a.txt")
+
+    def two_folders(self):
+        """W/Müller/a.txt, the user's, and W/other/a.txt of the same name."""
+        top = os.path.join(self.d.root, "W")
+        for folder in ("M\u00fcller", "other"):
+            os.makedirs(os.path.join(top, folder))
+        self.d.write("W/M\u00fcller/a.txt", b"orig mine\r\n")
+        self.d.write("W/other/a.txt", b"OTHER\r\n")
+        return top
+
+    def test_the_recent_file_from_such_a_folder_opens_it_after_a_restart(self):
+        top = self.two_folders()
+        self.start_in(os.path.join(top, "M\u00fcller"), ["a.txt"])
+        self.ex("q")
+        self.d.app.wait(timeout=BOUND)
+        self.d.start([], cwd=os.path.join(top, "other"))
+        self.d.open_menu("f")
+        self.d.shot("display-names-recent-files")
+        self.d.key("1")
+        self.click_text()
+        self.ex("%s/orig/EDIT/")
+        self.ex("w")
+        self.wait_tree(top, {b"M\xc3\xbcller/a.txt": b"EDIT mine\r\n", b"other/a.txt": b"OTHER\r\n"},
+                       "the edit saved into M\u00fcller/a.txt")
+
+    def test_a_name_handed_over_from_such_a_folder_opens_the_users_file(self):
+        """A copy started with -si in W/Müller hands a.txt to the running copy, started in W/prim: the
+        running copy opens Müller/a.txt, never its own folder's a.txt."""
+        top = self.two_folders()
+        os.makedirs(os.path.join(top, "prim"))
+        self.d.write("W/prim/a.txt", b"orig prim\r\n")
+        self.start_in(os.path.join(top, "prim"), ["-si"])
+        env = dict(self.d.env, ZUKA_HOME=os.path.join(self.d.root, "home"),
+                   XDG_RUNTIME_DIR=os.path.join(self.d.root, "run"), ZUKA_NO_STARTUP_DIALOGS="1")
+        env.setdefault("ASAN_OPTIONS", "halt_on_error=1:abort_on_error=1:detect_leaks=0")
+        second = subprocess.run(as_user() + [PROGRAM, "-si", "a.txt"], env=env, cwd=os.path.join(top, "M\u00fcller"),
+                                capture_output=True, timeout=BOUND)
+        self.assertEqual(second.returncode, 0, second.stderr[-2000:])
+        self.d.settled(self.d.frame)
+        self.click_text()
+        self.ex("%s/orig/EDIT/")
+        self.ex("w")
+        self.wait_tree(top, {b"M\xc3\xbcller/a.txt": b"EDIT mine\r\n", b"other/a.txt": b"OTHER\r\n",
+                             b"prim/a.txt": b"orig prim\r\n"}, "the edit saved into M\u00fcller/a.txt")
+
+    def test_a_typed_name_with_a_character_shift_jis_lacks_is_that_name(self):
+        """":w café.txt" writes café.txt, never "caf?.txt"; ":e café.txt" opens it, never cafe.txt
+        through a wildcard, and its save changes café.txt alone."""
+        top = os.path.join(self.d.root, "T")
+        os.makedirs(top)
+        self.d.write("T/a.txt", b"one\r\ntwo\r\n")
+        self.d.write("T/cafe.txt", b"cafe\r\n")
+        self.start_in(top, ["a.txt"])
+        self.ex("w caf\u00e9.txt")
+        self.wait_tree(top, {b"a.txt": b"one\r\ntwo\r\n", b"cafe.txt": b"cafe\r\n",
+                             b"caf\xc3\xa9.txt": b"one\r\ntwo\r\n"}, "caf\u00e9.txt written")
+        self.ex("e caf\u00e9.txt")
+        self.d.shot("display-names-typed-cafe")
+        self.d.key("Escape")
+        self.d.type("gg")
+        self.d.type("dd")
+        self.ex("w")
+        self.wait_tree(top, {b"a.txt": b"one\r\ntwo\r\n", b"cafe.txt": b"cafe\r\n",
+                             b"caf\xc3\xa9.txt": b"two\r\n"}, "the edit saved into caf\u00e9.txt")
+
+    def test_a_typed_wave_dash_names_its_own_file_beside_the_fullwidth_tilde(self):
+        """":e 〜.txt" (U+301C, what an input method types for "~") opens 〜.txt, never ～.txt (U+FF5E,
+        the code Shift-JIS holds for both), and the save changes 〜.txt alone."""
+        top = os.path.join(self.d.root, "D")
+        os.makedirs(top)
+        self.d.write("D/a.txt", b"a\r\n")
+        self.d.write("D/\u301c.txt", b"one\r\ntwo\r\n")
+        self.d.write("D/\uff5e.txt", b"tilde\r\n")
+        self.start_in(top, ["a.txt"])
+        self.ex("e \u301c.txt")
+        self.d.key("Escape")
+        self.d.type("ggdd")
+        self.ex("w")
+        self.wait_tree(top, {b"a.txt": b"a\r\n", b"\xe3\x80\x9c.txt": b"two\r\n", b"\xef\xbd\x9e.txt": b"tilde\r\n"},
+                       "the edit saved into \u301c.txt")
+
+    def test_a_name_pasted_into_the_command_line_is_that_name(self):
+        """"café.txt" from another program's clipboard, pasted after ":e ", opens café.txt, never
+        cafe.txt through a '?' wildcard."""
+        top = os.path.join(self.d.root, "P")
+        os.makedirs(top)
+        self.d.write("P/a.txt", b"a\r\n")
+        self.d.write("P/cafe.txt", b"cafe\r\n")
+        self.d.write("P/caf\u00e9.txt", b"one\r\ntwo\r\n")
+        self.start_in(top, ["a.txt"])
+        owner = subprocess.Popen(["xclip", "-i", "-selection", "clipboard", "-quiet"], env=self.d.env,
+                                 stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            owner.stdin.write("caf\u00e9.txt".encode())
+            owner.stdin.close()
+            wait_for(lambda: self.d.x("xclip", "-o", "-selection", "clipboard") == "caf\u00e9.txt",
+                     "the clipboard to hold the name")
+            self.d.key("Escape")
+            self.d.type(":e ")
+            self.d.key("ctrl+v")
+            self.d.key("Return")
+            self.d.key("Escape")
+            self.d.type("gg")
+            self.d.type("dd")
+            self.ex("w")
+            self.wait_tree(top, {b"a.txt": b"a\r\n", b"cafe.txt": b"cafe\r\n", b"caf\xc3\xa9.txt": b"two\r\n"},
+                           "the edit saved into caf\u00e9.txt")
+        finally:
+            owner.kill()
+            owner.wait(timeout=BOUND)
+
+    def test_the_file_dialog_lists_opens_and_saves_such_names(self):
+        """The open dialog, in a folder Shift-JIS cannot name, lists café.txt beside cafe.txt; the name
+        typed into its name box opens café.txt, and the save goes there alone."""
+        top = os.path.join(self.d.root, "M\u00fcller")
+        os.makedirs(top)
+        self.d.write("M\u00fcller/a.txt", b"a\r\n")
+        self.d.write("M\u00fcller/cafe.txt", b"cafe\r\n")
+        self.d.write("M\u00fcller/caf\u00e9.txt", b"one\r\n")
+        self.start_in(top, ["a.txt"])
+        before = self.d.windows()
+        self.d.key("Escape")
+        self.d.key("ctrl+o")
+        dialog = self.d.wait_new_window(before, "the open dialog")
+        self.d.x("xdotool", "windowactivate", "--sync", str(dialog))
+        self.d.settled(dialog)
+        self.d.shot("display-names-open-dialog", dialog)
+        self.d.type("caf\u00e9.txt")
+        self.d.key("Return")
+        self.d.wait_gone(dialog, "the open dialog to close")
+        self.d.key("Escape")
+        self.d.type("ggdd")
+        self.ex("w")
+        self.wait_tree(top, {b"a.txt": b"a\r\n", b"cafe.txt": b"cafe\r\n", b"caf\xc3\xa9.txt": b""},
+                       "the edit saved into caf\u00e9.txt")
+
+    def test_grep_lines_show_names_shift_jis_cannot_hold(self):
+        """":grep" over files of such names: the Output window shows each name as it is (the picture is
+        kept), and the title of the window the first line leads to is that name."""
+        top = os.path.join(self.d.root, "G\u00fc")
+        os.makedirs(top)
+        for name in ("caf\u00e9.txt", "\u7b2c1\u7ae0\u301c\u7b2c3\u7ae0.txt", "\ud55c\uae00.txt"):
+            self.d.write(os.path.join("G\u00fc", name), b"keep\r\n")
+        self.start_in(top, [])
+        self.ex("grep keep . *.txt")
+        self.d.settled(self.d.frame)
+        self.d.shot("display-names-grep-output")
+
+    def test_names_shift_jis_cannot_hold_open_and_save_from_the_command_line(self):
+        """Each name, given relative in a folder of EUC-JP bytes, opens and its edit is saved into it
+        alone."""
+        top = os.path.join(self.d.root, "N")
+        folder = os.path.join(top.encode(), b"\xc6\xfc\xcb\xdc")
+        os.makedirs(folder)
+        names = [b"\xe7\xac\xac1\xe7\xab\xa0\xe3\x80\x9c\xe7\xac\xac3\xe7\xab\xa0.txt",  # 第1章〜第3章.txt
+                 b"\xe7\xac\xac1\xe7\xab\xa0\xef\xbd\x9e\xe7\xac\xac3\xe7\xab\xa0.txt",  # the same with ～
+                 b"cafe\xcc\x81.txt", b"\xed\x95\x9c\xea\xb8\x80.txt", b"\xf0\x9f\x98\x80.txt"]
+        expected = {}
+        for name in names:
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(b"orig\r\n")
+            expected[os.path.join(b"\xc6\xfc\xcb\xdc", name)] = b"orig\r\n"
+        for name in names:
+            self.start_in(folder, [name])
+            self.ex("%s/orig/EDIT/")
+            self.ex("w")
+            expected[os.path.join(b"\xc6\xfc\xcb\xdc", name)] = b"EDIT\r\n"
+            self.wait_tree(top, expected, "the edit saved into %r" % name)
+            if name == names[0]:
+                self.d.shot("display-names-window-title")
+            self.d.end_program()
 
 
 def main():

@@ -1369,4 +1369,98 @@ TEST_F(GrepTest, ExArgumentsSplitIntoPatternFolderAndMasks) {
     CloseAll();
 }
 
+
+// ":grep" over a folder Shift-JIS cannot name, holding files of such names: each Output line holds the
+// name in the escaped form, its tag jump opens that exact file in both layouts, and a save from there
+// changes that file alone.
+TEST_F(GrepTest, OutputLinesOfNamesOfAnyBytesJumpToTheExactFile) {
+    const std::string dir = TestFolder("grep-names") + "/M\xc3\xbcller";
+    fs::remove_all(dir);
+    const std::string kNames[] = {"caf\xc3\xa9.txt", "cafe\xcc\x81.txt", "\xe3\x80\x9c.txt", "\xef\xbd\x9e.txt",
+                                  "\xf0\x9f\x98\x80.txt", "\xc6\xfc\xcb\xdc.txt", "bad\xff.txt", "\xee\x80\x80.txt"};
+    for (const std::string& name : kNames) Write(dir + "/" + name, "one\nkeep\n");
+    Write(dir + "/cafe.txt", "keep decoy\n");
+    std::string sjisDir;
+    ASSERT_TRUE(OsToSjis(dir, sjisDir));
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDCANCEL; });
+    CZukaView* view = Open(TestFolder("grep-names") + "/start.txt", "x\n");
+    ASSERT_NE(view, nullptr);
+    for (bool grouped : {false, true}) {
+        SCOPED_TRACE(grouped ? "grouped" : "plain");
+        theApp.m_pOptions->findOptions = kFindOptionClearOutput | (grouped ? kFindOptionGroupByFile : 0);
+        view->ExecuteExCommand(("grep keep " + sjisDir + " *.txt").c_str(), nullptr, nullptr);
+        CZukaView* output = theApp.GetOutputView();
+        ASSERT_NE(output, nullptr);
+        CZukaDoc* out = theApp.m_pOutputDoc;
+        int jumped = 0;
+        for (int row = 0; row < out->m_lines.GetLineCount(); ++row) {
+            const std::string line(out->m_lines.GetLineText(row));
+            // The hits on line 2 (the decoy's is on line 1).
+            if (line.find(grouped ? " 2: keep" : "\"(2):keep") == std::string::npos) continue;
+            ASSERT_TRUE(theApp.TagJumpAtLine(output, row)) << ShownNameUtf8(line);
+            CZukaView* active = dynamic_cast<CZukaView*>(Frame()->GetActiveFrame()->GetActiveView());
+            ASSERT_NE(active, nullptr);
+            CZukaDoc* doc = active->GetDocument();
+            std::string os;
+            ASSERT_TRUE(SjisToOs(doc->GetPathName(), os)) << line;
+            EXPECT_EQ(ReadFile(os), "one\nkeep\n");
+            EXPECT_EQ(active->m_cursor.line, 1) << line;
+            if (!grouped) {
+                EXPECT_NE(line.find(doc->GetPathName().substr(sjisDir.size())), std::string::npos)
+                    << "the line holds the name as the program does";
+                TextPos top;
+                ASSERT_TRUE(doc->m_lines.InsertText(&top, "saved\n"));
+                doc->SetModifiedFlag(TRUE);
+                ASSERT_TRUE(doc->DoFileSave());
+                EXPECT_EQ(ReadFile(os), "saved\none\nkeep\n");
+                ASSERT_TRUE(doc->m_lines.DeleteText(TextPos{0, 0}, TextPos{1, 0}, nullptr));
+                doc->SetModifiedFlag(TRUE);
+                ASSERT_TRUE(doc->DoFileSave());
+                EXPECT_EQ(ReadFile(os), "one\nkeep\n");
+            }
+            ++jumped;
+        }
+        EXPECT_EQ(jumped, static_cast<int>(std::size(kNames)));
+        std::set<std::string> listed;
+        for (const auto& e : fs::directory_iterator(dir)) listed.insert(e.path().filename().string());
+        std::set<std::string> expected(std::begin(kNames), std::end(kNames));
+        expected.insert("cafe.txt");
+        EXPECT_EQ(listed, expected);
+        EXPECT_TRUE(boxes.texts.empty()) << ShownNameUtf8(boxes.texts.front());
+        for (CZukaDoc* doc : theApp.Documents())
+            if (doc != theApp.m_pOutputDoc && doc != view->GetDocument()) doc->OnCloseDocument();
+        Pump();
+    }
+    CloseAll();
+}
+
+
+// A folder typed into the dialog's folder box with a character Shift-JIS lacks is that folder: the
+// run searches it, and its Output lines name its files.
+TEST_F(GrepTest, TheDialogsFolderBoxTakesATypedNameShiftJisCannotHold) {
+    const std::string dir = TestFolder("grep-dialog-names") + "/M\xc3\xbcller";
+    fs::remove_all(dir);
+    Write(dir + "/x.txt", "alpha\n");
+    Write(TestFolder("grep-dialog-names") + "/M?ller/x.txt", "alpha decoy\n");
+    std::string sjisDir;
+    ASSERT_TRUE(OsToSjis(dir, sjisDir));
+    theApp.m_pOptions->findOptions = kFindOptionClearOutput;
+    theApp.m_grepMasks = "*.txt";
+    WhenModal([&](CDialog* dlg) {
+        auto* folder = static_cast<CComboBox*>(dlg->GetDlgItem(kGrepDirectory));
+        ASSERT_NE(folder, nullptr);
+        auto* box = qobject_cast<QComboBox*>(folder->GetInputWidget());
+        ASSERT_NE(box, nullptr);
+        box->setEditText(QString::fromUtf8(dir.c_str()));
+        EXPECT_EQ(Text(dlg, kGrepDirectory), sjisDir);
+        dlg->SetDlgItemText(kGrepPattern, "alpha");
+        Click(dlg, IDOK);
+    });
+    theApp.RunGrepDialog(TestFolder("grep-dialog-names").c_str(), false);
+    const std::string output = OutputText();
+    EXPECT_NE(output.find("\"" + sjisDir + "/x.txt\"(1):alpha"), std::string::npos) << ShownNameUtf8(output);
+    EXPECT_EQ(output.find("decoy"), std::string::npos) << ShownNameUtf8(output);
+    CloseAll();
+}
+
 }  // namespace

@@ -576,6 +576,44 @@ TEST_F(TagsTest, TagsLinesOfAnyLengthAndChangedDefinitionsStillFound) {
     EXPECT_EQ(boxes.texts[0], "'" + dir + "/tags' " + Iconv("の内容が不正です。"));
 }
 
+// A tags file that ctags writes in a folder Shift-JIS cannot name, over sources of such names: each
+// tag lands in its own file. A tags file of the Shift-JIS world names its file in Shift-JIS.
+TEST_F(TagsTest, TagsOfFilesOfAnyNameLandInTheirOwnFile) {
+    const std::string dir = Folder() + "/M\xc3\xbcller";
+    Sh("rm -rf '" + dir + "' && mkdir -p '" + dir + "'");
+    const struct {
+        std::string file, tag;
+    } kSources[] = {{"caf\xc3\xa9.c", "cafe_fn"}, {"cafe\xcc\x81.c", "nfd_fn"}, {"\xe3\x80\x9c.c", "wave_fn"},
+                    {"\xef\xbd\x9e.c", "tilde_fn"}, {"\xc6\xfc\xcb\xdc.c", "euc_fn"}, {"\xf0\x9f\x98\x80.c", "emoji_fn"},
+                    {"cafe.c", "plain_fn"}};
+    for (const auto& source : kSources) WriteFile(dir + "/" + source.file, "/* x */\nint " + source.tag + "(void) { return 0; }\n");
+    int status = -1;
+    Sh("cd '" + dir + "' && ctags-universal -f tags *.c", &status);
+    ASSERT_EQ(status, 0);
+    std::string sjisDir;
+    ASSERT_TRUE(OsToSjis(dir, sjisDir));
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+    for (const auto& source : kSources) {
+        SCOPED_TRACE(source.tag);
+        std::string sjis;
+        ASSERT_TRUE(OsToSjis(dir + "/" + source.file, sjis));
+        ASSERT_TRUE(theApp.JumpToTagIn(source.tag, (sjisDir + "/tags").c_str()));
+        EXPECT_EQ(Where(), std::make_pair(sjis, 2));
+    }
+    // Shift-JIS in the tags file, naming a file of that name here.
+    const std::string hyouji = "\x95\x5c\x8e\xa6.c";  // 表示.c
+    std::string os;
+    ASSERT_TRUE(SjisToOs(sjisDir + "/" + hyouji, os));
+    WriteFile(os, "int shown;\n");
+    WriteFile(dir + "/tags.sjis", "shown\t" + hyouji + "\t1\n");
+    ASSERT_TRUE(theApp.JumpToTagIn("shown", (sjisDir + "/tags.sjis").c_str()));
+    EXPECT_EQ(Where(), std::make_pair(sjisDir + "/" + hyouji, 1));
+    EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+    for (CZukaDoc* doc : theApp.Documents())
+        if (doc != theApp.m_pOutputDoc) doc->OnCloseDocument();
+    Pump();
+}
+
 // ---- Telnet: the receive parser -----------------------------------------------------------------
 
 // A one-screen terminal the parser's actions are played on: what a split of the bytes must not change.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/osboundary.h"
 #include "zuka/app/app.h"
 #include "zuka/app/commands/frame_ex.h"
 #include "zuka/app/main_frame.h"
@@ -437,6 +438,18 @@ TEST_F(ExTest, TypedColonLinesReachTheInterpreter) {
     Type(m_view, ":$");
     Press(m_view, Qt::Key_Return);
     EXPECT_EQ(m_view->m_cursor.line, 2);
+}
+
+// A command line holds a character Shift-JIS does not carry both ways in the escaped form of names
+// (file names need it); a command whose text is no name takes it as document text does.
+TEST_F(ExTest, ACommandWhoseTextIsNoNameTakesEscapedCharactersAsDocumentTextDoes) {
+    Load("a b\n", 0);
+    std::string accent, wave;
+    ASSERT_TRUE(OsToSjis("\xc3\xa9", accent));  // é: no code
+    ASSERT_TRUE(OsToSjis("\xe3\x80\x9c", wave));  // 〜: the near code 0x8160
+    EXPECT_EQ(Run("s/a/" + accent + "/"), ExExit::kSuccess);
+    EXPECT_EQ(Run("s/b/" + wave + "/"), ExExit::kSuccess);
+    EXPECT_EQ(Text(), "? \x81\x60\n");
 }
 
 // ---- What Vim does not share ----------------------------------------------------------------------------

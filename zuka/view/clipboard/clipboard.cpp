@@ -287,7 +287,9 @@ void CZukaView::Paste(bool quote, bool box) {
         return;
     }
     if (state & kAppStateCmdLine) {
-        if (HANDLE h = GetClipboardData(CF_TEXT)) {
+        // The command line takes file names: a character Shift-JIS does not carry both ways stays
+        // itself (the command makes it what document text holds where its text is no name).
+        if (HANDLE h = GetClipboardData(CF_NAMETEXT)) {
             std::string text = BlockText(h);
             text.resize(std::min(text.find_first_of("\r\n"), text.size()));
             if (text.size() <= kCmdLinePasteLimit)

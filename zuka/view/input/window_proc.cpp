@@ -119,13 +119,18 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             InvalidateCursor();
             return result;
         }
-        const std::string text = ReadImeString(GCS_RESULTSTR);
+        CViewServices& services = ViewServices();
+        // The command line takes file names: a character Shift-JIS does not carry both ways comes in
+        // the escaped form of names, never as a '?' that would be a wildcard. The command turns it
+        // into what document text holds where its text is no name.
+        const bool toCmdLine = (appState & kAppStateCmdLine) && !(appState & kAppStateIncrementalSearch) &&
+                               !services.GetPendingKeyString().empty();
+        const std::string text = ReadImeString(toCmdLine ? GCS_RESULTNAMESTR : GCS_RESULTSTR);
         if (text.empty()) {
             InvalidateCursor();
             return result;
         }
-        CViewServices& services = ViewServices();
-        if (const LONG lost = himc ? ImmGetLostCharacterCount(himc, GCS_RESULTSTR) : 0; lost > 0) {
+        if (const LONG lost = himc && !toCmdLine ? ImmGetLostCharacterCount(himc, GCS_RESULTSTR) : 0; lost > 0) {
             char status[96];
             // Shift-JIS にない文字 %d 個を ? に置き換えました。
             std::snprintf(status, sizeof status,

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/osboundary.h"
 #include "platform/ui/clipboard/dragdrop.h"
 #include "platform/ui/window/uitypes.h"
 #include "platform/ui/window/winapp.h"
@@ -147,29 +148,28 @@ TEST_F(DragDropTest, FileListsAreReadWithinTheCallersBuffer) {
     EXPECT_EQ(DragQueryFile(drop, 1, buffer, 5), 0u);
     DragFinish(drop);
 
-    // A name that Shift-JIS cannot carry is left out, with a message.
-    QMimeData bad;
-    bad.setUrls({QUrl::fromLocalFile(QString::fromUtf8("/tmp/\xc3\xa9")), QUrl::fromLocalFile(QStringLiteral("/ok"))});
-    int boxes = 0;
-    struct BoxCloser : QObject {
-        int* count;
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (auto* box = qobject_cast<QMessageBox*>(o); box && e->type() == QEvent::Show) {
-                ++*count;
-                QMetaObject::invokeMethod(box, [box] { box->accept(); }, Qt::QueuedConnection);
-            }
-            return false;
-        }
-    } closer;
-    closer.count = &boxes;
-    qApp->installEventFilter(&closer);
-    HDROP some = COleDataObject(&bad).GetGlobalData(CF_HDROP);
-    qApp->removeEventFilter(&closer);
-    EXPECT_EQ(boxes, 1);
-    ASSERT_EQ(DragQueryFile(some, 0xFFFFFFFF, nullptr, 0), 1u);
-    DragQueryFile(some, 0, buffer, sizeof buffer);
-    EXPECT_STREQ(buffer, "/ok");
+    // A name that Shift-JIS cannot hold comes as itself, in the escaped form of names.
+    QMimeData other;
+    other.setUrls({QUrl::fromLocalFile(QString::fromUtf8("/tmp/\xc3\xa9")), QUrl::fromLocalFile(QStringLiteral("/ok"))});
+    HDROP some = COleDataObject(&other).GetGlobalData(CF_HDROP);
+    ASSERT_EQ(DragQueryFile(some, 0xFFFFFFFF, nullptr, 0), 2u);
+    char name[64];
+    DragQueryFile(some, 0, name, sizeof name);
+    std::string os;
+    ASSERT_TRUE(SjisToOs(name, os));
+    EXPECT_EQ(os, "/tmp/\xc3\xa9");
+    DragQueryFile(some, 1, name, sizeof name);
+    EXPECT_STREQ(name, "/ok");
     DragFinish(some);
+    // A name whose bytes Qt's text lost (they show as U+FFFD) is left out with a message, never taken
+    // as another name.
+    QMimeData lost;
+    lost.setUrls({QUrl::fromEncoded("file:///tmp/no-such-bad%FF"), QUrl::fromLocalFile(QStringLiteral("/ok"))});
+    std::string bytes;
+    std::vector<std::string> refused;
+    ASSERT_TRUE(MimeFormatBytes(&lost, CF_HDROP, bytes, nullptr, &refused));
+    EXPECT_EQ(bytes, std::string("/ok\0\0", 5));
+    EXPECT_EQ(refused.size(), 1u);
 }
 
 TEST_F(DragDropTest, DragInsideOneWindowReportsItsEffectToTheSource) {

@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/osboundary.h"
 #include "platform/ui/common_dialogs/colordlg.h"
 #include "platform/ui/common_dialogs/filedlg.h"
 #include "platform/ui/window/ui_internal.h"
@@ -222,23 +223,23 @@ TEST_F(FileDialogTest, MultipleSelectionListsEveryPathInTurn) {
     EXPECT_EQ(dlg.m_ofn.nFilterIndex, 2);
 }
 
-TEST_F(FileDialogTest, NameShiftJisCannotHoldIsRefusedAndTheDialogStays) {
+TEST_F(FileDialogTest, NameShiftJisCannotHoldIsChosenAsItself) {
     touch("\xc3\xa9.txt");  // é
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr);
     dlg.m_ofn.lpstrInitialDir = folder.c_str();
     DialogDriver<QMessageBox> boxes;
     boxes.act = [](QMessageBox* box) { box->accept(); };
     DialogDriver<QFileDialog> driver;
-    bool stayedOpen = false;
     driver.act = [&](QFileDialog* d) {
         d->selectFile(QString::fromUtf8("\xc3\xa9.txt"));
         static_cast<QDialog*>(d)->accept();
-        stayedOpen = d->isVisible();
-        d->reject();
     };
-    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
-    EXPECT_EQ(boxes.shown, 1);
-    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(boxes.shown, 0);
+    std::string os;
+    ASSERT_TRUE(SjisToOs(dlg.GetPathName(), os));
+    EXPECT_EQ(os, folder + "/\xc3\xa9.txt");
+    EXPECT_EQ(ShownNameUtf8(dlg.GetFileName()), "\xc3\xa9.txt");
 }
 
 TEST(ColorDialog, GivesTheChosenColourAndKeepsTheCustomColours) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/osboundary.h"
 #include "platform/base/hooks.h"
 #include "platform/ui/window/winapp.h"
 
@@ -160,7 +161,7 @@ TEST_F(FilePromptTest, OpenPromptTakesTheFiltersAndGivesTheChosenFile) {
     EXPECT_EQ(prompt.filterIndex, 3);
 }
 
-TEST_F(FilePromptTest, CancelAndUnrepresentableNamesChooseNothing) {
+TEST_F(FilePromptTest, CancelChoosesNothingAndANameShiftJisCannotHoldIsItself) {
     {
         DialogDriver<QFileDialog> driver;
         driver.act = [](QFileDialog* dialog) { dialog->reject(); };
@@ -169,7 +170,7 @@ TEST_F(FilePromptTest, CancelAndUnrepresentableNamesChooseNothing) {
         EXPECT_FALSE(PromptForFileName(nullptr, prompt));
         EXPECT_TRUE(prompt.chosen.empty());
     }
-    // A name that Shift-JIS cannot hold is refused with a message, never turned into another name.
+    // A name that Shift-JIS cannot hold is chosen as itself, in the escaped form of names.
     const std::string path = touch("\xc3\xa9.txt");  // é
     DialogDriver<QFileDialog> files;
     files.act = [&](QFileDialog* dialog) {
@@ -180,9 +181,12 @@ TEST_F(FilePromptTest, CancelAndUnrepresentableNamesChooseNothing) {
     box.act = [](QMessageBox* b) { click(b, QStringLiteral("OK")); };
     FileNamePrompt prompt;
     prompt.initialFolder = folder;
-    EXPECT_FALSE(PromptForFileName(nullptr, prompt));
-    EXPECT_TRUE(prompt.chosen.empty());
-    EXPECT_FALSE(box.text.isEmpty());
+    ASSERT_TRUE(PromptForFileName(nullptr, prompt));
+    ASSERT_EQ(prompt.chosen.size(), 1u);
+    std::string os;
+    ASSERT_TRUE(SjisToOs(prompt.chosen[0], os));
+    EXPECT_EQ(os, path);
+    EXPECT_TRUE(box.text.isEmpty());
 }
 
 TEST_F(FilePromptTest, FolderPromptGivesTheChosenFolder) {

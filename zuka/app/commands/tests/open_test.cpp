@@ -33,6 +33,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/base/messages.h"
+#include "platform/base/osboundary.h"
 #include "platform/base/profile.h"
 #include "platform/base/window.h"
 #include "platform/ui/commands/menu.h"
@@ -496,6 +497,93 @@ TEST_F(OpenTest, ARelativeNameIsSavedWhereItWasOpenedWhateverFolderIsCurrentThen
     EXPECT_EQ(theApp.FindDocument((x + "/sub/a.txt").c_str()), nullptr);
     for (CZukaDoc* doc : {a, b}) ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
     Pump();
+}
+
+// Names of every kind Linux can hold, in folders of the same kind, opened from the command line by a
+// relative and by an absolute name, by the recent-file list and by the list of documents for the next
+// start, with the current folder moved elsewhere before each save: each opens and saves its own file,
+// and no save makes or changes any other name.
+TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
+    const std::string kNames[] = {
+        "caf\xc3\xa9.txt",                                   // é, NFC
+        "cafe\xcc\x81.txt",                                  // NFD
+        "\xe7\xac\xac" "1\xe7\xab\xa0\xe3\x80\x9c" "3.txt",  // 〜 U+301C
+        "\xe7\xac\xac" "1\xe7\xab\xa0\xef\xbd\x9e" "3.txt",  // ～ U+FF5E, beside it
+        "\xed\x95\x9c\xea\xb8\x80.txt",                      // Hangul
+        "\xf0\x9f\x98\x80.txt",                              // emoji
+        "\xc6\xfc\xcb\xdc.txt",                              // EUC-JP bytes
+        "\x93\xfa\x96\x7b.txt",                              // Shift-JIS bytes
+        "bad\xff\xfe.txt",                                   // not UTF-8
+        "\xee\x80\x80.txt",                                  // a user-defined character
+        "line\nbreak.txt", "-dash.txt", std::string(255, 'n'),
+    };
+    const std::string other = P("names-elsewhere");
+    std::filesystem::create_directories(other);
+    theApp.CreateRecentFileList(16);
+    const auto listing = [](const std::string& folder) {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto sjisOf = [](const std::string& os) {
+        std::string sjis;
+        EXPECT_TRUE(OsToSjis(os, sjis));
+        return sjis;
+    };
+    const auto editAndSave = [&](CZukaDoc* doc, const std::string& os, const std::string& folder) {
+        CurrentFolder elsewhere(other);
+        TextPos top;
+        ASSERT_TRUE(doc->m_lines.InsertText(&top, "edited\r\n"));
+        doc->SetModifiedFlag(TRUE);
+        ASSERT_TRUE(doc->DoFileSave());
+        EXPECT_EQ(ReadFile(os), "edited\r\norig\r\n");
+        EXPECT_EQ(listing(folder), std::vector<std::string>{os.substr(folder.size() + 1)});
+        EXPECT_TRUE(listing(other).empty());
+        WriteFile(os, "orig\r\n");
+    };
+    for (const std::string& name : kNames) {
+        SCOPED_TRACE(ShownNameUtf8(sjisOf(name)));
+        const std::string folder = P(name.size() > 200 ? name : name + ".d");
+        std::filesystem::create_directories(folder);
+        const std::string os = folder + "/" + name;
+        WriteFile(os, "orig\r\n");
+        const std::string sjis = sjisOf(os);
+        // The command line, relative: the name as the arguments carry it, against a current folder of
+        // the same kind.
+        {
+            CurrentFolder inside(folder);
+            CZukaCommandLineInfo info;
+            info.m_nShellCommand = CZukaCommandLineInfo::FileOpen;
+            info.files = {sjisOf(name)};
+            EXPECT_TRUE(theApp.ProcessStartupFiles(info));
+        }
+        CZukaDoc* doc = theApp.FindDocument(sjis.c_str());
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->GetPathName(), sjis);
+        EXPECT_EQ(DocumentText(doc), "orig\r\n");
+        editAndSave(doc, os, folder);
+        ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+        Pump();
+        // The command line, absolute, and the recent-file list that the close left it in.
+        for (const char* route : {"absolute", "recent"}) {
+            SCOPED_TRACE(route);
+            CurrentFolder elsewhere(other);
+            if (route[0] == 'a') {
+                doc = theApp.OpenDocumentFile(sjis.c_str());
+            } else {
+                // The registry's list, as the next start reads it.
+                ASSERT_EQ(GetProfileString("Recent File List", "File1", ""), sjis);
+                Command(kIdFileMruFirst);
+                doc = theApp.FindDocument(sjis.c_str());
+            }
+            ASSERT_NE(doc, nullptr);
+            EXPECT_EQ(DocumentText(doc), "orig\r\n");
+            editAndSave(doc, os, folder);
+            ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+            Pump();
+        }
+    }
 }
 
 // ---- A file another program changed -----------------------------------------------------------------
