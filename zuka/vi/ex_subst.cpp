@@ -168,8 +168,10 @@ bool MarkMatchingLines(CZukaDoc* doc, bool wanted, const char* pattern, int firs
     const int end = std::min(last, lines.GetLineCount() - 1);
     for (int i = std::max(first, 0); i <= end; ++i) {
         CLineRecord* node = lines.GetLineNode(i);
+        // Each line is judged on its own text: its line end is no character of it, so a negated set
+        // ("[^a]") cannot match there and mark a line that holds nothing else.
         const std::string_view text = lines.GetLineText(i);
-        const bool hit = finder.doSearch(text.data(), text.data() + text.size(), text.data());
+        const bool hit = finder.doSearch(text.data(), EndWithoutNewline(text), text.data());
         const std::uint16_t bits = node->GetMarkBits();
         node->SetMarkBits(hit == wanted ? (bits | kMarkBitSearchMatch) : (bits & ~kMarkBitSearchMatch));
     }

@@ -1679,6 +1679,9 @@ TEST_F(ViCoreTest, FaultsFoundAgainstVimStayMended) {
         {"a pat\nb\nc pat\n", 0, 0, ":g!/pat/s/pat/X/\n1G", "a pat\nb\nc pat\n", 0, 0, nullptr},
         {"a pat\nb pa\nc pat\n", 0, 0, ":v/pat/s/pa/X/\n1G", "a pat\nb X\nc pat\n", 0, 0, nullptr},
         {"a pat\nb\nc pat\n", 0, 0, ":g/pat/s//X/\n1G", "a X\nb\nc X\n", 0, 0, nullptr},
+        // :g judges each line on its own text: a negated set never takes the line end.
+        {"a\na\nb\n", 0, 0, ":g/[^a]/s/^/X/\n1G", "a\na\nXb\n", 0, 0, nullptr},
+        {"a\na\nb\n", 0, 0, ":v/[^a]/s/$/!/\n1G", "a!\na!\nb\n", 0, 0, nullptr},
         // Deletions into an upper-case register append to it.
         {"one\ntwo\n", 0, 0, "\"ayyj\"AccX\x1b", "one\nX\n", 1, 0, nullptr, nullptr, "one\ntwo\n"},
         {"one\ntwo\n", 0, 0, "\"ayyj\"ASX\x1b", "one\nX\n", 1, 0, nullptr, nullptr, "one\ntwo\n"},
