@@ -1436,6 +1436,26 @@ class TypingThroughAnInputMethod(DisplayCase):
         data = wait_for(lambda: self.ime.read("a.txt"), "the file to be written")
         self.assertEqual(text_of(data), "日日本語本")
 
+    def test_vi_r_and_f_take_their_character_from_the_input_method(self):
+        """A pending "f" or "r" takes the first character of the committed text: the input method opened
+        for it leaves vi in command mode, and the command done closes it again, so "x" is a command."""
+        self.start_editor(sjis("abc日def"), vi=True)
+        self.d.key("Escape")
+        self.d.type("0f")
+        self.d.key(self.IME_KEY)
+        self.d.type("nihon")
+        self.d.key("space", "Return")
+        self.d.type("x0r")
+        self.d.key(self.IME_KEY)
+        self.d.type("nihon")
+        self.d.key("space", "Return")
+        self.d.shot("display-ime-vi-r-f", self.d.frame)
+        self.d.type(":w")
+        self.d.key("Return")
+        data = wait_for(lambda: (lambda b: b if b != sjis("abc日def") else None)(self.ime.read("a.txt")),
+                        "the file to be written")
+        self.assertEqual(text_of(data), "日bcdef")
+
     def composition_patches(self, name):
         """Types a composition and gives the patches of the frame's picture that it changed, leaving out
         Mozc's own windows (its suggestions and candidates) that open over the frame and the caret."""
