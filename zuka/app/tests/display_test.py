@@ -1159,7 +1159,7 @@ class InputMethodSession:
     USER = ("--reuid=nobody", "--regid=nogroup", "--clear-groups")
 
     def __init__(self, display):
-        for tool in ("setpriv", "dbus-daemon", "ibus-daemon", "ibus"):
+        for tool in ("setpriv", "dbus-daemon", "dbus-send", "ibus-daemon", "ibus"):
             if not shutil.which(tool):
                 raise unittest.SkipTest("the input method cannot start: %s is missing" % tool)
         if not os.path.exists("/usr/lib/ibus-mozc/ibus-engine-mozc"):
@@ -1199,6 +1199,23 @@ class InputMethodSession:
             self.stop()
             raise unittest.SkipTest("the input method cannot start: ibus did not take the Mozc engine")
         self.env.update(QT_IM_MODULE="ibus", XMODIFIERS="@im=ibus", GTK_IM_MODULE="ibus")
+        self.address = self.ibus_out("address")
+        self.first_context = self.focused_context()
+
+    def focused_context(self):
+        """The input context ibus now sends keys to (ibus keeps one of its own before any program)."""
+        p = self.as_user(["dbus-send", "--address=" + self.address, "--print-reply", "--dest=org.freedesktop.IBus",
+                          "/org/freedesktop/IBus", "org.freedesktop.IBus.CurrentInputContext"],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        out = p.communicate(timeout=BOUND)[0].decode(errors="replace")
+        m = re.search(r'object path "([^"]+)"', out)
+        return m.group(1) if m else None
+
+    def wait_program_context(self):
+        """Until a program's own input context has the focus in ibus: keys sent before it connected to
+        ibus would reach the program past the input method."""
+        wait_for(lambda: self.focused_context() not in (None, self.first_context),
+                 "the program's input context to take the focus in ibus")
 
     def as_user(self, argv, **kw):
         return subprocess.Popen(["setpriv"] + list(self.USER) + list(argv), env=self.env, cwd=self.home,
@@ -1293,6 +1310,7 @@ class TypingThroughAnInputMethod(DisplayCase):
         self.d.app = self.user_app  # the display finds its windows by its pid
         self.d.frame = wait_for(lambda: self.d.frame_window(), "the program's window")
         self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.ime.wait_program_context()
         return self.d.frame
 
     def start_editor(self, text=b"", vi=False):
