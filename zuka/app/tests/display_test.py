@@ -1529,14 +1529,17 @@ class TypingThroughAnInputMethod(DisplayCase):
             candidates = []
         self.d.shot("display-ime-command-line-candidates")
         self.d.key("Escape", "Escape", "Escape", "Escape")
+        faults = []
         bar_top = fh - 40  # the status bar: the frame's last rows
-        self.assertTrue([p for p in patches if p[1] >= bar_top], "no composition on the command line: %s" % patches)
-        self.assertTrue(candidates, "no candidate window")
+        if not [p for p in patches if p[1] >= bar_top]:
+            faults.append("no composition on the command line (patches %s)" % patches)
         # Below the line, or above it where the screen has no room below.
-        x, y, w, h = candidates[0]
         line = fy + fh - 25
-        self.assertTrue(abs(y - (fy + fh)) < 40 or abs(y + h - line) < 40,
-                        "candidate window at %s, the command line at y %d" % (candidates[0], line))
+        if not candidates:
+            faults.append("no candidate window")
+        elif not (abs(candidates[0][1] - (fy + fh)) < 40 or abs(candidates[0][1] + candidates[0][3] - line) < 40):
+            faults.append("candidate window at %s, the command line at y %d" % (candidates[0], line))
+        self.assertEqual(faults, [])
 
 
 def main():
