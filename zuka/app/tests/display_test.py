@@ -1474,6 +1474,21 @@ class TypingThroughAnInputMethod(DisplayCase):
                         "the file to be written")
         self.assertEqual(text_of(data), "日bcdef")
 
+    def test_incremental_search_takes_the_committed_text(self):
+        """Japanese typed into an incremental search is searched for, its composition shown at the cursor."""
+        self.start_editor(sjis("abc\r\nxyz\r\nabc日本語def\r\n"))
+        self.d.key("ctrl+Home", "ctrl+i", self.IME_KEY)
+        patches = self.composition_patches("display-ime-incremental-search")
+        self.d.key("Escape")  # the composition cancelled; the search goes on
+        self.d.type("nihongo")
+        self.d.key("space", "Return", "Escape")
+        # The match found is selected: what is typed next, committed as typed, replaces it.
+        self.d.type("nihongo")
+        self.d.key("Return")
+        self.assertTrue(patches, "no composition shown during the search")
+        self.assertEqual(text_of(self.saved(sjis("abc\r\nxyz\r\nabc日本語def\r\n"))),
+                         "abc\r\nxyz\r\nabcにほんごdef\r\n")
+
     def composition_patches(self, name):
         """Types a composition and gives the patches of the frame's picture that it changed, leaving out
         Mozc's own windows (its suggestions and candidates) that open over the frame and the caret."""
