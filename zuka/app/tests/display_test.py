@@ -1347,6 +1347,43 @@ class TypingThroughAnInputMethod(DisplayCase):
         db.close()
         shutil.chown(path, "nobody", "nogroup")
 
+    BAR_ROWS = 26  # the status bar: the last rows of the frame's picture
+
+    def bar(self):
+        """The status bar's rows of the settled frame."""
+        p = self.d.settled(self.d.frame)
+        return p.width, p.pixels[3 * p.width * (p.height - self.BAR_ROWS):]
+
+    @staticmethod
+    def bar_columns_differing(a, b, only=None):
+        width, pixels_a = a
+        pixels_b = b[1]
+        rows = len(pixels_a) // (3 * width)
+        return {x for x in (only if only is not None else range(width))
+                if any(pixels_a[3 * (r * width + x):3 * (r * width + x) + 3] !=
+                       pixels_b[3 * (r * width + x):3 * (r * width + x) + 3] for r in range(rows))}
+
+    def bar_change(self, before, what):
+        """Until the status bar shows what a key changed there (a mode, a pending key, a prompt): the
+        columns it changed."""
+        return wait_for(lambda: self.bar_columns_differing(before, self.bar()), what)
+
+    # The key that closes the input method changes the status bar in the same step: once the change
+    # shows, the keys typed after it are the window's, not the input method's, which takes each key
+    # at once but answers later.
+    def bar_leaves(self, during, columns, what):
+        """Until those columns of the status bar no longer show what they showed `during` a state."""
+        wait_for(lambda: self.bar_columns_differing(during, self.bar(), columns), what)
+
+    def bar_blank(self, columns, what):
+        """Until those columns of the status bar show nothing: each row of them one colour."""
+        def blank():
+            width, pixels = self.bar()
+            rows = len(pixels) // (3 * width)
+            return all(len({pixels[3 * (r * width + x):3 * (r * width + x) + 3] for x in columns}) == 1
+                       for r in range(rows))
+        wait_for(blank, what)
+
     def saved(self, old):
         """Ctrl+S, then the document's bytes once the file changed from `old`."""
         self.d.key("ctrl+s")
@@ -1428,7 +1465,12 @@ class TypingThroughAnInputMethod(DisplayCase):
         self.start_editor(b"abc\r\n")
         self.d.key("ctrl+Home", self.IME_KEY)
         self.d.type("nihongo")
-        self.d.key("space", "Return", "ctrl+colon", "Escape")
+        self.d.key("space", "Return")
+        idle = self.bar()
+        self.d.key("ctrl+colon")
+        prompt = self.bar_change(idle, "the command line")
+        self.d.key("Escape")
+        self.bar_blank(prompt, "the command line to close")
         self.d.key(self.IME_KEY)
         self.d.type("nihongo")
         self.d.key("space", "Return")
@@ -1440,14 +1482,19 @@ class TypingThroughAnInputMethod(DisplayCase):
         key in command mode then inserts as "i" would, and Japanese is typed there."""
         self.start_editor(b"", vi=True)
         self.d.key("Escape")
+        command_mode = self.bar()
         self.d.type("i")
+        mode = self.bar_change(command_mode, "insert mode")
+        insert_mode = self.bar()
         self.d.key(self.IME_KEY)
         self.d.type("nihongo")
         self.d.key("space", "Return", "Escape")
+        self.bar_leaves(insert_mode, mode, "command mode")
         self.d.type("x")
         self.d.key(self.IME_KEY)
         self.d.type("nihongo")
         self.d.key("space", "Return", "Escape")
+        self.bar_leaves(insert_mode, mode, "command mode")
         self.d.shot("display-ime-vi", self.d.frame)
         self.d.type(":w")
         self.d.key("Return")
@@ -1459,14 +1506,18 @@ class TypingThroughAnInputMethod(DisplayCase):
         for it leaves vi in command mode, and the command done closes it again, so "x" is a command."""
         self.start_editor(sjis("abc日def"), vi=True)
         self.d.key("Escape")
-        self.d.type("0f")
-        self.d.key(self.IME_KEY)
-        self.d.type("nihon")
-        self.d.key("space", "Return")
-        self.d.type("x0r")
-        self.d.key(self.IME_KEY)
-        self.d.type("nihon")
-        self.d.key("space", "Return")
+        self.d.type("0")
+        for command in ("f", "r"):
+            idle = self.bar()
+            self.d.type(command)
+            pending = self.bar_change(idle, "the pending " + command)
+            waiting = self.bar()
+            self.d.key(self.IME_KEY)
+            self.d.type("nihon")
+            self.d.key("space", "Return")
+            self.bar_leaves(waiting, pending, command + " done")
+            if command == "f":
+                self.d.type("x0")  # 日 found and deleted; back to the start for r
         self.d.shot("display-ime-vi-r-f", self.d.frame)
         self.d.type(":w")
         self.d.key("Return")
