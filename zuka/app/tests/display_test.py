@@ -1519,11 +1519,7 @@ class TypingThroughAnInputMethod(DisplayCase):
             if command == "f":
                 self.d.type("x0")  # 日 found and deleted; back to the start for r
         self.d.shot("display-ime-vi-r-f", self.d.frame)
-        self.d.type(":w")
-        self.d.key("Return")
-        data = wait_for(lambda: (lambda b: b if b != sjis("abc日def") else None)(self.ime.read("a.txt")),
-                        "the file to be written")
-        self.assertEqual(text_of(data), "日bcdef")
+        self.assertEqual(text_of(self.saved(sjis("abc日def"))), "日bcdef")
 
     def test_incremental_search_takes_the_committed_text(self):
         """Japanese typed into an incremental search is searched for, its composition shown at the cursor."""
