@@ -1311,6 +1311,9 @@ class TypingThroughAnInputMethod(DisplayCase):
         self.d.frame = wait_for(lambda: self.d.frame_window(), "the program's window")
         self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
         self.ime.wait_program_context()
+        # ibus gives the new context its engine only after the focus: the window's first paints done
+        # leave it that while.
+        self.d.settled(self.d.frame)
         return self.d.frame
 
     def start_editor(self, text=b"", vi=False):
