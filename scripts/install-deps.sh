@@ -8,7 +8,8 @@ qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-translations-l10n libgl-dev 
 libsqlite3-dev sqlite3 openssl libsodium-dev libgtest-dev libgmock-dev googletest libbenchmark-dev
 fonts-noto-cjk vim libc-bin diffutils universal-ctags xxd xdg-utils shared-mime-info
 poppler-utils
-xvfb openbox xdotool x11-utils x11-apps x11-xkb-utils xclip"
+xvfb openbox xdotool x11-utils x11-apps x11-xkb-utils xclip
+ibus ibus-mozc dbus-x11 libxcb1-dev"
 
 missing=""
 for p in $packages; do

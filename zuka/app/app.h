@@ -249,6 +249,7 @@ public:
     void CmdLineCursorEnd() override;
     void CmdLineInsertChar(char c) override;
     void CmdLineInsertText(const std::string& text) override;
+    void ShowCmdLineComposition(const std::string& text) override;
     void CmdLineBackspace() override;
     void CmdLineDelete() override;
     void ClearCmdLine() override;

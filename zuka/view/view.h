@@ -435,6 +435,14 @@ public:
     // The composition text drawn into the room PaintCursorLine made at the cursor, underlined, the
     // clause being converted inverted (the input methods of Linux leave the drawing to the window).
     void DrawCompositionText(const std::string& text);
+    // Where the text makes no room for a composition (overwrite mode, a selection, vi command mode,
+    // incremental search, a view that cannot be edited) the system's composition window showed it at
+    // the input method's point: the composition is drawn there over the text, or on the status-bar
+    // command line while one is typed. Hiding it repaints what it covered.
+    void ShowCompositionWindow(const std::string& text);
+    void HideCompositionWindow();
+    // A composition drawn over the text of the cursor's row (ShowCompositionWindow).
+    bool m_compositionOverText = false;
 
     // m_state bit: a committed input-method text is being typed.
     static constexpr std::uint32_t kViewTypingImeResult = 0x80;

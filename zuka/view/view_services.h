@@ -199,6 +199,8 @@ public:
     virtual void StartViInsertForIme(CZukaView* /*view*/) {}
     // Text inserted at the caret of the open status-bar command line.
     virtual void CmdLineInsertText(const std::string& /*text*/) {}
+    // The input method's composition shown on the status-bar command line at its caret (empty: none).
+    virtual void ShowCmdLineComposition(const std::string& /*text*/) {}
     // Activates the next (or previous) document in the outline tree's order, wrapping round.
     virtual void CycleDocuments(bool /*next*/) {}
     // The outline pane's window; its tree item of the frame's document. 0 when there is no pane.

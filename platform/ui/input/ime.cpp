@@ -6,13 +6,17 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QTextCharFormat>
+#include <QWindow>
+#include <xcb/xcb.h>
 
 #include "platform/ui/window/ui_internal.h"
 #include "zkutil/zkutil.h"
@@ -64,6 +68,56 @@ struct Context {
 // By window handle value; the context handle is the window's handle value, so a context outliving
 // its window is simply not found.
 thread_local std::unordered_map<DWORD, Context> t_contexts;
+
+// Whether the input method's conversion was last seen on: it delivered text, or was handed its own
+// key to turn it on. Closing the input method for a window only takes the window's keys away from it;
+// its own on and off state is the user's, which the program can neither read nor set. A guess that is
+// wrong costs the user one more press of the key.
+thread_local bool t_conversionOn = false;
+// The native code of an input-method key handed on to the input method, until it comes back unused.
+thread_local quint32 t_keyHandedOn = 0;
+
+bool isInputMethodKey(int key) {
+    switch (key) {
+    case Qt::Key_Zenkaku_Hankaku:
+    case Qt::Key_Zenkaku:
+    case Qt::Key_Hankaku:
+    case Qt::Key_Kanji:
+    case Qt::Key_Henkan:
+    case Qt::Key_Hiragana_Katakana:
+    case Qt::Key_Hiragana:
+    case Qt::Key_Katakana:
+    case Qt::Key_Eisu_toggle: return true;
+    default: return false;
+    }
+}
+
+// The key sent again to the window's own X window, now that the input method takes its keys: the
+// input method sees it as pressed there. Only on X; elsewhere the user presses it once more.
+bool handKeyToInputMethod(QWidget* widget, const QKeyEvent& key) {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    QWindow* window = widget->window()->windowHandle();
+    if (!x11 || !x11->connection() || !window || key.nativeScanCode() == 0) return false;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen) return false;
+    const auto target = static_cast<xcb_window_t>(window->winId());
+    for (const bool press : {true, false}) {
+        xcb_key_press_event_t event{};
+        event.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
+        event.detail = static_cast<xcb_keycode_t>(key.nativeScanCode());
+        event.time = XCB_CURRENT_TIME;
+        event.root = screen->root;
+        event.event = target;
+        event.child = XCB_NONE;
+        event.state = static_cast<uint16_t>(key.nativeModifiers());
+        event.same_screen = 1;
+        xcb_send_event(connection, 0, target, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&event));
+    }
+    xcb_flush(connection);
+    return true;
+}
 
 Context* contextOf(HIMC himc) {
     const DWORD key = HandleToULong(himc);
@@ -122,6 +176,16 @@ void commit(HWND hwnd, const QString& text) {
     if (!ctx || text.isEmpty()) return;
     startComposition(hwnd, *ctx);
     if (!(ctx = contextOf(reinterpret_cast<HIMC>(hwnd)))) return;
+    if (!ctx->composition.bytes.empty()) {
+        // The result replaces the composition: the composition is emptied, and said to be, before the
+        // result arrives, so that the window repaints the row without it and types the result into
+        // a row that holds no room for it any more.
+        ctx->composition = SjisText{};
+        ctx->attributes.clear();
+        ctx->cursor = 0;
+        ::SendMessage(hwnd, WM_IME_COMPOSITION, 0, 0);
+        if (!(ctx = contextOf(reinterpret_cast<HIMC>(hwnd)))) return;
+    }
     ctx->result = toSjis(text);
     ::SendMessage(hwnd, WM_IME_COMPOSITION, lastCharacter(ctx->result.bytes), static_cast<LPARAM>(GCS_RESULTSTR));
 }
@@ -164,6 +228,25 @@ void DeliverCommittedText(HWND hwnd, const QString& text) {
 
 void ForgetImeContext(HWND hwnd) { t_contexts.erase(HandleToULong(hwnd)); }
 
+bool OpenInputMethodByItsKey(HWND hwnd, QWidget* widget, const QKeyEvent& key) {
+    // A key handed on comes back next, or never when the input method took it.
+    const quint32 handedOn = std::exchange(t_keyHandedOn, 0);
+    if (!isInputMethodKey(key.key())) return false;
+    // Handed on and not taken: there is no input method to take it, and the window has had it.
+    if (handedOn && key.nativeScanCode() == handedOn) return true;
+    const HIMC himc = reinterpret_cast<HIMC>(hwnd);
+    if (!contextOf(himc) || widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+    const bool conversionWasOn = t_conversionOn;
+    ImmSetOpenStatus(himc, TRUE);
+    // Opened with its conversion off, the input method gets the key, which turns the conversion on.
+    QWidget* w = widgetOf(himc);
+    if (!conversionWasOn && w && w->testAttribute(Qt::WA_InputMethodEnabled) && handKeyToInputMethod(w, key)) {
+        t_keyHandedOn = key.nativeScanCode();
+        t_conversionOn = true;
+    }
+    return true;
+}
+
 bool IsComposing(HWND hwnd) {
     auto it = t_contexts.find(HandleToULong(hwnd));
     return it != t_contexts.end() && it->second.composing;
@@ -203,6 +286,8 @@ bool WndWidget::imeEvent(QEvent* e) {
     e->accept();
     Context* ctx = contextOf(himc);
     if (!ctx || !testAttribute(Qt::WA_InputMethodEnabled)) return true;
+    t_keyHandedOn = 0;
+    if (!ime->commitString().isEmpty() || !ime->preeditString().isEmpty()) t_conversionOn = true;
     // Whatever the input method commits replaces the text it was offered for reconversion.
     if (!ime->commitString().isEmpty()) ctx->reconvert.clear();
     commit(hwnd, ime->commitString());
@@ -211,7 +296,11 @@ bool WndWidget::imeEvent(QEvent* e) {
     const QString preedit = ime->preeditString();
     if (preedit.isEmpty()) {
         // A commit ends the composition; an empty event without a commit cancels it.
+        const bool cancelled = ime->commitString().isEmpty() && ctx->composing;
         endComposition(hwnd, *ctx, ime->commitString().isEmpty());
+        // Qt's input context may keep its own copy of a composition the input method dropped, and
+        // commit it when the focus moves: a cancelled composition is forgotten there too.
+        if (cancelled && hasFocus()) QGuiApplication::inputMethod()->reset();
         return true;
     }
     startComposition(hwnd, *ctx);

@@ -2,7 +2,9 @@
 // Unicode; each window keeps it here in Shift-JIS and announces it with WM_IME_STARTCOMPOSITION,
 // WM_IME_COMPOSITION (GCS_ flags in lParam) and WM_IME_ENDCOMPOSITION, as the window system's input
 // method does. A character Shift-JIS has no code for becomes '?', and the context counts it.
-// Opening and closing the input method is enabling or disabling input-method input on the window.
+// Closing the input method takes the window's keys away from it, so they reach the window as typed;
+// the input method's own keys (its open and close key, its modes) still open it, as the user opens it
+// on the system the program was written for, and the window hears that as IMN_SETOPENSTATUS.
 #pragma once
 
 #include "platform/base/types.h"
@@ -98,7 +100,8 @@ BOOL ImmGetCompositionWindow(HIMC himc, COMPOSITIONFORM* form);
 BOOL ImmSetCompositionFont(HIMC himc, const LOGFONT* font);
 BOOL ImmGetCompositionFont(HIMC himc, LOGFONT* font);
 
-// Whether the window takes input-method input. Changing it ends a composition in progress (its text
-// is dropped, as cancelling does) and sends WM_IME_NOTIFY with IMN_SETOPENSTATUS.
+// Whether the window's keys go to the input method. Changing it ends a composition in progress (its
+// text is dropped, as cancelling does) and sends WM_IME_NOTIFY with IMN_SETOPENSTATUS; so does the
+// input method's own key pressed while it is closed, which opens it.
 BOOL ImmGetOpenStatus(HIMC himc);
 BOOL ImmSetOpenStatus(HIMC himc, BOOL open);

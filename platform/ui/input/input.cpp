@@ -244,6 +244,10 @@ bool WndWidget::inputEvent(QEvent* e) {
         // The conversion key with nothing being composed asks to convert the text at the cursor again.
         auto* k = static_cast<QKeyEvent*>(e);
         const HWND self = m_wnd->m_hWnd;
+        if (OpenInputMethodByItsKey(self, this, *k)) {
+            k->accept();
+            return true;
+        }
         if (k->key() != Qt::Key_Henkan || (k->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier ||
             !testAttribute(Qt::WA_InputMethodEnabled) || IsComposing(self))
             return false;

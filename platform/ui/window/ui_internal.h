@@ -56,6 +56,9 @@ void ForgetInputState(HWND hwnd);
 void ForgetImeContext(HWND hwnd);
 // True while the window has a composition in progress.
 bool IsComposing(HWND hwnd);
+// A key of the input method's own (its open and close key, its modes) pressed while the program has
+// it closed: the input method opens, as that key opens it (ime.cpp). True when the key is used so.
+bool OpenInputMethodByItsKey(HWND hwnd, QWidget* widget, const QKeyEvent& key);
 // ShowWindow's commands on a window's widget (placement.cpp); the previous visibility.
 BOOL ApplyShowCommand(QWidget* widget, int command);
 // A window's answer to UM_PLACEWINDOW from another instance (placement.cpp).

@@ -232,6 +232,10 @@ void CZukaApp::CmdLineInsertChar(char c) {
     ShowCmdLine(m_cmdLineText);
 }
 
+void CZukaApp::ShowCmdLineComposition(const std::string& text) {
+    if (CCmdLineStatusBar* bar = StatusBar()) bar->SetComposition(text);
+}
+
 void CZukaApp::CmdLineInsertText(const std::string& text) {
     // A paste that does not fit is refused whole.
     if (text.empty() || m_cmdLineText.size() + text.size() > kCmdLineMax) return;

@@ -112,6 +112,32 @@ void CCmdLineStatusBar::InvalidateCaret() {
     if (m_hWnd && GetCaretRect(&caret)) InvalidateRect(m_hWnd, &caret, FALSE);
 }
 
+void CCmdLineStatusBar::SetComposition(const std::string& text) {
+    if (text == m_composition) return;
+    m_composition = text;
+    if (!m_hWnd) return;
+    // The text under the last composition is painted again, then this one over it.
+    InvalidateRect(m_hWnd, nullptr, TRUE);
+    UpdateWindow(m_hWnd);
+}
+
+void CCmdLineStatusBar::DrawComposition(CDC* dc) {
+    RECT caret;
+    if (m_composition.empty() || !dc || !(theApp.m_state & kAppStateCmdLine) || !GetCaretRect(&caret)) return;
+    const int column = CaretColumnWidth(*this);
+    const int width = column * static_cast<int>(m_composition.size());
+    const int top = caret.top - 1, bottom = caret.bottom + 1;
+    dc->SelectObject(GetFont());
+    dc->FillSolidRect(caret.left, top, width, bottom - top, RGB(255, 255, 255));
+    dc->SetBkMode(TRANSPARENT);
+    dc->SetTextColor(RGB(0, 0, 0));
+    TEXTMETRIC tm{};
+    dc->GetTextMetrics(&tm);
+    dc->TextOut(caret.left, top + std::max(0, (bottom - top - static_cast<int>(tm.tmHeight)) / 2), m_composition.data(),
+                static_cast<int>(m_composition.size()));
+    dc->FillSolidRect(caret.left, bottom - 1, width, 1, RGB(0, 0, 0));
+}
+
 LRESULT CCmdLineStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT: {
@@ -124,6 +150,7 @@ LRESULT CCmdLineStatusBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         const LRESULT result = CStatusBar::WindowProc(message, wParam, lParam);
         CClientDC dc(this);
         DrawCaret(&dc);
+        DrawComposition(&dc);
         return result;
     }
     case WM_SETTEXT: {

@@ -45,6 +45,9 @@ public:
     // Draws the caret while the command line shows (and in the shown phase when it blinks).
     void DrawCaret(CDC* dc);
     void InvalidateCaret();
+    // The input method's composition, drawn at the caret over the command line as the system's
+    // composition window showed it there; empty for none. Redrawn with the bar.
+    void SetComposition(const std::string& text);
 
     // While the active view's painting is stopped (UM_STOPDRAW) the bar keeps its texts but draws
     // nothing; ShowHeldPaint draws what was held back once painting starts again.
@@ -54,5 +57,8 @@ protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    void DrawComposition(CDC* dc);
+
     bool m_paintHeld = false;  // a paint was asked for while painting was stopped
+    std::string m_composition;  // Shift-JIS
 };

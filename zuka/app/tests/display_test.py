@@ -1814,6 +1814,470 @@ class NamesOfAnyBytes(DisplayCase):
             if name == names[0]:
                 self.d.shot("display-names-window-title")
             self.d.end_program()
+# ---- Typing through a real input method -------------------------------------------------------------
+
+def text_of(data):
+    """A saved document's text: a file that held ASCII only may be written as UTF-8 or as Shift-JIS."""
+    try:
+        return data.decode("utf-8")
+    except UnicodeDecodeError:
+        return data.decode("cp932")
+
+
+class InputMethodSession:
+    """An ordinary user's desktop session on a display: a dbus session bus, ibus with Mozc as its engine,
+    and the programs typed into, all run as `nobody` with a home of their own (Mozc's server refuses to
+    run as root). Each session starts Mozc anew, so that it starts closed, as after a login."""
+
+    USER = ("--reuid=nobody", "--regid=nogroup", "--clear-groups")
+
+    def __init__(self, display):
+        for tool in ("setpriv", "dbus-daemon", "dbus-send", "ibus-daemon", "ibus"):
+            if not shutil.which(tool):
+                raise unittest.SkipTest("the input method cannot start: %s is missing" % tool)
+        if not os.path.exists("/usr/lib/ibus-mozc/ibus-engine-mozc"):
+            raise unittest.SkipTest("the input method cannot start: ibus-mozc is not installed")
+        self.procs = []
+        self.display = display
+        # The user reaches the display's folder and works in a home of its own inside it.
+        os.chmod(display.root, 0o755)
+        self.home = os.path.join(display.root, "user")
+        os.makedirs(self.home, exist_ok=True)
+        shutil.chown(self.home, "nobody", "nogroup")
+        runtime = os.path.join(self.home, "run")
+        self.env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": self.home, "USER": "nobody",
+                    "DISPLAY": display.env["DISPLAY"], "XDG_RUNTIME_DIR": runtime, "LANG": "C.UTF-8"}
+        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"):
+            if name in os.environ:
+                self.env[name] = os.environ[name]
+        self.as_user(["mkdir", "-m", "700", "-p", runtime]).wait(timeout=BOUND)
+        read_fd, write_fd = os.pipe()
+        bus = self.as_user(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_fd],
+                           pass_fds=(write_fd,), start_new_session=True)
+        os.close(write_fd)
+        self.procs.append(bus)
+        with os.fdopen(read_fd, "rb") as pipe:
+            address = pipe.readline().decode().strip()
+        if not address:
+            self.stop()
+            raise unittest.SkipTest("the input method cannot start: no dbus session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.procs.append(self.as_user(["ibus-daemon", "--replace", "--xim", "--panel", "disable"],
+                                       start_new_session=True))
+        try:
+            # Setting the engine may report a failure while it does take: what ibus then names counts.
+            wait_for(lambda: self.ibus("engine", "mozc-jp") is not None and self.ibus_out("engine") == "mozc-jp",
+                     "ibus to take Mozc as its engine", bound=20)
+        except DisplayError:
+            self.stop()
+            raise unittest.SkipTest("the input method cannot start: ibus did not take the Mozc engine")
+        self.env.update(QT_IM_MODULE="ibus", XMODIFIERS="@im=ibus", GTK_IM_MODULE="ibus")
+        self.address = self.ibus_out("address")
+        self.first_context = self.focused_context()
+
+    def focused_context(self):
+        """The input context ibus now sends keys to (ibus keeps one of its own before any program)."""
+        p = self.as_user(["dbus-send", "--address=" + self.address, "--print-reply", "--dest=org.freedesktop.IBus",
+                          "/org/freedesktop/IBus", "org.freedesktop.IBus.CurrentInputContext"],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        out = p.communicate(timeout=BOUND)[0].decode(errors="replace")
+        m = re.search(r'object path "([^"]+)"', out)
+        return m.group(1) if m else None
+
+    def wait_program_context(self):
+        """Until a program's own input context has the focus in ibus: keys sent before it connected to
+        ibus would reach the program past the input method."""
+        wait_for(lambda: self.focused_context() not in (None, self.first_context),
+                 "the program's input context to take the focus in ibus")
+
+    def as_user(self, argv, **kw):
+        return subprocess.Popen(["setpriv"] + list(self.USER) + list(argv), env=self.env, cwd=self.home,
+                                stdin=subprocess.DEVNULL, stdout=kw.pop("stdout", subprocess.DEVNULL),
+                                stderr=kw.pop("stderr", subprocess.DEVNULL), **kw)
+
+    def ibus(self, *argv):
+        return self.as_user(["ibus"] + list(argv)).wait(timeout=BOUND)
+
+    def ibus_out(self, *argv):
+        p = self.as_user(["ibus"] + list(argv), stdout=subprocess.PIPE)
+        out, _ = p.communicate(timeout=BOUND)
+        return out.decode(errors="replace").strip()
+
+    def write(self, name, data):
+        path = os.path.join(self.home, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        shutil.chown(path, "nobody", "nogroup")
+        return path
+
+    def read(self, name):
+        try:
+            with open(os.path.join(self.home, name), "rb") as f:
+                return f.read()
+        except OSError:
+            return None
+
+    def stop(self):
+        # Each process started here leads a group of its own that holds what it started (the bus its
+        # activated services, ibus its engine and Mozc's server): the groups end with them.
+        for p in reversed(self.procs):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    p.wait(timeout=BOUND)
+                except subprocess.TimeoutExpired:
+                    os.killpg(p.pid, signal.SIGKILL)
+                    p.wait(timeout=BOUND)
+        self.procs = []
+
+
+class TypingThroughAnInputMethod(DisplayCase):
+    """Japanese typed as a Japanese user types it: keys from xdotool through ibus and Mozc, the
+    conversion chosen with Space and committed with Return, judged by the document's bytes, by what the
+    X server shows and by where Mozc puts its candidate window. The set-up is proved first on a plain Qt
+    text box; where the input method cannot start, the cases are skipped."""
+    WIDTH, HEIGHT = 1024, 768
+    IME_KEY = "Zenkaku_Hankaku"  # Mozc's own key that opens and closes it
+
+    def setUp(self):
+        super().setUp()
+        try:
+            self.ime = InputMethodSession(self.d)
+        except unittest.SkipTest:
+            self.d.stop()
+            raise
+        self.user_app = None
+
+    def tearDown(self):
+        if self.user_app is not None and self.user_app.poll() is None:
+            self.user_app.kill()
+            self.user_app.wait(timeout=BOUND)
+        self.ime.stop()
+        log = self.read_log()
+        self.d.app = None  # ended above; the display's own program log is not this one
+        super().tearDown()
+        if log and self.user_app is not None and self.user_app.returncode not in (None, -9):
+            sys.stderr.write(log[-4000:])
+
+    def read_log(self):
+        try:
+            with open(os.path.join(self.d.root, "user.log"), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except OSError:
+            return ""
+
+    def start_as_user(self, argv, title_part=None):
+        log = open(os.path.join(self.d.root, "user.log"), "wb")
+        env_before = self.ime.env
+        self.ime.env = dict(env_before, ZUKA_HOME=os.path.join(self.ime.home, "zuka"), ZUKA_NO_STARTUP_DIALOGS="1")
+        if "ASAN_OPTIONS" not in self.ime.env:
+            self.ime.env["ASAN_OPTIONS"] = "halt_on_error=1:abort_on_error=1:detect_leaks=0"
+        try:
+            self.user_app = self.ime.as_user(argv, stdout=log, stderr=subprocess.STDOUT)
+        finally:
+            self.ime.env = env_before
+        log.close()
+        self.d.app = self.user_app  # the display finds its windows by its pid
+        self.d.frame = wait_for(lambda: self.d.frame_window(), "the program's window")
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.ime.wait_program_context()
+        # ibus gives the new context its engine only after the focus: the window's first paints done
+        # leave it that while.
+        self.d.settled(self.d.frame)
+        return self.d.frame
+
+    def start_editor(self, text=b"", vi=False):
+        if vi:
+            self.enable_vi()
+        path = self.ime.write("a.txt", text)
+        self.start_as_user([PROGRAM, path])
+        self.click_text()
+        return path
+
+    def enable_vi(self):
+        """viOptions with vi available (bit 0 over its default 0x4C0) in the user's settings."""
+        home = os.path.join(self.ime.home, "zuka")
+        os.makedirs(home, exist_ok=True)
+        shutil.chown(home, "nobody", "nogroup")
+        path = os.path.join(home, "registry.sqlite")
+        db = sqlite3.connect(path)
+        db.executescript(
+            "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL,"
+            " fold BLOB NOT NULL);"
+            "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold);"
+            "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name BLOB NOT NULL,"
+            " fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+            "CREATE UNIQUE INDEX vals_by_name ON vals(key, fold);")
+        db.execute("INSERT INTO keys(id, parent, name, fold) VALUES (1, 0, ?, ?), (2, 0, ?, ?)",
+                   (b"HKEY_CLASSES_ROOT", b"hkey_classes_root", b"HKEY_CURRENT_USER", b"hkey_current_user"))
+        parent = 2
+        for name in (b"Software", b"ZukaWorks", b"zuka12", b"Settings"):
+            parent = db.execute("INSERT INTO keys(parent, name, fold) VALUES (?, ?, ?)",
+                                (parent, name, name.lower())).lastrowid
+        db.execute("INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, 4, ?)",
+                   (parent, b"viOptions", b"vioptions", struct.pack("<I", 0x4C1)))
+        db.commit()
+        db.close()
+        shutil.chown(path, "nobody", "nogroup")
+
+    BAR_ROWS = 26  # the status bar: the last rows of the frame's picture
+
+    def bar(self):
+        """The status bar's rows of the settled frame."""
+        p = self.d.settled(self.d.frame)
+        return p.width, p.pixels[3 * p.width * (p.height - self.BAR_ROWS):]
+
+    @staticmethod
+    def bar_columns_differing(a, b, only=None):
+        width, pixels_a = a
+        pixels_b = b[1]
+        rows = len(pixels_a) // (3 * width)
+        return {x for x in (only if only is not None else range(width))
+                if any(pixels_a[3 * (r * width + x):3 * (r * width + x) + 3] !=
+                       pixels_b[3 * (r * width + x):3 * (r * width + x) + 3] for r in range(rows))}
+
+    def bar_change(self, before, what):
+        """Until the status bar shows what a key changed there (a mode, a pending key, a prompt): the
+        columns it changed."""
+        return wait_for(lambda: self.bar_columns_differing(before, self.bar()), what)
+
+    # The key that closes the input method changes the status bar in the same step: once the change
+    # shows, the keys typed after it are the window's, not the input method's, which takes each key
+    # at once but answers later.
+    def bar_leaves(self, during, columns, what):
+        """Until those columns of the status bar no longer show what they showed `during` a state."""
+        wait_for(lambda: self.bar_columns_differing(during, self.bar(), columns), what)
+
+    def bar_blank(self, columns, what):
+        """Until those columns of the status bar show nothing: each row of them one colour."""
+        def blank():
+            width, pixels = self.bar()
+            rows = len(pixels) // (3 * width)
+            return all(len({pixels[3 * (r * width + x):3 * (r * width + x) + 3] for x in columns}) == 1
+                       for r in range(rows))
+        wait_for(blank, what)
+
+    def saved(self, old):
+        """Ctrl+S, then the document's bytes once the file changed from `old`."""
+        self.d.key("ctrl+s")
+        return wait_for(lambda: (lambda b: b if b is not None and b != old else None)(self.ime.read("a.txt")),
+                        "the file to be saved")
+
+    def candidate_windows(self):
+        """Mozc's candidate windows on the screen: (x, y, w, h) of each mapped one."""
+        out = self.d.x("xdotool", "search", "--onlyvisible", "--name", "mozc_renderer")
+        found = []
+        for wid in out.split():
+            info = self.d.x("xwininfo", "-id", wid)
+            if "Map State: IsViewable" not in info:
+                continue
+            g = [int(re.search(name + r":\s+(-?\d+)", info).group(1))
+                 for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+            if g[2] > 10 and g[3] > 10:
+                found.append(tuple(g))
+        return found
+
+    def expect_as_full_repaint(self, name):
+        partial = self.d.settled(self.d.frame)
+        self.d.open_menu("v")
+        self.d.key("d")
+        wait_for(lambda: not self.d.popups(), "the menu to close")
+        full = self.d.settled(self.d.frame)
+        if SHOT_DIR:
+            os.makedirs(SHOT_DIR, exist_ok=True)
+            partial.save_png(os.path.join(SHOT_DIR, name + "-partial.png"))
+            full.save_png(os.path.join(SHOT_DIR, name + "-full.png"))
+        self.assertEqual(partial.differences(full), [], name + ": the screen differs from a full repaint")
+
+    def test_mozc_types_japanese_into_a_plain_qt_text_box(self):
+        """The set-up itself: the input method's key, nihongo, Space, Return give 日本語 in Qt's own box."""
+        box = os.environ.get("ZUKA_PLAIN_TEXT_BOX")
+        if not box or not os.path.exists(box):
+            self.skipTest("no plain Qt text box built beside the program (ZUKA_PLAIN_TEXT_BOX)")
+        self.start_as_user([box, os.path.join(self.ime.home, "box.txt")])
+        self.d.key(self.IME_KEY)
+        self.d.type("nihongo")
+        self.d.key("space", "Return")
+        text = wait_for(lambda: (lambda b: b if b and "日本語" in b.decode("utf-8", "replace") else None)(
+            self.ime.read("box.txt")), "日本語 in the box", bound=10)
+        self.assertEqual(text.decode("utf-8"), "日本語")
+
+    def test_a_commit_leaves_no_composition_painted(self):
+        """At the start of a line and at the end of the text, the screen after Return is what a full
+        repaint shows, and the document holds what was committed."""
+        self.start_editor(b"abc def\r\n")
+        self.d.key("ctrl+Home", self.IME_KEY)
+        self.d.type("nihongo")
+        self.d.key("space", "Return")
+        self.expect_as_full_repaint("display-ime-commit-at-line-start")
+        self.d.key("ctrl+End")
+        self.d.type("kanji")
+        self.d.key("space", "Return")
+        self.expect_as_full_repaint("display-ime-commit-at-text-end")
+        self.assertIn(text_of(self.saved(b"abc def\r\n")), ("日本語abc def\r\n感じ", "日本語abc def\r\n漢字"))
+
+    def test_a_cancelled_composition_is_not_typed_when_the_focus_moves(self):
+        """A composition cancelled with Escape leaves nothing: neither the find dialog's focus nor the
+        return to the text types it."""
+        self.start_editor(b"abc\r\n")
+        self.d.key(self.IME_KEY)
+        self.d.type("kanji")
+        self.d.key("space", "Escape", "Escape", "Escape")
+        before = self.d.windows()
+        self.d.key("ctrl+f")
+        dialog = self.d.wait_new_window(before, "the find dialog")
+        self.d.key("Escape")
+        self.d.wait_gone(dialog, "the find dialog to close")
+        self.d.type("nihongo")
+        self.d.key("space", "Return")
+        self.d.shot("display-ime-cancelled-then-focus-moved", self.d.frame)
+        self.assertEqual(text_of(self.saved(b"abc\r\n")), "abc\r\n日本語")
+
+    def test_japanese_after_an_ex_command_line(self):
+        """An ex line closes the input method; its own key opens it again and Japanese is typed."""
+        self.start_editor(b"abc\r\n")
+        self.d.key("ctrl+Home", self.IME_KEY)
+        self.d.type("nihongo")
+        self.d.key("space", "Return")
+        idle = self.bar()
+        self.d.key("ctrl+colon")
+        prompt = self.bar_change(idle, "the command line")
+        self.d.key("Escape")
+        self.bar_blank(prompt, "the command line to close")
+        self.d.key(self.IME_KEY)
+        self.d.type("nihongo")
+        self.d.key("space", "Return")
+        self.d.shot("display-ime-after-ex-line", self.d.frame)
+        self.assertEqual(text_of(self.saved(b"abc\r\n")), "日本語日本語abc\r\n")
+
+    def test_vi_the_input_methods_key_in_command_mode_enters_insert_mode(self):
+        """vi with its default settings: Escape closes the input method, so "x" is a command; its own
+        key in command mode then inserts as "i" would, and Japanese is typed there."""
+        self.start_editor(b"", vi=True)
+        self.d.key("Escape")
+        command_mode = self.bar()
+        self.d.type("i")
+        mode = self.bar_change(command_mode, "insert mode")
+        insert_mode = self.bar()
+        self.d.key(self.IME_KEY)
+        self.d.type("nihongo")
+        self.d.key("space", "Return", "Escape")
+        self.bar_leaves(insert_mode, mode, "command mode")
+        self.d.type("x")
+        self.d.key(self.IME_KEY)
+        self.d.type("nihongo")
+        self.d.key("space", "Return", "Escape")
+        self.bar_leaves(insert_mode, mode, "command mode")
+        self.d.shot("display-ime-vi", self.d.frame)
+        self.d.type(":w")
+        self.d.key("Return")
+        data = wait_for(lambda: self.ime.read("a.txt"), "the file to be written")
+        self.assertEqual(text_of(data), "日日本語本")
+
+    def test_vi_r_and_f_take_their_character_from_the_input_method(self):
+        """A pending "f" or "r" takes the first character of the committed text: the input method opened
+        for it leaves vi in command mode, and the command done closes it again, so "x" is a command."""
+        self.start_editor(sjis("abc日def"), vi=True)
+        self.d.key("Escape")
+        self.d.type("0")
+        for command in ("f", "r"):
+            idle = self.bar()
+            self.d.type(command)
+            pending = self.bar_change(idle, "the pending " + command)
+            waiting = self.bar()
+            self.d.key(self.IME_KEY)
+            self.d.type("nihon")
+            self.d.key("space", "Return")
+            self.bar_leaves(waiting, pending, command + " done")
+            if command == "f":
+                self.d.type("x0")  # 日 found and deleted; back to the start for r
+        self.d.shot("display-ime-vi-r-f", self.d.frame)
+        self.assertEqual(text_of(self.saved(sjis("abc日def"))), "日bcdef")
+
+    def test_incremental_search_takes_the_committed_text(self):
+        """Japanese typed into an incremental search is searched for, its composition shown at the cursor."""
+        self.start_editor(sjis("abc\r\nxyz\r\nabc日本語def\r\n"))
+        self.d.key("ctrl+Home", "ctrl+i", self.IME_KEY)
+        patches = self.composition_patches("display-ime-incremental-search")
+        self.d.key("Escape")  # the composition cancelled; the search goes on
+        self.d.type("nihongo")
+        self.d.key("space", "Return", "Escape")
+        # The match found is selected: what is typed next, committed as typed, replaces it.
+        self.d.type("nihongo")
+        self.d.key("Return")
+        self.assertTrue(patches, "no composition shown during the search")
+        self.assertEqual(text_of(self.saved(sjis("abc\r\nxyz\r\nabc日本語def\r\n"))),
+                         "abc\r\nxyz\r\nabcにほんごdef\r\n")
+
+    def composition_patches(self, name):
+        """Types a composition and gives the patches of the frame's picture that it changed, leaving out
+        Mozc's own windows (its suggestions and candidates) that open over the frame and the caret."""
+        before = self.d.settled(self.d.frame)
+        fx, fy, fw, fh = self.d.frame_client_of(self.d.frame)
+
+        def changed():
+            now = self.d.settled(self.d.frame)
+            now.pixels = bytearray(now.pixels)
+            for x, y, w, h in self.candidate_windows():
+                x0, x1 = max(0, x - fx), min(now.width, x - fx + w)
+                for row in range(max(0, y - fy), min(now.height, y - fy + h)):
+                    at = 3 * (row * now.width + x0)
+                    if x1 > x0:
+                        now.pixels[at:at + 3 * (x1 - x0)] = before.pixels[at:at + 3 * (x1 - x0)]
+            # Wider than a caret of any style, which an overwrite caret's blink may change.
+            patches = [p for p in now.differences(before) if p[2] - p[0] > 24]
+            return (now, patches) if patches else None
+        self.d.type("kanji")
+        try:
+            shown, patches = wait_for(changed, "the composition to show", bound=5)
+        except DisplayError:
+            shown, patches = self.d.grab(self.d.frame), []
+        if SHOT_DIR:
+            os.makedirs(SHOT_DIR, exist_ok=True)
+            shown.save_png(os.path.join(SHOT_DIR, name + ".png"))
+        return patches
+
+    def test_the_composition_shows_in_overwrite_mode_and_with_a_selection(self):
+        """Where the text makes no room for it, the composition still shows over the text at the caret."""
+        self.start_editor(b"abc def ghi\r\n")
+        self.d.key("ctrl+Home", self.IME_KEY, "Insert")
+        patches = self.composition_patches("display-ime-overwrite")
+        self.d.key("Escape", "Escape", "Escape", "Insert")
+        self.assertTrue(patches, "no composition shown in overwrite mode")
+        self.d.key("shift+Right", "shift+Right")
+        patches = self.composition_patches("display-ime-selection")
+        self.d.key("Escape", "Escape", "Escape")
+        self.assertTrue(patches, "no composition shown with a selection")
+
+    def test_the_command_line_shows_its_composition_and_candidates_there(self):
+        """On the status-bar command line the composition shows on the line, and Mozc's candidate
+        window opens at the line's caret, not at the document's."""
+        self.start_editor(b"abc\r\n")
+        self.d.key("ctrl+colon")
+        self.d.key(self.IME_KEY)
+        fx, fy, fw, fh = self.d.frame_client()
+        patches = self.composition_patches("display-ime-command-line")
+        self.d.key("space", "space")
+        try:
+            candidates = wait_for(self.candidate_windows, "Mozc's candidate window", bound=5)
+        except DisplayError:
+            candidates = []
+        self.d.shot("display-ime-command-line-candidates")
+        self.d.key("Escape", "Escape", "Escape", "Escape")
+        faults = []
+        bar_top = fh - 40  # the status bar: the frame's last rows
+        if not [p for p in patches if p[1] >= bar_top]:
+            faults.append("no composition on the command line (patches %s)" % patches)
+        # Below the line, or above it where the screen has no room below.
+        line = fy + fh - 25
+        if not candidates:
+            faults.append("no candidate window")
+        elif not (abs(candidates[0][1] - (fy + fh)) < 40 or abs(candidates[0][1] + candidates[0][3] - line) < 40):
+            faults.append("candidate window at %s, the command line at y %d" % (candidates[0], line))
+        self.assertEqual(faults, [])
 
 
 def main():

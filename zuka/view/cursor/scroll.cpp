@@ -405,6 +405,7 @@ void CZukaView::OnKillFocus(CWnd* newWnd) {
     if (m_state & kViewComposing) {
         m_state &= ~kViewComposing;
         PaintCursorLine(0);
+        HideCompositionWindow();
     }
     InvalidateCursor();
     InvalidateLines(m_cursor.line - m_topLine, 1);

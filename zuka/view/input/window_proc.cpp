@@ -70,9 +70,13 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             ImmSetCompositionFont(himc, &font);
         }
         m_state |= kViewComposing;
+        // The input method opens its candidates where the composition starts: at the caret of the
+        // text being typed, the command line's while one is typed, which moves without the view's.
+        UpdateImeWindow();
         break;
     case WM_IME_ENDCOMPOSITION:
         m_state &= ~kViewComposing;
+        HideCompositionWindow();
         break;
     case WM_IME_CHAR:
         // The text came with WM_IME_COMPOSITION already.
@@ -103,6 +107,7 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const DWORD flags = static_cast<DWORD>(lParam);
         if (flags == 0) {
             PaintCursorLine(0);
+            HideCompositionWindow();
             InvalidateCursor();
             return result;
         }
@@ -112,9 +117,11 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             const std::string composition = ReadImeString(GCS_COMPSTR);
             if (CanEdit() && !composition.empty() &&
                 !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand |
-                              kAppStateCmdLine))) {
+                              kAppStateCmdLine)) && !HasSelection()) {
                 PaintCursorLine(static_cast<int>(composition.size()));
                 DrawCompositionText(composition);
+            } else {
+                ShowCompositionWindow(composition);
             }
             InvalidateCursor();
             return result;
@@ -197,9 +204,12 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         const HWND self = m_hWnd;
         const LRESULT result = CView::WindowProc(message, wParam, lParam);
         if (!::IsWindow(self)) return result;
-        // The room OnDraw keeps for a composition gets its text again.
-        if ((m_state & kViewComposing) && m_hWnd && !m_bNoRedraw && !HasSelection() && CanEdit() &&
-            !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand | kAppStateCmdLine)))
+        // The room OnDraw keeps for a composition gets its text again, and so does a composition
+        // shown over the text.
+        if ((m_state & kViewComposing) && m_hWnd && !m_bNoRedraw &&
+            (m_compositionOverText ||
+             (!HasSelection() && CanEdit() &&
+              !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand | kAppStateCmdLine)))))
             DrawCompositionText(ReadImeString(GCS_COMPSTR));
         return result;
     }
@@ -567,6 +577,24 @@ std::string CZukaView::ReadImeString(DWORD index) const {
     const LONG got = ImmGetCompositionString(himc, index, text.data(), static_cast<DWORD>(length));
     text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return text;
+}
+
+void CZukaView::ShowCompositionWindow(const std::string& text) {
+    if (ZukaApp().state & kAppStateCmdLine) {
+        ViewServices().ShowCmdLineComposition(text);
+        return;
+    }
+    // What the last composition covered is painted first; the paint then draws this one over it.
+    if (m_compositionOverText || !text.empty()) InvalidateLines(m_cursor.line - m_topLine, 1);
+    m_compositionOverText = !text.empty();
+    ::UpdateWindow(m_hWnd);
+}
+
+void CZukaView::HideCompositionWindow() {
+    ViewServices().ShowCmdLineComposition({});
+    if (!m_compositionOverText) return;
+    m_compositionOverText = false;
+    InvalidateLines(m_cursor.line - m_topLine, 1);
 }
 
 void CZukaView::DrawCompositionText(const std::string& text) {

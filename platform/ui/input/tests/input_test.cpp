@@ -192,6 +192,47 @@ TEST_F(InputTest, ClosingTheInputMethodDisablesItsInputAndNotifies) {
     EXPECT_EQ(ImmGetCompositionString(goneContext, GCS_RESULTSTR, nullptr, 0), IMM_ERROR_GENERAL);
 }
 
+TEST_F(InputTest, AResultEmptiesTheCompositionBeforeItArrives) {
+    sendInputMethod(widget(), QString::fromUtf8("にほんご"), QString());
+    wnd.seen.clear();
+    results.clear();
+    sendInputMethod(widget(), QString(), QString::fromUtf8("日本語"));
+    auto msgs = wnd.only({WM_IME_COMPOSITION, WM_IME_ENDCOMPOSITION});
+    ASSERT_EQ(msgs.size(), 3u);
+    // First the composition is said to be empty, so the window repaints its row without it...
+    EXPECT_EQ(msgs[0].lParam, 0);
+    EXPECT_EQ(results[0], "");
+    // ...then the result arrives while the composition reads empty.
+    EXPECT_EQ(msgs[1].lParam & GCS_RESULTSTR, static_cast<LPARAM>(GCS_RESULTSTR));
+    EXPECT_EQ(results[1], "\x93\xfa\x96\x7b\x8c\xea" /* 日本語 */);
+    EXPECT_EQ(msgs[2].message, WM_IME_ENDCOMPOSITION);
+}
+
+TEST_F(InputTest, TheInputMethodsOwnKeyOpensItWhenTheProgramClosedIt) {
+    const HIMC himc = ImmGetContext(wnd.GetSafeHwnd());
+    // Open, the key is the input method's: the window sees it as any key.
+    sendKey(widget(), QEvent::KeyPress, Qt::Key_Zenkaku_Hankaku, Qt::NoModifier, QString());
+    EXPECT_TRUE(wnd.only({WM_IME_NOTIFY}).empty());
+    ASSERT_TRUE(ImmSetOpenStatus(himc, FALSE));
+    // Closed, other keys reach the window as keys and leave it closed.
+    wnd.seen.clear();
+    sendKey(widget(), QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    EXPECT_EQ(wnd.only({WM_CHAR}).size(), 1u);
+    EXPECT_FALSE(ImmGetOpenStatus(himc));
+    const int keys[] = {Qt::Key_Zenkaku_Hankaku, Qt::Key_Kanji, Qt::Key_Henkan, Qt::Key_Hiragana_Katakana};
+    for (const int key : keys) {
+        ASSERT_TRUE(ImmSetOpenStatus(himc, FALSE));
+        wnd.seen.clear();
+        sendKey(widget(), QEvent::KeyPress, key, Qt::NoModifier, QString());
+        EXPECT_TRUE(ImmGetOpenStatus(himc)) << key;
+        EXPECT_TRUE(widget()->testAttribute(Qt::WA_InputMethodEnabled)) << key;
+        const auto msgs = wnd.only({WM_IME_NOTIFY, WM_KEYDOWN});
+        ASSERT_EQ(msgs.size(), 1u) << key;  // the key opened it and went no further
+        EXPECT_EQ(msgs[0].message, WM_IME_NOTIFY);
+        EXPECT_EQ(msgs[0].wParam, IMN_SETOPENSTATUS);
+    }
+}
+
 std::vector<char> reconvertBlock(const std::string& text) {
     std::vector<char> block(sizeof(RECONVERTSTRING) + text.size() + 1, '\0');
     const DWORD n = static_cast<DWORD>(text.size());
