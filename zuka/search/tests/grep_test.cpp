@@ -861,7 +861,7 @@ TEST_F(GrepTest, FilesThatCannotBeOpenedAreLinesOfTheRunAndNoBox) {
     fs::remove_all(dir);
     Write(dir + "/one.txt", "alpha one\n");
     Write(dir + "/two.txt", "alpha two\n");
-    Write(dir + "/caf\xc3\xa9.txt", "alpha caf\n");  // é has no Shift-JIS code
+    Write(dir + "/caf\xc3\xa9.txt", "alpha caf\n");  // é has no Shift-JIS code: the name is carried escaped
     fs::create_symlink("nowhere.txt", dir + "/dangling.txt");
     fs::create_symlink("loop.txt", dir + "/loop.txt");
     fs::create_symlink("nowhere.txt", dir + "/two\nlines.txt");
@@ -876,15 +876,15 @@ TEST_F(GrepTest, FilesThatCannotBeOpenedAreLinesOfTheRunAndNoBox) {
     theApp.m_pOptions->findOptions = kFindOptionClearOutput | kFindOptionRecurse;
     Run("alpha", 0, dir.c_str(), "*.txt");
     const std::string text = OutputText();
-    std::vector<std::string> skipped = {dir + "/dangling.txt", dir + "/loop.txt", dir + "/caf?.txt",
-                                        dir + "/two\\nlines.txt"};
+    std::vector<std::string> skipped = {dir + "/dangling.txt", dir + "/loop.txt", dir + "/two\\nlines.txt"};
     if (!root) skipped.insert(skipped.end(), {dir + "/secret.txt", dir + "/locked"});
     for (const std::string& name : skipped)
         EXPECT_NE(text.find("\r\ncan't open '" + name + "'.\r\n"), std::string::npos) << name << "\n" << text;
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(skipped.size()) + 7) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(skipped.size()) + 8) << text;
     EXPECT_NE(text.find("\"" + dir + "/one.txt\"(1):alpha one"), std::string::npos) << text;
     EXPECT_NE(text.find("\"" + dir + "/two.txt\"(1):alpha two"), std::string::npos) << text;
-    EXPECT_NE(text.find(Sj("2 行がマッチしました。")), std::string::npos) << text;
+    EXPECT_EQ(text.find("caf?"), std::string::npos) << text;
+    EXPECT_NE(text.find(Sj("3 行がマッチしました。")), std::string::npos) << text;
     EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
 
     // Errors hidden: the matches alone.

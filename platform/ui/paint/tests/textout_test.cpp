@@ -55,6 +55,9 @@ std::string sampleText() {
             if (trail == 0x7F) continue;
             s.push_back(static_cast<char>(lead));
             s.push_back(static_cast<char>(trail));
+            // Two user-defined characters side by side may spell an escaped character of a name, which
+            // is drawn as that character: here each stands alone.
+            if (lead >= 0xF0 && lead <= 0xF9) s.push_back(' ');
         }
     }
     s += "\x81\x20" "A\x88";
