@@ -209,6 +209,7 @@ BOOL CTreeWnd::GetItemImage(HTREEITEM item, int& image, int& selectedImage) cons
 BOOL CTreeWnd::SetItemImage(HTREEITEM item, int image, int selectedImage) {
     Node* node = NodeOf(item);
     if (!node) return FALSE;
+    if (node->image == image && node->selectedImage == selectedImage) return TRUE;
     node->image = image;
     node->selectedImage = selectedImage;
     Invalidate();
@@ -535,6 +536,13 @@ BOOL CTreeWnd::GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const {
 }
 
 void CTreeWnd::SetHScroll(int position) {
+    // The left end needs no measuring: it is always in range.
+    if (position <= 0) {
+        if (m_xScroll == 0) return;
+        m_xScroll = 0;
+        Invalidate();
+        return;
+    }
     int widest = 0;
     {
         CClientDC dc(this);
@@ -548,7 +556,9 @@ void CTreeWnd::SetHScroll(int position) {
     RECT client{};
     GetClientRect(&client);
     const int limit = std::max(0, widest - static_cast<int>(client.right));
-    m_xScroll = std::max(0, std::min(position, limit));
+    const int scroll = std::max(0, std::min(position, limit));
+    if (scroll == m_xScroll) return;
+    m_xScroll = scroll;
     Invalidate();
 }
 
