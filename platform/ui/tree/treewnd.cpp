@@ -480,6 +480,27 @@ BOOL CTreeWnd::SortChildrenCB(HTREEITEM parent, PFNTVCOMPARE compare, LPARAM con
     return TRUE;
 }
 
+BOOL CTreeWnd::PlaceChildCB(HTREEITEM item, PFNTVCOMPARE compare, LPARAM context) {
+    Node* node = NodeOf(item);
+    if (!node || !compare) return FALSE;
+    const std::uint32_t id = IdOf(item);
+    std::vector<std::uint32_t>& children = m_nodes[node->parent].children;
+    const auto at = std::find(children.begin(), children.end(), id);
+    if (at == children.end()) return FALSE;
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        return compare(static_cast<LPARAM>(m_nodes[a].data), static_cast<LPARAM>(m_nodes[b].data), context) < 0;
+    };
+    // Of the siblings equal to it, those before it stay before it, as in the stable sort.
+    const std::ptrdiff_t k = at - children.begin();
+    children.erase(at);
+    const auto lower = std::lower_bound(children.begin(), children.end(), id, less) - children.begin();
+    const auto upper = std::upper_bound(children.begin(), children.end(), id, less) - children.begin();
+    const std::ptrdiff_t place = std::clamp(k, lower, upper);
+    children.insert(children.begin() + place, id);
+    if (place != k) Invalidate();
+    return TRUE;
+}
+
 BOOL CTreeWnd::SortChildrenByText(HTREEITEM parent) {
     Node* node = (parent == TVI_ROOT || !parent) ? &m_nodes[0] : NodeOf(parent);
     if (!node) return FALSE;
