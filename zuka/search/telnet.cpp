@@ -3,6 +3,7 @@
 #include "zuka/search/telnet.h"
 #include "zuka/search/format_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -207,6 +208,22 @@ void AppendTelnetText(const std::string& text) {
     view->InsertAtCursor(shown.data(), static_cast<int>(shown.size()), 1, 0);
 }
 
+bool KeepLastTelnetLines(CZukaView* view) {
+    CZukaDoc* doc = view ? view->GetDocument() : nullptr;
+    if (!doc) return false;
+    const int count = doc->m_lines.GetLineCount();
+    if (count <= kTelnetKeepLines + kTelnetKeepLines / 8) return false;
+    const int drop = count - kTelnetKeepLines;
+    // The cursor's place in the text, which the host's cursor controls go on from, is where it was.
+    TextPos cursor = view->m_cursor;
+    if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, cursor);
+    view->ReplaceLogicalText("", 0, TextPos{0, 0}, TextPos{drop, 0}, 1, 1, 1);
+    cursor.line = std::max(cursor.line - drop, 0);
+    if (view->IsLayoutMode()) view->LogicalToLayoutPos(cursor);
+    view->JumpTo(cursor.line, cursor.offset, false);
+    return true;
+}
+
 // ---- The socket -----------------------------------------------------------------------------------
 
 void CTelnetSocket::OnConnect(int error) {
@@ -246,6 +263,15 @@ void CTelnetSocket::OnReceive(int /*error*/) {
             break;
     }
     sink.Show();
+    if (KeepLastTelnetLines(ZukaAppCore().GetOutputView()) && !m_toldOfDroppedLines) {
+        m_toldOfDroppedLines = true;
+        // 出力ウィンドウは最後の %d 行までを残し、それより古い行は消します。
+        ZukaAppCore().SetStatusText(FormatText(
+            "\x8f\x6f\x97\xcd\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xcd\x8d\xc5\x8c\xe3\x82\xcc\x20%d"
+            "\x20\x8d\x73\x82\xdc\x82\xc5\x82\xf0\x8e\x63\x82\xb5\x81\x41\x82\xbb\x82\xea\x82\xe6\x82\xe8\x8c"
+            "\xc3\x82\xa2\x8d\x73\x82\xcd\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x81\x42",
+            kTelnetKeepLines));
+    }
     // What the host does to the text is no edit of the user's and leaves no undo history, which would
     // keep a record of each of its insertions and deletions, every deleted text with it.
     if (CZukaView* view = ZukaAppCore().GetOutputView())
