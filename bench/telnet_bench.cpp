@@ -4,9 +4,15 @@
 // timer's firings (how long the window could not answer), and the lines the Output window holds at the
 // end against those sent.
 //   zuka_telnet_bench [SECONDS]
+// With --controls the host sends 4 MiB of lines that grow under terminal controls (a Backspace and the
+// character again, ESC[5D ESC[K and five characters anew) and closes: the time from the connection to
+// the close shown, against the system's telnet client writing the same session to /dev/null.
+//   zuka_telnet_bench --controls
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,11 +52,45 @@ double ResidentMiB() {
     return kib / 1024;
 }
 
+// The --controls session's bytes.
+std::string ControlsFlood() {
+    std::string data;
+    for (int line = 0; data.size() < (std::size_t{4} << 20); ++line) {
+        data += "line " + std::to_string(line) + ": ";
+        for (int k = 1; k <= 80; ++k) {
+            const char c = static_cast<char>('a' + (line + k) % 26);
+            data += c;
+            if (k % 4 == 0) data += std::string("\x08") + c;
+            if (k % 10 == 0) data += "\x1b[5D\x1b[K" + std::string(5, c);
+        }
+        data += "\r\n";
+    }
+    return data;
+}
+
+// Accepts one connection on the listener, sends data and closes.
+void ServeOnce(int listener, const std::string& data) {
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (peer < 0) return;
+    std::size_t at = 0;
+    while (at < data.size()) {
+        const ssize_t w = ::send(peer, data.data() + at, data.size() - at, MSG_NOSIGNAL);
+        if (w <= 0) break;
+        at += static_cast<std::size_t>(w);
+    }
+    ::shutdown(peer, SHUT_WR);
+    char sink[4096];
+    while (::recv(peer, sink, sizeof sink, 0) > 0) {
+    }
+    ::close(peer);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const double duration = argc > 1 ? std::atof(argv[1]) : 60;
+    const bool controls = argc > 1 && std::string(argv[1]) == "--controls";
+    const double duration = argc > 1 && !controls ? std::atof(argv[1]) : 60;
     char home[] = "/tmp/zuka-telnet-bench-XXXXXX";
     if (!mkdtemp(home)) return 1;
     setenv("ZUKA_HOME", home, 1);
@@ -79,6 +119,66 @@ int main(int argc, char** argv) {
     if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 1) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &length) != 0)
         return 1;
+    if (controls) {
+        const std::string data = ControlsFlood();
+        const std::string port = std::to_string(ntohs(a.sin_port));
+        double peer = 1e9;
+        for (int run = 0; run < 3; ++run) {
+            std::thread host([&] { ServeOnce(listener, data); });
+            const auto t0 = std::chrono::steady_clock::now();
+            // The client's input stays open (a pipe held here), so that only the host's close ends it.
+            int input[2];
+            if (::pipe(input) != 0) return 1;
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::dup2(input[0], 0);
+                const int null = ::open("/dev/null", O_WRONLY);
+                ::dup2(null, 1);
+                ::dup2(null, 2);
+                ::execlp("telnet", "telnet", "127.0.0.1", port.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ::close(input[0]);
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            ::close(input[1]);
+            peer = std::min(peer, bench::Seconds(t0));
+            host.join();
+        }
+        double longestGap = 0;
+        auto last = std::chrono::steady_clock::now();
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = std::chrono::steady_clock::now();
+            longestGap = std::max(longestGap, std::chrono::duration<double>(now - last).count());
+            last = now;
+        });
+        std::thread host([&] { ServeOnce(listener, data); });
+        int result = 0;
+        const auto start = std::chrono::steady_clock::now();
+        last = start;
+        ticker.start();
+        view->ExecuteExCommand(("telnet 127.0.0.1 " + port).c_str(), &result);
+        while (!(theApp.m_telnetConnected == 0 && theApp.m_telnetSocket == nullptr) && bench::Seconds(start) < 600)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        Pump();
+        const double seconds = bench::Seconds(start);
+        ticker.stop();
+        host.join();
+        ::close(listener);
+        std::printf("controls flood: %.1f MiB; Output window holds %d lines\n", data.size() / 1048576.0,
+                    theApp.m_pOutputDoc ? theApp.m_pOutputDoc->m_lines.GetLineCount() : 0);
+        bench::PrintRatio("telnet controls flood", seconds, peer, "telnet > /dev/null", "s");
+        std::printf("longest event gap during the session: %.0f ms (target 100)\n", longestGap * 1000);
+        if (theApp.m_pDocTemplate)
+            for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) doc->SetModifiedFlag(FALSE);
+        if (CWnd* main = theApp.m_pMainWnd) main->DestroyWindow();
+        Pump();
+        theApp.ReleaseResources();
+        std::system((std::string("rm -rf ") + home).c_str());
+        return 0;
+    }
     std::atomic<unsigned long long> sentLines{0}, sentBytes{0};
     std::atomic<bool> hostDone{false};
     std::thread host([&] {

@@ -46,20 +46,53 @@ int TrailBytesOf(unsigned char c, bool euc) {
     return IsSjisLeadByte(c) ? 1 : 0;
 }
 
-// The Output view as the received text acts on it. Text is gathered until an action or the end of
-// the receive event and then inserted at once.
+// The Output view as the received text acts on it. Text is gathered until the end of the receive
+// event and then inserted at once, with the cursor placed inside it where the host left its cursor:
+// a Backspace, ESC[nD and ESC[K that act on text still gathered act on the gathered text, without an
+// edit of the view each, so that lines rewritten under controls cost no more than their bytes. A
+// control that reaches text already shown (or a line end) shows the gathered text first and acts on
+// the view.
 class COutputSink : public CTelnetStream::Sink {
 public:
-    void Text(const std::string& text) override { m_text += text; }
+    explicit COutputSink(bool euc) : m_euc(euc) {}
+    void Text(const std::string& text) override {
+        m_text.insert(m_at, text);
+        m_at += text.size();
+    }
     void Show() {
-        AppendTelnetText(m_text);
+        if (m_at == m_text.size()) {
+            AppendTelnetText(m_text);
+        } else {
+            // The text before the host's cursor, and after it the rest with the cursor left at its start.
+            AppendTelnetText(m_text.substr(0, m_at), 0);
+            AppendTelnetText(m_text.substr(m_at), 1);
+        }
         m_text.clear();
+        m_at = 0;
     }
     void DeleteBackward() override {
+        const std::size_t start = CharBefore(m_at);
+        if (start != kNone) {
+            m_text.erase(start, m_at - start);
+            m_at = start;
+            return;
+        }
         Show();
         if (CZukaView* view = ZukaAppCore().GetOutputView()) view->DeleteBackward(1, 0, 1);
     }
     void Cursor(char final, int count) override {
+        if (final == 'D' && count > 0 && count <= 4096) {
+            std::size_t at = m_at;
+            for (int i = 0; i < count && at != kNone; ++i) at = CharBefore(at);
+            if (at != kNone) {
+                m_at = at;
+                return;
+            }
+        }
+        if (final == 'K' && AtLineEndOfGathered()) {
+            m_text.erase(m_at, m_text.find_first_of("\r\n", m_at) - m_at);
+            return;
+        }
         Show();
         CZukaView* view = ZukaAppCore().GetOutputView();
         if (!view) return;
@@ -75,7 +108,40 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNone = std::string::npos;
+
+    // The start of the character that ends at `at` in the gathered text, or kNone when none of it does
+    // or a line end comes first (or the character cannot be told in a few bytes).
+    std::size_t CharBefore(std::size_t at) const {
+        if (at == 0 || at == kNone) return kNone;
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(m_text[i]); };
+        const unsigned char last = byte(at - 1);
+        if (last == '\r' || last == '\n') return kNone;
+        if (m_euc) return last < 0x80 ? at - 1 : kNone;
+        // Shift-JIS: the lead-byte-like bytes before the last one pair off after a character boundary
+        // (the gathered text's start or a byte that is no lead byte); an odd count makes the last byte
+        // a trail byte.
+        std::size_t leads = 0;
+        std::size_t i = at - 1;
+        while (i > 0 && IsSjisLeadByte(byte(i - 1))) {
+            --i;
+            if (++leads > 64) return kNone;
+        }
+        return leads % 2 ? at - 2 : at - 1;
+    }
+    // Whether ESC[K at the host's cursor erases only gathered text: a line end follows the cursor in
+    // it, or the gathered text goes at the end of the Output text (the rest of it is the line's rest).
+    bool AtLineEndOfGathered() const {
+        if (m_text.find_first_of("\r\n", m_at) != std::string::npos) return true;
+        const CZukaView* view = ZukaAppCore().GetOutputView();
+        if (!view) return false;
+        const int last = view->m_displayLineCount - 1;
+        return view->m_cursor.line == last && view->m_cursor.offset >= view->GetDisplayLineLengthNoEol(last);
+    }
+
+    bool m_euc;
     std::string m_text;
+    std::size_t m_at = 0;  // the host's cursor in m_text
 };
 
 }  // namespace
@@ -198,14 +264,14 @@ void CTelnetStream::Byte(unsigned char c, bool telmon, bool euc, std::string& re
 
 // ---- The text in the Output window --------------------------------------------------------------
 
-void AppendTelnetText(const std::string& text) {
+void AppendTelnetText(const std::string& text, int cursorMode) {
     if (text.empty()) return;
     if (!ZukaAppCore().GetOutputView()) ZukaAppCore().ShowOutput(false);
     CZukaView* view = ZukaAppCore().GetOutputView();
     if (!view) return;
     std::string shown = text;
     if (ZukaAppCore().m_telnetEuc == 1) trans_EUC_SJIS(shown);
-    view->InsertAtCursor(shown.data(), static_cast<int>(shown.size()), 1, 0);
+    view->InsertAtCursor(shown.data(), static_cast<int>(shown.size()), 1, cursorMode);
 }
 
 bool KeepLastTelnetLines(CZukaView* view) {
@@ -253,7 +319,7 @@ void CTelnetSocket::OnReceive(int /*error*/) {
     const bool telmon = ZukaAppCore().m_pOptions && (ZukaAppCore().m_pOptions->viOptions & kViOptionTelmon);
     const bool euc = ZukaAppCore().m_telnetEuc == 1;
     std::string reply;
-    COutputSink sink;
+    COutputSink sink(euc);
     for (int round = 0; round < kReceiveRounds; ++round) {
         unsigned char buffer[kReceiveSize];
         const int n = Receive(buffer, kReceiveSize);

@@ -56,7 +56,7 @@ private:
 // ---- Telnet ----
 // Appends received text to the Output window (made when missing), converted from EUC-JP when the
 // connection asked for it, at the Output view's cursor.
-void AppendTelnetText(const std::string& text);
+void AppendTelnetText(const std::string& text, int cursorMode = 0);
 
 // The lines of a telnet session's Output window that stay: the oldest go once the text has
 // kTelnetKeepLines and an eighth more, so that a host that sends for hours leaves a text of bounded

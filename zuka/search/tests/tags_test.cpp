@@ -758,6 +758,45 @@ TEST_F(TagsTest, TelnetNegotiatesShowsTextAndSendsTypedKeys) {
     EXPECT_EQ(Status(), host + " closed.");
 }
 
+TEST_F(TagsTest, TelnetControlsActTheSameOnTextOfTheSameReadAndOnTextShownBefore) {
+    CloseOutputWindow();
+    TelnetServer server;
+    Connect(server, "telnet 127.0.0.1 " + std::to_string(server.Port()));
+    const std::string a = Iconv("あ"), i = Iconv("い"), u = Iconv("う"), ka = Iconv("カ");
+    std::string want;
+    const auto check = [&](const std::string& sent, const std::string& line) {
+        server.Write(sent);
+        want += line + "\n";
+        EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << "[" << OutputJoined() << "] want [" << want << "]";
+    };
+    // Within one read: a Backspace, cursor moves left and an erase to the line end act on the text
+    // that came with them, insertion at the host's cursor included.
+    check("abc\x08\x08X\r\n", "aX");
+    check("12345\x1b[3DAB\x1b[K\r\n", "12AB");
+    // A move right is the view's: the line end goes in at the host's cursor, the rest after it.
+    server.Write("123456\x1b[4DAB\x1b[1CC\r\n");
+    want += "12AB3C\n456";
+    EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << "[" << OutputJoined() << "]";
+    want.erase(want.size() - 3);
+    check("\x1b[K\r\n", "");
+    check("12345\x1b[3D\x1b[KAB\r\n", "12AB");
+    check(a + i + "\x08" + u + "\r\n", a + u);
+    check("x" + a + ka + "y\x1b[2D\x1b[K!\r\n", "x" + a + "!");
+    // A lead-byte-like byte as a trail: "\x82\x61" is one character before "a".
+    check("\x82\x61" "a\x08\x08Q\r\n", "Q");
+    // Text shown by an earlier read: the controls reach into it.
+    server.Write("prompt> abc");
+    want += "prompt> abc";
+    ASSERT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << OutputJoined();
+    want.erase(want.size() - 3);
+    check("\x08\x08\x1b[K\x1b[1DZ\x1b[K\r\n", "Z");
+    server.Write("tail\x1b[2D\x1b[K");
+    want += "ta";
+    EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << "[" << OutputJoined() << "]";
+    Disconnect();
+    EXPECT_EQ(OutputJoined(), want);
+}
+
 TEST_F(TagsTest, TelnetEucTextWithDashEAndTelmonAndTheColonPortForm) {
     CloseOutputWindow();
     TelnetServer server;
