@@ -4,12 +4,15 @@
 // that paint. The peer is a fresh start of the same program with the sample, to its first paint.
 // Each is the best of several runs; handing over should never cost more than starting anew.
 //
-// Then many small files at once, 100 and 300: handed by a copy to a running primary (from the copy's
+// Then many small files at once, 100, 300 and 1,000: handed by a copy to a running primary (from the copy's
 // start until the primary answers that it has the last of them open), and given on the command line of
 // a start with "-mi" (to its first paint). The peer is Vim opening the same files as buffers, each one
 // read. Memory is the growth per document: the primary's resident size after the files against before,
 // and for a start its peak against that of a start with one file.
-//   zuka_handover_bench [CORPUS]   (bench/run.sh passes its corpus; this benchmark makes its own files)
+// Before them, a copy with "-si" and three files behind a stopped primary, to its own first paint of
+// them: the probe and the hand-over it cannot answer are waited out once each, and no more.
+//   zuka_handover_bench [CORPUS | --stopped | --many]   (bench/run.sh passes its corpus; this benchmark
+//   makes its own files; --stopped: that row alone; --many: the many files alone)
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -139,6 +142,52 @@ double HandOverOnce() {
     kill(primary, SIGKILL);
     WaitExit(primary);
     close(errors);
+    return seconds;
+}
+
+// The window listed in the document manager, as a primary lists it once it is idle.
+bool Listed(HWND window) {
+    char name[128];
+    std::snprintf(name, sizeof name, "Software\\ZukaWorks\\zuka12\\DocumentManager\\%08x", HandleToULong(window));
+    HKEY key = nullptr;
+    if (RegOpenKeyEx(HKEY_CURRENT_USER, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    RegCloseKey(key);
+    return true;
+}
+
+// A copy with "-si" and three files behind a stopped primary (SIGSTOP): seconds from its start to its own
+// first paint of them, after its probe and the hand-over the primary cannot answer; negative when a
+// run went wrong.
+double StoppedPrimaryOnce(const std::vector<std::string>& files) {
+    ClearPublished();
+    const pid_t primary = Spawn({ZUKA_PROGRAM, "-si", "-igrf", "-tray"}, false, nullptr);
+    if (primary < 0) return -1;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool ready = true;
+    // Stopped once it has settled: its window listed for the questions who owns a file, then answering
+    // (from its loop: the listing done, the document manager's lock free again).
+    while (ready && !(PublishedWindow() && Listed(PublishedWindow()) && Published())) {
+        ready = std::chrono::steady_clock::now() < limit;
+        usleep(2000);
+    }
+    double seconds = -1;
+    if (ready) {
+        kill(primary, SIGSTOP);
+        int errors = -1;
+        std::vector<std::string> argv = {ZUKA_PROGRAM, "-si"};
+        argv.insert(argv.end(), files.begin(), files.end());
+        const auto start = std::chrono::steady_clock::now();
+        const pid_t copy = Spawn(argv, true, &errors);
+        if (copy > 0 && WaitFirstPaint(errors)) seconds = bench::Seconds(start);
+        if (copy > 0) {
+            kill(copy, SIGKILL);
+            WaitExit(copy);
+        }
+        close(errors);
+        kill(primary, SIGCONT);
+    }
+    kill(primary, SIGKILL);
+    WaitExit(primary);
     return seconds;
 }
 
@@ -297,7 +346,8 @@ ManyResult VimWithMany(const std::vector<std::string>& files) {
 }
 
 void ManyFiles(const std::string& folder) {
-    for (const int n : {100, 300}) {
+    double first[2] = {};  // 100 files handed over, on the command line
+    for (const int n : {100, 300, 1000}) {
         const std::string dir = folder + "/many-" + std::to_string(n);
         mkdir(dir.c_str(), 0700);
         const std::vector<std::string> files = SmallFiles(dir, n);
@@ -319,13 +369,23 @@ void ManyFiles(const std::string& folder) {
                           "KiB");
         std::printf("%-34s %.2f s, %.2f s (target at most 5 s, 512 KiB per document)\n", (what + " targets").c_str(),
                     handed.seconds, started.seconds);
+        if (n == 100) {
+            first[0] = handed.seconds;
+            first[1] = started.seconds;
+        } else if (n == 1000 && first[0] > 0 && first[1] > 0) {
+            std::printf("%-34s handed over %.1f, command line %.1f (target: 1,000 files at most 0.5 s, "
+                        "growth within 12)\n",
+                        "growth from 100 to 1000 files", handed.seconds / first[0], started.seconds / first[1]);
+        }
     }
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    const bool stoppedOnly = argc > 1 && std::string(argv[1]) == "--stopped";
+    const bool manyOnly = argc > 1 && std::string(argv[1]) == "--many";
     char home[] = "/tmp/zuka-handover-bench-home-XXXXXX";
     char runtime[] = "/tmp/zuka-handover-bench-run-XXXXXX";
     if (!mkdtemp(home) || !mkdtemp(runtime)) {
@@ -337,6 +397,20 @@ int main() {
     constexpr int kRuns = 10;
     // The first start writes what a first start writes; every timed run starts as a later start does.
     FreshStartOnce();
+    if (manyOnly) {
+        ManyFiles(home);
+        return 0;
+    }
+    {
+        std::vector<std::string> files;
+        for (const char* name : {"/stopped-1.txt", "/stopped-2.txt", "/stopped-3.txt"}) {
+            files.push_back(home + std::string(name));
+            std::ofstream(files.back()) << "text\n";
+        }
+        const double stopped = StoppedPrimaryOnce(files);
+        std::printf("%-34s zuka %10.3f s   (target at most 6.5)\n", "-si, 3 files, primary stopped", stopped);
+        if (stoppedOnly) return stopped < 0 ? 1 : 0;
+    }
     const double handOver = BestOf(kRuns, HandOverOnce);
     const double fresh = BestOf(kRuns, FreshStartOnce);
     if (handOver < 0 || fresh < 0) {

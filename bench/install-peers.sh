@@ -3,7 +3,7 @@
 # when every one is present it does nothing and never calls apt-get.
 set -eu
 
-packages="lua5.4 ripgrep paps enscript poppler-utils openssl"
+packages="lua5.4 ripgrep paps enscript poppler-utils openssl telnet"
 
 missing=""
 for p in $packages; do

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/base/messages.h"
 #include "platform/base/named.h"
@@ -144,13 +143,12 @@ int CompareDocumentTitles(const std::string& a, const std::string& b) {
 
 namespace {
 
-// A document node's place in the order, read once for a sort: whether its frame has a view, whether
-// that view has a document, and the document's title.
+// A document node's place in the order: whether its frame has a view, whether that view has a
+// document, and the document's title.
 struct DocumentOrderKey {
     int rank = 0;  // 0 no view, 1 a view without a document, 2 both
     std::string title;
 };
-using DocumentOrderKeys = std::unordered_map<LPARAM, DocumentOrderKey>;
 
 DocumentOrderKey OrderKeyOf(LPARAM data) {
     DocumentOrderKey key;
@@ -172,27 +170,14 @@ int CompareOrderKeys(const DocumentOrderKey& a, const DocumentOrderKey& b) {
     return CompareDocumentTitles(a.title, b.title);
 }
 
-// Sorts the document nodes under the parent with each node's key read once, not at every
-// comparison: with many documents open every title set sorts the lot again.
-void SortDocumentNodes(CTreeWnd& tree, HTREEITEM parent) {
-    DocumentOrderKeys keys;
-    const bool root = !parent || parent == TVI_ROOT;
-    for (HTREEITEM child = root ? tree.GetRootItem() : tree.GetChildItem(parent); child;
-         child = tree.GetNextSiblingItem(child)) {
-        const auto data = static_cast<LPARAM>(tree.GetItemData(child));
-        keys.try_emplace(data, OrderKeyOf(data));
-    }
-    tree.SortChildrenCB(root ? TVI_ROOT : parent, &CompareDocumentFrames, reinterpret_cast<LPARAM>(&keys));
-}
+// The document node moved to its place among its siblings, which every node's own placement (when it
+// is made and whenever its title is set) keeps in order: a few comparisons, not a sort of them all,
+// which with many documents open made opening them grow as the square of their number.
+void PlaceDocumentNode(CTreeWnd& tree, HTREEITEM node) { tree.PlaceChildCB(node, &CompareDocumentFrames, 0); }
 
 }  // namespace
 
-int CompareDocumentFrames(LPARAM a, LPARAM b, LPARAM context) {
-    // With the keys read before the sort (SortDocumentNodes) as the context, else each frame read now.
-    if (const auto* keys = reinterpret_cast<const DocumentOrderKeys*>(context)) {
-        const auto ka = keys->find(a), kb = keys->find(b);
-        if (ka != keys->end() && kb != keys->end()) return CompareOrderKeys(ka->second, kb->second);
-    }
+int CompareDocumentFrames(LPARAM a, LPARAM b, LPARAM /*context*/) {
     return CompareOrderKeys(OrderKeyOf(a), OrderKeyOf(b));
 }
 
@@ -279,7 +264,7 @@ OutlineNode COutlineBar::AddDocumentNode(CChildFrame* frame, const std::string& 
     HTREEITEM node = m_tree.InsertItem(title, specialIcon ? 10 : 2, specialIcon ? 11 : 3, parent);
     m_tree.SetItemData(node, reinterpret_cast<DWORD_PTR>(frame->GetSafeHwnd()));
     if (node) m_documentItems[frame->GetSafeHwnd()] = node;
-    if (parent != TVI_ROOT) SortDocumentNodes(m_tree, parent);
+    if (parent != TVI_ROOT) PlaceDocumentNode(m_tree, node);
     CWnd* focus = CWnd::GetFocus();
     m_tree.SelectItem(node);
     if (focus && focus != CWnd::GetFocus()) focus->SetFocus();
@@ -339,8 +324,7 @@ void COutlineBar::UpdateDocumentNode(CChildFrame* frame, CZukaDoc* doc, const st
     // after the node was made.
     {
         const int scroll = m_tree.GetHScroll();
-        HTREEITEM parent = m_tree.GetParentItem(node);
-        SortDocumentNodes(m_tree, parent ? parent : TVI_ROOT);
+        PlaceDocumentNode(m_tree, node);
         m_tree.SetHScroll(scroll);
     }
 }

@@ -1,6 +1,6 @@
 // The Output window: made on demand as an ordinary document window and kept by the application, shown
-// and toggled by the menu command, appended to directly on the user-interface thread and through the
-// synchronous UM_APPENDOUTPUT from every other thread.
+// and toggled by the menu command, appended to directly on the user-interface thread, and from every
+// other thread through a queue the window takes a batch at a time.
 #include "zuka/search/output.h"
 
 #include <cstring>
@@ -26,6 +26,47 @@ CMDIChildWnd* ActiveChild() {
 CZukaView* ActiveZukaView() {
     CMDIChildWnd* child = ActiveChild();
     return child ? dynamic_cast<CZukaView*>(child->GetActiveView()) : nullptr;
+}
+
+// The text other threads gave the Output window that it has not taken yet.
+OutputTextQueue g_outputQueue;
+// Beyond this much gathered text the sender waits until the window has taken it, so that a sender
+// faster than the window never gathers more than a batch.
+constexpr std::size_t kOutputQueueBound = 1 << 20;
+
+// A thread's text for the Output window `output`, gathered; the window is told once a batch.
+void QueueOutputText(HWND output, const char* text, int length) {
+    bool post = false;
+    std::size_t gathered = 0;
+    {
+        const std::lock_guard<std::mutex> hold(g_outputQueue.lock);
+        // Text gathered for a window that has gone meanwhile drops with it.
+        if (g_outputQueue.postedTo && g_outputQueue.postedTo != output) {
+            g_outputQueue.text.clear();
+            g_outputQueue.postedTo = nullptr;
+        }
+        g_outputQueue.text.append(text, static_cast<std::size_t>(length));
+        post = !g_outputQueue.postedTo;
+        if (post) g_outputQueue.postedTo = output;
+        gathered = g_outputQueue.text.size();
+    }
+    if (post && !::PostMessage(output, kViewMsgTakeOutputText, reinterpret_cast<WPARAM>(&g_outputQueue), 0)) {
+        const std::lock_guard<std::mutex> hold(g_outputQueue.lock);
+        g_outputQueue.text.clear();
+        g_outputQueue.postedTo = nullptr;
+        return;
+    }
+    if (gathered >= kOutputQueueBound)
+        ::SendMessage(output, kViewMsgTakeOutputText, reinterpret_cast<WPARAM>(&g_outputQueue), 0);
+}
+
+// On the user-interface thread, before it appends a text of its own: what other threads gave first.
+void TakeQueuedOutput(CZukaView* output) {
+    {
+        const std::lock_guard<std::mutex> hold(g_outputQueue.lock);
+        if (g_outputQueue.text.empty()) return;
+    }
+    output->SendMessage(kViewMsgTakeOutputText, reinterpret_cast<WPARAM>(&g_outputQueue), 0);
 }
 
 }  // namespace
@@ -74,7 +115,12 @@ void CZukaAppCore::EnsureOutputWindow() {
 void CZukaAppCore::AppendOutput(const char* text, int length) {
     if (!text) return;
     if (!GetOutputView()) ShowOutput(false);
-    if (CZukaView* output = GetOutputView()) output->AppendText(text, length);
+    if (CZukaView* output = GetOutputView()) {
+        TakeQueuedOutput(output);
+        // Appended now, painted when the loop next runs: texts appended one after another are shown
+        // in one paint.
+        output->SendMessage(UM_APPENDOUTPUT, reinterpret_cast<WPARAM>(text), length);
+    }
 }
 
 void CZukaAppCore::AppendOutput(const std::string& text) {
@@ -103,13 +149,14 @@ void CZukaAppCore::SendOutputText(const char* text, int length) {
     const WPARAM wParam = reinterpret_cast<WPARAM>(text);
     const LPARAM lParam = length;
     if (!IsWindowOfThisThread(output)) {
-        // A worker: the send waits until the user-interface thread has copied the text; a window closed
-        // meanwhile fails it and the text drops, as with no Output window.
-        ::SendMessage(output, UM_APPENDOUTPUT, wParam, lParam);
+        // A worker: the text is gathered for the window, which takes it a batch at a time; a window
+        // closed meanwhile drops it, as with no Output window.
+        QueueOutputText(output, text, length > 0 ? length : static_cast<int>(std::strlen(text)));
         return;
     }
     CZukaView* view = GetOutputView();
     if (!view || view->GetSafeHwnd() != output) return;
     view->SetFocus();
+    TakeQueuedOutput(view);
     view->SendMessage(UM_APPENDOUTPUT, wParam, lParam);
 }

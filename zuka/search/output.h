@@ -1,9 +1,10 @@
 // The Output window's services outside the application object, and the texts of a grep run.
 //
 // The Output window is an ordinary document window that the application makes on demand and keeps
-// (CZukaAppCore::ShowOutput and its neighbours, zuka/search/output.cpp). Every thread appends to it only
-// with the synchronous UM_APPENDOUTPUT, so all appending happens on the user-interface thread in send
-// order; the grep texts below are built as whole pieces so that one report is one message.
+// (CZukaAppCore::ShowOutput and its neighbours, zuka/search/output.cpp). Other threads append to it
+// through SendOutputText's queue, which the window takes a batch at a time, so all appending happens on
+// the user-interface thread in send order; the grep texts below are built as whole pieces so that one
+// report is never split.
 #pragma once
 
 #include <string>

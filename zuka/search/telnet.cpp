@@ -3,6 +3,7 @@
 #include "zuka/search/telnet.h"
 #include "zuka/search/format_text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -45,20 +46,53 @@ int TrailBytesOf(unsigned char c, bool euc) {
     return IsSjisLeadByte(c) ? 1 : 0;
 }
 
-// The Output view as the received text acts on it. Text is gathered until an action or the end of
-// the receive event and then inserted at once.
+// The Output view as the received text acts on it. Text is gathered until the end of the receive
+// event and then inserted at once, with the cursor placed inside it where the host left its cursor:
+// a Backspace, ESC[nD and ESC[K that act on text still gathered act on the gathered text, without an
+// edit of the view each, so that lines rewritten under controls cost no more than their bytes. A
+// control that reaches text already shown (or a line end) shows the gathered text first and acts on
+// the view.
 class COutputSink : public CTelnetStream::Sink {
 public:
-    void Text(const std::string& text) override { m_text += text; }
+    explicit COutputSink(bool euc) : m_euc(euc) {}
+    void Text(const std::string& text) override {
+        m_text.insert(m_at, text);
+        m_at += text.size();
+    }
     void Show() {
-        AppendTelnetText(m_text);
+        if (m_at == m_text.size()) {
+            AppendTelnetText(m_text);
+        } else {
+            // The text before the host's cursor, and after it the rest with the cursor left at its start.
+            AppendTelnetText(m_text.substr(0, m_at), 0);
+            AppendTelnetText(m_text.substr(m_at), 1);
+        }
         m_text.clear();
+        m_at = 0;
     }
     void DeleteBackward() override {
+        const std::size_t start = CharBefore(m_at);
+        if (start != kNone) {
+            m_text.erase(start, m_at - start);
+            m_at = start;
+            return;
+        }
         Show();
         if (CZukaView* view = ZukaAppCore().GetOutputView()) view->DeleteBackward(1, 0, 1);
     }
     void Cursor(char final, int count) override {
+        if (final == 'D' && count > 0 && count <= 4096) {
+            std::size_t at = m_at;
+            for (int i = 0; i < count && at != kNone; ++i) at = CharBefore(at);
+            if (at != kNone) {
+                m_at = at;
+                return;
+            }
+        }
+        if (final == 'K' && AtLineEndOfGathered()) {
+            m_text.erase(m_at, m_text.find_first_of("\r\n", m_at) - m_at);
+            return;
+        }
         Show();
         CZukaView* view = ZukaAppCore().GetOutputView();
         if (!view) return;
@@ -74,7 +108,40 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNone = std::string::npos;
+
+    // The start of the character that ends at `at` in the gathered text, or kNone when none of it does
+    // or a line end comes first (or the character cannot be told in a few bytes).
+    std::size_t CharBefore(std::size_t at) const {
+        if (at == 0 || at == kNone) return kNone;
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(m_text[i]); };
+        const unsigned char last = byte(at - 1);
+        if (last == '\r' || last == '\n') return kNone;
+        if (m_euc) return last < 0x80 ? at - 1 : kNone;
+        // Shift-JIS: the lead-byte-like bytes before the last one pair off after a character boundary
+        // (the gathered text's start or a byte that is no lead byte); an odd count makes the last byte
+        // a trail byte.
+        std::size_t leads = 0;
+        std::size_t i = at - 1;
+        while (i > 0 && IsSjisLeadByte(byte(i - 1))) {
+            --i;
+            if (++leads > 64) return kNone;
+        }
+        return leads % 2 ? at - 2 : at - 1;
+    }
+    // Whether ESC[K at the host's cursor erases only gathered text: a line end follows the cursor in
+    // it, or the gathered text goes at the end of the Output text (the rest of it is the line's rest).
+    bool AtLineEndOfGathered() const {
+        if (m_text.find_first_of("\r\n", m_at) != std::string::npos) return true;
+        const CZukaView* view = ZukaAppCore().GetOutputView();
+        if (!view) return false;
+        const int last = view->m_displayLineCount - 1;
+        return view->m_cursor.line == last && view->m_cursor.offset >= view->GetDisplayLineLengthNoEol(last);
+    }
+
+    bool m_euc;
     std::string m_text;
+    std::size_t m_at = 0;  // the host's cursor in m_text
 };
 
 }  // namespace
@@ -197,14 +264,30 @@ void CTelnetStream::Byte(unsigned char c, bool telmon, bool euc, std::string& re
 
 // ---- The text in the Output window --------------------------------------------------------------
 
-void AppendTelnetText(const std::string& text) {
+void AppendTelnetText(const std::string& text, int cursorMode) {
     if (text.empty()) return;
     if (!ZukaAppCore().GetOutputView()) ZukaAppCore().ShowOutput(false);
     CZukaView* view = ZukaAppCore().GetOutputView();
     if (!view) return;
     std::string shown = text;
     if (ZukaAppCore().m_telnetEuc == 1) trans_EUC_SJIS(shown);
-    view->InsertAtCursor(shown.data(), static_cast<int>(shown.size()), 1, 0);
+    view->InsertAtCursor(shown.data(), static_cast<int>(shown.size()), 1, cursorMode);
+}
+
+bool KeepLastTelnetLines(CZukaView* view) {
+    CZukaDoc* doc = view ? view->GetDocument() : nullptr;
+    if (!doc) return false;
+    const int count = doc->m_lines.GetLineCount();
+    if (count <= kTelnetKeepLines + kTelnetKeepLines / 8) return false;
+    const int drop = count - kTelnetKeepLines;
+    // The cursor's place in the text, which the host's cursor controls go on from, is where it was.
+    TextPos cursor = view->m_cursor;
+    if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, cursor);
+    view->ReplaceLogicalText("", 0, TextPos{0, 0}, TextPos{drop, 0}, 1, 1, 1);
+    cursor.line = std::max(cursor.line - drop, 0);
+    if (view->IsLayoutMode()) view->LogicalToLayoutPos(cursor);
+    view->JumpTo(cursor.line, cursor.offset, false);
+    return true;
 }
 
 // ---- The socket -----------------------------------------------------------------------------------
@@ -236,7 +319,7 @@ void CTelnetSocket::OnReceive(int /*error*/) {
     const bool telmon = ZukaAppCore().m_pOptions && (ZukaAppCore().m_pOptions->viOptions & kViOptionTelmon);
     const bool euc = ZukaAppCore().m_telnetEuc == 1;
     std::string reply;
-    COutputSink sink;
+    COutputSink sink(euc);
     for (int round = 0; round < kReceiveRounds; ++round) {
         unsigned char buffer[kReceiveSize];
         const int n = Receive(buffer, kReceiveSize);
@@ -246,6 +329,15 @@ void CTelnetSocket::OnReceive(int /*error*/) {
             break;
     }
     sink.Show();
+    if (KeepLastTelnetLines(ZukaAppCore().GetOutputView()) && !m_toldOfDroppedLines) {
+        m_toldOfDroppedLines = true;
+        // 出力ウィンドウは最後の %d 行までを残し、それより古い行は消します。
+        ZukaAppCore().SetStatusText(FormatText(
+            "\x8f\x6f\x97\xcd\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xcd\x8d\xc5\x8c\xe3\x82\xcc\x20%d"
+            "\x20\x8d\x73\x82\xdc\x82\xc5\x82\xf0\x8e\x63\x82\xb5\x81\x41\x82\xbb\x82\xea\x82\xe6\x82\xe8\x8c"
+            "\xc3\x82\xa2\x8d\x73\x82\xcd\x8f\xc1\x82\xb5\x82\xdc\x82\xb7\x81\x42",
+            kTelnetKeepLines));
+    }
     // What the host does to the text is no edit of the user's and leaves no undo history, which would
     // keep a record of each of its insertions and deletions, every deleted text with it.
     if (CZukaView* view = ZukaAppCore().GetOutputView())

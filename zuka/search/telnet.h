@@ -13,6 +13,8 @@
 #include "platform/ui/socket/async_socket.h"
 #include "zuka/shell/ex_command.h"
 
+class CZukaView;
+
 // ---- The telnet receive parser ----
 // Turns received bytes into text to show, terminal actions and the reply to the host. It keeps its
 // state across reads, so a sequence split between two reads is handled whole: an IAC sequence, an
@@ -54,7 +56,15 @@ private:
 // ---- Telnet ----
 // Appends received text to the Output window (made when missing), converted from EUC-JP when the
 // connection asked for it, at the Output view's cursor.
-void AppendTelnetText(const std::string& text);
+void AppendTelnetText(const std::string& text, int cursorMode = 0);
+
+// The lines of a telnet session's Output window that stay: the oldest go once the text has
+// kTelnetKeepLines and an eighth more, so that a host that sends for hours leaves a text of bounded
+// size (and the deletion's work is spread over many lines' arrival).
+inline constexpr int kTelnetKeepLines = 20000;
+// The oldest lines of view's text above kTelnetKeepLines taken out, the cursor kept on its text; true
+// when lines went.
+bool KeepLastTelnetLines(CZukaView* view);
 
 class CTelnetSocket : public CAsyncSocket {
 public:
@@ -67,6 +77,7 @@ public:
 private:
     std::string m_host;
     CTelnetStream m_stream;
+    bool m_toldOfDroppedLines = false;  // the status bar said once that the oldest lines go
 };
 
 namespace ex {

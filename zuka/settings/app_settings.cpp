@@ -1,5 +1,6 @@
 #include "zuka/settings/app_settings.h"
 
+#include <cstdlib>
 #include <vector>
 
 #include "platform/base/hooks.h"
@@ -210,17 +211,40 @@ void DecodeYankRegister(const std::string& value, std::string& text, BYTE& lineW
     }
 }
 
+namespace {
+
+std::string NotKeptValue(std::uint64_t bytes) { return "n" + std::to_string(bytes); }
+
+}  // namespace
+
 void CAppSettings::SaveYankRegisters() const {
-    for (int i = 0; i < kYankRegisterCount; ++i) {
-        const std::string value = EncodeYankRegister(yankText[i], yankLineWise[i] != 0);
-        WriteProfileString("yankedText", YankRegisterName(i).c_str(), value.c_str());
+    for (std::size_t i = 0; i < yankText.size(); ++i) {
+        const std::string& text = yankText[i];
+        // A register left empty since it was too big to keep still says so.
+        const std::string value = text.size() > kYankRegisterKeepLimit ? NotKeptValue(text.size())
+                                  : text.empty() && yankNotKept[i]     ? NotKeptValue(yankNotKept[i])
+                                                                       : EncodeYankRegister(text, yankLineWise[i] != 0);
+        if (value == m_storedYank[i]) continue;
+        WriteProfileString("yankedText", YankRegisterName(static_cast<int>(i)).c_str(), value.c_str());
+        m_storedYank[i] = value;
     }
 }
 
 void CAppSettings::LoadYankRegisters() {
-    for (int i = 0; i < kYankRegisterCount; ++i)
-        DecodeYankRegister(GetProfileString("yankedText", YankRegisterName(i).c_str(), ""), yankText[i],
-                           yankLineWise[i]);
+    for (std::size_t i = 0; i < yankText.size(); ++i) {
+        std::string value = GetProfileString("yankedText", YankRegisterName(static_cast<int>(i)).c_str(), "");
+        yankNotKept[i] = 0;
+        if (value.size() > 1 && value[0] == 'n' && value.find_first_not_of("0123456789", 1) == std::string::npos) {
+            yankNotKept[i] = std::strtoull(value.c_str() + 1, nullptr, 10);
+            yankText[i].clear();
+            yankLineWise[i] = 0;
+        } else {
+            DecodeYankRegister(value, yankText[i], yankLineWise[i]);
+        }
+        // An encoded register is at most three bytes a byte of text, and one byte more.
+        if (value.size() > 3 * kYankRegisterKeepLimit + 1) value.clear();
+        m_storedYank[i] = std::move(value);
+    }
 }
 
 void CAppSettings::SetDirAlias(const char* name, const char* dir) {

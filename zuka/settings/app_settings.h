@@ -5,6 +5,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,6 +23,10 @@ inline constexpr int kYankRegisterCount = 27;  // 0 the unnamed register, 1..26 
 // The stored form of a yank register and its reading back (see SaveYankRegisters).
 std::string EncodeYankRegister(const std::string& text, bool lineWise);
 void DecodeYankRegister(const std::string& value, std::string& text, BYTE& lineWise);
+// A register of more bytes than this is not kept over the end of the program: one big yank would make
+// every later start read it and keep it in memory. The settings keep only its size, as "n" and the
+// number, which the yank-buffer dialog shows in the register's row while it stays empty.
+inline constexpr std::size_t kYankRegisterKeepLimit = 10 * 1024;
 
 // Opens the Settings key of the program's registry key, creating it on a first start; null, after
 // telling the user, when the registry refuses.
@@ -54,6 +60,7 @@ public:
     static int DeleteRegistrySettings();
 
     // Every byte of a register comes back, NUL bytes included; values of the plain form read as ever.
+    // A register is written only when it differs from what the settings hold.
     void SaveYankRegisters() const;
     void LoadYankRegisters();
 
@@ -81,6 +88,8 @@ public:
 
     std::array<std::string, kYankRegisterCount> yankText;
     std::array<BYTE, kYankRegisterCount> yankLineWise{};
+    // The size of each register that was too big to keep when the program last ended; 0 for none.
+    std::array<std::uint64_t, kYankRegisterCount> yankNotKept{};
 
     std::map<std::string, std::string> dirAliases;  // name without the leading '~' -> directory
 
@@ -97,4 +106,9 @@ public:
     std::string keisenString = "  ";  // the ruled-line string of the editor view
     bool beep = true;
     bool mmcp = false;
+
+private:
+    // The stored value of each register as last read or written; a value too long to be one this
+    // program writes is not copied (it then differs from whatever is written next).
+    mutable std::array<std::string, kYankRegisterCount> m_storedYank;
 };

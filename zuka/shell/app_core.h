@@ -180,9 +180,10 @@ public:
     void ActivateOutputWindow();
     // The Output window made when missing, the active document window staying active.
     void EnsureOutputWindow();
-    // Any thread: the text (length 0: up to the NUL) sent to the Output view, which copies it before it
-    // answers; dropped when there is no Output window. On the user-interface thread the Output view
-    // takes the focus first; another thread touches no window but through the send.
+    // Any thread: the text (length 0: up to the NUL) for the Output view; dropped when there is no Output
+    // window. On the user-interface thread it is appended at once, after what other threads gave, the
+    // Output view taking the focus first; another thread's is copied into a queue that the view takes
+    // a batch at a time (the sender waits only when a batch has grown large), touching no window.
     void SendOutputText(const char* text, int length);
     // The same for a command's output read into line pieces, then the tail text (OutputLinesRecord,
     // zuka/view/view_messages.h): the Output view takes the pieces before it answers.

@@ -5,7 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/base/messages.h"
 #include "platform/ui/input/input_hold.h"
+#include "platform/ui/paint/deferred_paint.h"
 #include "platform/ui/window/uitypes.h"
 #include "zkfind/zkfind.h"
 #include "zkutil/zkutil.h"
@@ -538,6 +540,12 @@ ExExit ex::Global(ExCommandArgs& a) {
     const HWND viewWindow = v.GetSafeHwnd();
     v.OpenUndoGroup();
     ZukaAppCore().m_vi.m_quiet = true;
+    // The window is painted once, when the loop is done: every command of it would otherwise scroll to
+    // and paint the line it changed, and windows the commands write to (the Output window) are painted
+    // once too.
+    CDeferredPaint paintOnce;
+    const bool stopsDrawing = !v.m_bNoRedraw;
+    if (stopsDrawing) v.SendMessage(UM_STOPDRAW, 0, 0);
     ZukaAppCore().BeginWaitCursor();
     bool alive = true;
     {
@@ -574,6 +582,7 @@ ExExit ex::Global(ExCommandArgs& a) {
     v.UpdateDesiredColumn();
     v.UpdateCaret(false);
     v.EnsureCursorVisible(false);
+    if (stopsDrawing) v.SendMessage(UM_STARTDRAW, 0, 0);
     ZukaAppCore().EndWaitCursor();
     return ExSuccess(&v);
 }

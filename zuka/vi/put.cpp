@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "zkutil/zkutil.h"
 #include "zuka/shell/app_core.h"
@@ -193,38 +194,56 @@ void CZukaView::JoinLines(UINT count) {
     // The joined line keeps the first line's mark of a global command: the record that stays is the
     // lowest line's, and the lines joined away are no longer visited.
     const bool firstMatched = (lines.GetLineNode(first)->GetMarkBits() & kMarkBitSearchMatch) != 0;
-    // Where the lowest join lands, counted from the end of the joined line (earlier joins lie before it):
-    // on the blank before the lowest line's text. Over empty lines that blank comes from a join higher
-    // up, the first whose upper line has text: until then the lowest text starts the joined line.
-    int lowestFromEnd = 0;
-    bool lowestStartsLine = false;
-    for (int line = last; line > first; --line) {
-        const std::string_view upper = lines.GetLineText(line - 1);
-        const int upperLength = LengthNoEol(upper);
-        const std::string_view lower = lines.GetLineText(line);
-        const int lowerLength = LengthNoEol(lower);
-        int skip = 0;
-        while (skip < lowerLength && (lower[static_cast<std::size_t>(skip)] == ' ' || lower[static_cast<std::size_t>(skip)] == '\t'))
-            ++skip;
-        // A lower line of blanks only counts as empty: no blank would stand before nothing.
-        bool blank = upperLength > 0 && skip < lowerLength;
-        if (blank) {
-            const bool upperDouble = LastCharSize(upper, upperLength) == 2;
-            const bool lowerDouble = IsSjisLeadByte(static_cast<unsigned char>(lower[static_cast<std::size_t>(skip)])) &&
-                                     skip + 1 < lowerLength;
-            blank = JoinTakesBlank(insSpace, upperDouble, lowerDouble);
-        }
-        if (line == last) {
-            lowestFromEnd = lowerLength - skip;
-            lowestStartsLine = lowestFromEnd > 0;
-        }
-        if (lowestStartsLine) {
-            if (blank) ++lowestFromEnd;
-            lowestStartsLine = upperLength == 0;
-        }
-        ReplaceLogicalText(blank ? " " : "", blank ? 1 : 0, TextPos{line - 1, upperLength}, TextPos{line, skip}, 1, 1,
-                           0);
+    // Each pair of lines is judged as joining them one by one from the lowest up would judge it: a
+    // lower line is the lines below it already joined on, so a line of blanks only passes on the text
+    // below it. Judged from the bottom, built from the top and replaced at once, the joined text is
+    // written once, not once for every line it takes in.
+    struct Piece {
+        std::string_view text;  // without the line end
+        std::size_t skip;       // the leading blanks a join drops
+        bool blankBefore;       // the join onto the line above puts a blank first
+        bool HasText() const { return skip < text.size(); }
+    };
+    std::vector<Piece> pieces;
+    for (int line = first; line <= last; ++line) {
+        const std::string_view text = lines.GetLineText(line);
+        Piece piece{text.substr(0, static_cast<std::size_t>(LengthNoEol(text))), 0, false};
+        while (piece.skip < piece.text.size() && (piece.text[piece.skip] == ' ' || piece.text[piece.skip] == '\t'))
+            ++piece.skip;
+        pieces.push_back(piece);
     }
+    bool belowHasText = false, belowDouble = false;  // of the lower line with the lines below it joined on
+    for (std::size_t i = pieces.size() - 1; i > 0; --i) {
+        const Piece& lower = pieces[i];
+        if (lower.HasText()) {
+            belowDouble = IsSjisLeadByte(static_cast<unsigned char>(lower.text[lower.skip])) &&
+                          (lower.skip + 1 < lower.text.size() || belowHasText);
+            belowHasText = true;
+        }
+        const std::string_view upper = pieces[i - 1].text;
+        const int upperLength = static_cast<int>(upper.size());
+        pieces[i].blankBefore = upperLength > 0 && belowHasText &&
+                                JoinTakesBlank(insSpace, LastCharSize(upper, upperLength) == 2, belowDouble);
+    }
+    std::string tail;
+    for (std::size_t i = 1; i < pieces.size(); ++i) {
+        // A line without text passes on nothing, its blank neither.
+        if (pieces[i].blankBefore && (i == 1 || pieces[i - 1].HasText())) tail += ' ';
+        if (pieces[i].HasText()) tail.append(pieces[i].text.substr(pieces[i].skip));
+    }
+    // Where the lowest join lands, counted from the end of the joined line: on the blank before the
+    // lowest line's text. Over empty lines that blank comes from a join higher up, the first whose
+    // upper line has text: until then the lowest text starts the joined line.
+    const Piece& lowest = pieces.back();
+    int lowestFromEnd = static_cast<int>(lowest.text.size() - lowest.skip);
+    bool startsLine = lowestFromEnd > 0;
+    for (std::size_t i = pieces.size() - 1; i > 0 && startsLine; --i) {
+        if (pieces[i].blankBefore) ++lowestFromEnd;
+        startsLine = pieces[i - 1].text.empty();
+    }
+    ReplaceLogicalText(tail.data(), static_cast<int>(tail.size()),
+                       TextPos{first, static_cast<int>(pieces.front().text.size())},
+                       TextPos{last, static_cast<int>(lowest.text.size())}, 1, 1, 0);
     CLineRecord* joined = lines.GetLineNode(first);
     joined->SetMarkBits(static_cast<std::uint16_t>((joined->GetMarkBits() & ~kMarkBitSearchMatch) |
                                                    (firstMatched ? kMarkBitSearchMatch : 0)));

@@ -39,7 +39,15 @@ BOOL CYankBufferDlg::OnInitDialog() {
         const char name[2] = {i == 0 ? '\0' : static_cast<char>('a' + i - 1), '\0'};
         const int row = list->InsertItem(i, name);
         list->SetItemText(row, 1, ZukaAppCore().m_settings.yankLineWise[static_cast<std::size_t>(i)] ? "l" : "c");
-        list->SetItemText(row, 2, YankBufferRowText(ZukaAppCore().m_settings.yankText[static_cast<std::size_t>(i)]).c_str());
+        const CAppSettings& settings = ZukaAppCore().m_settings;
+        const std::size_t n = static_cast<std::size_t>(i);
+        std::string shown = YankBufferRowText(settings.yankText[n]);
+        // 〜 バイト: 大きすぎるため終了時に保存しませんでした
+        if (settings.yankText[n].empty() && settings.yankNotKept[n])
+            shown = "(" + std::to_string(settings.yankNotKept[n]) +
+                    "\x20\x83\x6f\x83\x43\x83\x67\x3a\x20\x91\xe5\x82\xab\x82\xb7\x82\xac\x82\xe9\x82\xbd\x82\xdf"
+                    "\x8f\x49\x97\xb9\x8e\x9e\x82\xc9\x95\xdb\x91\xb6\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x82\xc5\x82\xb5\x82\xbd)";
+        list->SetItemText(row, 2, shown.c_str());
         list->SetItemData(row, static_cast<DWORD_PTR>(i));
     }
     GotoDlgCtrl(list);

@@ -424,6 +424,13 @@ public:
     // redraw false.
     void AppendLinePieces(std::vector<std::unique_ptr<CLineList>>& pieces, const std::string& tail);
     void RepaintAppendedOutput();
+    // After text other threads gave (kViewMsgTakeOutputText): the repaint posted, or, within
+    // kAppendRepaintPeriod of the last one, timed for the end of that period, so that a sender that
+    // never pauses is shown some ten times a second rather than at every batch the window takes.
+    void ScheduleAppendRepaint();
+    static void AppendRepaintTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
+    static constexpr UINT_PTR kAppendRepaintTimer = 4097;
+    static constexpr int kAppendRepaintPeriodMs = 100;
     // Empties the document and the view and repaints; markFocused sets the view's focus bit.
     void ClearContents(bool markFocused);
     // The type's screen font: relative adds the points (kept within 2..200), else sets them; then the
@@ -449,8 +456,11 @@ public:
     // Wheel delta gathered toward a full notch (touchpads send small steps); the wheel acts once per
     // WHEEL_DELTA.
     int m_wheelDelta = 0;
-    // An UM_APPENDOUTPUT repaint is posted and not yet done.
+    // An UM_APPENDOUTPUT repaint is posted and not yet done; one is timed (kAppendRepaintTimer); the
+    // steady clock's milliseconds at the last.
     bool m_appendRepaintPosted = false;
+    bool m_appendRepaintTimed = false;
+    std::int64_t m_lastAppendRepaintMs = 0;
 
     // ---- Character input and incremental search (char_input.cpp) ----
     // A character no key assignment turned into a command: into the Output window's typed input while

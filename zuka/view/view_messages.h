@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,3 +47,15 @@ struct OutputLinesRecord {
     std::string tail;
 };
 inline constexpr UINT kViewMsgAppendOutputLines = 0xBE02;
+
+// Text that other threads give the Output window, gathered while the window is busy: a thread appends
+// under the lock and posts kViewMsgTakeOutputText (wParam: the queue) when nothing is posted yet; the
+// view takes all that has gathered and appends it as one text, so that a fast sender (a grep's
+// matches) costs one append and one repaint a batch instead of one a line. The queue is the
+// application's and outlives every window; `postedTo` is the window a post is on its way to (0: none).
+struct OutputTextQueue {
+    std::mutex lock;
+    std::string text;
+    HWND postedTo = nullptr;
+};
+inline constexpr UINT kViewMsgTakeOutputText = 0xBE03;

@@ -209,6 +209,7 @@ BOOL CTreeWnd::GetItemImage(HTREEITEM item, int& image, int& selectedImage) cons
 BOOL CTreeWnd::SetItemImage(HTREEITEM item, int image, int selectedImage) {
     Node* node = NodeOf(item);
     if (!node) return FALSE;
+    if (node->image == image && node->selectedImage == selectedImage) return TRUE;
     node->image = image;
     node->selectedImage = selectedImage;
     Invalidate();
@@ -479,6 +480,27 @@ BOOL CTreeWnd::SortChildrenCB(HTREEITEM parent, PFNTVCOMPARE compare, LPARAM con
     return TRUE;
 }
 
+BOOL CTreeWnd::PlaceChildCB(HTREEITEM item, PFNTVCOMPARE compare, LPARAM context) {
+    Node* node = NodeOf(item);
+    if (!node || !compare) return FALSE;
+    const std::uint32_t id = IdOf(item);
+    std::vector<std::uint32_t>& children = m_nodes[node->parent].children;
+    const auto at = std::find(children.begin(), children.end(), id);
+    if (at == children.end()) return FALSE;
+    const auto less = [&](std::uint32_t a, std::uint32_t b) {
+        return compare(static_cast<LPARAM>(m_nodes[a].data), static_cast<LPARAM>(m_nodes[b].data), context) < 0;
+    };
+    // Of the siblings equal to it, those before it stay before it, as in the stable sort.
+    const std::ptrdiff_t k = at - children.begin();
+    children.erase(at);
+    const auto lower = std::lower_bound(children.begin(), children.end(), id, less) - children.begin();
+    const auto upper = std::upper_bound(children.begin(), children.end(), id, less) - children.begin();
+    const std::ptrdiff_t place = std::clamp(k, lower, upper);
+    children.insert(children.begin() + place, id);
+    if (place != k) Invalidate();
+    return TRUE;
+}
+
 BOOL CTreeWnd::SortChildrenByText(HTREEITEM parent) {
     Node* node = (parent == TVI_ROOT || !parent) ? &m_nodes[0] : NodeOf(parent);
     if (!node) return FALSE;
@@ -535,6 +557,13 @@ BOOL CTreeWnd::GetItemRect(HTREEITEM item, RECT* rect, BOOL textOnly) const {
 }
 
 void CTreeWnd::SetHScroll(int position) {
+    // The left end needs no measuring: it is always in range.
+    if (position <= 0) {
+        if (m_xScroll == 0) return;
+        m_xScroll = 0;
+        Invalidate();
+        return;
+    }
     int widest = 0;
     {
         CClientDC dc(this);
@@ -548,7 +577,9 @@ void CTreeWnd::SetHScroll(int position) {
     RECT client{};
     GetClientRect(&client);
     const int limit = std::max(0, widest - static_cast<int>(client.right));
-    m_xScroll = std::max(0, std::min(position, limit));
+    const int scroll = std::max(0, std::min(position, limit));
+    if (scroll == m_xScroll) return;
+    m_xScroll = scroll;
     Invalidate();
 }
 

@@ -102,6 +102,10 @@ public:
     BOOL EnsureVisible(HTREEITEM item);
     // The children of `parent` (TVI_ROOT the root nodes) in the order of the comparison.
     BOOL SortChildrenCB(HTREEITEM parent, PFNTVCOMPARE compare, LPARAM context);
+    // Moves `item` among its siblings, which are in the order already, to where SortChildrenCB would
+    // put it: a binary search, so that placing each of many children as it comes or changes costs a
+    // few comparisons, not a pass over all of them. An unchanged place paints nothing.
+    BOOL PlaceChildCB(HTREEITEM item, PFNTVCOMPARE compare, LPARAM context);
     // The children in the byte order of their texts.
     BOOL SortChildrenByText(HTREEITEM parent);
 

@@ -18,6 +18,7 @@
 #include "platform/ui/frames/view.h"
 #include "zuka/app/app.h"
 #include "zuka/app/startup/app_internal.h"
+#include "zuka/app/startup/doc_manager.h"
 #include "zuka/app/startup/instance.h"
 #include "zuka/app/commands/browse_folder.h"
 #include "zuka/app/main_frame.h"
@@ -193,6 +194,7 @@ BOOL CZukaApp::OpenStartupDocuments() {
     const DWORD flags = m_cmdInfo.flags;
     const bool noFiles = m_cmdInfo.files.empty();
     if ((flags & kCmdLineTray) && noFiles) {
+        g_docManager.DocMgrForgetSilent();
         ChangeToHomeDir();
         return TRUE;
     }
@@ -209,6 +211,8 @@ BOOL CZukaApp::OpenStartupDocuments() {
     }
     m_state &= ~kAppStateOpenReadOnly;
     if (noFiles) ChangeToHomeDir();
+    // The start-up's documents are open: from now on every instance is asked again.
+    g_docManager.DocMgrForgetSilent();
     return result;
 }
 

@@ -249,6 +249,7 @@ HWND CDocumentManagerDb::DocMgrFindOwner(const char* path) {
                 gone.push_back(name);
                 continue;
             }
+            if (std::find(m_silent.begin(), m_silent.end(), window) != m_silent.end()) continue;
             DWORD_PTR answer = 0;
             SetLastError(ERROR_SUCCESS);
             if (SendMessageTimeout(window, UM_QUERYFILEOPEN, 0, 0, SMTO_ABORTIFHUNG, Timeouts().instanceReplyMs.load(),
@@ -257,7 +258,10 @@ HWND CDocumentManagerDb::DocMgrFindOwner(const char* path) {
                     owner = window;
                     break;
                 }
-            } else if (GetLastError() != ERROR_TIMEOUT) {
+            } else if (GetLastError() == ERROR_TIMEOUT) {
+                ++m_unansweredQuestions;
+                DocMgrNoteSilent(window);
+            } else {
                 gone.push_back(name);
             }
         }
@@ -267,6 +271,16 @@ HWND CDocumentManagerDb::DocMgrFindOwner(const char* path) {
     RegCloseKey(key);
     DocMgrUnlock(mutex);
     return owner;
+}
+
+void CDocumentManagerDb::DocMgrNoteSilent(HWND window) {
+    if (window && m_startingUp && std::find(m_silent.begin(), m_silent.end(), window) == m_silent.end())
+        m_silent.push_back(window);
+}
+
+void CDocumentManagerDb::DocMgrForgetSilent() {
+    m_startingUp = false;
+    m_silent.clear();
 }
 
 // ---- The application's side ------------------------------------------------------------------------

@@ -48,11 +48,22 @@ public:
     void DocMgrAddDocument(HWND /*window*/, const std::string& /*path*/) {}
     void DocMgrRemoveDocument(HWND /*window*/, const std::string& /*path*/) {}
 
+    // A window that did not answer within the reply time during the start-up: DocMgrFindOwner passes
+    // it over until the start-up's documents are open (DocMgrForgetSilent), as each question would
+    // wait out the time-out once more: a stopped instance costs one wait, not one a file. After the
+    // start-up every window is asked again, in case one was only busy.
+    void DocMgrNoteSilent(HWND window);
+    void DocMgrForgetSilent();
+
     // How long DocMgrLock waits for another instance (tests set it short).
     std::atomic<DWORD> m_lockWaitMs{kLockWaitMs};
+    // The questions of DocMgrFindOwner that went unanswered in this run (the tests' count).
+    unsigned m_unansweredQuestions = 0;
 
 private:
     HWND m_pendingWindow = nullptr;
+    bool m_startingUp = true;
+    std::vector<HWND> m_silent;
 };
 
 // The one document manager of the program.

@@ -24,6 +24,7 @@
 #include "platform/ui/input/placement.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/startup/doc_manager.h"
 #include "zuka/app/startup/handover_record.h"
 #include "zuka/document/doc.h"
 #include "zuka/settings/file_path.h"
@@ -228,7 +229,9 @@ BOOL CZukaApp::CheckSingleInstance() {
         break;
     }
     if (!handed) {
-        // The files open here, as asked; nothing is dropped.
+        // The files open here, as asked; nothing is dropped. Who owns each of them is not asked of the
+        // window that has just failed to answer.
+        g_docManager.DocMgrNoteSilent(primary);
         NotePrimaryNoAnswer();
         return TRUE;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/base/messages.h"
 #include "platform/ui/frames/frame.h"
+#include "platform/ui/paint/deferred_paint.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
@@ -217,6 +218,39 @@ TEST_F(OutputTest, EightThreadsAppendEveryTextOnceWholeAndInTheirOrder) {
     for (int t = 0; t < kThreads; ++t) EXPECT_EQ(next[t], kTexts) << "thread " << t;
 }
 
+// A worker's texts gather while the window is busy and are taken a batch at a time, so the window is
+// painted a few times for thousands of texts; the worker waits for no window, and what it gave comes
+// before what the user-interface thread appends after it, even before the window has taken it.
+TEST_F(OutputTest, WorkerTextsArriveInBatchesAheadOfTheUserInterfaceThreadsOwn) {
+    CloseOutput();
+    ShowOutput(false);
+    CZukaView* output = theApp.GetOutputView();
+    ASSERT_NE(output, nullptr);
+    Pump();
+    constexpr int kTexts = 3000;
+    std::string expected;
+    for (int n = 0; n < kTexts; ++n) expected += NumberedText(0, n);
+    const unsigned paints = PaintCountOf(output);
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int n = 0; n < kTexts; ++n) {
+            const std::string text = NumberedText(0, n);
+            theApp.SendOutputText(text.data(), static_cast<int>(text.size()));
+        }
+        done = true;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
+    worker.join();
+    Pump();
+    EXPECT_EQ(OutputText(), InDocument(expected));
+    EXPECT_LT(PaintCountOf(output) - paints, 30u);
+
+    std::thread quick([] { theApp.SendOutputText("from the worker\n", 0); });
+    quick.join();
+    theApp.AppendOutput("then the window's own\n", 0);
+    EXPECT_EQ(OutputText(), InDocument(expected + "from the worker\nthen the window's own\n"));
+}
+
 TEST_F(OutputTest, GrepTextsAreExact) {
     // ■ 'pat' を '/src' 以下の '*.c *.h' から検索中...
     EXPECT_EQ(GrepDirectoryHeader("pat", "/src", true, "*.c *.h", false),
@@ -293,6 +327,7 @@ TEST_F(OutputTest, GrepMatchesFromAWorkerArriveAsOneTextEach) {
     });
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
+    Pump();
     const char expected[] = "\n/d/f.txt:\n 2: x\0y\r\n 5: x\0y\r\n";
     EXPECT_EQ(OutputText(), InDocument(std::string(expected, sizeof expected - 1)));
 }

@@ -42,6 +42,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "zuka/app/main_frame.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
+#include "zuka/search/format_text.h"
 #include "zuka/search/output.h"
 #include "zuka/search/tags.h"
 #include "zuka/search/telnet.h"
@@ -817,6 +818,45 @@ TEST_F(TagsTest, TelnetNegotiatesShowsTextAndSendsTypedKeys) {
     EXPECT_EQ(Status(), host + " closed.");
 }
 
+TEST_F(TagsTest, TelnetControlsActTheSameOnTextOfTheSameReadAndOnTextShownBefore) {
+    CloseOutputWindow();
+    TelnetServer server;
+    Connect(server, "telnet 127.0.0.1 " + std::to_string(server.Port()));
+    const std::string a = Iconv("あ"), i = Iconv("い"), u = Iconv("う"), ka = Iconv("カ");
+    std::string want;
+    const auto check = [&](const std::string& sent, const std::string& line) {
+        server.Write(sent);
+        want += line + "\n";
+        EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << "[" << OutputJoined() << "] want [" << want << "]";
+    };
+    // Within one read: a Backspace, cursor moves left and an erase to the line end act on the text
+    // that came with them, insertion at the host's cursor included.
+    check("abc\x08\x08X\r\n", "aX");
+    check("12345\x1b[3DAB\x1b[K\r\n", "12AB");
+    // A move right is the view's: the line end goes in at the host's cursor, the rest after it.
+    server.Write("123456\x1b[4DAB\x1b[1CC\r\n");
+    want += "12AB3C\n456";
+    EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << "[" << OutputJoined() << "]";
+    want.erase(want.size() - 3);
+    check("\x1b[K\r\n", "");
+    check("12345\x1b[3D\x1b[KAB\r\n", "12AB");
+    check(a + i + "\x08" + u + "\r\n", a + u);
+    check("x" + a + ka + "y\x1b[2D\x1b[K!\r\n", "x" + a + "!");
+    // A lead-byte-like byte as a trail: "\x82\x61" is one character before "a".
+    check("\x82\x61" "a\x08\x08Q\r\n", "Q");
+    // Text shown by an earlier read: the controls reach into it.
+    server.Write("prompt> abc");
+    want += "prompt> abc";
+    ASSERT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << OutputJoined();
+    want.erase(want.size() - 3);
+    check("\x08\x08\x1b[K\x1b[1DZ\x1b[K\r\n", "Z");
+    server.Write("tail\x1b[2D\x1b[K");
+    want += "ta";
+    EXPECT_TRUE(PumpUntil([&] { return OutputJoined() == want; })) << "[" << OutputJoined() << "]";
+    Disconnect();
+    EXPECT_EQ(OutputJoined(), want);
+}
+
 TEST_F(TagsTest, TelnetEucTextWithDashEAndTelmonAndTheColonPortForm) {
     CloseOutputWindow();
     TelnetServer server;
@@ -902,7 +942,7 @@ size_t HeldBytes() {
 #endif
 }
 
-TEST_F(TagsTest, TelnetAHostSendingWithoutPauseIsHeldBackAndEveryLineArrivesInOrder) {
+TEST_F(TagsTest, TelnetAHostSendingWithoutPauseIsHeldBackAndItsLastLinesStayInOrder) {
     CloseOutputWindow();
     TelnetServer server;  // only for its port's listener; the flood comes from a thread of its own
     const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -963,16 +1003,74 @@ TEST_F(TagsTest, TelnetAHostSendingWithoutPauseIsHeldBackAndEveryLineArrivesInOr
     }
     host.join();
     ::close(listener);
+    // The window keeps the last lines (the oldest go past a bound), each in its place.
     const std::vector<std::string> got = DocLines(theApp.m_pOutputDoc);
-    ASSERT_GE(got.size(), lines.load());
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_LE(got.size(), static_cast<size_t>(kTelnetKeepLines + kTelnetKeepLines / 8 + 1));
+    size_t first = 0;
+    ASSERT_EQ(std::sscanf(got[0].c_str(), "flood %zu", &first), 1) << got[0];
+    ASSERT_LE(first, lines.load());
+    ASSERT_GE(got.size(), lines.load() - first);
     size_t wrong = 0;
-    for (size_t i = 0; i < lines.load(); ++i) {
+    for (size_t i = first; i < lines.load(); ++i) {
         char want[32];
         std::snprintf(want, sizeof want, "flood %07zu", i);
-        wrong += got[i] != want;
+        wrong += got[i - first] != want;
     }
-    EXPECT_EQ(wrong, 0u) << lines.load() << " lines";
+    EXPECT_EQ(wrong, 0u) << lines.load() << " lines from " << first;
     EXPECT_LT(peak, before + (size_t{64} << 20)) << "the program kept what the host sent faster than it was shown; " << lines.load() << " lines";
+}
+
+TEST_F(TagsTest, TelnetKeepsTheLastLinesOfItsOutputTellsSoOnceAndGoesOnAtItsCursor) {
+    CloseOutputWindow();
+    TelnetServer server;
+    Connect(server, "telnet 127.0.0.1 " + std::to_string(server.Port()));
+    // More lines than the window keeps, then a line without its end where the host's cursor stands.
+    const auto send = [&](int from, int count) {
+        std::string text;
+        for (int i = from; i < from + count; ++i) text += "line " + std::to_string(i) + "\r\n";
+        server.Write(text + "tail");
+    };
+    const int sent = kTelnetKeepLines * 2;
+    send(0, sent);
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> got = DocLines(theApp.m_pOutputDoc);
+        return !got.empty() && got.back() == "tail" && got[got.size() - 2] == "line " + std::to_string(sent - 1);
+    }));
+    std::vector<std::string> got = DocLines(theApp.m_pOutputDoc);
+    ASSERT_GE(got.size(), static_cast<size_t>(kTelnetKeepLines));
+    EXPECT_LE(got.size(), static_cast<size_t>(kTelnetKeepLines + kTelnetKeepLines / 8));
+    for (size_t i = 0; i + 1 < got.size(); ++i)
+        ASSERT_EQ(got[i], "line " + std::to_string(sent - static_cast<int>(got.size() - 1) + static_cast<int>(i)));
+    // 出力ウィンドウは最後の %d 行までを残し、それより古い行は消します。
+    EXPECT_EQ(Status(), FormatText("\x8f\x6f\x97\xcd\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x82\xcd\x8d\xc5\x8c"
+                                   "\xe3\x82\xcc\x20%d\x20\x8d\x73\x82\xdc\x82\xc5\x82\xf0\x8e\x63\x82\xb5\x81\x41"
+                                   "\x82\xbb\x82\xea\x82\xe6\x82\xe8\x8c\xc3\x82\xa2\x8d\x73\x82\xcd\x8f\xc1\x82"
+                                   "\xb5\x82\xdc\x82\xb7\x81\x42",
+                                   kTelnetKeepLines));
+    // The host's controls act where its cursor is, on the text that stayed; more lines again take the
+    // oldest out, and the user is not told a second time.
+    server.Write("\x08X\r\n");
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> now = DocLines(theApp.m_pOutputDoc);
+        return now.size() >= 2 && now[now.size() - 2] == "taiX";
+    })) << DocLines(theApp.m_pOutputDoc).back();
+    theApp.SetStatusText("other");
+    send(sent, sent);
+    EXPECT_TRUE(PumpUntil([&] {
+        const std::vector<std::string> now = DocLines(theApp.m_pOutputDoc);
+        return !now.empty() && now.back() == "tail" && now[now.size() - 2] == "line " + std::to_string(2 * sent - 1);
+    }));
+    got = DocLines(theApp.m_pOutputDoc);
+    EXPECT_LE(got.size(), static_cast<size_t>(kTelnetKeepLines + kTelnetKeepLines / 8));
+    EXPECT_EQ(Status(), "other");
+    CZukaView* output = theApp.GetOutputView();
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(output->m_cursor.line, static_cast<int>(got.size()) - 1);
+    EXPECT_EQ(output->m_cursor.offset, 4);
+    EXPECT_LE(output->m_topLine, output->m_cursor.line);
+    EXPECT_GT(output->m_topLine + output->m_linesPerPage, output->m_cursor.line);
+    Disconnect();
 }
 
 // A host on a loopback port served by a thread of its own: it sends `total` bytes of a pattern as fast

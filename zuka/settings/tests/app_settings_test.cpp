@@ -153,6 +153,37 @@ TEST_F(AppSettingsTest, YankRegistersStoreTheirKindBeforeTheText) {
     EXPECT_EQ(loaded.yankLineWise['q' - 96], 0);
 }
 
+// A register over the bound keeps only its size, which a later run reads back as an empty register
+// that says it was too big; one at the bound is kept; a register that did not change is not written
+// again (another instance's value stays).
+TEST_F(AppSettingsTest, BigYankRegistersAreNotKeptAndUnchangedOnesNotRewritten) {
+    CAppSettings saved;
+    saved.yankText[1] = std::string(kYankRegisterKeepLimit + 1, 'x');  // register a
+    saved.yankText[2] = std::string(kYankRegisterKeepLimit, 'y');      // b
+    saved.yankText[3] = "small";                                       // c
+    saved.SaveYankRegisters();
+    EXPECT_EQ(GetProfileString("yankedText", "a"), "n" + std::to_string(kYankRegisterKeepLimit + 1));
+    EXPECT_EQ(GetProfileString("yankedText", "b"), "c" + saved.yankText[2]);
+    EXPECT_EQ(GetProfileString("yankedText", "c"), "csmall");
+    WriteProfileString("yankedText", "c", "canother instance's");
+    saved.SaveYankRegisters();
+    EXPECT_EQ(GetProfileString("yankedText", "c"), "canother instance's");
+
+    CAppSettings loaded;
+    loaded.LoadYankRegisters();
+    EXPECT_EQ(loaded.yankText[1], "");
+    EXPECT_EQ(loaded.yankNotKept[1], kYankRegisterKeepLimit + 1);
+    EXPECT_EQ(loaded.yankText[2], saved.yankText[2]);
+    EXPECT_EQ(loaded.yankNotKept[2], 0u);
+    WriteProfileString("yankedText", "b", "cchanged meanwhile");
+    loaded.SaveYankRegisters();
+    EXPECT_EQ(GetProfileString("yankedText", "a"), "n" + std::to_string(kYankRegisterKeepLimit + 1));
+    EXPECT_EQ(GetProfileString("yankedText", "b"), "cchanged meanwhile");
+    loaded.yankText[1] = "new";
+    loaded.SaveYankRegisters();
+    EXPECT_EQ(GetProfileString("yankedText", "a"), "cnew");
+}
+
 TEST_F(AppSettingsTest, DirAliasesLiveInTheRegistryAndSectionAliasesOnlyForTheRun) {
     CAppSettings settings;
     const std::string longDir = "/" + std::string(600, 'd');  // longer than a fixed path buffer

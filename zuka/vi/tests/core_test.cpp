@@ -294,6 +294,15 @@ TEST_F(ViCoreTest, MotionsMoveTheCursor) {
         {"One. Two. Three.\n", 0, 0, ")", "One. Two. Three.\n", 0, 5, nullptr},
         {"One. Two. Three.\n", 0, 12, "(", "One. Two. Three.\n", 0, 10, nullptr},
         {"x\n{\ny\n{\n", 0, 0, "]]", "x\n{\ny\n{\n", 1, 0, nullptr},
+        // A count beyond the text stops the motion at its end.
+        {"a b\nc d\n", 0, 0, "2147483647W", "a b\nc d\n", 1, 2, nullptr},
+        {"a b\nc d\n", 0, 0, "2147483647w", "a b\nc d\n", 1, 2, nullptr},
+        {"a b\nc d\n", 0, 0, "2147483647E", "a b\nc d\n", 1, 2, nullptr},
+        {"a b\nc d\n", 0, 0, "2147483647e", "a b\nc d\n", 1, 2, nullptr},
+        {"a b\nc d\n", 1, 2, "2147483647B", "a b\nc d\n", 0, 0, nullptr},
+        {"a b\nc d\n", 1, 2, "2147483647b", "a b\nc d\n", 0, 0, nullptr},
+        {"a b\nc d\n", 0, 0, "2147483647j", "a b\nc d\n", 1, 0, nullptr},
+        {"a b\nc d\n", 0, 0, "2147483647l", "a b\nc d\n", 0, 2, nullptr},
     };
     RunRows(rows);
 }
@@ -841,7 +850,7 @@ TEST_F(ViCoreTest, AKeyAloneIsPaintedRightAfterItsPass) {
 }
 
 // The ways keys stand queued: a key string, a register, a mapping; each paints its view once.
-TEST_F(ViCoreTest, KeyStringsRegistersAndMappingsPaintOnce) {
+TEST_F(ViCoreTest, KeyStringsRegistersMappingsAndGlobalCommandsPaintOnce) {
     std::string text;
     for (int i = 0; i < 200; ++i) text += "word " + std::to_string(i) + " more words\n";
     std::string keys;
@@ -857,6 +866,11 @@ TEST_F(ViCoreTest, KeyStringsRegistersAndMappingsPaintOnce) {
              Keys("@a");
          }},
         {"mapping", [&] { Keys("Q"); }},
+        // A global command's changes are painted together when it ends, not one by one.
+        {"global command", [&] {
+             int result = 0;
+             m_view->ExecuteExCommand("g/1/m$", &result);
+         }},
     };
     for (const Case& c : cases) {
         Load(text, 0, 0);

@@ -530,7 +530,10 @@ void CZukaView::MoveBigWordRight(unsigned n, bool continueAtLineEnd) {
     const BigWordLines lines(*this, IsLogicalNumbering());
     const int last = lines.Count() - 1;
     TextPos pos = lines.FromCursor();
-    for (unsigned i = 0; i < n; ++i) {
+    TextPos before{-1, -1};
+    // A step that moved nowhere stands at the end of the text: the rest of the count would not move either.
+    for (unsigned i = 0; i < n && pos != before; ++i) {
+        before = pos;
         std::string_view text = lines.Text(pos.line);
         int end = lines.TextLength(pos.line);
         const bool startedAtEnd = pos.offset >= end;

@@ -3,6 +3,7 @@
 // input-method messages, the middle button and the wheel. The Output window's append and clearing
 // live here too, since UM_APPENDOUTPUT is their main caller.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -265,6 +266,20 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case kViewMsgAppendRepaint:
         RepaintAppendedOutput();
         return true;
+    case kViewMsgTakeOutputText:
+        if (auto* queue = reinterpret_cast<OutputTextQueue*>(wParam)) {
+            std::string batch;
+            {
+                const std::lock_guard<std::mutex> hold(queue->lock);
+                batch.swap(queue->text);
+                queue->postedTo = nullptr;
+            }
+            if (!batch.empty()) {
+                AppendText(batch.data(), static_cast<int>(batch.size()), false);
+                ScheduleAppendRepaint();
+            }
+        }
+        return true;
     case kViewMsgAppendOutputLines:
         if (auto* record = reinterpret_cast<OutputLinesRecord*>(wParam)) {
             AppendLinePieces(record->pieces, record->tail);
@@ -515,8 +530,36 @@ void CZukaView::AppendLinePieces(std::vector<std::unique_ptr<CLineList>>& pieces
     if (group) doc->m_undo.EndUndoGroup();
 }
 
+namespace {
+
+std::int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+void CZukaView::ScheduleAppendRepaint() {
+    if (m_appendRepaintPosted || m_appendRepaintTimed) return;
+    const std::int64_t wait = m_lastAppendRepaintMs + kAppendRepaintPeriodMs - SteadyMilliseconds();
+    if (wait > 0 && SetTimer(kAppendRepaintTimer, static_cast<UINT>(wait), AppendRepaintTimerProc)) {
+        m_appendRepaintTimed = true;
+        return;
+    }
+    if (PostMessage(kViewMsgAppendRepaint)) m_appendRepaintPosted = true;
+    else RepaintAppendedOutput();
+}
+
+void CZukaView::AppendRepaintTimerProc(HWND hwnd, UINT /*message*/, UINT_PTR id, DWORD /*tick*/) {
+    if (id != kAppendRepaintTimer) return;
+    if (auto* view = dynamic_cast<CZukaView*>(CWnd::FromHandle(hwnd))) view->RepaintAppendedOutput();
+}
+
 void CZukaView::RepaintAppendedOutput() {
     m_appendRepaintPosted = false;
+    if (m_appendRepaintTimed && m_hWnd) KillTimer(kAppendRepaintTimer);
+    m_appendRepaintTimed = false;
+    m_lastAppendRepaintMs = SteadyMilliseconds();
     if (!m_hWnd) return;
     UpdateScrollBars();
     EnsureCursorVisible(false);

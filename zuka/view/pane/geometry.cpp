@@ -557,8 +557,9 @@ void CZukaView::SetModified(bool modified) {
     CZukaDoc* doc = GetDocument();
     if (!doc) return;
     // Every edit of a modified document calls this: the title, the flag, the frame's title and the
-    // outline node are set again only when the state or the title shown changed.
-    bool changed = true;
+    // outline node are set again only when the state or the title shown changed. The Output window
+    // is never modified: only its title can have changed.
+    bool changed = false;
     if (!IsOutputView()) {
         if (doc->GetComparePartner()) doc->EndCompare();
         const std::string& original = doc->GetTitle();

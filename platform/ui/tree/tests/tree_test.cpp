@@ -1,6 +1,7 @@
 // The tree window's children sorted by a caller's comparison.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,51 @@ TEST(TreeSort, ChildrenSortedByACallersComparisonEndAsAStableSortLeavesThem) {
         EXPECT_TRUE(tree.SortChildrenCB(parent, &ByTens, 0));
         EXPECT_EQ(Children(tree, parent), expected) << ::testing::PrintToString(order);
         tree.DeleteItem(parent);
+    }
+    tree.DestroyWindow();
+    frame.DestroyWindow();
+}
+
+// One child placed among siblings in order lands where the stable sort of them all would put it,
+// also at either end, among ties and under the root.
+TEST(TreeSort, AChildPlacedAmongOrderedSiblingsLandsWhereTheSortPutsIt) {
+    RecordingWnd frame;
+    ASSERT_TRUE(frame.Create("frame", RECT{0, 0, 200, 200}));
+    CTreeWnd tree;
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 200}, &frame, 1));
+    // The children's data, and which of them is out of place.
+    const std::vector<std::pair<std::vector<DWORD_PTR>, std::size_t>> rows = {
+        {{30}, 0},
+        {{50, 10, 20, 30}, 0},
+        {{10, 20, 30, 5}, 3},
+        {{10, 35, 20, 30, 40}, 1},
+        {{11, 12, 15, 13, 21}, 2},
+        {{11, 21, 12, 13, 22}, 1},
+        {{10, 20, 30, 40}, 2},
+    };
+    for (const bool root : {false, true}) {
+        for (const auto& [order, moved] : rows) {
+            HTREEITEM parent = root ? TVI_ROOT : tree.InsertItem("parent", 0, 0);
+            std::vector<HTREEITEM> items;
+            for (DWORD_PTR data : order) {
+                items.push_back(tree.InsertItem(std::to_string(data), 0, 0, parent));
+                tree.SetItemData(items.back(), data);
+            }
+            std::vector<DWORD_PTR> expected = order;
+            std::stable_sort(expected.begin(), expected.end(), [](DWORD_PTR a, DWORD_PTR b) {
+                return ByTens(static_cast<LPARAM>(a), static_cast<LPARAM>(b), 0) < 0;
+            });
+            EXPECT_TRUE(tree.PlaceChildCB(items[moved], &ByTens, 0));
+            std::vector<DWORD_PTR> got;
+            for (HTREEITEM child = root ? tree.GetRootItem() : tree.GetChildItem(parent); child;
+                 child = tree.GetNextSiblingItem(child))
+                got.push_back(tree.GetItemData(child));
+            EXPECT_EQ(got, expected) << ::testing::PrintToString(order) << " root " << root;
+            if (root)
+                for (HTREEITEM item : items) tree.DeleteItem(item);
+            else
+                tree.DeleteItem(parent);
+        }
     }
     tree.DestroyWindow();
     frame.DestroyWindow();

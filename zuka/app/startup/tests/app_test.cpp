@@ -475,11 +475,11 @@ TEST(StoreChild, StartsTheApplicationWithTheFolderAsItIs) {
             WriteProfileString("Settings", "changedInThisRun", "1");
             text += "read back " + GetProfileString("Settings", "changedInThisRun", "") + "\n";
             // The store spoilt while the program runs: the exit's save has a change to write, a register
-            // larger than the store's log has room for.
+            // of the largest size that is kept.
             const std::string spoil = std::getenv("ZUKA_STORE_SPOIL_AT_EXIT") ? std::getenv("ZUKA_STORE_SPOIL_AT_EXIT") : "";
             const std::string store = std::string(home) + "/registry.sqlite";
             FILE* sqlite = nullptr;
-            if (!spoil.empty()) theApp.m_settings.yankText[0] = std::string(300 * 1024, 'y');
+            if (!spoil.empty()) theApp.m_settings.yankText[0] = std::string(kYankRegisterKeepLimit, 'y');
             if (spoil == "full") FillDevice(home);
             if (spoil == "read-only file") chmod(store.c_str(), 0444);
             if (spoil == "read-only folder") chmod(home, 0500);

@@ -1,7 +1,8 @@
 // The real application as a process of the instance tests, and the other processes those tests need.
 //   zuka_instance_driver [program arguments]
 //       the program's start-up and message loop. With ZUKA_DRIVER_REPORT set, SIGTERM writes what the
-//       instance has to that file and ends it: "pid", "primary", "reads", "noanswer", "status",
+//       instance has to that file and ends it: "pid", "primary", "reads", "noanswer",
+//       "unanswered" (the questions who owns a file that no window answered), "status",
 //       "command" lines, then "doc <read-only> <cursor line> <path>" for each document. The waits of
 //       the single-instance step come from ZUKA_DRIVER_READS, ZUKA_DRIVER_PAUSE_MS,
 //       ZUKA_DRIVER_PROBE_MS and ZUKA_DRIVER_REPLY_MS when set.
@@ -40,6 +41,7 @@
 #include "platform/ui/window/winapp.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/startup/doc_manager.h"
 #include "zuka/app/startup/handover_record.h"
 #include "zuka/app/startup/instance.h"
 #include "zuka/document/doc.h"
@@ -73,6 +75,7 @@ void WriteReport(const std::string& path) {
     out += std::string("primary ") + (theApp.m_hInstanceMutex ? "1" : "0") + "\n";
     out += "reads " + std::to_string(theApp.m_handleReads) + "\n";
     out += std::string("noanswer ") + (theApp.m_bPrimaryNoAnswer ? "1" : "0") + "\n";
+    out += "unanswered " + std::to_string(g_docManager.m_unansweredQuestions) + "\n";
     CMainFrame* frame = theApp.GetMainFrame();
     out += "status " + (frame ? frame->m_lastStatusText : std::string()) + "\n";
     out += "command " + theApp.m_pendingExCommand + "\n";

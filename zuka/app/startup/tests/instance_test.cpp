@@ -43,6 +43,7 @@
 #include "platform/ui/paint/deferred_paint.h"
 #include "zuka/app/app.h"
 #include "zuka/app/main_frame.h"
+#include "zuka/app/startup/doc_manager.h"
 #include "zuka/app/startup/handover_record.h"
 #include "zuka/app/startup/instance.h"
 #include "zuka/app/tests/app_harness.h"
@@ -498,6 +499,16 @@ TEST_F(Instances, AStoppedPrimaryLetsTheCopyOpenItsFilesItselfAndSaySo) {
     Child first({"-si", "-igrf"});
     ASSERT_TRUE(first.WaitStarted()) << first.Output();
     const HWND primary = WaitPublished();
+    // Stopped once it is listed for the questions who owns a file, as a primary that ran a while is.
+    const std::string listed = std::string(CDocumentManagerDb::kKeyName) + "\\" + DocMgrSubkeyName(primary);
+    EXPECT_TRUE(PumpUntil([&] {
+        HKEY key = nullptr;
+        if (RegOpenKeyEx(HKEY_CURRENT_USER, listed.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    }));
+    // An answer comes from its loop: the listing is done and the document manager's lock free.
+    EXPECT_TRUE(PumpUntil([&] { return QueryOpen(primary, x) == 0; }));
     first.Signal(SIGSTOP);
     const DWORD handOvers = HandOverNumber();
     Child second({"-si", x, y}, {"ZUKA_DRIVER_REPLY_MS=300", "ZUKA_DRIVER_PROBE_MS=100", "ZUKA_DRIVER_PAUSE_MS=1"});
@@ -510,6 +521,8 @@ TEST_F(Instances, AStoppedPrimaryLetsTheCopyOpenItsFilesItselfAndSaySo) {
     std::sort(docs.begin(), docs.end());
     EXPECT_EQ(docs, (std::vector<std::string>{"0 0 " + x, "0 0 " + y}));
     EXPECT_EQ(second.Report()["noanswer"], "1");
+    // The window that failed the hand-over is not asked who owns each file.
+    EXPECT_EQ(second.Report()["unanswered"], "0");
     EXPECT_EQ(second.Report()["status"],
               "\x8b\x4e\x93\xae\x92\x86\x82\xcc" "Zuka" "\x82\xaa\x89\x9e\x93\x9a\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81"
               "\x42\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xcd\x82\xb1\x82\xcc" "Zuka" "\x82\xc5\x8a\x4a\x82\xab\x82\xdc"
