@@ -1942,6 +1942,13 @@ class TypingThroughAnInputMethod(DisplayCase):
     WIDTH, HEIGHT = 1024, 768
     IME_KEY = "Zenkaku_Hankaku"  # Mozc's own key that opens and closes it
 
+    def press_input_method_key(self, *before):
+        """The keys, then the input method's own key, and a wait until the frame's picture is still: the
+        program hands a key that opens the input method on to it, and the keys typed next must come
+        after that hand-over, as a person's next key comes after they see the input method open."""
+        self.d.key(*before, self.IME_KEY)
+        self.d.settled(self.d.frame)
+
     def setUp(self):
         super().setUp()
         try:
@@ -2109,7 +2116,7 @@ class TypingThroughAnInputMethod(DisplayCase):
         """At the start of a line and at the end of the text, the screen after Return is what a full
         repaint shows, and the document holds what was committed."""
         self.start_editor(b"abc def\r\n")
-        self.d.key("ctrl+Home", self.IME_KEY)
+        self.press_input_method_key("ctrl+Home")
         self.d.type("nihongo")
         self.d.key("space", "Return")
         self.expect_as_full_repaint("display-ime-commit-at-line-start")
@@ -2123,7 +2130,7 @@ class TypingThroughAnInputMethod(DisplayCase):
         """A composition cancelled with Escape leaves nothing: neither the find dialog's focus nor the
         return to the text types it."""
         self.start_editor(b"abc\r\n")
-        self.d.key(self.IME_KEY)
+        self.press_input_method_key()
         self.d.type("kanji")
         self.d.key("space", "Escape", "Escape", "Escape")
         before = self.d.windows()
@@ -2139,7 +2146,7 @@ class TypingThroughAnInputMethod(DisplayCase):
     def test_japanese_after_an_ex_command_line(self):
         """An ex line closes the input method; its own key opens it again and Japanese is typed."""
         self.start_editor(b"abc\r\n")
-        self.d.key("ctrl+Home", self.IME_KEY)
+        self.press_input_method_key("ctrl+Home")
         self.d.type("nihongo")
         self.d.key("space", "Return")
         idle = self.bar()
@@ -2147,7 +2154,7 @@ class TypingThroughAnInputMethod(DisplayCase):
         prompt = self.bar_change(idle, "the command line")
         self.d.key("Escape")
         self.bar_blank(prompt, "the command line to close")
-        self.d.key(self.IME_KEY)
+        self.press_input_method_key()
         self.d.type("nihongo")
         self.d.key("space", "Return")
         self.d.shot("display-ime-after-ex-line", self.d.frame)
@@ -2162,12 +2169,12 @@ class TypingThroughAnInputMethod(DisplayCase):
         self.d.type("i")
         mode = self.bar_change(command_mode, "insert mode")
         insert_mode = self.bar()
-        self.d.key(self.IME_KEY)
+        self.press_input_method_key()
         self.d.type("nihongo")
         self.d.key("space", "Return", "Escape")
         self.bar_leaves(insert_mode, mode, "command mode")
         self.d.type("x")
-        self.d.key(self.IME_KEY)
+        self.press_input_method_key()
         self.d.type("nihongo")
         self.d.key("space", "Return", "Escape")
         self.bar_leaves(insert_mode, mode, "command mode")
@@ -2188,7 +2195,7 @@ class TypingThroughAnInputMethod(DisplayCase):
             self.d.type(command)
             pending = self.bar_change(idle, "the pending " + command)
             waiting = self.bar()
-            self.d.key(self.IME_KEY)
+            self.press_input_method_key()
             self.d.type("nihon")
             self.d.key("space", "Return")
             self.bar_leaves(waiting, pending, command + " done")
@@ -2200,7 +2207,7 @@ class TypingThroughAnInputMethod(DisplayCase):
     def test_incremental_search_takes_the_committed_text(self):
         """Japanese typed into an incremental search is searched for, its composition shown at the cursor."""
         self.start_editor(sjis("abc\r\nxyz\r\nabc日本語def\r\n"))
-        self.d.key("ctrl+Home", "ctrl+i", self.IME_KEY)
+        self.press_input_method_key("ctrl+Home", "ctrl+i")
         patches = self.composition_patches("display-ime-incremental-search")
         self.d.key("Escape")  # the composition cancelled; the search goes on
         self.d.type("nihongo")
@@ -2243,7 +2250,8 @@ class TypingThroughAnInputMethod(DisplayCase):
     def test_the_composition_shows_in_overwrite_mode_and_with_a_selection(self):
         """Where the text makes no room for it, the composition still shows over the text at the caret."""
         self.start_editor(b"abc def ghi\r\n")
-        self.d.key("ctrl+Home", self.IME_KEY, "Insert")
+        self.press_input_method_key("ctrl+Home")
+        self.d.key("Insert")
         patches = self.composition_patches("display-ime-overwrite")
         self.d.key("Escape", "Escape", "Escape", "Insert")
         self.assertTrue(patches, "no composition shown in overwrite mode")
@@ -2257,7 +2265,7 @@ class TypingThroughAnInputMethod(DisplayCase):
         window opens at the line's caret, not at the document's."""
         self.start_editor(b"abc\r\n")
         self.d.key("ctrl+colon")
-        self.d.key(self.IME_KEY)
+        self.press_input_method_key()
         fx, fy, fw, fh = self.d.frame_client()
         patches = self.composition_patches("display-ime-command-line")
         self.d.key("space", "space")
