@@ -1195,30 +1195,36 @@ class WindowsAndSheetsOnLargeScreen(WindowsAndSheetsOnSmallScreen):
     test_every_window_carries_the_programs_icon = None
 
 
+def write_vi_settings(home):
+    """A settings hive in `home` whose settings have vi available (viOptions, bit 0, over its default
+    0x4C0), as the program's own registry keeps them; its path."""
+    os.makedirs(home, exist_ok=True)
+    path = os.path.join(home, "registry.sqlite")
+    db = sqlite3.connect(path)
+    db.executescript(
+        "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL,"
+        " fold BLOB NOT NULL);"
+        "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold);"
+        "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name BLOB NOT NULL,"
+        " fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
+        "CREATE UNIQUE INDEX vals_by_name ON vals(key, fold);")
+    db.execute("INSERT INTO keys(id, parent, name, fold) VALUES (1, 0, ?, ?), (2, 0, ?, ?)",
+               (b"HKEY_CLASSES_ROOT", b"hkey_classes_root", b"HKEY_CURRENT_USER", b"hkey_current_user"))
+    parent = 2
+    for name in (b"Software", b"ZukaWorks", b"zuka12", b"Settings"):
+        parent = db.execute("INSERT INTO keys(parent, name, fold) VALUES (?, ?, ?)",
+                            (parent, name, name.lower())).lastrowid
+    db.execute("INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, 4, ?)",
+               (parent, b"viOptions", b"vioptions", struct.pack("<I", 0x4C1)))
+    db.commit()
+    db.close()
+    return path
+
+
 class ViOnTheDisplay(DisplayCase):
     def enable_vi(self):
-        """A home whose settings have vi available (viOptions, bit 0, over its default 0x4C0), as the
-        program's own registry keeps them."""
-        home = os.path.join(self.d.root, "home")
-        os.makedirs(home, exist_ok=True)
-        db = sqlite3.connect(os.path.join(home, "registry.sqlite"))
-        db.executescript(
-            "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL,"
-            " fold BLOB NOT NULL);"
-            "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold);"
-            "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name BLOB NOT NULL,"
-            " fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
-            "CREATE UNIQUE INDEX vals_by_name ON vals(key, fold);")
-        db.execute("INSERT INTO keys(id, parent, name, fold) VALUES (1, 0, ?, ?), (2, 0, ?, ?)",
-                   (b"HKEY_CLASSES_ROOT", b"hkey_classes_root", b"HKEY_CURRENT_USER", b"hkey_current_user"))
-        parent = 2
-        for name in (b"Software", b"ZukaWorks", b"zuka12", b"Settings"):
-            parent = db.execute("INSERT INTO keys(parent, name, fold) VALUES (?, ?, ?)",
-                                (parent, name, name.lower())).lastrowid
-        db.execute("INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, 4, ?)",
-                   (parent, b"viOptions", b"vioptions", struct.pack("<I", 0x4C1)))
-        db.commit()
-        db.close()
+        """A home whose settings have vi available."""
+        write_vi_settings(os.path.join(self.d.root, "home"))
 
     def test_dot_after_an_operator_search_that_found_nothing(self):
         """d/zzz finds nothing, "." then has no change to repeat and "x" deletes a character: the
@@ -2005,30 +2011,11 @@ class TypingThroughAnInputMethod(DisplayCase):
         return path
 
     def enable_vi(self):
-        """viOptions with vi available (bit 0 over its default 0x4C0) in the user's settings."""
+        """viOptions with vi available in the user's settings."""
         home = os.path.join(self.ime.home, "zuka")
-        os.makedirs(home, exist_ok=True)
-        shutil.chown(home, "nobody", "nogroup")
-        path = os.path.join(home, "registry.sqlite")
-        db = sqlite3.connect(path)
-        db.executescript(
-            "CREATE TABLE keys(id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL,"
-            " fold BLOB NOT NULL);"
-            "CREATE UNIQUE INDEX keys_by_name ON keys(parent, fold);"
-            "CREATE TABLE vals(id INTEGER PRIMARY KEY AUTOINCREMENT, key INTEGER NOT NULL, name BLOB NOT NULL,"
-            " fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL);"
-            "CREATE UNIQUE INDEX vals_by_name ON vals(key, fold);")
-        db.execute("INSERT INTO keys(id, parent, name, fold) VALUES (1, 0, ?, ?), (2, 0, ?, ?)",
-                   (b"HKEY_CLASSES_ROOT", b"hkey_classes_root", b"HKEY_CURRENT_USER", b"hkey_current_user"))
-        parent = 2
-        for name in (b"Software", b"ZukaWorks", b"zuka12", b"Settings"):
-            parent = db.execute("INSERT INTO keys(parent, name, fold) VALUES (?, ?, ?)",
-                                (parent, name, name.lower())).lastrowid
-        db.execute("INSERT INTO vals(key, name, fold, type, data) VALUES (?, ?, ?, 4, ?)",
-                   (parent, b"viOptions", b"vioptions", struct.pack("<I", 0x4C1)))
-        db.commit()
-        db.close()
-        shutil.chown(path, "nobody", "nogroup")
+        path = write_vi_settings(home)
+        for owned in (home, path):
+            shutil.chown(owned, "nobody", "nogroup")
 
     BAR_ROWS = 26  # the status bar: the last rows of the frame's picture
 
