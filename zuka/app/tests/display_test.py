@@ -251,7 +251,12 @@ class Display:
         self.x("xdotool", "key", "--delay", "30", *keys, check=True)
 
     def type(self, text):
-        self.x("xdotool", "type", "--delay", "30", text, check=True)
+        # A character the keyboard map lacks is typed by xdotool through a key it maps for the moment
+        # and maps back after its delay: a program slow to read the key would see the key mapped back.
+        # Such characters go one at a time with a long delay, the rest as a person types them.
+        for run in re.findall(r"[\x00-\x7f]+|[^\x00-\x7f]", text):
+            delay = "30" if run.isascii() else "300"
+            self.x("xdotool", "type", "--delay", delay, run, check=True)
 
     def click(self, x, y, button=1):
         self.x("xdotool", "mousemove", "--sync", str(x), str(y), check=True)
