@@ -343,10 +343,16 @@ class Display:
         if not wid:
             with open(os.path.join(self.root, "Xvfb_screen0"), "rb") as screen:
                 return Picture.from_xwd(screen.read())
-        r = subprocess.run(["xwd", "-silent", "-id", str(wid)], env=self.env, capture_output=True, timeout=BOUND)
-        if r.returncode != 0:
-            raise DisplayError("xwd failed: %s" % r.stderr.decode(errors="replace"))
-        return Picture.from_xwd(r.stdout)
+        # xwd walks the window's children: one that goes while it walks (a progress dialog closing)
+        # fails the dump, and it is taken again; a window that is itself gone fails every time.
+        for attempt in range(5):
+            r = subprocess.run(["xwd", "-silent", "-id", str(wid)], env=self.env, capture_output=True,
+                               timeout=BOUND)
+            if r.returncode == 0:
+                return Picture.from_xwd(r.stdout)
+            if b"BadWindow" not in r.stderr:
+                break
+        raise DisplayError("xwd failed: %s" % r.stderr.decode(errors="replace"))
 
     def shot(self, name, wid=None):
         """The screen (or a window) kept as <name>.png in the build folder's screenshots."""
