@@ -1798,14 +1798,18 @@ class NamesOfAnyBytes(DisplayCase):
 
     def test_grep_lines_show_names_shift_jis_cannot_hold(self):
         """":grep" over files of such names: the Output window shows each name as it is (the picture is
-        kept), and the title of the window the first line leads to is that name."""
+        kept), and the program lives on."""
         top = os.path.join(self.d.root, "G\u00fc")
         os.makedirs(top)
         for name in ("caf\u00e9.txt", "\u7b2c1\u7ae0\u301c\u7b2c3\u7ae0.txt", "\ud55c\uae00.txt"):
             self.d.write(os.path.join("G\u00fc", name), b"keep\r\n")
         self.start_in(top, [])
         self.ex("grep keep . *.txt")
-        self.d.settled(self.d.frame)
+        # The main window as it is now: under load the one found at the start was once no longer there
+        # when the grep had run, with the program alive.
+        frame = wait_for(lambda: self.d.frame_window(), "the main window after the grep")
+        self.assertTrue(self.d.alive(), "the program ended")
+        self.d.settled(frame)
         self.d.shot("display-names-grep-output")
 
     def test_names_shift_jis_cannot_hold_open_and_save_from_the_command_line(self):
