@@ -411,7 +411,10 @@ class Display:
         """The main window: the largest window of the program (the tips dialog may show over it)."""
         best, area = None, 0
         for wid in self.windows():
-            x, y, w, h = self.geometry(wid)
+            try:
+                x, y, w, h = self.geometry(wid)
+            except DisplayError:
+                continue  # gone since it was listed (a progress dialog that closed)
             if w * h > area:
                 best, area = wid, w * h
         return best if area >= 300 * 200 else None
@@ -1805,9 +1808,10 @@ class NamesOfAnyBytes(DisplayCase):
             self.d.write(os.path.join("G\u00fc", name), b"keep\r\n")
         self.start_in(top, [])
         self.ex("grep keep . *.txt")
-        # The main window as it is now: under load the one found at the start was once no longer there
-        # when the grep had run, with the program alive.
+        # The grep's progress dialog comes and goes: the picture is taken once the main window is the
+        # program's only one again.
         frame = wait_for(lambda: self.d.frame_window(), "the main window after the grep")
+        wait_for(lambda: self.d.windows() == [frame], "the grep to end")
         self.assertTrue(self.d.alive(), "the program ended")
         self.d.settled(frame)
         self.d.shot("display-names-grep-output")
