@@ -179,14 +179,20 @@ def write(target, single, rows, choices, one_way):
     out += pair_list(one_way)
     out += ["};", "", "}  // namespace zk::cp932", ""]
 
-    text = "\n".join(out)
+    write_table("gen-cp932", target, out,
+                f"{len(rows)} lead rows, {len(choices)} encode choices, {len(one_way)} one-way mappings")
+
+
+def write_table(tool, target, lines, summary):
+    """Writes the generated lines to `target`; a table that would name the converters it was made with
+    is refused, since the sources say nothing of where their rows came from."""
+    text = "\n".join(lines)
     for word in ("iconv", "glibc", "GNU"):
         if word.lower() in text.lower():
-            sys.exit(f"gen-cp932: the output would name {word}")
+            sys.exit(f"{tool}: the output would name {word}")
     with open(target, "w", encoding="ascii", newline="\n") as f:
         f.write(text)
-    print(f"gen-cp932: {len(rows)} lead rows, {len(choices)} encode choices, "
-          f"{len(one_way)} one-way mappings -> {target}")
+    print(f"{tool}: {summary} -> {target}")
 
 
 kNoChar = 0xFFFF

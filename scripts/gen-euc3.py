@@ -9,14 +9,14 @@ nothing of where its rows came from.
 
 Usage: scripts/gen-euc3.py [output]   (default: zkutil/euc3_table.cpp beside this script)
 """
-import importlib.util
 import os
+import runpy
 import sys
+import types
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("gen_cp932", os.path.join(here, "gen-cp932.py"))
-gen = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gen)
+# The code page generator's converters and table writer (its name is no module name).
+gen = types.SimpleNamespace(**runpy.run_path(os.path.join(here, "gen-cp932.py")))
 
 
 def main():
@@ -50,13 +50,7 @@ def main():
     out += gen.pair_list(pairs)
     out += ["};", "", "const Pair* begin() { return kPairs; }", "const Pair* end() { return kPairs + kCount; }",
             "", "}  // namespace zk::euc3", ""]
-    text = "\n".join(out)
-    for word in ("iconv", "glibc", "GNU"):
-        if word.lower() in text.lower():
-            sys.exit(f"gen-euc3: the output would name {word}")
-    with open(target, "w", encoding="ascii", newline="\n") as f:
-        f.write(text)
-    print(f"gen-euc3: {len(pairs)} characters -> {target}")
+    gen.write_table("gen-euc3", target, out, f"{len(pairs)} characters")
 
 
 if __name__ == "__main__":

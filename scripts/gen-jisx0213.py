@@ -11,14 +11,14 @@ cells. The output says nothing of where its rows came from.
 
 Usage: scripts/gen-jisx0213.py [output]   (default: zkutil/jisx0213_table.cpp beside this script)
 """
-import importlib.util
 import os
+import runpy
 import sys
+import types
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("gen_cp932", os.path.join(here, "gen-cp932.py"))
-gen_cp932 = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(gen_cp932)
+# The code page generator's converters and table writer (its name is no module name).
+gen_cp932 = types.SimpleNamespace(**runpy.run_path(os.path.join(here, "gen-cp932.py")))
 Converter, one_unit, code_of = gen_cp932.Converter, gen_cp932.one_unit, gen_cp932.code_of
 
 
@@ -93,13 +93,7 @@ def main():
     for i in range(0, len(cells), 5):
         out.append("    " + " ".join(f"{{0x{k:05X}, 0x{c:04X}}}," for k, c in cells[i:i + 5]))
     out += ["};", "", "}  // namespace zk::jisx0213", ""]
-    text = "\n".join(out)
-    for word in ("iconv", "glibc", "GNU"):
-        if word.lower() in text.lower():
-            sys.exit(f"gen-jisx0213: the output would name {word}")
-    with open(target, "w", encoding="ascii", newline="\n") as f:
-        f.write(text)
-    print(f"gen-jisx0213: {len(cells)} cells -> {target}")
+    gen_cp932.write_table("gen-jisx0213", target, out, f"{len(cells)} cells")
 
 
 if __name__ == "__main__":
