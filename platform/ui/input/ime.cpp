@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractNativeEventFilter>
+#include <QApplication>
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QInputMethodEvent>
@@ -63,6 +66,9 @@ struct Context {
     LOGFONT font{};
     bool hasFont = false;
     QString reconvert;  // offered to the input method as the surrounding text, all of it selected
+    // Opened by the input method's own key for the keys that come after it, and not yet said to the
+    // window: the keys before it still reach the window as typed while it was closed.
+    bool opening = false;
 };
 
 // By window handle value; the context handle is the window's handle value, so a context outliving
@@ -74,8 +80,14 @@ thread_local std::unordered_map<DWORD, Context> t_contexts;
 // its own on and off state is the user's, which the program can neither read nor set. A guess that is
 // wrong costs the user one more press of the key.
 thread_local bool t_conversionOn = false;
-// The native code of an input-method key handed on to the input method, until it comes back unused.
-thread_local quint32 t_keyHandedOn = 0;
+
+// An input-method key that opened the input method and went on to it: should it come back unused
+// (no input method took it), the window has had it. Told apart by its code and its time.
+struct HandedKey {
+    quint32 code = 0;
+    ulong time = 0;
+};
+thread_local HandedKey t_keyHandedOn;
 
 bool isInputMethodKey(int key) {
     switch (key) {
@@ -92,32 +104,121 @@ bool isInputMethodKey(int key) {
     }
 }
 
-// The key sent again to the window's own X window, now that the input method takes its keys: the
-// input method sees it as pressed there. Only on X; elsewhere the user presses it once more.
-bool handKeyToInputMethod(QWidget* widget, const QKeyEvent& key) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    QWindow* window = widget->window()->windowHandle();
-    if (!x11 || !x11->connection() || !window || key.nativeScanCode() == 0) return false;
-    xcb_connection_t* connection = x11->connection();
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen) return false;
-    const auto target = static_cast<xcb_window_t>(window->winId());
-    for (const bool press : {true, false}) {
-        xcb_key_press_event_t event{};
-        event.response_type = press ? XCB_KEY_PRESS : XCB_KEY_RELEASE;
-        event.detail = static_cast<xcb_keycode_t>(key.nativeScanCode());
-        event.time = XCB_CURRENT_TIME;
-        event.root = screen->root;
-        event.event = target;
-        event.child = XCB_NONE;
-        event.state = static_cast<uint16_t>(key.nativeModifiers());
-        event.same_screen = 1;
-        xcb_send_event(connection, 0, target, press ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                       reinterpret_cast<const char*>(&event));
+// The same keys as X names them (Kanji, Henkan_Mode, Hiragana, Katakana, Hiragana_Katakana, Zenkaku,
+// Hankaku, Zenkaku_Hankaku, Eisu_toggle).
+bool isInputMethodSymbol(xcb_keysym_t symbol) {
+    switch (symbol) {
+    case 0xff21:
+    case 0xff23:
+    case 0xff25:
+    case 0xff26:
+    case 0xff27:
+    case 0xff28:
+    case 0xff29:
+    case 0xff2a:
+    case 0xff30: return true;
+    default: return false;
     }
-    xcb_flush(connection);
-    return true;
 }
+
+Context* contextOf(HIMC himc);
+void openForKeysAfter(HWND hwnd);
+
+// The X server's keyboard map, fetched when first needed and again after it changed: which symbol
+// each key gives.
+struct KeyboardMap {
+    bool valid = false;
+    bool extensionAsked = false;
+    uint8_t keyboardEvent = 0;  // the first event of the keyboard extension; 0 without it
+    xcb_keycode_t first = 0;
+    uint8_t perKey = 0;
+    std::vector<xcb_keysym_t> symbols;
+};
+thread_local KeyboardMap t_keyboardMap;
+
+void fetchKeyboardMap(xcb_connection_t* connection, KeyboardMap& map) {
+    if (!map.extensionAsked) {
+        map.extensionAsked = true;
+        static const char name[] = "XKEYBOARD";
+        if (auto* reply = xcb_query_extension_reply(
+                connection, xcb_query_extension(connection, sizeof name - 1, name), nullptr)) {
+            if (reply->present) map.keyboardEvent = reply->first_event;
+            std::free(reply);
+        }
+    }
+    map.valid = true;
+    map.symbols.clear();
+    map.perKey = 0;
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    map.first = setup->min_keycode;
+    const auto count = static_cast<uint8_t>(setup->max_keycode - setup->min_keycode + 1);
+    auto* reply = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr);
+    if (!reply) return;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(reply);
+    map.symbols.assign(symbols, symbols + xcb_get_keyboard_mapping_keysyms_length(reply));
+    map.perKey = reply->keysyms_per_keycode;
+    std::free(reply);
+}
+
+// The symbol of a key in the group and at the level its modifiers choose, as far as the X server's
+// map tells them: the first two columns of each group, Shift for the second.
+xcb_keysym_t symbolOf(const KeyboardMap& map, xcb_keycode_t code, uint16_t state) {
+    if (code < map.first || map.perKey == 0) return 0;
+    const size_t row = static_cast<size_t>(code - map.first) * map.perKey;
+    if (row + map.perKey > map.symbols.size()) return 0;
+    const unsigned group = (state >> 13) & 3u, level = (state & XCB_MOD_MASK_SHIFT) ? 1u : 0u;
+    for (const unsigned column : {group * 2 + level, group * 2, level, 0u})
+        if (column < map.perKey && map.symbols[row + column]) return map.symbols[row + column];
+    return 0;
+}
+
+// The input method's own key, pressed while the program has the input method closed for the window
+// with the focus, opens it before Qt's input context sees the key: the key itself and every key after
+// it then go to the input method in the order typed. (A key handed on to the input method only after
+// the window had it would come after keys typed next, which Qt already gave the window as letters.)
+class InputMethodKeyFilter : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+        if (type != "xcb_generic_event_t") return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        // The keyboard extension's new keyboard (0) and new map (1), or the core map changed.
+        if (kind == XCB_MAPPING_NOTIFY ||
+            (t_keyboardMap.keyboardEvent && kind == t_keyboardMap.keyboardEvent && event->pad0 <= 1)) {
+            t_keyboardMap.valid = false;
+            return false;
+        }
+        if (kind == XCB_KEY_RELEASE) {
+            const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
+            return key->detail == std::exchange(m_swallowRelease, 0);
+        }
+        if (kind != XCB_KEY_PRESS) return false;
+        const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
+        auto* widget = dynamic_cast<ui_internal::WndWidget*>(QApplication::focusWidget());
+        if (!widget || !widget->m_wnd || widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;
+        const HWND hwnd = widget->m_wnd->m_hWnd;
+        if (!contextOf(reinterpret_cast<HIMC>(hwnd))) return false;
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!x11 || !x11->connection()) return false;
+        if (!t_keyboardMap.valid) fetchKeyboardMap(x11->connection(), t_keyboardMap);
+        if (!isInputMethodSymbol(symbolOf(t_keyboardMap, key->detail, key->state))) return false;
+        const bool conversionWasOn = t_conversionOn;
+        openForKeysAfter(hwnd);
+        if (conversionWasOn) {
+            // The input method is back as the user left it: the key has done its work.
+            m_swallowRelease = key->detail;
+            return true;
+        }
+        // Opened with its conversion off, the input method gets the key, which turns the conversion on.
+        t_conversionOn = true;
+        t_keyHandedOn = HandedKey{key->detail, key->time};
+        return false;
+    }
+
+private:
+    xcb_keycode_t m_swallowRelease = 0;
+};
 
 Context* contextOf(HIMC himc) {
     const DWORD key = HandleToULong(himc);
@@ -133,6 +234,27 @@ QWidget* widgetOf(HIMC himc) {
 
 void updateInputMethod(QWidget* widget, Qt::InputMethodQueries queries) {
     if (widget && widget->hasFocus()) QGuiApplication::inputMethod()->update(queries);
+}
+
+// The window told that its input method opened, if it opened by its own key and the window has not
+// yet been told.
+void sayOpened(HWND hwnd) {
+    Context* ctx = contextOf(reinterpret_cast<HIMC>(hwnd));
+    if (!ctx || !std::exchange(ctx->opening, false)) return;
+    ::SendMessage(hwnd, WM_IME_NOTIFY, IMN_SETOPENSTATUS, 0);
+}
+
+// The input method opened for the key being read and those after it; the window hears of it once the
+// keys read before have reached it, which Qt delivers before the posted call.
+void openForKeysAfter(HWND hwnd) {
+    const HIMC himc = reinterpret_cast<HIMC>(hwnd);
+    Context* ctx = contextOf(himc);
+    QWidget* w = ctx ? widgetOf(himc) : nullptr;
+    if (!w) return;
+    ctx->opening = true;
+    w->setAttribute(Qt::WA_InputMethodEnabled, true);
+    updateInputMethod(w, Qt::ImEnabled);
+    QMetaObject::invokeMethod(qApp, [hwnd] { sayOpened(hwnd); }, Qt::QueuedConnection);
 }
 
 // The code of the last character of a string, as WM_IME_COMPOSITION's wParam carries it.
@@ -229,22 +351,24 @@ void DeliverCommittedText(HWND hwnd, const QString& text) {
 void ForgetImeContext(HWND hwnd) { t_contexts.erase(HandleToULong(hwnd)); }
 
 bool OpenInputMethodByItsKey(HWND hwnd, QWidget* widget, const QKeyEvent& key) {
-    // A key handed on comes back next, or never when the input method took it.
-    const quint32 handedOn = std::exchange(t_keyHandedOn, 0);
     if (!isInputMethodKey(key.key())) return false;
-    // Handed on and not taken: there is no input method to take it, and the window has had it.
-    if (handedOn && key.nativeScanCode() == handedOn) return true;
+    // Opened by it and handed on, and not taken: there is no input method to take it, and the window
+    // has had it.
+    if (t_keyHandedOn.code && key.nativeScanCode() == t_keyHandedOn.code && key.timestamp() == t_keyHandedOn.time)
+        return true;
+    // Where the key could not open the input method before it came here (no X server), it opens it
+    // now, for the keys typed after it.
     const HIMC himc = reinterpret_cast<HIMC>(hwnd);
     if (!contextOf(himc) || widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;
-    const bool conversionWasOn = t_conversionOn;
     ImmSetOpenStatus(himc, TRUE);
-    // Opened with its conversion off, the input method gets the key, which turns the conversion on.
-    QWidget* w = widgetOf(himc);
-    if (!conversionWasOn && w && w->testAttribute(Qt::WA_InputMethodEnabled) && handKeyToInputMethod(w, key)) {
-        t_keyHandedOn = key.nativeScanCode();
-        t_conversionOn = true;
-    }
     return true;
+}
+
+void InstallInputMethodKeyFilter() {
+    static InputMethodKeyFilter* filter = nullptr;
+    if (filter || !qApp || !qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) return;
+    filter = new InputMethodKeyFilter;  // for the life of the program, as the application is
+    qApp->installNativeEventFilter(filter);
 }
 
 bool IsComposing(HWND hwnd) {
@@ -286,7 +410,11 @@ bool WndWidget::imeEvent(QEvent* e) {
     e->accept();
     Context* ctx = contextOf(himc);
     if (!ctx || !testAttribute(Qt::WA_InputMethodEnabled)) return true;
-    t_keyHandedOn = 0;
+    // What the input method makes of the keys after its own key comes after the window heard it open.
+    if (ctx->opening) {
+        sayOpened(hwnd);
+        if (!(ctx = contextOf(himc)) || !testAttribute(Qt::WA_InputMethodEnabled)) return true;
+    }
     if (!ime->commitString().isEmpty() || !ime->preeditString().isEmpty()) t_conversionOn = true;
     // Whatever the input method commits replaces the text it was offered for reconversion.
     if (!ime->commitString().isEmpty()) ctx->reconvert.clear();
@@ -405,8 +533,9 @@ BOOL ImmGetCompositionFont(HIMC himc, LOGFONT* font) {
 }
 
 BOOL ImmGetOpenStatus(HIMC himc) {
-    QWidget* w = contextOf(himc) ? widgetOf(himc) : nullptr;
-    return w && w->testAttribute(Qt::WA_InputMethodEnabled) ? TRUE : FALSE;
+    Context* ctx = contextOf(himc);
+    QWidget* w = ctx ? widgetOf(himc) : nullptr;
+    return w && w->testAttribute(Qt::WA_InputMethodEnabled) && !ctx->opening ? TRUE : FALSE;
 }
 
 BOOL ImmSetOpenStatus(HIMC himc, BOOL open) {
@@ -414,8 +543,16 @@ BOOL ImmSetOpenStatus(HIMC himc, BOOL open) {
     QWidget* w = ctx ? widgetOf(himc) : nullptr;
     if (!w) return FALSE;
     const bool now = open != FALSE;
-    if (w->testAttribute(Qt::WA_InputMethodEnabled) == now) return TRUE;
     const HWND hwnd = windowOf(himc);
+    // Opened by its own key and not yet said: opened now, or closed again before the window knew.
+    if (ctx->opening) {
+        if (now) {
+            sayOpened(hwnd);
+            return TRUE;
+        }
+        ctx->opening = false;
+    }
+    if (w->testAttribute(Qt::WA_InputMethodEnabled) == now) return TRUE;
     if (!now) {
         if (w->hasFocus()) QGuiApplication::inputMethod()->reset();
         if ((ctx = contextOf(himc))) endComposition(hwnd, *ctx, true);

@@ -58,7 +58,10 @@ void ForgetImeContext(HWND hwnd);
 bool IsComposing(HWND hwnd);
 // A key of the input method's own (its open and close key, its modes) pressed while the program has
 // it closed: the input method opens, as that key opens it (ime.cpp). True when the key is used so.
+// On X the key opens it before Qt's input context reads it (InstallInputMethodKeyFilter); the window
+// sees such a key only where no input method took it.
 bool OpenInputMethodByItsKey(HWND hwnd, QWidget* widget, const QKeyEvent& key);
+void InstallInputMethodKeyFilter();
 // ShowWindow's commands on a window's widget (placement.cpp); the previous visibility.
 BOOL ApplyShowCommand(QWidget* widget, int command);
 // A window's answer to UM_PLACEWINDOW from another instance (placement.cpp).

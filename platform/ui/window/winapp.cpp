@@ -173,6 +173,7 @@ void AfxInitUi(int& argc, char** argv) {
     g_loop.notifier = new QSocketNotifier(g_loop.wakeupFd, QSocketNotifier::Read, qApp);
     QObject::connect(g_loop.notifier, &QSocketNotifier::activated, qApp, [] { drainQueue(); });
     ui_internal::InstallQtHooks();
+    ui_internal::InstallInputMethodKeyFilter();
 }
 
 int AfxWinMain(int argc, char** argv) {

@@ -1974,8 +1974,19 @@ class TypingThroughAnInputMethod(DisplayCase):
         self.d.key(*before, self.IME_KEY)
         self.d.settled(self.d.frame)
 
+    def keys_while_busy(self, *keys):
+        """The keys typed on while the program is busy: it reads them all at once when it is back."""
+        os.kill(self.user_app.pid, signal.SIGSTOP)
+        try:
+            self.d.key(*keys)
+        finally:
+            os.kill(self.user_app.pid, signal.SIGCONT)
+
     def setUp(self):
         super().setUp()
+        # A Japanese keyboard, whose input-method keys are keys of their own: a key the map lacks
+        # xdotool maps only for a moment, and a program that reads it later sees no such key.
+        self.d.x("setxkbmap", "jp", check=True)
         try:
             self.ime = InputMethodSession(self.d)
         except unittest.SkipTest:
@@ -2149,9 +2160,6 @@ class TypingThroughAnInputMethod(DisplayCase):
         self.d.shot("display-ime-cancelled-then-focus-moved", self.d.frame)
         self.assertEqual(text_of(self.saved(b"abc\r\n")), "abc\r\n日本語")
 
-    @unittest.skip("the input method's own key, pressed after an ex line closed it, is handed on to it "
-                   "through the X server and can land after the keys typed next (an open fault of the "
-                   "hand-over; on two busy cores the romaji went in as letters)")
     def test_japanese_after_an_ex_command_line(self):
         """An ex line closes the input method; its own key opens it again and Japanese is typed."""
         self.start_editor(b"abc\r\n")
@@ -2163,8 +2171,7 @@ class TypingThroughAnInputMethod(DisplayCase):
         prompt = self.bar_change(idle, "the command line")
         self.d.key("Escape")
         self.bar_blank(prompt, "the command line to close")
-        self.press_input_method_key()
-        self.d.type("nihongo")
+        self.keys_while_busy(self.IME_KEY, *"nihongo")
         self.d.key("space", "Return")
         self.d.shot("display-ime-after-ex-line", self.d.frame)
         self.assertEqual(text_of(self.saved(b"abc\r\n")), "日本語日本語abc\r\n")
@@ -2182,9 +2189,8 @@ class TypingThroughAnInputMethod(DisplayCase):
         self.d.type("nihongo")
         self.d.key("space", "Return", "Escape")
         self.bar_leaves(insert_mode, mode, "command mode")
-        self.d.type("x")
-        self.press_input_method_key()
-        self.d.type("nihongo")
+        # Typed on while the program is busy: "x" is still a command, the key after it inserts.
+        self.keys_while_busy("x", self.IME_KEY, *"nihongo")
         self.d.key("space", "Return", "Escape")
         self.bar_leaves(insert_mode, mode, "command mode")
         self.d.shot("display-ime-vi", self.d.frame)
