@@ -18,7 +18,6 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QTextCharFormat>
-#include <QWindow>
 #include <xcb/xcb.h>
 
 #include "platform/ui/window/ui_internal.h"

@@ -545,6 +545,20 @@ class DisplayCase(unittest.TestCase):
         # text in every layout.
         self.d.click(cx + cw * 2 // 3, cy + ch // 2)
 
+    def close_dialogs(self, what):
+        """Escape in each window over the main window, the newest first, until none is left."""
+        for _ in range(4):
+            extra = [w for w in self.d.windows() if w != self.d.frame]
+            if not extra:
+                return
+            self.d.x("xdotool", "windowactivate", "--sync", str(extra[-1]))
+            self.d.key("Escape")
+            try:
+                self.d.wait_gone(extra[-1], what)
+            except DisplayError:
+                pass
+        raise DisplayError("windows left open after %s: %s" % (what, [self.d.name(w) for w in self.d.windows()]))
+
 
 class Flows(DisplayCase):
     def popups(self):
@@ -1321,20 +1335,6 @@ class DialogsByKeyboard(SharedDisplayCase):
     selected."""
     WIDTH, HEIGHT = 1600, 1000
 
-    def close_dialogs(self, what):
-        """Escape in each window over the main window, the newest first, until none is left."""
-        for _ in range(4):
-            extra = [w for w in self.d.windows() if w != self.d.frame]
-            if not extra:
-                return
-            self.d.x("xdotool", "windowactivate", "--sync", str(extra[-1]))
-            self.d.key("Escape")
-            try:
-                self.d.wait_gone(extra[-1], what)
-            except DisplayError:
-                pass
-        raise DisplayError("windows left open after %s: %s" % (what, [self.d.name(w) for w in self.d.windows()]))
-
     def test_nothing_behind_an_open_sheet_takes_keys(self):
         original = b"line one\r\n"
         self.open_text(original)
@@ -1968,11 +1968,10 @@ class TypingThroughAnInputMethod(DisplayCase):
     IME_KEY = "Zenkaku_Hankaku"  # Mozc's own key that opens and closes it
 
     def press_input_method_key(self, *before):
-        """The keys, then the input method's own key, and a wait until the frame's picture is still: the
-        program hands a key that opens the input method on to it, and the keys typed next must come
-        after that hand-over, as a person's next key comes after they see the input method open."""
+        """The keys, then the input method's own key; the keys typed next follow at once, as a quick
+        typist types them: where the program had closed the input method, the key opens it before the
+        next keys reach it."""
         self.d.key(*before, self.IME_KEY)
-        self.d.settled(self.d.frame)
 
     def keys_while_busy(self, *keys):
         """The keys typed on while the program is busy: it reads them all at once when it is back."""
@@ -2175,6 +2174,42 @@ class TypingThroughAnInputMethod(DisplayCase):
         self.d.key("space", "Return")
         self.d.shot("display-ime-after-ex-line", self.d.frame)
         self.assertEqual(text_of(self.saved(b"abc\r\n")), "日本語日本語abc\r\n")
+
+    def test_the_replace_dialogs_boxes_take_japanese(self):
+        """The dialog's own boxes take what the input method commits, turned on in the document before."""
+        self.start_editor(sjis("abc かな def かな\r\n"))
+        self.press_input_method_key()
+        before = self.d.windows()
+        self.d.open_menu("k")
+        self.d.key("r")
+        dialog = self.d.wait_new_window(before, "the replace dialog")
+        self.d.settled(dialog)
+        self.d.type("kana")
+        self.d.key("Return", "alt+t")
+        self.d.type("nihongo")
+        self.d.key("space", "Return")
+        self.d.shot("display-ime-replace-dialog", dialog)
+        self.d.key("alt+a")
+        self.close_dialogs("the replace dialog")  # what the replacing says, if anything, then the dialog
+        self.assertEqual(text_of(self.saved(sjis("abc かな def かな\r\n"))), "abc 日本語 def 日本語\r\n")
+
+    def test_a_script_reading_the_output_window_gets_the_committed_text(self):
+        """While a script waits for a line typed into the Output window, what the input method commits
+        there goes into that line once, after the letters typed before it."""
+        script = self.ime.write("line.zks", b"var s = console.input(); thisView.insertText('[' + s + ']');"
+                                            b" thisView.viCommand(':w\\r');\r\n")
+        self.start_editor(b"text\r\n")
+        self.d.key("ctrl+colon")
+        self.d.type("run " + script)
+        self.d.key("Return", "ctrl+Tab")  # the script runs; the Output window it opened takes the keys
+        self.d.type("ab")
+        self.press_input_method_key()
+        self.d.type("nihongo")
+        self.d.key("space", "Return", "Return")
+        data = wait_for(lambda: (lambda b: b if b not in (None, b"text\r\n") else None)(self.ime.read("a.txt")),
+                        "the script to write what it read")
+        self.d.shot("display-ime-script-console", self.d.frame)
+        self.assertEqual(text_of(data), "[ab日本語]text\r\n")
 
     def test_vi_the_input_methods_key_in_command_mode_enters_insert_mode(self):
         """vi with its default settings: Escape closes the input method, so "x" is a command; its own
