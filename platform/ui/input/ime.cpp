@@ -190,9 +190,12 @@ public:
         }
         if (kind == XCB_KEY_RELEASE) {
             const auto* key = reinterpret_cast<const xcb_key_release_event_t*>(event);
-            return key->detail == std::exchange(m_swallowRelease, 0);
+            if (!m_swallowRelease || key->detail != m_swallowRelease) return false;
+            m_swallowRelease = 0;
+            return true;
         }
-        if (kind != XCB_KEY_PRESS) return false;
+        // An open menu takes the keys itself.
+        if (kind != XCB_KEY_PRESS || QApplication::activePopupWidget()) return false;
         const auto* key = reinterpret_cast<const xcb_key_press_event_t*>(event);
         auto* widget = dynamic_cast<ui_internal::WndWidget*>(QApplication::focusWidget());
         if (!widget || !widget->m_wnd || widget->testAttribute(Qt::WA_InputMethodEnabled)) return false;

@@ -2196,12 +2196,16 @@ class TypingThroughAnInputMethod(DisplayCase):
     def test_a_script_reading_the_output_window_gets_the_committed_text(self):
         """While a script waits for a line typed into the Output window, what the input method commits
         there goes into that line once, after the letters typed before it."""
-        script = self.ime.write("line.zks", b"var s = console.input(); thisView.insertText('[' + s + ']');"
-                                            b" thisView.viCommand(':w\\r');\r\n")
+        ready = os.path.join(self.ime.home, "ready")
+        script = self.ime.write("line.zks", ("winExec('touch %s'); var s = console.input();"
+                                             " thisView.insertText('[' + s + ']'); thisView.viCommand(':w\\r');\r\n"
+                                             % ready).encode())
         self.start_editor(b"text\r\n")
         self.d.key("ctrl+colon")
         self.d.type("run " + script)
-        self.d.key("Return", "ctrl+Tab")  # the script runs; the Output window it opened takes the keys
+        self.d.key("Return")
+        wait_for(lambda: os.path.exists(ready), "the script to run")
+        self.d.key("ctrl+Tab")  # to the Output window the script opened
         self.d.type("ab")
         self.press_input_method_key()
         self.d.type("nihongo")
