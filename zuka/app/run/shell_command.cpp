@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -221,7 +221,6 @@ struct InputWriter {
     std::atomic<bool> stop{false};  // the user stopped the command before it started
     bool done = false;       // under lock
     bool converted = true;   // false: memory or the file ran out, or a stop (after Join)
-    double seconds = 0;      // from the start to the input's end (after Join)
     int fd = -1;             // the file in memory, its offset at its start once written (after Join)
 
     ~InputWriter() {
@@ -234,7 +233,6 @@ struct InputWriter {
         if (fd < 0) return false;
         try {
             thread = std::thread([this, &lines, first, last, hold] {
-                const auto started = std::chrono::steady_clock::now();
                 const auto write = [this](const char* data, std::size_t size) {
                     while (size > 0 && !stop.load()) {
                         const ssize_t n = ::write(fd, data, size);
@@ -247,7 +245,6 @@ struct InputWriter {
                 };
                 const bool written =
                     WriteLinesAsUtf8(write, lines, first, last, hold, &quiet) && lseek(fd, 0, SEEK_SET) == 0;
-                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
                 std::lock_guard<std::mutex> held(lock);
                 converted = written;
                 done = true;
