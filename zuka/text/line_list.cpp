@@ -119,8 +119,8 @@ char* CLineList::Allocate(std::size_t length)
     char* p = block.bytes.get() + block.used;
     block.used += bytesWithZero;
     // The pages of a large block are taken a stretch ahead of the lines written into it, in one call
-    // each: a large file's read is otherwise paced by a fault per 4 KiB. Never further than the
-    // writing, so that a block reserved for a whole file read later takes only what is read.
+    // each: a large file's read is otherwise paced by a fault per 4 KiB. Never more than a stretch
+    // ahead, so that a block reserved for a whole file read later takes only what is read.
     if (block.used > block.populated && block.size >= kPopulateBytes) {
         const std::size_t from = block.populated;
         block.populated = std::min(block.size, (block.used + kPopulateBytes) & ~(kPopulateBytes - 1));
