@@ -5,9 +5,9 @@
 // runs it sorts and merges rather than in one buffer of the whole), so the same sort fed by `cat`
 // through a pipe is the second peer. Then the same command as a shell command whose output goes to
 // the Output window, to the end of its reader, in three rounds against the file peer. Each round says
-// where the time went: for the filter its lines converted and written (while the command runs, so
-// not added to the rest), the command (its output read and converted meanwhile), the reading left
-// after it, and the replacement of the lines; for the Output window the command, the reading left
+// where the time went: for the filter its lines converted and written into the command's input
+// (before it starts), the command (its output read and converted meanwhile), the reading left after
+// it, and the replacement of the lines; for the Output window the command, the reading left
 // after it, and the reader's walk with the hand-over of the lines to the window. The filtered text is
 // checked against sort's own.
 //
@@ -97,10 +97,13 @@ int main(int argc, char** argv) {
     std::printf("corpus: %d lines\n", lines);
 
     // Rounds of the peers and the filter one after the other, the filter undone between them, so that
-    // all meet the same load on the machine; the best of each is compared.
+    // all meet the same load on the machine; the best of each is compared, and the median of the
+    // rounds' own ratios.
     constexpr int kRounds = 3;
+    constexpr int kFilterRounds = 5;
     double peer = 0, piped = 0, filter = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    std::vector<double> ratios, pipedRatios;
+    for (int round = 0; round < kFilterRounds; ++round) {
         const double peerRound = bench::Run(peerCommand).seconds;
         const double pipedRound = bench::Run(pipedPeerCommand).seconds;
         const double ownBefore = ProcessorSeconds(RUSAGE_SELF), childBefore = ProcessorSeconds(RUSAGE_CHILDREN);
@@ -109,15 +112,16 @@ int main(int argc, char** argv) {
         const double filterRound = bench::Seconds(start);
         const double own = ProcessorSeconds(RUSAGE_SELF) - ownBefore, child = ProcessorSeconds(RUSAGE_CHILDREN) - childBefore;
         const CZukaApp::ShellTimes& t = theApp.m_lastShellTimes;
-        std::printf("round %d: lines %d -> %d   :%%!sort %.3f s (convert %.3f while the child runs, child %.3f, pipe "
-                    "%.3f, replace %.3f, rest %.3f; processor: zuka %.3f s, sort %.3f s)   sort %.3f s, cat | sort "
-                    "%.3f s\n",
+        std::printf("round %d: lines %d -> %d   :%%!sort %.3f s (convert %.3f, child %.3f, pipe %.3f, replace %.3f, "
+                    "rest %.3f; processor: zuka %.3f s, sort %.3f s)   sort %.3f s, cat | sort %.3f s\n",
                     round + 1, lines, doc->m_lines.GetLineCount(), filterRound, t.convert, t.child, t.pipe, t.replace,
-                    filterRound - t.child - t.pipe - t.replace, own, child, peerRound, pipedRound);
+                    filterRound - t.convert - t.child - t.pipe - t.replace, own, child, peerRound, pipedRound);
+        ratios.push_back(filterRound / peerRound);
+        pipedRatios.push_back(filterRound / pipedRound);
         peer = round == 0 ? peerRound : std::min(peer, peerRound);
         piped = round == 0 ? pipedRound : std::min(piped, pipedRound);
         filter = round == 0 ? filterRound : std::min(filter, filterRound);
-        if (round + 1 < kRounds && !view->Undo()) {
+        if (round + 1 < kFilterRounds && !view->Undo()) {
             std::fprintf(stderr, "the filter did not undo\n");
             return 1;
         }
@@ -144,6 +148,10 @@ int main(int argc, char** argv) {
     }
     bench::PrintRatio(":%!sort (100 MiB)", filter, peer, "sort", "s");
     bench::PrintRatio(":%!sort (100 MiB), piped peer", filter, piped, "cat|sort", "s");
+    std::printf(":%%!sort: ratio of each round to its sort: min %.2f median %.2f (target at most 1.30); to its "
+                "cat | sort: min %.2f median %.2f\n",
+                *std::min_element(ratios.begin(), ratios.end()), bench::Median(ratios),
+                *std::min_element(pipedRatios.begin(), pipedRatios.end()), bench::Median(pipedRatios));
 
     // The Output window's form: the reader thread gathers the output while the window system waits
     // for its message, as the program's own loop waits between events rather than spinning a

@@ -385,8 +385,10 @@ bool CShellRun::Start(const ShellCommand& command, std::string* error) {
             return false;
         }
     }
+    const int inputFd = command.inputFd >= 0 && command.inputPath.empty() && !command.inputPipe ? command.inputFd
+                                                                                                : inputEnds[0];
     m_process = spawnOs({"/bin/sh", "-c", osCommand}, std::string(), m_inputPath, m_outputPath, true, error,
-                        inputEnds[0], pipeEnds[1]);
+                        inputFd, pipeEnds[1]);
     if (inputEnds[0] >= 0) close(inputEnds[0]);
     if (pipeEnds[1] >= 0) close(pipeEnds[1]);
     if (!m_process) {

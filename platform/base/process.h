@@ -40,6 +40,10 @@ struct ShellCommand {
     // In place of inputPath: a pipe written through CShellRun::WriteInput while the command runs, in
     // UTF-8: a filter converts its lines once, as the command takes them, with no file between.
     bool inputPipe = false;
+    // In place of both: an open file of the caller's, already in UTF-8, that the command reads as its
+    // standard input from the file's offset on (a regular file lets a command size its reading by
+    // it, as a sort does to sort in memory rather than through files of its own).
+    int inputFd = -1;
     // In place of outputPath: a pipe read through CShellRun::ReadOutput while the command writes it, in
     // UTF-8: the output is converted once, as it comes rather than after the command ends, straight
     // into lines for a document or for the Output window.

@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "zkfind/zkfind.h"
-#include "zkutil/large_buffer.h"
 #include "zkutil/zkutil.h"
 #include "zuka/settings/keyword_rule.h"
 #include "zuka/settings/type_prop.h"
@@ -607,7 +606,7 @@ void BuildRecords(const CTypeProp* type, LineIt first, LineIt last, std::size_t 
     list.clear();
     if (!type) return;
     // Room for a heading every 16 lines at once: a large document's records then fill one buffer
-    // (on huge pages) instead of being copied into each larger one.
+    // instead of being copied into each larger one.
     list.Reserve(count / 16);
     const CHeadingGate gate(type);
     RulesAhead ahead(*type);
@@ -674,7 +673,6 @@ void OutlineRecordList::clear() {
 void OutlineRecordList::Reserve(std::size_t count) {
     if (count <= m_records.capacity()) return;
     m_records.reserve(count);
-    zk::adviseLargeBuffer(m_records.data(), m_records.capacity() * sizeof(OutlineRecord));
 }
 
 std::string_view OutlineRecordList::KeepLabel(std::string_view text) {

@@ -205,7 +205,7 @@ private:
     {
         const std::size_t count = size();
         assert(capacity >= count && at <= count);
-        // Uninitialised, and on huge pages once large: a large file's records fill it in one pass.
+        // Uninitialised, on whole 2 MiB pages once large: a large file's records fill it in one pass.
         std::unique_ptr<T[], LargeFree> data = AllocateLargeArray<T>(capacity);
         // Copies the values [from, to) of this array to `target`, whichever side of the gap they lie.
         auto copy = [this](std::size_t from, std::size_t to, T* target) {

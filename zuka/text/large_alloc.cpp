@@ -1,9 +1,5 @@
 #include "zuka/text/large_alloc.h"
 
-#include <sys/mman.h>
-
-#include <new>
-
 namespace {
 
 constexpr std::size_t kHugePageBytes = std::size_t{2} << 20;
@@ -18,6 +14,10 @@ void LargeFree::operator()(void* p) const
         ::operator delete(p);
 }
 
+// No huge-page advice: on a system that reports its free pages to a host (a virtual machine) a huge
+// page taken after the host has reclaimed it costs more than its small pages, and where the system
+// compacts memory for advised regions (its default) a fault under advice waits for that when no free
+// 2 MiB page is at hand. The system's own policy decides.
 void* AllocateLarge(std::size_t& bytes, LargeFree& free)
 {
     free.huge = bytes >= kHugePageBytes;
@@ -26,7 +26,5 @@ void* AllocateLarge(std::size_t& bytes, LargeFree& free)
     if (bytes > static_cast<std::size_t>(-1) - kHugePageBytes)
         throw std::bad_alloc();
     bytes = (bytes + kHugePageBytes - 1) / kHugePageBytes * kHugePageBytes;
-    void* p = ::operator new(bytes, std::align_val_t{kHugePageBytes});
-    (void)madvise(p, bytes, MADV_HUGEPAGE);
-    return p;
+    return ::operator new(bytes, std::align_val_t{kHugePageBytes});
 }

@@ -1,7 +1,7 @@
 // Memory for the large arrays of a document (its text blocks and its line records). From 2 MiB on an
-// allocation lies on whole huge pages where the system offers them, so that filling it takes one page
-// fault per 2 MiB rather than one per 4 KiB: a large file's read is otherwise paced by its page faults.
-// The memory is left uninitialised; its pages are taken only as they are first written.
+// allocation lies on whole 2 MiB pages, so that a system whose policy gives huge pages unasked places
+// them there; none are asked for. The memory is left uninitialised; its pages are taken only as they
+// are first written, or ahead of the writing (zk::populatePages).
 #pragma once
 
 #include <cstddef>
@@ -9,13 +9,12 @@
 #include <new>
 
 struct LargeFree {
-    bool huge = false;  // from the huge-page allocation
+    bool huge = false;  // from the aligned allocation
     void operator()(void* p) const;
 };
 
-// At least `bytes` bytes; `bytes` becomes what the allocation holds (a huge-page allocation is rounded
-// up to whole pages, whose last one is taken with its first byte written anyway). Throws
-// std::bad_alloc.
+// At least `bytes` bytes; `bytes` becomes what the allocation holds (an allocation of 2 MiB or more is
+// rounded up to whole 2 MiB). Throws std::bad_alloc.
 void* AllocateLarge(std::size_t& bytes, LargeFree& free);
 
 // The same for `count` values of a trivially copyable type; `count` becomes what the memory holds.

@@ -167,7 +167,7 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
         record.SetState(kLexNotComputed);
         end = {start.line, start.offset + static_cast<int>(text.size())};
     } else {
-        // A large text's lines go into one block made for them all, on huge pages, rather than into
+        // A large text's lines go into one block made for them all, rather than into
         // blocks that grow a step at a time and fault in page by page.
         constexpr std::size_t kLargeInsert = std::size_t{1} << 20;
         if (text.size() >= kLargeInsert)

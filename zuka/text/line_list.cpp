@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "zkutil/large_buffer.h"
 #include "zuka/text/line_list_owner.h"
 #include "zuka/text/sjis.h"
 
@@ -42,6 +43,9 @@ char* WritePrefix(char* at, std::size_t length, std::size_t n)
 // unused end of the last one costs little.
 constexpr std::size_t kMinBlockBytes = std::size_t{64} << 10;
 constexpr std::size_t kMaxBlockBytes = std::size_t{8} << 20;
+// The stretch a large block's pages are taken in ahead of its writing; blocks of 2 MiB and more start
+// on a 2 MiB boundary (AllocateLarge), so stretches end on whole pages.
+constexpr std::size_t kPopulateBytes = std::size_t{2} << 20;
 // Garbage is reclaimed once it passes half the live text by this much.
 constexpr std::size_t kCompactSlackBytes = std::size_t{64} << 10;
 
@@ -114,6 +118,14 @@ char* CLineList::Allocate(std::size_t length)
     Block& block = m_blocks.back();
     char* p = block.bytes.get() + block.used;
     block.used += bytesWithZero;
+    // The pages of a large block are taken a stretch ahead of the lines written into it, in one call
+    // each: a large file's read is otherwise paced by a fault per 4 KiB. Never more than a stretch
+    // ahead, so that a block reserved for a whole file read later takes only what is read.
+    if (block.used > block.populated && block.size >= kPopulateBytes) {
+        const std::size_t from = block.populated;
+        block.populated = std::min(block.size, (block.used + kPopulateBytes) & ~(kPopulateBytes - 1));
+        zk::populatePages(block.bytes.get() + from, block.populated - from);
+    }
     m_liveBytes += bytesWithZero;
     m_prefixBytes += prefix;
     return WritePrefix(p, length, prefix);

@@ -323,7 +323,7 @@ public:
     TextStorageStats GetStorageStats() const;
 
 private:
-    // A block's bytes: large blocks lie on huge pages (see AllocateLarge).
+    // A block's bytes: large blocks lie on whole 2 MiB pages (see AllocateLarge).
     using BlockBytes = std::unique_ptr<char[], LargeFree>;
     // A block of at least `size` bytes; `size` becomes what it holds.
     static BlockBytes NewBlockBytes(std::size_t& size);
@@ -331,6 +331,7 @@ private:
         BlockBytes bytes;
         std::size_t size = 0;
         std::size_t used = 0;
+        std::size_t populated = 0;  // the pages below this offset are taken (PopulateLarge)
     };
 
     std::uint8_t NewlineCode() const;

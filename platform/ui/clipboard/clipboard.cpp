@@ -86,7 +86,7 @@ HGLOBAL GlobalFromBytes(const void* data, size_t size) {
     return h;
 }
 
-void AdviseLargeBuffer(void* data, size_t size) { zk::adviseLargeBuffer(data, size); }
+void PopulateLargeBuffer(void* data, size_t size) { zk::populateLargeBuffer(data, size); }
 
 HGLOBAL GlobalFromString(std::string&& bytes) {
     auto block = std::make_unique<Block>();
@@ -152,7 +152,8 @@ QByteArray sjisToUtf8Text(const char* text, size_t length, unsigned& status) {
     // Japanese text takes about one and a half times its bytes, and a piece room for three times its
     // own; the array grows on from there.
     out.reserve(static_cast<qsizetype>(length + length / 2 + 3 * std::min(length, kPiece) + 3));
-    AdviseLargeBuffer(out.data(), static_cast<size_t>(out.capacity()));
+    // At least as many bytes as the Shift-JIS text are written.
+    PopulateLargeBuffer(out.data(), length);
     status = ZK_CONV_EXACT;
     const char* p = text;
     const char* const end = text + length;
@@ -231,9 +232,10 @@ bool MimeFormatBytes(const QMimeData* data, UINT format, std::string& bytes, uns
         unsigned bits;
         if (data->hasFormat(kUtf8Text)) {
             const QByteArray utf8 = data->data(kUtf8Text);
-            // Never longer than the UTF-8, and the final NUL: a large text is written once, in large pages.
+            // Never longer than the UTF-8, and the final NUL.
             bytes.reserve(static_cast<size_t>(utf8.size()) + 1);
-            AdviseLargeBuffer(bytes.data(), bytes.capacity());
+            // About two thirds of the UTF-8 are written for Japanese text (three bytes become two).
+            PopulateLargeBuffer(bytes.data(), static_cast<size_t>(utf8.size()) / 3 * 2);
             bits = zk::utf8ToSjis(utf8.constData(), static_cast<size_t>(utf8.size()), bytes);
         } else {
             const QString text = data->text();

@@ -33,10 +33,10 @@ SIZE_T GlobalSize(HGLOBAL block);
 HGLOBAL GlobalFree(HGLOBAL block);
 // A new block holding the bytes.
 HGLOBAL GlobalFromBytes(const void* data, size_t size);
-// Asks the system to back a large buffer that is about to be filled for the first time with large
-// pages, so that filling it faults once every few megabytes rather than once a page; nothing for a
-// buffer of less than a few megabytes. Only advice: the buffer works the same either way.
-void AdviseLargeBuffer(void* data, size_t size);
+// Takes the pages of the first `size` bytes of a large buffer that are about to be written, in one
+// call rather than a fault per page; nothing for less than a few megabytes. Only a speed-up: the
+// buffer works the same either way.
+void PopulateLargeBuffer(void* data, size_t size);
 // A new block that takes the string's bytes as they are, without copying them.
 HGLOBAL GlobalFromString(std::string&& bytes);
 // Moves the bytes out of a block, which is left empty: for the reader of a block the clipboard lent

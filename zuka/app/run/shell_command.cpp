@@ -1,17 +1,21 @@
 // Shell commands and filters: the user's command line run through /bin/sh -c as a shell command whose
 // output goes to the Output window, as a filter that replaces a range of lines, or as a read that
 // inserts its output after a line. The user-interface thread waits for the command in a nested loop
-// behind a wait dialog that can stop it. The text crosses through pipes alone, in the command's UTF-8:
-// a filter's lines are written on threads of their own while the command runs and its output is read
-// and converted meanwhile; a shell command's output, gathered the same way, is then walked on a thread
-// of its own that a typed key pauses and Esc stops, and handed to the Output window.
+// behind a wait dialog that can stop it. The text crosses in the command's UTF-8: a filter's lines are
+// converted on threads of their own into a file in memory that the command reads; its output comes
+// through a pipe and is read and converted while it runs; a shell command's output, gathered the same
+// way, is then walked on a thread of its own that a typed key pauses and Esc stops, and handed to the
+// Output window.
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -202,38 +206,47 @@ void ShellOutputThreadProc(CommandOutputLines lines, unsigned seen, std::string 
     theApp.m_bShellBusy.store(false);
 }
 
-// The lines of a filter going to its command: converted and written on a thread of their own while
-// the command runs and its output is read on another, so that the conversion overlaps the command and
-// neither side waits on a full pipe for the other. Every change of a document happens on the
-// user-interface thread, in an event it handles: while the lines are written, that thread handles
-// events only while it holds `quiet` alone, and the lines are read only under a shared hold of it.
+// The lines of a filter going to its command: converted on threads of their own into a file in
+// memory that the command then reads as its standard input. A regular file, not a pipe: a command
+// that sizes its reading by its input (a sort holds it whole and sorts it in memory, where from a pipe
+// it sorts runs into files of its own and merges them) works as on a file of the user's. Every change
+// of a document happens on the user-interface thread, in an event it handles: while the lines are
+// written, that thread handles events only while it holds `quiet` alone, and the lines are read only
+// under a shared hold of it.
 struct InputWriter {
     std::shared_mutex quiet;
     std::thread thread;
     std::mutex lock;
     std::condition_variable changed;
+    std::atomic<bool> stop{false};  // the user stopped the command before it started
     bool done = false;       // under lock
-    bool converted = true;   // false: memory ran out before the command had all its lines (after Join)
-    double seconds = 0;      // from the start to the input's end (after Join)
+    bool converted = true;   // false: memory or the file ran out, or a stop (after Join)
+    int fd = -1;             // the file in memory, its offset at its start once written (after Join)
 
-    ~InputWriter() { Join(); }
-    bool Start(CShellRun& run, const CLineList& lines, int first, int last, CLineList::Lock* hold) {
+    ~InputWriter() {
+        stop.store(true);
+        Join();
+        if (fd >= 0) close(fd);
+    }
+    bool Start(const CLineList& lines, int first, int last, CLineList::Lock* hold) {
+        fd = memfd_create("zukaShell.inp", MFD_CLOEXEC);
+        if (fd < 0) return false;
         try {
-            thread = std::thread([this, &run, &lines, first, last, hold] {
-                const auto started = std::chrono::steady_clock::now();
-                // A command that takes no more (it ended, closed its input or was stopped) is no failure:
-                // the rest is not for it.
-                bool refused = false;
-                const auto write = [&run, &refused](const char* data, std::size_t size) {
-                    refused = !run.WriteInput(data, size);
-                    return !refused;
+            thread = std::thread([this, &lines, first, last, hold] {
+                const auto write = [this](const char* data, std::size_t size) {
+                    while (size > 0 && !stop.load()) {
+                        const ssize_t n = ::write(fd, data, size);
+                        if (n < 0 && errno == EINTR) continue;
+                        if (n <= 0) return false;
+                        data += n;
+                        size -= static_cast<std::size_t>(n);
+                    }
+                    return !stop.load();
                 };
-                const bool written = WriteLinesAsUtf8(write, lines, first, last, hold, &quiet);
-                run.CloseInput();
-                if (!written && !refused) run.Stop();
-                seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+                const bool written =
+                    WriteLinesAsUtf8(write, lines, first, last, hold, &quiet) && lseek(fd, 0, SEEK_SET) == 0;
                 std::lock_guard<std::mutex> held(lock);
-                converted = written || refused;
+                converted = written;
                 done = true;
                 changed.notify_all();
             });
@@ -256,12 +269,29 @@ struct InputWriter {
     }
 };
 
+// Waits for a filter's lines to be written, keys and clicks held, looking for Esc every few
+// milliseconds while it holds the writer's `quiet` alone. False when Esc stopped the writing.
+bool WaitForInput(InputWriter& writer) {
+    CInputHold hold;
+    bool stopped = false;
+    while (!stopped && !writer.Done()) {
+        {
+            std::unique_lock<std::shared_mutex> quiet(writer.quiet);
+            MSG msg;
+            while (!stopped && CInputHold::Peek(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
+                stopped = msg.wParam == VK_ESCAPE;
+        }
+        if (!stopped) writer.WaitDone(std::chrono::milliseconds(10));
+    }
+    if (stopped) writer.stop.store(true);
+    writer.Join();
+    return !stopped;
+}
+
 // Waits for the command in a nested loop that keeps the windows painted. Keys and clicks are held
 // meanwhile; after the delay the wait dialog shows, and Esc or its button stops the command (its whole
-// process group). While a filter's lines are still being written (`feed`), the loop looks at what has
-// come every few milliseconds, holding the writer's `quiet` alone while it handles it, rather than
-// waiting for events. True when the command ended by itself.
-bool WaitForCommand(CShellRun& run, const std::string& command, InputWriter* feed) {
+// process group). True when the command ended by itself.
+bool WaitForCommand(CShellRun& run, const std::string& command) {
     std::atomic<bool> ended{false};
     QObject* waker = QCoreApplication::instance();
     std::thread waiter([&] {
@@ -280,9 +310,6 @@ bool WaitForCommand(CShellRun& run, const std::string& command, InputWriter* fee
     {
         CInputHold hold;
         while (!ended.load()) {
-            const bool feeding = feed && !feed->Done();
-            std::unique_lock<std::shared_mutex> quiet;
-            if (feeding) quiet = std::unique_lock<std::shared_mutex>(feed->quiet);
             if (!dialog && std::chrono::steady_clock::now() >= showAt) {
                 dialog = std::make_unique<CDialog>(g_shellWaitDialogTemplate, theApp.GetMainFrame());
                 if (dialog->Create(theApp.GetMainFrame())) {
@@ -297,11 +324,6 @@ bool WaitForCommand(CShellRun& run, const std::string& command, InputWriter* fee
             if (!stopped && stopButton && PeekMessage(&msg, stopButton, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_REMOVE))
                 stopped = true;
             if (stopped || ended.load()) break;
-            if (feeding) {
-                quiet.unlock();
-                feed->WaitDone(std::chrono::milliseconds(10));
-                continue;
-            }
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
@@ -423,10 +445,6 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         // in the program): the reader appends nothing until it ends, and the writer needs no hold of its
         // own, which it could never take while this thread keeps it.
         if (doc->GetDelayState() != kDelayNone && !CDelayedReadHold::Holds(doc)) hold = &doc->m_lines.GetLock();
-        // The lines go out through a pipe in the command's UTF-8, converted once on the way, a piece
-        // at a time on several threads and written in order as the command takes them: a range of many
-        // megabytes is never copied whole, and no file holds it.
-        shell.inputPipe = true;
     } else {
         ShowOutput(false);
         AppendOutput(command + "\n\n");
@@ -435,6 +453,29 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     // writes it, into lines for a document or for the Output window.
     shell.outputPipe = true;
 
+    // A filter's lines go to the command in its UTF-8, converted once, a piece at a time on several
+    // threads, into a file in memory that no other program can open; the command starts on it once
+    // it holds them all.
+    InputWriter writer;
+    if (filter) {
+        if (!writer.Start(doc->m_lines, firstLine, lastLine, hold)) {
+            AfxMessageBox(kInputFailed, MB_OK);
+            return;
+        }
+        m_bShellWaiting = true;
+        const bool written = WaitForInput(writer);
+        m_bShellWaiting = false;
+        m_lastShellTimes.convert = since(mark);
+        if (!written) {
+            theApp.SetStatusText(kStopped);
+            return;
+        }
+        if (!writer.converted) {
+            AfxMessageBox(kInputFailed, MB_OK);
+            return;
+        }
+        shell.inputFd = writer.fd;
+    }
     CShellRun run;
     if (!run.Start(shell, &error)) {
         AfxMessageBox(("CreateProcess failed.\n" + error).c_str(), MB_OK);
@@ -443,7 +484,6 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
     // The output's lines take the document's line end, as a redo of the step gives them; a document
     // without one yet takes the output's first. The Output window's take its line end, as its text does.
     OutputReader reader;
-    InputWriter writer;
     std::string_view lineEnd;
     if (view) {
         if (doc->m_file.m_lineEnd != kNewlineUnknown) lineEnd = NewlineBytesOf(doc->m_file.m_lineEnd);
@@ -458,27 +498,16 @@ void CZukaApp::RunShellCommand(const std::string& command, CZukaView* view, int 
         AfxMessageBox(kOutputFailed, MB_OK);
         return;
     }
-    if (filter && !writer.Start(run, doc->m_lines, firstLine, lastLine, hold)) {
-        run.Stop();
-        AfxMessageBox(kInputFailed, MB_OK);
-        return;
-    }
     m_bShellWaiting = true;
-    WaitForCommand(run, command, filter ? &writer : nullptr);
+    WaitForCommand(run, command);
     m_lastShellTimes.child = since(mark);
-    writer.Join();
     reader.Join();
-    m_lastShellTimes.convert = writer.seconds;
     m_lastShellTimes.pipe = since(mark);
     ShellResult result;
     const bool finished = run.Finish(result, &error);
     m_bShellWaiting = false;
     if (!finished) {
         AfxMessageBox(("to open temporary file failed.\n" + error).c_str(), MB_OK);
-        return;
-    }
-    if (!writer.converted) {
-        AfxMessageBox(kInputFailed, MB_OK);
         return;
     }
     if (reader.lines.failed) {

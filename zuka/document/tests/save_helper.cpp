@@ -98,7 +98,7 @@ void operator delete(void* p, std::size_t) noexcept { CountedFree(p); }
 void operator delete[](void* p, std::size_t) noexcept { CountedFree(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { CountedFree(p); }
-// The text store's large blocks come aligned to huge pages.
+// The text store's large blocks come aligned to 2 MiB.
 void* operator new[](std::size_t size, std::align_val_t a) { return CountedAlloc(size, false, static_cast<std::size_t>(a)); }
 void* operator new(std::size_t size, std::align_val_t a) { return CountedAlloc(size, false, static_cast<std::size_t>(a)); }
 void operator delete[](void* p, std::align_val_t) noexcept { CountedFree(p); }

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "text_doubles.h"
 
@@ -533,9 +537,9 @@ TEST(Storage, ReaderPathInsertsBeforeTheEmptyLastLine)
     EXPECT_EQ(list.GetLineNode(0)->GetState(), kLexNotComputed);
 }
 
-// A block on huge pages is taken in whole 2 MiB pages: the lines after the bytes asked for go on in it
-// up to the end of its last page rather than leave that end taken and unused.
-TEST(Storage, ABlockOnHugePagesIsFilledToTheEndOfItsLastPage)
+// A large block is made of whole 2 MiB pages: the lines after the bytes asked for go on in it up to the
+// end of its last page rather than leave that end taken and unused.
+TEST(Storage, ALargeBlockIsFilledToTheEndOfItsLastPage)
 {
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
     CLineList list;
@@ -555,6 +559,33 @@ TEST(Storage, ABlockOnHugePagesIsFilledToTheEndOfItsLastPage)
     EXPECT_EQ(list.GetStorageStats().liveBytes, live);
     EXPECT_EQ(list.GetStorageStats().blockCount, 1u);
     EXPECT_EQ(list.GetLineText(list.GetLineCount() - 2), line);
+}
+
+// A large block's pages are taken a stretch ahead of the lines written into it, never the whole block
+// at once: a block reserved for a whole file that is read later holds only what has been read.
+TEST(Storage, ALargeBlocksPagesAreTakenOnlyAStretchAheadOfItsLines)
+{
+    constexpr std::size_t kReserved = std::size_t{64} << 20, kStretch = std::size_t{2} << 20;
+    CLineList list;
+    list.ReserveText(kReserved);
+    const std::string line = std::string(1022, 'x') + "\r\n";  // 1027 bytes with its length and zero byte
+    std::size_t written = 0;
+    while (written < 3 * kStretch + kStretch / 2) {
+        ASSERT_NE(list.InsertLineBeforeLast(line), nullptr);
+        written += 1027;
+    }
+    ASSERT_EQ(list.GetStorageStats().blockCount, 1u);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    // The block starts on a 2 MiB boundary, its first line right after that line's length.
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(list.GetLineText(0).data()) & ~(kStretch - 1);
+    std::vector<unsigned char> resident(kReserved / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), kReserved, resident.data()), 0);
+    std::size_t end = 0;  // past the last page taken
+    for (std::size_t i = 0; i < resident.size(); ++i)
+        if (resident[i] & 1)
+            end = (i + 1) * page;
+    EXPECT_GE(end, written);
+    EXPECT_LE(end, written + kStretch + page);
 }
 
 TEST(Storage, TakeLinesFromMovesTheTextAndResetsTheSource)

@@ -321,8 +321,7 @@ TEST(GapArray, AppendsGrowGeometricallyAndReserveHoldsTheBuffer)
     EXPECT_EQ(reserved[4998].id, 4999u);
     EXPECT_EQ(reserved.back().id, 0u);
 
-    // A reserve of many megabytes holds at least what was asked (whole huge pages, where the system
-    // has them), and the whole capacity takes values without a reallocation.
+    // A reserve of many megabytes holds at least what was asked (whole 2 MiB pages), and the whole capacity takes values without a reallocation.
     GapArray<Slot16> large;
     large.push_back(Slot16{0, 0, 0});
     large.reserve(300'000);

@@ -136,7 +136,7 @@ HANDLE CZukaView::MakeClipboardBlock(const std::string* previous, bool quote, bo
             room += lines.GetLineNode(line)->Length() + 1;
         std::string text;
         text.reserve(room);
-        AdviseLargeBuffer(text.data(), text.capacity());
+        PopulateLargeBuffer(text.data(), room - 2);
         if (previous) text += *previous;
         constexpr int kLinesAPiece = 4096;
         std::string piece;

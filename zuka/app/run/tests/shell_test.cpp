@@ -716,7 +716,7 @@ TEST_F(ShellTest, BrowsingPutsAPathInQuotesFitForItsUse) {
     EXPECT_FALSE(browseEnabled);
 }
 
-TEST_F(ShellTest, RunsCrossThroughPipesAndNothingUnderTheOldFixedNames) {
+TEST_F(ShellTest, RunsCrossThroughPipesAndMemoryAndNothingUnderTheOldFixedNames) {
     char buffer[4096];
     const DWORD length = GetTempPath(sizeof buffer, buffer);
     ASSERT_GT(length, 0u);
@@ -735,15 +735,17 @@ TEST_F(ShellTest, RunsCrossThroughPipesAndNothingUnderTheOldFixedNames) {
         }
     CZukaView* view = Open("private.txt", "b\na\n");
     ASSERT_NE(view, nullptr);
-    // A filter's input and output, and a shell command's output, are pipes: nothing of them in the
-    // folder, even while they run.
+    // A filter's input is a regular file in memory (a command may size its reading by it), its output
+    // and a shell command's output are pipes: nothing of them in the folder, even while they run.
     const std::string listing = s_folder + "/listing.txt", input = s_folder + "/input.txt",
                       output = s_folder + "/output.txt";
     Ex(view, "%!ls -l " + tempOs + " > " + listing + "; readlink /proc/$$/fd/0 > " + input +
                  "; exec 3>&&1; readlink /proc/$$/fd/3 > " + output + "; sort");
     EXPECT_EQ(DocText(view->GetDocument()), "a\nb\n");
     EXPECT_EQ(ReadFile(listing).find("shell-"), std::string::npos) << ReadFile(listing);
-    EXPECT_EQ(ReadFile(input).rfind("pipe:", 0), 0u) << ReadFile(input);
+    EXPECT_EQ(ReadFile(input).rfind("/memfd:zukaShell.inp", 0), 0u) << ReadFile(input);
+    Ex(view, "%![ -f /dev/stdin ] && wc -c");
+    EXPECT_EQ(DocText(view->GetDocument()), "4\n");
     EXPECT_EQ(ReadFile(output).rfind("pipe:", 0), 0u) << ReadFile(output);
     const std::string seen = CommandOutput("ls -l " + tempOs + "; readlink /proc/$$/fd/1");
     EXPECT_EQ(seen.find("shell-"), std::string::npos) << seen;
