@@ -668,12 +668,16 @@ BOOL CDC::LineTo(int x, int y) {
     const QPoint last(from.x + (x - from.x) * (steps - 1) / steps, from.y + (y - from.y) * (steps - 1) / steps);
     if (device::Scaled(*image) && pen.m_style == PS_SOLID && (from.x == x || from.y == y)) {
         // Along an axis a solid line is the rectangle of its pixels, filled in the device pixels
-        // those cover, so that it lines up with the fills beside it.
+        // those cover, so that it lines up with the fills beside it: as the painter draws it in
+        // units, a one-pixel line through its last point, a wider one centred and ending before it.
         const int half = pen.m_width / 2;
-        const QRect line = from.y == y ? QRect(QPoint(std::min<int>(from.x, last.x()), y - half),
-                                               QPoint(std::max<int>(from.x, last.x()), y - half + pen.m_width - 1))
-                                       : QRect(QPoint(x - half, std::min<int>(from.y, last.y())),
-                                               QPoint(x - half + pen.m_width - 1, std::max<int>(from.y, last.y())));
+        const QPoint end = pen.m_width > 1 ? QPoint(last.x() - (x > from.x), last.y() - (y > from.y)) : last;
+        const QPoint start = pen.m_width > 1 ? QPoint(from.x - (x < from.x), from.y - (y < from.y))
+                                             : QPoint(from.x, from.y);
+        const QRect line = from.y == y ? QRect(QPoint(std::min(start.x(), end.x()), y - half),
+                                               QPoint(std::max(start.x(), end.x()), y - half + pen.m_width - 1))
+                                       : QRect(QPoint(x - half, std::min(start.y(), end.y())),
+                                               QPoint(x - half + pen.m_width - 1, std::max(start.y(), end.y())));
         const QRgb color = qrgbOf(pen.m_color);
         eachClipped(*image, m_state->clipped, m_state->clip, line, [&](const QRect& r) { fillUnits(*image, r, color); });
         return TRUE;

@@ -266,6 +266,28 @@ TEST_F(PaintTest, AtAScaleFactorTheImageHoldsDevicePixelsAndTheCallsStayInUnits)
         for (int py = edge(44); py < edge(47); ++py)
             EXPECT_EQ(device(edge(80), py), py >= edge(45) && py < edge(46) ? 0u : 0xFFFFFFu) << py;
         EXPECT_EQ(device(edge(100), edge(45)), 0xFFFFFFu) << "the end point is not drawn";
+        // Lines of one and two pixels each way along both axes cover the units they cover at 1.
+        CDC plain;
+        plain.CreateCompatibleDC(nullptr);
+        CBitmap units1;
+        units1.CreateCompatibleBitmap(nullptr, 160, 80);
+        plain.SelectObject(&units1);
+        for (const int width : {1, 2}) {
+            CPen wide(PS_SOLID, width, RGB(0, 0, 0));
+            for (CDC* onto : {static_cast<CDC*>(&dc), &plain}) {
+                CPen* was = onto->SelectObject(&wide);
+                onto->FillSolidRect(0, 60, 160, 20, kWhite);
+                const POINT ends[][2] = {{{10, 65}, {20, 65}}, {{40, 65}, {30, 65}}, {{50, 62}, {50, 72}}, {{60, 72}, {60, 62}}};
+                for (const auto& e : ends) {
+                    onto->MoveTo(e[0].x, e[0].y);
+                    onto->LineTo(e[1].x, e[1].y);
+                }
+                onto->SelectObject(was);
+            }
+            for (int y = 60; y < 80; ++y)
+                for (int x = 0; x < 70; ++x)
+                    ASSERT_EQ(dc.GetPixel(x, y), plain.GetPixel(x, y)) << "width " << width << " at " << x << ", " << y;
+        }
 
         // Text at the device size: not the glyph of units enlarged.
         dc.SelectObject(&font);
