@@ -356,8 +356,7 @@ void fillIn(QImage& image, const QRegion& area, const QRect& r, QRgb color) {
 
 // A character drawn by itself, clipped to its cells: what every character once was.
 void drawAlone(QPainter& p, const QImage& image, const CFont::Face& face, const QRegion& area, const TextCell& c) {
-    if (device::Scaled(image)) device::ClipTo(p, image, area & QRegion(c.cells));
-    else p.setClipRegion(area & QRegion(c.cells));
+    device::ClipTo(p, image, area & QRegion(c.cells));
     p.setFont(face.font);
     p.drawText(c.cells.left(), c.cells.top() + face.metrics.tmAscent, QString::fromUcs4(&c.ch, 1));
 }
@@ -424,8 +423,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
         p.setPen(ink);
         for (const TextCell& c : shown) {
             if (m_bkMode == OPAQUE) {
-                if (device::Scaled(*image)) device::ClipTo(p, *image, area & QRegion(c.cells));
-                else p.setClipRegion(area & QRegion(c.cells));
+                device::ClipTo(p, *image, area & QRegion(c.cells));
                 p.fillRect(c.cells, QColor::fromRgb(bk));
             }
             if (c.info->way != GlyphWay::kBlank) drawAlone(p, *image, face, area, c);
