@@ -1493,8 +1493,11 @@ class OutlinePaneEdge(SharedDisplayCase):
 
 
 class HighScale(SharedDisplayCase):
-    """A screen set to a scale factor: the main window and its dialogs open inside the work area."""
+    """A screen set to a scale factor: the main window and its dialogs open inside the work area, and the
+    view is drawn in the screen's pixels."""
     WIDTH, HEIGHT = 1600, 1000
+    redraw = PaintingOnTheDisplay.redraw
+    expect_as_full_repaint = PaintingOnTheDisplay.expect_as_full_repaint
 
     def inside(self, wid):
         left, top, width, height = self.d.workarea()
@@ -1554,6 +1557,27 @@ class HighScale(SharedDisplayCase):
                             count += 1
                 split.append(count)
         self.assertGreater(min(split), 200, "2 x 2 blocks not of one colour, at each way they may lie: %s" % split)
+
+    def test_rows_scrolled_by_half_pixels_are_what_a_full_repaint_shows(self):
+        """At scale 1.5 a line pitch of an odd number of units is a whole and a half device pixels: rows
+        scrolled by it cannot move by whole pixels, and what shows after the scroll is what a full
+        repaint (再描画) shows."""
+        text = "".join("%d行目 の 日本語 ─┼─ line %d\r\n" % (i, i) for i in range(1, 120)).encode("cp932")
+        self.d.start([self.d.write("a.txt", text)], environment={"QT_SCALE_FACTOR": "1.5"})
+        # 設定読込: a line spacing of one point makes the pitch 17 units.
+        stg = self.d.write("pitch.stg", b"[typeprop Default]\nlineSpace = 1\n\n[typeprop txt]\nlineSpace = 1\n")
+        before = self.d.windows()
+        self.d.open_menu("o")
+        self.d.key("r")
+        dialog = self.d.wait_new_window(before, "the open dialog of 設定読込")
+        self.d.settled(dialog)
+        self.d.type(stg)
+        self.d.key("Return")
+        self.d.wait_gone(dialog, "the open dialog to close")
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.d.key("ctrl+Home")
+        self.d.x("xdotool", "key", "--delay", "40", *(["Down"] * 45), check=True)
+        self.expect_as_full_repaint("display-scale-1.5-scrolled")
 
 
 class ShellCommandOnTheDisplay(SharedDisplayCase):
