@@ -163,8 +163,9 @@ inline QImage MakeImage(int width, int height, QImage::Format format, qreal rati
     return image;
 }
 
-// A painter on the image whose clip is the region of units taken to device pixels by Edge (not by
-// the painter's own rounding, which rounds a rectangle's corner and size apart), drawing in units.
+// Clips a painter on the image, which goes on drawing in units, to the region of units taken to
+// device pixels by Edge (not by the painter's own rounding, which rounds a rectangle's corner and its
+// size apart, so that a clip could reach a device pixel into the cell beside it).
 inline void ClipTo(QPainter& p, const QImage& image, const QRegion& units) {
     const qreal ratio = image.devicePixelRatio();
     if (ratio == 1.0) {
@@ -179,7 +180,7 @@ inline void ClipTo(QPainter& p, const QImage& image, const QRegion& units) {
     p.setWorldTransform(world);
 }
 
-// A small picture (a toolbar's or a menu's) for a screen of the ratio, in its device pixels: doubled
+// A small picture (a toolbar's, a menu's, a tree item's) for a screen of the ratio, in its device pixels: doubled
 // with its edges kept sharp until it is as large, then smoothed down to the size, once, rather than
 // blown up into blocks each time it is drawn. The picture itself at a ratio of 1 or below.
 QImage PictureAt(const QImage& picture, qreal ratio);
