@@ -11,12 +11,17 @@
 #include "platform/base/hooks.h"
 #include "platform/ui/bars/statusbar.h"
 #include "platform/ui/input/input.h"
+#include "platform/ui/paint/dc_internal.h"
 #include "zkutil/zkutil.h"
 
 // ---- CImageList ---------------------------------------------------------------------------------------
 
 struct CImageList::Images {
     std::vector<QImage> list;
+    // The pictures drawn for a screen of a scale above 1, each made the first time it is drawn there,
+    // with the ratio they are for.
+    qreal ratio = 0;
+    std::vector<QImage> scaled;
 };
 
 CImageList::CImageList() = default;
@@ -52,9 +57,26 @@ int CImageList::GetImageCount() const { return m_images ? static_cast<int>(m_ima
 
 BOOL CImageList::Draw(CDC* pDC, int nImage, POINT pt, UINT, bool disabled) const {
     if (!pDC || !pDC->target() || nImage < 0 || nImage >= GetImageCount()) return FALSE;
-    QPainter painter(pDC->target());
+    QImage& target = *pDC->target();
+    QPainter painter(&target);
     if (disabled) painter.setOpacity(0.35);
-    painter.drawImage(pt.x, pt.y, m_images->list[static_cast<size_t>(nImage)]);
+    const auto index = static_cast<size_t>(nImage);
+    const qreal ratio = device::RatioOf(target);
+    if (ratio == 1.0) {
+        painter.drawImage(pt.x, pt.y, m_images->list[index]);
+        return TRUE;
+    }
+    // In the image's device pixels, one for one.
+    if (m_images->ratio != ratio) {
+        m_images->ratio = ratio;
+        m_images->scaled.assign(m_images->list.size(), QImage());
+    }
+    m_images->scaled.resize(m_images->list.size());
+    QImage& picture = m_images->scaled[index];
+    if (picture.isNull()) picture = device::PictureAt(m_images->list[index], ratio);
+    // The painter's units undone: the picture's pixels are the image's.
+    painter.setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+    painter.drawImage(QPoint(device::Edge(pt.x, ratio), device::Edge(pt.y, ratio)), picture);
     return TRUE;
 }
 

@@ -195,9 +195,12 @@ BOOL CBrush::CreateSolidBrush(COLORREF color) {
 CBitmap::CBitmap() = default;
 CBitmap::~CBitmap() = default;
 
-BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
+BOOL CBitmap::CreateCompatibleBitmap(CDC* dc, int width, int height) {
     if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) return FALSE;
-    auto image = std::make_unique<QImage>(width, height, QImage::Format_RGB32);
+    // In the device pixels of the DC's image, so that copying it there moves pixels one for one.
+    const QImage* like = dc ? dc->target() : nullptr;
+    const qreal ratio = like ? device::RatioOf(*like) : 1.0;
+    auto image = std::make_unique<QImage>(device::MakeImage(width, height, QImage::Format_RGB32, ratio));
     if (image->isNull()) return FALSE;
     image->fill(0xFFFFFFFFu);
     m_image = std::move(image);
@@ -205,7 +208,9 @@ BOOL CBitmap::CreateCompatibleBitmap(CDC*, int width, int height) {
 }
 
 SIZE CBitmap::GetSize() const {
-    return m_image ? SIZE{m_image->width(), m_image->height()} : SIZE{0, 0};
+    if (!m_image) return SIZE{0, 0};
+    const QRect units = device::UnitRect(*m_image);
+    return SIZE{units.width(), units.height()};
 }
 
 // ---- CDC -----------------------------------------------------------------------------------------------
@@ -220,7 +225,7 @@ BOOL CDC::CreateCompatibleDC(CDC*) {
 
 int CDC::GetClipBox(RECT* rect) const {
     const QImage* image = target();
-    const QRect whole = image ? image->rect() : QRect();
+    const QRect whole = image ? device::UnitRect(*image) : QRect();
     const QRegion region = m_state->clipped ? m_state->clip.intersected(whole) : QRegion(whole);
     const QRect box = region.boundingRect();
     if (rect) *rect = RECT{box.left(), box.top(), box.left() + box.width(), box.top() + box.height()};
@@ -291,10 +296,16 @@ void fillSolid(QImage& image, const QRect& r, QRgb color) {
         std::memcpy(reinterpret_cast<QRgb*>(image.scanLine(py)) + r.left(), first, bytes);
 }
 
-// Calls `fn` with each part of `r` that lies in the image and the DC's clip region.
+// The same for a rectangle of units, inside the image's units.
+void fillUnits(QImage& image, const QRect& r, QRgb color) {
+    if (!device::Scaled(image)) return fillSolid(image, r, color);
+    fillSolid(image, device::Rect(r, device::RatioOf(image)) & image.rect(), color);
+}
+
+// Calls `fn` with each part of `r` that lies in the image and the DC's clip region, in units.
 template <typename Fn>
 void eachClipped(const QImage& image, bool clipped, const QRegion& clip, const QRect& r, Fn fn) {
-    const QRect bounded = r & image.rect();
+    const QRect bounded = r & device::UnitRect(image);
     if (bounded.isEmpty()) return;
     if (!clipped) {
         fn(bounded);
@@ -340,17 +351,12 @@ struct TextCell {
 
 // Fills the part of `r` that lies in `area`.
 void fillIn(QImage& image, const QRegion& area, const QRect& r, QRgb color) {
-    for (const QRect& part : area) fillSolid(image, part & r, color);
-}
-
-void clipTo(QPainter& p, const QRegion& area) {
-    if (area.rectCount() == 1) p.setClipRect(area.boundingRect());
-    else p.setClipRegion(area);
+    for (const QRect& part : area) fillUnits(image, part & r, color);
 }
 
 // A character drawn by itself, clipped to its cells: what every character once was.
-void drawAlone(QPainter& p, const CFont::Face& face, const QRegion& area, const TextCell& c) {
-    p.setClipRegion(area & QRegion(c.cells));
+void drawAlone(QPainter& p, const QImage& image, const CFont::Face& face, const QRegion& area, const TextCell& c) {
+    device::ClipTo(p, image, area & QRegion(c.cells));
     p.setFont(face.font);
     p.drawText(c.cells.left(), c.cells.top() + face.metrics.tmAscent, QString::fromUcs4(&c.ch, 1));
 }
@@ -363,11 +369,11 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
     if ((options & ETO_OPAQUE) && rect) {
         const QRgb bk = qrgbOf(m_bkColor);
         eachClipped(*image, m_state->clipped, m_state->clip, qrectOf(*rect),
-                    [&](const QRect& r) { fillSolid(*image, r, bk); });
+                    [&](const QRect& r) { fillUnits(*image, r, bk); });
     }
     if (length == 0) return TRUE;
     const CFont::Face& face = faceOf(m_state->font);
-    QRect bounds = image->rect();
+    QRect bounds = device::UnitRect(*image);
     if ((options & ETO_CLIPPED) && rect) {
         // A rectangle whose right or bottom edge does not lie beyond the other keeps nothing.
         const QRect r = qrectOf(*rect);
@@ -417,10 +423,10 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
         p.setPen(ink);
         for (const TextCell& c : shown) {
             if (m_bkMode == OPAQUE) {
-                p.setClipRegion(area & QRegion(c.cells));
+                device::ClipTo(p, *image, area & QRegion(c.cells));
                 p.fillRect(c.cells, QColor::fromRgb(bk));
             }
-            if (c.info->way != GlyphWay::kBlank) drawAlone(p, face, area, c);
+            if (c.info->way != GlyphWay::kBlank) drawAlone(p, *image, face, area, c);
         }
         return TRUE;
     }
@@ -459,12 +465,12 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* t
         run.setRawFont(face.glyphs.RawFont(face));
         run.setGlyphIndexes(glyphs);
         run.setPositions(positions);
-        clipTo(p, area);
+        device::ClipTo(p, *image, area);
         p.drawGlyphRun(QPointF(0, y + face.metrics.tmAscent), run);
     }
     if (others)
         for (const TextCell& c : shown)
-            if (c.info->way == GlyphWay::kAlone) drawAlone(p, face, area, c);
+            if (c.info->way == GlyphWay::kAlone) drawAlone(p, *image, face, area, c);
     return TRUE;
 }
 
@@ -499,7 +505,10 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     // The operations that give every pixel one colour fill the rectangle as one.
     const bool solid = rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS;
     const QRgb color = rop == PATCOPY ? 0xFF000000u | pattern : rop == BLACKNESS ? 0xFF000000u : 0xFFFFFFFFu;
-    eachClipped(*image, m_state->clipped, m_state->clip, QRect(x, y, width, height), [&](const QRect& r) {
+    const bool scaled = device::Scaled(*image);
+    const qreal ratio = device::RatioOf(*image);
+    eachClipped(*image, m_state->clipped, m_state->clip, QRect(x, y, width, height), [&](const QRect& units) {
+        const QRect r = scaled ? device::Rect(units, ratio) & image->rect() : units;
         if (solid) {
             fillSolid(*image, r, color);
             return;
@@ -510,11 +519,72 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop) {
     return TRUE;
 }
 
+namespace {
+
+// BitBlt where either image holds device pixels. Each device pixel of the destination takes the source
+// pixel under its centre: with both images at one ratio that is one shift for the whole rectangle, so a
+// row bitmap copied to its row moves pixels one for one. A source at another ratio is first taken to
+// the destination's, nearest pixel. A rectangle of units inside the source may still cover a device
+// row or column more at the destination than at the source (at 1.5, a row of units starting on a
+// half pixel): that row takes the source's edge, not the black that lies beyond a source.
+void bitBltDevice(QImage& image, const QImage& from, bool clipped, const QRegion& clip, const QRect& units,
+                  QPoint unitsFrom, DWORD rop, DWORD pattern) {
+    const qreal ratio = device::RatioOf(image);
+    const QRect whole = device::Rect(units, ratio);
+    const QRect wanted(unitsFrom, units.size());
+    // The pixels read, and where the destination's device pixel (0, 0) lies in them.
+    QImage copy;
+    const QImage* source = &from;
+    QPoint shift(static_cast<int>(std::floor(0.5 + (unitsFrom.x() - units.x()) * ratio)),
+                 static_cast<int>(std::floor(0.5 + (unitsFrom.y() - units.y()) * ratio)));
+    if (device::RatioOf(from) != ratio || !device::UnitRect(from).contains(wanted)) {
+        copy = from.copy(device::Rect(wanted, device::RatioOf(from)))
+                   .scaled(whole.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        source = &copy;
+        shift = -whole.topLeft();
+    } else if (&from == &image) {
+        const QRect read = whole.translated(shift) & from.rect();
+        copy = from.copy(read);
+        source = &copy;
+        shift -= read.topLeft();
+    }
+    const int lastRow = source->height() - 1, lastColumn = source->width() - 1;
+    if (lastRow < 0 || lastColumn < 0) return;
+    thread_local std::vector<QRgb> edged;
+    const bool plain = rop == SRCCOPY && source->format() == QImage::Format_RGB32;
+    eachClipped(image, clipped, clip, units, [&](const QRect& part) {
+        const QRect r = device::Rect(part, ratio) & whole & image.rect();
+        const int first = r.left() + shift.x(), end = first + r.width();
+        for (int py = r.top(); py <= r.bottom(); ++py) {
+            const auto* row = reinterpret_cast<const QRgb*>(source->constScanLine(std::clamp(py + shift.y(), 0, lastRow)));
+            const QRgb* in = row + first;
+            if (first < 0 || end > lastColumn + 1) {
+                edged.resize(static_cast<std::size_t>(r.width()));
+                for (int i = 0; i < r.width(); ++i) edged[static_cast<std::size_t>(i)] = row[std::clamp(first + i, 0, lastColumn)];
+                in = edged.data();
+            }
+            QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(py)) + r.left();
+            if (plain)
+                std::memcpy(line, in, static_cast<std::size_t>(r.width()) * sizeof(QRgb));
+            else
+                ropLine(line, in, r.width(), rop, pattern);
+        }
+    });
+}
+
+}  // namespace
+
 BOOL CDC::BitBlt(int x, int y, int width, int height, CDC* src, int xSrc, int ySrc, DWORD rop) {
     if (!ropUsesSource(rop)) return PatBlt(x, y, width, height, rop);
     QImage* image = target();
     QImage* from = src ? src->target() : nullptr;
     if (!image || !from || width <= 0 || height <= 0) return FALSE;
+    if (device::Scaled(*image) || device::Scaled(*from)) {
+        const CBrush& brush = m_state->brush ? *m_state->brush : m_state->defaultBrush;
+        bitBltDevice(*image, *from, m_state->clipped, m_state->clip, QRect(x, y, width, height), QPoint(xSrc, ySrc),
+                     rop, ColorRefToRgb(brush.m_color));
+        return TRUE;
+    }
     // The source is read in place unless it is the destination itself, which may overlap, or reaches
     // beyond its image, whose pixels there count as black: then from a copy of it.
     const QRect wanted(xSrc, ySrc, width, height);
@@ -594,8 +664,24 @@ BOOL CDC::LineTo(int x, int y) {
     if (pen.m_style == PS_NULL || steps == 0) return TRUE;
     // The end point is not drawn: stop one step short along the longer axis.
     const QPoint last(from.x + (x - from.x) * (steps - 1) / steps, from.y + (y - from.y) * (steps - 1) / steps);
+    if (device::Scaled(*image) && pen.m_style == PS_SOLID && (from.x == x || from.y == y)) {
+        // Along an axis a solid line is the rectangle of its pixels, filled in the device pixels
+        // those cover, so that it lines up with the fills beside it: as the painter draws it in
+        // units, a one-pixel line through its last point, a wider one centred and ending before it.
+        const int half = pen.m_width / 2;
+        const QPoint end = pen.m_width > 1 ? QPoint(last.x() - (x > from.x), last.y() - (y > from.y)) : last;
+        const QPoint start = pen.m_width > 1 ? QPoint(from.x - (x < from.x), from.y - (y < from.y))
+                                             : QPoint(from.x, from.y);
+        const QRect line = from.y == y ? QRect(QPoint(std::min(start.x(), end.x()), y - half),
+                                               QPoint(std::max(start.x(), end.x()), y - half + pen.m_width - 1))
+                                       : QRect(QPoint(x - half, std::min(start.y(), end.y())),
+                                               QPoint(x - half + pen.m_width - 1, std::max(start.y(), end.y())));
+        const QRgb color = qrgbOf(pen.m_color);
+        eachClipped(*image, m_state->clipped, m_state->clip, line, [&](const QRect& r) { fillUnits(*image, r, color); });
+        return TRUE;
+    }
     QPainter p(image);
-    if (m_state->clipped) p.setClipRegion(m_state->clip);
+    if (m_state->clipped) device::ClipTo(p, *image, m_state->clip);
     QPen qpen(QColor::fromRgb(qrgbOf(pen.m_color)));
     qpen.setWidth(pen.m_width);
     // A one-pixel line reaches its last point only with a square cap; wider ones end flat.
@@ -631,7 +717,8 @@ BOOL CDC::Rectangle(int left, int top, int right, int bottom) {
 
 COLORREF CDC::GetPixel(int x, int y) const {
     const QImage* image = target();
-    if (!image || !image->rect().contains(x, y)) return CLR_INVALID;
-    const QRgb c = image->pixel(x, y);
+    if (!image || !device::UnitRect(*image).contains(x, y)) return CLR_INVALID;
+    const qreal ratio = device::RatioOf(*image);
+    const QRgb c = ratio == 1.0 ? image->pixel(x, y) : image->pixel(device::Edge(x, ratio), device::Edge(y, ratio));
     return RGB(static_cast<BYTE>(qRed(c)), static_cast<BYTE>(qGreen(c)), static_cast<BYTE>(qBlue(c)));
 }

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QRawFont>
 #include <QRegion>
@@ -112,3 +114,75 @@ struct CDC::State {
     CPen defaultPen{PS_SOLID, 1, RGB(0, 0, 0)};
     CBrush defaultBrush{RGB(255, 255, 255)};
 };
+
+// ---- Device pixels -----------------------------------------------------------------------------------
+// On a screen of a scale factor above 1 a window's image and the bitmaps made for it hold the screen's
+// own pixels (their device pixel ratio says how many to a unit), so that text and lines are drawn in
+// them rather than drawn small and enlarged; their callers still speak in the window's units. A unit
+// edge x lies at device pixel floor(x × ratio + ½), the edge Qt's own fills take, so that rectangles
+// side by side share their device edge at any ratio and what a painter draws lines up with them. At a
+// ratio of 1 nothing is mapped at all.
+namespace device {
+
+// The device pixels to a unit of the image: 1 for an image of units (below 1 too: such an image is
+// never made in device pixels).
+inline qreal RatioOf(const QImage& image) { return image.devicePixelRatio(); }
+inline bool Scaled(const QImage& image) { return image.devicePixelRatio() != 1.0; }
+
+inline int Edge(int x, qreal ratio) { return static_cast<int>(std::floor(x * ratio + 0.5)); }
+
+// The device pixels that a rectangle of units covers.
+inline QRect Rect(const QRect& r, qreal ratio) {
+    if (r.isEmpty()) return QRect();
+    const int left = Edge(r.left(), ratio), top = Edge(r.top(), ratio);
+    return QRect(left, top, Edge(r.left() + r.width(), ratio) - left, Edge(r.top() + r.height(), ratio) - top);
+}
+
+inline QRegion Region(const QRegion& units, qreal ratio) {
+    QRegion out;
+    for (const QRect& r : units) out += Rect(r, ratio);
+    return out;
+}
+
+// The device pixels a count of units takes; as many as there are units at 1.
+inline int Size(int units, qreal ratio) { return std::max(1, Edge(units, ratio)); }
+
+// The image's extent in units: its device size over its ratio, to the nearest unit (the device size
+// is the unit size mapped by Edge, which lies within half a device pixel of it).
+inline QRect UnitRect(const QImage& image) {
+    const qreal ratio = image.devicePixelRatio();
+    if (ratio == 1.0) return image.rect();
+    return QRect(0, 0, qRound(image.width() / ratio), qRound(image.height() / ratio));
+}
+
+// An image of the size in units, in the device pixels of the ratio.
+inline QImage MakeImage(int width, int height, QImage::Format format, qreal ratio) {
+    if (ratio <= 1.0) return QImage(width, height, format);
+    QImage image(Size(width, ratio), Size(height, ratio), format);
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+// Clips a painter on the image, which goes on drawing in units, to the region of units taken to
+// device pixels by Edge (not by the painter's own rounding, which rounds a rectangle's corner and its
+// size apart, so that a clip could reach a device pixel into the cell beside it).
+inline void ClipTo(QPainter& p, const QImage& image, const QRegion& units) {
+    const qreal ratio = image.devicePixelRatio();
+    if (ratio == 1.0) {
+        if (units.rectCount() == 1) p.setClipRect(units.boundingRect());
+        else p.setClipRegion(units);
+        return;
+    }
+    // The clip is set in device pixels: the unit transform undone for the moment.
+    const QTransform world = p.worldTransform();
+    p.setWorldTransform(QTransform::fromScale(1.0 / ratio, 1.0 / ratio));
+    p.setClipRegion(Region(units, ratio));
+    p.setWorldTransform(world);
+}
+
+// A small picture (a toolbar's, a menu's, a tree item's) for a screen of the ratio, in its device pixels: doubled
+// with its edges kept sharp until it is as large, then smoothed down to the size, once, rather than
+// blown up into blocks each time it is drawn. The picture itself at a ratio of 1 or below.
+QImage PictureAt(const QImage& picture, qreal ratio);
+
+}  // namespace device

@@ -38,7 +38,7 @@ BOOL CDC::Polygon(const POINT* points, int count) {
     const CBrush& brush = m_state->brush ? *m_state->brush : m_state->defaultBrush;
     const CPen& pen = m_state->pen ? *m_state->pen : m_state->defaultPen;
     QPainter p(image);
-    if (m_state->clipped) p.setClipRegion(m_state->clip);
+    if (m_state->clipped) device::ClipTo(p, *image, m_state->clip);
     if (pen.m_style == PS_NULL) {
         p.setPen(Qt::NoPen);
     } else {

@@ -7,6 +7,7 @@
 // windows of a document window that is hidden or covered give their images up: with hundreds of
 // documents open only those on show hold one. Each is painted whole once it shows again.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include <QApplication>
@@ -39,6 +40,7 @@ public:
         // once it is drawn in or shown (Fit), rather than now and again then.
         const bool hidden = !widget->isVisible();
         m_size = hidden ? QSize(1, 1) : QSize(std::max(1, client.width()), std::max(1, client.height()));
+        m_ratio = RatioNow();
         stale = hidden;
         invalid = QRegion(QRect(QPoint(0, 0), client));
         // Its paint covers the whole widget (the image, the rest in the window colour), so Qt draws
@@ -49,7 +51,8 @@ public:
     ~Backing() override;
 
     bool eventFilter(QObject* watched, QEvent* e) override;
-    // The image as large as the client area again after resizes while the window was hidden.
+    // The image as large as the client area again after resizes while the window was hidden, and in
+    // the device pixels of the screen the window is on now.
     void Fit();
     // The image to draw in, made white at the window's size the first time.
     QImage& Image();
@@ -65,9 +68,12 @@ public:
 
 private:
     void Resize(const QSize& size);
+    // The device pixels to a unit of the window's screen, 1 below 1 (such a screen is drawn in units).
+    qreal RatioNow() const { return std::max<qreal>(1.0, m_widget->devicePixelRatio()); }
     QWidget* m_widget;
     QImage m_image;  // none until drawn in: all white until then
-    QSize m_size;
+    QSize m_size;    // in units
+    qreal m_ratio = 1.0;  // of the image, device pixels to a unit
 };
 
 thread_local std::vector<DWORD> t_pending;
@@ -214,8 +220,17 @@ bool Backing::eventFilter(QObject* watched, QEvent* e) {
         // Beside the image lies only the corner between two scroll bars.
         if (shown != area) p.fillRect(area, m_widget->palette().window());
         // An image not yet drawn in is white throughout.
-        if (!shown.isEmpty() && m_image.isNull()) p.fillRect(shown, QColor::fromRgb(kWhite));
-        else if (!shown.isEmpty()) p.drawImage(shown, m_image, shown);
+        if (!shown.isEmpty() && m_image.isNull()) {
+            p.fillRect(shown, QColor::fromRgb(kWhite));
+        } else if (!shown.isEmpty() && m_ratio != 1.0) {
+            // The whole image at its ratio, clipped: its device pixels go to the screen's one for one.
+            p.save();
+            p.setClipRect(shown);
+            p.drawImage(QPointF(0, 0), m_image);
+            p.restore();
+        } else if (!shown.isEmpty()) {
+            p.drawImage(shown, m_image, shown);
+        }
         ui_internal::PaintCaret(m_widget, p);
         return true;
     }
@@ -223,6 +238,12 @@ bool Backing::eventFilter(QObject* watched, QEvent* e) {
 }
 
 void Backing::Fit() {
+    if (const qreal ratio = RatioNow(); ratio != m_ratio) {
+        // Moved to a screen of another scale: drawn again whole in its pixels.
+        m_ratio = ratio;
+        Drop();
+        if (auto* w = dynamic_cast<ui_internal::WndWidget*>(m_widget); w && w->m_wnd) schedulePaint(w->m_wnd->m_hWnd);
+    }
     if (!stale) return;
     stale = false;
     Resize(ui_internal::ClientSizeOf(m_widget));
@@ -230,7 +251,7 @@ void Backing::Fit() {
 
 QImage& Backing::Image() {
     if (m_image.isNull()) {
-        m_image = QImage(m_size, QImage::Format_RGB32);
+        m_image = device::MakeImage(m_size.width(), m_size.height(), QImage::Format_RGB32, m_ratio);
         m_image.fill(kWhite);
         t_imaged.push_back(this);
     }
@@ -251,7 +272,15 @@ void Backing::Resize(const QSize& size) {
     const int width = std::max(1, size.width()), height = std::max(1, size.height());
     const QRect old(QPoint(0, 0), m_size);
     m_size = QSize(width, height);
-    if (old.size() != m_size && !m_image.isNull()) {
+    if (old.size() != m_size && !m_image.isNull() && device::Scaled(m_image)) {
+        // Device pixels: the rows that stay copied as they are, the rest white.
+        QImage grown = device::MakeImage(width, height, QImage::Format_RGB32, m_ratio);
+        grown.fill(kWhite);
+        const int rows = std::min(grown.height(), m_image.height());
+        const auto bytes = static_cast<std::size_t>(std::min(grown.width(), m_image.width())) * sizeof(QRgb);
+        for (int y = 0; y < rows; ++y) std::memcpy(grown.scanLine(y), m_image.constScanLine(y), bytes);
+        m_image = std::move(grown);
+    } else if (old.size() != m_size && !m_image.isNull()) {
         QImage grown(width, height, QImage::Format_RGB32);
         {
             QPainter p(&grown);

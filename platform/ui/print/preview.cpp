@@ -16,6 +16,7 @@
 #include "platform/ui/commands/menu.h"
 #include "platform/ui/dialogs/dialog.h"
 #include "platform/ui/frames/frame.h"
+#include "platform/ui/paint/dc_internal.h"
 #include "platform/ui/scrolling/scroll.h"
 #include "zkutil/zkutil.h"
 
@@ -257,9 +258,11 @@ void CPreviewView::OnDraw(CDC* pDC) {
     QImage* image = pDC ? pDC->target() : nullptr;
     if (!image || !m_pPrintView || !m_pPreviewInfo || m_closed) return;
     QPainter painter(image);
-    painter.fillRect(image->rect(), QColor(128, 128, 128));
+    // The window's units (its image may hold a scaled screen's device pixels).
+    const QRect window = device::UnitRect(*image);
+    painter.fillRect(window, QColor(128, 128, 128));
     const int top = m_bar ? m_bar->height() : 0;
-    const QRect area(kSheetGap, top + kSheetGap, image->width() - 2 * kSheetGap, image->height() - top - 2 * kSheetGap);
+    const QRect area(kSheetGap, top + kSheetGap, window.width() - 2 * kSheetGap, window.height() - top - 2 * kSheetGap);
     if (area.width() < 8 || area.height() < 8) return;
     const UINT last = m_pPreviewInfo->GetMaxPage();
     const UINT shown = m_nZoomState == ZOOM_OUT ? std::min(m_nPages, last - m_nCurrentPage + 1) : 1;

@@ -5,6 +5,7 @@
 #include "platform/ui/scrolling/scroll.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include <QCoreApplication>
@@ -17,6 +18,7 @@
 
 #include "platform/base/hooks.h"
 #include "platform/ui/paint/dc.h"
+#include "platform/ui/paint/dc_internal.h"
 #include "platform/ui/window/helpers_internal.h"
 #include "platform/ui/window/ui_internal.h"
 
@@ -380,11 +382,22 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
     // Pixels that all wait for a paint (a batch of keys scrolling a window already to be painted
     // whole) are not worth moving: the area they land on waits for the same paint.
     const bool allInvalid = (QRegion(from) - *invalid).isEmpty();
-    if (!to.isEmpty() && !allInvalid) MovePixels(*image, to, dx, dy);
+    // An image of device pixels moves by whole device pixels: a distance of units that is not one
+    // (an odd number at a ratio of 1.5) would leave the moved text half a pixel off what a paint draws
+    // beside it, so that area is painted again instead.
+    const qreal ratio = device::RatioOf(*image);
+    const bool whole = ratio == 1.0 || (dx * ratio == std::floor(dx * ratio) && dy * ratio == std::floor(dy * ratio));
+    if (!to.isEmpty() && !allInvalid && whole) {
+        if (ratio == 1.0)
+            MovePixels(*image, to, dx, dy);
+        else
+            MovePixels(*image, device::Rect(to, ratio), static_cast<int>(dx * ratio), static_cast<int>(dy * ratio));
+    }
     // What the scrolled pixels left, within the clip; an area waiting for paint moves with its pixels.
-    const QRegion uncovered = (QRegion(from) & QRegion(bounds)) - QRegion(to);
+    const QRegion uncovered = (QRegion(from) & QRegion(bounds)) - (whole ? QRegion(to) : QRegion());
     const QRegion movedInvalid = (*invalid & QRegion(from)).translated(dx, dy) & QRegion(bounds);
     if (flags & SW_INVALIDATE) invalidate(hwnd, uncovered, flags & SW_ERASE);
+    else if (!whole) invalidate(hwnd, QRegion(to), false);
     invalidate(hwnd, movedInvalid, false);
     if (wnd->GetWidget() && !allInvalid) wnd->GetWidget()->update();
     if (updateRect) *updateRect = rectOf(uncovered.boundingRect());

@@ -3,13 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <QApplication>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTreeWidget>
 
 #include "platform/ui/dialogs/controls.h"
@@ -19,6 +22,7 @@
 #include "platform/base/hooks.h"
 #include "platform/ui/bars/toolbar.h"
 #include "platform/ui/paint/dc.h"
+#include "platform/ui/paint/dc_internal.h"
 
 namespace {
 constexpr int kIndent = 19;      // pixels a level
@@ -837,15 +841,25 @@ QTreeWidgetItem* checkedItem(QTreeWidget* t, HTREEITEM h) {
 QIcon imageIconOf(CImageList* images, int index) {
     if (!images || index < 0 || index >= images->GetImageCount()) return {};
     const SIZE size = images->GetImageSize();
-    CBitmap bitmap;
-    CDC dc;
-    if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy)) return {};
-    *bitmap.image() = QImage(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied);
-    bitmap.image()->fill(Qt::transparent);
-    CBitmap* old = dc.SelectObject(&bitmap);
-    images->Draw(&dc, index, POINT{0, 0}, ILD_TRANSPARENT);
-    dc.SelectObject(old);
-    return QIcon(QPixmap::fromImage(*bitmap.image()));
+    // The picture as the list draws it for each scale the screens have, in their device pixels.
+    QIcon icon;
+    std::vector<qreal> ratios{1.0};
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (std::find(ratios.begin(), ratios.end(), screen->devicePixelRatio()) == ratios.end())
+            ratios.push_back(screen->devicePixelRatio());
+    for (const qreal ratio : ratios) {
+        if (ratio < 1.0) continue;
+        CBitmap bitmap;
+        CDC dc;
+        if (!dc.CreateCompatibleDC(nullptr) || !bitmap.CreateCompatibleBitmap(&dc, size.cx, size.cy)) return {};
+        *bitmap.image() = device::MakeImage(size.cx, size.cy, QImage::Format_ARGB32_Premultiplied, ratio);
+        bitmap.image()->fill(Qt::transparent);
+        CBitmap* old = dc.SelectObject(&bitmap);
+        images->Draw(&dc, index, POINT{0, 0}, ILD_TRANSPARENT);
+        dc.SelectObject(old);
+        icon.addPixmap(QPixmap::fromImage(*bitmap.image()));
+    }
+    return icon;
 }
 }  // namespace
 

@@ -1493,8 +1493,11 @@ class OutlinePaneEdge(SharedDisplayCase):
 
 
 class HighScale(SharedDisplayCase):
-    """A screen set to a scale factor: the main window and its dialogs open inside the work area."""
+    """A screen set to a scale factor: the main window and its dialogs open inside the work area, and the
+    view is drawn in the screen's pixels."""
     WIDTH, HEIGHT = 1600, 1000
+    redraw = PaintingOnTheDisplay.redraw
+    expect_as_full_repaint = PaintingOnTheDisplay.expect_as_full_repaint
 
     def inside(self, wid):
         left, top, width, height = self.d.workarea()
@@ -1522,6 +1525,59 @@ class HighScale(SharedDisplayCase):
             self.d.key("Escape")
             wait_for(lambda: not self.d.popups(), "the menu to close")
             self.d.end_program()
+
+    def test_text_is_drawn_in_the_screens_pixels(self):
+        """At scale 2 the text, the ruled lines and the selection are drawn in the screen's pixels. Drawn
+        in units and enlarged, each unit is a block of 2 × 2 pixels of one colour: at one of the four
+        ways the blocks can lie on the screen, every block of the view is then of one colour. Drawn in
+        the screen's pixels, a glyph's edges fall inside blocks at each of the four."""
+        text = ("東京都千代田区丸の内 Hello, world!\r\n┌──┬──┐\r\n│罫線│表　│\r\n└──┴──┘\r\n" * 3).encode("cp932")
+        self.d.start([self.d.write("a.txt", text)], environment={"QT_SCALE_FACTOR": "2"})
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.d.key("ctrl+Home", "shift+Down", "shift+Right", "shift+Right")
+        picture = self.d.settled(self.d.frame)
+        self.d.shot("display-scale-2-text", self.d.frame)
+        # The view: where its background colour shows (nothing else of the window has it); its first
+        # rows of text, which the paint layer alone draws.
+        box = boxes_of(picture, lambda r, g, b: (r, g, b) == (255, 251, 240))
+        self.assertIsNotNone(box, "the view's background")
+        x0, y0, x1, y1 = box[0], box[1], box[2], min(box[3], box[1] + 240)
+        stride = 3 * picture.width
+        px = picture.pixels
+        split = []
+        for ox in (0, 1):
+            for oy in (0, 1):
+                count = 0
+                for y in range(y0 + oy, y1 - 1, 2):
+                    a, b = y * stride, (y + 1) * stride
+                    for x in range(x0 + ox, x1 - 1, 2):
+                        i = 3 * x
+                        first = px[a + i:a + i + 3]
+                        if first != px[a + i + 3:a + i + 6] or first != px[b + i:b + i + 3] or first != px[b + i + 3:b + i + 6]:
+                            count += 1
+                split.append(count)
+        self.assertGreater(min(split), 200, "2 x 2 blocks not of one colour, at each way they may lie: %s" % split)
+
+    def test_rows_scrolled_by_half_pixels_are_what_a_full_repaint_shows(self):
+        """At scale 1.5 a line pitch of an odd number of units is a whole and a half device pixels: rows
+        scrolled by it cannot move by whole pixels, and what shows after the scroll is what a full
+        repaint (再描画) shows."""
+        text = "".join("%d行目 の 日本語 ─┼─ line %d\r\n" % (i, i) for i in range(1, 120)).encode("cp932")
+        self.d.start([self.d.write("a.txt", text)], environment={"QT_SCALE_FACTOR": "1.5"})
+        # 設定読込: a line spacing of one point makes the pitch 17 units.
+        stg = self.d.write("pitch.stg", b"[typeprop Default]\nlineSpace = 1\n\n[typeprop txt]\nlineSpace = 1\n")
+        before = self.d.windows()
+        self.d.open_menu("o")
+        self.d.key("r")
+        dialog = self.d.wait_new_window(before, "the open dialog of 設定読込")
+        self.d.settled(dialog)
+        self.d.type(stg)
+        self.d.key("Return")
+        self.d.wait_gone(dialog, "the open dialog to close")
+        self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
+        self.d.key("ctrl+Home")
+        self.d.x("xdotool", "key", "--delay", "40", *(["Down"] * 45), check=True)
+        self.expect_as_full_repaint("display-scale-1.5-scrolled")
 
 
 class ShellCommandOnTheDisplay(SharedDisplayCase):

@@ -2,6 +2,7 @@
 // fills, inversion, blits, text on the cell grid, WM_PAINT with its clip, and a window that draws
 // nothing.
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <QCoreApplication>
@@ -205,6 +206,125 @@ TEST_F(PaintTest, ShiftJisTextPutsEachCharacterInItsCellsAndADoubleByteCharacter
     EXPECT_TRUE(boxIs(RECT{0, 40, 2 * cell, 40 + tm.tmHeight}, kWhite));
     EXPECT_EQ(at(2 * cell, 40), RGB(0, 255, 0));
     EXPECT_EQ(dc.SelectObject(initial), &font);
+}
+
+// A window on a screen of a scale factor above 1: its image holds the screen's device pixels, while the
+// DC's calls, its clip and its bitmaps' sizes stay in units. Fills side by side share their device
+// edge, a row bitmap copied to a row starting on a half pixel leaves no seam, a one-pixel line is the
+// device pixels of its unit row, text is drawn at the device size, and a scroll moves device pixels
+// only by a whole number of them.
+TEST_F(PaintTest, AtAScaleFactorTheImageHoldsDevicePixelsAndTheCallsStayInUnits) {
+    LOGFONT lf{};
+    lf.lfHeight = -16;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    CFont font;
+    ASSERT_TRUE(font.CreateFontIndirect(&lf));
+    for (const qreal ratio : {1.5, 2.0}) {
+        SCOPED_TRACE(ratio);
+        const auto edge = [ratio](int x) { return static_cast<int>(std::floor(x * ratio + 0.5)); };
+        *image = QImage(edge(160), edge(80), QImage::Format_RGB32);
+        image->setDevicePixelRatio(ratio);
+        image->fill(0xFFFFFFFFu);
+        const auto device = [&](int x, int y) { return image->pixel(x, y) & 0xFFFFFF; };
+        CClientDC dc(&wnd);
+        RECT box{};
+        EXPECT_EQ(dc.GetClipBox(&box), SIMPLEREGION);
+        EXPECT_EQ(box.right, 160);
+        EXPECT_EQ(box.bottom, 80);
+
+        // One-unit fills of two colours in turn: every device column between is one of them.
+        for (int x = 10; x < 21; ++x) dc.FillSolidRect(x, 2, 1, 5, x % 2 ? RGB(255, 0, 0) : RGB(0, 0, 255));
+        for (int px = edge(10); px < edge(21); ++px) {
+            int unit = 10;
+            while (edge(unit + 1) <= px) ++unit;
+            EXPECT_EQ(device(px, edge(3)), unit % 2 ? 0xFF0000u : 0x0000FFu) << px;
+        }
+        EXPECT_EQ(device(edge(21), edge(3)), 0xFFFFFFu);
+        EXPECT_EQ(dc.GetPixel(11, 3), RGB(255, 0, 0));
+
+        // A row bitmap of the DC's ratio, copied to an odd row.
+        CDC mem;
+        ASSERT_TRUE(mem.CreateCompatibleDC(&dc));
+        CBitmap row;
+        ASSERT_TRUE(row.CreateCompatibleBitmap(&dc, 40, 7));
+        EXPECT_EQ(row.GetSize().cx, 40);
+        EXPECT_EQ(row.GetSize().cy, 7);
+        EXPECT_EQ(row.image()->devicePixelRatio(), ratio);
+        mem.SelectObject(&row);
+        mem.FillSolidRect(0, 0, 40, 7, RGB(0, 128, 0));
+        ASSERT_TRUE(dc.BitBlt(20, 31, 40, 7, &mem, 0, 0, SRCCOPY));
+        for (int py = edge(31); py < edge(38); ++py) EXPECT_EQ(device(edge(59) , py), 0x008000u) << py;
+        EXPECT_EQ(device(edge(30), edge(30)), 0xFFFFFFu);
+        EXPECT_EQ(device(edge(30), edge(38)), 0xFFFFFFu);
+
+        // A one-pixel line: the device rows of its unit row, no others.
+        CPen pen(PS_SOLID, 1, RGB(0, 0, 0));
+        CPen* old = dc.SelectObject(&pen);
+        dc.MoveTo(70, 45);
+        dc.LineTo(100, 45);
+        dc.SelectObject(old);
+        for (int py = edge(44); py < edge(47); ++py)
+            EXPECT_EQ(device(edge(80), py), py >= edge(45) && py < edge(46) ? 0u : 0xFFFFFFu) << py;
+        EXPECT_EQ(device(edge(100), edge(45)), 0xFFFFFFu) << "the end point is not drawn";
+        // Lines of one and two pixels each way along both axes cover the units they cover at 1.
+        CDC plain;
+        plain.CreateCompatibleDC(nullptr);
+        CBitmap units1;
+        units1.CreateCompatibleBitmap(nullptr, 160, 80);
+        plain.SelectObject(&units1);
+        for (const int width : {1, 2}) {
+            CPen wide(PS_SOLID, width, RGB(0, 0, 0));
+            for (CDC* onto : {static_cast<CDC*>(&dc), &plain}) {
+                CPen* was = onto->SelectObject(&wide);
+                onto->FillSolidRect(0, 60, 160, 20, kWhite);
+                const POINT ends[][2] = {{{10, 65}, {20, 65}}, {{40, 65}, {30, 65}}, {{50, 62}, {50, 72}}, {{60, 72}, {60, 62}}};
+                for (const auto& e : ends) {
+                    onto->MoveTo(e[0].x, e[0].y);
+                    onto->LineTo(e[1].x, e[1].y);
+                }
+                onto->SelectObject(was);
+            }
+            for (int y = 60; y < 80; ++y)
+                for (int x = 0; x < 70; ++x)
+                    ASSERT_EQ(dc.GetPixel(x, y), plain.GetPixel(x, y)) << "width " << width << " at " << x << ", " << y;
+        }
+
+        // Text at the device size: not the glyph of units enlarged.
+        dc.SelectObject(&font);
+        dc.SetTextColor(RGB(0, 0, 0));
+        dc.SetBkColor(RGB(255, 255, 255));
+        dc.TextOut(110, 50, "\x8a\xbf" /* 漢 */, 2);
+        TEXTMETRIC tm{};
+        dc.GetTextMetrics(&tm);
+        const QImage units = alone("\x8a\xbf", 2, font, tm.tmAveCharWidth, tm.tmHeight);
+        const QRect cells = QRect(edge(110), edge(50), edge(110 + units.width()) - edge(110), edge(50 + units.height()) - edge(50));
+        const QImage drawn = image->copy(cells);
+        QImage enlarged = units.scaled(cells.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        ASSERT_EQ(drawn.size(), enlarged.size());
+        int ink = 0;
+        for (int py = 0; py < drawn.height(); ++py)
+            for (int px = 0; px < drawn.width(); ++px) ink += (drawn.pixel(px, py) & 0xFFFFFF) != 0xFFFFFFu;
+        EXPECT_GT(ink, 20);
+        EXPECT_NE(drawn.convertToFormat(QImage::Format_RGB32), enlarged.convertToFormat(QImage::Format_RGB32));
+
+        // Scrolling by a whole number of device pixels moves them; by less, the area is painted again.
+        ValidateRect(wnd.m_hWnd, nullptr);
+        image->fill(0xFFFFFFFFu);
+        dc.FillSolidRect(0, 10, 160, 1, RGB(0, 0, 0));
+        const RECT all{0, 0, 160, 80};
+        ScrollWindowEx(wnd.m_hWnd, 0, 2, &all, &all, nullptr, nullptr, SW_INVALIDATE);
+        for (int py = edge(11); py < edge(14); ++py)
+            EXPECT_EQ(device(5, py), py >= edge(12) && py < edge(13) ? 0u : 0xFFFFFFu) << py;
+        RECT update{};
+        ASSERT_TRUE(GetUpdateRect(wnd.m_hWnd, &update, FALSE));
+        EXPECT_EQ(update.bottom, 2) << "only the rows uncovered";
+        ValidateRect(wnd.m_hWnd, nullptr);
+        ScrollWindowEx(wnd.m_hWnd, 0, 1, &all, &all, nullptr, nullptr, SW_INVALIDATE);
+        ASSERT_TRUE(GetUpdateRect(wnd.m_hWnd, &update, FALSE));
+        if (ratio == 2.0) EXPECT_EQ(update.bottom, 1);
+        else EXPECT_EQ(update.bottom, 80) << "half a device pixel is painted, not moved";
+        ValidateRect(wnd.m_hWnd, nullptr);
+    }
 }
 
 TEST_F(PaintTest, PaintingDrawsOnlyTheInvalidAreaAndValidatesIt) {
