@@ -100,6 +100,11 @@ public:
         return Qt::ItemIsSelectable | Qt::ItemNeverHasChildren | (e->enabled ? Qt::ItemIsEnabled : Qt::NoItemFlags);
     }
     QVariant data(const QModelIndex& index, int role) const override;
+    // Looked up over the rows shown, so that typing a name's start in the list finds these entries too.
+    QModelIndexList match(const QModelIndex& start, int role, const QVariant& value, int hits,
+                          Qt::MatchFlags flags) const override {
+        return QAbstractItemModel::match(start, role, value, hits, flags);
+    }
 
 private:
     bool listsHere(const QModelIndex& parent) const {
@@ -253,8 +258,10 @@ AnyNameFileDialog::AnyNameFileDialog(QWidget* parent, const QString& title, cons
     }
     if (auto* list = findChild<QListView*>(QStringLiteral("listView")))
         connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showSelection(); });
+    // After the dialog's own updates of its button, which know only its own rows.
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         connect(edit, &QLineEdit::textChanged, this, [this] { updateOkButton(); });
+    connect(this, &QFileDialog::currentChanged, this, [this] { updateOkButton(); });
 }
 
 namespace {
