@@ -18,8 +18,10 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -326,6 +328,29 @@ TEST_F(OtherBytesTest, EntriesNotUtf8AreListedAndChosenByTheirBytes) {
     };
     ASSERT_EQ(typed.DoModal(), IDOK);
     EXPECT_EQ(osPaths({typed.GetPathName()}), (std::vector<std::string>{folder + "/" + kNames[0]}));
+
+    // Made current in the view shown, the row makes the Open button take it; a double click chooses it.
+    CFileDialog clicked(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr);
+    clicked.m_ofn.lpstrInitialDir = folder.c_str();
+    bool openEnabled = false;
+    driver.act = [&](QFileDialog* d) {
+        QAbstractItemView* view = nullptr;
+        for (QAbstractItemView* v : d->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && (v->objectName() == "listView" || v->objectName() == "treeView")) view = v;
+        ASSERT_NE(view, nullptr);
+        const QModelIndexList rows = rowsShown(d, shownOf(kNames[1]));
+        ASSERT_EQ(rows.size(), 1);
+        view->setCurrentIndex(rows[0]);
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            if (b->text() == QFileDialog::tr("&Open")) openEnabled = b->isEnabled();
+        const QPoint at = view->visualRect(rows[0]).center();
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &twice);
+    };
+    ASSERT_EQ(clicked.DoModal(), IDOK);
+    EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(osPaths({clicked.GetPathName()}), (std::vector<std::string>{folder + "/" + kNames[1]}));
 }
 
 // Two names that show alike: the row selected is the file chosen, each in turn; saving over one asks
@@ -354,6 +379,23 @@ TEST_F(OtherBytesTest, RowsThatShowAlikeAreEachTheirOwnFile) {
     }
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (std::vector<std::string>{folder + "/" + kNames[2], folder + "/" + kNames[3]}));
+
+    // Save As proposes the document's own name, which is that file again.
+    std::string proposed;
+    ASSERT_TRUE(OsToSjis(folder + "/" + kNames[0], proposed));
+    CFileDialog dlg(FALSE, nullptr, proposed.c_str(), OFN_OVERWRITEPROMPT, nullptr);
+    DialogDriver<QMessageBox> boxes;
+    boxes.act = [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); };
+    QString shown;
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        shown = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        static_cast<QDialog*>(d)->accept();
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown, shownOf(kNames[0]));
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(dlg.GetPathName(), proposed);
 }
 
 // A folder that is not UTF-8 is chosen by its bytes in the folder browser; the file dialog cannot
