@@ -48,6 +48,7 @@
 #include "zuka/app/sheets/type_sheet.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
+#include "zuka/search/grep.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/command_catalogue.h"
@@ -500,9 +501,10 @@ TEST_F(OpenTest, ARelativeNameIsSavedWhereItWasOpenedWhateverFolderIsCurrentThen
 }
 
 // Names of every kind Linux can hold, in folders of the same kind, opened from the command line by a
-// relative and by an absolute name, by the recent-file list after a restart, by a hand-over, and from
-// the crash file, with the current folder moved elsewhere before each save, and saved once with
-// backups on: each opens and saves its own file, and no save makes or changes any other name.
+// relative and by an absolute name, by the recent-file list after a restart, by a hand-over, from the
+// crash file, by a tag jump from grep's Output and from a tags file, with the current folder moved
+// elsewhere before each save, and saved once with backups on: each opens and saves its own file, and
+// no save makes or changes any other name.
 TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
     const std::string kNames[] = {
         "caf\xc3\xa9.txt",                                   // é, NFC
@@ -580,6 +582,27 @@ TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
         std::filesystem::remove(crashFile);
         return named != sjis ? nullptr : theApp.OpenDocumentFile(named.c_str());
     };
+    // ":grep" over the folder, and a tag jump from its Output line.
+    const auto grepJump = [&](const std::string& sjisFolder) -> CZukaDoc* {
+        const DWORD find = theApp.m_pOptions->findOptions;
+        theApp.m_pOptions->findOptions = kFindOptionClearOutput;
+        CZukaView* view = ActiveView();
+        EXPECT_NE(view, nullptr);
+        if (view) view->ExecuteExCommand(("grep orig " + sjisFolder + " *").c_str(), nullptr, nullptr);
+        theApp.m_pOptions->findOptions = find;
+        CZukaDoc* out = theApp.m_pOutputDoc;
+        int row = -1;
+        for (int i = 0; out && i < out->m_lines.GetLineCount() && row < 0; ++i)
+            if (std::string(out->m_lines.GetLineText(i)).find("\"(1):orig") != std::string::npos) row = i;
+        EXPECT_GE(row, 0);
+        CZukaDoc* jumped = nullptr;
+        if (row >= 0 && theApp.TagJumpAtLine(theApp.GetOutputView(), row))
+            if (auto* active = dynamic_cast<CZukaView*>(Frame()->GetActiveFrame()->GetActiveView()))
+                jumped = active->GetDocument();
+        return jumped;
+    };
+    const std::string tags = P("names-tags");
+    std::filesystem::create_directories(tags);
     for (const std::string& name : kNames) {
         SCOPED_TRACE(ShownNameUtf8(sjisOf(name)));
         const std::string folder = P(name.size() > 200 ? name : name + ".d");
@@ -606,8 +629,10 @@ TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
         // The command line, absolute; the recent-file list that the close left it in, made anew from the
         // registry as the next start makes it; a copy started in the folder handing the relative name
         // over; the crash file's line naming the document, a tag jump from it.
-        for (const std::string route : {"absolute", "recent", "hand-over", "crash file"}) {
+        for (const std::string route : {"absolute", "recent", "hand-over", "crash file", "grep", "tag"}) {
             SCOPED_TRACE(route);
+            // A tags file's line cannot hold a name with a line feed.
+            if (route == "tag" && name.find('\n') != std::string::npos) continue;
             if (route == "absolute") {
                 CurrentFolder elsewhere(other);
                 doc = theApp.OpenDocumentFile(sjis.c_str());
@@ -622,8 +647,17 @@ TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
                 ASSERT_TRUE(theApp.HandOverFile(Frame()->GetSafeHwnd(), sjisOf(name).c_str(), 0));
                 Pump();
                 doc = theApp.FindDocument(sjis.c_str());
-            } else {
+            } else if (route == "crash file") {
                 doc = crashFileJump(sjis);
+            } else if (route == "grep") {
+                doc = grepJump(sjisOf(folder));
+            } else {
+                // The name field in the system's bytes, as ctags writes it.
+                WriteFile(tags + "/tags", "the_tag\t" + os + "\t1\n");
+                std::string tagsSjis;
+                ASSERT_TRUE(OsToSjis(tags + "/tags", tagsSjis));
+                ASSERT_TRUE(theApp.JumpToTagIn("the_tag", tagsSjis.c_str()));
+                doc = theApp.FindDocument(sjis.c_str());
             }
             ASSERT_NE(doc, nullptr);
             EXPECT_EQ(DocumentText(doc), "orig\r\n");
