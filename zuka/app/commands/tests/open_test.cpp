@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -502,9 +503,9 @@ TEST_F(OpenTest, ARelativeNameIsSavedWhereItWasOpenedWhateverFolderIsCurrentThen
 
 // Names of every kind Linux can hold, in folders of the same kind, opened from the command line by a
 // relative and by an absolute name, by the recent-file list after a restart, by a hand-over, from the
-// crash file, by a tag jump from grep's Output and from a tags file, with the current folder moved
-// elsewhere before each save, and saved once with backups on: each opens and saves its own file, and
-// no save makes or changes any other name.
+// crash file, by a tag jump from grep's Output and from a tags file, by the file dialog, with the
+// current folder moved elsewhere before each save, and saved once with backups on: each opens and
+// saves its own file, and no save makes or changes any other name.
 TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
     const std::string kNames[] = {
         "caf\xc3\xa9.txt",                                   // é, NFC
@@ -629,10 +630,13 @@ TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
         // The command line, absolute; the recent-file list that the close left it in, made anew from the
         // registry as the next start makes it; a copy started in the folder handing the relative name
         // over; the crash file's line naming the document, a tag jump from it.
-        for (const std::string route : {"absolute", "recent", "hand-over", "crash file", "grep", "tag"}) {
+        for (const std::string route : {"absolute", "recent", "hand-over", "crash file", "grep", "tag", "dialog"}) {
             SCOPED_TRACE(route);
-            // A tags file's line cannot hold a name with a line feed.
+            // A tags file's line cannot hold a name with a line feed; the file dialog cannot enter a
+            // folder whose name is not UTF-8 (such names are chosen in a folder it can show, in the
+            // dialog's own test).
             if (route == "tag" && name.find('\n') != std::string::npos) continue;
+            if (route == "dialog" && !IsUtf8(folder)) continue;
             if (route == "absolute") {
                 CurrentFolder elsewhere(other);
                 doc = theApp.OpenDocumentFile(sjis.c_str());
@@ -649,6 +653,14 @@ TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
                 doc = theApp.FindDocument(sjis.c_str());
             } else if (route == "crash file") {
                 doc = crashFileJump(sjis);
+            } else if (route == "dialog") {
+                CurrentFolder elsewhere(other);
+                FileDialogDriver driver([&](QFileDialog* d) {
+                    d->selectFile(QString::fromStdString(ShownNameUtf8(sjis)));
+                    static_cast<QDialog*>(d)->accept();
+                });
+                doc = theApp.OpenFilesByDialog();
+                EXPECT_EQ(driver.shown, 1);
             } else if (route == "grep") {
                 doc = grepJump(sjisOf(folder));
             } else {
