@@ -399,7 +399,7 @@ TEST_F(OtherBytesTest, RowsThatShowAlikeAreEachTheirOwnFile) {
 }
 
 // A folder that is not UTF-8 is chosen by its bytes in the folder browser; the file dialog cannot
-// enter it and says so, staying open.
+// enter it and says so, staying open, and asked to open inside it opens above it.
 TEST_F(OtherBytesTest, FolderNotUtf8IsChosenButNotEntered) {
     DialogDriver<QMessageBox> boxes;
     boxes.act = [](QMessageBox* box) { box->accept(); };
@@ -419,16 +419,22 @@ TEST_F(OtherBytesTest, FolderNotUtf8IsChosenButNotEntered) {
     CoTaskMemFree(pidl);
     EXPECT_EQ(boxes.shown, 0);
 
+    // Asked to open inside it, the dialog opens in the folder above, where it is listed.
+    std::string inside;
+    ASSERT_TRUE(OsToSjis(folder + "/\xc6\xfc", inside));
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr);
-    dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    dlg.m_ofn.lpstrInitialDir = inside.c_str();
     bool stayed = false;
+    QString opened;
     driver.act = [&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
         d->selectFile(shownOf("\xc6\xfc"));
         static_cast<QDialog*>(d)->accept();
         stayed = d->isVisible();
         d->reject();
     };
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(opened.toStdString(), folder);
     EXPECT_TRUE(stayed);
     EXPECT_EQ(boxes.shown, 1);
 }
