@@ -24,19 +24,22 @@
 
 namespace ui_internal {
 
+// An entry of the folder shown that the source leaves out.
+struct OtherNameEntry {
+    std::string os;    // the name's bytes
+    std::string sjis;  // the name as the system holds it
+    QString shown;
+    bool folder = false;
+    bool enabled = true;
+    qint64 size = 0;
+    QDateTime modified;
+};
+
 // The source's rows as they are, and after the rows of the folder shown, the entries of that folder the
 // source leaves out: folders first, then by name.
 class OtherNamesModel : public QIdentityProxyModel {
 public:
-    struct Entry {
-        std::string os;    // the name's bytes
-        std::string sjis;  // the name as the system holds it
-        QString shown;
-        bool folder = false;
-        bool enabled = true;
-        qint64 size = 0;
-        QDateTime modified;
-    };
+    using Entry = OtherNameEntry;
 
     using QIdentityProxyModel::QIdentityProxyModel;
 
@@ -56,6 +59,10 @@ public:
         return m_folderOs.empty() || m_folderOs.back() == '/' ? m_folderOs + os : m_folderOs + "/" + os;
     }
     const std::vector<Entry>& Entries() const { return m_entries; }
+    QModelIndex IndexOf(const Entry* e) const {
+        const QModelIndex parent = mapFromSource(m_folder);
+        return index(QIdentityProxyModel::rowCount(parent) + static_cast<int>(e - m_entries.data()), 0, parent);
+    }
     QFileSystemModel* Files() const { return static_cast<QFileSystemModel*>(sourceModel()); }
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -256,8 +263,25 @@ AnyNameFileDialog::AnyNameFileDialog(QWidget* parent, const QString& title, cons
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
     }
-    if (auto* list = findChild<QListView*>(QStringLiteral("listView")))
-        connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { showSelection(); });
+    if (auto* list = findChild<QListView*>(QStringLiteral("listView"))) {
+        QItemSelectionModel* selection = list->selectionModel();
+        connect(selection, &QItemSelectionModel::selectionChanged, this, [this] { showSelection(); });
+        // A sort of the source's rows drops the selection of these, which it does not know: they are
+        // selected again after it.
+        connect(m_model, &QAbstractItemModel::layoutAboutToBeChanged, this, [this, selection] {
+            m_held.clear();
+            for (const QModelIndex& row : selection->selectedRows())
+                if (const OtherNamesModel::Entry* e = m_model->EntryOf(row)) m_held.push_back(e);
+            m_heldCurrent = m_model->EntryOf(selection->currentIndex());
+        });
+        connect(m_model, &QAbstractItemModel::layoutChanged, this, [this, selection] {
+            for (const OtherNamesModel::Entry* e : m_held)
+                selection->select(m_model->IndexOf(e), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            if (m_heldCurrent) selection->setCurrentIndex(m_model->IndexOf(m_heldCurrent), QItemSelectionModel::NoUpdate);
+            m_held.clear();
+            m_heldCurrent = nullptr;
+        });
+    }
     // After the dialog's own updates of its button, which know only its own rows.
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         connect(edit, &QLineEdit::textChanged, this, [this] { updateOkButton(); });

@@ -15,6 +15,7 @@
 namespace ui_internal {
 
 class OtherNamesModel;
+struct OtherNameEntry;
 
 class AnyNameFileDialog : public QFileDialog {
 public:
@@ -42,6 +43,8 @@ private:
     OtherNamesModel* m_model;
     QString m_selectionText;                // what showSelection put into the name box
     std::vector<std::string> m_chosenOs;    // the choice of entries Qt leaves out, as the system's bytes
+    std::vector<const OtherNameEntry*> m_held;  // such entries selected while the source sorts its rows
+    const OtherNameEntry* m_heldCurrent = nullptr;
 };
 
 }  // namespace ui_internal

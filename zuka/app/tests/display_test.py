@@ -1801,8 +1801,8 @@ class NamesOfAnyBytes(DisplayCase):
 
     def test_the_file_dialog_lists_opens_and_saves_names_that_are_not_utf8(self):
         """The open dialog lists names in EUC-JP bytes, in Shift-JIS bytes and of invalid UTF-8, which
-        Qt's own listing leaves out: each, found by typing its start in the list and taken with Enter,
-        opens its own file, and the edit is saved into it alone."""
+        Qt's own listing leaves out: each, found by typing its start in the list and taken with Enter or
+        the Open button, opens its own file, and the edit is saved into it alone."""
         top = os.path.join(self.d.root, "B")
         os.makedirs(top)
         names = [b"e-\xc6\xfc\xcb\xdc.txt", b"s-\x93\xfa\x96\x7b.txt", b"u-bad\xff.txt"]  # 日本 twice

@@ -288,12 +288,14 @@ protected:
 };
 
 // Each is listed once under its shown name (the folder too, the filtered name not), all chosen at once
-// are their exact files, and a name typed into the name box is that file.
+// are their exact files, a sort between keeping them, and a name typed into the name box is that file.
 TEST_F(OtherBytesTest, EntriesNotUtf8AreListedAndChosenByTheirBytes) {
     CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "Text|*.txt||");
     dlg.m_ofn.lpstrInitialDir = folder.c_str();
     std::vector<int> counts;
     bool folderListed = false, filteredListed = true;
+    DialogDriver<QMessageBox> boxes;
+    boxes.act = [](QMessageBox* box) { box->reject(); };
     DialogDriver<QFileDialog> driver;
     driver.act = [&](QFileDialog* d) {
         QItemSelection all;
@@ -305,9 +307,12 @@ TEST_F(OtherBytesTest, EntriesNotUtf8AreListedAndChosenByTheirBytes) {
         folderListed = rowsShown(d, shownOf("\xc6\xfc")).size() == 1;
         filteredListed = !rowsShown(d, shownOf("x\xff.c")).isEmpty();
         listOf(d)->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // A sort of Qt's own rows keeps these selected.
+        listOf(d)->model()->sort(0, Qt::DescendingOrder);
         static_cast<QDialog*>(d)->accept();
     };
     ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(boxes.shown, 0);
     EXPECT_EQ(counts, (std::vector<int>{1, 1, 2}));
     EXPECT_TRUE(folderListed);
     EXPECT_FALSE(filteredListed);
