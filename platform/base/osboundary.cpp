@@ -416,7 +416,10 @@ FILETIME FileTimeFromTimespec(const timespec& ts) {
     return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
 
-bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::string* error) {
+namespace {
+
+bool listDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::string* error,
+                   bool notUtf8Only) {
     entries.clear();
     std::string os;
     if (!SjisToOs(sjisFolder, os, error)) return false;
@@ -433,6 +436,7 @@ bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries
     }
     while (dirent* e = readdir(dir.get())) {
         if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        if (notUtf8Only && IsUtf8(e->d_name)) continue;
         DirEntry entry;
         entry.name = escapedSjisOf(e->d_name);
         struct stat st;
@@ -445,6 +449,16 @@ bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries
         entries.push_back(std::move(entry));
     }
     return true;
+}
+
+}  // namespace
+
+bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::string* error) {
+    return listDirectory(sjisFolder, entries, error, false);
+}
+
+bool ListEntriesNotUtf8(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::string* error) {
+    return listDirectory(sjisFolder, entries, error, true);
 }
 
 bool EnsurePrivateFolder(const std::string& os, std::string* error) {

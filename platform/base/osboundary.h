@@ -90,6 +90,8 @@ struct DirEntry {
 };
 // The entries of a folder except "." and "..", every name of any bytes, in the order the file system gives.
 bool ListDirectory(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::string* error = nullptr);
+// The same for the entries whose names are not UTF-8 alone: those a listing in Unicode leaves out.
+bool ListEntriesNotUtf8(const std::string& sjisFolder, std::vector<DirEntry>& entries, std::string* error = nullptr);
 
 // ---- Private folders and temporary files ----------------------------------------------------------
 // Each makes sure the folder exists, is a real folder of this user and is 0700. The runtime folder in

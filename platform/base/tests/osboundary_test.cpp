@@ -187,6 +187,13 @@ TEST(OsBoundary, ListingsCarryEveryName) {
     }
     EXPECT_EQ(names, (std::set<std::string>{"sub", "plain", "\xe6\x97\xa5\xe6\x9c\xac.txt", "bad\xff",
                                             "\xf0\x9f\x98\x80"}));
+    // Those a listing in Unicode leaves out, alone.
+    ASSERT_TRUE(ListEntriesNotUtf8(sjisDir, entries));
+    ASSERT_EQ(entries.size(), 1u);
+    std::string os;
+    EXPECT_TRUE(SjisToOs(entries[0].name, os));
+    EXPECT_EQ(os, "bad\xff");
+    EXPECT_EQ(entries[0].size, 3u);
     std::string error;
     EXPECT_FALSE(ListDirectory(sjisDir + "/none", entries, &error));
     EXPECT_FALSE(error.empty());

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "platform/base/osboundary.h"
+#include "platform/ui/common_dialogs/anyname_dialog.h"
 #include "platform/ui/window/helpers_internal.h"
 #include "platform/ui/window/ui_internal.h"
 #include "platform/ui/window/uitypes.h"
@@ -28,32 +29,8 @@
 
 namespace {
 
-using ui_internal::osPathOf;
-
 // A title or label that may be missing.
 QString unicodeOrEmpty(const char* sjis) { return ui_internal::unicodeOf(sjis ? sjis : ""); }
-
-// Refuses, with a message and without closing, a choice whose name Shift-JIS cannot hold, so the user
-// may choose again.
-class SjisFileDialog : public QFileDialog {
-public:
-    SjisFileDialog(QWidget* parent, const QString& title, const QString& folder, HWND owner)
-        : QFileDialog(parent, title, folder), m_owner(owner) {}
-
-    void accept() override {
-        for (const QString& path : selectedFiles()) {
-            std::string sjis, error;
-            if (!ui_internal::sjisOfChosenPath(path, sjis, error)) {
-                MessageBox(m_owner, error.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-                return;
-            }
-        }
-        QFileDialog::accept();
-    }
-
-private:
-    HWND m_owner;
-};
 
 constexpr UINT kUnchecked = 0, kChecked = 1;
 
@@ -178,9 +155,9 @@ void CFileDialog::snapshot() {
 
 INT_PTR CFileDialog::DoModal() {
     const HWND owner = m_parent ? m_parent->GetSafeHwnd() : nullptr;
-    QString folder = m_ofn.lpstrInitialDir ? osPathOf(m_ofn.lpstrInitialDir) : QDir::currentPath();
-    SjisFileDialog dialog(m_parent ? m_parent->GetWidget() : nullptr, unicodeOrEmpty(m_ofn.lpstrTitle), folder, owner);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const std::string folder = m_ofn.lpstrInitialDir ? std::string(m_ofn.lpstrInitialDir) : CurrentDirectorySjis();
+    ui_internal::AnyNameFileDialog dialog(m_parent ? m_parent->GetWidget() : nullptr, unicodeOrEmpty(m_ofn.lpstrTitle),
+                                          folder, owner);
     dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     const DWORD flags = m_ofn.Flags;
     if (m_open && (flags & OFN_ALLOWMULTISELECT)) dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -202,7 +179,7 @@ INT_PTR CFileDialog::DoModal() {
     }
     // The name after the filter: choosing a filter while saving gives the name the filter's extension
     // ("*.*" would make "a.txt" "a.*").
-    if (!nameIsFilter && !m_fileName.empty()) dialog.selectFile(osPathOf(m_fileName));
+    if (!nameIsFilter && !m_fileName.empty()) dialog.selectFile(ui_internal::proposedNameOf(m_fileName));
     if (!m_controls.empty()) {
         auto* host = new QWidget(&dialog);
         buildExtras(host);
@@ -216,20 +193,10 @@ INT_PTR CFileDialog::DoModal() {
     const int result = dialog.exec();
     OnDestroy();
     m_dialog = nullptr;
-    const QStringList selected = dialog.selectedFiles();
     const QString filter = dialog.selectedNameFilter();
     snapshot();
-    if (result != QDialog::Accepted) return IDCANCEL;
     std::vector<std::string> chosen;
-    for (const QString& path : selected) {
-        std::string sjis, error;
-        if (!ui_internal::sjisOfChosenPath(path, sjis, error)) {
-            MessageBox(owner, error.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-            return IDCANCEL;
-        }
-        chosen.push_back(std::move(sjis));
-    }
-    if (chosen.empty()) return IDCANCEL;
+    if (result != QDialog::Accepted || !dialog.Chosen(chosen)) return IDCANCEL;
     m_chosen = std::move(chosen);
     if (!filters.isEmpty()) m_ofn.nFilterIndex = static_cast<int>(filters.indexOf(filter)) + 1;
     return IDOK;

@@ -34,11 +34,16 @@ inline QString unicodeOf(std::string_view sjis) {
     return QString::fromUtf16(units.data(), static_cast<qsizetype>(units.size()));
 }
 
-// A Shift-JIS path as the system names it; empty when it is empty or has no such name.
-inline QString osPathOf(const std::string& sjis) {
+// A Shift-JIS name proposed in a file dialog, as Qt's text holds it. A last component that is not UTF-8
+// is given as shown, which the dialog takes for that entry of its folder; a path through a folder that
+// is not UTF-8 is no name the dialog can show, and empty, so that the name box never names another file.
+inline QString proposedNameOf(const std::string& sjis) {
     std::string os;
     if (sjis.empty() || !SjisToOs(sjis, os)) return QString();
-    return QString::fromStdString(os);
+    const size_t slash = os.rfind('/');
+    if (!IsUtf8(slash == std::string::npos ? std::string() : os.substr(0, slash))) return QString();
+    if (IsUtf8(os)) return QString::fromStdString(os);
+    return QString::fromStdString(os.substr(0, slash + 1) + ShownNameUtf8(sjis.substr(sjis.rfind('/') + 1)));
 }
 
 // A path the window system chose (a file dialog, a drop) as the system's bytes, in Shift-JIS; false with

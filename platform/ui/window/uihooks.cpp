@@ -17,6 +17,7 @@
 #include "platform/base/hooks.h"
 #include "platform/base/osboundary.h"
 #include "platform/base/window.h"
+#include "platform/ui/common_dialogs/anyname_dialog.h"
 #include "platform/ui/window/helpers_internal.h"
 #include "platform/ui/window/ui_internal.h"
 #include "zkutil/zkutil.h"
@@ -114,17 +115,8 @@ int messageBox(HWND owner, const std::string& text, const std::string& caption, 
 }
 
 
-// A chosen path in Shift-JIS; false (with a message) for a name the system cannot carry.
-bool toSjisPath(const QString& path, std::string& sjis, HWND owner) {
-    std::string error;
-    if (ui_internal::sjisOfChosenPath(path, sjis, error)) return true;
-    MessageBox(owner, error.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-    return false;
-}
-
 bool fileNamePrompt(HWND owner, FileNamePrompt& prompt) {
-    QFileDialog dialog(ownerWidget(owner), unicodeOf(prompt.title), osPathOf(prompt.initialFolder));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AnyNameFileDialog dialog(ownerWidget(owner), unicodeOf(prompt.title), prompt.initialFolder, owner);
     dialog.setAcceptMode(prompt.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (prompt.open)
         dialog.setFileMode((prompt.flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
@@ -139,15 +131,9 @@ bool fileNamePrompt(HWND owner, FileNamePrompt& prompt) {
         int index = prompt.filterIndex >= 1 && prompt.filterIndex <= filters.size() ? prompt.filterIndex : 1;
         dialog.selectNameFilter(filters[index - 1]);
     }
-    if (!prompt.fileName.empty()) dialog.selectFile(osPathOf(prompt.fileName));
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (!prompt.fileName.empty()) dialog.selectFile(proposedNameOf(prompt.fileName));
     std::vector<std::string> chosen;
-    for (const QString& path : dialog.selectedFiles()) {
-        std::string sjis;
-        if (!toSjisPath(path, sjis, owner)) return false;
-        chosen.push_back(sjis);
-    }
-    if (chosen.empty()) return false;
+    if (dialog.exec() != QDialog::Accepted || !dialog.Chosen(chosen)) return false;
     prompt.chosen = chosen;
     prompt.fileName = chosen.front();
     if (!filters.isEmpty()) prompt.filterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
@@ -155,12 +141,13 @@ bool fileNamePrompt(HWND owner, FileNamePrompt& prompt) {
 }
 
 bool folderPrompt(HWND owner, FolderPrompt& prompt) {
-    QFileDialog dialog(ownerWidget(owner), unicodeOf(prompt.title), osPathOf(prompt.initialFolder));
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    AnyNameFileDialog dialog(ownerWidget(owner), unicodeOf(prompt.title), prompt.initialFolder, owner);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    return toSjisPath(dialog.selectedFiles().front(), prompt.chosen, owner);
+    std::vector<std::string> chosen;
+    if (dialog.exec() != QDialog::Accepted || !dialog.Chosen(chosen)) return false;
+    prompt.chosen = chosen.front();
+    return true;
 }
 
 int systemMetrics(int index) {

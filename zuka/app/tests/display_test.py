@@ -1855,6 +1855,41 @@ class NamesOfAnyBytes(DisplayCase):
         self.wait_tree(top, {b"a.txt": b"a\r\n", b"cafe.txt": b"cafe\r\n", b"caf\xc3\xa9.txt": b""},
                        "the edit saved into caf\u00e9.txt")
 
+    def test_the_file_dialog_lists_opens_and_saves_names_that_are_not_utf8(self):
+        """The open dialog lists names in EUC-JP bytes, in Shift-JIS bytes and of invalid UTF-8, which
+        Qt's own listing leaves out: each, found by typing its start in the list and taken with Enter or
+        the Open button, opens its own file, and the edit is saved into it alone."""
+        top = os.path.join(self.d.root, "B")
+        os.makedirs(top)
+        names = [b"e-\xc6\xfc\xcb\xdc.txt", b"s-\x93\xfa\x96\x7b.txt", b"u-bad\xff.txt"]  # 日本 twice
+        self.d.write("B/a.txt", b"a\r\n")
+        expected = {b"a.txt": b"a\r\n"}
+        for name in names:
+            with open(os.path.join(top.encode(), name), "wb") as f:
+                f.write(b"one\r\ntwo\r\n")
+            expected[name] = b"one\r\ntwo\r\n"
+        self.start_in(top, ["a.txt"])
+        for name in names:
+            before = self.d.windows()
+            self.d.key("Escape")
+            self.d.key("ctrl+o")
+            dialog = self.d.wait_new_window(before, "the open dialog")
+            self.d.x("xdotool", "windowactivate", "--sync", str(dialog))
+            self.d.settled(dialog)
+            self.d.key("shift+Tab")  # from the name box to the list
+            self.d.type(name[:2].decode())
+            self.d.settled(dialog)
+            if name == names[0]:
+                self.d.shot("display-names-open-dialog-bytes", dialog)
+            # Enter in the list, or the dialog's own button through its mnemonic.
+            self.d.key("Return" if name != names[1] else "alt+o")
+            self.d.wait_gone(dialog, "the open dialog to close")
+            self.d.key("Escape")
+            self.d.type("ggdd")
+            self.ex("w")
+            expected[name] = b"two\r\n"
+            self.wait_tree(top, expected, "the edit saved into %r" % name)
+
     def test_grep_lines_show_names_shift_jis_cannot_hold(self):
         """":grep" over files of such names: the Output window shows each name as it is (the picture is
         kept), and the program lives on."""

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QColorDialog>
@@ -16,7 +18,10 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 #include <gtest/gtest.h>
@@ -240,6 +245,203 @@ TEST_F(FileDialogTest, NameShiftJisCannotHoldIsChosenAsItself) {
     ASSERT_TRUE(SjisToOs(dlg.GetPathName(), os));
     EXPECT_EQ(os, folder + "/\xc3\xa9.txt");
     EXPECT_EQ(ShownNameUtf8(dlg.GetFileName()), "\xc3\xa9.txt");
+}
+
+// Names that are not UTF-8, which Qt's own listing leaves out: EUC-JP and Shift-JIS bytes, and two
+// invalid UTF-8 names that show alike.
+class OtherBytesTest : public FileDialogTest {
+protected:
+    void SetUp() override {
+        FileDialogTest::SetUp();
+        for (const char* name : kNames) touch(name);
+        touch("a.txt");
+        touch("x\xff.c");  // left out by the filter
+        ASSERT_EQ(mkdir((folder + "/\xc6\xfc").c_str(), 0700), 0);
+    }
+    static constexpr const char* kNames[] = {"\xc6\xfc\xcb\xdc.txt" /* 日本 in EUC-JP */,
+                                            "\x93\xfa\x96\x7b.txt" /* 日本 in Shift-JIS */, "bad\xfe\xff.txt",
+                                            "bad\xff\xfe.txt"};
+    static QString shownOf(const std::string& os) {
+        std::string sjis;
+        EXPECT_TRUE(OsToSjis(os, sjis));
+        return QString::fromStdString(ShownNameUtf8(sjis));
+    }
+    static QListView* listOf(QFileDialog* d) { return d->findChild<QListView*>(QStringLiteral("listView")); }
+    // The rows of the folder shown whose names are `shown`, in the list's order.
+    static QModelIndexList rowsShown(QFileDialog* d, const QString& shown) {
+        QListView* list = listOf(d);
+        QModelIndexList rows;
+        for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
+            if (const QModelIndex i = list->model()->index(r, 0, list->rootIndex()); i.data().toString() == shown)
+                rows << i;
+        return rows;
+    }
+    std::vector<std::string> osPaths(const std::vector<std::string>& sjis) {
+        std::vector<std::string> os;
+        for (const std::string& path : sjis) {
+            std::string bytes;
+            EXPECT_TRUE(SjisToOs(path, bytes));
+            os.push_back(bytes);
+        }
+        return os;
+    }
+};
+
+// Each is listed once under its shown name (the folder too, the filtered name not), all chosen at once
+// are their exact files, a sort between keeping them, and a name typed into the name box is that file.
+TEST_F(OtherBytesTest, EntriesNotUtf8AreListedAndChosenByTheirBytes) {
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST, "Text|*.txt||");
+    dlg.m_ofn.lpstrInitialDir = folder.c_str();
+    std::vector<int> counts;
+    bool folderListed = false, filteredListed = true;
+    DialogDriver<QMessageBox> boxes;
+    boxes.act = [](QMessageBox* box) { box->reject(); };
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        QItemSelection all;
+        for (const char* name : {kNames[0], kNames[1], kNames[2]}) {
+            const QModelIndexList rows = rowsShown(d, shownOf(name));
+            counts.push_back(static_cast<int>(rows.size()));
+            for (const QModelIndex& row : rows) all.select(row, row);
+        }
+        folderListed = rowsShown(d, shownOf("\xc6\xfc")).size() == 1;
+        filteredListed = !rowsShown(d, shownOf("x\xff.c")).isEmpty();
+        listOf(d)->selectionModel()->select(all, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        // A sort of Qt's own rows keeps these selected.
+        listOf(d)->model()->sort(0, Qt::DescendingOrder);
+        static_cast<QDialog*>(d)->accept();
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(boxes.shown, 0);
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 2}));
+    EXPECT_TRUE(folderListed);
+    EXPECT_FALSE(filteredListed);
+    std::vector<std::string> chosen;
+    for (POSITION pos = dlg.GetStartPosition(); pos;) chosen.push_back(dlg.GetNextPathName(pos));
+    std::vector<std::string> expected;
+    for (const char* name : kNames) expected.push_back(folder + "/" + name);
+    std::vector<std::string> got = osPaths(chosen);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+
+    CFileDialog typed(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr);
+    typed.m_ofn.lpstrInitialDir = folder.c_str();
+    driver.act = [&](QFileDialog* d) {
+        d->selectFile(shownOf(kNames[0]));
+        static_cast<QDialog*>(d)->accept();
+    };
+    ASSERT_EQ(typed.DoModal(), IDOK);
+    EXPECT_EQ(osPaths({typed.GetPathName()}), (std::vector<std::string>{folder + "/" + kNames[0]}));
+
+    // Made current in the view shown, the row makes the Open button take it; a double click chooses it.
+    CFileDialog clicked(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr);
+    clicked.m_ofn.lpstrInitialDir = folder.c_str();
+    bool openEnabled = false;
+    driver.act = [&](QFileDialog* d) {
+        QAbstractItemView* view = nullptr;
+        for (QAbstractItemView* v : d->findChildren<QAbstractItemView*>())
+            if (v->isVisible() && (v->objectName() == "listView" || v->objectName() == "treeView")) view = v;
+        ASSERT_NE(view, nullptr);
+        const QModelIndexList rows = rowsShown(d, shownOf(kNames[1]));
+        ASSERT_EQ(rows.size(), 1);
+        view->setCurrentIndex(rows[0]);
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>())
+            if (b->text() == QFileDialog::tr("&Open")) openEnabled = b->isEnabled();
+        const QPoint at = view->visualRect(rows[0]).center();
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &twice);
+    };
+    ASSERT_EQ(clicked.DoModal(), IDOK);
+    EXPECT_TRUE(openEnabled);
+    EXPECT_EQ(osPaths({clicked.GetPathName()}), (std::vector<std::string>{folder + "/" + kNames[1]}));
+}
+
+// Two names that show alike: the row selected is the file chosen, each in turn; saving over one asks
+// first, and "No" keeps the dialog open.
+TEST_F(OtherBytesTest, RowsThatShowAlikeAreEachTheirOwnFile) {
+    std::vector<std::string> got;
+    for (int which = 0; which < 2; ++which) {
+        CFileDialog dlg(FALSE, nullptr, nullptr, OFN_OVERWRITEPROMPT, nullptr);
+        dlg.m_ofn.lpstrInitialDir = folder.c_str();
+        DialogDriver<QMessageBox> boxes;
+        QMessageBox::StandardButton answer = QMessageBox::No;
+        boxes.act = [&](QMessageBox* box) { box->button(answer)->click(); };
+        DialogDriver<QFileDialog> driver;
+        driver.act = [&](QFileDialog* d) {
+            const QModelIndexList rows = rowsShown(d, shownOf(kNames[2]));
+            ASSERT_EQ(rows.size(), 2);
+            listOf(d)->selectionModel()->select(rows[which], QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            static_cast<QDialog*>(d)->accept();
+            EXPECT_TRUE(d->isVisible());
+            answer = QMessageBox::Yes;
+            static_cast<QDialog*>(d)->accept();
+        };
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(boxes.shown, 2);
+        got.push_back(osPaths({dlg.GetPathName()}).front());
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{folder + "/" + kNames[2], folder + "/" + kNames[3]}));
+
+    // Save As proposes the document's own name, which is that file again.
+    std::string proposed;
+    ASSERT_TRUE(OsToSjis(folder + "/" + kNames[0], proposed));
+    CFileDialog dlg(FALSE, nullptr, proposed.c_str(), OFN_OVERWRITEPROMPT, nullptr);
+    DialogDriver<QMessageBox> boxes;
+    boxes.act = [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); };
+    QString shown;
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        shown = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        static_cast<QDialog*>(d)->accept();
+    };
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(shown, shownOf(kNames[0]));
+    EXPECT_EQ(boxes.shown, 1);
+    EXPECT_EQ(dlg.GetPathName(), proposed);
+}
+
+// A folder that is not UTF-8 is chosen by its bytes in the folder browser; the file dialog cannot
+// enter it and says so, staying open, and asked to open inside it opens above it.
+TEST_F(OtherBytesTest, FolderNotUtf8IsChosenButNotEntered) {
+    DialogDriver<QMessageBox> boxes;
+    boxes.act = [](QMessageBox* box) { box->accept(); };
+    DialogDriver<QFileDialog> driver;
+    driver.act = [&](QFileDialog* d) {
+        const QModelIndexList rows = rowsShown(d, shownOf("\xc6\xfc"));
+        ASSERT_EQ(rows.size(), 1);
+        listOf(d)->selectionModel()->select(rows[0], QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        static_cast<QDialog*>(d)->accept();
+    };
+    ITEMIDLIST root{folder};
+    BROWSEINFO bi;
+    bi.pidlRoot = &root;
+    LPITEMIDLIST pidl = SHBrowseForFolder(&bi);
+    ASSERT_NE(pidl, nullptr);
+    EXPECT_EQ(osPaths({pidl->path}), (std::vector<std::string>{folder + "/\xc6\xfc"}));
+    CoTaskMemFree(pidl);
+    EXPECT_EQ(boxes.shown, 0);
+
+    // Asked to open inside it, the dialog opens in the folder above, where it is listed.
+    std::string inside;
+    ASSERT_TRUE(OsToSjis(folder + "/\xc6\xfc", inside));
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, nullptr);
+    dlg.m_ofn.lpstrInitialDir = inside.c_str();
+    bool stayed = false;
+    QString opened;
+    driver.act = [&](QFileDialog* d) {
+        opened = d->directory().absolutePath();
+        d->selectFile(shownOf("\xc6\xfc"));
+        static_cast<QDialog*>(d)->accept();
+        stayed = d->isVisible();
+        d->reject();
+    };
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_EQ(opened.toStdString(), folder);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(boxes.shown, 1);
 }
 
 TEST(ColorDialog, GivesTheChosenColourAndKeepsTheCustomColours) {

@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QImage>
 #include <QMimeData>
 #include <QPainter>
@@ -48,6 +49,7 @@
 #include "zuka/app/sheets/type_sheet.h"
 #include "zuka/app/tests/app_harness.h"
 #include "zuka/document/doc.h"
+#include "zuka/search/grep.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/app_settings.h"
 #include "zuka/settings/command_catalogue.h"
@@ -500,9 +502,10 @@ TEST_F(OpenTest, ARelativeNameIsSavedWhereItWasOpenedWhateverFolderIsCurrentThen
 }
 
 // Names of every kind Linux can hold, in folders of the same kind, opened from the command line by a
-// relative and by an absolute name, by the recent-file list and by the list of documents for the next
-// start, with the current folder moved elsewhere before each save: each opens and saves its own file,
-// and no save makes or changes any other name.
+// relative and by an absolute name, by the recent-file list after a restart, by a hand-over, from the
+// crash file, by a tag jump from grep's Output and from a tags file, by the file dialog, with the
+// current folder moved elsewhere before each save, and saved once with backups on: each opens and
+// saves its own file, and no save makes or changes any other name.
 TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
     const std::string kNames[] = {
         "caf\xc3\xa9.txt",                                   // é, NFC
@@ -520,6 +523,8 @@ TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
     const std::string other = P("names-elsewhere");
     std::filesystem::create_directories(other);
     theApp.CreateRecentFileList(16);
+    // No route asks anything.
+    MessageBoxScript boxes([](const std::string&, UINT) { return IDCANCEL; });
     const auto listing = [](const std::string& folder) {
         std::vector<std::string> names;
         for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
@@ -542,6 +547,63 @@ TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
         EXPECT_TRUE(listing(other).empty());
         WriteFile(os, "orig\r\n");
     };
+    // The crash file written while the document holds an edit, the document then gone as with the
+    // crash; the crash file opened where the message says it is, and the name its header for the
+    // document holds opened.
+    const auto crashFileJump = [&](const std::string& sjis) -> CZukaDoc* {
+        CZukaDoc* edited = theApp.OpenDocumentFile(sjis.c_str());
+        if (!edited) return nullptr;
+        edited->SetModifiedFlag(TRUE);
+        std::string temp;
+        EXPECT_TRUE(TempFolder(temp));
+        const std::string crashFile = temp + "/zukacrsh.out";
+        {
+            MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
+            theApp.WriteCrashFile();
+            EXPECT_EQ(boxes.texts.size(), 1u);
+        }
+        edited->SetModifiedFlag(FALSE);
+        EXPECT_TRUE(theApp.m_pDocTemplate->CloseDocument(edited));
+        Pump();
+        const std::string header = "\x81\xa1 " + sjis + "\r\n";  // ■ and the name
+        EXPECT_NE(ReadFile(crashFile).find(header), std::string::npos);
+        std::string crashSjis;
+        EXPECT_TRUE(OsToSjis(crashFile, crashSjis));
+        CZukaDoc* crash = theApp.OpenDocumentFile(crashSjis.c_str());
+        if (!crash) return nullptr;
+        // The name runs from the square to the CR LF of its header (a name's own line feed, LF alone,
+        // breaks its line in the text but not the name).
+        const std::string text = DocumentText(crash);
+        const size_t at = text.find("\x81\xa1 /");
+        const size_t end = at == std::string::npos ? at : text.find("\r\n", at);
+        const std::string named = end == std::string::npos ? std::string() : text.substr(at + 3, end - at - 3);
+        EXPECT_EQ(named, sjis) << ShownNameUtf8(named);
+        EXPECT_TRUE(theApp.m_pDocTemplate->CloseDocument(crash));
+        Pump();
+        std::filesystem::remove(crashFile);
+        return named != sjis ? nullptr : theApp.OpenDocumentFile(named.c_str());
+    };
+    // ":grep" over the folder, and a tag jump from its Output line.
+    const auto grepJump = [&](const std::string& sjisFolder) -> CZukaDoc* {
+        const DWORD find = theApp.m_pOptions->findOptions;
+        theApp.m_pOptions->findOptions = kFindOptionClearOutput;
+        CZukaView* view = ActiveView();
+        EXPECT_NE(view, nullptr);
+        if (view) view->ExecuteExCommand(("grep orig " + sjisFolder + " *").c_str(), nullptr, nullptr);
+        theApp.m_pOptions->findOptions = find;
+        CZukaDoc* out = theApp.m_pOutputDoc;
+        int row = -1;
+        for (int i = 0; out && i < out->m_lines.GetLineCount() && row < 0; ++i)
+            if (std::string(out->m_lines.GetLineText(i)).find("\"(1):orig") != std::string::npos) row = i;
+        EXPECT_GE(row, 0);
+        CZukaDoc* jumped = nullptr;
+        if (row >= 0 && theApp.TagJumpAtLine(theApp.GetOutputView(), row))
+            if (auto* active = dynamic_cast<CZukaView*>(Frame()->GetActiveFrame()->GetActiveView()))
+                jumped = active->GetDocument();
+        return jumped;
+    };
+    const std::string tags = P("names-tags");
+    std::filesystem::create_directories(tags);
     for (const std::string& name : kNames) {
         SCOPED_TRACE(ShownNameUtf8(sjisOf(name)));
         const std::string folder = P(name.size() > 200 ? name : name + ".d");
@@ -565,21 +627,89 @@ TEST_F(OpenTest, NamesOfAnyBytesOpenAndSaveTheExactFileByEveryRoute) {
         editAndSave(doc, os, folder);
         ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
         Pump();
-        // The command line, absolute, and the recent-file list that the close left it in.
-        for (const char* route : {"absolute", "recent"}) {
+        // The command line, absolute; the recent-file list that the close left it in, made anew from the
+        // registry as the next start makes it; a copy started in the folder handing the relative name
+        // over; the crash file's line naming the document, a tag jump from it.
+        for (const std::string route : {"absolute", "recent", "hand-over", "crash file", "grep", "tag", "dialog"}) {
             SCOPED_TRACE(route);
-            CurrentFolder elsewhere(other);
-            if (route[0] == 'a') {
+            // A tags file's line cannot hold a name with a line feed; the file dialog cannot enter a
+            // folder whose name is not UTF-8 (such names are chosen in a folder it can show, in the
+            // dialog's own test).
+            if (route == "tag" && name.find('\n') != std::string::npos) continue;
+            if (route == "dialog" && !IsUtf8(folder)) continue;
+            if (route == "absolute") {
+                CurrentFolder elsewhere(other);
                 doc = theApp.OpenDocumentFile(sjis.c_str());
-            } else {
-                // The registry's list, as the next start reads it.
+            } else if (route == "recent") {
+                CurrentFolder elsewhere(other);
                 ASSERT_EQ(GetProfileString("Recent File List", "File1", ""), sjis);
+                theApp.CreateRecentFileList(16);
                 Command(kIdFileMruFirst);
+                doc = theApp.FindDocument(sjis.c_str());
+            } else if (route == "hand-over") {
+                CurrentFolder inside(folder);
+                ASSERT_TRUE(theApp.HandOverFile(Frame()->GetSafeHwnd(), sjisOf(name).c_str(), 0));
+                Pump();
+                doc = theApp.FindDocument(sjis.c_str());
+            } else if (route == "crash file") {
+                doc = crashFileJump(sjis);
+            } else if (route == "dialog") {
+                CurrentFolder elsewhere(other);
+                FileDialogDriver driver([&](QFileDialog* d) {
+                    d->selectFile(QString::fromStdString(ShownNameUtf8(sjis)));
+                    static_cast<QDialog*>(d)->accept();
+                });
+                doc = theApp.OpenFilesByDialog();
+                EXPECT_EQ(driver.shown, 1);
+            } else if (route == "grep") {
+                doc = grepJump(sjisOf(folder));
+            } else {
+                // The name field in the system's bytes, as ctags writes it.
+                WriteFile(tags + "/tags", "the_tag\t" + os + "\t1\n");
+                std::string tagsSjis;
+                ASSERT_TRUE(OsToSjis(tags + "/tags", tagsSjis));
+                ASSERT_TRUE(theApp.JumpToTagIn("the_tag", tagsSjis.c_str()));
                 doc = theApp.FindDocument(sjis.c_str());
             }
             ASSERT_NE(doc, nullptr);
             EXPECT_EQ(DocumentText(doc), "orig\r\n");
             editAndSave(doc, os, folder);
+            ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+            Pump();
+            EXPECT_TRUE(boxes.texts.empty()) << boxes.texts.front();
+            boxes.texts.clear();
+        }
+        // A save with backups on (beside the file, ".bak" after the name) copies the old text to the
+        // backup name of this file, and to no other name; a name with no room for ".bak" has no backup,
+        // and the save says so and goes on.
+        {
+            SCOPED_TRACE("backup");
+            const BYTE backup = theApp.m_pOptions->backup;
+            const DWORD options = theApp.m_pOptions->appOptions;
+            theApp.m_pOptions->backup = 1;
+            theApp.m_pOptions->appOptions |= kAppOptionLongFileNames;
+            doc = theApp.OpenDocumentFile(sjis.c_str());
+            ASSERT_NE(doc, nullptr);
+            CurrentFolder elsewhere(other);
+            TextPos top;
+            ASSERT_TRUE(doc->m_lines.InsertText(&top, "edited\r\n"));
+            doc->SetModifiedFlag(TRUE);
+            EXPECT_TRUE(doc->DoFileSave());
+            theApp.m_pOptions->backup = backup;
+            theApp.m_pOptions->appOptions = options;
+            const std::string backupName = name + ".bak";
+            const bool fits = backupName.size() <= 255;
+            EXPECT_EQ(ReadFile(os), "edited\r\norig\r\n");
+            std::vector<std::string> expected{name};
+            if (fits) expected.push_back(backupName);
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(listing(folder), expected);
+            if (fits) EXPECT_EQ(ReadFile(folder + "/" + backupName), "orig\r\n");
+            EXPECT_EQ(boxes.texts.size(), fits ? 0u : 1u);
+            boxes.texts.clear();
+            EXPECT_TRUE(listing(other).empty());
+            if (fits) std::filesystem::remove(folder + "/" + backupName);
+            WriteFile(os, "orig\r\n");
             ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
             Pump();
         }
