@@ -793,8 +793,9 @@ public:
         if (m_failed) return;
         const auto* u = reinterpret_cast<const unsigned char*>(data);
         size_t i = 0;
-        // The first bytes after those fed before one by one, then sixteen at a time with the three bytes
-        // before each block (all in this piece) telling which of its bytes must continue a character.
+        // The first bytes after those fed before one by one, then sixteen (or thirty-two) at a time with
+        // the three bytes before each block (all in this piece) telling which of its bytes must continue
+        // a character.
         for (; i < length && i < 3; ++i)
             if (!Step(u[i])) return;
 #if defined(__SSE2__)
@@ -1186,11 +1187,12 @@ int ScanFile(int fd, const struct stat& st, const std::string& path, int knownCo
     bool atFileStart = true;  // the block holds the file's bytes from its first one, as read
     auto decide = [&](const char* raw, size_t n) {
         if (undecided && HasCodedBytes(raw, raw + n)) {
-            if (watchLater) {
+            // Walked whole while the block still holds the file as read; later, left to the detection.
+            if (watchLater && atFileStart) {
                 watching = true;
-                watchLater = false;
                 feed(0);
             }
+            watchLater = false;
             if (knownCode >= 0) {
                 code = static_cast<BYTE>(knownCode);
             } else if (watching && !walk.Failed()) {
@@ -1202,11 +1204,12 @@ int ScanFile(int fd, const struct stat& st, const std::string& path, int knownCo
             } else {
                 watching = false;
                 // The block read first is walked where it lies; a Ctrl+Z taken off its end is the file's too.
-                if (atFileStart && !reader.Sparse())
+                if (atFileStart && !reader.Sparse()) {
                     code = DetectFileCode(fd, reader.data(), reader.length(), reader.DroppedCtrlZ(), reader.Offset());
-                else
-                    code = DetectFileCode(fd, nullptr, 0, false, 0);
-                if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
+                    if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
+                } else {
+                    code = DetectedCodeOfFile(fd);
+                }
             }
             undecided = false;
         }
