@@ -684,6 +684,11 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
          kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{30002, "\x93\x8c\x8b\x9e"}}},
         {"UTF-8 with more hits than are held, then Shift-JIS", RepeatText(kTokyoUtf8, 2200000) + "\x93\x8c\x8b\x9e\n",
          kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{2200001, "\x93\x8c\x8b\x9e"}}},
+        // Counted alike in every code until the last line, where the code matters: a file of Shift-JIS
+        // (its first line no UTF-8), whose last line alone reads as UTF-8 あreturn( but in Shift-JIS has
+        // the r as a second byte.
+        {"the code decided on a last line counted alone", "\x82\xa0 x\n\xE3\x81\x82return(", kGrepDetect, "return(", 0,
+         {}},
         {"UTF-8, then an escape past the first read", kTokyoUtf8 + RepeatText("abc\n", 40000) + "\x1b(Bx\n", kGrepDetect,
          "x", 0, {{40002, "\x1b(Bx"}}},
     };
