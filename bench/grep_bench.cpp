@@ -8,7 +8,8 @@
 // ONLY: run just the searches whose label holds this text (for a profile of one of them).
 // The tree is cut from the corpus's lines into OUTDIR/grep-tree (default: the corpus's folder), with a
 // mixed-code copy beside it (a third each Shift-JIS, EUC-JP and UTF-8, half of those with a byte-order
-// mark; made with iconv) for "detect"; both are made once and kept for later runs.
+// mark; made with iconv) for "detect", and a copy all UTF-8 without marks (iconv) for "UTF-8, detect"
+// against the same with the code given; each is made once, only when a row searches it, and kept.
 // zuka greps in-process with the calls the grep worker makes (SetUpGrepSearch, then GrepDirectory over
 // every name and every subfolder), one thread as the worker is, counting the matching lines as grep -c
 // does (no match callback). grep runs as `LC_ALL=C grep -rc` with the pattern in Shift-JIS bytes (for the
@@ -202,6 +203,36 @@ bool MakeMixedTree(const std::string& root, const std::string& mixed)
                 }
             }
     return WriteFile(mixed + ".done", "", 0);
+}
+
+// The UTF-8 copy: every file made UTF-8 by iconv, without a byte-order mark, so that detection must
+// read the bytes to know the code.
+bool MakeUtf8Tree(const std::string& root, const std::string& utf8)
+{
+    if (Exists(utf8 + ".done"))
+        return true;
+    std::printf("making %s with iconv ...\n", utf8.c_str());
+    std::fflush(stdout);
+    if (!MakeFolders(utf8))
+        return false;
+    for (int top = 0; top < kTopFolders; ++top)
+        for (int sub = 0; sub < kSubFolders; ++sub)
+            for (int file = 0; file < kFilesPerFolder; ++file) {
+                const std::string name = FileName(top, sub, file);
+                const bench::RunResult r =
+                    bench::Run({"iconv", "-c", "-f", "CP932", "-t", "UTF-8", root + "/" + name}, (utf8 + "/" + name).c_str());
+                if (r.status != 0 && r.status != 1) {
+                    std::fprintf(stderr, "iconv failed on %s (%d)\n", name.c_str(), r.status);
+                    return false;
+                }
+            }
+    return WriteFile(utf8 + ".done", "", 0);
+}
+
+// Whether a row of this label runs (ONLY).
+bool Wanted(const std::string& label)
+{
+    return g_only.empty() || label.find(g_only) != std::string::npos;
 }
 
 // The sum of the counts of `grep -c` / `rg -c` output lines ("path:count").
@@ -530,7 +561,15 @@ int main(int argc, char** argv)
     }
     close(outFd);
     g_outPath = outPath;
-    if (!MakeMixedTree(root, mixed))
+    // The copies in other codes are made only for the rows that search them.
+    const bool mixedRows = Wanted(std::string(kSearches[0].what) + " (detect)") || Wanted(std::string(kSearches[2].what) + " (detect)");
+    if (mixedRows && !MakeMixedTree(root, mixed))
+        return 1;
+    const std::string utf8Tree = outDir + "/grep-tree-utf8";
+    const bool utf8Rows = Wanted(std::string(kSearches[0].what) + " (UTF-8, detect)") ||
+                          Wanted(std::string(kSearches[2].what) + " (UTF-8, detect)") ||
+                          Wanted(std::string(kSearches[0].what) + " (UTF-8, fixed)");
+    if (utf8Rows && !MakeUtf8Tree(root, utf8Tree))
         return 1;
     int failures = 0;
     if (g_only.empty() || std::string("no line end").find(g_only) != std::string::npos ||
@@ -547,6 +586,15 @@ int main(int argc, char** argv)
             continue;  // a byte regex differs per code; the fixed strings show the detection's cost
         const std::string euc = Convert(search.grepPattern, "EUC-JP"), utf8 = Convert(search.grepPattern, "UTF-8");
         failures += !RunSearch(search, mixed, kGrepDetect, {search.grepPattern, euc, utf8}, false, " (detect)");
+    }
+    // A tree all UTF-8 without marks: detection must walk every file, as against the code given.
+    if (utf8Rows) {
+        for (const Search* search : {&kSearches[0], &kSearches[2]}) {
+            const std::string pattern = Convert(search->grepPattern, "UTF-8");
+            failures += !RunSearch(*search, utf8Tree, kGrepDetect, {pattern}, false, " (UTF-8, detect)");
+        }
+        failures += !RunSearch(kSearches[0], utf8Tree, kGrepUtf8, {Convert(kSearches[0].grepPattern, "UTF-8")}, false,
+                               " (UTF-8, fixed)");
     }
     failures += !RunSearch(kFuzzy, root, kGrepSjis, {kFuzzy.grepPattern}, false, " (Shift-JIS)");
     g_numbered = true;

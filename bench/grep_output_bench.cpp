@@ -2,10 +2,15 @@
 // hits to a file: a tree of 400 files cut from the first 38 MiB of the corpus, searched for "begin;"
 // (about 8,000 matching lines). zuka's figure runs from the command to the painted window (the run's progress
 // dialog, its worker, the Output window's appends and the paint after them); GNU grep's is
-// `LC_ALL=C grep -rn 'begin;' TREE > FILE`, best of three. While zuka's run lasts, a timer of the
-// user-interface thread fires every 5 ms: the longest gap between two of its firings is how long the
-// window could not answer. The lines the Output window took are counted against grep's.
-//   zuka_grep_output_bench CORPUS
+// `LC_ALL=C grep -rn 'begin;' TREE > FILE`. The first :grep makes the Output window and is shown alone;
+// then RUNS pairs (default 5) alternate grep and zuka, the Output window emptied before each of zuka's
+// runs, and the ratio of each pair is printed with their minimum and median. While zuka's runs last, a
+// timer of the user-interface thread fires every 5 ms: the longest gap between two of its firings is how
+// long the window could not answer. The processor time of each side (both of zuka's threads, grep's
+// process) is set side by side too, a figure the load of other programs on the machine moves less. The
+// lines the Output window took are counted against grep's.
+//   zuka_grep_output_bench CORPUS [RUNS]
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -33,6 +39,13 @@ void Pump() {
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
 }
 
+// The user and system seconds this process has used, all its threads.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 int CountLines(const std::string& text, const std::string& word) {
     int n = 0;
     for (std::size_t at = 0; (at = text.find(word, at)) != std::string::npos; ++n) {
@@ -47,7 +60,7 @@ int CountLines(const std::string& text, const std::string& word) {
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: zuka_grep_output_bench CORPUS\n");
+        std::fprintf(stderr, "usage: zuka_grep_output_bench CORPUS [RUNS]\n");
         return 2;
     }
     char home[] = "/tmp/zuka-grep-output-bench-XXXXXX";
@@ -76,7 +89,7 @@ int main(int argc, char** argv) {
 
     const std::string grepOut = std::string(home) + "/grep-out.txt";
     setenv("LC_ALL", "C", 1);
-    const bench::RunResult grep = bench::BestOf(3, {"grep", "-rn", kPattern, tree}, grepOut.c_str());
+    const bench::RunResult grep = bench::BestOf(3, {"grep", "-rn", kPattern, tree}, grepOut.c_str(), 1);
     unsetenv("LC_ALL");
 
     AfxInitUi(argc, argv);
@@ -104,23 +117,58 @@ int main(int argc, char** argv) {
         last = now;
     });
     const std::string command = std::string("grep ") + kPattern + " " + tree + " *.txt";
-    int result = 0;
-    const auto start = std::chrono::steady_clock::now();
-    last = start;
-    ticker.start();
-    view->ExecuteExCommand(command.c_str(), &result);
-    Pump();
-    const double seconds = bench::Seconds(start);
-    ticker.stop();
-
+    // One :grep from the command to the painted window, the ticker running.
+    double zukaCpu = 0;
+    auto zukaRun = [&] {
+        int result = 0;
+        const double cpuBefore = CpuSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        last = start;
+        ticker.start();
+        view->ExecuteExCommand(command.c_str(), &result);
+        Pump();
+        const double seconds = bench::Seconds(start);
+        ticker.stop();
+        zukaCpu = CpuSeconds() - cpuBefore;
+        return seconds;
+    };
+    const double first = zukaRun();
+    CZukaView* output = theApp.GetOutputView();
+    if (!output) {
+        std::fprintf(stderr, "zuka_grep_output_bench: no Output window\n");
+        return 1;
+    }
     int shown = 0;
-    if (CZukaView* output = theApp.GetOutputView())
-        for (int i = 0; i < output->GetDocument()->m_lines.GetLineCount(); ++i)
-            if (output->GetDocument()->m_lines.GetLineText(i).find(kPattern) != std::string_view::npos) ++shown;
+    for (int i = 0; i < output->GetDocument()->m_lines.GetLineCount(); ++i)
+        if (output->GetDocument()->m_lines.GetLineText(i).find(kPattern) != std::string_view::npos) ++shown;
     std::printf("matching lines: grep's file %d, zuka's Output window %d (its header line among them)\n", hits, shown);
-    bench::PrintRatio(":grep to the Output window", seconds, grep.seconds, "grep -rn", "s");
-    if (CZukaView* output = theApp.GetOutputView()) std::printf("the Output window was painted %u times\n", PaintCountOf(output));
-    std::printf("longest event gap during the run: %.0f ms (target 100)\n", longestGap * 1000);
+    bench::PrintRatio(":grep, the Output window made", first, grep.seconds, "grep -rn", "s");
+
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::vector<double> zukaTimes, grepTimes, ratios, cpuRatios;
+    const unsigned paintsBefore = PaintCountOf(output);
+    setenv("LC_ALL", "C", 1);
+    for (int i = 0; i < runs; ++i) {
+        const bench::RunResult peer = bench::Run({"grep", "-rn", kPattern, tree}, grepOut.c_str());
+        grepTimes.push_back(peer.seconds);
+        output->ClearContents(false);
+        Pump();
+        zukaTimes.push_back(zukaRun());
+        ratios.push_back(zukaTimes.back() / grepTimes.back());
+        cpuRatios.push_back(peer.cpuSeconds > 0 ? zukaCpu / peer.cpuSeconds : 0);
+        std::printf("  pair %d: zuka %.3f s (cpu %.3f), grep -rn %.3f s (cpu %.3f), ratio %.2f (cpu %.2f)\n", i + 1,
+                    zukaTimes.back(), zukaCpu, grepTimes.back(), peer.cpuSeconds, ratios.back(), cpuRatios.back());
+    }
+    unsetenv("LC_ALL");
+    bench::PrintRatio(":grep to the Output window (min)", *std::min_element(zukaTimes.begin(), zukaTimes.end()),
+                      *std::min_element(grepTimes.begin(), grepTimes.end()), "grep -rn", "s");
+    std::printf("ratio of the pairs: min %.2f, median %.2f (target 1.5); of their processor time (both threads of "
+                "zuka's): min %.2f, median %.2f\n",
+                *std::min_element(ratios.begin(), ratios.end()), bench::Median(ratios),
+                *std::min_element(cpuRatios.begin(), cpuRatios.end()), bench::Median(cpuRatios));
+    std::printf("the Output window was painted %.1f times a run\n",
+                static_cast<double>(PaintCountOf(output) - paintsBefore) / runs);
+    std::printf("longest event gap during the runs: %.0f ms (target 100)\n", longestGap * 1000);
 
     if (theApp.m_pDocTemplate)
         for (CDocument* doc : theApp.m_pDocTemplate->GetDocuments()) doc->SetModifiedFlag(FALSE);

@@ -780,6 +780,172 @@ size_t CodeBoundary(BYTE code, const char* data, size_t pos, size_t limit, std::
     }
 }
 
+// ---- UTF-8 as the file is read ---------------------------------------------------------------------
+
+// Whether a detected file's bytes, fed in the order they are read, are UTF-8 as the detection takes it:
+// every byte of 0xC2-0xDF, 0xE0-0xEF or 0xF0-0xF4 followed by one, two or three bytes of 0x80-0xBF, every
+// other byte below 0x80, and no ESC (a file with one is left to the detection, which may find JIS in it).
+// Such a file is UTF-8 to the detection whatever else its bytes hold, so the walk decides as the scan
+// reads; a character the file's end cuts short counts against nothing, as there.
+class Utf8Walk {
+public:
+    void Feed(const char* data, size_t length) {
+        if (m_failed) return;
+        const auto* u = reinterpret_cast<const unsigned char*>(data);
+        size_t i = 0;
+        // The first bytes after those fed before one by one, then sixteen (or thirty-two) at a time with
+        // the three bytes before each block (all in this piece) telling which of its bytes must continue
+        // a character.
+        for (; i < length && i < 3; ++i)
+            if (!Step(u[i])) return;
+#if defined(__SSE2__)
+        size_t simdEnd = i + (length - i) / 16 * 16;
+#if defined(ZK_AVX2_SCANS)
+        if (zk::hasAvx2) simdEnd = i + (length - i) / 32 * 32;
+#endif
+        if (i < simdEnd) {
+            bool valid;
+#if defined(ZK_AVX2_SCANS)
+            if (zk::hasAvx2) valid = Blocks32(u, i, simdEnd);
+            else
+#endif
+                valid = Blocks(u, i, simdEnd);
+            if (!valid) {
+                m_failed = true;
+                return;
+            }
+            // What the last three bytes leave open.
+            m_pending = 0;
+            for (int back = 3; back >= 1; --back) {
+                const unsigned char b = u[simdEnd - back];
+                const int wants = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC2 ? 1 : 0;
+                if (wants >= back) m_pending = wants - back + 1;
+            }
+            i = simdEnd;
+        }
+#endif
+        for (; i < length; ++i)
+            if (!Step(u[i])) return;
+    }
+    bool Failed() const { return m_failed; }
+
+private:
+    bool Step(unsigned char b) {
+        if (m_pending) {
+            if ((b & 0xC0) != 0x80) return Fail();
+            --m_pending;
+            return true;
+        }
+        if (b < 0x80) return b != 0x1B || Fail();
+        if (b >= 0xC2 && b <= 0xDF) m_pending = 1;
+        else if ((b & 0xF0) == 0xE0) m_pending = 2;
+        else if (b >= 0xF0 && b <= 0xF4) m_pending = 3;
+        else return Fail();
+        return true;
+    }
+    bool Fail() {
+        m_failed = true;
+        return false;
+    }
+#if defined(__SSE2__)
+    // Bytes [from, to) in blocks of sixteen, with three readable bytes before `from`.
+    static bool Blocks(const unsigned char* u, size_t from, size_t to) {
+        const __m128i zero = _mm_setzero_si128();
+        // x within [lo, lo + span], as unsigned bytes.
+        auto within = [zero](__m128i x, char lo, char span) {
+            return _mm_cmpeq_epi8(_mm_subs_epu8(_mm_sub_epi8(x, _mm_set1_epi8(lo)), _mm_set1_epi8(span)), zero);
+        };
+        for (size_t i = from; i < to; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+            const __m128i back3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i - 3));
+            if (_mm_movemask_epi8(_mm_or_si128(v, back3)) == 0) {
+                // Nothing but bytes below 0x80 from three before the block: only an ESC can fail.
+                if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)))) return false;
+                continue;
+            }
+            const __m128i back1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i - 1));
+            const __m128i back2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i - 2));
+            const __m128i wanted = _mm_or_si128(
+                _mm_or_si128(within(back1, static_cast<char>(0xC2), 0xF4 - 0xC2), within(back2, static_cast<char>(0xE0), 0xF4 - 0xE0)),
+                within(back3, static_cast<char>(0xF0), 0xF4 - 0xF0));
+            const __m128i continuation =
+                _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(static_cast<char>(0xC0))), _mm_set1_epi8(static_cast<char>(0x80)));
+            const __m128i never = _mm_or_si128(_mm_or_si128(within(v, static_cast<char>(0xC0), 1),
+                                                            _mm_xor_si128(_mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(static_cast<char>(0xF4))), zero),
+                                                                          _mm_set1_epi8(-1))),
+                                               _mm_cmpeq_epi8(v, _mm_set1_epi8(0x1B)));
+            if (_mm_movemask_epi8(_mm_or_si128(_mm_xor_si128(wanted, continuation), never))) return false;
+        }
+        return true;
+    }
+#endif
+#if defined(ZK_AVX2_SCANS)
+    __attribute__((target("avx2"))) static __m256i AtLeast(__m256i x, int k) {
+        return _mm256_subs_epu8(x, _mm256_set1_epi8(static_cast<char>(k - 0x80)));
+    }
+    // Blocks thirty-two at a time. A byte of 0xC0 and above owes continuations here whatever it is: one
+    // that begins no character (0xC0, 0xC1, 0xF5 and above) fails where it stands anyway.
+    __attribute__((target("avx2"))) static bool Blocks32(const unsigned char* u, size_t from, size_t to) {
+        const __m256i esc = _mm256_set1_epi8(0x1B);
+        for (size_t i = from; i < to; i += 32) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i));
+            const __m256i back3 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i - 3));
+            if (_mm256_movemask_epi8(_mm256_or_si256(v, back3)) == 0) {
+                if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, esc))) return false;
+                continue;
+            }
+            const __m256i back1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i - 1));
+            const __m256i back2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(u + i - 2));
+            // The high bit of each lane holds the answer: a byte at least k + 0x80 keeps it after k is
+            // taken away (saturating at 0); one of 0x80-0xBF is below -64 as a signed byte.
+            const __m256i wanted = _mm256_or_si256(_mm256_or_si256(AtLeast(back1, 0xC0), AtLeast(back2, 0xE0)), AtLeast(back3, 0xF0));
+            const __m256i continuation = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);
+            const __m256i never = _mm256_or_si256(
+                _mm256_or_si256(AtLeast(v, 0xF5), _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(static_cast<char>(0xFE))),
+                                                                    _mm256_set1_epi8(static_cast<char>(0xC0)))),
+                _mm256_cmpeq_epi8(v, esc));
+            if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_xor_si256(wanted, continuation), never))) return false;
+        }
+        return true;
+    }
+#endif
+    int m_pending = 0;  // continuation bytes still owed by the last character begun
+    bool m_failed = false;
+};
+
+// The reports of a file searched as UTF-8 before its last bytes were known to be: held until they are,
+// then made in their order, or dropped when the file is searched again in the code it turns out to be in.
+struct HeldReports {
+    std::vector<std::pair<int, size_t>> lines;  // line number, end of its text in `text`
+    std::string text;
+    void Add(int line, const char* start, const char* end) {
+        text.append(start, static_cast<size_t>(end - start));
+        lines.emplace_back(line, text.size());
+    }
+    void Release(const char* path) {
+        size_t from = 0;
+        for (const auto& [line, to] : lines) {
+            ReportGrepMatch(path, line, text.data() + from, text.data() + to);
+            from = to;
+        }
+        Clear();
+    }
+    void Clear() {
+        lines.clear();
+        text.clear();
+        if (text.capacity() > (1u << 20)) std::string().swap(text);
+    }
+};
+// Beyond this much held text the rest of the file is walked ahead, so that the reports can go.
+constexpr size_t kHeldReportsBound = size_t{8} << 20;
+// Where the scan's reports go while they are held; null: straight to ReportGrepMatch.
+thread_local HeldReports* t_heldReports = nullptr;
+
+void Report(const char* path, int line, const char* start, const char* end) {
+    if (t_heldReports) t_heldReports->Add(line, start, end);
+    else ReportGrepMatch(path, line, start, end);
+}
+
 // ---- The search ----------------------------------------------------------------------------------
 
 // Complete lines of a file that is not JIS (no ESC) nor UTF-16 (no mark), as they were read, and a pattern
@@ -810,12 +976,12 @@ int CountLinesAlikeInEveryCode(const char* begin, const char* end, const std::st
 // A matching line reported, cut after its first kLongLine bytes (with the mark) when it is longer.
 void ReportLine(const char* path, int line, const char* start, const char* end) {
     if (static_cast<size_t>(end - start) <= kLongLine) {
-        ReportGrepMatch(path, line, start, end);
+        Report(path, line, start, end);
         return;
     }
     std::string cut(start, SjisBoundary(start, kLongLine));
     cut += kCutLineMark;
-    ReportGrepMatch(path, line, cut.data(), cut.data() + cut.size());
+    Report(path, line, cut.data(), cut.data() + cut.size());
 }
 
 int SearchLines(CZkFind& find, const char* path, const char* begin, const char* end, bool numbered) {
@@ -913,7 +1079,16 @@ void SetLongLineHead(std::string& head, const char* text, size_t length) {
     head += kCutLineMark;
 }
 
-int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
+// The detection's code of the whole file, read from its first byte; UTF-16 never without a mark.
+BYTE DetectedCodeOfFile(int fd) {
+    const BYTE code = DetectFileCode(fd, nullptr, 0, false, 0);
+    return code == kGrepUtf16 ? kGrepSjis : code;
+}
+
+// One scan of a file. knownCode: the code detection gives the file, found by a scan before (-1: none).
+// A file searched as UTF-8 before its last bytes were read, which turn out to be no UTF-8, is left with
+// its detected code in *restartCode, to be scanned again in it; the count is then of no use.
+int ScanFile(int fd, const struct stat& st, const std::string& path, int knownCode, int* restartCode) {
     CZkFind& find = *g_grepFind;
     thread_local std::vector<char> storage;
     GrepReadBuffer reader(fd, st, storage);
@@ -951,21 +1126,91 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
     }
     reader.SetWide(wide);
     const size_t unit = wide ? 2 : 1;
+    // Detection folded into the scan: a file whose bytes are UTF-8 as far as read is searched as UTF-8
+    // once it must be decided, its reports held until the rest has been read and walked too (a sparse
+    // file reads its holes shortened, and is left to the detection's own walk).
+    Utf8Walk walk;
+    bool watching = undecided && knownCode < 0 && !reader.Sparse();
+    bool speculative = false;  // searched as UTF-8 with bytes still to be read
+    bool restart = false;      // and those turned out to be no UTF-8
+    thread_local HeldReports held;
+    auto feed = [&](size_t from) {
+        if (!watching) return;
+        walk.Feed(reader.data() + from, reader.length() - from);
+        if (reader.DroppedCtrlZ()) walk.Feed("\x1a", 1);
+    };
+    // The rest of the file walked ahead of the scan: the held reports can go. False when it is no UTF-8.
+    auto walkAhead = [&] {
+        thread_local std::vector<char> chunk(64 * 1024);
+        for (off_t at = reader.Offset(); !walk.Failed();) {
+            ssize_t n;
+            do n = ::pread(fd, chunk.data(), chunk.size(), at);
+            while (n < 0 && errno == EINTR);
+            if (n <= 0) break;
+            walk.Feed(chunk.data(), static_cast<size_t>(n));
+            at += n;
+        }
+        return !walk.Failed();
+    };
+    auto stopHolding = [&] {
+        speculative = watching = false;
+        t_heldReports = nullptr;
+        held.Release(path.c_str());
+    };
+    // The reader's refill, its new bytes walked; false too when the file searched as UTF-8 is none.
+    auto refill = [&](size_t keep) {
+        if (speculative && held.text.size() > kHeldReportsBound) {
+            if (!walkAhead()) {
+                restart = true;
+                return false;
+            }
+            stopHolding();
+        }
+        if (!reader.Refill(keep)) return false;
+        feed(keep);
+        if (speculative && walk.Failed()) {
+            restart = true;
+            return false;
+        }
+        return true;
+    };
     // Only counted, with a pattern the same in every code, and the whole file in the block without an
     // ESC: its lines may be counted without knowing the code (CountLinesAlikeInEveryCode).
     const bool anyCode = undecided && !numbered && !g_grepAnyCodePattern.empty() && !reader.Sparse() &&
                          reader.Offset() >= st.st_size && !std::memchr(reader.data(), 0x1B, reader.length());
+    // Such a file is walked only when its code turns out to matter: it lies whole in the block.
+    bool watchLater = watching && anyCode;
+    if (watchLater) watching = false;
+    feed(0);
     // Detection over the whole file, as the reader detects, once bytes whose reading depends on the
     // code are to be searched; until then the text reads the same in every code.
     bool atFileStart = true;  // the block holds the file's bytes from its first one, as read
     auto decide = [&](const char* raw, size_t n) {
         if (undecided && HasCodedBytes(raw, raw + n)) {
-            // The block read first is walked where it lies; a Ctrl+Z taken off its end is the file's too.
-            if (atFileStart && !reader.Sparse())
-                code = DetectFileCode(fd, reader.data(), reader.length(), reader.DroppedCtrlZ(), reader.Offset());
-            else
-                code = DetectFileCode(fd, nullptr, 0, false, 0);
-            if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
+            // Walked whole while the block still holds the file as read; later, left to the detection.
+            if (watchLater && atFileStart) {
+                watching = true;
+                feed(0);
+            }
+            watchLater = false;
+            if (knownCode >= 0) {
+                code = static_cast<BYTE>(knownCode);
+            } else if (watching && !walk.Failed()) {
+                // UTF-8 so far: the file is UTF-8 if the rest is, which the reads still to come tell.
+                code = kGrepUtf8;
+                speculative = !reader.atEnd();
+                if (speculative) t_heldReports = &held;
+                watching = speculative;
+            } else {
+                watching = false;
+                // The block read first is walked where it lies; a Ctrl+Z taken off its end is the file's too.
+                if (atFileStart && !reader.Sparse()) {
+                    code = DetectFileCode(fd, reader.data(), reader.length(), reader.DroppedCtrlZ(), reader.Offset());
+                    if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
+                } else {
+                    code = DetectedCodeOfFile(fd);
+                }
+            }
             undecided = false;
         }
     };
@@ -986,7 +1231,7 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
             const size_t undecidedTail = std::min(length, 2 * unit);
             if (length < kLongLine + undecidedTail) {
                 scanFrom = length - undecidedTail;
-                if (!reader.Refill(length)) break;  // all kept: still the file's bytes from its start
+                if (!refill(length)) break;  // all kept: still the file's bytes from its start
                 continue;
             }
             // A piece of a line longer than kLongLine: searched (unless the line was reported), and only
@@ -1009,7 +1254,7 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
                 }
                 if (!inLongLine) SetLongLineHead(head, text, textLength);
                 if (PieceMatches(find, text, textLength, !inLongLine, false)) {
-                    if (numbered) ReportGrepMatch(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
+                    if (numbered) Report(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
                     ++count;
                     longLineDone = true;
                     carry.clear();
@@ -1027,7 +1272,7 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
             inLongLine = true;
             scanFrom = 0;
             atFileStart = false;
-            if (!reader.Refill(keep)) break;
+            if (!refill(keep)) break;
             continue;
         }
         size_t start = 0;
@@ -1048,7 +1293,7 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
                     textLength = converted.size();
                 }
                 if (PieceMatches(find, text, textLength, false, true)) {
-                    if (numbered) ReportGrepMatch(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
+                    if (numbered) Report(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
                     ++count;
                 }
                 data[tail] = saved;
@@ -1092,10 +1337,23 @@ int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
         if (complete == length && reader.atEnd()) break;
         scanFrom = 0;
         atFileStart = false;
-        if (!reader.Refill(length - complete)) break;
+        if (!refill(length - complete)) break;
     }
     if (converted.capacity() > (1u << 20)) std::string().swap(converted);
+    if (restart) {
+        t_heldReports = nullptr;
+        held.Clear();
+        *restartCode = DetectedCodeOfFile(fd);
+        return 0;
+    }
+    if (speculative) stopHolding();
     return count;
+}
+
+int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
+    int restartCode = -1;
+    const int count = ScanFile(fd, st, path, -1, &restartCode);
+    return restartCode < 0 ? count : ScanFile(fd, st, path, restartCode, nullptr);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ void QueueOutputText(HWND output, const char* text, int length) {
         return;
     }
     if (gathered >= kOutputQueueBound)
-        ::SendMessage(output, kViewMsgTakeOutputText, reinterpret_cast<WPARAM>(&g_outputQueue), 0);
+        ::SendMessage(output, kViewMsgTakeOutputText, reinterpret_cast<WPARAM>(&g_outputQueue), 1);
 }
 
 // On the user-interface thread, before it appends a text of its own: what other threads gave first.
@@ -66,7 +66,7 @@ void TakeQueuedOutput(CZukaView* output) {
         const std::lock_guard<std::mutex> hold(g_outputQueue.lock);
         if (g_outputQueue.text.empty()) return;
     }
-    output->SendMessage(kViewMsgTakeOutputText, reinterpret_cast<WPARAM>(&g_outputQueue), 0);
+    output->SendMessage(kViewMsgTakeOutputText, reinterpret_cast<WPARAM>(&g_outputQueue), 1);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The text of a grep run in the Output window: header, one line per match, summary. Tag jump reads the
 // match lines back, so the texts are exact, blanks and line breaks included.
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "zuka/shell/app_core.h"
 #include "zuka/search/format_text.h"
@@ -105,22 +107,49 @@ std::string GrepNotDirectoryText(const std::string& directory) {
                   directory.c_str());
 }
 
-std::string GrepMatchText(const std::string& path, int line, const char* lineStart, const char* lineEnd, bool grouped,
-                          std::string& lastFile) {
-    std::string text;
+namespace {
+
+// A path's shown form, kept for the next report: a grep reports the lines of one file one after another.
+const std::string& EscapedNameOf(std::string_view path) {
+    thread_local std::string lastPath, lastShown;
+    if (path != lastPath) {
+        lastPath.assign(path);
+        lastShown = EscapeReportedName(lastPath);
+    }
+    return lastShown;
+}
+
+void AppendLineNumber(std::string& text, const char* before, int line, const char* after) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, line).ptr;
+    text.append(before).append(digits, end).append(after);
+}
+
+// GrepMatchText appended to `text`.
+void AppendGrepMatchText(std::string& text, std::string_view path, int line, const char* lineStart,
+                         const char* lineEnd, bool grouped, std::string& lastFile) {
     // The name escaped: a line end or a quote in it would make the Output text read as other lines.
     if (grouped) {
         if (path != lastFile) {
-            text += "\n" + EscapeReportedName(path) + ":\n";
-            lastFile = path;
+            text.append("\n").append(EscapedNameOf(path)).append(":\n");
+            lastFile.assign(path);
         }
-        text += FormatText(" %d: ", line);
+        AppendLineNumber(text, " ", line, ": ");
     } else {
-        text += "\"" + EscapeReportedName(path) + "\"" + FormatText("(%d):", line);
+        text.append("\"").append(EscapedNameOf(path));
+        AppendLineNumber(text, "\"(", line, "):");
     }
     // The line's bytes as they are, a NUL among them too.
     if (lineStart && lineEnd > lineStart) text.append(lineStart, static_cast<size_t>(lineEnd - lineStart));
-    text += "\n";
+    text += '\n';
+}
+
+}  // namespace
+
+std::string GrepMatchText(const std::string& path, int line, const char* lineStart, const char* lineEnd, bool grouped,
+                          std::string& lastFile) {
+    std::string text;
+    AppendGrepMatchText(text, path, line, lineStart, lineEnd, grouped, lastFile);
     return text;
 }
 
@@ -158,6 +187,10 @@ void WriteGrepSkipped(const char* path) {
 }
 
 void WriteGrepMatch(const char* path, int line, const char* lineStart, const char* lineEnd) {
-    const std::string text = GrepMatchText(path ? path : "", line, lineStart, lineEnd, g_grepGrouped.load(), g_lastGrepFile);
+    // One buffer for the worker's reports: a match costs no allocation of its own.
+    thread_local std::string text;
+    text.clear();
+    AppendGrepMatchText(text, path ? path : "", line, lineStart, lineEnd, g_grepGrouped.load(), g_lastGrepFile);
     ZukaAppCore().SendOutputText(text.data(), static_cast<int>(text.size()));
+    if (text.capacity() > (1u << 20)) std::string().swap(text);
 }

@@ -38,6 +38,7 @@ struct LayoutLine;
 struct LayoutEdit;
 struct RuleSegment;
 struct CPrintInfo;
+struct OutputTextQueue;
 
 // m_state bits shared between areas.
 inline constexpr std::uint32_t kViewSelection = 0x1;
@@ -428,6 +429,9 @@ public:
     // kAppendRepaintPeriod of the last one, timed for the end of that period, so that a sender that
     // never pauses is shown some ten times a second rather than at every batch the window takes.
     void ScheduleAppendRepaint();
+    // The text gathered in the queue a take was posted for, appended (RepaintAppendedOutput takes it
+    // first); nothing when no take waits.
+    void TakeWaitingOutput();
     static void AppendRepaintTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD tick);
     static constexpr UINT_PTR kAppendRepaintTimer = 4097;
     static constexpr int kAppendRepaintPeriodMs = 100;
@@ -461,6 +465,10 @@ public:
     bool m_appendRepaintPosted = false;
     bool m_appendRepaintTimed = false;
     std::int64_t m_lastAppendRepaintMs = 0;
+    // The queue of a posted take that waits for the repaint: while it waits the senders add to it
+    // without posting again, so that a run of small texts (a grep's matches) is taken in one piece
+    // rather than each in a round trip through the loop.
+    OutputTextQueue* m_waitingOutputQueue = nullptr;
 
     // ---- Character input and incremental search (char_input.cpp) ----
     // A character no key assignment turned into a command: into the Output window's typed input while

@@ -556,6 +556,7 @@ TEST_F(GrepTest, AFreshProfileGrepsUtf8FilesHitForHitAsGnuGrep) {
 
 TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
     const std::string dir = TestFolder("grep-scan");
+    const std::string kTokyoUtf8 = "\xE6\x9D\xB1\xE4\xBA\xAC\n";  // 東京 and LF
     struct Case {
         const char* name;
         std::string bytes;
@@ -670,6 +671,26 @@ TEST_F(GrepTest, ScanReportsEachLineOnceWithItsNumberAndText) {
          {{2, "xyz"}}},
         {"UTF-16 keeps a last unit of 0x1A", std::string("\xFF\xFEx\0y\0z\0\x1a\0", 10), kGrepUtf16, "xyz", 0,
          {{1, "xyz\x1a"}}},
+        // Detection decides as the file is read: UTF-8 up to its last byte is searched as UTF-8 from the
+        // first read; bytes past the first read that are no UTF-8 make the file what detection finds,
+        // the hits of its UTF-8 reading gone (東京 in UTF-8 read as Shift-JIS is no 東京).
+        {"UTF-8 to the end past the first read", kTokyoUtf8 + RepeatText("abc\n", 40000) + kTokyoUtf8, kGrepDetect,
+         "\x93\x8c\x8b\x9e", 0, {{1, "\x93\x8c\x8b\x9e"}, {40002, "\x93\x8c\x8b\x9e"}}},
+        {"UTF-8 cut short by the file's end", kTokyoUtf8 + RepeatText("abc\n", 40000) + "\xE6", kGrepDetect,
+         "\x93\x8c\x8b\x9e", 0, {{1, "\x93\x8c\x8b\x9e"}}},
+        {"UTF-8 cut short by a last Ctrl+Z", kTokyoUtf8 + RepeatText("abc\n", 40000) + "\xE6\x1a", kGrepDetect,
+         "\x93\x8c\x8b\x9e", 0, {}},
+        {"UTF-8, then Shift-JIS past the first read", "a\n" + RepeatText(kTokyoUtf8, 30000) + "\x93\x8c\x8b\x9e\n",
+         kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{30002, "\x93\x8c\x8b\x9e"}}},
+        {"UTF-8 with more hits than are held, then Shift-JIS", RepeatText(kTokyoUtf8, 2200000) + "\x93\x8c\x8b\x9e\n",
+         kGrepDetect, "\x93\x8c\x8b\x9e", 0, {{2200001, "\x93\x8c\x8b\x9e"}}},
+        // Counted alike in every code until the last line, where the code matters: a file of Shift-JIS
+        // (its first line no UTF-8), whose last line alone reads as UTF-8 あreturn( but in Shift-JIS has
+        // the r as a second byte.
+        {"the code decided on a last line counted alone", "\x82\xa0 x\n\xE3\x81\x82return(", kGrepDetect, "return(", 0,
+         {}},
+        {"UTF-8, then an escape past the first read", kTokyoUtf8 + RepeatText("abc\n", 40000) + "\x1b(Bx\n", kGrepDetect,
+         "x", 0, {{40002, "\x1b(Bx"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -192,7 +192,8 @@ TEST_F(OutputTest, EightThreadsAppendEveryTextOnceWholeAndInTheirOrder) {
     // The user-interface thread runs meanwhile, serving the sends.
     EXPECT_TRUE(PumpUntil([&] { return finished.load() == kThreads; }));
     for (std::thread& th : threads) th.join();
-    Pump();
+    // The last texts come with the window's next repaint.
+    EXPECT_TRUE(PumpUntil([&] { return OutputText().size() >= expectedBytes; }));
     // The worker never moved the focus: the file's window is still the active one.
     EXPECT_EQ(ActiveView(), FileView());
 
@@ -241,8 +242,7 @@ TEST_F(OutputTest, WorkerTextsArriveInBatchesAheadOfTheUserInterfaceThreadsOwn) 
     });
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
-    Pump();
-    EXPECT_EQ(OutputText(), InDocument(expected));
+    EXPECT_TRUE(PumpUntil([&] { return OutputText() == InDocument(expected); }));
     EXPECT_LT(PaintCountOf(output) - paints, 30u);
 
     std::thread quick([] { theApp.SendOutputText("from the worker\n", 0); });
@@ -327,9 +327,8 @@ TEST_F(OutputTest, GrepMatchesFromAWorkerArriveAsOneTextEach) {
     });
     EXPECT_TRUE(PumpUntil([&] { return done.load(); }));
     worker.join();
-    Pump();
     const char expected[] = "\n/d/f.txt:\n 2: x\0y\r\n 5: x\0y\r\n";
-    EXPECT_EQ(OutputText(), InDocument(std::string(expected, sizeof expected - 1)));
+    EXPECT_TRUE(PumpUntil([&] { return OutputText() == InDocument(std::string(expected, sizeof expected - 1)); }));
 }
 
 TEST_F(OutputTest, ScreenshotOfTheOutputWindow) {

@@ -267,17 +267,13 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
         RepaintAppendedOutput();
         return true;
     case kViewMsgTakeOutputText:
+        // A posted take waits for the repaint (ScheduleAppendRepaint: at once after a pause, else
+        // at the end of the period); a sent one (lParam 1: a sender waits, or this thread appends
+        // next) is taken now.
         if (auto* queue = reinterpret_cast<OutputTextQueue*>(wParam)) {
-            std::string batch;
-            {
-                const std::lock_guard<std::mutex> hold(queue->lock);
-                batch.swap(queue->text);
-                queue->postedTo = nullptr;
-            }
-            if (!batch.empty()) {
-                AppendText(batch.data(), static_cast<int>(batch.size()), false);
-                ScheduleAppendRepaint();
-            }
+            m_waitingOutputQueue = queue;
+            if (lParam) TakeWaitingOutput();
+            ScheduleAppendRepaint();
         }
         return true;
     case kViewMsgAppendOutputLines:
@@ -555,7 +551,23 @@ void CZukaView::AppendRepaintTimerProc(HWND hwnd, UINT /*message*/, UINT_PTR id,
     if (auto* view = dynamic_cast<CZukaView*>(CWnd::FromHandle(hwnd))) view->RepaintAppendedOutput();
 }
 
+void CZukaView::TakeWaitingOutput() {
+    OutputTextQueue* queue = m_waitingOutputQueue;
+    if (!queue) return;
+    m_waitingOutputQueue = nullptr;
+    std::string batch;
+    {
+        const std::lock_guard<std::mutex> hold(queue->lock);
+        // A queue given to another window since (this one's post went unanswered) is not this one's.
+        if (queue->postedTo != m_hWnd) return;
+        batch.swap(queue->text);
+        queue->postedTo = nullptr;
+    }
+    if (!batch.empty()) AppendText(batch.data(), static_cast<int>(batch.size()), false);
+}
+
 void CZukaView::RepaintAppendedOutput() {
+    TakeWaitingOutput();
     m_appendRepaintPosted = false;
     if (m_appendRepaintTimed && m_hWnd) KillTimer(kAppendRepaintTimer);
     m_appendRepaintTimed = false;
