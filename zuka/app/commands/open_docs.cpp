@@ -166,6 +166,7 @@ CZukaApp::COpenBatch::COpenBatch() {
 
 CZukaApp::COpenBatch::~COpenBatch() {
     if (--theApp.m_openBatches > 0) return;
+    theApp.WritePendingRecentFiles();
     CZukaDoc* doc = theApp.m_pBatchLastDoc;
     theApp.m_pBatchLastDoc = nullptr;
     // Only a document still open: one of the batch may have closed another.
@@ -315,12 +316,23 @@ void CZukaApp::AddToRecentFileList(const char* pathArg) {
         if (os && OsToSjis(os, cwd)) MakeFullPath(path, pathArg, (cwd + "/").c_str());
         std::free(os);
     }
+    // The files of a batch join the list when it ends, in the order they opened: writing the whole
+    // list for each of a thousand files opened at once cost more than opening them.
+    m_pendingRecentFiles.push_back(std::move(path));
+    if (m_openBatches == 0) WritePendingRecentFiles();
+}
+
+void CZukaApp::WritePendingRecentFiles() {
+    if (m_pendingRecentFiles.empty()) return;
+    std::vector<std::string> paths;
+    paths.swap(m_pendingRecentFiles);
+    if (!m_pRecentFileList) return;
     // Other instances may have added files since this one read the list; reading, adding and
     // writing are one registry transaction, so that no other instance's entry is lost in between
     // (and the list's values are written with one commit).
     CRegTransaction transaction;
     m_pRecentFileList->ReadList();
-    m_pRecentFileList->Add(path);
+    for (const std::string& path : paths) m_pRecentFileList->Add(path);
     m_pRecentFileList->WriteList();
 }
 

@@ -264,6 +264,26 @@ TEST_F(OpenTest, AClickedRecentFileOpensAndOneThatFailsLeavesTheList) {
     EXPECT_NE(GetProfileString("Recent File List", "File2", ""), P("gone/file.txt"));
 }
 
+TEST_F(OpenTest, ABatchOfOpensWritesTheRecentListOnceAtItsEndInTheOrderOpenedKeepingOtherInstancesEntries) {
+    const std::vector<std::string> names{"batch1.txt", "batch2.txt", "batch3.txt"};
+    for (const std::string& name : names) WriteFile(P(name), name + "\r\n");
+    CAppSettings::TrimProfileList("Recent File List", "File%d", 0);
+    theApp.CreateRecentFileList(16);
+    std::vector<CZukaDoc*> opened;
+    {
+        CZukaApp::COpenBatch batch;
+        for (const std::string& name : names) opened.push_back(theApp.OpenDocumentFile(P(name).c_str()));
+        EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), "") << "written at the end, not for each file";
+        // Another instance adds a file meanwhile: the batch's files go on top of it.
+        WriteProfileString("Recent File List", "File1", P("other.txt").c_str());
+    }
+    int i = 1;
+    for (const char* name : {"batch3.txt", "batch2.txt", "batch1.txt", "other.txt"})
+        EXPECT_EQ(GetProfileString("Recent File List", ("File" + std::to_string(i++)).c_str(), ""), P(name));
+    for (CZukaDoc* doc : opened) ASSERT_TRUE(doc && theApp.m_pDocTemplate->CloseDocument(doc));
+    Pump();
+}
+
 TEST_F(OpenTest, OpenedDocumentsListHoldsTheNamedDocumentsAndDropsOlderEntries) {
     // Left from an earlier exit with more documents.
     for (int i = 1; i <= 5; ++i)
