@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QWidget>
@@ -41,6 +47,25 @@ protected:
     }
 };
 
+// Every sub-window asks the program's style for its title bar's icons as it is made, and the style
+// reads them from its images anew each time: a thousand documents opened at once read them four
+// thousand times. The style of the program keeps those asked for without an option, which are the
+// same for every window.
+class KeptTitleBarIcons : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+        if (option || which < SP_TitleBarMenuButton || which > SP_TitleBarContextHelpButton)
+            return QProxyStyle::standardIcon(which, option, widget);
+        QIcon& icon = m_kept[which];
+        if (icon.isNull()) icon = QProxyStyle::standardIcon(which, option, widget);
+        return icon;
+    }
+
+private:
+    mutable std::unordered_map<int, QIcon> m_kept;
+};
+
 std::string sjisOf(const QString& text) {
     std::string out;
     for (char32_t ch : text.toUcs4()) {
@@ -67,11 +92,11 @@ public:
     QMdiArea* area() const { return m_area; }
     CMDIChildWnd* active() const { return m_pActive; }
 
+    // Looked up, not searched for: each document window opened or activated asks, and a walk of every
+    // sub-window each time made opening many documents cost their number squared.
     QMdiSubWindow* subOf(const CMDIChildWnd* child) const {
-        if (!m_area || !child || !child->GetWidget()) return nullptr;
-        for (QMdiSubWindow* sub : m_area->subWindowList())
-            if (sub->widget() == child->GetWidget()) return sub;
-        return nullptr;
+        const auto it = m_subs.find(child);
+        return it == m_subs.end() ? nullptr : it->second;
     }
 
     std::vector<CMDIChildWnd*> children() const {
@@ -83,18 +108,30 @@ public:
     }
 
     CMDIChildWnd* childOf(QMdiSubWindow* sub) const {
-        if (!sub) return nullptr;
-        for (CMDIChildWnd* c : m_children)
-            if (c->GetWidget() && c->GetWidget() == sub->widget()) return c;
-        return nullptr;
+        const auto it = m_childOfSub.find(sub);
+        return it == m_childOfSub.end() ? nullptr : it->second;
     }
 
     void Adopt(CMDIChildWnd* child) {
-        QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget());
+        // Qt raises a sub-window it adds above the others but under those that stay on top, which
+        // it finds by walking every sub-window and searching its list for each one: opening a
+        // thousand documents cost a thousand million steps. One that stays on top itself is raised
+        // without the walk. None of ours stays on top: the hint goes again at once, quietly, as the
+        // sub-window is a child widget and nothing of the window system's.
+        constexpr Qt::WindowFlags kFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+        QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget(), kFlags | Qt::WindowStaysOnTopHint);
+        sub->overrideWindowFlags(sub->windowFlags() & ~Qt::WindowStaysOnTopHint);
+        for (QAction* action : sub->systemMenu() ? sub->systemMenu()->actions() : QList<QAction*>())
+            if (action->isCheckable()) {
+                const QSignalBlocker quiet(action);
+                action->setChecked(false);
+            }
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         const QSize size = m_area->size();
         sub->resize(std::max(200, size.width() * 3 / 4), std::max(150, size.height() * 3 / 4));
-        m_children.push_back(child);
+        m_subs.emplace(child, sub);
+        m_childOfSub.emplace(sub, child);
         // Qt activates a sub-window as it shows, unless it is disabled, and each activation goes
         // through every other sub-window: under a hold it stays disabled until the hold ends.
         if (m_holds > 0) {
@@ -106,7 +143,8 @@ public:
     // The child's window goes: its sub-window with it, and another child takes over activation.
     void Release(CMDIChildWnd* child) {
         QMdiSubWindow* sub = subOf(child);
-        m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+        m_subs.erase(child);
+        m_childOfSub.erase(sub);
         if (m_pHeld == child) m_pHeld = nullptr;
         if (sub) {
             sub->setWidget(nullptr);
@@ -176,7 +214,7 @@ public:
 
     CMDIChildWnd* childOfHandle(WPARAM wParam) const {
         auto* c = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
-        return std::find(m_children.begin(), m_children.end(), c) != m_children.end() ? c : nullptr;
+        return m_subs.count(c) ? c : nullptr;
     }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -221,6 +259,8 @@ public:
 
 protected:
     int OnCreate(CREATESTRUCT*) override {
+        if (!dynamic_cast<KeptTitleBarIcons*>(QApplication::style()))
+            QApplication::setStyle(new KeptTitleBarIcons(QApplication::style()->name()));
         m_area = new SystemKeysMdiArea(GetWidget());
         m_area->setGeometry(0, 0, GetWidget()->width(), GetWidget()->height());
         m_area->show();
@@ -238,7 +278,7 @@ protected:
     void OnDestroy() override {
         // The document windows sit inside the area's sub-windows, not directly in this window: they
         // are destroyed here, before their widgets would go with the area.
-        for (CMDIChildWnd* c : std::vector<CMDIChildWnd*>(m_children)) c->DestroyWindow();
+        for (CMDIChildWnd* c : children()) c->DestroyWindow();
         m_pActive = nullptr;
         // The area may outlive this object (deleted later, when the window goes inside an event), and
         // still report activations while its sub-windows are deleted.
@@ -250,7 +290,8 @@ private:
     CMDIFrameWnd* m_pFrame;
     QMdiArea* m_area = nullptr;  // owned by the widget
     CMDIChildWnd* m_pActive = nullptr;
-    std::vector<CMDIChildWnd*> m_children;
+    std::unordered_map<const CMDIChildWnd*, QMdiSubWindow*> m_subs;        // each child's sub-window
+    std::unordered_map<const QMdiSubWindow*, CMDIChildWnd*> m_childOfSub;  // and back
     bool m_activating = false;
     int m_holds = 0;                  // activation holds that live
     CMDIChildWnd* m_pHeld = nullptr;  // the last child asked for under them
