@@ -280,8 +280,8 @@ public:
     void CreateRecentFileList(int count);
     void ReloadRecentFileList();
     void AddToRecentFileList(const char* path) override;
-    // The files added to the recent-file list under a batch of opens, written when it ends.
-    void WritePendingRecentFiles();
+    // The files and folders added to the recent lists under a batch of opens, written when it ends.
+    void WritePendingRecentLists();
     std::vector<std::string> RecentFileSlots() override;
     // The document whose title without its " *" mark is the text; null when none.
     CZukaDoc* FindDocumentByTitle(const char* text) override;
@@ -318,6 +318,7 @@ public:
 
     std::unique_ptr<CRecentFileMenuList> m_pRecentFileList;  // null when MRUcount is 0
     std::vector<std::string> m_pendingRecentFiles;           // added under a batch of opens, oldest first
+    bool m_bRecentDirsPending = false;                       // the recent folders changed under one
     BYTE m_bOpenBusy = 0;        // set by a read that found the file not writable: the WriteBlock why
     int m_previewPages = 0;      // "PreviewPages" of the print preview
 

@@ -166,7 +166,7 @@ CZukaApp::COpenBatch::COpenBatch() {
 
 CZukaApp::COpenBatch::~COpenBatch() {
     if (--theApp.m_openBatches > 0) return;
-    theApp.WritePendingRecentFiles();
+    theApp.WritePendingRecentLists();
     CZukaDoc* doc = theApp.m_pBatchLastDoc;
     theApp.m_pBatchLastDoc = nullptr;
     // Only a document still open: one of the batch may have closed another.
@@ -319,10 +319,14 @@ void CZukaApp::AddToRecentFileList(const char* pathArg) {
     // The files of a batch join the list when it ends, in the order they opened: writing the whole
     // list for each of a thousand files opened at once cost more than opening them.
     m_pendingRecentFiles.push_back(std::move(path));
-    if (m_openBatches == 0) WritePendingRecentFiles();
+    if (m_openBatches == 0) WritePendingRecentLists();
 }
 
-void CZukaApp::WritePendingRecentFiles() {
+void CZukaApp::WritePendingRecentLists() {
+    if (m_bRecentDirsPending) {
+        m_bRecentDirsPending = false;
+        FavoriteList(FavoriteListKind::RecentDirs)->WriteList();
+    }
     if (m_pendingRecentFiles.empty()) return;
     std::vector<std::string> paths;
     paths.swap(m_pendingRecentFiles);

@@ -701,7 +701,7 @@ BOOL CZukaApp::PreTranslateMessage(MSG* pMsg) {
 
 int CZukaApp::ExitInstance() {
     // An exit from inside a batch of opens (a nested loop's quit) still keeps its recent files.
-    WritePendingRecentFiles();
+    WritePendingRecentLists();
     return CWinApp::ExitInstance();
 }
 

@@ -264,22 +264,25 @@ TEST_F(OpenTest, AClickedRecentFileOpensAndOneThatFailsLeavesTheList) {
     EXPECT_NE(GetProfileString("Recent File List", "File2", ""), P("gone/file.txt"));
 }
 
-TEST_F(OpenTest, ABatchOfOpensWritesTheRecentListOnceAtItsEndInTheOrderOpenedKeepingOtherInstancesEntries) {
+TEST_F(OpenTest, ABatchOfOpensWritesTheRecentListsOnceAtItsEndInTheOrderOpenedKeepingOtherInstancesEntries) {
     const std::vector<std::string> names{"batch1.txt", "batch2.txt", "batch3.txt"};
     for (const std::string& name : names) WriteFile(P(name), name + "\r\n");
     CAppSettings::TrimProfileList("Recent File List", "File%d", 0);
+    CAppSettings::TrimProfileList("MRUdirectory", "dir%d", 0);
     theApp.CreateRecentFileList(16);
     std::vector<CZukaDoc*> opened;
     {
         CZukaApp::COpenBatch batch;
         for (const std::string& name : names) opened.push_back(theApp.OpenDocumentFile(P(name).c_str()));
         EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), "") << "written at the end, not for each file";
+        EXPECT_EQ(GetProfileString("MRUdirectory", "dir1", ""), "") << "the folders' list too";
         // Another instance adds a file meanwhile: the batch's files go on top of it.
         WriteProfileString("Recent File List", "File1", P("other.txt").c_str());
     }
     int i = 1;
     for (const char* name : {"batch3.txt", "batch2.txt", "batch1.txt", "other.txt"})
         EXPECT_EQ(GetProfileString("Recent File List", ("File" + std::to_string(i++)).c_str(), ""), P(name));
+    EXPECT_EQ(GetProfileString("MRUdirectory", "dir1", ""), s_folder);
     for (CZukaDoc* doc : opened) ASSERT_TRUE(doc && theApp.m_pDocTemplate->CloseDocument(doc));
     Pump();
 }
