@@ -287,6 +287,23 @@ TEST_F(OpenTest, ABatchOfOpensWritesTheRecentListsOnceAtItsEndInTheOrderOpenedKe
     Pump();
 }
 
+TEST_F(OpenTest, UnderABatchAFileNamedTwoWaysIsOneDocumentAndOneClosedIsFoundNoMore) {
+    WriteFile(P("batch-one.txt"), "one\r\n");
+    std::filesystem::remove(P("batch-link.txt"));
+    std::filesystem::create_symlink(P("batch-one.txt"), P("batch-link.txt"));
+    CZukaApp::COpenBatch batch;
+    CZukaDoc* doc = theApp.OpenDocumentFile(P("batch-one.txt").c_str());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(theApp.OpenDocumentFile(P("batch-link.txt").c_str()), doc);
+    EXPECT_EQ(theApp.FindDocument(P("b.txt").c_str()), theApp.FindDocument((s_folder + "/./b.txt").c_str()));
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+    EXPECT_EQ(theApp.FindDocument(P("batch-one.txt").c_str()), nullptr);
+    CZukaDoc* again = theApp.OpenDocumentFile(P("batch-link.txt").c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(theApp.FindDocument(P("batch-one.txt").c_str()), again);
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(again));
+}
+
 TEST_F(OpenTest, OpenedDocumentsListHoldsTheNamedDocumentsAndDropsOlderEntries) {
     // Left from an earlier exit with more documents.
     for (int i = 1; i <= 5; ++i)
