@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -64,6 +66,17 @@ public:
 
 private:
     mutable std::unordered_map<int, QIcon> m_kept;
+};
+
+// A sub-window made under an activation hold has its title held back until the hold ends: every time
+// Qt lays a sub-window out or shows it, it measures the title's text for each edge of the window, and
+// measuring a text is shaping it (three quarters of a million instructions per document window).
+// Without a title these cost nothing; the titles come once all are laid out. It stands in front of
+// the sub-window's own watch of its document window's title.
+class TitleHold : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::WindowTitleChange; }
 };
 
 std::string sjisOf(const QString& text) {
@@ -137,6 +150,9 @@ public:
         if (m_holds > 0) {
             sub->setEnabled(false);
             m_disabled.emplace_back(sub);
+            child->GetWidget()->installEventFilter(&m_titleHold);
+            m_titlesHeld.insert(sub);
+            if (!sub->windowTitle().isEmpty()) sub->setWindowTitle(QString());
         }
     }
 
@@ -145,6 +161,7 @@ public:
         QMdiSubWindow* sub = subOf(child);
         m_subs.erase(child);
         m_childOfSub.erase(sub);
+        m_titlesHeld.erase(sub);
         if (m_pHeld == child) m_pHeld = nullptr;
         if (sub) {
             sub->setWidget(nullptr);
@@ -170,6 +187,7 @@ public:
     }
 
     void Hold() { ++m_holds; }
+    bool TitleHeld(const CMDIChildWnd* child) const { return m_titlesHeld.count(subOf(child)) != 0; }
     void EndHold() {
         if (m_holds == 0 || --m_holds > 0) return;
         CMDIChildWnd* child = m_pHeld;
@@ -178,8 +196,16 @@ public:
         m_maximizeHeld = false;
         std::vector<QPointer<QMdiSubWindow>> disabled;
         disabled.swap(m_disabled);
+        m_titlesHeld.clear();
+        // What Qt has left to lay out is laid out while the titles are still held back.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QPointer<QMdiSubWindow>& sub : disabled)
             if (sub) sub->setEnabled(true);
+        for (const QPointer<QMdiSubWindow>& sub : disabled)
+            if (QWidget* widget = sub ? sub->widget() : nullptr) {
+                widget->removeEventFilter(&m_titleHold);
+                sub->setWindowTitle(widget->windowTitle());
+            }
         if (!child) return;
         // Qt may have activated other sub-windows meanwhile (each one shown): it shows this one again.
         if (child == m_pActive)
@@ -297,6 +323,8 @@ private:
     CMDIChildWnd* m_pHeld = nullptr;  // the last child asked for under them
     bool m_maximizeHeld = false;      // a child was to be maximised under them
     std::vector<QPointer<QMdiSubWindow>> m_disabled;  // the sub-windows made under them
+    TitleHold m_titleHold;                            // holds back the titles of those
+    std::unordered_set<const QMdiSubWindow*> m_titlesHeld;
 };
 
 namespace {
@@ -866,7 +894,8 @@ void CMDIChildWnd::MDIDestroy() {
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     CFrameWnd::OnUpdateFrameTitle(addToTitle);
     if (QWidget* w = GetWidget()) {
-        if (QMdiSubWindow* sub = clientOf(m_pMDIFrame) ? clientOf(m_pMDIFrame)->subOf(this) : nullptr)
+        MDIClientWnd* client = clientOf(m_pMDIFrame);
+        if (QMdiSubWindow* sub = client && !client->TitleHeld(this) ? client->subOf(this) : nullptr)
             sub->setWindowTitle(w->windowTitle());
     }
     if (m_bActive && m_pMDIFrame) m_pMDIFrame->OnUpdateFrameTitle(TRUE);
