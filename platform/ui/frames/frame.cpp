@@ -164,6 +164,9 @@ public:
         m_titlesHeld.erase(sub);
         if (m_pHeld == child) m_pHeld = nullptr;
         if (sub) {
+            // Without its title first: taking the widget out lays the sub-window out again, which
+            // measures the title for each of its edges (a close of every window made that count).
+            sub->setWindowTitle(QString());
             sub->setWidget(nullptr);
             sub->hide();
             sub->deleteLater();

@@ -276,6 +276,9 @@ void CZukaApp::SaveOpenDocumentList() {
     for (CZukaDoc* doc : Documents())
         if (!doc->GetPathName().empty()) paths.push_back(doc->GetPathName());
     const int n = static_cast<int>(paths.size());
+    // One commit for the whole list: a commit for each value made an exit with a thousand documents
+    // spend its time here.
+    CRegTransaction transaction;
     WriteProfileInt(kOpenedSection, "count", n);
     for (int i = 0; i < n; ++i)
         WriteProfileString(kOpenedSection, FormatEntryName(kOpenedFormat, i + 1).c_str(), paths[i].c_str());
