@@ -627,6 +627,7 @@ private:
     int m_openBatches = 0;                  // COpenBatch objects that live
     unsigned m_openBatch = 0;               // the number of the outermost, counted from 1
     CZukaDoc* m_pBatchLastDoc = nullptr;    // the document the outermost one activates at its end
+    CZukaDoc* m_pBatchCloseUnusedKeep = nullptr;  // the last it opened, kept when the untouched close
 };
 
 extern CZukaApp theApp;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/hooks.h"
@@ -148,7 +149,12 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
     }
     if (opened) {
         DocMgrAddDocument(doc->GetPathName());
-        if (IsOption(kAppOptionCloseUnused)) PostToMainFrame(UM_CLOSEUNUSEDDOCS, reinterpret_cast<WPARAM>(doc), 0);
+        // Asked once for a batch, as it ends: each ask walks every document, and what closes is the
+        // same (the documents a batch opens have names, and only unnamed ones are untouched).
+        if (IsOption(kAppOptionCloseUnused)) {
+            if (m_openBatches > 0) m_pBatchCloseUnusedKeep = doc;
+            else PostToMainFrame(UM_CLOSEUNUSEDDOCS, reinterpret_cast<WPARAM>(doc), 0);
+        }
     }
     return doc;
 }
@@ -167,6 +173,8 @@ CZukaApp::COpenBatch::COpenBatch() {
 CZukaApp::COpenBatch::~COpenBatch() {
     if (--theApp.m_openBatches > 0) return;
     theApp.WritePendingRecentLists();
+    if (CZukaDoc* keep = std::exchange(theApp.m_pBatchCloseUnusedKeep, nullptr))
+        theApp.PostToMainFrame(UM_CLOSEUNUSEDDOCS, reinterpret_cast<WPARAM>(keep), 0);
     CZukaDoc* doc = theApp.m_pBatchLastDoc;
     theApp.m_pBatchLastDoc = nullptr;
     // Only a document still open: one of the batch may have closed another.

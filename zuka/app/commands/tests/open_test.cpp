@@ -159,6 +159,34 @@ TEST_F(OpenTest, AFileAlreadyOpenIsActivatedAndClosesNothing) {
     Pump();
 }
 
+TEST_F(OpenTest, ABatchOfOpensAsksOnceAtItsEndForTheUntouchedDocumentsToClose) {
+    theApp.SetOption(0x40000);  // opening closes the untouched documents
+    while (PeekCloseUnused(nullptr)) {
+    }
+    CZukaDoc* untouched = theApp.CreateNewDocument();
+    ASSERT_NE(untouched, nullptr);
+    std::vector<CZukaDoc*> opened;
+    {
+        CZukaApp::COpenBatch batch;
+        for (const char* name : {"asked1.txt", "asked2.txt", "asked3.txt"}) {
+            WriteFile(P(name), "x\r\n");
+            opened.push_back(theApp.OpenDocumentFile(P(name).c_str()));
+        }
+        EXPECT_FALSE(PeekCloseUnused(nullptr)) << "not for each file";
+    }
+    CZukaDoc* posted = nullptr;
+    ASSERT_TRUE(PeekCloseUnused(&posted));
+    EXPECT_EQ(posted, opened.back());
+    EXPECT_FALSE(PeekCloseUnused(nullptr));
+    theApp.CloseUnusedDocuments(posted);
+    Pump();
+    const std::vector<CZukaDoc*> docs = theApp.Documents();
+    EXPECT_EQ(std::find(docs.begin(), docs.end(), untouched), docs.end());
+    theApp.ClearOption(0x40000);
+    for (CZukaDoc* doc : opened) ASSERT_TRUE(doc && theApp.m_pDocTemplate->CloseDocument(doc));
+    Pump();
+}
+
 TEST_F(OpenTest, BadNamesAndMissingFiles) {
     const std::string missing = P("new-file.txt");
     std::filesystem::remove(missing);
