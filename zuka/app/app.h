@@ -280,6 +280,8 @@ public:
     void CreateRecentFileList(int count);
     void ReloadRecentFileList();
     void AddToRecentFileList(const char* path) override;
+    // The files and folders added to the recent lists under a batch of opens, written when it ends.
+    void WritePendingRecentLists();
     std::vector<std::string> RecentFileSlots() override;
     // The document whose title without its " *" mark is the text; null when none.
     CZukaDoc* FindDocumentByTitle(const char* text) override;
@@ -315,6 +317,8 @@ public:
     void AddToRecentDirs(const std::string& folder) override;
 
     std::unique_ptr<CRecentFileMenuList> m_pRecentFileList;  // null when MRUcount is 0
+    std::vector<std::string> m_pendingRecentFiles;           // added under a batch of opens, oldest first
+    bool m_bRecentDirsPending = false;                       // the recent folders changed under one
     BYTE m_bOpenBusy = 0;        // set by a read that found the file not writable: the WriteBlock why
     int m_previewPages = 0;      // "PreviewPages" of the print preview
 
@@ -623,6 +627,7 @@ private:
     int m_openBatches = 0;                  // COpenBatch objects that live
     unsigned m_openBatch = 0;               // the number of the outermost, counted from 1
     CZukaDoc* m_pBatchLastDoc = nullptr;    // the document the outermost one activates at its end
+    CZukaDoc* m_pBatchCloseUnusedKeep = nullptr;  // the last it opened, kept when the untouched close
 };
 
 extern CZukaApp theApp;

@@ -55,7 +55,9 @@ void CDocTemplate::AddDocument(CDocument* doc) {
 }
 
 void CDocTemplate::RemoveDocument(CDocument* doc) {
-    m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
+    const auto gone = std::remove(m_docs.begin(), m_docs.end(), doc);
+    if (gone != m_docs.end()) ++m_removals;
+    m_docs.erase(gone, m_docs.end());
     m_commands.erase(std::remove_if(m_commands.begin(), m_commands.end(),
                                     [doc](const auto& entry) { return entry.first == doc; }),
                      m_commands.end());

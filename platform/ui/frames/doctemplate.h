@@ -77,6 +77,9 @@ public:
     void CloseAllDocuments();
 
     const std::vector<CDocument*>& GetDocuments() const { return m_docs; }
+    // How many documents it has forgotten: an index of its documents built earlier is whole and in
+    // place while this stays the same (documents are only ever added at the end).
+    unsigned long GetRemovalCount() const { return m_removals; }
     bool HasDocument(const CDocument* doc) const;
     // The document's command target, or null when the template gives documents none.
     CDocCmdTarget* GetCommandTarget(const CDocument* doc) const;
@@ -104,6 +107,7 @@ protected:
     ViewFactory m_newView;
     CommandsFactory m_newCommands;
     std::vector<CDocument*> m_docs;
+    unsigned long m_removals = 0;
     std::vector<std::pair<const CDocument*, std::unique_ptr<CDocCmdTarget>>> m_commands;
     unsigned m_nUntitledCount = 0;
     CMenu* m_pSharedMenu = nullptr;

@@ -2,12 +2,20 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
+#include <QProxyStyle>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QWidget>
@@ -41,6 +49,36 @@ protected:
     }
 };
 
+// Every sub-window asks the program's style for its title bar's icons as it is made, and the style
+// reads them from its images anew each time: a thousand documents opened at once read them four
+// thousand times. The style of the program keeps those asked for without an option, which are the
+// same for every window.
+class KeptTitleBarIcons : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    QIcon standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const override {
+        if (option || which < SP_TitleBarMenuButton || which > SP_TitleBarContextHelpButton)
+            return QProxyStyle::standardIcon(which, option, widget);
+        QIcon& icon = m_kept[which];
+        if (icon.isNull()) icon = QProxyStyle::standardIcon(which, option, widget);
+        return icon;
+    }
+
+private:
+    mutable std::unordered_map<int, QIcon> m_kept;
+};
+
+// A sub-window made under an activation hold has its title held back until the hold ends: every time
+// Qt lays a sub-window out or shows it, it measures the title's text for each edge of the window, and
+// measuring a text is shaping it (three quarters of a million instructions per document window).
+// Without a title these cost nothing; the titles come once all are laid out. It stands in front of
+// the sub-window's own watch of its document window's title.
+class TitleHold : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::WindowTitleChange; }
+};
+
 std::string sjisOf(const QString& text) {
     std::string out;
     for (char32_t ch : text.toUcs4()) {
@@ -67,11 +105,11 @@ public:
     QMdiArea* area() const { return m_area; }
     CMDIChildWnd* active() const { return m_pActive; }
 
+    // Looked up, not searched for: each document window opened or activated asks, and a walk of every
+    // sub-window each time made opening many documents cost their number squared.
     QMdiSubWindow* subOf(const CMDIChildWnd* child) const {
-        if (!m_area || !child || !child->GetWidget()) return nullptr;
-        for (QMdiSubWindow* sub : m_area->subWindowList())
-            if (sub->widget() == child->GetWidget()) return sub;
-        return nullptr;
+        const auto it = m_subs.find(child);
+        return it == m_subs.end() ? nullptr : it->second;
     }
 
     std::vector<CMDIChildWnd*> children() const {
@@ -83,32 +121,52 @@ public:
     }
 
     CMDIChildWnd* childOf(QMdiSubWindow* sub) const {
-        if (!sub) return nullptr;
-        for (CMDIChildWnd* c : m_children)
-            if (c->GetWidget() && c->GetWidget() == sub->widget()) return c;
-        return nullptr;
+        const auto it = m_childOfSub.find(sub);
+        return it == m_childOfSub.end() ? nullptr : it->second;
     }
 
     void Adopt(CMDIChildWnd* child) {
-        QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget());
+        // Qt raises a sub-window it adds above the others but under those that stay on top, which
+        // it finds by walking every sub-window and searching its list for each one: opening a
+        // thousand documents cost a thousand million steps. One that stays on top itself is raised
+        // without the walk. None of ours stays on top: the hint goes again at once, quietly, as the
+        // sub-window is a child widget and nothing of the window system's.
+        constexpr Qt::WindowFlags kFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+        QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget(), kFlags | Qt::WindowStaysOnTopHint);
+        sub->overrideWindowFlags(sub->windowFlags() & ~Qt::WindowStaysOnTopHint);
+        for (QAction* action : sub->systemMenu() ? sub->systemMenu()->actions() : QList<QAction*>())
+            if (action->isCheckable()) {
+                const QSignalBlocker quiet(action);
+                action->setChecked(false);
+            }
         sub->setAttribute(Qt::WA_DeleteOnClose, false);
         const QSize size = m_area->size();
         sub->resize(std::max(200, size.width() * 3 / 4), std::max(150, size.height() * 3 / 4));
-        m_children.push_back(child);
+        m_subs.emplace(child, sub);
+        m_childOfSub.emplace(sub, child);
         // Qt activates a sub-window as it shows, unless it is disabled, and each activation goes
         // through every other sub-window: under a hold it stays disabled until the hold ends.
         if (m_holds > 0) {
             sub->setEnabled(false);
             m_disabled.emplace_back(sub);
+            child->GetWidget()->installEventFilter(&m_titleHold);
+            m_titlesHeld.insert(sub);
+            if (!sub->windowTitle().isEmpty()) sub->setWindowTitle(QString());
         }
     }
 
     // The child's window goes: its sub-window with it, and another child takes over activation.
     void Release(CMDIChildWnd* child) {
         QMdiSubWindow* sub = subOf(child);
-        m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+        m_subs.erase(child);
+        m_childOfSub.erase(sub);
+        m_titlesHeld.erase(sub);
         if (m_pHeld == child) m_pHeld = nullptr;
         if (sub) {
+            // Without its title first: taking the widget out lays the sub-window out again, which
+            // measures the title for each of its edges (a close of every window made that count).
+            sub->setWindowTitle(QString());
             sub->setWidget(nullptr);
             sub->hide();
             sub->deleteLater();
@@ -132,6 +190,7 @@ public:
     }
 
     void Hold() { ++m_holds; }
+    bool TitleHeld(const CMDIChildWnd* child) const { return m_titlesHeld.count(subOf(child)) != 0; }
     void EndHold() {
         if (m_holds == 0 || --m_holds > 0) return;
         CMDIChildWnd* child = m_pHeld;
@@ -140,8 +199,16 @@ public:
         m_maximizeHeld = false;
         std::vector<QPointer<QMdiSubWindow>> disabled;
         disabled.swap(m_disabled);
+        m_titlesHeld.clear();
+        // What Qt has left to lay out is laid out while the titles are still held back.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QPointer<QMdiSubWindow>& sub : disabled)
             if (sub) sub->setEnabled(true);
+        for (const QPointer<QMdiSubWindow>& sub : disabled)
+            if (QWidget* widget = sub ? sub->widget() : nullptr) {
+                widget->removeEventFilter(&m_titleHold);
+                sub->setWindowTitle(widget->windowTitle());
+            }
         if (!child) return;
         // Qt may have activated other sub-windows meanwhile (each one shown): it shows this one again.
         if (child == m_pActive)
@@ -176,7 +243,7 @@ public:
 
     CMDIChildWnd* childOfHandle(WPARAM wParam) const {
         auto* c = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
-        return std::find(m_children.begin(), m_children.end(), c) != m_children.end() ? c : nullptr;
+        return m_subs.count(c) ? c : nullptr;
     }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -221,6 +288,8 @@ public:
 
 protected:
     int OnCreate(CREATESTRUCT*) override {
+        if (!dynamic_cast<KeptTitleBarIcons*>(QApplication::style()))
+            QApplication::setStyle(new KeptTitleBarIcons(QApplication::style()->name()));
         m_area = new SystemKeysMdiArea(GetWidget());
         m_area->setGeometry(0, 0, GetWidget()->width(), GetWidget()->height());
         m_area->show();
@@ -238,7 +307,7 @@ protected:
     void OnDestroy() override {
         // The document windows sit inside the area's sub-windows, not directly in this window: they
         // are destroyed here, before their widgets would go with the area.
-        for (CMDIChildWnd* c : std::vector<CMDIChildWnd*>(m_children)) c->DestroyWindow();
+        for (CMDIChildWnd* c : children()) c->DestroyWindow();
         m_pActive = nullptr;
         // The area may outlive this object (deleted later, when the window goes inside an event), and
         // still report activations while its sub-windows are deleted.
@@ -250,12 +319,15 @@ private:
     CMDIFrameWnd* m_pFrame;
     QMdiArea* m_area = nullptr;  // owned by the widget
     CMDIChildWnd* m_pActive = nullptr;
-    std::vector<CMDIChildWnd*> m_children;
+    std::unordered_map<const CMDIChildWnd*, QMdiSubWindow*> m_subs;        // each child's sub-window
+    std::unordered_map<const QMdiSubWindow*, CMDIChildWnd*> m_childOfSub;  // and back
     bool m_activating = false;
     int m_holds = 0;                  // activation holds that live
     CMDIChildWnd* m_pHeld = nullptr;  // the last child asked for under them
     bool m_maximizeHeld = false;      // a child was to be maximised under them
     std::vector<QPointer<QMdiSubWindow>> m_disabled;  // the sub-windows made under them
+    TitleHold m_titleHold;                            // holds back the titles of those
+    std::unordered_set<const QMdiSubWindow*> m_titlesHeld;
 };
 
 namespace {
@@ -825,7 +897,8 @@ void CMDIChildWnd::MDIDestroy() {
 void CMDIChildWnd::OnUpdateFrameTitle(BOOL addToTitle) {
     CFrameWnd::OnUpdateFrameTitle(addToTitle);
     if (QWidget* w = GetWidget()) {
-        if (QMdiSubWindow* sub = clientOf(m_pMDIFrame) ? clientOf(m_pMDIFrame)->subOf(this) : nullptr)
+        MDIClientWnd* client = clientOf(m_pMDIFrame);
+        if (QMdiSubWindow* sub = client && !client->TitleHeld(this) ? client->subOf(this) : nullptr)
             sub->setWindowTitle(w->windowTitle());
     }
     if (m_bActive && m_pMDIFrame) m_pMDIFrame->OnUpdateFrameTitle(TRUE);

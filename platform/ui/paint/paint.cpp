@@ -139,6 +139,9 @@ bool isSeen(const QWidget* widget) {
             if (!object->isWidgetType()) continue;
             const auto* above = static_cast<const QWidget*>(object);
             if (above->isWindow() || !above->isVisible()) continue;
+            // Most of what lies above (a thousand cascaded document windows) misses what is left
+            // to see: a comparison of rectangles rules it out before its palette and a region are made.
+            if (!above->geometry().intersects(seen.boundingRect())) continue;
             const bool opaque = above->testAttribute(Qt::WA_OpaquePaintEvent) ||
                                 (above->autoFillBackground() && above->palette().brush(above->backgroundRole()).isOpaque());
             if (opaque) seen -= above->geometry();

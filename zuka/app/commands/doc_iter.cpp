@@ -3,10 +3,12 @@
 // save-all, and the printer's page settings. Every walk takes the template's documents in order.
 #include <sys/stat.h>
 
+#include <compare>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <system_error>
-#include <unordered_map>
+#include <utility>
 
 #include "platform/base/osboundary.h"
 #include "platform/ui/frames/doctemplate.h"
@@ -57,24 +59,56 @@ std::optional<FileIdentity> IdentityOf(const std::string& sjis) {
     return FileIdentity{st.st_dev, st.st_ino};
 }
 
-// Within one batch of opens each open document's file is looked at once, not once for every file
-// the batch opens after it: the batch takes a moment, in which the files stay what they were.
-struct BatchIdentities {
-    unsigned batch = 0;
-    std::unordered_map<std::string, std::optional<FileIdentity>> byPath;
+// Within one batch of opens the open documents are kept by the file each one's name leads to, so that
+// each open looks at the documents of its own file, not at every one (a thousand files given at once
+// were each compared with all opened before them). The batch takes a moment, in which the files stay
+// what they were; the documents it adds join as they come, and a document closed meanwhile makes the
+// index start again.
+struct FileKey {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    auto operator<=>(const FileKey&) const = default;
 };
 
-std::optional<FileIdentity> DocumentIdentity(const std::string& path, unsigned batch) {
-    static BatchIdentities known;
-    if (batch == 0) return IdentityOf(path);
-    if (known.batch != batch) {
-        known.byPath.clear();
-        known.batch = batch;
-    }
-    auto [at, added] = known.byPath.try_emplace(path);
-    if (added) at->second = IdentityOf(path);
-    return at->second;
+FileKey KeyOf(const std::optional<FileIdentity>& file) {
+    return file ? FileKey{true, file->device, file->inode} : FileKey{};
 }
+
+struct IndexedDocument {
+    CZukaDoc* doc;
+    std::string path;  // its name when it joined
+};
+
+struct BatchIndex {
+    unsigned batch = 0;
+    unsigned long removals = 0;  // the template's count when the index began
+    std::size_t taken = 0;       // the template's documents looked at, from its first
+    std::vector<CZukaDoc*> unnamed;
+    std::map<FileKey, std::vector<IndexedDocument>> byFile;
+
+    void Reset(unsigned newBatch, unsigned long newRemovals) {
+        batch = newBatch;
+        removals = newRemovals;
+        taken = 0;
+        unnamed.clear();
+        byFile.clear();
+    }
+    void Take(CZukaDoc* doc) {
+        const std::string& path = doc->GetPathName();
+        if (path.empty()) unnamed.push_back(doc);
+        else byFile[KeyOf(IdentityOf(path))].push_back({doc, path});
+    }
+    void Update(const CDocTemplate& tmpl, unsigned currentBatch) {
+        const std::vector<CDocument*>& docs = tmpl.GetDocuments();
+        if (batch != currentBatch || removals != tmpl.GetRemovalCount() || taken > docs.size())
+            Reset(currentBatch, tmpl.GetRemovalCount());
+        for (; taken < docs.size(); ++taken)
+            if (auto* doc = dynamic_cast<CZukaDoc*>(docs[taken])) Take(doc);
+        // One that had no name yet when it joined (still being opened) may have one now.
+        for (CZukaDoc* doc : std::exchange(unnamed, {})) Take(doc);
+    }
+};
 
 }  // namespace
 
@@ -97,12 +131,25 @@ CZukaDoc* CZukaApp::FindDocument(const char* path) {
     if (wanted.empty()) return nullptr;
     // One look at each document's file rules out most at once: two names of one existing file are one
     // file, and an existing file is never named as one not there. Only the rest have their links
-    // resolved, which costs a look at every folder of the name (with many documents open, a batch of
-    // opens would spend its time here).
+    // resolved, which costs a look at every folder of the name.
     const std::optional<FileIdentity> wantedFile = IdentityOf(path);
+    if (m_openBatches > 0 && m_pDocTemplate) {
+        static BatchIndex index;
+        index.Update(*m_pDocTemplate, m_openBatch);
+        static const std::vector<IndexedDocument> kNone;
+        const auto found = index.byFile.find(KeyOf(wantedFile));
+        bool renamed = false;
+        for (const IndexedDocument& entry : found == index.byFile.end() ? kNone : found->second) {
+            renamed = renamed || entry.doc->GetPathName() != entry.path;
+            if (!renamed && ComparableForm(entry.path) == wanted) return entry.doc;
+        }
+        // A document renamed under the batch may have joined under another file: all are looked at.
+        if (!renamed) return nullptr;
+        index.Reset(0, 0);
+    }
     for (CZukaDoc* doc : Documents()) {
         if (doc->GetPathName().empty()) continue;
-        const std::optional<FileIdentity> file = DocumentIdentity(doc->GetPathName(), m_openBatches > 0 ? m_openBatch : 0);
+        const std::optional<FileIdentity> file = IdentityOf(doc->GetPathName());
         if (file.has_value() != wantedFile.has_value() || (file && *file != *wantedFile)) continue;
         if (ComparableForm(doc->GetPathName()) == wanted) return doc;
     }

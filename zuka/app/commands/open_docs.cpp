@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/base/hooks.h"
@@ -148,7 +149,12 @@ CZukaDoc* CZukaApp::OpenDocumentFile(const char* pathArg) {
     }
     if (opened) {
         DocMgrAddDocument(doc->GetPathName());
-        if (IsOption(kAppOptionCloseUnused)) PostToMainFrame(UM_CLOSEUNUSEDDOCS, reinterpret_cast<WPARAM>(doc), 0);
+        // Asked once for a batch, as it ends: each ask walks every document, and what closes is the
+        // same (the documents a batch opens have names, and only unnamed ones are untouched).
+        if (IsOption(kAppOptionCloseUnused)) {
+            if (m_openBatches > 0) m_pBatchCloseUnusedKeep = doc;
+            else PostToMainFrame(UM_CLOSEUNUSEDDOCS, reinterpret_cast<WPARAM>(doc), 0);
+        }
     }
     return doc;
 }
@@ -166,6 +172,9 @@ CZukaApp::COpenBatch::COpenBatch() {
 
 CZukaApp::COpenBatch::~COpenBatch() {
     if (--theApp.m_openBatches > 0) return;
+    theApp.WritePendingRecentLists();
+    if (CZukaDoc* keep = std::exchange(theApp.m_pBatchCloseUnusedKeep, nullptr))
+        theApp.PostToMainFrame(UM_CLOSEUNUSEDDOCS, reinterpret_cast<WPARAM>(keep), 0);
     CZukaDoc* doc = theApp.m_pBatchLastDoc;
     theApp.m_pBatchLastDoc = nullptr;
     // Only a document still open: one of the batch may have closed another.
@@ -275,6 +284,9 @@ void CZukaApp::SaveOpenDocumentList() {
     for (CZukaDoc* doc : Documents())
         if (!doc->GetPathName().empty()) paths.push_back(doc->GetPathName());
     const int n = static_cast<int>(paths.size());
+    // One commit for the whole list: a commit for each value made an exit with a thousand documents
+    // spend its time here.
+    CRegTransaction transaction;
     WriteProfileInt(kOpenedSection, "count", n);
     for (int i = 0; i < n; ++i)
         WriteProfileString(kOpenedSection, FormatEntryName(kOpenedFormat, i + 1).c_str(), paths[i].c_str());
@@ -315,12 +327,27 @@ void CZukaApp::AddToRecentFileList(const char* pathArg) {
         if (os && OsToSjis(os, cwd)) MakeFullPath(path, pathArg, (cwd + "/").c_str());
         std::free(os);
     }
+    // The files of a batch join the list when it ends, in the order they opened: writing the whole
+    // list for each of a thousand files opened at once cost more than opening them.
+    m_pendingRecentFiles.push_back(std::move(path));
+    if (m_openBatches == 0) WritePendingRecentLists();
+}
+
+void CZukaApp::WritePendingRecentLists() {
+    if (m_bRecentDirsPending) {
+        m_bRecentDirsPending = false;
+        FavoriteList(FavoriteListKind::RecentDirs)->WriteList();
+    }
+    if (m_pendingRecentFiles.empty()) return;
+    std::vector<std::string> paths;
+    paths.swap(m_pendingRecentFiles);
+    if (!m_pRecentFileList) return;
     // Other instances may have added files since this one read the list; reading, adding and
     // writing are one registry transaction, so that no other instance's entry is lost in between
     // (and the list's values are written with one commit).
     CRegTransaction transaction;
     m_pRecentFileList->ReadList();
-    m_pRecentFileList->Add(path);
+    for (const std::string& path : paths) m_pRecentFileList->Add(path);
     m_pRecentFileList->WriteList();
 }
 

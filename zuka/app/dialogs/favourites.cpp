@@ -180,5 +180,7 @@ void CZukaApp::AddToRecentDirs(const std::string& path) {
     const int keep = m_pOptions ? m_pOptions->MRUdirCount : list->GetSize();
     for (int i = static_cast<int>(list->entries().size()) - 1; i >= keep; --i)
         if (!SlotOf(list, i).empty()) list->Remove(i);
-    list->WriteList();
+    // Under a batch of opens the list is written once, when it ends (each file opened wrote it).
+    if (m_openBatches > 0) m_bRecentDirsPending = true;
+    else list->WriteList();
 }

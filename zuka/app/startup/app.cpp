@@ -699,7 +699,11 @@ BOOL CZukaApp::PreTranslateMessage(MSG* pMsg) {
     return FALSE;
 }
 
-int CZukaApp::ExitInstance() { return CWinApp::ExitInstance(); }
+int CZukaApp::ExitInstance() {
+    // An exit from inside a batch of opens (a nested loop's quit) still keeps its recent files.
+    WritePendingRecentLists();
+    return CWinApp::ExitInstance();
+}
 
 CMainFrame* CZukaApp::GetMainFrame() const { return dynamic_cast<CMainFrame*>(m_pMainWnd); }
 

@@ -8,6 +8,7 @@
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QImage>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -248,6 +249,30 @@ TEST_F(FrameTest, FilesDroppedOnTheFrameOpenThroughTheApplicationOnceTheDragIsOv
 // last becomes the active one once, maximised as the first was, and only it paints. A window left
 // behind it paints its own colour once it is brought to the front, and so does one that was covered or
 // minimised after it had painted.
+TEST_F(FrameTest, WindowsOpenedUnderAHoldStackInOrderStayOnTopOfNothingAndHaveTheirTitlesWhenItEnds) {
+    QMdiArea* area = main->GetWidget()->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    std::vector<CFrameWnd*> frames;
+    {
+        CMDIFrameWnd::CActivationHold hold(main);
+        for (int i = 0; i < 5; ++i) frames.push_back(CDocTemplate::FramesOf(tmpl->OpenDocumentFile(nullptr))[0]);
+        // Each one made is raised above those before it.
+        const QList<QMdiSubWindow*> stacked = area->subWindowList(QMdiArea::StackingOrder);
+        ASSERT_EQ(stacked.size(), 5);
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(stacked[i]->widget(), frames[i]->GetWidget()) << i;
+    }
+    const QList<QMdiSubWindow*> subs = area->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(subs.size(), 5);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(subs[i]->windowTitle().toStdString(), "Test" + std::to_string(i + 1));
+        EXPECT_FALSE(subs[i]->windowFlags() & Qt::WindowStaysOnTopHint);
+        for (QAction* action : subs[i]->systemMenu()->actions()) EXPECT_FALSE(action->isChecked()) << i;
+    }
+    // Their titles follow their documents' again.
+    CDocTemplate::FramesOf(tmpl->GetDocuments()[2])[0]->GetActiveDocument()->SetTitle("renamed");
+    EXPECT_EQ(subs[2]->windowTitle().toStdString(), "renamed");
+}
+
 TEST_F(FrameTest, UnderAnActivationHoldWindowsOpenWithoutActivationAndCoveredOnesPaintOnceUncovered) {
     CMultiDocTemplate colours("\nTest\nTest", [] { return new TestDoc; }, [] { return new CountingChildFrame; },
                               [] { return new ColourView; });

@@ -161,6 +161,34 @@ TEST_F(OpenTest, AFileAlreadyOpenIsActivatedAndClosesNothing) {
     Pump();
 }
 
+TEST_F(OpenTest, ABatchOfOpensAsksOnceAtItsEndForTheUntouchedDocumentsToClose) {
+    theApp.SetOption(0x40000);  // opening closes the untouched documents
+    while (PeekCloseUnused(nullptr)) {
+    }
+    CZukaDoc* untouched = theApp.CreateNewDocument();
+    ASSERT_NE(untouched, nullptr);
+    std::vector<CZukaDoc*> opened;
+    {
+        CZukaApp::COpenBatch batch;
+        for (const char* name : {"asked1.txt", "asked2.txt", "asked3.txt"}) {
+            WriteFile(P(name), "x\r\n");
+            opened.push_back(theApp.OpenDocumentFile(P(name).c_str()));
+        }
+        EXPECT_FALSE(PeekCloseUnused(nullptr)) << "not for each file";
+    }
+    CZukaDoc* posted = nullptr;
+    ASSERT_TRUE(PeekCloseUnused(&posted));
+    EXPECT_EQ(posted, opened.back());
+    EXPECT_FALSE(PeekCloseUnused(nullptr));
+    theApp.CloseUnusedDocuments(posted);
+    Pump();
+    const std::vector<CZukaDoc*> docs = theApp.Documents();
+    EXPECT_EQ(std::find(docs.begin(), docs.end(), untouched), docs.end());
+    theApp.ClearOption(0x40000);
+    for (CZukaDoc* doc : opened) ASSERT_TRUE(doc && theApp.m_pDocTemplate->CloseDocument(doc));
+    Pump();
+}
+
 TEST_F(OpenTest, BadNamesAndMissingFiles) {
     const std::string missing = P("new-file.txt");
     std::filesystem::remove(missing);
@@ -264,6 +292,46 @@ TEST_F(OpenTest, AClickedRecentFileOpensAndOneThatFailsLeavesTheList) {
     Command(kIdFileMruFirst + 1);
     EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), P("b.txt"));
     EXPECT_NE(GetProfileString("Recent File List", "File2", ""), P("gone/file.txt"));
+}
+
+TEST_F(OpenTest, ABatchOfOpensWritesTheRecentListsOnceAtItsEndInTheOrderOpenedKeepingOtherInstancesEntries) {
+    const std::vector<std::string> names{"batch1.txt", "batch2.txt", "batch3.txt"};
+    for (const std::string& name : names) WriteFile(P(name), name + "\r\n");
+    CAppSettings::TrimProfileList("Recent File List", "File%d", 0);
+    CAppSettings::TrimProfileList("MRUdirectory", "dir%d", 0);
+    theApp.CreateRecentFileList(16);
+    std::vector<CZukaDoc*> opened;
+    {
+        CZukaApp::COpenBatch batch;
+        for (const std::string& name : names) opened.push_back(theApp.OpenDocumentFile(P(name).c_str()));
+        EXPECT_EQ(GetProfileString("Recent File List", "File1", ""), "") << "written at the end, not for each file";
+        EXPECT_EQ(GetProfileString("MRUdirectory", "dir1", ""), "") << "the folders' list too";
+        // Another instance adds a file meanwhile: the batch's files go on top of it.
+        WriteProfileString("Recent File List", "File1", P("other.txt").c_str());
+    }
+    int i = 1;
+    for (const char* name : {"batch3.txt", "batch2.txt", "batch1.txt", "other.txt"})
+        EXPECT_EQ(GetProfileString("Recent File List", ("File" + std::to_string(i++)).c_str(), ""), P(name));
+    EXPECT_EQ(GetProfileString("MRUdirectory", "dir1", ""), s_folder);
+    for (CZukaDoc* doc : opened) ASSERT_TRUE(doc && theApp.m_pDocTemplate->CloseDocument(doc));
+    Pump();
+}
+
+TEST_F(OpenTest, UnderABatchAFileNamedTwoWaysIsOneDocumentAndOneClosedIsFoundNoMore) {
+    WriteFile(P("batch-one.txt"), "one\r\n");
+    std::filesystem::remove(P("batch-link.txt"));
+    std::filesystem::create_symlink(P("batch-one.txt"), P("batch-link.txt"));
+    CZukaApp::COpenBatch batch;
+    CZukaDoc* doc = theApp.OpenDocumentFile(P("batch-one.txt").c_str());
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(theApp.OpenDocumentFile(P("batch-link.txt").c_str()), doc);
+    EXPECT_EQ(theApp.FindDocument(P("b.txt").c_str()), theApp.FindDocument((s_folder + "/./b.txt").c_str()));
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(doc));
+    EXPECT_EQ(theApp.FindDocument(P("batch-one.txt").c_str()), nullptr);
+    CZukaDoc* again = theApp.OpenDocumentFile(P("batch-link.txt").c_str());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(theApp.FindDocument(P("batch-one.txt").c_str()), again);
+    ASSERT_TRUE(theApp.m_pDocTemplate->CloseDocument(again));
 }
 
 TEST_F(OpenTest, OpenedDocumentsListHoldsTheNamedDocumentsAndDropsOlderEntries) {
