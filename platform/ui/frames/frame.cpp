@@ -1,6 +1,10 @@
 #include "platform/ui/frames/frame.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,8 +42,13 @@ using ui_internal::unicodeOf;
 class SystemKeysMdiArea : public QMdiArea {
 public:
     using QMdiArea::QMdiArea;
+    std::function<void()> beforeShow;  // what the client does as the area is shown, before Qt
 
 protected:
+    void showEvent(QShowEvent* event) override {
+        if (beforeShow) beforeShow();
+        QMdiArea::showEvent(event);
+    }
     bool eventFilter(QObject* object, QEvent* event) override {
         if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
             const int key = static_cast<QKeyEvent*>(event)->key();
@@ -48,6 +57,68 @@ protected:
         return QMdiArea::eventFilter(object, event);
     }
 };
+
+// Qt places a sub-window it adds where it overlaps the others least, measuring its overlap with
+// every other sub-window at each place it tries: the places being the edges of every other one, a
+// thousand documents opened at once cost a thousand million steps. The sub-windows mostly stand at a
+// few places, each one counted once with the number of windows there, and the same place is found
+// in the same order of trying: the windows stay where Qt would have put them.
+struct Occupied {
+    std::map<std::array<int, 4>, long long> rects;  // left, top, right, bottom: the windows there
+    void Add(const QRect& r) { ++rects[{r.left(), r.top(), r.right(), r.bottom()}]; }
+};
+
+long long OverlapOf(const QRect& place, const Occupied& occupied) {
+    long long sum = 0;
+    for (const auto& [r, count] : occupied.rects) {
+        const QRect common = place.intersected(QRect(QPoint(r[0], r[1]), QPoint(r[2], r[3])));
+        sum += count * common.width() * common.height();
+    }
+    return sum;
+}
+
+QPoint LeastOverlappingPlace(const QSize& size, const Occupied& occupied, const QRect& domain) {
+    if (size.isEmpty() || !domain.isValid()) return {};
+    std::vector<int> xs{domain.left(), domain.right() - size.width() + 1}, ys{domain.top()};
+    if (domain.bottom() - size.height() + 1 >= 0) ys.push_back(domain.bottom() - size.height() + 1);
+    for (const auto& entry : occupied.rects) {
+        const std::array<int, 4>& r = entry.first;
+        if (r[2] < r[0] || r[3] < r[1]) return {};  // an empty window: Qt gives up on the placement
+        xs.push_back(r[2] + 1);
+        ys.push_back(r[3] + 1);
+    }
+    for (std::vector<int>* list : {&xs, &ys}) {
+        std::sort(list->begin(), list->end());
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    // Inside the area first; if none fits, among those that show the most of themselves.
+    std::vector<QRect> inside, outside;
+    for (const int y : ys)
+        for (const int x : xs) {
+            const QRect place(QPoint(x, y), size);
+            (domain.contains(place) ? inside : outside).push_back(place);
+        }
+    if (inside.empty()) {
+        long long most = -1;
+        for (const QRect& place : outside) {
+            const QRect shown = domain.intersected(place);
+            const long long area = static_cast<long long>(shown.width()) * shown.height();
+            if (area > most) {
+                most = area;
+                inside.clear();
+            }
+            if (area == most) inside.push_back(place);
+        }
+    }
+    long long least = -1;
+    QPoint best;
+    for (const QRect& place : inside)
+        if (const long long overlap = OverlapOf(place, occupied); least == -1 || overlap < least) {
+            least = overlap;
+            best = place.topLeft();
+        }
+    return best;
+}
 
 // Every sub-window asks the program's style for its title bar's icons as it is made, and the style
 // reads them from its images anew each time: a thousand documents opened at once read them four
@@ -77,6 +148,21 @@ class TitleHold : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::WindowTitleChange; }
+};
+
+// Keeps each sub-window's place while it is in its normal state: Qt counts a maximised window where
+// it stood before, and keeps that place to itself. A window maximised is moved in the maximised state.
+class NormalPlaces : public QObject {
+public:
+    using QObject::QObject;
+    std::unordered_map<const QObject*, QRect> places;
+    bool eventFilter(QObject* object, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Move && type != QEvent::Resize && type != QEvent::WindowStateChange) return false;
+        const auto* widget = static_cast<QWidget*>(object);
+        if (!(widget->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) places[object] = widget->geometry();
+        return false;
+    }
 };
 
 std::string sjisOf(const QString& text) {
@@ -133,7 +219,22 @@ public:
         // sub-window is a child widget and nothing of the window system's.
         constexpr Qt::WindowFlags kFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+        // Qt's own placement is given no other window to measure (each one's mark of having been
+        // placed is taken off for the moment): the new one is put where Qt would have put it.
+        const bool shown = m_area->isVisible();
+        std::optional<Occupied> occupied = shown ? OccupiedNow() : std::nullopt;
+        std::vector<QMdiSubWindow*> uncounted;
+        if (occupied)
+            for (const auto& entry : m_subs)
+                if (entry.second->testAttribute(Qt::WA_Moved)) {
+                    entry.second->setAttribute(Qt::WA_Moved, false);
+                    uncounted.push_back(entry.second);
+                }
         QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget(), kFlags | Qt::WindowStaysOnTopHint);
+        for (QMdiSubWindow* other : uncounted) other->setAttribute(Qt::WA_Moved, true);
+        if (occupied) sub->setGeometry(QRect(LeastOverlappingPlace(sub->size(), *occupied, m_area->rect()), sub->size()));
+        else if (!shown) m_unplaced.emplace_back(sub);  // Qt places it as the area is shown
+        sub->installEventFilter(&m_normalPlaces);
         sub->overrideWindowFlags(sub->windowFlags() & ~Qt::WindowStaysOnTopHint);
         for (QAction* action : sub->systemMenu() ? sub->systemMenu()->actions() : QList<QAction*>())
             if (action->isCheckable()) {
@@ -162,6 +263,7 @@ public:
         m_subs.erase(child);
         m_childOfSub.erase(sub);
         m_titlesHeld.erase(sub);
+        m_normalPlaces.places.erase(sub);
         if (m_pHeld == child) m_pHeld = nullptr;
         if (sub) {
             // Without its title first: taking the widget out lays the sub-window out again, which
@@ -241,6 +343,40 @@ public:
         m_pFrame->ChildActivated(m_pActive);
     }
 
+    // Where the sub-windows Qt counts in its placement stand; none when one of them stands where
+    // only Qt knows (a maximised one whose place before is not known), or the area runs right to left.
+    std::optional<Occupied> OccupiedNow() const {
+        if (m_area->layoutDirection() != Qt::LeftToRight) return std::nullopt;
+        Occupied occupied;
+        for (const auto& [child, sub] : m_subs) {
+            if (!sub->isVisibleTo(m_area) || !sub->testAttribute(Qt::WA_Moved)) continue;
+            if (!sub->isMaximized()) {
+                occupied.Add(sub->geometry());
+                continue;
+            }
+            const auto it = m_normalPlaces.places.find(sub);
+            if (it == m_normalPlaces.places.end()) return std::nullopt;
+            occupied.Add(it->second);
+        }
+        return occupied;
+    }
+
+    // As the area is shown, Qt places the sub-windows added while it was hidden, one after another,
+    // each measured against those placed before: they are placed so here, and Qt finds them placed.
+    void PlaceUnplaced() {
+        std::vector<QPointer<QMdiSubWindow>> unplaced;
+        unplaced.swap(m_unplaced);
+        std::optional<Occupied> occupied = unplaced.empty() ? std::nullopt : OccupiedNow();
+        if (!occupied) return;
+        for (const QPointer<QMdiSubWindow>& sub : unplaced) {
+            if (!sub || sub->testAttribute(Qt::WA_Moved) || sub->isMinimized() || sub->isMaximized()) continue;
+            if (!sub->testAttribute(Qt::WA_Resized)) return;  // Qt sizes it first: it places the rest
+            const QRect place(LeastOverlappingPlace(sub->size(), *occupied, m_area->rect()), sub->size());
+            sub->setGeometry(place);
+            if (sub->isVisibleTo(m_area)) occupied->Add(place);
+        }
+    }
+
     CMDIChildWnd* childOfHandle(WPARAM wParam) const {
         auto* c = dynamic_cast<CMDIChildWnd*>(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)));
         return m_subs.count(c) ? c : nullptr;
@@ -290,7 +426,9 @@ protected:
     int OnCreate(CREATESTRUCT*) override {
         if (!dynamic_cast<KeptTitleBarIcons*>(QApplication::style()))
             QApplication::setStyle(new KeptTitleBarIcons(QApplication::style()->name()));
-        m_area = new SystemKeysMdiArea(GetWidget());
+        auto* area = new SystemKeysMdiArea(GetWidget());
+        area->beforeShow = [this] { PlaceUnplaced(); };
+        m_area = area;
         m_area->setGeometry(0, 0, GetWidget()->width(), GetWidget()->height());
         m_area->show();
         QObject::connect(m_area, &QMdiArea::subWindowActivated, m_area, [this](QMdiSubWindow* sub) {
@@ -312,6 +450,7 @@ protected:
         // The area may outlive this object (deleted later, when the window goes inside an event), and
         // still report activations while its sub-windows are deleted.
         if (m_area) QObject::disconnect(m_area, &QMdiArea::subWindowActivated, nullptr, nullptr);
+        if (auto* area = dynamic_cast<SystemKeysMdiArea*>(m_area)) area->beforeShow = nullptr;
     }
     void PostNcDestroy() override { delete this; }
 
@@ -328,6 +467,8 @@ private:
     std::vector<QPointer<QMdiSubWindow>> m_disabled;  // the sub-windows made under them
     TitleHold m_titleHold;                            // holds back the titles of those
     std::unordered_set<const QMdiSubWindow*> m_titlesHeld;
+    NormalPlaces m_normalPlaces;                       // where the sub-windows stood before maximised
+    std::vector<QPointer<QMdiSubWindow>> m_unplaced;  // added while the area was hidden
 };
 
 namespace {

@@ -3,6 +3,7 @@
 // the frame.
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <QApplication>
 #include <QDropEvent>
@@ -356,6 +357,69 @@ TEST_F(FrameTest, UnderAnActivationHoldWindowsOpenWithoutActivationAndCoveredOne
     EXPECT_TRUE(shows(chosenView, chosenView->colour));
     QObject::disconnect(counting);
     colours.CloseAllDocuments();
+}
+
+// Document windows stand where Qt's own placement puts sub-windows added and shown the same way: a
+// plain area beside the frame's is given the same windows in the same order, shown or hidden while
+// they are added, with the first maximised or not, opened one by one or under a hold.
+TEST_F(FrameTest, DocumentWindowsArePlacedWhereQtPlacesThem) {
+    class Sized : public QWidget {
+    public:
+        Sized(QSize hint, QSize least) : m_hint(hint), m_least(least) {}
+        QSize sizeHint() const override { return m_hint; }
+        QSize minimumSizeHint() const override { return m_least; }
+
+    private:
+        QSize m_hint, m_least;
+    };
+    QMdiArea* area = main->GetWidget()->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    constexpr Qt::WindowFlags kFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    for (const int n : {1, 2, 10, 30})
+        for (const bool hidden : {false, true})
+            for (const bool maximizeFirst : {false, true})
+                for (const bool held : {false, true}) {
+                    const std::string what = std::to_string(n) + (hidden ? " hidden" : " shown") +
+                                             (maximizeFirst ? " maximised" : "") + (held ? " held" : "");
+                    if (hidden) main->ShowWindow(SW_HIDE);
+                    std::vector<CFrameWnd*> frames;
+                    frames.push_back(CDocTemplate::FramesOf(tmpl->OpenDocumentFile(nullptr))[0]);
+                    if (maximizeFirst) main->MDIMaximize(frames[0]);
+                    {
+                        std::optional<CMDIFrameWnd::CActivationHold> hold;
+                        if (held) hold.emplace(main);
+                        while (static_cast<int>(frames.size()) < n)
+                            frames.push_back(CDocTemplate::FramesOf(tmpl->OpenDocumentFile(nullptr))[0]);
+                    }
+                    if (hidden) main->ShowWindow(SW_SHOW);
+
+                    QMdiArea plain;
+                    plain.resize(area->size());
+                    if (!hidden) plain.show();
+                    std::vector<QMdiSubWindow*> theirs;
+                    for (int i = 0; i < n; ++i) {
+                        const QWidget* widget = frames[i]->GetWidget();
+                        QMdiSubWindow* sub =
+                            plain.addSubWindow(new Sized(widget->sizeHint(), widget->minimumSizeHint()), kFlags);
+                        sub->resize(std::max(200, plain.width() * 3 / 4), std::max(150, plain.height() * 3 / 4));
+                        if (held && i > 0) sub->setEnabled(false);
+                        sub->show();
+                        if (i == 0 && maximizeFirst) sub->showMaximized();
+                        theirs.push_back(sub);
+                    }
+                    for (QMdiSubWindow* sub : theirs) sub->setEnabled(true);
+                    if (hidden) plain.show();
+                    const QList<QMdiSubWindow*> ours = area->subWindowList(QMdiArea::CreationOrder);
+                    ASSERT_EQ(ours.size(), n) << what;
+                    for (int i = 0; i < n; ++i)
+                        if (!ours[i]->isMaximized() && !theirs[i]->isMaximized())
+                            EXPECT_EQ(ours[i]->geometry(), theirs[i]->geometry()) << what << ", window " << i;
+                    // Shown, they stand apart: the placement has had windows to measure.
+                    if (n >= 10 && !hidden) EXPECT_NE(ours[2]->pos(), ours[1]->pos()) << what;
+                    tmpl->CloseAllDocuments();
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                }
 }
 
 }  // namespace
