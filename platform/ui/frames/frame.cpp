@@ -151,7 +151,8 @@ public:
 };
 
 // Keeps each sub-window's place while it is in its normal state: Qt counts a maximised window where
-// it stood before, and keeps that place to itself. A window maximised is moved in the maximised state.
+// it stood before, and keeps that place to itself. Qt moves a window it maximises once the window is
+// marked maximised, so the place kept is the one before.
 class NormalPlaces : public QObject {
 public:
     using QObject::QObject;
