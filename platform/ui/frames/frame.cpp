@@ -58,11 +58,12 @@ protected:
     }
 };
 
-// Qt places a sub-window it adds where it overlaps the others least, measuring its overlap with
-// every other sub-window at each place it tries: the places being the edges of every other one, a
-// thousand documents opened at once cost a thousand million steps. The sub-windows mostly stand at a
-// few places, each one counted once with the number of windows there, and the same place is found
-// in the same order of trying: the windows stay where Qt would have put them.
+// Qt places a sub-window where it overlaps the others least, measuring its overlap with every other
+// sub-window at each place it tries, the places being the edges of every other one: the documents
+// opened before the frame is first shown cost their number squared as it is shown (a sixth of a
+// start with a thousand files). The sub-windows mostly stand at a few places, each one counted once
+// with the number of windows there, and the places are tried in Qt's order: the windows stand where
+// Qt would have put them.
 struct Occupied {
     std::map<std::array<int, 4>, long long> rects;  // left, top, right, bottom: the windows there
     void Add(const QRect& r) { ++rects[{r.left(), r.top(), r.right(), r.bottom()}]; }
@@ -220,21 +221,13 @@ public:
         // sub-window is a child widget and nothing of the window system's.
         constexpr Qt::WindowFlags kFlags = Qt::SubWindow | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
-        // Qt's own placement is given no other window to measure (each one's mark of having been
-        // placed is taken off for the moment): the new one is put where Qt would have put it.
+        // Added while the area is hidden, Qt places it as the area is shown, measured against all
+        // the others again: it is placed there first, as Qt would (PlaceUnplaced). While the area is
+        // shown Qt places it at once, against each other window; a walk of them all here to spare
+        // Qt's measuring took fewer instructions but, touching every window twice more, more time.
         const bool shown = m_area->isVisible();
-        std::optional<Occupied> occupied = shown ? OccupiedNow() : std::nullopt;
-        std::vector<QMdiSubWindow*> uncounted;
-        if (occupied)
-            for (const auto& entry : m_subs)
-                if (entry.second->testAttribute(Qt::WA_Moved)) {
-                    entry.second->setAttribute(Qt::WA_Moved, false);
-                    uncounted.push_back(entry.second);
-                }
         QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget(), kFlags | Qt::WindowStaysOnTopHint);
-        for (QMdiSubWindow* other : uncounted) other->setAttribute(Qt::WA_Moved, true);
-        if (occupied) sub->setGeometry(QRect(LeastOverlappingPlace(sub->size(), *occupied, m_area->rect()), sub->size()));
-        else if (!shown) m_unplaced.emplace_back(sub);  // Qt places it as the area is shown
+        if (!shown) m_unplaced.emplace_back(sub);
         sub->installEventFilter(&m_normalPlaces);
         sub->overrideWindowFlags(sub->windowFlags() & ~Qt::WindowStaysOnTopHint);
         for (QAction* action : sub->systemMenu() ? sub->systemMenu()->actions() : QList<QAction*>())
