@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -392,6 +393,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zuka_handover_bench: no temporary folder\n");
         return 1;
     }
+    // The settings, the thousand files and the runtime folder go with the run, whatever way it ends.
+    struct RemovedAtEnd {
+        const char* folders[2];
+        ~RemovedAtEnd() {
+            std::error_code ignored;
+            for (const char* folder : folders) std::filesystem::remove_all(folder, ignored);
+        }
+    } removedAtEnd{{home, runtime}};
     setenv("ZUKA_HOME", home, 1);
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     constexpr int kRuns = 10;
