@@ -132,7 +132,9 @@ protected:
     // Per byte, while only the start set is live: 0 a one-byte character that starts nothing, 1 a
     // lead byte whose characters start nothing, 2 a character that must be stepped.
     uint8_t m_idleStep[256] = {};
-    int32_t m_idleStopCount = 0;  // bytes of step 2; when few, the idle scan looks for them directly
+    // The bytes m_idleStep marks 2, the ones an idle scan must stop at; when there are few, the scan
+    // looks for them directly.
+    int32_t m_idleStopCount = 0;
     uint8_t m_idleStops[4] = {};
     // When every character that can begin a match is the one stop, a lead byte, with one of a few second
     // bytes, the idle scan looks for those pairs: in Japanese text the lead alone is met at every kana.

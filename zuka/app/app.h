@@ -394,8 +394,8 @@ public:
     void OnUpdateDocumentInfo(CCmdUI* pCmdUI);
 
     // ---- Single instance and hand-over (instance.cpp) ----
-    // Start-up step 15: FALSE when the command line went to the running primary instance and this
-    // copy ends; TRUE otherwise (primary now, an ordinary instance, or the primary did not answer).
+    // Called at start-up once the settings are read: FALSE when the command line went to the running
+    // primary instance and this copy ends; TRUE otherwise (primary now, an ordinary instance, or the primary did not answer).
     BOOL CheckSingleInstance();
     // After the single-instance setting changed: the primary role given up, or taken (the handle
     // published) even when another copy held it.

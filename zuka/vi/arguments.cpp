@@ -1,6 +1,6 @@
-// The keys that complete a waiting command: the target of a motion prefix (step 7), the character of
-// "r" (step 8), the short text of "#" (step 11), the line form of "<" and ">" (step 12), the place of
-// "z" (step 14), and the commands that act on a stream selection (step 23).
+// The keys that complete a waiting command: the target of a motion prefix, the character of "r", the
+// slot of "#", the line form of "<" and ">" and the place of "z"; and the commands that act on a stream
+// selection. The key interpreter (normal.cpp) hands each key here while such a command waits.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -95,7 +95,7 @@ Ending FindMotion(Command& cmd, BYTE prefix) {
 
 }  // namespace
 
-// ---- Step 7 ----------------------------------------------------------------------------------------------
+// ---- The target of a motion prefix: "[", "]", "'", "`", "f", "F", "t", "T" --------------------------------
 
 Ending vi::MotionArgument(Command& cmd) {
     CZukaView& v = *cmd.view;
@@ -124,7 +124,7 @@ Ending vi::MotionArgument(Command& cmd) {
     }
 }
 
-// ---- Step 8: the character of "r" --------------------------------------------------------------------------
+// ---- The character of "r" ---------------------------------------------------------------------------------
 
 Ending vi::ReplaceArgument(Command& cmd) {
     CZukaView& v = *cmd.view;
@@ -180,7 +180,7 @@ Ending vi::ReplaceArgument(Command& cmd) {
     return Ending::kDone;
 }
 
-// ---- Step 11: "#" --------------------------------------------------------------------------------------
+// ---- The slot of "#", which stores the selection as a short text ------------------------------------------
 
 Ending vi::ShortTextArgument(Command& cmd) {
     CZukaView& v = *cmd.view;
@@ -202,7 +202,7 @@ Ending vi::ShortTextArgument(Command& cmd) {
     return Ending::kReturn;
 }
 
-// ---- Step 12: ">>" and "<<" ------------------------------------------------------------------------------
+// ---- ">>" and "<<": whole lines shifted -------------------------------------------------------------------
 
 Ending vi::ShiftLineForm(Command& cmd) {
     CZukaView& v = *cmd.view;
@@ -240,7 +240,7 @@ Ending vi::ShiftLineForm(Command& cmd) {
     return Ending::kDone;
 }
 
-// ---- Step 14: "z" ----------------------------------------------------------------------------------------
+// ---- The place of "z": the cursor's line to the top, middle or bottom -------------------------------------
 
 Ending vi::ScrollArgument(Command& cmd) {
     CZukaView& v = *cmd.view;
@@ -261,7 +261,7 @@ Ending vi::ScrollArgument(Command& cmd) {
     return Ending::kDone;
 }
 
-// ---- Step 23: a stream selection -------------------------------------------------------------------------
+// ---- The commands that act on a stream selection ----------------------------------------------------------
 
 bool vi::SelectionCommand(Command& cmd) {
     CZukaView& v = *cmd.view;

@@ -237,7 +237,7 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
         return e == ExExit::kSuccess;
     };
     if (!line) return finish(exit);
-    // Step 1.
+    // Blanks alone do nothing; a bare "0" is the top of the document, which no range can name.
     const char* p = line;
     while (*p == ' ' || *p == '\t') ++p;
     if (*p == '\0') return finish(exit);
@@ -245,11 +245,13 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
         GotoLine(0, 1, 0, false);
         return finish(exit);
     }
-    // Step 2.
+    // Line numbers count display rows in layout mode, logical lines with logical numbering; the empty
+    // row behind a final line end is no line of its own.
     const int current = ExCurrentLine();
     const int lastLine = ExLastLine();
     const bool logical = IsLogicalNumbering();
-    // Step 3.
+    // The range: "%" is the whole text and counts as an address; an address error ends the line with
+    // the parser's own text when it gave one.
     int first = current, last = current;
     bool hasAddress = false;
     if (*p == '%') {
@@ -265,7 +267,7 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
             return finish(ExError(this, text.c_str()));
         }
     }
-    // Step 4.
+    // The command word, its "!" and the blanks after it.
     bool bang = false;
     std::string word;
     const ExCommandDef* def = LookUpExCommand(&p, &bang, &word);
@@ -277,7 +279,8 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
         line = textLine.c_str();
         p = textArgument.c_str();
     }
-    // Step 5.
+    // No command word: a bare "!" runs a shell command (a filter over the range when an address came
+    // with it), a bare address moves the cursor and sets the previous-context mark, nothing does nothing.
     if (!def) {
         if (!word.empty()) return finish(ExError(this, exmsg::kBadCommand));
         if (bang) return finish(RunBang(this, p, hasAddress, first, last));
@@ -288,7 +291,8 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
         }
         return finish(exit);
     }
-    // Step 6.
+    // Without an address the command's own default range applies; a command that takes no address
+    // refuses one.
     const std::uint32_t range = def->flags & kExRangeMask;
     if (!hasAddress) {
         if (range == kExCurrentLine) {
@@ -302,19 +306,24 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
     } else if (range == kExNoAddress) {
         return finish(ExError(this, exmsg::kNoAddressAllowed));
     }
-    // Step 7.
+    // A range that runs backwards (an offset past the other end) ends the line without a message.
     if (first > last) return finish(exit);
-    // Step 8.
+    // Every line starts from the sense "lines that match", so that the sense a ":v" left does not reach
+    // the next line's commands; a command that edits refuses a document that cannot be edited before its
+    // range is checked.
     ExState().globalSense = 1;
     if ((def->flags & kExEdits) && !CanEdit()) return finish(ExError(this, exmsg::kDocNoEdit));
-    // Step 9: the bound is the count of the lines being numbered (logical lines with logical numbers).
+    // The range must lie inside the text, counted in the lines being numbered (logical lines with logical
+    // numbers); ":read" alone may name line 0, before the first line. Offsets are added without a bound,
+    // so this is where a range past the end is caught.
     const bool noRange = first == 0 && last == 0;
     const int bound = logical ? std::max(GetDocument() ? GetDocument()->m_lines.GetLineCount() : 1, 1)
                               : vi::LineCount(this);
     const bool rangeNeeded = range != kExNoAddress || hasAddress;
     if (rangeNeeded && !(noRange && def->id == kExRead) && (first <= 0 || last <= 0 || last > bound))
         return finish(ExError(this, exmsg::kBadLineRange));
-    // Step 10.
+    // The handler gets both the numbers as typed and the 0-based logical lines, converted once here so
+    // that no handler converts display rows itself.
     ExCommandArgs args;
     args.view = this;
     args.def = def;
@@ -332,7 +341,7 @@ bool CZukaView::ExecuteExCommand(const char* line, int* result, ExExit* exitOut)
         args.firstLogical = first - 1;
         args.lastLogical = last - 1;
     }
-    // Step 11.
+    // The handler of the command's row; the table is filled on first use.
     static const bool filled = (FillInterpreterRows(ExHandlers()), true);
     (void)filled;
     const ExHandler handler = def->id < kExCommandIds ? ExHandlers()[def->id] : nullptr;

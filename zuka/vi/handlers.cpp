@@ -24,7 +24,8 @@ bool KeepSelection(const CZukaView& v) { return (ViOptions() & kViOptionKeepSele
 bool SelectsChange() { return (ViOptions() & kViOptionSelectChange) && !State().m_replaying; }
 bool Browsing() { return (ZukaAppCore().m_state & kViStateBrowse) != 0; }
 
-// "Start a record": the key starts the repeat record unless step 21 did so for it already.
+// The key starts the repeat record, unless the key interpreter already started it for this change key
+// (m_recordStarted), so that a handler reached from there does not record the key twice.
 void StartRecord(Command& cmd) {
     CViState& st = State();
     if (st.m_replaying || st.m_recordStarted) return;
@@ -33,7 +34,7 @@ void StartRecord(Command& cmd) {
     st.m_recordStarted = true;
 }
 
-// "register := empty": a deletion fills the current register anew, except where the register was
+// A deletion fills the current register anew, except where the register was
 // chosen in upper case: the deletion then appends to what it holds.
 void EmptyRegister() {
     if (!(ZukaAppCore().m_state & kViStateAppendRegister)) CurrentRegister().clear();

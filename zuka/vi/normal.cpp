@@ -1,6 +1,6 @@
-// The normal-mode key interpreter: one key per call, in the order of its steps (mappings, "@", the
-// command line, arguments, counts, the repeat record, the selection, the dispatch), and the four ways
-// a key ends.
+// The normal-mode key interpreter: one key per call, tried in a fixed order (mappings, "@", the
+// command line, the argument a waiting command expects, counts, the repeat record, the selection, the
+// command's handler), and the four ways a key ends.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -35,7 +35,7 @@ Ending Wait() {
     return Ending::kWait;
 }
 
-// Step 4: the register named after "@" runs as typed keys.
+// The register named after "@" runs as typed keys.
 void RunAtRegister(CZukaView* view, unsigned key) {
     PendingOp() = 0;
     ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
@@ -132,20 +132,21 @@ void vi::Fail(CZukaView* view, const char* message) {
 void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int* failFlag) {
     DWORD& appState = ZukaAppCore().m_state;
     CViState& st = State();
-    // 1. Outside command mode, a command line and a key string the key is typed.
+    // In insert mode, with no command line open and no key string running, the key is typed text.
     if (!(appState & (kViStateCommandMode | kViStateCmdLineOpen | kViStateRunningKeys))) {
         OnChar(key, repeatCount, 0);
         return;
     }
-    // 2. Set-up.
+    // Each key starts with no status text and no selected change; the key is kept for the commands
+    // that look back at it.
     ViStatusText().clear();
     m_bChangeSelected = 0;
     st.m_viLastKey = static_cast<BYTE>(key);
-    // 3. Key mappings.
+    // A mapped key is replaced by its mapping, whose keys come back here one by one.
     if (ViExpandMapping(static_cast<BYTE>(key))) return;
-    // 4. "@".
+    // After "@" the key names the register to run.
     if (PendingOp() == '@') return RunAtRegister(this, key);
-    // 5. The command line.
+    // While the command line is open the key edits it; Enter runs it.
     if (appState & kViStateCmdLineOpen) {
         // CR ends the line as the Enter key's LF does: a script's keys and the outline pane send it.
         if (key == '\n' || key == '\r')
@@ -160,13 +161,14 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         ZukaAppCore().m_viKeyMap.pendingKeys.clear();
         return;
     }
-    // 6. Double-byte characters only as arguments.
+    // A double-byte character is no command: only "r" and the find motions take one, as their target.
     const BYTE motion = MotionKey();
     const bool findPending = motion == 'f' || motion == 'F' || motion == 't' || motion == 'T';
     if (key > 0x7F && PendingOp() != 'r' && !findPending) return Fail(this, "illegal character.");
     Command cmd{this, static_cast<BYTE>(key), repeatCount, noAutoIndent, failFlag,
                 ZukaAppCore().m_viCount ? ZukaAppCore().m_viCount : 1, ZukaAppCore().m_viFirstCount ? ZukaAppCore().m_viFirstCount : 1};
-    // 7-14. A prefix or a command waits for this key.
+    // A waiting prefix or command takes this key as its argument: a motion's target, the character of
+    // "r", the key after "Z", a register name, a short-text slot, a mark name, the place of "z".
     if (motion != 0) return FinishKey(cmd, MotionArgument(cmd));
     switch (PendingOp()) {
     case 'r': return FinishKey(cmd, ReplaceArgument(cmd));
@@ -208,17 +210,17 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
     case 'z': return FinishKey(cmd, ScrollArgument(cmd));
     default: break;
     }
-    // 12. ">>" and "<<".
+    // The second key of ">>" or "<<" shifts whole lines.
     const BYTE op = PendingOp();
     if ((op == '<' || op == '>') && key == op) return FinishKey(cmd, ShiftLineForm(cmd));
-    // 15. An operator waits for a motion.
+    // An operator waiting for its motion refuses any key that is not one (its own key, as in "dd", aside).
     if (IsOperator(op) && key != op && !(ViKeyClass(key) & kViClassMotion)) {
         ViStatusText().clear();
         return Fail(this, nullptr);
     }
-    // 16. The pending-command display.
+    // The key joins the pending-command display.
     ZukaAppCore().m_cmdLineText.push_back(static_cast<char>(key));
-    // 17. Counts, in 64 bits: a number past the largest count is refused, never wrapped.
+    // Counts, in 64 bits: a number past the largest count is refused, never wrapped.
     if ((key >= '1' && key <= '9') || (key == '0' && ZukaAppCore().m_viTypedCount != 0)) {
         const std::int64_t typed = static_cast<std::int64_t>(ZukaAppCore().m_viTypedCount) * 10 + (key - '0');
         const std::int64_t product = IsOperator(op) && ZukaAppCore().m_viFirstCount
@@ -242,7 +244,7 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         Wait();
         return;
     }
-    // 18. "z".
+    // "z" waits for its place key, for the line the cursor is on now.
     if (key == 'z' && !IsOperator(op)) {
         ZukaAppCore().m_viTypedCount = 0;
         st.m_zLine = m_cursor.line;
@@ -250,7 +252,7 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         Wait();
         return;
     }
-    // 19. The counts of this command; a count that did not fit refuses it whole, and an operator
+    // The counts of this command; a count that did not fit refuses it whole, and an operator
     // waits for the rest of the command first.
     if (st.m_countRefused && !(IsOperator(key) && !IsOperator(op) && key != '.')) {
         st.m_countRefused = false;
@@ -260,7 +262,7 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
     cmd.firstCount = ZukaAppCore().m_viFirstCount ? ZukaAppCore().m_viFirstCount : 1;
     st.m_viCmdCount = cmd.count;
     st.m_viCmdFirstCount = cmd.firstCount;
-    // 20. ".".
+    // "." runs the last change again from its record.
     if (key == '.') {
         if (ViRepeatLastChange()) {
             if (st.m_closedView != this) FullReset();
@@ -269,7 +271,8 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         }
         return;
     }
-    // 21. The repeat record.
+    // The repeat record: an operator's keys join the record its first key started; a change command
+    // starts a new one, and its handler, seeing m_recordStarted, does not start it twice.
     st.m_recordStarted = false;
     if (!st.m_replaying) {
         if (IsOperator(op)) {
@@ -280,18 +283,19 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
             st.m_recordStarted = true;
         }
     }
-    // 22. Editing keys on a view that cannot be edited.
+    // A key that edits is refused on a view that cannot be edited, before any handler runs.
     if (key < 0x80 && (ViKeyClass(key) & kViClassEdits) && !CanEdit()) return Fail(this, kNoEdit);
-    // 23. A stream selection.
+    // With a stream selection the commands that act on it take the key; a box selection goes with any
+    // other key unless the option keeps it. ":" and "#" leave either alone: they read the selection.
     if (HasSelection() && !m_bBoxSelection && key != ':' && key != '#') {
         if (SelectionCommand(cmd)) return;
     } else if (HasSelection() && key != ':' && key != '#' && !(ViOptions() & kViOptionKeepSelection)) {
         ClearSelection();
     }
-    // 24. The start of an operator range.
+    // Where an operator's range starts, for the motion that ends it.
     st.m_viOpStartLine = m_cursor.line;
     st.m_viOpStartOffset = m_cursor.offset;
-    // 25. The handler.
+    // The command's own handler.
     FinishKey(cmd, Dispatch(cmd));
 }
 
@@ -312,7 +316,7 @@ void vi::FinishKey(Command& cmd, Ending ending) {
     }
 }
 
-// ---- Step 5: the command line ----------------------------------------------------------------------------
+// ---- The command line ------------------------------------------------------------------------------------
 
 void vi::InsertSelectionRange(CZukaView* view) {
     CZukaView& v = *view;

@@ -89,20 +89,20 @@ int DeleteLines(CZukaView* view, DWORD count);
 // or a mapping chain unwinds; false when the run stopped early.
 bool FeedKeys(CZukaView* view, const std::string& keys, int* failFlag = nullptr);
 
-// The steps of the interpreter (normal.cpp, arguments.cpp, handlers.cpp).
+// The parts of the key interpreter (normal.cpp, arguments.cpp, handlers.cpp).
 void FinishKey(Command& cmd, Ending ending);
 void InsertSelectionRange(CZukaView* view);
 void RunCommandLine(CZukaView* view);
 // An ex line on the view; notes when it closed the view's document.
 void RunExLine(CZukaView* view, const std::string& command);
 bool ViewAlive(const CZukaView* view);
-Ending MotionArgument(Command& cmd);     // step 7
-Ending ReplaceArgument(Command& cmd);    // step 8
-Ending ShortTextArgument(Command& cmd);  // step 11
-Ending ScrollArgument(Command& cmd);     // step 14
-Ending ShiftLineForm(Command& cmd);      // step 12
-bool SelectionCommand(Command& cmd);     // step 23: true when the selection took the key
-Ending Dispatch(Command& cmd);           // step 25
+Ending MotionArgument(Command& cmd);     // the key after a motion prefix ("f", "'", "[" ...)
+Ending ReplaceArgument(Command& cmd);    // the character of "r"
+Ending ShortTextArgument(Command& cmd);  // the slot of "#"
+Ending ScrollArgument(Command& cmd);     // the place of "z"
+Ending ShiftLineForm(Command& cmd);      // the second key of ">>" or "<<"
+bool SelectionCommand(Command& cmd);     // a key on a stream selection: true when the selection took it
+Ending Dispatch(Command& cmd);           // the command's own handler, by key
 
 inline bool IsAsciiLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // A key's code is a letter's.

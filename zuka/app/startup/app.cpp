@@ -444,14 +444,14 @@ BOOL CZukaApp::InitInstance() {
     UseJapaneseUiFace();
     UseJapaneseQtTexts();
     UseProgramIcon();
-    // 1. The wheel message of older mouse drivers.
+    // The wheel message of older mouse drivers, which the main frame turns into scrolling of the view.
     g_wheelMessage = RegisterWindowMessage("MSWHEEL_ROLLMSG");
     m_bInInitInstance = 1;
-    // 2. OLE has nothing to start here. 3. The profile root.
+    // The profile root: every setting lives under it.
     SetProfileKey(kDefaultProfileKey);
-    // 4. Whether "/" starts an option.
+    // Whether "/" starts an option: read before the command line, which it decides how to parse.
     m_pOptions->slashOption = static_cast<BYTE>(GetProfileInt("Settings", "slashOption", 1));
-    // 5. The command line.
+    // The command line; asking for the usage shows it and ends the start.
     ParseZukaCommandLine(m_cmdInfo, m_bStartArgsGiven ? m_startArgs : GetArguments(), m_pOptions->slashOption != 0);
     const DWORD flags = m_cmdInfo.flags;
     if (flags & kCmdLineUsage) {
@@ -468,14 +468,15 @@ BOOL CZukaApp::InitInstance() {
     }
     CMenuDefSet menus;
     if (!menus.LoadFromRegistry()) menus.ResetToDefaults(g_defaultMenuRows);
-    // 10. The ex command the first painted view runs.
+    // The ex command of "cmd=", run by the first painted view, once there is a view to run it on.
     if (flags & kCmdLineCommand) {
         m_pendingExCommand = m_cmdInfo.command;
         ZukaViewApp().startupCommand = m_cmdInfo.command;
     }
     m_startLine = m_cmdInfo.startLine;
     ZukaViewApp().pendingStartLine = m_cmdInfo.startLine;
-    // 11. Linux is taken as the NT branch: crash saving on unless the command line says otherwise.
+    // Crash saving is on by default; "strexc" and "nostrexc" are tested in this order, so that
+    // "nostrexc" wins when both are given.
     m_bCrashSave = 1;
     if (flags & kCmdLineCrashSave) m_bCrashSave = 1;
     if (flags & kCmdLineNoCrashSave) m_bCrashSave = 0;
@@ -486,7 +487,8 @@ BOOL CZukaApp::InitInstance() {
         ZukaViewApp().grepAtStart = true;
     }
     if (flags & kCmdLineNoReopen) m_bNoReopen = 1;
-    // 14. Keys, settings, directory aliases: many reads, under one look at the hive.
+    // Keys, settings, directory aliases, loaded before the frame that shows them is made: many reads,
+    // under one look at the hive.
     {
         CRegReadScope reads;
         CreateAccelerators();
@@ -495,10 +497,11 @@ BOOL CZukaApp::InitInstance() {
         m_bBeep = m_settings.beep ? 1 : 0;
         m_settings.LoadDirAliases();
     }
-    // 15. Single instance: the command line may go to the running primary instance instead.
+    // Single instance: the command line may go to the running primary instance instead, and this copy
+    // ends. Done after the settings, which say whether the program runs as a single instance.
     if (!CheckSingleInstance()) return FALSE;
     if (flags & kCmdLinePrint) m_state |= kAppStatePrintAndEnd;
-    // 17. The notification-area icon: one instance of the user's shows it. Creating the mutex tells in
+    // The notification-area icon: one instance of the user's shows it. Creating the mutex tells in
     // one step whether another instance has it already.
     if (((m_pOptions->appOptions & kAppOptionTrayIcon) && !(flags & kCmdLineNoTray)) || (flags & kCmdLineTray)) {
         HANDLE tray = CreateMutex(nullptr, FALSE, kTrayMutexName);
@@ -509,7 +512,7 @@ BOOL CZukaApp::InitInstance() {
             m_state |= kAppStateTrayResident;
         }
     }
-    // 18. The program's folder, with its final separator.
+    // The program's folder, with its final separator, so that file names join it directly.
     {
         char path[4096];
         const DWORD size = GetModuleFileName(nullptr, path, sizeof path);
@@ -524,7 +527,7 @@ BOOL CZukaApp::InitInstance() {
             std::free(cwd);
         }
     }
-    // 19. The document template and its menu. The reads of the menus and of the frame's bars share one
+    // The document template and its menu. The reads of the menus and of the frame's bars share one
     // look at the hive, up to the first write.
     std::optional<CRegReadScope> frameReads(std::in_place);
     m_docTemplate = std::make_unique<CMultiDocTemplate>(
@@ -535,7 +538,7 @@ BOOL CZukaApp::InitInstance() {
     m_documentMenu.DestroyMenu();
     m_documentMenu.CreateFromEntries(BuildMenuEntries(menus, 0), true);
     m_pDocTemplate->SetSharedMenu(&m_documentMenu);
-    // 20. The main frame, its panes as wide as their indicators' texts.
+    // The main frame, its status panes as wide as their indicators' texts; without it the start fails.
     AfxSetMessageStringSource(&LoadAppMessageString);
     auto* frame = new CMainFrame;
     frame->SetTitle(kFrameTitle);
@@ -551,11 +554,11 @@ BOOL CZukaApp::InitInstance() {
     m_pMainWnd = frame;
     ZukaApp().mainWindow = frame->GetSafeHwnd();
     frameReads.reset();
-    // 21. The primary publishes its window for later copies, and the frame's window joins the
+    // The primary publishes its window for later copies, and the frame's window joins the
     // document manager: listed at the first idle, after the first paint, as the hive's first write.
     if (m_hInstanceMutex) WriteMainFrameHandle(frame->GetSafeHwnd());
     g_docManager.DocMgrRegisterLater(frame->GetSafeHwnd());
-    // 22. The frame's own menu, shown while no document is open. Made here, handed to the frame once
+    // The frame's own menu, shown while no document is open. Made here, handed to the frame once
     // the documents are open: a start with a document then never builds the bar of this menu.
     m_frameMenu.DestroyMenu();
     m_frameMenu.CreateFromEntries(BuildMenuEntries(menus, 1), true);
@@ -564,10 +567,11 @@ BOOL CZukaApp::InitInstance() {
         // The documents' windows are activated once, when the frame shows them: showing the frame
         // shows every one of them, which would activate each in turn.
         COpenBatch batch;
-        // 23. Documents.
+        // The documents: those of the command line, or those of the last run; false when every file
+        // went to an instance that had it open already.
         if (!OpenStartupDocuments()) return FALSE;
         frame->SetDefaultMenu(&m_frameMenu);
-        // 24. Shown; a start in the tray stays hidden, unless no icon shows to bring the window back.
+        // Shown; a start in the tray stays hidden, unless no icon shows to bring the window back.
         shown = !frame->StartHiddenInTray();
         if (shown) frame->ShowWindow(m_bStartMaximized ? SW_SHOWMAXIMIZED : SW_SHOW);
     }
@@ -580,16 +584,17 @@ BOOL CZukaApp::InitInstance() {
                  return TRUE;
              }))
         return FALSE;
-    // 25. Files dropped on the main window open as documents.
+    // Files dropped on the main window open as documents.
     frame->DragAcceptFiles(TRUE);
-    // 26. vi command mode from the start, and the mode indicator.
+    // vi command mode from the start when the vi options ask for it, and the mode indicator showing it.
     // Outside vi command mode the cursor may stand after a line's last character.
     if ((m_pOptions->viOptions & kViOptionStartInCommandMode) == kViOptionStartInCommandMode)
         m_state |= kAppStateViCommand;
     else
         m_state |= kAppStateCursorPastEnd;
     UpdateModeIndicator();
-    // 27. The tip of the day, unless the start is into the tray or a grep.
+    // The tip of the day, unless the start is into the tray (nothing shows) or a grep (its dialog is
+    // the first thing the user wants).
     if (!(flags & (kCmdLineTray | kCmdLineGrep))) ShowStartupTip();
     InstallFirstPaintExit();
     ZukaApp().forcedTypeName.clear();

@@ -1283,8 +1283,8 @@ protected:
             static constexpr const char* kInserts[] = {"i", "a", "A", "I", "o", "O", "R", "s", "S", "C"};
             const std::string ins = kInserts[g.Pick(10)];
             std::string count = g.Count();
-            // "C" and "S" take no count here: "C" as "D"; a counted "s" only inside its line (the
-            // Part's "s" runs on over the line end).
+            // "C" and "S" take no count here: "C" as "D"; a counted "s" only inside its line (zuka's
+            // "s" counts the line end as a character and goes on into the next line, Vim's stops).
             // "o" and "O" with a count repeat the text on the one new line.
             // "R" with a count repeats its text over the line break it typed.
             if (ins == "C" || ins == "S" || ins == "o" || ins == "O" || ins == "R") count.clear();
