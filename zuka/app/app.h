@@ -616,7 +616,6 @@ private:
     // The steps of the start-up that need the registry: the keys, the first start, the menus.
     BOOL PrepareRegistry();
     BOOL OpenStartupDocuments();
-    void InstallFirstPaintExit();
 
     std::unique_ptr<CMultiDocTemplate> m_docTemplate;
     CMenu m_documentMenu;  // the template's shared menu

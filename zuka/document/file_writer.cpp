@@ -1,3 +1,9 @@
+// How a document's text reaches its file (file_writer.h says why it goes this way): the names a save
+// makes for itself beside its target, the replacement of a file through a temporary one (every write
+// checked, fsync'ed, renamed over the target, the folder fsync'ed), the owner, group, attributes and mode
+// the new file takes over, the rewrite in place with its record for the files a replacement cannot
+// reach (and the clean-up of a rewrite a crash tore), and the encoding of the lines into the file's
+// character code. The system calls that decide crash safety are announced to file_op_seam.h first.
 #include "zuka/document/file_writer.h"
 
 #include <dirent.h>
@@ -23,6 +29,7 @@
 #include "zuka/document/alloc_seam.h"
 #include "zuka/document/doc_file_state.h"
 #include "zuka/document/doc_services.h"
+#include "zuka/document/file_op_seam.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/file_path.h"
 #include "zuka/text/charcode.h"
@@ -30,13 +37,6 @@
 #include "zuka/text/sjis.h"
 
 namespace {
-
-FileOpObserver g_observer = nullptr;
-
-// The errno a test wants the next call to fail with, 0 to go on.
-int Observe(FileOp op) {
-    return g_observer ? g_observer(op) : 0;
-}
 
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
@@ -166,7 +166,7 @@ void Unmark(const std::string& pathOs) {
 
 bool FullWrite(int fd, const char* data, std::size_t size, int* err) {
     while (size > 0) {
-        if (int injected = Observe(FileOp::kWrite)) {
+        if (int injected = ObserveFileOp(FileOp::kWrite)) {
             *err = injected;
             return false;
         }
@@ -186,7 +186,7 @@ bool FsyncFolderOf(const std::string& path) {
     std::string folder = path.substr(0, NameStart(path));
     int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = Observe(FileOp::kFsync) == 0 && ::fsync(fd) == 0;
+    bool ok = ObserveFileOp(FileOp::kFsync) == 0 && ::fsync(fd) == 0;
     ::close(fd);
     return ok;
 }
@@ -229,12 +229,6 @@ std::string CantWriteMessage(const std::string& path, int err) {
     return "can't write '" + path + "'" + SystemReason(err);
 }
 
-FileOpObserver SetFileOpObserver(FileOpObserver observer) {
-    FileOpObserver previous = g_observer;
-    g_observer = observer;
-    return previous;
-}
-
 // ---- Names -----------------------------------------------------------------------------------------
 
 void StripTrailingBlanks(std::string& line) {
@@ -258,7 +252,7 @@ bool MoveFileIfExists(const char* from, const char* to) {
     if (!SjisToOs(from, osFrom) || !SjisToOs(to, osTo)) return false;
     struct stat st;
     if (lstat(osFrom.c_str(), &st) != 0) return errno == ENOENT;
-    if (int injected = Observe(FileOp::kRename)) {
+    if (int injected = ObserveFileOp(FileOp::kRename)) {
         errno = injected;
         return false;
     }
@@ -363,7 +357,7 @@ bool CopyBytes(int in, int out, std::string& chunk, int* err) {
 
 // Cuts the file to its text's size and makes it durable.
 bool TruncateAndSync(int fd, off_t size, int* err) {
-    int injected = Observe(FileOp::kFsync);
+    int injected = ObserveFileOp(FileOp::kFsync);
     if (injected || ::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) {
         *err = injected ? injected : errno;
         return false;
@@ -375,7 +369,7 @@ bool TruncateAndSync(int fd, off_t size, int* err) {
 // reserve is written without: the old text is still whole in the backup copy.
 bool ReserveSpace(int fd, off_t size, int* err) {
     if (size == 0) return true;
-    if (int injected = Observe(FileOp::kAllocate)) {
+    if (int injected = ObserveFileOp(FileOp::kAllocate)) {
         *err = injected;
         return false;
     }
@@ -976,7 +970,7 @@ bool CFileReplacement::Finish() {
         if (!GiveAttributesOf(m_fd, m_targetOs, st, &err)) RewriteInPlace();
     }
     if (ok) {
-        if (int injected = Observe(FileOp::kFsync)) {
+        if (int injected = ObserveFileOp(FileOp::kFsync)) {
             m_errno = injected;
             ok = false;
         } else if (::fsync(m_fd) != 0) {
@@ -1084,7 +1078,7 @@ bool CFileReplacement::CopyOldText(const std::string& targetSjis, std::string& c
     if (!ok) err = errno;
     ok = ok && CopyBytes(in, fd, chunk, &err) && GiveCopyAttributesOf(fd, m_targetOs, st, &err);
     if (ok) {
-        const int injected = Observe(FileOp::kFsync);
+        const int injected = ObserveFileOp(FileOp::kFsync);
         if (injected || ::fsync(fd) != 0) ok = false, err = injected ? injected : errno;
     }
     if (in >= 0) ::close(in);
@@ -1133,7 +1127,7 @@ bool CFileReplacement::Commit() {
     if (m_failed || m_fd >= 0) return false;
     if (!WritesDirectly() && !m_rewriteInPlace) {
         if (m_tempOs.empty()) return false;
-        const int injected = Observe(FileOp::kRename);
+        const int injected = ObserveFileOp(FileOp::kRename);
         if (!injected && ::rename(m_tempOs.c_str(), m_targetOs.c_str()) == 0) {
             m_committed = true;
             // The new file is the target now, no file of the save's own any more.

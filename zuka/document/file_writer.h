@@ -56,14 +56,6 @@ std::string CantWriteMessage(const std::string& path, int err);
 std::string SystemReason(int err);
 
 // ---- Replacing a file ----------------------------------------------------------------------------
-// The system calls that decide crash safety; tests count them to stop the process at each one, or make
-// one of them fail.
-enum class FileOp { kWrite, kFsync, kRename, kAllocate };
-// Called right before each such call; a result other than 0 is an errno that the call then fails with.
-using FileOpObserver = int (*)(FileOp op);
-// Installs an observer (null for none); returns the previous one.
-FileOpObserver SetFileOpObserver(FileOpObserver observer);
-
 // A new file for `target` (a Shift-JIS path): written into a temporary file beside the target's
 // real file (symbolic links followed), which Commit renames over it. Until Commit the target is
 // untouched. The replacement gets the target's owner, group, extended attributes (its access ACL among

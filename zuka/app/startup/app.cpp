@@ -1,16 +1,16 @@
-#include "zuka/text/charcode.h"
+// The application object: its construction and destruction, the start-up (CZukaApp::InitInstance, from
+// the command line to the first window shown, and the first start's registry set-up), the command map
+// that routes the program's commands to the areas that carry them out, the accelerator tables, and the
+// services through which the views, vi, search and the outline reach the main frame. Everything here
+// runs on the user-interface thread.
 #include "zuka/app/app.h"
 
 #include <unistd.h>
 
 #include <QApplication>
-#include <QEvent>
 #include <QFont>
 #include <QLibraryInfo>
-#include <QObject>
-#include <QTimer>
 #include <QTranslator>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +37,7 @@
 #include "zuka/app/run/view_commands.h"
 #include "zuka/app/startup/app_internal.h"
 #include "zuka/app/startup/doc_manager.h"
+#include "zuka/app/startup/first_paint_exit.h"
 #include "zuka/app/startup/instance.h"
 #include "zuka/document/doc.h"
 #include "zuka/outline/outline_commands.h"
@@ -44,6 +45,7 @@
 #include "zuka/settings/command_catalogue.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/settings/type_prop.h"
+#include "zuka/text/charcode.h"
 #include "zuka/view/child_frame.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex_files.h"
@@ -139,76 +141,6 @@ static void UseJapaneseQtTexts() {
     else
         delete translator;
 }
-
-// Ends the program once the first document view has been painted, when the environment asks for it
-// (ZUKA_EXIT_AFTER_FIRST_PAINT=1), or once that document has also been read to its end
-// (ZUKA_EXIT_AFTER_FIRST_PAINT=read): a start-up that can be timed and checked without a person.
-class FirstPaintExit : public QObject {
-public:
-    FirstPaintExit(QObject* parent, bool waitForRead) : QObject(parent), m_waitForRead(waitForRead) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!m_done && event->type() == QEvent::Paint && IsDocumentView(watched)) {
-            m_done = true;
-            Report("first paint");
-            if (!m_waitForRead) {
-                Exit();
-            } else {
-                // The rest of a large file comes from the background reader, whose end the frame
-                // hears of as a message: every later event looks whether the document holds it all;
-                // a slow timer covers a pause with no events at all.
-                auto* poll = new QTimer(this);
-                QObject::connect(poll, &QTimer::timeout, this, [this] { CheckFullyRead(); });
-                poll->start(50);
-            }
-        } else if (m_done && m_waitForRead && !m_read) {
-            CheckFullyRead();
-        }
-        return false;
-    }
-
-private:
-    // Said on the error output, so that a run by hand or a benchmark sees what was shown when.
-    static void Report(const char* what) {
-        CZukaDoc* doc = ActiveDocument();
-        std::string path;
-        if (!doc || !SjisToOs(doc->GetPathName(), path)) path.clear();
-        std::fprintf(stderr, "zuka: %s of \"%s\" after %u ms\n", what, path.c_str(),
-                     static_cast<unsigned>(GetTickCount() - theApp.m_startTick));
-        std::fflush(stderr);
-    }
-    void CheckFullyRead() {
-        if (m_read) return;
-        CZukaDoc* doc = ActiveDocument();
-        if (doc && doc->m_delayState.load() != kDelayNone) return;
-        m_read = true;
-        Report("fully read");
-        Exit();
-    }
-    static void Exit() {
-        if (CWnd* main = theApp.m_pMainWnd) main->PostMessage(WM_COMMAND, kIdAppExit, 0);
-    }
-private:
-    static CView* ActiveView() {
-        auto* frame = dynamic_cast<CMDIFrameWnd*>(theApp.m_pMainWnd);
-        CMDIChildWnd* child = frame ? frame->MDIGetActive() : nullptr;
-        return child ? child->GetActiveView() : nullptr;
-    }
-    static CZukaDoc* ActiveDocument() {
-        auto* view = dynamic_cast<CZukaView*>(ActiveView());
-        return view ? view->GetDocument() : nullptr;
-    }
-    // The document view's paint counts once the view has drawn the document into its image: a paint
-    // before that would show only the blank image.
-    static bool IsDocumentView(QObject* watched) {
-        CView* view = ActiveView();
-        if (!view || view->GetWidget() != watched) return false;
-        auto* editor = dynamic_cast<CZukaView*>(view);
-        return !editor || !editor->m_bFirstPaint;
-    }
-    bool m_waitForRead;
-    bool m_done = false;
-    bool m_read = false;
-};
 
 bool KeyExists(const std::string& path) {
     HKEY key = nullptr;
@@ -633,14 +565,6 @@ BOOL CZukaApp::CreateDefaultTypes(HKEY settingsKey) {
     }
     for (const DefaultAliasDef& alias : kDefaultAliases) m_settingArray.aliases[alias.alias] = alias.type;
     return m_settingArray.SaveAliasMap(settingsKey) ? TRUE : FALSE;
-}
-
-void CZukaApp::InstallFirstPaintExit() {
-    const char* exit = std::getenv("ZUKA_EXIT_AFTER_FIRST_PAINT");
-    if (!exit || !qApp) return;
-    const bool read = std::strcmp(exit, "read") == 0;
-    if (!read && std::strcmp(exit, "1") != 0) return;
-    qApp->installEventFilter(new FirstPaintExit(qApp, read));
 }
 
 std::vector<MenuItemEntry> CZukaApp::BuildMenuEntries(const CMenuDefSet& menus, int n) const {

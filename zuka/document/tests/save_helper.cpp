@@ -52,6 +52,7 @@
 #include "zuka/document/doc.h"
 #include "zuka/document/doc_file_state.h"
 #include "zuka/document/doc_services.h"
+#include "zuka/document/file_op_seam.h"
 #include "zuka/document/file_reader.h"
 #include "zuka/document/save.h"
 #include "zuka/settings/app_options.h"
