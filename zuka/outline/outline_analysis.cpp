@@ -216,8 +216,8 @@ bool MatchJavaClass(Text line, std::size_t p, std::string_view& label) {
     return true;
 }
 
-// The element text of the tag at p (rules 9 to 11); false when there is none. `text` is the stored
-// line with its line end.
+// The element text of the tag at p (of "<hN>", "<li>" and "<dt>"); false when there is none. `text` is
+// the stored line with its line end.
 bool ElementText(std::string_view text, std::size_t p, std::string_view& out) {
     std::size_t gt = text.find('>', p);
     if (gt == std::string_view::npos) return false;
@@ -294,7 +294,9 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
     const Text whole{line};
     std::size_t p = Text{body}.SkipBlanks(0);
 
-    // 1. Bullet.
+    // The kinds are tried in this order, each only when the type's outline options ask for it; the
+    // first that matches is the line's heading.
+    // Bullet.
     if (options & kOlBullet) {
         int length = 0, index = 0, level = 0;
         const bool found =
@@ -318,7 +320,7 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
         }
     }
 
-    // 2. The C rules read the line without block comments, from its first column.
+    // The C rules read the line without block comments, from its first column.
     std::string_view code = body;
     if ((options & (kOlCppClass | kOlCFunction | kOlLabel)) && body.find("/*") != std::string_view::npos) {
         scratch = RemoveBlockComments(body);
@@ -353,7 +355,7 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
     }
     label = {};
 
-    // 8. Numbered heading, parsed to the end of the stored line.
+    // Numbered heading, parsed to the end of the stored line.
     if ((options & kOlNumbered) && p < body.size()) {
         const char* const symbol = line.data() + p;
         HeadSymbolInfo head;
@@ -384,7 +386,7 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
         }
     }
 
-    // 9-12. HTML.
+    // HTML: "<hN>", "<li>" and the list tags, "<dt>", "<a name=">.
     if ((options & kOlHtmlHeading) && whole.At(p) == '<' && (whole.At(p + 1) == 'h' || whole.At(p + 1) == 'H')) {
         const char digit = whole.At(p + 2);
         const char after = whole.At(p + 3);
@@ -427,7 +429,7 @@ bool Classify(const CTypeProp* type, std::string_view line, HeadingInfo& info, s
         }
     }
 
-    // 13. The type's outline pattern, anywhere in the line.
+    // The type's outline pattern, anywhere in the line.
     if (options & kOlRegexp) {
         if (CZkFind* pattern = type->GetOutlinePattern()) {
             const char* const begin = line.data();

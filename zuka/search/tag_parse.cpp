@@ -231,7 +231,8 @@ std::uint32_t ParseTagLine(const char* textIn, std::string* file, int* line, std
     if (!searchCommand) searchCommand = &commandStore;
     std::string text = textIn ? textIn : "";
 
-    // 1. "file::digits"; a "::" without digits ends the text for the forms below.
+    // The forms are tried in this order; the first that fits names the place.
+    // "file::digits"; a "::" without digits ends the text for the forms below.
     if (const std::size_t dc = text.find("::"); dc != std::string::npos) {
         if (IsDigit(text[dc + 2])) {
             *file = text.substr(0, dc);
@@ -240,13 +241,13 @@ std::uint32_t ParseTagLine(const char* textIn, std::string* file, int* line, std
         }
         text.resize(dc);
     }
-    // 2. The mark of an opened file-list line.
+    // The mark of an opened file-list line.
     if (!text.empty() && text[0] == '*') {
         std::size_t i = 1;
         while (i < text.size() && IsBlank(text[i])) ++i;
         text.erase(0, i);
     }
-    // 3. A quoted name, with "(digits):" or ", line digits:" after it.
+    // A quoted name, with "(digits):" or ", line digits:" after it.
     // The name ends at the first quote that no backslash escapes (grep writes a quote in a name as \");
     // what it shows escaped is the name unescaped, so a name is never taken apart.
     if (!text.empty() && text[0] == '"') {
@@ -269,7 +270,7 @@ std::uint32_t ParseTagLine(const char* textIn, std::string* file, int* line, std
         }
     }
     const char* s = text.c_str();
-    // 4. The tag-list form.
+    // The tag-list form.
     if (std::strncmp(s, "tag: ", 5) == 0) {
         const char* tab1 = std::strchr(s + 5, '\t');
         const char* tab2 = tab1 ? std::strchr(tab1 + 1, '\t') : nullptr;
@@ -279,11 +280,11 @@ std::uint32_t ParseTagLine(const char* textIn, std::string* file, int* line, std
             return kTagFile | kTagEntry;
         }
     }
-    // 5. "error file digits".
+    // "error file digits".
     if (StartsWithNoCase(s, "error ")) {
         if (const std::uint32_t r = FileBlankNumber(s + 6, file, line)) return r;
     }
-    // 6. "エラー word file digits".
+    // "エラー word file digits".
     if (std::strncmp(s, "\x83\x47\x83\x89\x81\x5b ", 7) == 0) {
         const char* word = s + 7;
         const char* blank = std::strchr(word, ' ');
@@ -293,7 +294,7 @@ std::uint32_t ParseTagLine(const char* textIn, std::string* file, int* line, std
     // A directory-listing line, tried before the blank-and-digits form: its "hh:mm" columns would
     // otherwise read as that form's line number.
     if (ParseDirListingLine(s, file)) return kTagFile;
-    // 7. "file  digits[ digits...]:".
+    // "file  digits[ digits...]:".
     if (const char* blank = std::strchr(s, ' '); blank && blank != s) {
         const char* p = blank;
         while (*p == ' ') ++p;
@@ -308,7 +309,7 @@ std::uint32_t ParseTagLine(const char* textIn, std::string* file, int* line, std
             }
         }
     }
-    // 9. A grep hit under a file header: " digits: ".
+    // A grep hit under a file header: " digits: ".
     if (s[0] == ' ' && IsDigit(s[1])) {
         int number = 0;
         const char* q = ReadNumber(s + 1, &number);
@@ -317,14 +318,14 @@ std::uint32_t ParseTagLine(const char* textIn, std::string* file, int* line, std
             return kTagLine;
         }
     }
-    // 10. Parenthesis and colon forms.
+    // Parenthesis and colon forms.
     if (text.empty()) return 0;
     if (const std::uint32_t r = ParseColonForm(text, file, line)) return r;
-    // 11. HTML links.
+    // HTML links.
     if (const std::uint32_t r = ParseHtmlLink(text, file, anchor, doc)) return r;
-    // 12. The user's message form.
+    // The user's message form.
     if (const std::uint32_t r = ParseUserForm(text, file, line)) return r;
-    // 13. A plain name in a list.
+    // A plain name in a list.
     if (listMode && !IsBlank(text[0]) && IsReadablePath(text)) {
         *file = text;
         return kTagFile;

@@ -116,7 +116,7 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
     ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
     ZukaAppCore().m_viTypedDigits = 0;
     if (st.m_replaying) {
-        // 1. A "." replay types the recorded text again, as many times as the count in effect: the
+        // A "." replay types the recorded text again, as many times as the count in effect: the
         // record holds the text once for each time its own count typed it.
         if (!st.m_viLastInsertText.empty()) {
             if (!st.m_viChangeKeys.empty() && std::strchr("iaAIoOR", st.m_viChangeKeys[0]))
@@ -131,9 +131,9 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
         if (PendingOp() == 'R') PendingOp() = 0;
         return;
     }
-    // 4. The document's on-save directive, whose keys run as a key string: its insert takes the text as
-    // an "@" register does (once, up to an Escape that does not follow Ctrl+V), before case 2 would
-    // read the same keys as a key string's.
+    // The document's on-save directive, whose keys run as a key string: its insert takes the text as
+    // an "@" register does (once, up to an Escape that does not follow Ctrl+V), before the key-string
+    // case below would read the same keys as a key string's.
     const CZukaDoc* doc = GetDocument();
     if ((appState & kViStateRunningKeys) && st.m_viKeyStringCursor && doc && doc->m_saveNotes.m_bOnSaveRunning) {
         put(TakeUntilEscape(st.m_viKeyStringCursor));
@@ -144,7 +144,7 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
         return;
     }
     if ((appState & kViStateRunningKeys) && st.m_viKeyStringCursor) {
-        // 2. A key string: up to Escape; Ctrl+T takes the next byte as it is.
+        // A key string: up to Escape; Ctrl+T takes the next byte as it is.
         std::string text;
         const char*& p = st.m_viKeyStringCursor;
         bool escaped = false;
@@ -176,14 +176,14 @@ void CZukaView::StartViInsert(UINT count, bool insert) {
         return;
     }
     if ((appState & kViStateRunningAt) && st.m_viAtCursor) {
-        // 3. An "@" register: once, up to its Escape.
+        // An "@" register: once, up to its Escape.
         put(TakeUntilEscape(st.m_viAtCursor));
         if (m_cursor.offset > 0) MoveLeft(1, true);
         if (PendingOp() == 'R') PendingOp() = 0;
         CloseUndoGroup();
         return;
     }
-    // 5. Interactive.
+    // Interactive: the user types the text.
     if (EditOptions() & kEditOptionOneUndoPerInsert) OpenUndoGroup();
     if ((ViOptions() & kViOptionRestoreImeOnInsert) && (appState & kViStateImeWasOpen)) ReopenIme(this);
     appState &= ~kViStateCommandMode;

@@ -61,20 +61,20 @@ struct ClassifyCase {
 
 TEST(ClassifyOutlineLine, EveryRuleAndBit) {
     const ClassifyCase cases[] = {
-        // 1. Bullets: the label after the bullet and its blanks, or with the bullet under 0x400.
+        // Bullets: the label after the bullet and its blanks, or with the bullet under 0x400.
         {0x1, J_NAKAGURO "  item\r\n", 1, "item"},
         {0x401, J_NAKAGURO "item\r\n", 1, J_NAKAGURO "item"},
         {0x1, "\t" J_SQUARE "deep\n", 1, "deep"},
         {0x0, J_NAKAGURO "item\n", 0, ""},
         {0x3, J_NAKAGURO "1. x\n", 1, "1. x"},  // the bullet rule comes first
-        // 3. Classes, structs and typedefs.
+        // Classes, structs and typedefs.
         {0x8, "typedef struct tag {\n", 11, "typedef struct tag "},
         {0x8, "class Foo;\n", 0, ""},
         {0x8, "class Foo : public Bar {\n", 11, "class Foo"},
         {0x8, "template <class T> class Foo {\n", 11, "class Foo"},
         {0x8, "typedefs x;\n", 0, ""},
         {0x8, "/* old */ struct S {\n", 11, "struct S"},
-        // 4. Functions and member functions (labels as classified; the record builder cuts them).
+        // Functions and member functions (labels as classified; the record builder cuts them).
         {0x4, "int main(int argc, char** argv)\n", 13, "int main(int argc, char** argv)"},
         {0x4, "void Foo::bar(int x) const\n", 12, "void Foo::bar(int x)", "Foo"},
         {0x4, "Foo::~Foo()\n", 12, "Foo::~Foo()", "Foo"},
@@ -89,12 +89,12 @@ TEST(ClassifyOutlineLine, EveryRuleAndBit) {
         {0x4, "std::string\n", 0, ""},
         {0x4, "char* s = \"unterminated(\n", 0, ""},
         {0x4, "/* c */ int g(void) /* d */\n", 13, "int g(void)"},
-        // 5. Labels.
+        // Labels.
         {0x10, "error:\n", 9, "error:"},
         {0x10, "error:\tcleanup\n", 9, "error:"},
         {0x10, "std::string\n", 0, ""},
         {0x14, "std::string\n", 0, ""},
-        // 6. Java methods, with and without the name-only bit.
+        // Java methods, with and without the name-only bit.
         {0x40, "    public static void main(String[] args) {\n", 15, "public static void main(String[] args)"},
         {0x08000040, "    public static void main(String[] args) {\n", 15, "main"},
         {0x08000040, "int[] values ()\n", 15, "values "},
@@ -102,12 +102,12 @@ TEST(ClassifyOutlineLine, EveryRuleAndBit) {
         {0x40, "    foo(x);\n", 0, ""},
         {0x40, "    else if(x)\n", 0, ""},
         {0x40, "  String name(int a,\tint b\n", 15, "String name(int a,"},
-        // 7. Java classes and interfaces.
+        // Java classes and interfaces.
         {0x20, "public class Foo extends Bar {\n", 14, "public class Foo extends Bar "},
         {0x20, "interface Shape\n", 14, "interface Shape"},
         {0x20, "class Foo;\n", 0, ""},
         {0x20, "public static int x;\n", 0, ""},
-        // 8. Numbered headings.
+        // Numbered headings.
         {0x2, "1. Intro\r\n", 2, "1. Intro"},
         {0x2, "  1.2 Sub\n", 2, "1.2 Sub"},
         {0x2, "3- x\n", 2, "3- x"},
@@ -130,7 +130,7 @@ TEST(ClassifyOutlineLine, EveryRuleAndBit) {
         {0x200, "<dt>Term</dt>\n", 4, "Term"},
         {0x800, "<a name=\"top\">\n", 5, "\"top\""},
         {0x800, "<a name=\"top\" id=x>\n", 0, ""},
-        // 13. The outline pattern, anywhere in the line.
+        // The outline pattern, anywhere in the line.
         {0x1000, "x = 1; // TODO:fix it\n", 1, "TODO:fix"},
         {0x1000, "nothing here\n", 0, ""},
     };
