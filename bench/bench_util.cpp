@@ -1,3 +1,6 @@
+// The helpers the benchmarks share (bench_util.h): a program run with its time and exit status, the
+// best and median of repeated runs, a process's peak memory, the times at which a program prints given
+// lines, and a file read whole.
 #include "bench_util.h"
 
 #include <fcntl.h>

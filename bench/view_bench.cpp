@@ -1,3 +1,5 @@
+// The editor view under Qt's offscreen platform as the view benchmarks use it (view_bench.h): the
+// application state set up and taken down, and documents opened in views of a chosen file type.
 #include "view_bench.h"
 
 #include <string>

@@ -1,3 +1,5 @@
+// The source reader (lexer.h): the tables of keywords, constants and operators, the script text taken
+// from its mapping, and the scan that cuts blanks, comments, strings, names and operators into tokens.
 #include "zkscript/lexer.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The script's values (value.h): the constructors of each kind, assignment and release, the text and
+// number forms, the members and items of objects with their copy on write, and the value store.
 #include "zkscript/value.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The document base class (document.h): its path and title, the modified flag, the views attached as
+// observers, the in-use marks that hold a close back while a document is being worked on, and the class
+// library's save prompts, asked through the hooks.
 #include "platform/base/document.h"
 
 #include <sys/stat.h>

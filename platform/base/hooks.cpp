@@ -1,3 +1,6 @@
+// The hooks through which the logic reaches the user interface (hooks.h): the calls that go to the
+// installed hooks, the answers and metrics a program without a user interface gets, the thread's last
+// error, and the sleeps, tick counts and time-outs the logic uses.
 #include "platform/base/hooks.h"
 
 #include <chrono>

@@ -1,3 +1,6 @@
+// Messages between running instances (instance.h): the slot an instance claims, the listening socket and
+// its thread that checks each peer and each request before a window of this instance sees it, and the
+// sending side that hands a message to another instance and waits for its answer within the time-out.
 #include "platform/base/instance.h"
 
 #include <fcntl.h>

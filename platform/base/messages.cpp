@@ -1,3 +1,5 @@
+// The look-ups in the table of the system's own window messages (messages.h): a row by its number, and
+// whether a message may cross to another instance.
 #include "platform/base/messages.h"
 
 const UserMessageDef* FindUserMessage(UINT number) {

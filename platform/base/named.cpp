@@ -1,3 +1,6 @@
+// Named mutexes and named file mappings as files in the private runtime folder (named.h): the table of
+// open handles, the guard lock under which a name is created, the mutexes' ownership and waits, and the
+// mappings' creation, opening and views.
 #include "platform/base/named.h"
 
 #include <fcntl.h>

@@ -1,3 +1,6 @@
+// The crossing between Shift-JIS inside and UTF-8 outside (osboundary.h): the escaped form of what does
+// not survive the trip, names and paths both ways, the environment, files opened and folders listed by
+// Shift-JIS names, and the private runtime, configuration and temporary folders.
 #include "platform/base/osboundary.h"
 
 #include <dirent.h>

@@ -1,3 +1,6 @@
+// Starting programs (process.h): a program from its argument vector, its exit code and its end, and the
+// user's shell command through /bin/sh with its text converted from Shift-JIS on the way in and back on
+// the way out.
 #include "platform/base/process.h"
 
 #include <fcntl.h>

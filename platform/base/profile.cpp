@@ -1,3 +1,5 @@
+// The profile functions over the registry (profile.h): the profile key, and numbers and texts read and
+// written in its sections.
 #include "platform/base/profile.h"
 
 #include <cstring>

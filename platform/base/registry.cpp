@@ -1,3 +1,6 @@
+// The registry over one SQLite database (registry.h): opening the hive and keeping it whole (a damaged
+// store is moved aside, a failed write reported once), the read scopes and write transactions, and the
+// key and value functions in their Windows form.
 #include "platform/base/registry.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The scripted stand-in for the user interface (testhooks.h): every hook installed for the object's
+// lifetime, each call recorded, each answer taken from its queue.
 #include "platform/base/testhooks.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Window handles and message queues (window.h): the table of windows and their threads' queues, sends
+// served while a thread waits, posts, the pump, and the messages registered by name.
 #include "platform/base/window.h"
 
 #include <poll.h>

@@ -1,3 +1,5 @@
+// The enciphered-text form of a document (cipher.h): the key from the password, the authenticated
+// cipher, and the form's header lines, rulers and printable body lines in and out.
 #include "zuka/document/cipher.h"
 
 #include <sodium.h>

@@ -1,3 +1,5 @@
+// The text that crosses to a shell command and back (command_output.h): a document's lines converted to
+// the command's input, and the command's output converted into line lists, each on several threads.
 #include "zuka/document/command_output.h"
 
 #include <sched.h>

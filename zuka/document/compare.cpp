@@ -1,3 +1,6 @@
+// Comparing two documents line by line (compare.h): the lines' equality and hashes under the compare
+// options, the shared runs found between the two, the marks of every line, the count and text of the
+// differences, and the look-ups and take-overs of the view's navigation.
 #include "zuka/document/compare.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Delayed reading of large files (delayed_read.h): the table of documents read in the background, the
+// user-interface thread's hold on their lines, and the worker thread that reads the rest.
 #include "zuka/document/delayed_read.h"
 
 #include <pthread.h>

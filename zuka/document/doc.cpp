@@ -1,3 +1,6 @@
+// The document (doc.h): its construction, its views, new, open and close, saving, changes on disk, its
+// file type, the end of a delayed read, the update-UI rules of its commands, and the file list of
+// project documents.
 #include "zuka/document/doc.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,6 @@
+// Reading a text file into a line list (file_reader.h): the line reader, the read of a whole file or
+// its first lines, the detection of the character code, the file's protection and times, the
+// directives of the first line, and the file list of project files.
 #include "zuka/document/file_reader.h"
 
 #include <fcntl.h>

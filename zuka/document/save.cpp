@@ -1,3 +1,5 @@
+// Saving a document (save.h): the checks and scripts that run before every save, then the direct or
+// safe save with its backup, and appending to another file.
 #include "zuka/document/save.h"
 
 #include <sys/stat.h>

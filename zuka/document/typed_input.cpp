@@ -1,3 +1,5 @@
+// The Output window's typed-input buffer (typed_input.h): text appended, taken line by line or whole,
+// and the signal that tells a waiting reader of new text.
 #include "zuka/document/typed_input.h"
 
 #include "zuka/text/sjis.h"

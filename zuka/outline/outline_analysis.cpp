@@ -1,3 +1,5 @@
+// Outline analysis (outline_analysis.h): the rules that classify one line as a heading, the records of a
+// document's headings, and the branch of tree nodes built from them.
 #include "zuka/outline/outline_analysis.h"
 
 #include <algorithm>

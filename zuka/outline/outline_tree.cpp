@@ -1,3 +1,5 @@
+// The plain tree behind COutlineTreeOps (outline_tree.h): its nodes, and the indented text that shows a
+// branch in one string.
 #include "zuka/outline/outline_tree.h"
 
 COutlineMemoryTree::COutlineMemoryTree() : m_root(std::make_unique<Node>()) {}

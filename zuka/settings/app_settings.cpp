@@ -1,3 +1,6 @@
+// The application's settings and their registry persistence (app_settings.h): loading and saving the
+// options, histories and lists, deleting the settings, the yank registers in their stored form, and the
+// directory aliases.
 #include "zuka/settings/app_settings.h"
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Lists of recent entries (history_list.h): a history's entries added, found and walked, and kept as
+// numbered profile entries, and the favourite and recent lists read and written the same way.
 #include "zuka/settings/history_list.h"
 
 #include <algorithm>

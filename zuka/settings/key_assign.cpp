@@ -1,3 +1,5 @@
+// The key-assignment table (key_assign.h): its entries assigned, found and removed, the map of the keys
+// bound to the arrow commands, and its registry, key-file and settings-text forms.
 #include "zuka/settings/key_assign.h"
 
 #include <algorithm>

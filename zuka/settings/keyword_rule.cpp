@@ -1,3 +1,5 @@
+// Colouring rules of a file type (keyword_rule.h): a rule's text form parsed and written, its pattern
+// compiled and its word set bound, the list of a type's rules, and the comma lists with their look-ups.
 #include "zuka/settings/keyword_rule.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The user-changeable menus (menu_def.h): the nodes and lists of a definition, the menus built from it,
+// and the set of definitions with its stored forms.
 #include "zuka/settings/menu_def.h"
 
 #include <algorithm>

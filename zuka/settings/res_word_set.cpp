@@ -1,3 +1,5 @@
+// Reserved-word sets (res_word_set.h): the compressed prefix trees and their look-up, a set's words
+// read, written and changed (which drops its trees), and the map of the sets by name.
 #include "zuka/settings/res_word_set.h"
 #include "zuka/settings/settings_io.h"
 

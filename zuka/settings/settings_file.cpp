@@ -1,3 +1,5 @@
+// What the settings model's file readers and writers share (settings_file.h): the escape of a line's
+// start, the definition files saved, loaded and prompted for, and the report of rejected lines.
 #include "zuka/settings/settings_file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The settings readers' and writers' shared ground (settings_io.h): whole files read and written with
+// their failures reported, registry values read and set, numbers parsed, and "name = value" lines.
 #include "zuka/settings/settings_io.h"
 
 #include <fcntl.h>

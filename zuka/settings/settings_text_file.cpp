@@ -1,3 +1,5 @@
+// The settings text file (settings_text_file.h): its sections written and read in their fixed order,
+// and the save and load commands of the application.
 #include "zuka/settings/settings_text_file.h"
 #include "zuka/settings/settings_io.h"
 

@@ -1,3 +1,5 @@
+// The user's vi key mappings (vi_key_map.h): a mapping checked, added and looked up, the listing, and
+// the registry value and settings-text section they are stored in, with their escapes.
 #include "zuka/settings/vi_key_map.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// The part of the application object the vi emulation, search and the outline work on (app_core.h):
+// its construction and destruction, the shell services, the Output view, and the interpreter's beep
+// and status text.
 #include "zuka/shell/app_core.h"
 
 #include <string>

@@ -1,3 +1,6 @@
+// The character-code converters (charcode.h): each code to Shift-JIS and back, in place, JIS with its
+// shift state carried between pieces and EUC with its three-byte characters, and the options the
+// converters read.
 #include "zuka/text/charcode.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Memory for a document's large arrays (large_alloc.h): the allocation on whole 2 MiB pages from 2 MiB
+// on, and its release.
 #include "zuka/text/large_alloc.h"
 
 namespace {

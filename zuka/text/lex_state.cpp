@@ -1,3 +1,5 @@
+// The lexical state word of syntax colouring and its scan (lex_state.h): the byte classes of words,
+// URLs and links, and the scan that advances the state over a line.
 #include "zuka/text/lex_state.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The Shift-JIS byte tables and the shared value sets (sjis.h): the byte kinds and character classes,
+// the position test, and the names of the character codes and line ends.
 #include "zuka/text/sjis.h"
 
 #include <cstring>

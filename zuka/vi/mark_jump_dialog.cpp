@@ -1,3 +1,4 @@
+// The mark dialog (mark_jump_dialog.h): the marks that are set offered, and the letter chosen.
 #include "zuka/vi/mark_jump_dialog.h"
 
 #include <cctype>

@@ -1,3 +1,5 @@
+// The yank-buffer dialog (yank_buffer_dialog.h): a row per register with its kind and text, and the put
+// of the focused row's register.
 #include "zuka/vi/yank_buffer_dialog.h"
 
 #include "zuka/shell/app_core.h"

@@ -1,3 +1,5 @@
+// What the platform tests share (test_support.h): the environment that gives each test program fresh
+// configuration and runtime folders, and the helper process spoken to line by line over its pipes.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,3 +1,5 @@
+// The desktop's services (desktop.h): the clipboard-viewer chain, told when Qt's clipboard changes, and
+// the opening of a file or a link through the desktop's launcher.
 #include "platform/ui/bars/desktop.h"
 
 #include <QClipboard>

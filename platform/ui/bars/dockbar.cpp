@@ -1,3 +1,6 @@
+// Control bars and the frame's dock bars (dockbar.h): the dock area of Qt's main window, the bar as a
+// docked or floating widget with its size asked of CalcFixedLayout and CalcDynamicLayout, the dock
+// sites, and the bars' placement kept in the registry.
 #include "platform/ui/bars/dockbar.h"
 
 #include <algorithm>

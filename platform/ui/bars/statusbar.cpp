@@ -1,3 +1,6 @@
+// The status bar (statusbar.h): the message strings of command numbers, its panes with their texts,
+// widths and styles, the message pane stretched over the room the others leave, the panes updated
+// through update-UI handlers while the program is idle, and the bar's own painting.
 #include "platform/ui/bars/statusbar.h"
 
 #include <algorithm>

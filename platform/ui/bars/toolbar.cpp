@@ -1,3 +1,5 @@
+// Toolbars (toolbar.h): the image list cut from a bitmap strip, the buttons as command numbers enabled
+// and checked by the owner's update-UI handlers, and the dragging that moves or removes a button.
 #include "platform/ui/bars/toolbar.h"
 
 #include <algorithm>

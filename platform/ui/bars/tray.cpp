@@ -1,3 +1,5 @@
+// The notification-area icon (tray.h) on Qt's system tray icon: added, changed and removed per window,
+// its clicks sent to the window as the icon's callback message.
 #include "platform/ui/bars/tray.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The clipboard on Qt's (clipboard.h): the global memory blocks the calls hand over, the registered
+// formats as MIME types, CF_TEXT converted between Shift-JIS with CR LF and UTF-8 with LF, and the
+// payload of a box drag.
 #include "platform/ui/clipboard/clipboard.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Drag and drop on Qt's (dragdrop.h): the data object over a drop's MIME data, the drop target a window
+// registers, and the data source that runs a drag and reports its effect.
 #include "platform/ui/clipboard/dragdrop.h"
 
 #include <cstring>

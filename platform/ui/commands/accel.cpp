@@ -1,3 +1,6 @@
+// Accelerator tables: made from ACCEL rows, copied back out, and TranslateAccelerator, which turns a key
+// message into the table's WM_COMMAND unless a modal dialog stands in front of the window. The tables
+// belong to the user-interface thread, as the windows they serve.
 #include <memory>
 #include <unordered_map>
 #include <vector>

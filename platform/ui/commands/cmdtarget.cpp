@@ -1,3 +1,6 @@
+// Command targets (cmdtarget.h): the look-up of a command in a class's table and its bases', the
+// update-UI object that enables, checks and names an item, and a window's WM_COMMAND and menu-popup
+// updates through them.
 #include "platform/ui/commands/cmdtarget.h"
 
 #include "platform/ui/commands/menu.h"

@@ -1,3 +1,6 @@
+// Menus (menu.h): the items behind a menu handle, their Qt menus and the window's menu bar rebuilt when
+// the items change, the update of a popup before it opens, the item images, a popup tracked at a point,
+// and the menu bar opened and walked from the keyboard.
 #include "platform/ui/commands/menu.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Qt's file dialog for every name Linux can hold (anyname_dialog.h): the model that adds the folder's
+// entries Qt's listing leaves out, the names typed or chosen turned back into their exact bytes, and the
+// refusal of a name whose bytes Qt's text lost.
 #include "platform/ui/common_dialogs/anyname_dialog.h"
 
 #include <algorithm>

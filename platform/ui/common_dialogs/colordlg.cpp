@@ -1,3 +1,4 @@
+// The colour dialog (colordlg.h) on Qt's own, with the caller's sixteen custom colours.
 #include "platform/ui/common_dialogs/colordlg.h"
 
 #include <QColorDialog>

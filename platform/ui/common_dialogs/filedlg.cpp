@@ -1,3 +1,5 @@
+// The common dialogs on Qt's own (filedlg.h): the file dialog with its filters, multiple selection and
+// extra controls, the folder browser, and the enumeration of installed fonts.
 #include "platform/ui/common_dialogs/filedlg.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The demonstration window (demo_wnd.h): its text on the cell grid, the caret at the end, typed text
+// added and taken back, and the scroll bar moving the text.
 #include "platform/ui/demo/demo_wnd.h"
 
 #include <algorithm>

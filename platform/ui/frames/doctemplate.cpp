@@ -1,3 +1,6 @@
+// Document templates (doctemplate.h): the list of templates, a document's frames made from the
+// factories and counted for their titles, the close of a document with its last frame, and the
+// multiple-document template's open of a file.
 #include "platform/ui/frames/doctemplate.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Frames (frame.h): the MDI client on Qt's multiple-document area and its WM_MDI* messages, the frame
+// with its active view and its bars, the multiple-document main frame that routes commands to the
+// active document window first, and the document windows themselves.
 #include "platform/ui/frames/frame.h"
 
 #include <algorithm>

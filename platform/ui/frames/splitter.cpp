@@ -1,3 +1,5 @@
+// The dynamic splitter of a document window (splitter.h): its rows of views with their own upright
+// scroll bars and the shared flat one, the split box, and the bar dragged between the rows.
 #include "platform/ui/frames/splitter.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The view base (view.h): its window in a frame or a splitter, the paint through OnDraw, the document's
+// updates, activation by its frame, and the commands it passes on to its document.
 #include "platform/ui/frames/view.h"
 
 #include <algorithm>

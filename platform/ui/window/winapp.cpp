@@ -1,3 +1,6 @@
+// The application object and its loop (winapp.h): idle calls and pump steps in the class library's
+// shape on Qt's event loop, which also drains the thread's message queue, and the program's entry
+// through AfxWinMain.
 #include "platform/ui/window/winapp.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The window class (wnd.h): a CWnd as a Qt widget with a window handle, its window procedure, and the
+// widget's Qt events turned into the Windows messages its handlers take.
 #include "platform/ui/window/wnd.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The folder picker (browse_folder.h): the platform's folder prompt with the caller's title (or the
+// program's own), the chosen folder's path taken whole.
 #include "zuka/app/commands/browse_folder.h"
 
 #include "platform/ui/common_dialogs/filedlg.h"

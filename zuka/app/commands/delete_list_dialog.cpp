@@ -1,3 +1,5 @@
+// The delete-list dialog (delete_list_dialog.h): the list's entries in its tree, and the removal of the
+// selected one.
 #include "zuka/app/commands/delete_list_dialog.h"
 
 // Item data 1 marks an item that stands for an empty entry (its shown text is not the entry's).

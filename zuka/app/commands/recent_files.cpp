@@ -1,3 +1,5 @@
+// The recent-file list's menu (recent_files.h): the name each entry shows, its "&" doubled so that it
+// names no access key, and the numbered items put in place of the placeholder item.
 #include "zuka/app/commands/recent_files.h"
 
 #include <unistd.h>

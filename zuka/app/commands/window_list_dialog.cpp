@@ -1,3 +1,5 @@
+// The window-list dialog (window_list_dialog.h): the document windows listed by title, and the buttons
+// that bring one to the front or close its document.
 #include "zuka/app/commands/window_list_dialog.h"
 
 #include "platform/base/hooks.h"

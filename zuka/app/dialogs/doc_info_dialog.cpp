@@ -1,3 +1,5 @@
+// The document information dialog (doc_info_dialog.h): the facts of the document shown, the choices of
+// how it is saved, and the command that runs the dialog and applies them after OK.
 #include "zuka/app/dialogs/doc_info_dialog.h"
 
 #include <ctime>

@@ -1,3 +1,5 @@
+// The program's save dialog (zk_file_dialog.h): the extra controls of the character code, the line end
+// and the line-end rewrite, filled from the caller's bytes and read back when the dialog closes.
 #include "zuka/app/dialogs/zk_file_dialog.h"
 
 #include <vector>

@@ -1,3 +1,5 @@
+// The main frame (main_frame.h): its command map, the creation of its bars and its notification-area
+// icon, its timers, the status messages it shows, and the files dropped on it.
 #include "zuka/app/main_frame.h"
 #include "zuka/outline/outline_bar.h"
 

@@ -1,3 +1,6 @@
+// The main frame's status bar (status_bar.h): the indicators' width texts, the message strings of
+// command numbers, the command line drawn in the message pane with its caret and input-method text,
+// and the bar's font.
 #include "zuka/app/frame/status_bar.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The word picker (word_select_dialog.h): the candidates filtered as the user types, and the word chosen.
 #include "zuka/app/frame/word_select_dialog.h"
 
 #include "zuka/app/app.h"

@@ -1,3 +1,5 @@
+// The external-command dialog (external_command_dialog.h): the command line with its history, the
+// browse button, and the caption and label each of its users gives it.
 #include "zuka/app/run/external_command_dialog.h"
 
 #include <unistd.h>

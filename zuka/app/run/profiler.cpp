@@ -1,3 +1,5 @@
+// The sampling profiler (profiler.h): the thread that counts the phase every 10 ms, and the report of the
+// counts when it is toggled off.
 #include "zuka/app/run/profiler.h"
 
 #include <atomic>

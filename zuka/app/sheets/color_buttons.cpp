@@ -1,3 +1,5 @@
+// The colour controls of the settings pages (color_buttons.h): the swatch button, the 20-colour dialog,
+// the 216-colour dialog with its picker window, and the choice among them by palette mode.
 #include "zuka/app/sheets/color_buttons.h"
 
 #include <QWidget>

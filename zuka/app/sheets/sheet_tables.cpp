@@ -1,3 +1,5 @@
+// The copy tables between the settings records and the pages of the settings sheets (sheet_tables.h),
+// one section per page, and the copies of a file type's record into the sheet and back.
 #include "zuka/app/sheets/sheet_tables.h"
 
 #include <tuple>

@@ -1,3 +1,6 @@
+// The document manager (doc_manager.h): its named lock and registry key, the registration of a main
+// window, the list of the running instances' windows and the owner of a file, and the application's
+// side of it: documents added and removed, and the end of every instance.
 #include "zuka/app/startup/doc_manager.h"
 
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The records one instance hands another (handover_record.h): written to bytes and read back, as plain
+// functions without windows.
 #include "zuka/app/startup/handover_record.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// The one harness of the application's end-to-end tests (app_harness.h): the real application started
+// offscreen in fresh folders, input sent to its windows as a user sends it, and the built program run
+// as a process.
 #include "zuka/app/tests/app_harness.h"
 
 #include <fcntl.h>

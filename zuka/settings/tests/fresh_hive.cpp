@@ -1,3 +1,5 @@
+// The fresh hive of the settings test programs (fresh_hive.h): a temporary ZUKA_HOME for the program's
+// run, and an empty settings key for each test.
 #include "fresh_hive.h"
 
 #include <sys/stat.h>

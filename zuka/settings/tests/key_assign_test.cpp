@@ -1,3 +1,6 @@
+// The key-assignment table: its growth and edits, the arrow-key map, the key found for a command and the
+// sort order; and its stored forms in a fresh hive: the registry, the key file byte for byte, and the
+// lines of a settings text with bad lines all listed and nothing changed.
 #include "zuka/settings/key_assign.h"
 #include "zuka/settings/menu_def.h"
 

@@ -1,3 +1,5 @@
+// Colouring rules: every field of the text form read and written back, what is no rule, where a pattern
+// may match, and the comma lists and their look-ups.
 #include "zuka/settings/keyword_rule.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// The menu definitions: the built-in set, the menus built from it (captions, access keys, key texts),
+// the node lists, and the registry and file forms with their older and damaged variants.
 #include "zuka/settings/menu_def.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Reserved-word sets: the file names of sets, the longest-word look-up and the trees rebuilt after each
+// change, and the ".rwx" files read and written byte for byte, missing or refused.
 #include "zuka/settings/res_word_set.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The settings text file in a fresh hive: what each choice writes, sections read by their names, bad
+// lines reported while the rest loads, round trips of random settings and of a whole export, and file
+// errors reported with the old file kept.
 #include "zuka/settings/settings_text_file.h"
 
 #include <fcntl.h>

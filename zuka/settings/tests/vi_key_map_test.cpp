@@ -1,3 +1,5 @@
+// The vi key mappings: no left side a prefix of another, left sides no stored form can hold, the
+// listing's escapes, and the round trips through the registry in the current and the old form.
 #include "zuka/settings/vi_key_map.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// The line list's edits: text inserted and deleted across line breaks, lines inserted and exchanged,
+// the generation counter, marks and mark bits, and the storage of the text blocks and line records
+// through edits, compaction and large blocks.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// The line list's line operations: lines shifted left and right by a tab stop with records that undo
+// exactly, and lines and blocks permuted and reversed.
 #include <gtest/gtest.h>
 
 #include "text_doubles.h"

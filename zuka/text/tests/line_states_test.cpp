@@ -1,3 +1,5 @@
+// The lexical states the line list stores at each line start: block comments, embedded blocks of HTML
+// types, the types' options and rules, and the rescan after an edit that stops where the states agree.
 #include <gtest/gtest.h>
 
 #include "text_doubles.h"

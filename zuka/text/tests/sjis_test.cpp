@@ -1,3 +1,5 @@
+// The Shift-JIS tables and value sets: the byte kinds and lead and trail ranges, the character classes,
+// the names of character codes and line ends with their choice order and bytes, and caret notation.
 #include <gtest/gtest.h>
 
 #include <string>

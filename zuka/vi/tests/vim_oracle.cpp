@@ -1,3 +1,5 @@
+// Vim as the judge of the vi commands both editors have (vim_oracle.h): the script Vim runs over a text
+// and the buffer, cursor and registers read back from it.
 #include "zuka/vi/tests/vim_oracle.h"
 
 #include <cstdio>

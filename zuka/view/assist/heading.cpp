@@ -1,3 +1,5 @@
+// Heading numbers written in their styles (heading.h): decimal and full-width digits, circled numbers,
+// Roman numerals, kanji numerals and letters.
 #include "zuka/view/assist/heading.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The jump dialog (jump_dialog.h): its line number and its choice of layout rows or logical lines.
 #include "zuka/view/cursor/jump_dialog.h"
 
 #include "platform/ui/dialogs/ddx.h"

@@ -1,3 +1,6 @@
+// Text helpers of the editing operations that need no window (edit_text.h): the end and line count of a
+// text, an indented append's lines, the fit of a string to a column, and the nearest box-drawing
+// character on a line.
 #include "zuka/view/edit/edit_text.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Column arithmetic over Shift-JIS text (columns.h): the rules of a file type, the tab stops, a
+// character's advance, the width of a text, a step back, and the offset at a column.
 #include "zuka/view/layout/columns.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Line-head symbols (head_symbol.h): the list items, Roman numerals and numbers with their separators
+// that a line may start with, parsed once for the layout, the line-head commands and the outline.
 #include "zuka/view/layout/head_symbol.h"
 
 #include <string_view>

@@ -1,3 +1,6 @@
+// The line layout of a document window (layout.h): the byte classes of row breaking, the row breaker
+// with kinsoku, hanging characters and the continuation indent, the full build split over threads, and
+// the table of rows with its updates and conversions.
 #include "zuka/view/layout/layout.h"
 
 #include <algorithm>

@@ -1,3 +1,6 @@
+// Syntax colouring of one display row (colour_scan.h): the builder of one-colour runs, and the scan of
+// the row's bytes that advances the colouring state through comments, strings and keywords and gives
+// the marks their own cells.
 #include "zuka/view/paint/colour_scan.h"
 
 #include <algorithm>

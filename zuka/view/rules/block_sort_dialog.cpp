@@ -1,3 +1,4 @@
+// The block sort dialog (block_sort_dialog.h): its fields exchanged with the controls.
 #include "zuka/view/rules/block_sort_dialog.h"
 
 #include "platform/ui/dialogs/ddx.h"

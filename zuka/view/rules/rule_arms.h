@@ -1,9 +1,9 @@
-#pragma once
 // The arms of the full-width box-drawing characters (0x849F "─" to 0x84BE "╂"), read by ruled-line
 // drawing and by printing, which draws ruled lines as strokes.
 //
 // An arms byte has four 2-bit fields: bits 0-1 right, 2-3 down, 4-5 left, 6-7 up; each 0 none,
 // 1 thin, 2 thick.
+#pragma once
 
 #include <cstdint>
 

@@ -1,3 +1,5 @@
+// The dialog of the ruled-line string (rule_string_dialog.h): the string exchanged with its control and
+// turned by one cell by its two buttons.
 #include "zuka/view/rules/rule_string_dialog.h"
 
 #include <algorithm>

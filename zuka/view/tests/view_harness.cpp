@@ -1,3 +1,6 @@
+// The harness of the tests that drive the editor's windows as a user would (view_harness.h): the main
+// frame with the editor's document template, the application state it needs, and the helpers that open
+// documents and send input.
 #include "zuka/view/tests/view_harness.h"
 
 #include <fcntl.h>

@@ -1,3 +1,5 @@
+// The platform's own test templates (dialog_templates.h): the rows of the dialog with every kind of
+// control and of the three small pages.
 #include "dialog_templates.h"
 
 namespace test_templates {
