@@ -34,8 +34,8 @@ void StartRecord(Command& cmd) {
     st.m_recordStarted = true;
 }
 
-// A deletion fills the current register anew, except where the register was
-// chosen in upper case: the deletion then appends to what it holds.
+// A deletion fills the current register anew, except where the register was chosen in upper case:
+// the deletion then appends to what it holds.
 void EmptyRegister() {
     if (!(ZukaAppCore().m_state & kViStateAppendRegister)) CurrentRegister().clear();
 }

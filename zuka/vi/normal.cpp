@@ -132,7 +132,8 @@ void vi::Fail(CZukaView* view, const char* message) {
 void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int* failFlag) {
     DWORD& appState = ZukaAppCore().m_state;
     CViState& st = State();
-    // In insert mode, with no command line open and no key string running, the key is typed text.
+    // Outside vi command mode (insert mode, or vi off), with no command line open and no key string
+    // running, the key is typed text.
     if (!(appState & (kViStateCommandMode | kViStateCmdLineOpen | kViStateRunningKeys))) {
         OnChar(key, repeatCount, 0);
         return;
@@ -142,7 +143,8 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
     ViStatusText().clear();
     m_bChangeSelected = 0;
     st.m_viLastKey = static_cast<BYTE>(key);
-    // A mapped key is replaced by its mapping, whose keys come back here one by one.
+    // A key that completes a mapping's left side runs its right side, whose keys come back here one
+    // by one.
     if (ViExpandMapping(static_cast<BYTE>(key))) return;
     // After "@" the key names the register to run.
     if (PendingOp() == '@') return RunAtRegister(this, key);

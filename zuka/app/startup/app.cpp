@@ -376,7 +376,7 @@ BOOL CZukaApp::InitInstance() {
     UseJapaneseUiFace();
     UseJapaneseQtTexts();
     UseProgramIcon();
-    // The wheel message of older mouse drivers, which the main frame turns into scrolling of the view.
+    // The wheel message of older mouse drivers, which the main frame turns into scrolling of the active view.
     g_wheelMessage = RegisterWindowMessage("MSWHEEL_ROLLMSG");
     m_bInInitInstance = 1;
     // The profile root: every setting lives under it.
@@ -525,8 +525,8 @@ BOOL CZukaApp::InitInstance() {
     else
         m_state |= kAppStateCursorPastEnd;
     UpdateModeIndicator();
-    // The tip of the day, unless the start is into the tray (nothing shows) or a grep (its dialog is
-    // the first thing the user wants).
+    // The tip of the day, unless the start is into the tray (no window shows to hold it) or a grep
+    // (whose dialog opens at the first paint).
     if (!(flags & (kCmdLineTray | kCmdLineGrep))) ShowStartupTip();
     InstallFirstPaintExit();
     ZukaApp().forcedTypeName.clear();
