@@ -1,8 +1,8 @@
-// The system calls of a file replacement that decide whether a save survives a crash: the writes, the
-// fsyncs, the renames and the allocation of the new file's room. The writer announces each one right
-// before it makes it. Tests install an observer there to count them (a helper process stops itself at
-// each in turn) or to make one fail with an errno of their choosing, which real disks give only by
-// chance. With no observer installed an announcement is one load and one test.
+// The system calls of a save that decide whether it survives a crash: the writes, the fsyncs, the
+// renames and the reservation of a file's room. The writer announces each one right before it makes it.
+// Tests install an observer there to count them (a helper process kills itself at each in turn, and
+// the test looks at what is left on disk) or to make one fail with an errno of their choosing, which
+// real disks give only by chance. With no observer installed an announcement is one load and one test.
 #pragma once
 
 enum class FileOp { kWrite, kFsync, kRename, kAllocate };
