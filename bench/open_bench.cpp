@@ -73,7 +73,9 @@ std::vector<long> ProgramPeaks(const std::string& path)
     return peaks;
 }
 
-void Compare(const char* self, const std::string& path, const char* vimCode)
+// `baseKiB`: the whole program's peak on a one-line file (0 when not measured), to tell what the file
+// adds to the program from what the program holds of its own.
+void Compare(const char* self, const std::string& path, const char* vimCode, long baseKiB)
 {
     const bench::RunResult zuka = bench::BestOf(3, {self, "--open", path});
     const bench::RunResult vim = bench::BestOf(
@@ -98,6 +100,10 @@ void Compare(const char* self, const std::string& path, const char* vimCode)
         std::printf(" %.1f", kib / 1024.0);
     std::printf(" MiB (vim %.1f MiB = %.2f x the file)\n", vim.peakKiB / 1024.0, vim.peakKiB / 1024.0 / mib);
     std::printf("%-34s %.2f (target at most 1.50)\n", "whole program: peak / file size", worst / 1024.0 / mib);
+    if (baseKiB > 0)
+        std::printf("%-34s %.1f MiB = %.2f x the file, beside %.1f MiB of its own (a one-line file)\n",
+                    "  what the file adds", (worst - baseKiB) / 1024.0, (worst - baseKiB) / 1024.0 / mib,
+                    baseKiB / 1024.0);
 }
 
 // ---- The same open at 10, 100 and 1000 MiB --------------------------------------------------------
@@ -309,6 +315,7 @@ int main(int argc, char** argv)
     setenv("ZUKA_HOME", home, 1);
     setenv("XDG_RUNTIME_DIR", runtime, 1);
     setenv("ZUKA_EXIT_AFTER_FIRST_PAINT", "read", 1);
+    long baseKiB = 0;
 #ifdef ZUKA_PROGRAM
     bench::TimeLines({ZUKA_PROGRAM, corpus}, {});
     // What the program holds of its own, beside any document: the same start on a one-line file.
@@ -317,16 +324,17 @@ int main(int argc, char** argv)
         std::fputs("one line\n", f);
         std::fclose(f);
         const std::vector<long> base = ProgramPeaks(small);
-        if (!base.empty())
-            std::printf("%-34s %.1f MiB\n", "whole program on a one-line file",
-                        *std::max_element(base.begin(), base.end()) / 1024.0);
+        if (!base.empty()) {
+            baseKiB = *std::max_element(base.begin(), base.end());
+            std::printf("%-34s %.1f MiB\n", "whole program on a one-line file", baseKiB / 1024.0);
+        }
         unlink(small.c_str());
     }
 #endif
-    Compare(self, corpus, "cp932");
-    Compare(self, utf8, "utf-8");
+    Compare(self, corpus, "cp932", baseKiB);
+    Compare(self, utf8, "utf-8", baseKiB);
     if (argc == 3)
-        Compare(self, argv[2], "euc-jp");
+        Compare(self, argv[2], "euc-jp", baseKiB);
     Scale(self, corpus, "cp932");
     Scale(self, utf8, "utf-8");
     return 0;

@@ -35,8 +35,9 @@
 
 namespace {
 
-// Bytes asked of each `read`.
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = kFileReadPieceBytes;
+// Bytes at the start of a file whose line ends give the estimate of its lines.
+constexpr std::size_t kSampleBytes = std::size_t{1} << 20;
 
 constexpr const char* kTooLarge =
     "'%s'\x82\xcd\x8b\xf3\x82\xab\x83\x81\x83\x82\x83\x8a\x82\xe6\x82\xe8\x91\xe5\x82\xab\x82\xa2\x82\xbd\x82\xdf"
@@ -731,18 +732,31 @@ FileReadResult ReadFileUnguarded(const std::string& path, CLineList& target, CDo
     const int fd = file.fd;
     const std::int64_t size = st.st_size;
 
-    // The guard: the text and a record per line, the lines counted in the first piece and scaled to the
-    // file. The piece is also where detection starts.
+    // The guard: the text and a record per line, the lines counted in the first kSampleBytes and scaled
+    // to the file. They are read a piece at a time, the first piece last: detection starts from it.
     std::string chunk;
     NoteAllocation(static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkBytes)));
     chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(size, kChunkBytes)));
+    std::uint64_t ends = 0;
+    std::size_t sampled = 0;
+    const std::int64_t sampleEnd = std::min<std::int64_t>(size, kSampleBytes);
+    for (std::int64_t at = static_cast<std::int64_t>(chunk.size()); at < sampleEnd;) {
+        const std::size_t want = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(sampleEnd - at));
+        const ssize_t n = ReadAt(fd, chunk.data(), want, at);
+        if (n <= 0)
+            break;  // an error shows at the first piece, or in the read itself
+        ends += CountLineEnds(chunk.data(), static_cast<std::size_t>(n));
+        sampled += static_cast<std::size_t>(n);
+        at += n;
+    }
     const ssize_t first = ReadAt(fd, chunk.data(), chunk.size(), 0);
     if (first < 0) {
         services.ShowMessage(WithPath(kCannotOpen, path), MB_OK | MB_ICONEXCLAMATION);
         return out;
     }
     chunk.resize(static_cast<std::size_t>(first));
-    const std::uint64_t expectedLines = ExpectedLines(CountLineEnds(chunk.data(), chunk.size()), chunk.size(), size);
+    ends += CountLineEnds(chunk.data(), chunk.size());
+    const std::uint64_t expectedLines = ExpectedLines(ends, sampled + chunk.size(), size);
     const std::uint64_t limit = settings.memoryLimit ? settings.memoryLimit : AvailableMemory();
     out.memoryEstimate = ReadMemoryCost(size, expectedLines);
     if (limit != 0 && out.memoryEstimate > limit) {

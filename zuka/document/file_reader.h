@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +34,12 @@ inline constexpr int kReadPartial = 3;    // only its first lines: the delayed r
 
 // Lines a delayed read shows at once.
 inline constexpr int kDelayedFirstLines = 100;
+
+// Bytes asked of each read of a file: the room of the buffer its lines are read through (more for a
+// line that takes half of it or more). The buffer lives until the last line is in, when the text is
+// whole: what it holds is all that a read takes beyond the text at its peak, and a read of this many
+// bytes still costs far more than the call.
+inline constexpr std::size_t kFileReadPieceBytes = std::size_t{256} << 10;
 
 // What the application and the file type decide for one read.
 struct FileReadSettings {

@@ -629,8 +629,8 @@ TEST_F(ReadingTest, AnInsertedFileLeavesTheDocumentsLineEndOnceKnown)
 
 TEST_F(ReadingTest, LineEndsSplitAcrossReadsStayWhole)
 {
-    // The reader's pieces are 1 MiB: put each kind of line end across that boundary.
-    const std::size_t piece = std::size_t{1} << 20;
+    // Put each kind of line end across the boundary of the reader's first piece.
+    const std::size_t piece = kFileReadPieceBytes;
     for (const std::string end : {"\r\n", "\r\r\n", "\r"}) {
         for (std::size_t before = 1; before <= end.size(); ++before) {
             SCOPED_TRACE(::testing::PrintToString(end) + " cut after " + std::to_string(before));
@@ -650,7 +650,7 @@ TEST_F(ReadingTest, LineEndsSplitAcrossReadsStayWhole)
 // once and read later, and a last line of each size ends the text.
 TEST_F(ReadingTest, LinesAboutTheReadBuffersSizeComeOutWholeAtEveryRead)
 {
-    const std::size_t piece = std::size_t{1} << 20;
+    const std::size_t piece = kFileReadPieceBytes;
     const std::size_t lengths[] = {1, 100, piece / 2 - 2, piece / 2 - 1, piece / 2, piece / 2 + 1, piece - 3,
                                    piece - 2, piece, piece + 1, 2 * piece + 7, 3 * piece - 1, 5};
     for (const std::size_t last : {std::size_t{0}, piece / 2, piece + 3}) {
