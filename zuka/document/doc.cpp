@@ -183,15 +183,7 @@ CZukaDoc::CZukaDoc() : m_undo(this, ZukaApp().options, nullptr)
 {
     m_lines.SetOwner(this);
     m_lines.SetUndoRecorder(&m_undo);
-    CZukaAppState& app = ZukaApp();
-    if (app.creatingOutput) {
-        m_file.m_protect = kProtectNotWritable | kProtectSpecial;
-        SetTitle("output");
-        app.outputDoc = this;
-        m_typeName = "Output";
-    } else {
-        ChooseInitialType();
-    }
+    ChooseInitialType();
     LookUpType();
 }
 
@@ -242,7 +234,15 @@ DWORD CZukaDoc::AppOptions() const
 
 void CZukaDoc::ChooseInitialType()
 {
-    const CZukaAppState& app = ZukaApp();
+    CZukaAppState& app = ZukaApp();
+    if (app.creatingOutput) {
+        // The Output window's document: the program's own report, never written, of its own type.
+        m_file.m_protect = kProtectNotWritable | kProtectSpecial;
+        SetTitle("output");
+        app.outputDoc = this;
+        m_typeName = "Output";
+        return;
+    }
     m_file.m_protect = 0;
     if (!app.forcedTypeName.empty()) {
         m_typeName = app.forcedTypeName;
@@ -375,15 +375,8 @@ BOOL CZukaDoc::OnNewDocument()
 {
     if (!CDocument::OnNewDocument())
         return FALSE;
-    CZukaAppState& app = ZukaApp();
-    if (app.creatingOutput) {
-        m_file.m_protect = kProtectNotWritable | kProtectSpecial;
-        SetTitle("output");
-        app.outputDoc = this;
-        m_typeName = "Output";
-    } else {
-        ChooseInitialType();
-    }
+    const CZukaAppState& app = ZukaApp();
+    ChooseInitialType();
     LookUpType();
     if (m_pTypeProp)
         PostTypeScript(GetFirstView(), m_pTypeProp->scriptAtNew);

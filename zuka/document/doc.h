@@ -349,7 +349,8 @@ private:
     void SetTypeName(const std::string& name);
     // The input-method step of opening and creating a document.
     void EnterInitialInputMode();
-    // The name of a new type: the forced one (then fixed) or "Default".
+    // The type of a new document: "Output" for the Output window's (which also marks it as that one),
+    // else the forced one (then fixed) or "Default".
     void ChooseInitialType();
     // The steps of the file-list walk for one entry at its full path.
     void NoteListedFileClosed(const ListedFile& entry, int closedLine);

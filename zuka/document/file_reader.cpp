@@ -964,6 +964,24 @@ int EucPairWeight(unsigned first, unsigned second)
     return CellWeight(j1 - 0x20, s1 << 8 | s2);
 }
 
+// The fast walks' ASCII step: eight bytes at once while they and the look-ahead the walk keeps fit,
+// else one; false, with i where it was, at a byte of 0x80 or more.
+inline bool SkipAscii(const unsigned char* data, std::size_t length, std::size_t& i)
+{
+    if (i + 11 < length) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+            i += 8;
+            return true;
+        }
+    }
+    if (data[i] >= 0x80)
+        return false;
+    i += 1;
+    return true;
+}
+
 }  // namespace
 
 bool CCharsetDetector::Fall(int candidate)
@@ -1238,18 +1256,10 @@ bool CCharsetDetector::SkipValidUtf8(const unsigned char* data, std::size_t leng
             }
         }
 #endif
-        if (i + 11 < length) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+        if (SkipAscii(data, length, i))
+            continue;
         const unsigned char b = data[i];
-        if (b < 0x80)
-            i += 1;
-        else if (b >= 0xC2 && b <= 0xDF && continuation(i + 1))
+        if (b >= 0xC2 && b <= 0xDF && continuation(i + 1))
             i += 2;
         else if ((b & 0xF0) == 0xE0 && continuation(i + 1) && continuation(i + 2))
             i += 3;
@@ -1307,18 +1317,10 @@ bool CCharsetDetector::SkipValidEuc(const unsigned char* data, std::size_t lengt
             }
         }
 #endif
-        if (i + 11 < length) {
-            std::uint64_t word;
-            std::memcpy(&word, data + i, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+        if (SkipAscii(data, length, i))
+            continue;
         const unsigned char b = data[i];
-        if (b < 0x80)
-            i += 1;
-        else if ((euc(i) && euc(i + 1)) || (b == 0x8E && data[i + 1] >= 0xA1 && data[i + 1] <= 0xDF))
+        if ((euc(i) && euc(i + 1)) || (b == 0x8E && data[i + 1] >= 0xA1 && data[i + 1] <= 0xDF))
             i += 2;
         else if (b == 0x8F && euc(i + 1) && euc(i + 2))
             i += 3;

@@ -1085,142 +1085,298 @@ BYTE DetectedCodeOfFile(int fd) {
     return code == kGrepUtf16 ? kGrepSjis : code;
 }
 
+// The block buffer every scan of this thread reads into, kept for the next file.
+std::vector<char>& ScanStorage() {
+    thread_local std::vector<char> storage;
+    return storage;
+}
+
 // One scan of a file. knownCode: the code detection gives the file, found by a scan before (-1: none).
 // A file searched as UTF-8 before its last bytes were read, which turn out to be no UTF-8, is left with
 // its detected code in *restartCode, to be scanned again in it; the count is then of no use.
-int ScanFile(int fd, const struct stat& st, const std::string& path, int knownCode, int* restartCode) {
-    CZkFind& find = *g_grepFind;
-    thread_local std::vector<char> storage;
-    GrepReadBuffer reader(fd, st, storage);
-    BYTE code = g_grepCharCode;
-    bool wide = code == kGrepUtf16;
+// The scan's state is the struct's, so that each part of the walk over the blocks is a function of its
+// own: the byte-order mark, the code decided, a piece of a long line, a long line's end, complete lines.
+struct FileScan {
+    FileScan(int fd, const struct stat& st, const std::string& path, int knownCode);
+    int Run(int* restartCode);
+
+    // The code a byte-order mark at the file's start names, the mark dropped.
+    void TakeByteOrderMark();
+    // The block's bytes from `from` on walked as UTF-8, while the file is watched.
+    void Feed(size_t from);
+    // The rest of the file walked ahead of the scan: the held reports can go. False when it is no UTF-8.
+    bool WalkAhead();
+    void StopHolding();
+    // The reader's refill, its new bytes walked; false too when the file searched as UTF-8 is none.
+    bool Refill(size_t keep);
+    // Detection over the whole file, as the reader detects, once bytes whose reading depends on the
+    // code are to be searched; until then the text reads the same in every code.
+    void Decide(const char* raw, size_t n);
+    // Searched where it lies: Shift-JIS, or a text that reads the same in every code so far.
+    bool InPlace() const { return undecided || code == kGrepSjis; }
+    // A converted code's Shift-JIS text of raw bytes [0, n) in `converted`, after `prefix`.
+    void Convert(const char* raw, size_t n, const std::string& prefix);
+    // A piece of a line longer than kLongLine, the block's bytes but undecidedTail: searched (unless the
+    // line was reported); the number of the block's last bytes to keep.
+    size_t ScanLongLinePiece(char* data, size_t length, size_t undecidedTail);
+    // The end of a long line and its line end, ahead of complete: where the next line starts.
+    size_t ScanLongLineEnd(char* data, size_t complete);
+    // Complete lines, each with its line end, searched or counted.
+    void SearchCompleteLines(char* lines, size_t n);
+
+    CZkFind& find;
+    const int fd;
+    const struct stat& st;
+    const std::string& path;
+    const int knownCode;
+    GrepReadBuffer reader;
+    BYTE code;
+    bool wide;
     // Detection waits for the first byte whose reading depends on the code.
-    bool undecided = code == kGrepDetect;
-    find.m_lineCount = 1;
-    find.m_lineSeparator = '\n';
+    bool undecided;
     int count = 0;
     // Without a match callback only the count is wanted: no line is numbered or reported.
-    const bool numbered = g_grepMatchCallback != nullptr;
-    thread_local std::string converted;
-    std::string head;   // a long line's report
-    std::string carry;  // a long line in a converted code: the end of its last piece, searched again
+    const bool numbered;
+    std::string& converted;
+    std::string head;     // a long line's report
+    std::string carry;    // a long line in a converted code: the end of its last piece, searched again
     std::string jisMode;  // a long line in JIS: the escape sequence in force where its next piece begins
-    bool inLongLine = false;  // the bytes at the block's start continue a line begun in an earlier piece
+    bool inLongLine = false;    // the bytes at the block's start continue a line begun in an earlier piece
     bool longLineDone = false;  // that line was reported: the rest of it is only passed over
-    reader.ReadInBulk();
-    if (!reader.Refill(0)) return 0;
-    if (reader.length() > 0) {
-        const auto* u = reinterpret_cast<const unsigned char*>(reader.data());
-        const size_t n = reader.length();
-        if ((code == kGrepDetect && n >= 2 && IsUtf16LeBom(u)) || code == kGrepUtf16) {
-            reader.UndoCtrlZ();
-            code = kGrepUtf16;
-            wide = true;
-            undecided = false;
-            if (n >= 2 && IsUtf16LeBom(u)) reader.DropFront(2);
-        } else if ((code == kGrepDetect && n >= 3 && IsUtf8Bom(u)) || code == kGrepUtf8) {
-            code = kGrepUtf8;
-            undecided = false;
-            if (n >= 3 && IsUtf8Bom(u)) reader.DropFront(3);
-        }
-    }
-    reader.SetWide(wide);
-    const size_t unit = wide ? 2 : 1;
+    size_t unit = 1;            // the bytes of a code unit: 2 in UTF-16
     // Detection folded into the scan: a file whose bytes are UTF-8 as far as read is searched as UTF-8
     // once it must be decided, its reports held until the rest has been read and walked too (a sparse
     // file reads its holes shortened, and is left to the detection's own walk).
     Utf8Walk walk;
-    bool watching = undecided && knownCode < 0 && !reader.Sparse();
+    bool watching = false;
     bool speculative = false;  // searched as UTF-8 with bytes still to be read
     bool restart = false;      // and those turned out to be no UTF-8
+    HeldReports& held;
+    // Only counted, with a pattern the same in every code, and the whole file in the block without an
+    // ESC: its lines may be counted without knowing the code (CountLinesAlikeInEveryCode).
+    bool anyCode = false;
+    // Such a file is walked only when its code turns out to matter: it lies whole in the block.
+    bool watchLater = false;
+    bool atFileStart = true;  // the block holds the file's bytes from its first one, as read
+};
+
+HeldReports& ThreadHeldReports() {
     thread_local HeldReports held;
-    auto feed = [&](size_t from) {
-        if (!watching) return;
-        walk.Feed(reader.data() + from, reader.length() - from);
-        if (reader.DroppedCtrlZ()) walk.Feed("\x1a", 1);
-    };
-    // The rest of the file walked ahead of the scan: the held reports can go. False when it is no UTF-8.
-    auto walkAhead = [&] {
-        thread_local std::vector<char> chunk(64 * 1024);
-        for (off_t at = reader.Offset(); !walk.Failed();) {
-            ssize_t n;
-            do n = ::pread(fd, chunk.data(), chunk.size(), at);
-            while (n < 0 && errno == EINTR);
-            if (n <= 0) break;
-            walk.Feed(chunk.data(), static_cast<size_t>(n));
-            at += n;
-        }
-        return !walk.Failed();
-    };
-    auto stopHolding = [&] {
-        speculative = watching = false;
-        t_heldReports = nullptr;
-        held.Release(path.c_str());
-    };
-    // The reader's refill, its new bytes walked; false too when the file searched as UTF-8 is none.
-    auto refill = [&](size_t keep) {
-        if (speculative && held.text.size() > kHeldReportsBound) {
-            if (!walkAhead()) {
-                restart = true;
-                return false;
-            }
-            stopHolding();
-        }
-        if (!reader.Refill(keep)) return false;
-        feed(keep);
-        if (speculative && walk.Failed()) {
+    return held;
+}
+
+std::string& ThreadConverted() {
+    thread_local std::string converted;
+    return converted;
+}
+
+FileScan::FileScan(int fd, const struct stat& st, const std::string& path, int knownCode)
+    : find(*g_grepFind), fd(fd), st(st), path(path), knownCode(knownCode), reader(fd, st, ScanStorage()),
+      code(g_grepCharCode), wide(code == kGrepUtf16), undecided(code == kGrepDetect),
+      numbered(g_grepMatchCallback != nullptr), converted(ThreadConverted()), held(ThreadHeldReports()) {
+    find.m_lineCount = 1;
+    find.m_lineSeparator = '\n';
+}
+
+void FileScan::TakeByteOrderMark() {
+    if (reader.length() == 0) return;
+    const auto* u = reinterpret_cast<const unsigned char*>(reader.data());
+    const size_t n = reader.length();
+    if ((code == kGrepDetect && n >= 2 && IsUtf16LeBom(u)) || code == kGrepUtf16) {
+        reader.UndoCtrlZ();
+        code = kGrepUtf16;
+        wide = true;
+        undecided = false;
+        if (n >= 2 && IsUtf16LeBom(u)) reader.DropFront(2);
+    } else if ((code == kGrepDetect && n >= 3 && IsUtf8Bom(u)) || code == kGrepUtf8) {
+        code = kGrepUtf8;
+        undecided = false;
+        if (n >= 3 && IsUtf8Bom(u)) reader.DropFront(3);
+    }
+}
+
+void FileScan::Feed(size_t from) {
+    if (!watching) return;
+    walk.Feed(reader.data() + from, reader.length() - from);
+    if (reader.DroppedCtrlZ()) walk.Feed("\x1a", 1);
+}
+
+bool FileScan::WalkAhead() {
+    thread_local std::vector<char> chunk(64 * 1024);
+    for (off_t at = reader.Offset(); !walk.Failed();) {
+        ssize_t n;
+        do n = ::pread(fd, chunk.data(), chunk.size(), at);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0) break;
+        walk.Feed(chunk.data(), static_cast<size_t>(n));
+        at += n;
+    }
+    return !walk.Failed();
+}
+
+void FileScan::StopHolding() {
+    speculative = watching = false;
+    t_heldReports = nullptr;
+    held.Release(path.c_str());
+}
+
+bool FileScan::Refill(size_t keep) {
+    if (speculative && held.text.size() > kHeldReportsBound) {
+        if (!WalkAhead()) {
             restart = true;
             return false;
         }
-        return true;
-    };
-    // Only counted, with a pattern the same in every code, and the whole file in the block without an
-    // ESC: its lines may be counted without knowing the code (CountLinesAlikeInEveryCode).
-    const bool anyCode = undecided && !numbered && !g_grepAnyCodePattern.empty() && !reader.Sparse() &&
-                         reader.Offset() >= st.st_size && !std::memchr(reader.data(), 0x1B, reader.length());
-    // Such a file is walked only when its code turns out to matter: it lies whole in the block.
-    bool watchLater = watching && anyCode;
-    if (watchLater) watching = false;
-    feed(0);
-    // Detection over the whole file, as the reader detects, once bytes whose reading depends on the
-    // code are to be searched; until then the text reads the same in every code.
-    bool atFileStart = true;  // the block holds the file's bytes from its first one, as read
-    auto decide = [&](const char* raw, size_t n) {
-        if (undecided && HasCodedBytes(raw, raw + n)) {
-            // Walked whole while the block still holds the file as read; later, left to the detection.
-            if (watchLater && atFileStart) {
-                watching = true;
-                feed(0);
-            }
-            watchLater = false;
-            if (knownCode >= 0) {
-                code = static_cast<BYTE>(knownCode);
-            } else if (watching && !walk.Failed()) {
-                // UTF-8 so far: the file is UTF-8 if the rest is, which the reads still to come tell.
-                code = kGrepUtf8;
-                speculative = !reader.atEnd();
-                if (speculative) t_heldReports = &held;
-                watching = speculative;
-            } else {
-                watching = false;
-                // The block read first is walked where it lies; a Ctrl+Z taken off its end is the file's too.
-                if (atFileStart && !reader.Sparse()) {
-                    code = DetectFileCode(fd, reader.data(), reader.length(), reader.DroppedCtrlZ(), reader.Offset());
-                    if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
-                } else {
-                    code = DetectedCodeOfFile(fd);
-                }
-            }
-            undecided = false;
+        StopHolding();
+    }
+    if (!reader.Refill(keep)) return false;
+    Feed(keep);
+    if (speculative && walk.Failed()) {
+        restart = true;
+        return false;
+    }
+    return true;
+}
+
+void FileScan::Decide(const char* raw, size_t n) {
+    if (!undecided || !HasCodedBytes(raw, raw + n)) return;
+    // Walked whole while the block still holds the file as read; later, left to the detection.
+    if (watchLater && atFileStart) {
+        watching = true;
+        Feed(0);
+    }
+    watchLater = false;
+    if (knownCode >= 0) {
+        code = static_cast<BYTE>(knownCode);
+    } else if (watching && !walk.Failed()) {
+        // UTF-8 so far: the file is UTF-8 if the rest is, which the reads still to come tell.
+        code = kGrepUtf8;
+        speculative = !reader.atEnd();
+        if (speculative) t_heldReports = &held;
+        watching = speculative;
+    } else {
+        watching = false;
+        // The block read first is walked where it lies; a Ctrl+Z taken off its end is the file's too.
+        if (atFileStart && !reader.Sparse()) {
+            code = DetectFileCode(fd, reader.data(), reader.length(), reader.DroppedCtrlZ(), reader.Offset());
+            if (code == kGrepUtf16) code = kGrepSjis;  // never without a mark
+        } else {
+            code = DetectedCodeOfFile(fd);
         }
-    };
-    auto inPlace = [&] { return undecided || code == kGrepSjis; };
-    // A converted code's Shift-JIS text of raw bytes [0, n) in `converted`, after `prefix`.
-    auto convert = [&](const char* raw, size_t n, const std::string& prefix) {
-        converted.assign(jisMode).append(raw, n);
-        ConvertText(code, converted);
-        if (!prefix.empty()) converted.insert(0, prefix);
-    };
+    }
+    undecided = false;
+}
+
+void FileScan::Convert(const char* raw, size_t n, const std::string& prefix) {
+    converted.assign(jisMode).append(raw, n);
+    ConvertText(code, converted);
+    if (!prefix.empty()) converted.insert(0, prefix);
+}
+
+size_t FileScan::ScanLongLinePiece(char* data, size_t length, size_t undecidedTail) {
+    size_t cut = length - undecidedTail;
+    size_t keep = length - cut;
+    if (!longLineDone) {
+        Decide(data, cut);
+        std::string nextJisMode = jisMode;
+        cut = CodeBoundary(InPlace() ? kGrepSjis : code, data, cut, length, &nextJisMode);
+        const char* text = data;
+        size_t textLength = cut;
+        const char saved = data[cut];
+        if (InPlace()) {
+            data[cut] = '\0';
+        } else {
+            Convert(data, cut, carry);
+            text = converted.data();
+            textLength = converted.size();
+        }
+        if (!inLongLine) SetLongLineHead(head, text, textLength);
+        if (PieceMatches(find, text, textLength, !inLongLine, false)) {
+            if (numbered) Report(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
+            ++count;
+            longLineDone = true;
+            carry.clear();
+            keep = length - cut;
+        } else if (InPlace()) {
+            keep = length - SjisBoundary(data, cut > kPieceOverlap ? cut - kPieceOverlap : 0);
+        } else {
+            const size_t from = SjisBoundary(text, textLength > kPieceOverlap ? textLength - kPieceOverlap : 0);
+            carry.assign(text + from, textLength - from);
+            keep = length - cut;
+        }
+        data[cut] = saved;
+        jisMode = nextJisMode;
+    }
+    inLongLine = true;
+    return keep;
+}
+
+size_t FileScan::ScanLongLineEnd(char* data, size_t complete) {
+    size_t endUnits = 0;
+    const size_t tail = FirstLineEnd(data, complete, wide, &endUnits);
+    if (!longLineDone) {
+        Decide(data, tail);
+        const char saved = data[tail];
+        const char* text = data;
+        size_t textLength = tail;
+        if (InPlace()) {
+            data[tail] = '\0';
+        } else {
+            Convert(data, tail, carry);
+            text = converted.data();
+            textLength = converted.size();
+        }
+        if (PieceMatches(find, text, textLength, false, true)) {
+            if (numbered) Report(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
+            ++count;
+        }
+        data[tail] = saved;
+    }
+    ++find.m_lineCount;
+    inLongLine = longLineDone = false;
+    carry.clear();
+    jisMode.clear();
+    return tail + endUnits * unit;
+}
+
+void FileScan::SearchCompleteLines(char* lines, size_t n) {
+    const int alike = anyCode ? CountLinesAlikeInEveryCode(lines, lines + n, g_grepAnyCodePattern) : -1;
+    if (alike >= 0) {
+        count += alike;
+        return;
+    }
+    // Detection reads the line ends as the file has them: first, then they are made LF.
+    Decide(lines, n);
+    // A count in Shift-JIS may need no line end made LF (CountLinesAsRead).
+    const bool asRead = InPlace() && !numbered && g_grepCountAsRead;
+    if (!wide && !asRead) MakeLinesEndInLf(lines, n);
+    if (InPlace()) {
+        const char saved = lines[n];
+        lines[n] = '\0';
+        count += asRead ? CountLinesAsRead(find, lines, lines + n)
+                        : SearchLines(find, path.c_str(), lines, lines + n, numbered);
+        lines[n] = saved;
+    } else if ((code == kGrepEuc || code == kGrepUtf8) && !g_grepRawPattern[code == kGrepUtf8].empty()) {
+        count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], lines, lines + n,
+                                converted, numbered);
+    } else {
+        Convert(lines, n, std::string());
+        if (wide) MakeLinesEndInLf(converted.data(), converted.size());
+        count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size(), numbered);
+    }
+}
+
+int FileScan::Run(int* restartCode) {
+    reader.ReadInBulk();
+    if (!reader.Refill(0)) return 0;
+    TakeByteOrderMark();
+    reader.SetWide(wide);
+    unit = wide ? 2 : 1;
+    watching = undecided && knownCode < 0 && !reader.Sparse();
+    anyCode = undecided && !numbered && !g_grepAnyCodePattern.empty() && !reader.Sparse() &&
+              reader.Offset() >= st.st_size && !std::memchr(reader.data(), 0x1B, reader.length());
+    watchLater = watching && anyCode;
+    if (watchLater) watching = false;
+    Feed(0);
     size_t scanFrom = 0;  // bytes at the block's start known to hold no decided line end
     while (reader.length() > 0) {
         char* data = reader.data();
@@ -1231,113 +1387,22 @@ int ScanFile(int fd, const struct stat& st, const std::string& path, int knownCo
             const size_t undecidedTail = std::min(length, 2 * unit);
             if (length < kLongLine + undecidedTail) {
                 scanFrom = length - undecidedTail;
-                if (!refill(length)) break;  // all kept: still the file's bytes from its start
+                if (!Refill(length)) break;  // all kept: still the file's bytes from its start
                 continue;
             }
-            // A piece of a line longer than kLongLine: searched (unless the line was reported), and only
-            // its end kept.
-            size_t cut = length - undecidedTail;
-            size_t keep = length - cut;
-            if (!longLineDone) {
-                decide(data, cut);
-                std::string nextJisMode = jisMode;
-                cut = CodeBoundary(inPlace() ? kGrepSjis : code, data, cut, length, &nextJisMode);
-                const char* text = data;
-                size_t textLength = cut;
-                const char saved = data[cut];
-                if (inPlace()) {
-                    data[cut] = '\0';
-                } else {
-                    convert(data, cut, carry);
-                    text = converted.data();
-                    textLength = converted.size();
-                }
-                if (!inLongLine) SetLongLineHead(head, text, textLength);
-                if (PieceMatches(find, text, textLength, !inLongLine, false)) {
-                    if (numbered) Report(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
-                    ++count;
-                    longLineDone = true;
-                    carry.clear();
-                    keep = length - cut;
-                } else if (inPlace()) {
-                    keep = length - SjisBoundary(data, cut > kPieceOverlap ? cut - kPieceOverlap : 0);
-                } else {
-                    const size_t from = SjisBoundary(text, textLength > kPieceOverlap ? textLength - kPieceOverlap : 0);
-                    carry.assign(text + from, textLength - from);
-                    keep = length - cut;
-                }
-                data[cut] = saved;
-                jisMode = nextJisMode;
-            }
-            inLongLine = true;
+            const size_t keep = ScanLongLinePiece(data, length, undecidedTail);
             scanFrom = 0;
             atFileStart = false;
-            if (!refill(keep)) break;
+            if (!Refill(keep)) break;
             continue;
         }
-        size_t start = 0;
-        if (inLongLine) {
-            // The end of a long line, then its line end.
-            size_t endUnits = 0;
-            const size_t tail = FirstLineEnd(data, complete, wide, &endUnits);
-            if (!longLineDone) {
-                decide(data, tail);
-                const char saved = data[tail];
-                const char* text = data;
-                size_t textLength = tail;
-                if (inPlace()) {
-                    data[tail] = '\0';
-                } else {
-                    convert(data, tail, carry);
-                    text = converted.data();
-                    textLength = converted.size();
-                }
-                if (PieceMatches(find, text, textLength, false, true)) {
-                    if (numbered) Report(path.c_str(), find.m_lineCount, head.data(), head.data() + head.size());
-                    ++count;
-                }
-                data[tail] = saved;
-            }
-            ++find.m_lineCount;
-            start = tail + endUnits * unit;
-            inLongLine = longLineDone = false;
-            carry.clear();
-            jisMode.clear();
-        }
-        if (start < complete) {
-            char* lines = data + start;
-            const size_t n = complete - start;
-            const int alike = anyCode ? CountLinesAlikeInEveryCode(lines, lines + n, g_grepAnyCodePattern) : -1;
-            if (alike >= 0) {
-                count += alike;
-            } else {
-                // Detection reads the line ends as the file has them: first, then they are made LF.
-                decide(lines, n);
-                // A count in Shift-JIS may need no line end made LF (CountLinesAsRead).
-                const bool asRead = inPlace() && !numbered && g_grepCountAsRead;
-                if (!wide && !asRead) MakeLinesEndInLf(lines, n);
-                if (inPlace()) {
-                    const char saved = lines[n];
-                    lines[n] = '\0';
-                    count += asRead ? CountLinesAsRead(find, lines, lines + n)
-                                    : SearchLines(find, path.c_str(), lines, lines + n, numbered);
-                    lines[n] = saved;
-                } else if ((code == kGrepEuc || code == kGrepUtf8) && !g_grepRawPattern[code == kGrepUtf8].empty()) {
-                    count += SearchRawLines(find, path.c_str(), code, g_grepRawPattern[code == kGrepUtf8], lines,
-                                            lines + n, converted, numbered);
-                } else {
-                    convert(lines, n, std::string());
-                    if (wide) MakeLinesEndInLf(converted.data(), converted.size());
-                    count += SearchLines(find, path.c_str(), converted.data(), converted.data() + converted.size(),
-                                         numbered);
-                }
-            }
-        }
+        const size_t start = inLongLine ? ScanLongLineEnd(data, complete) : 0;
+        if (start < complete) SearchCompleteLines(data + start, complete - start);
         // A last line without a line end was searched whole: the file ends there.
         if (complete == length && reader.atEnd()) break;
         scanFrom = 0;
         atFileStart = false;
-        if (!refill(length - complete)) break;
+        if (!Refill(length - complete)) break;
     }
     if (converted.capacity() > (1u << 20)) std::string().swap(converted);
     if (restart) {
@@ -1346,14 +1411,14 @@ int ScanFile(int fd, const struct stat& st, const std::string& path, int knownCo
         *restartCode = DetectedCodeOfFile(fd);
         return 0;
     }
-    if (speculative) stopHolding();
+    if (speculative) StopHolding();
     return count;
 }
 
 int ScanFileLines(int fd, const struct stat& st, const std::string& path) {
     int restartCode = -1;
-    const int count = ScanFile(fd, st, path, -1, &restartCode);
-    return restartCode < 0 ? count : ScanFile(fd, st, path, restartCode, nullptr);
+    const int count = FileScan(fd, st, path, -1).Run(&restartCode);
+    return restartCode < 0 ? count : FileScan(fd, st, path, restartCode).Run(nullptr);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "zuka/document/undo_records.h"
 #include "zuka/shell/search_shared.h"
 #include "zuka/shell/shell_services.h"
+#include "zuka/shell/substitute_loop.h"
 #include "zuka/view/view.h"
 #include "zuka/vi/ex.h"
 #include "zuka/vi/ex_files.h"
@@ -46,8 +47,6 @@ constexpr const char* kBadRegex = "\x90\xb3\x8b\x4b\x95\x5c\x8c\xbb\x82\xaa\x95\
 // '%s': このドキュメントは編集禁止です。\n
 constexpr const char* kSkippedNoEdit = "'%s': \x82\xb1\x82\xcc\x83\x68\x83\x4c\x83\x85\x83\x81\x83\x93\x83\x67\x82\xcd\x95\xd2\x8f\x57\x8b\xd6\x8e\x7e\x82\xc5\x82\xb7\x81\x42\n";
 
-constexpr DWORD kSubstCountMask = 0x0F;
-constexpr DWORD kSubstEvery = 0x10;
 constexpr DWORD kSubstConfirm = 0x20;
 constexpr UINT kCommandDelete = 3;
 constexpr UINT kCommandPrintNumbered = 47;
@@ -57,14 +56,6 @@ constexpr UINT kCommandJoin = 19;
 DWORD FindOptions() { return ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->findOptions : 0; }
 
 int TextLength(std::string_view line) { return static_cast<int>(EndWithoutNewline(line) - line.data()); }
-
-// One character on from offset, a double-byte character as a whole.
-int StepOneChar(std::string_view line, int offset) {
-    const int length = TextLength(line);
-    if (offset >= length) return offset + 1;
-    const unsigned char c = static_cast<unsigned char>(line[static_cast<std::size_t>(offset)]);
-    return offset + ((isDBCSLeadByte(c) && offset + 1 < length) ? 2 : 1);
-}
 
 // The command ended with its message shown already: the rest of the error exit without a second one.
 ExExit EndedWithMessage(CZukaView* view) {
@@ -81,28 +72,6 @@ TextPos RangeStart(CZukaView& v, int line) {
     TextPos pos{line, 0};
     if (v.IsLayoutMode() && !v.IsLogicalNumbering()) v.LayoutToLogicalPos(TextPos{line, 0}, pos);
     return pos;
-}
-
-// The view catches up with lines its document's line list changed under it: counts, layout, cursor.
-void CatchUp(CZukaView& v, TextPos cursorLogical, int linesBefore) {
-    CZukaDoc* doc = v.GetDocument();
-    CLineList& lines = doc->m_lines;
-    v.ClearSelection();
-    v.m_logicalLineCount = lines.GetLineCount();
-    cursorLogical.line = std::clamp(cursorLogical.line, 0, std::max(lines.GetLineCount() - 1, 0));
-    if (v.IsLayoutMode()) {
-        v.RelayoutNow();
-        v.LogicalToLayoutPos(cursorLogical);
-    } else {
-        v.m_displayLineCount = std::max(v.m_logicalLineCount, 1);
-        v.m_layoutGeneration = doc->m_generation;
-    }
-    if (linesBefore != lines.GetLineCount()) v.UpdateScrollBars();
-    v.m_cursor = cursorLogical;
-    v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, v.m_cursor.offset);
-    v.UpdateDesiredColumn();
-    v.EnsureCursorVisible(false);
-    v.UpdateCaret(false);
 }
 
 DWORD SubstituteFindFlags(bool viGrouping) {
@@ -138,12 +107,12 @@ bool ParseSubstituteArgs(const char* text, std::string* pattern, std::string* re
     }
     for (; *p; ++p) {
         if (*p == 'g') {
-            *flags |= kSubstEvery;
+            *flags |= kSubstituteEvery;
         } else if (*p == 'c') {
             *flags |= kSubstConfirm;
         } else if (*p >= '0' && *p <= '9') {
             const DWORD digit = static_cast<DWORD>(*p - '0');
-            if ((*flags & kSubstCountMask) == 0) *flags |= digit;
+            if ((*flags & kSubstituteCountMask) == 0) *flags |= digit;
             else if (digit != 0) return false;
         } else {
             return false;
@@ -197,143 +166,57 @@ int CZukaView::AskReplace() {
     }
 }
 
+namespace {
+
+// The verbose substitution's steps: with "c" each match is selected and asked about, and the view
+// follows each replacement; without it each changed line is shown, and a key pressed in the view stops
+// the run.
+class CVerboseSubstitute final : public CSubstituteSteps {
+public:
+    CVerboseSubstitute(CZukaView& view, bool ask) : m_view(view), m_ask(ask) {}
+
+    SubstituteAnswer BeforeReplace(const TextPos& from, const TextPos& to) override {
+        if (!m_ask) return SubstituteAnswer::kReplace;
+        TextPos a = from, b = to;
+        if (m_view.IsLayoutMode()) {
+            m_view.LogicalToLayoutPos(a);
+            m_view.LogicalToLayoutPos(b);
+        }
+        m_view.SelectRange(&a, &b, false);
+        m_view.EnsureCursorVisible(false);
+        m_view.RedrawNow();
+        const int answer = m_view.AskReplace();
+        m_view.ClearSelection();
+        if (answer == IDCANCEL) return SubstituteAnswer::kStop;
+        return answer == IDNO ? SubstituteAnswer::kSkip : SubstituteAnswer::kReplace;
+    }
+    void AfterReplace(const TextPos& newEnd, int linesBefore) override {
+        if (!m_ask) return;
+        CatchUpWithLines(m_view, newEnd, linesBefore);
+        m_view.RedrawNow();
+    }
+    bool AfterChangedLine(const TextPos& lastEnd, int linesAtStart) override {
+        if (m_ask) return false;
+        CatchUpWithLines(m_view, lastEnd, linesAtStart);
+        m_view.RedrawNow();
+        MSG msg;
+        return CInputHold::Peek(&msg, m_view.GetSafeHwnd(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE) != 0;
+    }
+
+private:
+    CZukaView& m_view;
+    const bool m_ask;
+    CInputHold m_hold;  // the keys that answer or stop it are read from the held input
+};
+
+}  // namespace
+
 bool CZukaView::ConfirmSubstitute(int firstLine, int endLine, bool markedOnly, const char* pattern,
                                   const char* replacement, DWORD findFlags, DWORD flags) {
-    CZukaDoc* doc = GetDocument();
-    if (!doc) return false;
-    // The same refusal as the fast path: nothing changes in a document that may not be edited.
-    if (!CanEdit()) {
-        ShowStatus(kMsgNoEdit);
-        return false;
-    }
-    g_bPatternError = false;
-    CZkFind finder;
-    if (!finder.setup(pattern, static_cast<int>(findFlags))) {
-        ShowStatus(finder.m_errorMessage.empty() ? kMsgBadPattern : finder.m_errorMessage);
-        g_bPatternError = true;
-        return false;
-    }
-    const DWORD startTick = GetTickCount();
-    CUndoManager& undo = doc->m_undo;
-    const bool ownGroup = undo.GetOpenGroup() == nullptr;
-    if (ownGroup) undo.BeginUndoGroup(0);
-    const bool ask = (flags & kSubstConfirm) != 0;
-    const bool expand = (FindOptions() & kFindOptionReplaceEscapes) != 0;
-    const int nth = static_cast<int>(flags & kSubstCountMask);
-    const bool every = (flags & kSubstEvery) != 0;
-    const bool anchored = finder.m_beginLine || finder.m_endLine;
-    CLineList& lines = doc->m_lines;
-    const int linesAtStart = lines.GetLineCount();
-    int count = 0;
-    bool cancelled = false;
-    TextPos lastEnd{-1, 0};
-    std::string expanded, matched, removed;
-    CInputHold hold;  // the verbose form stops at a key pressed in the view
-    for (int line = std::max(firstLine, 0); !cancelled && line < endLine && line < lines.GetLineCount(); ++line) {
-        if (line > 0 && line == lines.GetLineCount() - 1 && lines.GetLineText(line).empty()) break;
-        if (markedOnly) {
-            const CLineRecord* node = lines.GetLineNode(line);
-            if (!node || !(node->GetMarkBits() & kMarkBitSearchMatch)) continue;
-        }
-        int n = nth;
-        int offset = 0;
-        bool changedLine = false;
-        TextPos previousEnd{-1, 0};
-        for (;;) {
-            const std::string_view text = lines.GetLineText(line);
-            if (offset > static_cast<int>(text.size())) break;
-            if (!finder.doSearch(text.data(), text.data() + text.size(), text.data() + offset)) break;
-            const int textLength = TextLength(text);
-            const int matchStart = std::min(static_cast<int>(finder.m_matchBegin - text.data()), textLength);
-            const int matchEnd = std::max(static_cast<int>(finder.m_matchEnd - text.data()), matchStart);
-            const bool empty = matchEnd == matchStart;
-            const bool tookLineEnd = matchEnd > textLength && line + 1 < lines.GetLineCount();
-            if (empty && previousEnd == TextPos{line, matchStart}) {
-                if (matchStart >= textLength) break;
-                offset = StepOneChar(text, matchStart);
-                continue;
-            }
-            if (--n >= 1) {
-                offset = empty ? StepOneChar(text, matchStart) : matchEnd;
-                if (anchored || tookLineEnd || (empty && matchStart >= textLength)) break;
-                continue;
-            }
-            const TextPos from{line, matchStart};
-            const TextPos to = tookLineEnd ? TextPos{line + 1, 0} : TextPos{line, std::min(matchEnd, textLength)};
-            if (ask) {
-                TextPos a = from, b = to;
-                if (IsLayoutMode()) {
-                    LogicalToLayoutPos(a);
-                    LogicalToLayoutPos(b);
-                }
-                SelectRange(&a, &b, false);
-                EnsureCursorVisible(false);
-                RedrawNow();
-                const int answer = AskReplace();
-                ClearSelection();
-                if (answer == IDCANCEL) {
-                    cancelled = true;
-                    break;
-                }
-                if (answer == IDNO) {
-                    offset = empty ? StepOneChar(text, matchStart) : matchEnd;
-                    if (anchored || tookLineEnd || (empty && matchStart >= textLength)) break;
-                    if (n < 1 && !every) break;
-                    continue;
-                }
-            }
-            const std::string plain = replacement ? replacement : "";
-            const std::string* newText = &plain;
-            if (expand) {
-                matched.assign(text.data() + matchStart, static_cast<std::size_t>(matchEnd - matchStart));
-                ExpandReplacement(&expanded, plain.c_str(), matched.c_str(), this, &finder);
-                newText = &expanded;
-            }
-            if (empty && newText->empty()) {
-                if (matchStart >= textLength) break;
-                offset = StepOneChar(text, matchStart);  // one character on, never onto a trail byte
-                continue;
-            }
-            const int before = lines.GetLineCount();
-            TextPos newEnd;
-            if (!lines.ReplaceText(from, to, &newEnd, *newText, &removed)) {
-                cancelled = true;
-                break;
-            }
-            undo.AddUndo(std::make_unique<CUndoReplace>(0, from, to, newEnd, std::move(removed)));
-            removed.clear();
-            ++count;
-            changedLine = true;
-            lastEnd = previousEnd = newEnd;
-            endLine += lines.GetLineCount() - before;
-            if (ask) {
-                CatchUp(*this, newEnd, before);
-                RedrawNow();
-            }
-            line = newEnd.line;
-            offset = empty ? StepOneChar(lines.GetLineText(line), newEnd.offset) : newEnd.offset;
-            if ((n < 1 && !every) || anchored || tookLineEnd) break;
-            if (empty && newEnd.offset >= TextLength(lines.GetLineText(line))) break;
-        }
-        if (!ask && changedLine) {
-            CatchUp(*this, lastEnd, linesAtStart);
-            RedrawNow();
-            MSG msg;
-            if (CInputHold::Peek(&msg, GetSafeHwnd(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) cancelled = true;
-        }
-    }
-    if (ownGroup) undo.EndUndoGroup();
-    if (count > 0) {
-        CatchUp(*this, lastEnd, linesAtStart);
-        RedrawNow();
-        RedrawOtherPanes();
-        doc->RedrawOtherFrames(this);
-        SetModified(true);
-    }
-    char report[160];
-    std::snprintf(report, sizeof report, kMsgReplacedFormat, count, (GetTickCount() - startTick) * 0.001);
-    ShowStatus(report);
-    return true;
+    CVerboseSubstitute steps(*this, (flags & kSubstConfirm) != 0);
+    const SubstituteRequest request{TextPos{firstLine, 0}, TextPos{endLine, 0}, pattern, replacement,
+                                    findFlags, flags, markedOnly, false};
+    return RunSubstitute(*this, request, &steps) >= 0;
 }
 
 bool CZukaView::Substitute(const char* globalPattern, const char* text, int first, int last) {
@@ -434,7 +317,7 @@ void CZukaView::GlobalDeleteMarkedLines(int firstLine, int lastLine) {
     // The cursor goes to the line that followed the last deleted one (the last line when none did).
     int at = std::min(lastMarked - deleted + 1, lines.GetLineCount() - 1);
     if (at > 0 && lines.GetLineText(at).empty() && at == lines.GetLineCount() - 1) --at;  // not the empty row after the end
-    CatchUp(*this, TextPos{at, 0}, count);
+    CatchUpWithLines(*this, TextPos{at, 0}, count);
     SetModified(true);
     doc->UpdateAllViews(nullptr);
     RedrawNow();

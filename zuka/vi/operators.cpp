@@ -64,6 +64,17 @@ bool vi::ViewAlive(const CZukaView* view) {
     return false;
 }
 
+void vi::ClampOntoLastChar(CZukaView* view) {
+    CZukaView& v = *view;
+    int length = 0;
+    const char* row = v.GetDisplayLineTextLen(v.m_cursor.line, length);
+    const int noEol = v.GetDisplayLineLengthNoEol(v.m_cursor.line);
+    if (!row || noEol <= 0 || v.m_cursor.offset < noEol) return;
+    int back = noEol - 1;
+    if (back > 0 && GetByteKind(row, back) == kByteTrail) --back;
+    v.m_cursor.offset = back;
+}
+
 bool vi::StepOffEmptyLastRow(CZukaView* view) {
     CZukaView& v = *view;
     const int line = v.m_cursor.line;
@@ -366,16 +377,8 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
                     to = TextPos{to.line - 1, blanks};
                 }
                 m_cursor = to < from ? to : from;
-                // A vertical motion under the operator may keep a column past the end of a shorter
-                // line: the cursor stands on its last character, as everywhere in command mode.
-                int length = 0;
-                const char* row = GetDisplayLineTextLen(m_cursor.line, length);
-                const int noEol = GetDisplayLineLengthNoEol(m_cursor.line);
-                if (row && noEol > 0 && m_cursor.offset >= noEol) {
-                    int back = noEol - 1;
-                    if (back > 0 && GetByteKind(row, back) == kByteTrail) --back;
-                    m_cursor.offset = back;
-                }
+                // A vertical motion under the operator may keep a column past the end of a shorter line.
+                ClampOntoLastChar(this);
             }
             m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
             UpdateDesiredColumn();

@@ -15,6 +15,7 @@
 #include "zuka/settings/app_options.h"
 #include "zuka/text/sjis.h"
 #include "zuka/view/view.h"
+#include "zuka/vi/vi_internal.h"
 
 namespace {
 
@@ -251,18 +252,8 @@ void CZukaView::JoinLines(UINT count) {
     TextPos cursor{first, std::max(LengthNoEol(lines.GetLineText(first)) - lowestFromEnd, 0)};
     if (IsLayoutMode()) LogicalToLayoutPos(cursor);
     m_cursor = cursor;
-    // An empty line joined on leaves the join point at the line end: the cursor stands on the last
-    // character, as everywhere in command mode.
-    {
-        int length = 0;
-        const char* row = GetDisplayLineTextLen(m_cursor.line, length);
-        const int noEol = GetDisplayLineLengthNoEol(m_cursor.line);
-        if (row && noEol > 0 && m_cursor.offset >= noEol) {
-            int back = noEol - 1;
-            if (back > 0 && GetByteKind(row, back) == kByteTrail) --back;
-            m_cursor.offset = back;
-        }
-    }
+    // An empty line joined on leaves the join point at the line end.
+    vi::ClampOntoLastChar(this);
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     UpdateCaret(false);

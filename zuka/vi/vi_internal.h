@@ -78,6 +78,10 @@ TextPos AfterLine(const CZukaView* view, int line);
 void RecordAndCloseIme(CZukaView* view);
 void ReopenIme(CZukaView* view);
 
+// A cursor past the end of its display line's text stands on the last character (a double-byte one on
+// its first byte), as everywhere in command mode; an empty line keeps offset 0.
+void ClampOntoLastChar(CZukaView* view);
+
 // The empty row behind a final line end is no line of vi's: a cursor left there by a command goes up to
 // the last line, at offset 0; true when it moved.
 bool StepOffEmptyLastRow(CZukaView* view);

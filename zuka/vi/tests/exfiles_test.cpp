@@ -346,6 +346,50 @@ TEST_F(ExFilesTest, SubstituteFlagsCountsAndSpecialPatterns) {
     EXPECT_EQ(Status(), "\x88\xc8\x91O\x82\xc9 :s \x83R\x83}\x83\x93\x83h\x82\xaa\x8e\xc0\x8ds\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb9\x82\xf1\x81\x42");
 }
 
+// The quick form (the one the replace dialog runs), the verbose form and the confirmed one answered
+// "y" every time are one loop: each leaves the same text and reports the same count.
+TEST_F(ExFilesTest, SubstituteLeavesTheSameTextQuickVerboseAndConfirmed) {
+    struct Case {
+        std::string text, command, expected;
+        int count;
+        DWORD findOptions = kFindOptionRegex;
+    };
+    const std::vector<Case> cases = {
+        {"a a\nb a\n", "%s/a/X/g", "X X\nb X\n", 3},
+        {"aaa\naaa\n", "%s/a/b/2", "aba\naba\n", 2},
+        {"aaa\naaa\n", "%s/a/b/2g", "abb\nabb\n", 4},
+        // Lines a replacement adds move the range's end: line 2 stays out of "1s".
+        {"a,b,c\nd,e\n", "1s/,/\\n/g", "a\nb\nc\nd,e\n", 2, kEscapes},
+        {"a,b\nc,d\n", "%s/,/\\n/g", "a\nb\nc\nd\n", 2, kEscapes},
+        {"ab ab\n", "%s/ab/[&]/g", "[ab] [ab]\n", 2, kEscapes},
+        // Under :g and :v with another pattern, only the lines it chose are tried.
+        {"x a\ny a\nx a\n", "g/x/s/a/b/g", "x b\ny a\nx b\n", 2},
+        {"x a\ny a\nx a\n", "v/x/s/a/b/g", "x a\ny b\nx a\n", 1},
+        // An empty match right where a replacement ended is the same place again.
+        {"ab\n", "s/b*/-/g", "-a-\n", 2},
+        {"\x82\xa0\x82\xa2\n", "s/x*/-/g", "-\x82\xa0-\x82\xa2-\n", 3},  // あい: each one character
+        {"a\n\n", "%s/x*/-/", "-a\n-\n", 2},
+    };
+    for (const Case& c : cases) {
+        std::string status[3];
+        for (int form = 0; form < 3; ++form) {
+            theApp.m_pOptions->findOptions = c.findOptions | (form == 1 ? kFindOptionVerboseSubst : 0);
+            Load(c.text, 0);
+            if (form == 2)
+                for (int i = 0; i < 16; ++i) PostMessage(m_view->GetSafeHwnd(), WM_KEYDOWN, 'Y', 0);
+            Run(form == 2 ? c.command + "c" : c.command);
+            MSG msg;
+            while (PeekMessage(&msg, m_view->GetSafeHwnd(), WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) {}
+            EXPECT_EQ(Text(), c.expected) << c.command << " form " << form;
+            status[form] = Status().substr(0, Status().find(" ("));  // the count, without the time
+        }
+        // N 箇所を置換しました。
+        const std::string report = std::to_string(c.count) + " \x89\xd3\x8f\x8a\x82\xf0\x92\x75\x8a\xb7\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42";
+        for (const std::string& each : status) EXPECT_EQ(each, report) << c.command;
+    }
+    theApp.m_pOptions->findOptions = kFindOptionRegex;
+}
+
 TEST_F(ExFilesTest, ConfirmedSubstitutionFollowsTheKeysQueuedInTheView) {
     struct Case {
         std::vector<WPARAM> keys;

@@ -61,6 +61,22 @@ void PayloadSize(const std::string& payload, std::int64_t& height, std::int64_t&
     }
 }
 
+// Where a dragged box would land with its grab point under the mouse at point, and its frame drawn
+// there; the frame follows the scroll too, so it is made anew each time.
+void ShowDragBox(CZukaView& view, const BoxDragHeader& header, POINT point) {
+    const std::int64_t line = std::int64_t{view.YToRow(point.y)} + view.m_topLine - header.grabLine;
+    const std::int64_t column =
+        std::int64_t{std::max(view.XToColumn(point.x), 0)} + view.m_leftColumn - header.grabColumn;
+    view.m_dragBoxLine = static_cast<int>(std::clamp<std::int64_t>(line, -0x40000000, 0x3fffffff));
+    view.m_dragBoxColumn = static_cast<int>(std::clamp<std::int64_t>(column, -0x40000000, 0x3fffffff));
+    const std::int64_t right = std::min<std::int64_t>(std::int64_t{view.m_dragBoxColumn} + header.width, 0x3fffffff);
+    const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{view.m_dragBoxLine} + header.height, 0x3fffffff);
+    view.m_dragFeedbackRect = RECT{view.ColumnToX(view.m_dragBoxColumn), view.LineToY(view.m_dragBoxLine),
+                                   view.ColumnToX(static_cast<int>(right)), view.LineToY(static_cast<int>(bottom))};
+    view.DrawDragRect(&view.m_dragFeedbackRect, nullptr);
+    view.m_bDragFrameShown = 1;
+}
+
 // The vi command asked for in a plain prompt, where no external-command dialog is there.
 constexpr int kPromptEdit = 1001;
 constexpr DlgControl kPromptControls[] = {
@@ -191,16 +207,7 @@ DROPEFFECT CZukaView::OnDragEnter(COleDataObject* data, DWORD keyState, POINT po
         if (!read) return DROPEFFECT_NONE;
         g_dragBoxHeader = header;
         m_bBoxDragOver = 1;
-        const std::int64_t line = std::int64_t{YToRow(point.y)} + m_topLine - header.grabLine;
-        const std::int64_t column = std::int64_t{std::max(XToColumn(point.x), 0)} + m_leftColumn - header.grabColumn;
-        m_dragBoxLine = static_cast<int>(std::clamp<std::int64_t>(line, -0x40000000, 0x3fffffff));
-        m_dragBoxColumn = static_cast<int>(std::clamp<std::int64_t>(column, -0x40000000, 0x3fffffff));
-        const std::int64_t right = std::min<std::int64_t>(std::int64_t{m_dragBoxColumn} + header.width, 0x3fffffff);
-        const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{m_dragBoxLine} + header.height, 0x3fffffff);
-        m_dragFeedbackRect = RECT{ColumnToX(m_dragBoxColumn), LineToY(m_dragBoxLine),
-                                  ColumnToX(static_cast<int>(right)), LineToY(static_cast<int>(bottom))};
-        DrawDragRect(&m_dragFeedbackRect, nullptr);
-        m_bDragFrameShown = 1;
+        ShowDragBox(*this, header, point);
         return (m_dragBoxLine >= 0 && m_dragBoxColumn >= 0) ? DropEffectFromKeyState(keyState) : DROPEFFECT_NONE;
     }
     return DROPEFFECT_NONE;
@@ -222,18 +229,7 @@ DROPEFFECT CZukaView::OnDragOver(COleDataObject* data, DWORD keyState, POINT poi
         if (m_bDragFrameShown) DrawDragRect(nullptr, &m_dragFeedbackRect);
         m_bDragFrameShown = 0;
         if (DragAutoScroll(point)) ::UpdateWindow(m_hWnd);
-        const BoxDragHeader& header = g_dragBoxHeader;
-        const std::int64_t line = std::int64_t{YToRow(point.y)} + m_topLine - header.grabLine;
-        const std::int64_t column = std::int64_t{std::max(XToColumn(point.x), 0)} + m_leftColumn - header.grabColumn;
-        m_dragBoxLine = static_cast<int>(std::clamp<std::int64_t>(line, -0x40000000, 0x3fffffff));
-        m_dragBoxColumn = static_cast<int>(std::clamp<std::int64_t>(column, -0x40000000, 0x3fffffff));
-        // The rectangle follows the scroll too, so it is made anew each time.
-        const std::int64_t right = std::min<std::int64_t>(std::int64_t{m_dragBoxColumn} + header.width, 0x3fffffff);
-        const std::int64_t bottom = std::min<std::int64_t>(std::int64_t{m_dragBoxLine} + header.height, 0x3fffffff);
-        m_dragFeedbackRect = RECT{ColumnToX(m_dragBoxColumn), LineToY(m_dragBoxLine),
-                                  ColumnToX(static_cast<int>(right)), LineToY(static_cast<int>(bottom))};
-        DrawDragRect(&m_dragFeedbackRect, nullptr);
-        m_bDragFrameShown = 1;
+        ShowDragBox(*this, g_dragBoxHeader, point);
         if (m_dragBoxLine < 0 || m_dragBoxColumn < 0) return DROPEFFECT_NONE;
         if (const CZukaView* source = DragSourceOf(GetDocument())) {
             int top, bottomLine, left, rightColumn;
