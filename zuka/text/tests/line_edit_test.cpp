@@ -589,6 +589,31 @@ TEST(Storage, ALargeBlocksPagesAreTakenOnlyAStretchAheadOfItsLines)
     EXPECT_LE(end, written + kStretch + page);
 }
 
+// A large array's pages are taken a stretch ahead of the values appended to it, as a block's are ahead
+// of its lines: the records reserved for a whole file that is read later hold only what has been read.
+TEST(Storage, ALargeArraysPagesAreTakenOnlyAStretchAheadOfItsValues)
+{
+    constexpr std::size_t kReserved = std::size_t{8} << 20, kStretch = std::size_t{2} << 20;
+    GapArray<std::uint64_t> values;
+    values.reserve(kReserved);  // 64 MiB
+    const std::size_t count = (3 * kStretch + kStretch / 2) / sizeof(std::uint64_t);
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(i);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(&values[0]);
+    ASSERT_EQ(start % kStretch, 0u);
+    std::vector<unsigned char> resident(kReserved * sizeof(std::uint64_t) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), resident.size() * page, resident.data()), 0);
+    std::size_t end = 0;  // past the last page taken
+    for (std::size_t i = 0; i < resident.size(); ++i)
+        if (resident[i] & 1)
+            end = (i + 1) * page;
+    const std::size_t written = count * sizeof(std::uint64_t);
+    EXPECT_GE(end, written);
+    EXPECT_LE(end, written + kStretch + page);
+    EXPECT_EQ(values[count - 1], count - 1);
+}
+
 // Pages taken ahead of a writing are the whole pages within the range and no others, whichever way each
 // 2 MiB of it is taken (small pages first, then a huge page while one costs less): a range that starts
 // and ends inside a page leaves those pages untaken, and the memory outside it stays untouched.
