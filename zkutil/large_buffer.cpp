@@ -9,7 +9,7 @@
 // times as much. So each whole 2 MiB is taken in the way last measured cheaper, in this thread's
 // processor time (which a wait for the host counts in, and another thread's turn does not): small
 // pages first, to have their cost, then huge pages while they cost less; once they cost more, small
-// pages again, with a huge page tried again now and then, as the machine's state changes.
+// pages again, with a huge page tried again once a second, as the machine's state changes.
 #include "zkutil/large_buffer.h"
 
 #include <sys/mman.h>
@@ -28,21 +28,22 @@ namespace zk {
 namespace {
 
 constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
-// While huge pages cost more, one is tried again after this many 2 MiB taken in small pages (128 MiB):
-// a wrong try costs a few milliseconds against the whole stretch's hundreds.
-constexpr int kHugeRetryAfter = 64;
+// While huge pages cost more, one is tried again once this long has passed since the last try: the
+// state that decides (free 2 MiB pages at hand, given back to the host or not) changes over seconds,
+// and a wrong try costs a few milliseconds.
+constexpr std::int64_t kHugeRetryNanoseconds = 1000000000;
 
 // Off for good once the system does not know the request.
 std::atomic<bool> g_unknown{false};
 // What taking 2 MiB cost the last time, in nanoseconds: in small pages, as one huge page; 0 not yet.
 std::atomic<std::int64_t> g_smallCost{0};
 std::atomic<std::int64_t> g_hugeCost{0};
-// The 2 MiB taken in small pages since a huge page was last tried.
-std::atomic<int> g_sinceHugeTried{0};
+// When a huge page was last tried, on the monotonic clock.
+std::atomic<std::int64_t> g_hugeTriedAt{0};
 
-std::int64_t ThreadNanoseconds() {
+std::int64_t Nanoseconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 
@@ -58,20 +59,20 @@ bool HugeCheaper() {
     const std::int64_t huge = g_hugeCost.load(std::memory_order_relaxed);
     if (small == 0) return false;
     if (huge == 0 || huge < small) return true;
-    return g_sinceHugeTried.fetch_add(1, std::memory_order_relaxed) + 1 >= kHugeRetryAfter;
+    return Nanoseconds(CLOCK_MONOTONIC) - g_hugeTriedAt.load(std::memory_order_relaxed) >= kHugeRetryNanoseconds;
 }
 
 // One whole, aligned 2 MiB, taken the way that is cheaper now, and what it cost noted.
 bool PopulateHugePage(std::uintptr_t at) {
     const bool huge = HugeCheaper();
-    const std::int64_t start = ThreadNanoseconds();
+    const std::int64_t start = Nanoseconds(CLOCK_THREAD_CPUTIME_ID);
     // The advice covers this 2 MiB alone: the rest of the buffer keeps the system's own policy.
     if (huge) (void)madvise(reinterpret_cast<void*>(at), kHugePage, MADV_HUGEPAGE);
     if (!Populate(at, at + kHugePage)) return false;
-    const std::int64_t cost = std::max<std::int64_t>(1, ThreadNanoseconds() - start);
+    const std::int64_t cost = std::max<std::int64_t>(1, Nanoseconds(CLOCK_THREAD_CPUTIME_ID) - start);
     if (huge) {
         g_hugeCost.store(cost, std::memory_order_relaxed);
-        g_sinceHugeTried.store(0, std::memory_order_relaxed);
+        g_hugeTriedAt.store(Nanoseconds(CLOCK_MONOTONIC), std::memory_order_relaxed);
     } else {
         g_smallCost.store(cost, std::memory_order_relaxed);
     }

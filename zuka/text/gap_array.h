@@ -208,17 +208,20 @@ private:
     // each (zk::populatePages): a large file's records are otherwise written a fault per 4 KiB. Never
     // more than a stretch ahead, so that records reserved for a file read later take only what is read;
     // a small buffer is left to faults.
-    void TakePagesAhead()
+    void TakePagesAhead() { m_takenEnd = TakePages(m_data, m_capacity, m_takenEnd, m_gapStart); }
+
+    // Takes the pages of `data` (`capacity` values) from value `from` up to the end of the stretch that
+    // holds value `upTo`; hands back the values whose pages are taken.
+    static std::size_t TakePages(const std::unique_ptr<T[], LargeFree>& data, std::size_t capacity, std::size_t from,
+                                 std::size_t upTo)
     {
         constexpr std::size_t kStretch = std::size_t{2} << 20;
-        if (!m_data.get_deleter().huge) {
-            m_takenEnd = m_capacity;
-            return;
-        }
-        const std::size_t from = m_takenEnd * sizeof(T);
-        const std::size_t to = std::min(m_capacity * sizeof(T), ((m_gapStart + 1) * sizeof(T) + kStretch - 1) & ~(kStretch - 1));
-        zk::populatePages(reinterpret_cast<char*>(m_data.get()) + from, to - from);
-        m_takenEnd = to / sizeof(T);
+        if (!data.get_deleter().huge)
+            return capacity;
+        const std::size_t begin = from * sizeof(T);
+        const std::size_t end = std::min(capacity * sizeof(T), ((upTo + 1) * sizeof(T) + kStretch - 1) & ~(kStretch - 1));
+        zk::populatePages(reinterpret_cast<char*>(data.get()) + begin, end - begin);
+        return end / sizeof(T);
     }
 
     // A new buffer of `capacity` values with the gap before index `at`.
@@ -238,16 +241,16 @@ private:
             if (to - from > front)
                 std::memcpy(target + front, m_data.get() + Slot(from + front), (to - from - front) * sizeof(T));
         };
-        // The values before the gap are written at once: their pages are taken in one call too.
-        if (data.get_deleter().huge)
-            zk::populatePages(data.get(), at * sizeof(T));
+        // The values before the gap are written at once: their pages are taken first, up to the stretch
+        // the next append writes into, so that one whole stretch can be taken in one page.
+        const std::size_t taken = TakePages(data, capacity, 0, at);
         copy(0, at, data.get());
         copy(at, count, data.get() + capacity - (count - at));
         m_data = std::move(data);
         m_capacity = capacity;
         m_gapStart = at;
         m_gapEnd = capacity - (count - at);
-        m_takenEnd = at;
+        m_takenEnd = taken;
     }
 
     std::unique_ptr<T[], LargeFree> m_data;
