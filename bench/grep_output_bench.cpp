@@ -2,9 +2,11 @@
 // hits to a file: a tree of 400 files cut from the first 38 MiB of the corpus, searched for "begin;"
 // (about 8,000 matching lines). zuka's figure runs from the command to the painted window (the run's progress
 // dialog, its worker, the Output window's appends and the paint after them); GNU grep's is
-// `LC_ALL=C grep -rn 'begin;' TREE > FILE`. The first :grep makes the Output window and is shown alone;
-// then RUNS pairs (default 5) alternate grep and zuka, the Output window emptied before each of zuka's
-// runs, and the ratio of each pair is printed with their minimum and median. While zuka's runs last, a
+// `LC_ALL=C grep -rn 'begin;' TREE > FILE`. The first :grep makes the Output window and is shown alone,
+// against one grep run right before it, as the pairs have it: both find the tree as its writing left it,
+// each is one run (a best of several grep runs beside zuka's one would weigh against zuka). Then RUNS
+// pairs (default 5) alternate grep and zuka, the Output window emptied before each of zuka's runs, and
+// the ratio of each pair is printed with their minimum and median. While zuka's runs last, a
 // timer of the user-interface thread fires every 5 ms: the longest gap between two of its firings is how
 // long the window could not answer. The processor time of each side (both of zuka's threads, grep's
 // process) is set side by side too, a figure the load of other programs on the machine moves less. The
@@ -88,9 +90,14 @@ int main(int argc, char** argv) {
     const int hits = CountLines(corpus.substr(0, at), kPattern);
 
     const std::string grepOut = std::string(home) + "/grep-out.txt";
-    setenv("LC_ALL", "C", 1);
-    const bench::RunResult grep = bench::BestOf(3, {"grep", "-rn", kPattern, tree}, grepOut.c_str(), 1);
-    unsetenv("LC_ALL");
+    // GNU grep in the C locale, as the pairs below run it; its own environment only, so that the
+    // application started here keeps the user's locale.
+    auto grepRun = [&] {
+        setenv("LC_ALL", "C", 1);
+        const bench::RunResult peer = bench::Run({"grep", "-rn", kPattern, tree}, grepOut.c_str());
+        unsetenv("LC_ALL");
+        return peer;
+    };
 
     AfxInitUi(argc, argv);
     theApp.SetStartArguments({});
@@ -132,6 +139,7 @@ int main(int argc, char** argv) {
         zukaCpu = CpuSeconds() - cpuBefore;
         return seconds;
     };
+    const bench::RunResult grep = grepRun();
     const double first = zukaRun();
     CZukaView* output = theApp.GetOutputView();
     if (!output) {
@@ -147,9 +155,8 @@ int main(int argc, char** argv) {
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     std::vector<double> zukaTimes, grepTimes, ratios, cpuRatios;
     const unsigned paintsBefore = PaintCountOf(output);
-    setenv("LC_ALL", "C", 1);
     for (int i = 0; i < runs; ++i) {
-        const bench::RunResult peer = bench::Run({"grep", "-rn", kPattern, tree}, grepOut.c_str());
+        const bench::RunResult peer = grepRun();
         grepTimes.push_back(peer.seconds);
         output->ClearContents(false);
         Pump();
@@ -159,7 +166,6 @@ int main(int argc, char** argv) {
         std::printf("  pair %d: zuka %.3f s (cpu %.3f), grep -rn %.3f s (cpu %.3f), ratio %.2f (cpu %.2f)\n", i + 1,
                     zukaTimes.back(), zukaCpu, grepTimes.back(), peer.cpuSeconds, ratios.back(), cpuRatios.back());
     }
-    unsetenv("LC_ALL");
     bench::PrintRatio(":grep to the Output window (min)", *std::min_element(zukaTimes.begin(), zukaTimes.end()),
                       *std::min_element(grepTimes.begin(), grepTimes.end()), "grep -rn", "s");
     std::printf("ratio of the pairs: min %.2f, median %.2f (target 1.5); of their processor time (both threads of "

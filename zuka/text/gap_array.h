@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "zkutil/large_buffer.h"
 #include "zuka/text/large_alloc.h"
 
 template <typename T>
@@ -111,6 +112,8 @@ public:
         // The reader's loop: the gap already at the end with room is the whole cost.
         if (m_gapEnd != m_capacity || m_gapStart == m_gapEnd)
             MakeRoom(size(), 1);
+        if (m_gapStart >= m_takenEnd)
+            TakePagesAhead();
         m_data[m_gapStart++] = value;
     }
 
@@ -167,6 +170,7 @@ public:
         std::swap(m_capacity, other.m_capacity);
         std::swap(m_gapStart, other.m_gapStart);
         std::swap(m_gapEnd, other.m_gapEnd);
+        std::swap(m_takenEnd, other.m_takenEnd);
     }
 
 private:
@@ -200,6 +204,26 @@ private:
         Regrow(std::max({m_capacity * 2, size() + count, std::size_t{16}}), at);
     }
 
+    // The pages of a large buffer are taken a stretch ahead of the values appended into it, in one call
+    // each (zk::populatePages): a large file's records are otherwise written a fault per 4 KiB. Never
+    // more than a stretch ahead, so that records reserved for a file read later take only what is read;
+    // a small buffer is left to faults.
+    void TakePagesAhead() { m_takenEnd = TakePages(m_data, m_capacity, m_takenEnd, m_gapStart); }
+
+    // Takes the pages of `data` (`capacity` values) from value `from` up to the end of the stretch that
+    // holds value `upTo`; hands back the values whose pages are taken.
+    static std::size_t TakePages(const std::unique_ptr<T[], LargeFree>& data, std::size_t capacity, std::size_t from,
+                                 std::size_t upTo)
+    {
+        constexpr std::size_t kStretch = std::size_t{2} << 20;
+        if (!data.get_deleter().huge)
+            return capacity;
+        const std::size_t begin = from * sizeof(T);
+        const std::size_t end = std::min(capacity * sizeof(T), ((upTo + 1) * sizeof(T) + kStretch - 1) & ~(kStretch - 1));
+        zk::populatePages(reinterpret_cast<char*>(data.get()) + begin, end - begin);
+        return end / sizeof(T);
+    }
+
     // A new buffer of `capacity` values with the gap before index `at`.
     void Regrow(std::size_t capacity, std::size_t at)
     {
@@ -217,16 +241,21 @@ private:
             if (to - from > front)
                 std::memcpy(target + front, m_data.get() + Slot(from + front), (to - from - front) * sizeof(T));
         };
+        // The values before the gap are written at once: their pages are taken first, up to the stretch
+        // the next append writes into, so that one whole stretch can be taken in one page.
+        const std::size_t taken = TakePages(data, capacity, 0, at);
         copy(0, at, data.get());
         copy(at, count, data.get() + capacity - (count - at));
         m_data = std::move(data);
         m_capacity = capacity;
         m_gapStart = at;
         m_gapEnd = capacity - (count - at);
+        m_takenEnd = taken;
     }
 
     std::unique_ptr<T[], LargeFree> m_data;
     std::size_t m_capacity = 0;
     std::size_t m_gapStart = 0;  // the values [0, m_gapStart) lie before the gap
     std::size_t m_gapEnd = 0;    // the values after the gap lie at [m_gapEnd, m_capacity)
+    std::size_t m_takenEnd = 0;  // the pages under the values [0, m_takenEnd) are taken (TakePagesAhead)
 };

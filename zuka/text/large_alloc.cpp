@@ -16,10 +16,11 @@ void LargeFree::operator()(void* p) const
         ::operator delete(p);
 }
 
-// No huge-page advice: on a system that reports its free pages to a host (a virtual machine) a huge
-// page taken after the host has reclaimed it costs more than its small pages, and where the system
-// compacts memory for advised regions (its default) a fault under advice waits for that when no free
-// 2 MiB page is at hand. The system's own policy decides.
+// No huge-page advice for the whole allocation: on a system that reports its free pages to a host (a
+// virtual machine) a huge page taken after the host has reclaimed it costs more than its small pages,
+// and where the system compacts memory for advised regions (its default) a fault under advice waits for
+// that when no free 2 MiB page is at hand. Each 2 MiB is advised only as it is taken ahead of the
+// writing, where huge pages are measured cheaper then (zk::populatePages).
 void* AllocateLarge(std::size_t& bytes, LargeFree& free)
 {
     free.huge = bytes >= kHugePageBytes;

@@ -1,7 +1,8 @@
 // Memory for the large arrays of a document (its text blocks and its line records). From 2 MiB on an
-// allocation lies on whole 2 MiB pages, so that a system whose policy gives huge pages unasked places
-// them there; none are asked for. The memory is left uninitialised; its pages are taken only as they
-// are first written, or ahead of the writing (zk::populatePages).
+// allocation lies on whole 2 MiB pages, so that each 2 MiB of it can be one huge page: taken so ahead of
+// the writing where huge pages are measured cheaper (zk::populatePages), or by a system whose policy
+// gives them unasked. The memory is left uninitialised; its pages are taken only as they are first
+// written, or ahead of the writing.
 #pragma once
 
 #include <cstddef>

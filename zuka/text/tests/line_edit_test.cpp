@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "text_doubles.h"
+#include "zkutil/large_buffer.h"
 
 namespace {
 
@@ -589,6 +590,61 @@ TEST(Storage, ALargeBlocksPagesAreTakenOnlyAStretchAheadOfItsLines)
             end = (i + 1) * page;
     EXPECT_GE(end, written);
     EXPECT_LE(end, written + kStretch + page);
+}
+
+// A large array's pages are taken a stretch ahead of the values appended to it, as a block's are ahead
+// of its lines: the records reserved for a whole file that is read later hold only what has been read.
+TEST(Storage, ALargeArraysPagesAreTakenOnlyAStretchAheadOfItsValues)
+{
+    constexpr std::size_t kReserved = std::size_t{8} << 20, kStretch = std::size_t{2} << 20;
+    GapArray<std::uint64_t> values;
+    values.reserve(kReserved);  // 64 MiB
+    const std::size_t count = (3 * kStretch + kStretch / 2) / sizeof(std::uint64_t);
+    for (std::size_t i = 0; i < count; ++i)
+        values.push_back(i);
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(&values[0]);
+    ASSERT_EQ(start % kStretch, 0u);
+    std::vector<unsigned char> resident(kReserved * sizeof(std::uint64_t) / page);
+    ASSERT_EQ(mincore(reinterpret_cast<void*>(start), resident.size() * page, resident.data()), 0);
+    std::size_t end = 0;  // past the last page taken
+    for (std::size_t i = 0; i < resident.size(); ++i)
+        if (resident[i] & 1)
+            end = (i + 1) * page;
+    const std::size_t written = count * sizeof(std::uint64_t);
+    EXPECT_GE(end, written);
+    EXPECT_LE(end, written + kStretch + page);
+    EXPECT_EQ(values[count - 1], count - 1);
+}
+
+// Pages taken ahead of a writing are the whole pages within the range and no others, whichever way each
+// 2 MiB of it is taken (small pages first, then a huge page while one costs less): a range that starts
+// and ends inside a page leaves those pages untaken, and the memory outside it stays untouched.
+TEST(Storage, PopulatedPagesAreTheWholePagesWithinTheRange)
+{
+    constexpr std::size_t kHuge = std::size_t{2} << 20, kMapped = 24 * kHuge;
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* mapped = mmap(nullptr, kMapped + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* base = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(mapped) + kHuge - 1) & ~(kHuge - 1));
+    // Ranges in order along the mapping, with a gap after each: within one page, across a 2 MiB
+    // boundary, and several whole 2 MiB with unaligned ends.
+    const struct {
+        std::size_t from, size;
+    } ranges[] = {{100, 200}, {kHuge - 3 * page - 10, 6 * page}, {2 * kHuge + 7, 9 * kHuge + 5 * page},
+                  {12 * kHuge, 10 * kHuge}};
+    for (const auto& r : ranges)
+        zk::populatePages(base + r.from, r.size);
+    std::vector<unsigned char> resident(kMapped / page);
+    ASSERT_EQ(mincore(base, kMapped, resident.data()), 0);
+    for (std::size_t i = 0; i < resident.size(); ++i) {
+        const std::size_t at = i * page;
+        bool within = false;
+        for (const auto& r : ranges)
+            within = within || (at >= r.from && at + page <= r.from + r.size);
+        ASSERT_EQ((resident[i] & 1) != 0, within) << "page at " << at;
+    }
+    munmap(mapped, kMapped + kHuge);
 }
 
 TEST(Storage, TakeLinesFromMovesTheTextAndResetsTheSource)
