@@ -247,8 +247,15 @@ public:
         // shown Qt places it at once, against each other window; a walk of them all here to spare
         // Qt's measuring took fewer instructions but, touching every window twice more, more time.
         const bool shown = m_area->isVisible();
+        // Under a hold the places are worked out as it ends (PlaceHeld), where the places of those
+        // from before it are known at its start: what Qt measures each one against is those alone.
+        if (shown && m_holds > 0 && !m_holdPlaces) m_holdPlaces.emplace(OccupiedNow());
         QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget(), kFlags | Qt::WindowStaysOnTopHint);
         if (!shown) m_unplaced.emplace_back(sub);
+        else if (m_holdPlaces && *m_holdPlaces) {
+            m_heldPlaces.push_back({sub, sub->size()});
+            sub->setAttribute(Qt::WA_Moved, false);
+        }
         sub->installEventFilter(&m_normalPlaces);
         sub->overrideWindowFlags(sub->windowFlags() & ~Qt::WindowStaysOnTopHint);
         for (QAction* action : sub->systemMenu() ? sub->systemMenu()->actions() : QList<QAction*>())
@@ -317,6 +324,7 @@ public:
         std::vector<QPointer<QMdiSubWindow>> disabled;
         disabled.swap(m_disabled);
         m_titlesHeld.clear();
+        PlaceHeld();
         // What Qt has left to lay out is laid out while the titles are still held back.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QPointer<QMdiSubWindow>& sub : disabled)
@@ -389,6 +397,28 @@ public:
             const QRect place(LeastOverlappingPlace(sub->size(), *occupied, m_area->rect()), sub->size());
             sub->setGeometry(place);
             if (sub->isVisibleTo(m_area)) occupied->Add(place);
+        }
+    }
+
+    // Added while the area is shown, Qt places a sub-window at once, measured against every other
+    // one at each place it tries: a thousand documents handed over at once cost their number cubed
+    // in measuring. Under a hold each one added is left unmarked as placed, so that Qt measures the
+    // next against the windows from before the hold alone, and the held ones are placed here, one
+    // after another, each against those before it and at the size Qt placed it with, as Qt would.
+    void PlaceHeld() {
+        std::optional<std::optional<Occupied>> atStart;
+        atStart.swap(m_holdPlaces);
+        std::vector<HeldPlace> held;
+        held.swap(m_heldPlaces);
+        if (!atStart || !*atStart) return;
+        Occupied& occupied = **atStart;
+        for (const HeldPlace& place : held) {
+            QMdiSubWindow* sub = place.sub;
+            if (!sub) continue;
+            // Moved meanwhile by other means: it stays there, marked as placed again.
+            if (!sub->testAttribute(Qt::WA_Moved))
+                sub->setGeometry(QRect(LeastOverlappingPlace(place.size, occupied, m_area->rect()), sub->size()));
+            if (sub->isVisibleTo(m_area)) occupied.Add(sub->geometry());
         }
     }
 
@@ -484,6 +514,14 @@ private:
     std::unordered_set<const QMdiSubWindow*> m_titlesHeld;
     NormalPlaces m_normalPlaces;                       // where the sub-windows stood before maximised
     std::vector<QPointer<QMdiSubWindow>> m_unplaced;  // added while the area was hidden
+    // Under a hold while the area is shown: where the windows from before it stand (none known, as
+    // OccupiedNow: Qt places each one itself), and the windows added, with the size Qt placed them at.
+    std::optional<std::optional<Occupied>> m_holdPlaces;
+    struct HeldPlace {
+        QPointer<QMdiSubWindow> sub;
+        QSize size;
+    };
+    std::vector<HeldPlace> m_heldPlaces;
 };
 
 namespace {

@@ -138,7 +138,8 @@ bool isSeen(const QWidget* widget) {
         // Later children lie above earlier ones. They are taken from the top down to the widget: the
         // one that covers all (a maximised document window, the last raised) ends the walk at once,
         // where a walk up from the widget went through every window between them, for each window.
-        for (qsizetype i = siblings.size() - 1; i >= 0 && siblings[i] != w; --i) {
+        const qsizetype at = siblings.lastIndexOf(const_cast<QWidget*>(w));
+        for (qsizetype i = siblings.size() - 1; at >= 0 && i > at; --i) {
             const QObject* object = siblings[i];
             if (!object->isWidgetType()) continue;
             const auto* above = static_cast<const QWidget*>(object);
