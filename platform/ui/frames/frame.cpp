@@ -291,6 +291,11 @@ public:
             // Without its title first: taking the widget out lays the sub-window out again, which
             // measures the title for each of its edges (a close of every window made that count).
             sub->setWindowTitle(QString());
+            // Out of the sub-window into this window's widget, which lies in the same window: a
+            // widget that leaves its window has Qt walk the window's whole focus chain (every widget
+            // of every document) for those of its own, and a close of every window made that count.
+            // Taken out, it is hidden as before; the sub-window then finds it gone and lets it be.
+            if (QWidget* widget = sub->widget(); widget && GetWidget()) widget->setParent(GetWidget());
             sub->setWidget(nullptr);
             sub->hide();
             sub->deleteLater();
