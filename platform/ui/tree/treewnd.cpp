@@ -371,11 +371,14 @@ UINT CTreeWnd::GetVisibleCount() const {
 int CTreeWnd::RowOf(std::uint32_t id) const {
     int row = 0;
     for (std::uint32_t at = id; at;) {
-        const Node& node = m_nodes.at(at);
-        const std::vector<std::uint32_t>& siblings = m_nodes.at(node.parent).children;
-        const std::size_t pos = Position(at, node);
-        for (std::size_t i = 0; i < pos; ++i) row += ShownRows(siblings[i]);
-        at = node.parent;
+        const std::uint32_t parent = m_nodes.at(at).parent;
+        // The siblings before it, found in the row of ids itself: each one looked up only for the
+        // rows it takes.
+        for (const std::uint32_t sibling : m_nodes.at(parent).children) {
+            if (sibling == at) break;
+            row += ShownRows(sibling);
+        }
+        at = parent;
         if (at) ++row;  // the parent's own row, above its children
     }
     return row;
