@@ -246,9 +246,9 @@ public:
         // the others again: it is placed there first, as Qt would (PlaceUnplaced). While the area is
         // shown Qt places it at once, against each other window; a walk of them all here to spare
         // Qt's measuring took fewer instructions but, touching every window twice more, more time.
+        // Under a hold the windows added are placed as it ends instead (PlaceHeld), against the
+        // places of those from before it, taken once as it begins.
         const bool shown = m_area->isVisible();
-        // Under a hold the places are worked out as it ends (PlaceHeld), where the places of those
-        // from before it are known at its start: what Qt measures each one against is those alone.
         if (shown && m_holds > 0 && !m_holdPlaces) m_holdPlaces.emplace(OccupiedNow());
         QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget(), kFlags | Qt::WindowStaysOnTopHint);
         if (!shown) m_unplaced.emplace_back(sub);
