@@ -366,8 +366,9 @@ UINT CTreeWnd::GetVisibleCount() const {
     return static_cast<UINT>(std::max(0, static_cast<int>((rc.bottom - rc.top) / GetItemHeight())));
 }
 
-// Counted, not looked for in a list of every row: each document opened selects its node, and a list
-// of all rows for each made opening many documents cost their number squared in lists.
+// Counted, not looked for in a list of every row made for it: each document opened selects its node
+// (three times), and each selection built and searched the list of all rows. The rows before the
+// item are still counted, but nothing is built.
 int CTreeWnd::RowOf(std::uint32_t id) const {
     int row = 0;
     for (std::uint32_t at = id; at;) {
