@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -183,12 +184,32 @@ int carryingCode(unsigned long cp) {
     return code;
 }
 
+// The bytes that are characters standing for themselves both ways (the ASCII ones but NUL): most of
+// every name is made of them (a thousand files opened at once convert their names several times
+// each), and they cross without the look-ups in the codec, which give the same.
+using SameBytes = std::array<bool, 0x80>;
+const SameBytes& bytesAsThemselves() {
+    static const SameBytes same = [] {
+        SameBytes table{};
+        for (unsigned ch = 1; ch < 0x80; ++ch)
+            table[ch] = carryingCode(ch) == static_cast<int>(ch) && zk::cp932ToUnicode(ch) == static_cast<int>(ch);
+        return table;
+    }();
+    return same;
+}
+bool crossesAsItself(const SameBytes& same, unsigned char c) { return c < 0x80 && same[c]; }
+
 // The OS bytes to the system's text, escaping what does not cross.
 std::string escapedSjisOf(const std::string& os) {
     std::string out;
     out.reserve(os.size());
     const auto* p = reinterpret_cast<const unsigned char*>(os.data());
+    const SameBytes& same = bytesAsThemselves();
     for (std::size_t i = 0; i < os.size();) {
+        if (crossesAsItself(same, p[i])) {
+            out.push_back(static_cast<char>(p[i++]));
+            continue;
+        }
         std::size_t length;
         const long cp = utf8At(p + i, os.size() - i, length);
         if (cp < 0) {
@@ -211,8 +232,14 @@ bool osBytesOf(const std::string& sjis, std::string& os, bool shown) {
     os.clear();
     const auto* p = reinterpret_cast<const unsigned char*>(sjis.data());
     const std::size_t n = sjis.size();
+    const SameBytes& same = bytesAsThemselves();
     for (std::size_t i = 0; i < n;) {
         const unsigned char c = p[i];
+        if (crossesAsItself(same, c)) {
+            os.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
         if (isEscapeLead(c)) {
             const long value = escapeValueAt(p + i, n - i);
             if (value < 0) return false;

@@ -57,7 +57,28 @@ protected:
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;
         }
+        if (!WatchedByQt(event->type())) return false;
         return QMdiArea::eventFilter(object, event);
+    }
+
+private:
+    // The area watches every event of the program (for its activation), and asks of each what kind of
+    // object it came to: opening a thousand documents sends some three hundred thousand events. It
+    // acts on these kinds alone (keys, the program's activation, a sub-window's move, size, showing,
+    // closing, title, icon and modified mark, the hover over its scroll bars) and lets all others pass.
+    static bool WatchedByQt(QEvent::Type type) {
+        switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ModifiedChange:
+        case QEvent::ApplicationActivate:
+        case QEvent::ApplicationDeactivate:
+        case QEvent::HoverEnter:
+        case QEvent::HoverLeave:
+            return true;
+        default:
+            return type >= QEvent::Move && type <= QEvent::WindowIconChange;
+        }
     }
 };
 
@@ -228,9 +249,16 @@ public:
         // the others again: it is placed there first, as Qt would (PlaceUnplaced). While the area is
         // shown Qt places it at once, against each other window; a walk of them all here to spare
         // Qt's measuring took fewer instructions but, touching every window twice more, more time.
+        // Under a hold the windows added are placed as it ends instead (PlaceHeld), against the
+        // places of those from before it, taken once as it begins.
         const bool shown = m_area->isVisible();
+        if (shown && m_holds > 0 && !m_holdPlaces) m_holdPlaces.emplace(OccupiedNow());
         QMdiSubWindow* sub = m_area->addSubWindow(child->GetWidget(), kFlags | Qt::WindowStaysOnTopHint);
         if (!shown) m_unplaced.emplace_back(sub);
+        else if (m_holdPlaces && *m_holdPlaces) {
+            m_heldPlaces.push_back({sub, sub->size()});
+            sub->setAttribute(Qt::WA_Moved, false);
+        }
         sub->installEventFilter(&m_normalPlaces);
         sub->overrideWindowFlags(sub->windowFlags() & ~Qt::WindowStaysOnTopHint);
         for (QAction* action : sub->systemMenu() ? sub->systemMenu()->actions() : QList<QAction*>())
@@ -266,6 +294,11 @@ public:
             // Without its title first: taking the widget out lays the sub-window out again, which
             // measures the title for each of its edges (a close of every window made that count).
             sub->setWindowTitle(QString());
+            // Out of the sub-window into this window's widget, which lies in the same window: a
+            // widget that leaves its window has Qt walk the window's whole focus chain (every widget
+            // of every document) for those of its own, and a close of every window made that count.
+            // Taken out, it is hidden as before; the sub-window then finds it gone and lets it be.
+            if (QWidget* widget = sub->widget(); widget && GetWidget()) widget->setParent(GetWidget());
             sub->setWidget(nullptr);
             sub->hide();
             sub->deleteLater();
@@ -299,6 +332,7 @@ public:
         std::vector<QPointer<QMdiSubWindow>> disabled;
         disabled.swap(m_disabled);
         m_titlesHeld.clear();
+        PlaceHeld();
         // What Qt has left to lay out is laid out while the titles are still held back.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const QPointer<QMdiSubWindow>& sub : disabled)
@@ -371,6 +405,28 @@ public:
             const QRect place(LeastOverlappingPlace(sub->size(), *occupied, m_area->rect()), sub->size());
             sub->setGeometry(place);
             if (sub->isVisibleTo(m_area)) occupied->Add(place);
+        }
+    }
+
+    // Added while the area is shown, Qt places a sub-window at once, measured against every other
+    // one at each place it tries: a thousand documents handed over at once cost their number cubed
+    // in measuring. Under a hold each one added is left unmarked as placed, so that Qt measures the
+    // next against the windows from before the hold alone, and the held ones are placed here, one
+    // after another, each against those before it and at the size Qt placed it with, as Qt would.
+    void PlaceHeld() {
+        std::optional<std::optional<Occupied>> atStart;
+        atStart.swap(m_holdPlaces);
+        std::vector<HeldPlace> held;
+        held.swap(m_heldPlaces);
+        if (!atStart || !*atStart) return;
+        Occupied& occupied = **atStart;
+        for (const HeldPlace& place : held) {
+            QMdiSubWindow* sub = place.sub;
+            if (!sub) continue;
+            // Moved meanwhile by other means: it stays there, marked as placed again.
+            if (!sub->testAttribute(Qt::WA_Moved))
+                sub->setGeometry(QRect(LeastOverlappingPlace(place.size, occupied, m_area->rect()), sub->size()));
+            if (sub->isVisibleTo(m_area)) occupied.Add(sub->geometry());
         }
     }
 
@@ -466,6 +522,14 @@ private:
     std::unordered_set<const QMdiSubWindow*> m_titlesHeld;
     NormalPlaces m_normalPlaces;                       // where the sub-windows stood before maximised
     std::vector<QPointer<QMdiSubWindow>> m_unplaced;  // added while the area was hidden
+    // Under a hold while the area is shown: where the windows from before it stand (none known, as
+    // OccupiedNow: Qt places each one itself), and the windows added, with the size Qt placed them at.
+    std::optional<std::optional<Occupied>> m_holdPlaces;
+    struct HeldPlace {
+        QPointer<QMdiSubWindow> sub;
+        QSize size;
+    };
+    std::vector<HeldPlace> m_heldPlaces;
 };
 
 namespace {

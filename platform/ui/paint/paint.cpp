@@ -8,6 +8,7 @@
 // documents open only those on show hold one. Each is painted whole once it shows again.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include <QApplication>
@@ -76,7 +77,8 @@ private:
     qreal m_ratio = 1.0;  // of the image, device pixels to a unit
 };
 
-thread_local std::vector<DWORD> t_pending;
+thread_local std::vector<DWORD> t_pending;  // in the order asked, each window once
+thread_local std::unordered_set<DWORD> t_pendingSet;  // the same windows, found without a walk of them
 thread_local std::vector<Backing*> t_imaged;  // the backings that hold an image
 thread_local std::vector<HDC> t_handedOut;  // DCs of BeginPaint that EndPaint has yet to free
 thread_local bool t_flushScheduled = false;
@@ -133,8 +135,11 @@ bool isSeen(const QWidget* widget) {
         seen.translate(w->pos());
         seen &= parent->rect();
         const QObjectList& siblings = parent->children();
-        // Later children lie above earlier ones.
-        for (qsizetype i = siblings.indexOf(const_cast<QWidget*>(w)) + 1; i > 0 && i < siblings.size(); ++i) {
+        // Later children lie above earlier ones. They are taken from the top down to the widget: the
+        // one that covers all (a maximised document window, the last raised) ends the walk at once,
+        // where a walk up from the widget went through every window between them, for each window.
+        const qsizetype at = siblings.lastIndexOf(const_cast<QWidget*>(w));
+        for (qsizetype i = siblings.size() - 1; at >= 0 && i > at; --i) {
             const QObject* object = siblings[i];
             if (!object->isWidgetType()) continue;
             const auto* above = static_cast<const QWidget*>(object);
@@ -144,7 +149,9 @@ bool isSeen(const QWidget* widget) {
             if (!above->geometry().intersects(seen.boundingRect())) continue;
             const bool opaque = above->testAttribute(Qt::WA_OpaquePaintEvent) ||
                                 (above->autoFillBackground() && above->palette().brush(above->backgroundRole()).isOpaque());
-            if (opaque) seen -= above->geometry();
+            if (!opaque) continue;
+            seen -= above->geometry();
+            if (seen.isEmpty()) return false;
         }
         if (seen.isEmpty()) return false;
         w = parent;
@@ -183,6 +190,7 @@ void flushPending() {
     dropCoveredImages();
     std::vector<DWORD> pending;
     pending.swap(t_pending);
+    t_pendingSet.clear();
     for (DWORD h : pending) {
         CWnd* wnd = CWnd::FromHandle(ULongToHandle(h));
         // A hidden or covered window is painted when it is shown: its paint event schedules it again.
@@ -192,7 +200,7 @@ void flushPending() {
 
 void schedulePaint(HWND hwnd) {
     const DWORD h = HandleToULong(hwnd);
-    if (std::find(t_pending.begin(), t_pending.end(), h) == t_pending.end()) t_pending.push_back(h);
+    if (t_pendingSet.insert(h).second) t_pending.push_back(h);
     if (t_flushScheduled || !qApp) return;
     t_flushScheduled = true;
     QTimer::singleShot(0, qApp, flushPending);

@@ -366,12 +366,38 @@ UINT CTreeWnd::GetVisibleCount() const {
     return static_cast<UINT>(std::max(0, static_cast<int>((rc.bottom - rc.top) / GetItemHeight())));
 }
 
+// Counted, not looked for in a list of every row made for it: each document opened selects its node
+// (three times), and each selection built and searched the list of all rows. The rows before the
+// item are still counted, but nothing is built.
+int CTreeWnd::RowOf(std::uint32_t id) const {
+    int row = 0;
+    for (std::uint32_t at = id; at;) {
+        const std::uint32_t parent = m_nodes.at(at).parent;
+        // The siblings before it, found in the row of ids itself: each one looked up only for the
+        // rows it takes.
+        for (const std::uint32_t sibling : m_nodes.at(parent).children) {
+            if (sibling == at) break;
+            row += ShownRows(sibling);
+        }
+        at = parent;
+        if (at) ++row;  // the parent's own row, above its children
+    }
+    return row;
+}
+
+int CTreeWnd::ShownRows(std::uint32_t id) const {
+    const Node& node = m_nodes.at(id);
+    int rows = 1;
+    if (node.expanded)
+        for (const std::uint32_t child : node.children) rows += ShownRows(child);
+    return rows;
+}
+
 BOOL CTreeWnd::EnsureVisible(HTREEITEM item) {
     Node* node = NodeOf(item);
     if (!node) return FALSE;
     for (std::uint32_t p = node->parent; p; p = m_nodes[p].parent) m_nodes[p].expanded = true;
-    const std::vector<HTREEITEM> rows = VisibleItems();
-    const int row = static_cast<int>(std::find(rows.begin(), rows.end(), item) - rows.begin());
+    const int row = RowOf(IdOf(item));
     const int fit = std::max(1, static_cast<int>(GetVisibleCount()));
     if (row < m_topRow) m_topRow = row;
     else if (row >= m_topRow + fit) m_topRow = row - fit + 1;

@@ -185,6 +185,8 @@ private:
     int Depth(std::uint32_t id) const;
     // The node's place among its parent's children.
     std::size_t Position(std::uint32_t id, const Node& node) const;
+    int RowOf(std::uint32_t id) const;       // among the rows shown, its parents all expanded
+    int ShownRows(std::uint32_t id) const;   // the node's row and those of what shows under it
     void Paint();
     void MoveSelection(int rows);
     void ClampScroll();

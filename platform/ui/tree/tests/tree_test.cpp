@@ -103,3 +103,40 @@ TEST(TreeSort, AChildPlacedAmongOrderedSiblingsLandsWhereTheSortPutsIt) {
 }
 
 }  // namespace
+
+// Made visible, an item stands in the rows shown, the view scrolled just as far as the item's place in
+// the list of every shown row asks: items at each level, under expanded and folded parents (which
+// it unfolds), and before, among and after the rows in view, taken in an order that scrolls both ways.
+TEST(TreeScroll, AnItemMadeVisibleIsScrolledToItsPlaceAmongTheShownRows) {
+    RecordingWnd frame;
+    ASSERT_TRUE(frame.Create("frame", RECT{0, 0, 200, 200}));
+    CTreeWnd tree;
+    // Room for four rows.
+    ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 4 * tree.GetItemHeight() + 5}, &frame, 1));
+    const int fit = static_cast<int>(tree.GetVisibleCount());
+    ASSERT_GE(fit, 1);
+    std::vector<HTREEITEM> items;
+    for (int top = 0; top < 4; ++top) {
+        HTREEITEM parent = tree.InsertItem("top " + std::to_string(top), 0, 0);
+        items.push_back(parent);
+        for (int child = 0; child < 3; ++child) {
+            HTREEITEM item = tree.InsertItem("child", 0, 0, parent);
+            items.push_back(item);
+            for (int leaf = 0; leaf < child; ++leaf) items.push_back(tree.InsertItem("leaf", 0, 0, item));
+            if (child == 1) tree.Expand(item, TVE_EXPAND);
+        }
+        if (top % 2 == 0) tree.Expand(parent, TVE_EXPAND);
+    }
+    for (const std::size_t at : {std::size_t{0}, items.size() - 1, std::size_t{5}, std::size_t{1}, std::size_t{12},
+                                 std::size_t{20}, std::size_t{3}, std::size_t{17}, std::size_t{8}}) {
+        const int before = tree.GetTopRow();
+        ASSERT_TRUE(tree.EnsureVisible(items[at]));
+        const std::vector<HTREEITEM> rows = tree.VisibleItems();
+        const int row = static_cast<int>(std::find(rows.begin(), rows.end(), items[at]) - rows.begin());
+        ASSERT_LT(row, static_cast<int>(rows.size())) << "item " << at << " is not shown";
+        const int expected = row < before ? row : row >= before + fit ? row - fit + 1 : before;
+        EXPECT_EQ(tree.GetTopRow(), expected) << "item " << at;
+    }
+    tree.DestroyWindow();
+    frame.DestroyWindow();
+}
