@@ -57,28 +57,7 @@ protected:
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;
         }
-        if (!WatchedByQt(event->type())) return false;
         return QMdiArea::eventFilter(object, event);
-    }
-
-private:
-    // The area watches every event of the program (for its activation), and asks of each what kind of
-    // object it came to: opening a thousand documents sends some three hundred thousand events. It
-    // acts on these kinds alone (keys, the program's activation, a sub-window's move, size, showing,
-    // closing, title, icon and modified mark, the hover over its scroll bars) and lets all others pass.
-    static bool WatchedByQt(QEvent::Type type) {
-        switch (type) {
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::ModifiedChange:
-        case QEvent::ApplicationActivate:
-        case QEvent::ApplicationDeactivate:
-        case QEvent::HoverEnter:
-        case QEvent::HoverLeave:
-            return true;
-        default:
-            return type >= QEvent::Move && type <= QEvent::WindowIconChange;
-        }
     }
 };
 
