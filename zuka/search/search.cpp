@@ -103,6 +103,53 @@ CursorStart StartAtCursor(const CZukaView& v, const CZkFind& finder, bool backwa
     return start;
 }
 
+// Where a search starts (a logical position inside the text) and the line its wrap searches up to.
+struct SearchStart {
+    TextPos start;
+    int originLine = 0;
+    bool movedPast = false;  // past the cursor's row: a line-start pattern may match on the next one
+    bool passedEnd = false;  // past the end of the document: nothing more before the wrap
+};
+
+// The start for the origin asked for: the document's start or end, a given place (false when it lies
+// outside the text), or the cursor or the selection.
+// The line count is the one the search started with, as for the scans.
+bool FindSearchStart(const CZukaView& v, const CLineList& lines, int lineCount, const CZkFind& finder, bool backward,
+                     int origin, DWORD mode, const TextPos* from, SearchStart& where) {
+    auto toLogical = [&v](const TextPos& display) {
+        TextPos logical = display;
+        if (v.IsLayoutMode()) v.LayoutToLogicalPos(display, logical);
+        return logical;
+    };
+    TextPos& start = where.start;
+    switch (origin) {
+    case kOriginDocStart:
+        break;
+    case kOriginDocEnd: {
+        // The end of the text: a backward search from here sees the last line too.
+        start.line = std::max(lineCount - 1, 0);
+        start.offset = TextLength(lines.GetLineText(start.line));
+        break;
+    }
+    case kOriginGiven:
+        if (!from || from->line < 0 || from->line >= lineCount) return false;
+        start = *from;
+        start.offset = std::clamp(start.offset, 0, static_cast<int>(lines.GetLineText(start.line).size()));
+        where.originLine = toLogical(v.m_cursor).line;
+        break;
+    default: {
+        const CursorStart atCursor = StartAtCursor(v, finder, backward, origin, mode);
+        where.movedPast = atCursor.movedPast;
+        where.passedEnd = atCursor.passedEnd;
+        start = toLogical(atCursor.display);
+        where.originLine = start.line;
+        break;
+    }
+    }
+    start.line = std::clamp(start.line, 0, std::max(lineCount - 1, 0));
+    return true;
+}
+
 // The scan of the document's lines for the pattern, line by line from a first line towards a last one,
 // the first line from a given offset. The line count is the one the search started with: lines that a
 // background read adds meanwhile are not searched.
@@ -226,43 +273,13 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
     CLineList& lines = doc->m_lines;
     const int lineCount = lines.GetLineCount();
     const bool layout = IsLayoutMode();
-    auto toLogical = [&](const TextPos& display) {
-        TextPos logical = display;
-        if (layout) LayoutToLogicalPos(display, logical);
-        return logical;
-    };
 
     // ---- Where the search starts ----
-    TextPos start{0, 0};
-    bool movedPast = false;
-    // The start stepped past the end of the document: nothing more before the wrap.
-    bool passedEnd = false;
-    int originLine = 0;
-    switch (origin) {
-    case kOriginDocStart:
-        break;
-    case kOriginDocEnd: {
-        // The end of the text: a backward search from here sees the last line too.
-        start.line = std::max(lineCount - 1, 0);
-        start.offset = TextLength(lines.GetLineText(start.line));
-        break;
-    }
-    case kOriginGiven:
-        if (!from || from->line < 0 || from->line >= lineCount) return kSearchNotFound;
-        start = *from;
-        start.offset = std::clamp(start.offset, 0, static_cast<int>(lines.GetLineText(start.line).size()));
-        originLine = toLogical(m_cursor).line;
-        break;
-    default: {
-        const CursorStart atCursor = StartAtCursor(*this, *finder, backward, origin, mode);
-        movedPast = atCursor.movedPast;
-        passedEnd = atCursor.passedEnd;
-        start = toLogical(atCursor.display);
-        originLine = start.line;
-        break;
-    }
-    }
-    start.line = std::clamp(start.line, 0, std::max(lineCount - 1, 0));
+    SearchStart where;
+    if (!FindSearchStart(*this, lines, lineCount, *finder, backward, origin, mode, from, where))
+        return kSearchNotFound;
+    const TextPos start = where.start;
+    int originLine = where.originLine;
 
     // ---- The scans ----
     const CLineScan scan(doc, *finder, caretRegex, lineCount);
@@ -271,12 +288,12 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
         int line = start.line, offset = start.offset;
         // A line-start pattern cannot match again on the line where the cursor stands; the document's
         // start is not a place a match was found.
-        if (finder->m_beginLine && !movedPast && !(findFlags & FIND_SUBMATCH) && origin != kOriginDocStart &&
+        if (finder->m_beginLine && !where.movedPast && !(findFlags & FIND_SUBMATCH) && origin != kOriginDocStart &&
             origin != kOriginDocEnd) {
             ++line;
             offset = 0;
         }
-        if (!passedEnd) foundLine = scan.Forward(line, lineCount - 1, offset);
+        if (!where.passedEnd) foundLine = scan.Forward(line, lineCount - 1, offset);
     } else {
         foundLine = scan.Backward(start.line, 0, start.offset);
     }
