@@ -112,8 +112,8 @@ struct SearchStart {
 };
 
 // The start for the origin asked for: the document's start or end, a given place (false when it lies
-// outside the text), or the cursor or the selection.
-// The line count is the one the search started with, as for the scans.
+// outside the text), or the cursor or the selection. The line count is the one the search started
+// with, as for the scans.
 bool FindSearchStart(const CZukaView& v, const CLineList& lines, int lineCount, const CZkFind& finder, bool backward,
                      int origin, DWORD mode, const TextPos* from, SearchStart& where) {
     auto toLogical = [&v](const TextPos& display) {
