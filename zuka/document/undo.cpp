@@ -57,6 +57,16 @@ void ReportNothing(TextPos* caret, TextPos* rangeStart, TextPos* rangeEnd)
     *rangeEnd = kNoCaret;
 }
 
+// A replay rewrites text that may lie anywhere in the document, so the whole list is checked after it
+// (in debug and sanitizer builds only), not just the lines an edit touched.
+void CheckReplayed(const CLineList* lines)
+{
+    if (lines == nullptr)
+        return;
+    lines->CheckInvariants();
+    lines->CheckLineEnds();
+}
+
 }  // namespace
 
 // ---- CUndoGroup ----
@@ -257,6 +267,7 @@ bool CUndoManager::Undo(CLineList* lines, TextPos* caret, TextPos* rangeStart, T
     *fullRedraw = record->GetFlags() & kUndoFullRedraw;
     *selfUpdating = record->GetFlags() & kUndoSelfUpdating;
     record->Undo(lines, caret, rangeStart, rangeEnd);
+    CheckReplayed(lines);
     m_state = kIdle;
     return !record->HasFlags(kUndoUndoesToSaved);
 }
@@ -280,6 +291,7 @@ bool CUndoManager::Redo(CLineList* lines, TextPos* caret, TextPos* rangeStart, T
     *fullRedraw = record->GetFlags() & kUndoFullRedraw;
     *selfUpdating = record->GetFlags() & kUndoSelfUpdating;
     record->Redo(lines, caret, rangeStart, rangeEnd);
+    CheckReplayed(lines);
     *insertOrReplace = record->GetFlags() & (kUndoReplacement | kUndoMergeable);
     m_state = kIdle;
     return !record->HasFlags(kUndoRedoesToSaved);
@@ -310,6 +322,7 @@ bool CUndoManager::UndoLastAndDrop(CLineList* lines, TextPos* caret, TextPos* ra
     // The record is forgotten, so nothing its replay does is recorded.
     m_state = kDropping;
     record->Undo(lines, caret, rangeStart, rangeEnd);
+    CheckReplayed(lines);
     m_state = kIdle;
     return !record->HasFlags(kUndoUndoesToSaved);
 }

@@ -44,6 +44,188 @@ private:
     std::unique_lock<CLineList::Lock> m_lock;
 };
 
+// A search from the cursor: where it starts (display coordinates), whether that is past the cursor's
+// row, and whether it stepped past the document's last row, where nothing is left before the wrap.
+struct CursorStart {
+    TextPos display;
+    bool movedPast = false;
+    bool passedEnd = false;
+};
+
+CursorStart StartAtCursor(const CZukaView& v, const CZkFind& finder, bool backward, int origin, DWORD mode) {
+    CursorStart start{v.m_cursor};
+    TextPos& d = start.display;
+    const int rows = std::max(v.m_displayLineCount, 1);
+    // Past the last row the search has reached the end: the wrap behaviour decides what follows (going
+    // on at row 0 silently would pass the end unasked, and never end with "never wrap").
+    auto toNextRow = [&](TextPos& p) {
+        if (p.line + 1 < rows) {
+            p = TextPos{p.line + 1, 0};
+            start.movedPast = true;
+        } else {
+            start.passedEnd = true;
+        }
+    };
+    if (v.HasSelection() && !v.m_bBoxSelection) {
+        const TextPos selStart{v.m_selStartLine, v.m_selStartOffset};
+        const TextPos selEnd{v.m_selEndLine, v.m_selEndOffset};
+        if (backward || origin == kOriginSelectionStart) {
+            d = selStart;
+        } else {
+            d = selEnd;
+            int length = 0;
+            const char* text = v.GetDisplayLineTextLen(d.line, length);
+            length = LengthWithoutNewline(text, length);
+            if (selStart == selEnd) {
+                // One character on, never onto the second byte of a double-byte character.
+                if (d.offset >= length)
+                    toNextRow(d);
+                else
+                    d.offset = NextCharOffset(text, length, d.offset);
+            } else if (d.offset >= length) {
+                toNextRow(d);
+            }
+        }
+    } else if (!backward && (mode & kSearchViStyle)) {
+        // vi searches from the character after the cursor (after the word, for a word pattern).
+        int length = 0;
+        const char* text = v.GetDisplayLineTextLen(d.line, length);
+        length = LengthWithoutNewline(text, length);
+        if (!finder.m_wordBegin) {
+            d.offset = NextCharOffset(text, length, d.offset);
+        } else {
+            while (d.offset < length && IsAsciiWordChar(static_cast<unsigned char>(text[d.offset]))) ++d.offset;
+            while (d.offset < length && !IsAsciiWordChar(static_cast<unsigned char>(text[d.offset])))
+                d.offset = NextCharOffset(text, length, d.offset);
+        }
+        if (d.offset >= length) toNextRow(d);
+    }
+    return start;
+}
+
+// Where a search starts (a logical position inside the text) and the line its wrap searches up to.
+struct SearchStart {
+    TextPos start;
+    int originLine = 0;
+    bool movedPast = false;  // past the cursor's row: a line-start pattern may match on the next one
+    bool passedEnd = false;  // past the end of the document: nothing more before the wrap
+};
+
+// The start for the origin asked for: the document's start or end, a given place (false when it lies
+// outside the text), or the cursor or the selection. The line count is the one the search started
+// with, as for the scans.
+bool FindSearchStart(const CZukaView& v, const CLineList& lines, int lineCount, const CZkFind& finder, bool backward,
+                     int origin, DWORD mode, const TextPos* from, SearchStart& where) {
+    auto toLogical = [&v](const TextPos& display) {
+        TextPos logical = display;
+        if (v.IsLayoutMode()) v.LayoutToLogicalPos(display, logical);
+        return logical;
+    };
+    TextPos& start = where.start;
+    switch (origin) {
+    case kOriginDocStart:
+        break;
+    case kOriginDocEnd: {
+        // The end of the text: a backward search from here sees the last line too.
+        start.line = std::max(lineCount - 1, 0);
+        start.offset = TextLength(lines.GetLineText(start.line));
+        break;
+    }
+    case kOriginGiven:
+        if (!from || from->line < 0 || from->line >= lineCount) return false;
+        start = *from;
+        start.offset = std::clamp(start.offset, 0, static_cast<int>(lines.GetLineText(start.line).size()));
+        where.originLine = toLogical(v.m_cursor).line;
+        break;
+    default: {
+        const CursorStart atCursor = StartAtCursor(v, finder, backward, origin, mode);
+        where.movedPast = atCursor.movedPast;
+        where.passedEnd = atCursor.passedEnd;
+        start = toLogical(atCursor.display);
+        where.originLine = start.line;
+        break;
+    }
+    }
+    start.line = std::clamp(start.line, 0, std::max(lineCount - 1, 0));
+    return true;
+}
+
+// The scan of the document's lines for the pattern, line by line from a first line towards a last one,
+// the first line from a given offset. The line count is the one the search started with: lines that a
+// background read adds meanwhile are not searched.
+class CLineScan {
+public:
+    CLineScan(CZukaDoc* doc, CZkFind& finder, bool caretRegex, int lineCount)
+        : m_doc(doc), m_lines(doc->m_lines), m_finder(finder), m_caretRegex(caretRegex), m_lineCount(lineCount) {}
+
+    // The line of the match, or -1 when there is none.
+    int Forward(int first, int last, int firstOffset) const {
+        CScanLock lock(m_doc);
+        for (int l = first; l <= last && l < m_lineCount; ++l) {
+            const std::string_view text = m_lines.GetLineText(l).substr(0, TextLength(m_lines.GetLineText(l)));
+            const int offset = l == first ? std::min(firstOffset, static_cast<int>(text.size())) : 0;
+            if (m_caretRegex && offset > 0) continue;
+            if (m_finder.doSearch(text.data(), text.data() + text.size(), text.data() + offset)) return l;
+        }
+        return -1;
+    }
+    int Backward(int first, int last, int firstOffset) const {
+        CScanLock lock(m_doc);
+        for (int l = first; l >= last && l >= 0; --l) {
+            const std::string_view text = m_lines.GetLineText(l).substr(0, TextLength(m_lines.GetLineText(l)));
+            const int offset = l == first ? std::min(firstOffset, static_cast<int>(text.size()))
+                                          : static_cast<int>(text.size());
+            if (m_caretRegex && offset == 0) continue;
+            if (m_finder.doSearchBackward(text.data(), text.data() + text.size(), text.data() + offset)) return l;
+        }
+        return -1;
+    }
+
+private:
+    CZukaDoc* m_doc;
+    CLineList& m_lines;
+    CZkFind& m_finder;
+    bool m_caretRegex;  // a line-start pattern matches only where the scan of a line starts at its start
+    int m_lineCount;
+};
+
+// The match made the selection (the cursor at the end the mode asks for), or, for a vi search without
+// the option that selects matches, the cursor's place; then scrolled to and painted unless the mode
+// says not to.
+void ShowMatch(CZukaView& v, TextPos displayStart, TextPos displayEnd, DWORD mode) {
+    const DWORD viOptions = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->viOptions : 0;
+    if ((mode & kSearchViStyle) && !(viOptions & kViOptionSelectMatch)) {
+        v.m_cursor = displayStart;
+        v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, v.m_cursor.offset);
+    } else {
+        v.m_selStartLine = displayStart.line;
+        v.m_selStartOffset = displayStart.offset;
+        v.m_selStartColumn = v.OffsetToColumn(displayStart.line, displayStart.offset);
+        v.m_selEndLine = displayEnd.line;
+        v.m_selEndOffset = displayEnd.offset;
+        v.m_selEndColumn = v.OffsetToColumn(displayEnd.line, displayEnd.offset);
+        v.m_state |= kViewSelection;
+        v.m_state &= ~kViewLineSelection;
+        if (mode & kSearchCursorAtStart) {
+            v.m_cursor = displayStart;
+            v.m_cursorColumn = v.m_selStartColumn;
+            v.m_state |= kViewCursorAtStart;
+        } else {
+            v.m_cursor = displayEnd;
+            v.m_cursorColumn = v.m_selEndColumn;
+            v.m_state &= ~kViewCursorAtStart;
+        }
+    }
+    v.UpdateDesiredColumn();
+    if (!(mode & kSearchNoScroll)) {
+        v.EnsureCursorVisible(false);
+        v.UpdateCaret(false);
+        if (v.HasSelection()) v.InvalidateSelection();
+        v.InvalidateCursor();
+        if (v.m_hWnd) ::UpdateWindow(v.m_hWnd);
+    }
+}
+
 }  // namespace
 
 int CZukaView::SearchText(const char* pattern, bool backward, int origin, DWORD mode, TextPos* from,
@@ -91,141 +273,40 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
     CLineList& lines = doc->m_lines;
     const int lineCount = lines.GetLineCount();
     const bool layout = IsLayoutMode();
-    auto toLogical = [&](const TextPos& display) {
-        TextPos logical = display;
-        if (layout) LayoutToLogicalPos(display, logical);
-        return logical;
-    };
 
     // ---- Where the search starts ----
-    TextPos start{0, 0};
-    bool movedPast = false;
-    // The start stepped past the end of the document: nothing more before the wrap.
-    bool passedEnd = false;
-    int originLine = 0;
-    switch (origin) {
-    case kOriginDocStart:
-        break;
-    case kOriginDocEnd: {
-        // The end of the text: a backward search from here sees the last line too.
-        start.line = std::max(lineCount - 1, 0);
-        start.offset = TextLength(lines.GetLineText(start.line));
-        break;
-    }
-    case kOriginGiven:
-        if (!from || from->line < 0 || from->line >= lineCount) return kSearchNotFound;
-        start = *from;
-        start.offset = std::clamp(start.offset, 0, static_cast<int>(lines.GetLineText(start.line).size()));
-        originLine = toLogical(m_cursor).line;
-        break;
-    default: {
-        TextPos d = m_cursor;
-        const int rows = std::max(m_displayLineCount, 1);
-        // Past the last row the search has reached the end: the wrap behaviour decides what follows
-        // (going on at row 0 silently would pass the end unasked, and never end with "never wrap").
-        auto toNextRow = [&](TextPos& p) {
-            if (p.line + 1 < rows) {
-                p = TextPos{p.line + 1, 0};
-                movedPast = true;
-            } else {
-                passedEnd = true;
-            }
-        };
-        if (HasSelection() && !m_bBoxSelection) {
-            const TextPos selStart{m_selStartLine, m_selStartOffset};
-            const TextPos selEnd{m_selEndLine, m_selEndOffset};
-            if (backward || origin == kOriginSelectionStart) {
-                d = selStart;
-            } else {
-                d = selEnd;
-                int length = 0;
-                const char* text = GetDisplayLineTextLen(d.line, length);
-                length = LengthWithoutNewline(text, length);
-                if (selStart == selEnd) {
-                    // One character on, never onto the second byte of a double-byte character.
-                    if (d.offset >= length)
-                        toNextRow(d);
-                    else
-                        d.offset = NextCharOffset(text, length, d.offset);
-                } else if (d.offset >= length) {
-                    toNextRow(d);
-                }
-            }
-        } else if (!backward && (mode & kSearchViStyle)) {
-            // vi searches from the character after the cursor (after the word, for a word pattern).
-            int length = 0;
-            const char* text = GetDisplayLineTextLen(d.line, length);
-            length = LengthWithoutNewline(text, length);
-            if (!finder->m_wordBegin) {
-                d.offset = NextCharOffset(text, length, d.offset);
-            } else {
-                while (d.offset < length && IsAsciiWordChar(static_cast<unsigned char>(text[d.offset]))) ++d.offset;
-                while (d.offset < length && !IsAsciiWordChar(static_cast<unsigned char>(text[d.offset])))
-                    d.offset = NextCharOffset(text, length, d.offset);
-            }
-            if (d.offset >= length) toNextRow(d);
-        }
-        start = toLogical(d);
-        originLine = start.line;
-        break;
-    }
-    }
-    start.line = std::clamp(start.line, 0, std::max(lineCount - 1, 0));
+    SearchStart where;
+    if (!FindSearchStart(*this, lines, lineCount, *finder, backward, origin, mode, from, where))
+        return kSearchNotFound;
+    const TextPos start = where.start;
+    int originLine = where.originLine;
 
     // ---- The scans ----
+    const CLineScan scan(doc, *finder, caretRegex, lineCount);
     int foundLine = -1;
-    auto searchForward = [&](int first, int last, int firstOffset) {
-        CScanLock lock(doc);
-        for (int l = first; l <= last && l < lineCount; ++l) {
-            const std::string_view text = lines.GetLineText(l).substr(0, TextLength(lines.GetLineText(l)));
-            const int offset = l == first ? std::min(firstOffset, static_cast<int>(text.size())) : 0;
-            if (caretRegex && offset > 0) continue;
-            if (finder->doSearch(text.data(), text.data() + text.size(), text.data() + offset)) {
-                foundLine = l;
-                return true;
-            }
-        }
-        return false;
-    };
-    auto searchBackward = [&](int first, int last, int firstOffset) {
-        CScanLock lock(doc);
-        for (int l = first; l >= last && l >= 0; --l) {
-            const std::string_view text = lines.GetLineText(l).substr(0, TextLength(lines.GetLineText(l)));
-            const int offset = l == first ? std::min(firstOffset, static_cast<int>(text.size()))
-                                          : static_cast<int>(text.size());
-            if (caretRegex && offset == 0) continue;
-            if (finder->doSearchBackward(text.data(), text.data() + text.size(), text.data() + offset)) {
-                foundLine = l;
-                return true;
-            }
-        }
-        return false;
-    };
-
-    bool found;
     if (!backward) {
         int line = start.line, offset = start.offset;
         // A line-start pattern cannot match again on the line where the cursor stands; the document's
         // start is not a place a match was found.
-        if (finder->m_beginLine && !movedPast && !(findFlags & FIND_SUBMATCH) && origin != kOriginDocStart &&
+        if (finder->m_beginLine && !where.movedPast && !(findFlags & FIND_SUBMATCH) && origin != kOriginDocStart &&
             origin != kOriginDocEnd) {
             ++line;
             offset = 0;
         }
-        found = !passedEnd && searchForward(line, lineCount - 1, offset);
+        if (!where.passedEnd) foundLine = scan.Forward(line, lineCount - 1, offset);
     } else {
-        found = searchBackward(start.line, 0, start.offset);
+        foundLine = scan.Backward(start.line, 0, start.offset);
     }
 
-    if (!found) {
+    if (foundLine < 0) {
         if (wrap == kSearchNeverWrap) return kSearchNotFound;
         if (wrap != kSearchWrapSilently &&
             AfxMessageBox(backward ? kMsgAskWrapBackward : kMsgAskWrapForward, MB_YESNOCANCEL) != IDYES)
             return kSearchDeclined;
         g_searchWrapped = true;
         originLine = std::clamp(originLine, 0, std::max(lineCount - 1, 0));
-        found = backward ? searchBackward(lineCount - 1, originLine, INT32_MAX) : searchForward(0, originLine, 0);
-        if (!found) return kSearchNotFound;
+        foundLine = backward ? scan.Backward(lineCount - 1, originLine, INT32_MAX) : scan.Forward(0, originLine, 0);
+        if (foundLine < 0) return kSearchNotFound;
     }
 
     // ---- The match ----
@@ -244,37 +325,7 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
         LogicalToLayoutPos(displayStart);
         LogicalToLayoutPos(displayEnd);
     }
-    const DWORD viOptions = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->viOptions : 0;
-    if ((mode & kSearchViStyle) && !(viOptions & kViOptionSelectMatch)) {
-        m_cursor = displayStart;
-        m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
-    } else {
-        m_selStartLine = displayStart.line;
-        m_selStartOffset = displayStart.offset;
-        m_selStartColumn = OffsetToColumn(displayStart.line, displayStart.offset);
-        m_selEndLine = displayEnd.line;
-        m_selEndOffset = displayEnd.offset;
-        m_selEndColumn = OffsetToColumn(displayEnd.line, displayEnd.offset);
-        m_state |= kViewSelection;
-        m_state &= ~kViewLineSelection;
-        if (mode & kSearchCursorAtStart) {
-            m_cursor = displayStart;
-            m_cursorColumn = m_selStartColumn;
-            m_state |= kViewCursorAtStart;
-        } else {
-            m_cursor = displayEnd;
-            m_cursorColumn = m_selEndColumn;
-            m_state &= ~kViewCursorAtStart;
-        }
-    }
-    UpdateDesiredColumn();
-    if (!(mode & kSearchNoScroll)) {
-        EnsureCursorVisible(false);
-        UpdateCaret(false);
-        if (HasSelection()) InvalidateSelection();
-        InvalidateCursor();
-        if (m_hWnd) ::UpdateWindow(m_hWnd);
-    }
+    ShowMatch(*this, displayStart, displayEnd, mode);
     g_isMatched.store(true);
     return kSearchFound;
 }

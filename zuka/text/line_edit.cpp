@@ -196,6 +196,7 @@ bool CLineList::InsertText(TextPos* pos, std::string_view text)
     AdjustMarks(start, end, 0);
     Changed();
     CompactIfWasteful();
+    CheckAfterEdit(start.line, end.line);
     return true;
 }
 
@@ -298,6 +299,7 @@ bool CLineList::InsertLines(TextPos* pos, CLineList& source)
     AdjustMarks(start, end, 0);
     Changed();
     CompactIfWasteful();
+    CheckAfterEdit(start.line, end.line);
     return true;
 }
 
@@ -317,6 +319,8 @@ void CLineList::ExchangeAllLines(CLineList& other)
     AdjustMarks(start, TextEnd(), 0);
     Changed();
     other.Changed();
+    CheckInvariants();
+    other.CheckInvariants();
 }
 
 bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
@@ -371,6 +375,7 @@ bool CLineList::DeleteText(TextPos start, TextPos end, std::string* removed)
     AdjustMarks(start, end, 1);
     Changed();
     CompactIfWasteful();
+    CheckAfterEdit(start.line, start.line);
     return true;
 }
 

@@ -355,6 +355,7 @@ void CLineList::TakeLinesFrom(CLineList& source)
     if (m_lines.empty())
         m_lines.push_back(MakeRecord({}, 0));
     Changed();
+    CheckInvariants();
 }
 
 CLineRecord* CLineList::GetLineNode(int line)
@@ -394,6 +395,7 @@ bool CLineList::SetLineText(int line, std::string_view text)
     StoreText(*record, text, {}, {}, CountNewline(text));
     Changed();
     CompactIfWasteful();
+    CheckAfterEdit(line, line);
     return true;
 }
 

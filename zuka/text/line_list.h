@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zkutil/zuka_assert.h"
 #include "zuka/text/gap_array.h"
 #include "zuka/text/large_alloc.h"
 #include "zuka/text/lex_state.h"
@@ -322,6 +323,19 @@ public:
 
     TextStorageStats GetStorageStats() const;
 
+    // ---- Invariant checks (line_list_check.cpp) ----
+    // Checks the whole list, in debug and sanitizer builds (nothing where NDEBUG is set): it holds a
+    // line; every record lies in a block with its length prefix and zero byte; the blocks' counts add
+    // up; a line's line end, where it has one, is one whole line end; the marks a-z lie on lines of the
+    // text. A failure prints what broke and aborts. Run after every edit of a short list and after
+    // every undo and redo.
+    void CheckInvariants() const;
+    // Checks the rule of the header comment, that every line but the last ends with a line end and the
+    // last one has none: the document's reads and edits keep it, while SetLineText and the reorders
+    // leave it to their callers, so it is checked where a document's text is whole again (after an
+    // undo or redo). Nothing where NDEBUG is set.
+    void CheckLineEnds() const;
+
 private:
     // A block's bytes: large blocks lie on whole 2 MiB pages (see AllocateLarge).
     using BlockBytes = std::unique_ptr<char[], LargeFree>;
@@ -367,6 +381,21 @@ private:
     // The nearest place where text may be inserted: inside a line's text, before its line end.
     TextPos ClampToText(TextPos pos) const;
     std::size_t ContentLength(int line) const;
+    // After an edit of lines first..last: the whole list while it is short, else those lines and their
+    // neighbours, the last line, the blocks' totals and the marks, so that an edit of a large document
+    // costs what it touched. Nothing where NDEBUG is set.
+    void CheckAfterEdit(int first, int last) const
+    {
+        if constexpr (zk::kAssertsOn)
+            CheckEditedLines(first, last);
+    }
+    void CheckEditedLines(int first, int last) const;
+    struct BlockSpan;
+    // The blocks' used parts in address order, for finding the block that holds a record's bytes.
+    std::vector<BlockSpan> SortedBlockSpans() const;
+    void CheckRecord(int line, const std::vector<BlockSpan>& blocks) const;
+    void CheckTotals() const;
+    void CheckMarks() const;
 
     GapArray<CLineRecord> m_lines;
     std::vector<Block> m_blocks;

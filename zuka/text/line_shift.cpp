@@ -122,6 +122,7 @@ int CLineList::ShiftLeft(int first, int last, std::uint8_t stepWidth, ShiftRecor
         *changed = removedAny;
     Changed();
     CompactIfWasteful();
+    CheckAfterEdit(first, last);
     return -static_cast<int>(removedFromLast);
 }
 
@@ -166,6 +167,7 @@ int CLineList::ShiftRight(int first, int last, std::uint8_t width, const ShiftRe
     }
     Changed();
     CompactIfWasteful();
+    CheckAfterEdit(first, last);
     if (lastAdded == 0)
         return 0;
     return static_cast<int>(width == kShiftWidthTabPositions ? lastAdded : indent.size());
@@ -189,6 +191,7 @@ bool CLineList::PermuteLines(int first, int last, std::span<const std::uint32_t>
         m_lines[target].SetTextBits(texts[source]);
     }
     Changed();
+    CheckAfterEdit(first, last);
     return true;
 }
 
@@ -222,4 +225,5 @@ void CLineList::ReverseLines(int first, int last)
         y.SetTextBits(text);
     }
     Changed();
+    CheckAfterEdit(first, last);
 }

@@ -158,6 +158,213 @@ void CZukaView::OnUpdateViRedo2(CCmdUI* cmdUI) { cmdUI->Enable(!State().m_viPrev
 
 // ---- ApplyViOperator -----------------------------------------------------------------------------------
 
+namespace {
+
+// No operator: the motion has moved the cursor, which in command mode does not stay past a line's last
+// character (but for "n" and "N", whose match may lie there).
+void EndMotionWithoutOperator(CZukaView& v, bool adjustColumn, BYTE motion) {
+    v.InvalidateCursor();
+    if (adjustColumn) {
+        v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, v.m_cursor.offset);
+        v.UpdateDesiredColumn();
+        v.UpdateCaret(false);
+        v.EnsureCursorVisible(false);
+    }
+    const int length = v.GetDisplayLineLengthNoEol(v.m_cursor.line);
+    if (length > 0 && v.m_cursor.offset >= length && motion != 'n' && motion != 'N' &&
+        RowOf(v, v.m_cursor.line).EndsLine())
+        v.MoveLeft(1, true, true);
+    UpdateWindow(v.m_hWnd);
+}
+
+// "!": the command line opens with the range of lines the motion crossed, for the filter command to
+// be typed behind it; the operator stays pending as ":" until the line is done.
+void OpenFilterCommandLine(CZukaView& v, TextPos start, TextPos end, BYTE motion) {
+    int first = std::min(start.line, end.line), last = std::max(start.line, end.line);
+    if (first == last && motion != 'G') ++last;
+    int lastLine = LineCount(&v) - 1;
+    if (v.IsLayoutMode() && v.IsLogicalNumbering()) {
+        first = v.LayoutToLogicalLine(first);
+        last = v.LayoutToLogicalLine(std::min(last, lastLine));
+        lastLine = v.GetDocument()->m_lines.GetLineCount() - 1;
+    }
+    last = std::min(last, lastLine);
+    char text[64];
+    std::snprintf(text, sizeof text, ":%d,%d!", first + 1, last + 1);
+    ZukaAppCore().BeginCmdLine(text);
+    MotionKey() = 0;
+    ZukaAppCore().m_viTypedCount = 0;
+    ZukaAppCore().m_cmdLineEdited = true;
+    PendingOp() = ':';
+}
+
+// "<" and ">": each line the motion crossed shifted by one step, the cursor on the first one's first
+// non-blank.
+void ShiftMotionLines(CZukaView& v, BYTE op, TextPos start, TextPos end) {
+    v.ClearSelection();
+    int first = std::min(start.line, end.line), last = std::max(start.line, end.line);
+    const int firstDisplay = first;
+    if (v.IsLayoutMode()) {
+        first = v.LayoutToLogicalLine(first);
+        last = v.LayoutToLogicalLine(last);
+    }
+    const int shifted = v.ShiftLines(op == '<', first, last, firstDisplay, false);
+    v.InvalidateCursor();
+    v.m_cursor = TextPos{std::min(firstDisplay, LineCount(&v) - 1), 0};
+    v.MoveToFirstNonBlank(false);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d line%s shifted.", shifted, shifted >= 2 ? "s" : "");
+    ViStatusText() = text;
+}
+
+// "cw" keeps the blanks behind the word: the end comes back over them, unless the change starts on a
+// blank.
+void KeepBlanksAfterChangedWord(const CZukaView& v, TextPos start, TextPos& end) {
+    const CursorRow row = RowOf(v, start.line);
+    if (ViIsBlankAt(row.text + std::min(start.offset, row.textLength)) && start.offset < row.textLength) return;
+    while (end.offset > 0 && end.line >= start.line) {
+        const CursorRow endRow = RowOf(v, end.line);
+        if (end.offset > endRow.textLength) end.offset = endRow.textLength;
+        const unsigned char before = endRow.At(end.offset - 1);
+        if (before != ' ' && before != '\t') break;
+        if (end.line == start.line && end.offset - 1 <= start.offset) break;
+        --end.offset;
+    }
+}
+
+bool IsInclusiveMotion(BYTE motion) {
+    return motion == 'f' || motion == 't' || motion == '|' || motion == 'e' || motion == 'E' || motion == '$';
+}
+
+// The range of a character-wise operator, start before end (reversed tells whether the motion went
+// back); false when there is nothing to do.
+bool CharwiseRange(const CZukaView& v, BYTE op, BYTE motion, TextPos& start, TextPos& end, bool& reversed) {
+    if (!(end < start)) {
+        // f, t, |, e, E and $ take the character at their end in.
+        if (IsInclusiveMotion(motion)) {
+            const CursorRow row = RowOf(v, end.line);
+            if (end.offset < row.textLength)
+                end.offset += std::min<int>(g_sjisCharSize[row.At(end.offset)], row.textLength - end.offset);
+        }
+        if (start == end && op != 'c') return false;
+    } else {
+        std::swap(start, end);
+        reversed = true;
+    }
+    // An exclusive motion that ends at the start of a later line ends with the line before: its line
+    // break stays (as "d}" leaves the empty line it stopped at, "d4b" the line it started on).
+    const bool inclusive = IsInclusiveMotion(motion) || motion == '%';
+    if (op != 'v' && !inclusive && end.offset == 0 && end.line > start.line)
+        end = TextPos{end.line - 1, v.GetDisplayLineLengthNoEol(end.line - 1)};
+    return true;
+}
+
+// The range of a line-wise operator: the whole lines the motion crossed with their line breaks (for
+// "c" up to the end of the line that stays to type on); false when there is nothing to do.
+bool LinewiseRange(const CZukaView& v, BYTE op, BYTE motion, TextPos& start, TextPos& end, bool& reversed) {
+    if (motion == '{' && start.line > 0 && end < start) --start.line;
+    reversed = end.line < start.line;
+    const int top = std::min(start.line, end.line), bottom = std::max(start.line, end.line);
+    const int lastRow = LineCount(&v) - 1;
+    TextPos from{top, 0};
+    TextPos to = AfterLine(&v, bottom);
+    // "}" stops before the empty line it found.
+    bool bottomOut = false;
+    if (motion == '}' && !reversed && end.line > start.line && end.offset == 0 &&
+        v.GetDisplayLineLengthNoEol(end.line) == 0) {
+        to = TextPos{end.line, 0};
+        bottomOut = true;
+    }
+    // The empty row after a final line end ends the text without being a line of its own: a range
+    // down to it takes the lines above it and their line breaks.
+    if (bottom > top && bottom == lastRow && v.GetDisplayLineLength(bottom) == 0) to = TextPos{bottom, 0};
+    const bool toTextEnd = to.line == bottom && to.line == lastRow && to.offset != 0;
+    if (op == 'c') {
+        // One line stays to type on: the last line of the range, not the empty line "}" stopped
+        // before nor the empty row behind a final line end.
+        int keep = to.line == bottom ? bottom : to.line - 1;
+        if (keep > top && (bottomOut || (keep == lastRow && v.GetDisplayLineLength(keep) == 0))) --keep;
+        to = TextPos{keep, 0};
+        to.offset = v.GetDisplayLineLengthNoEol(to.line);
+    } else if (op == 'd' && toTextEnd && top > 0) {
+        // The last line goes with the line break before it.
+        from = TextPos{top - 1, v.GetDisplayLineLengthNoEol(top - 1)};
+    }
+    start = from;
+    end = to;
+    return start < end || op == 'c' || (op == 'd' && toTextEnd);
+}
+
+// "c": the range deleted (or selected, with the option that asks for it) and insert mode started
+// where it was.
+void ChangeRange(CZukaView& v, TextPos start, TextPos end, bool lineWise) {
+    if ((ViOptions() & kViOptionSelectChange) && !State().m_replaying) {
+        v.SelectRange(&start, &end, true);
+        v.m_bChangeSelected = 1;
+    } else if (start < end) {
+        v.DeleteRange(start, end, 0, 1);
+    } else {
+        // Nothing to delete (the empty line "c{" keeps to type on): the typing starts there, not where
+        // the motion started.
+        v.m_cursor = start;
+    }
+    if (start.line == end.line && !v.m_bChangeSelected) {
+        std::string shown;
+        MakeCaretNotation(shown, v.m_lastDeleted);
+        ViStatusText() = "deleted: " + shown;
+    }
+    if (lineWise && !v.m_bChangeSelected) CurrentRegister().push_back('\n');
+    v.StartViInsert(1, true);
+}
+
+// "d": the range deleted into the register, the cursor onto what follows it.
+void DeleteOperatorRange(CZukaView& v, TextPos start, TextPos end, bool lineWise) {
+    v.DeleteRange(start, end, 0, 1);
+    if (lineWise) {
+        // A line-wise register holds whole lines: the line break taken from before the last line
+        // belongs behind it.
+        std::string& reg = CurrentRegister();
+        if (!reg.empty() && reg.front() == '\n' && start.line < end.line && end.offset != 0) reg.erase(0, 1);
+        if (reg.empty() || reg.back() != '\n') reg.push_back('\n');
+    }
+    v.ViFormatRangeMessage(&ViStatusText(), "deleted", &start, &end);
+    const int length = v.GetDisplayLineLengthNoEol(v.m_cursor.line);
+    if (lineWise) {
+        v.m_cursor.line = std::min(v.m_cursor.line, LineCount(&v) - 1);
+        // Not onto the empty row after the final line end while a line stands above it.
+        if (v.m_cursor.line > 0 && v.m_cursor.line == LineCount(&v) - 1 && v.GetDisplayLineLength(v.m_cursor.line) == 0)
+            --v.m_cursor.line;
+        v.MoveToFirstNonBlank(false);
+    } else if (length > 0 && v.m_cursor.offset >= length) {
+        v.MoveLeft(1, true);
+    }
+}
+
+// After an operator (or a motion without one): the count kept for ".", the register, operator, motion,
+// counts and pending keys cleared, and the status line shown.
+void ResetOperatorState(BYTE op, unsigned firstCount) {
+    CViState& st = State();
+    if (RecordsChange(op)) st.m_viLastChangeCount = static_cast<int>(firstCount);
+    st.m_curRegisterNumber = 0;
+    MotionKey() = 0;
+    PendingOp() = 0;
+    ZukaAppCore().m_state &= ~kViStateAppendRegister;
+    ZukaAppCore().ResetYankRegister();
+    ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
+    ZukaAppCore().m_viTypedDigits = 0;
+    ZukaAppCore().EmptyCmdLineText();
+    if (!ViStatusText().empty()) {
+        Show();
+        ViStatusText().clear();
+    } else if (!g_searchWrapped) {
+        Show();
+    }
+    g_searchWrapped = false;
+    ZukaAppCore().m_viKeyMap.pendingKeys.clear();
+}
+
+}  // namespace
+
 void CZukaView::ApplyViOperator(bool adjustColumn) {
     CViState& st = State();
     const unsigned firstCount = ZukaAppCore().m_viFirstCount;
@@ -176,76 +383,20 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     }
     switch (op) {
     case 0:
-        InvalidateCursor();
-        if (adjustColumn) {
-            m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
-            UpdateDesiredColumn();
-            UpdateCaret(false);
-            EnsureCursorVisible(false);
-        }
-        {
-            const int length = GetDisplayLineLengthNoEol(m_cursor.line);
-            if (length > 0 && m_cursor.offset >= length && motion != 'n' && motion != 'N' &&
-                RowOf(*this, m_cursor.line).EndsLine())
-                MoveLeft(1, true, true);
-        }
-        UpdateWindow(m_hWnd);
+        EndMotionWithoutOperator(*this, adjustColumn, motion);
         break;
-    case '!': {
-        int first = std::min(start.line, end.line), last = std::max(start.line, end.line);
-        if (first == last && motion != 'G') ++last;
-        int lastLine = LineCount(this) - 1;
-        if (IsLayoutMode() && IsLogicalNumbering()) {
-            first = LayoutToLogicalLine(first);
-            last = LayoutToLogicalLine(std::min(last, lastLine));
-            lastLine = GetDocument()->m_lines.GetLineCount() - 1;
-        }
-        last = std::min(last, lastLine);
-        char text[64];
-        std::snprintf(text, sizeof text, ":%d,%d!", first + 1, last + 1);
-        ZukaAppCore().BeginCmdLine(text);
-        MotionKey() = 0;
-        ZukaAppCore().m_viTypedCount = 0;
-        ZukaAppCore().m_cmdLineEdited = true;
-        PendingOp() = ':';
+    case '!':
+        OpenFilterCommandLine(*this, start, end, motion);
         return;
-    }
     case '<':
-    case '>': {
-        ClearSelection();
-        int first = std::min(start.line, end.line), last = std::max(start.line, end.line);
-        const int firstDisplay = first;
-        if (IsLayoutMode()) {
-            first = LayoutToLogicalLine(first);
-            last = LayoutToLogicalLine(last);
-        }
-        const int shifted = ShiftLines(op == '<', first, last, firstDisplay, false);
-        InvalidateCursor();
-        m_cursor = TextPos{std::min(firstDisplay, LineCount(this) - 1), 0};
-        MoveToFirstNonBlank(false);
-        char text[64];
-        std::snprintf(text, sizeof text, "%d line%s shifted.", shifted, shifted >= 2 ? "s" : "");
-        ViStatusText() = text;
+    case '>':
+        ShiftMotionLines(*this, op, start, end);
         break;
-    }
     case 'c':
     case 'd':
     case 'y':
     case 'v': {
-        if (op == 'c' && (motion == 'w' || motion == 'W') && start < end) {
-            // "cw" keeps the blanks behind the word.
-            const CursorRow row = RowOf(*this, start.line);
-            if (!ViIsBlankAt(row.text + std::min(start.offset, row.textLength)) || start.offset >= row.textLength) {
-                while (end.offset > 0 && end.line >= start.line) {
-                    const CursorRow endRow = RowOf(*this, end.line);
-                    if (end.offset > endRow.textLength) end.offset = endRow.textLength;
-                    const unsigned char before = endRow.At(end.offset - 1);
-                    if (before != ' ' && before != '\t') break;
-                    if (end.line == start.line && end.offset - 1 <= start.offset) break;
-                    --end.offset;
-                }
-            }
-        }
+        if (op == 'c' && (motion == 'w' || motion == 'W') && start < end) KeepBlanksAfterChangedWord(*this, start, end);
         if (op == 'c') OpenUndoGroup();
         std::string kept;
         const bool append = (ZukaAppCore().m_state & kViStateAppendRegister) && op != 'v';
@@ -256,102 +407,17 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
         InvalidateCursor();
         const TextPos motionEnd = m_cursor;
         m_cursor = start;
-        bool lineWise = false;
+        const bool lineWise = op != 'v' && !(IsCharwiseMotion(motion, start.offset) && motion != 'G');
+        if (op != 'v') SetRegisterKind(lineWise);
         bool reversed = false;
-        if (op == 'v' || (IsCharwiseMotion(motion, start.offset) && motion != 'G')) {
-            if (op != 'v') SetRegisterKind(false);
-            if (!(end < start)) {
-                // f, t, |, e, E and $ take the character at their end in.
-                if (motion == 'f' || motion == 't' || motion == '|' || motion == 'e' || motion == 'E' || motion == '$') {
-                    const CursorRow row = RowOf(*this, end.line);
-                    if (end.offset < row.textLength)
-                        end.offset += std::min<int>(g_sjisCharSize[row.At(end.offset)], row.textLength - end.offset);
-                }
-                if (start == end && op != 'c') break;
-            } else {
-                std::swap(start, end);
-                reversed = true;
-            }
-            // An exclusive motion that ends at the start of a later line ends with the line before:
-            // its line break stays (as "d}" leaves the empty line it stopped at, "d4b" the line it
-            // started on).
-            const bool inclusive = motion == 'f' || motion == 't' || motion == '|' || motion == 'e' || motion == 'E' ||
-                                   motion == '$' || motion == '%';
-            if (op != 'v' && !inclusive && end.offset == 0 && end.line > start.line)
-                end = TextPos{end.line - 1, GetDisplayLineLengthNoEol(end.line - 1)};
-        } else {
-            lineWise = true;
-            if (op != 'v') SetRegisterKind(true);
-            if (motion == '{' && start.line > 0 && end < start) --start.line;
-            reversed = end.line < start.line;
-            const int top = std::min(start.line, end.line), bottom = std::max(start.line, end.line);
-            TextPos from{top, 0};
-            TextPos to = AfterLine(this, bottom);
-            // "}" stops before the empty line it found.
-            bool bottomOut = false;
-            if (motion == '}' && !reversed && end.line > start.line && end.offset == 0 &&
-                GetDisplayLineLengthNoEol(end.line) == 0) {
-                to = TextPos{end.line, 0};
-                bottomOut = true;
-            }
-            // The empty row after a final line end ends the text without being a line of its own:
-            // a range down to it takes the lines above it and their line breaks.
-            if (bottom > top && bottom == LineCount(this) - 1 && GetDisplayLineLength(bottom) == 0) to = TextPos{bottom, 0};
-            const bool toTextEnd = to.line == bottom && to.line == LineCount(this) - 1 && to.offset != 0;
-            if (op == 'c') {
-                // One line stays to type on: the last line of the range, not the empty line "}"
-                // stopped before nor the empty row behind a final line end.
-                int keep = to.line == bottom ? bottom : to.line - 1;
-                if (keep > top && (bottomOut || (keep == LineCount(this) - 1 && GetDisplayLineLength(keep) == 0)))
-                    --keep;
-                to = TextPos{keep, 0};
-                to.offset = GetDisplayLineLengthNoEol(to.line);
-            } else if (op == 'd' && toTextEnd && top > 0) {
-                // The last line goes with the line break before it.
-                from = TextPos{top - 1, GetDisplayLineLengthNoEol(top - 1)};
-            }
-            start = from;
-            end = to;
-            if (!(start < end) && op != 'c' && !(op == 'd' && toTextEnd)) break;
-        }
+        // An empty range leaves the register as cleared above, without what an append kept.
+        if (!(lineWise ? LinewiseRange(*this, op, motion, start, end, reversed)
+                       : CharwiseRange(*this, op, motion, start, end, reversed)))
+            break;
         if (op == 'c') {
-            if ((ViOptions() & kViOptionSelectChange) && !st.m_replaying) {
-                SelectRange(&start, &end, true);
-                m_bChangeSelected = 1;
-            } else if (start < end) {
-                DeleteRange(start, end, 0, 1);
-            } else {
-                // Nothing to delete (the empty line "c{" keeps to type on): the typing starts there,
-                // not where the motion started.
-                m_cursor = start;
-            }
-            if (start.line == end.line && !m_bChangeSelected) {
-                std::string shown;
-                MakeCaretNotation(shown, m_lastDeleted);
-                ViStatusText() = "deleted: " + shown;
-            }
-            if (lineWise && !m_bChangeSelected) CurrentRegister().push_back('\n');
-            StartViInsert(1, true);
+            ChangeRange(*this, start, end, lineWise);
         } else if (op == 'd') {
-            DeleteRange(start, end, 0, 1);
-            if (lineWise) {
-                // A line-wise register holds whole lines: the line break taken from before the last
-                // line belongs behind it.
-                std::string& reg = CurrentRegister();
-                if (!reg.empty() && reg.front() == '\n' && start.line < end.line && end.offset != 0) reg.erase(0, 1);
-                if (reg.empty() || reg.back() != '\n') reg.push_back('\n');
-            }
-            ViFormatRangeMessage(&ViStatusText(), "deleted", &start, &end);
-            const int length = GetDisplayLineLengthNoEol(m_cursor.line);
-            if (lineWise) {
-                m_cursor.line = std::min(m_cursor.line, LineCount(this) - 1);
-                // Not onto the empty row after the final line end while a line stands above it.
-                if (m_cursor.line > 0 && m_cursor.line == LineCount(this) - 1 && GetDisplayLineLength(m_cursor.line) == 0)
-                    --m_cursor.line;
-                MoveToFirstNonBlank(false);
-            } else if (length > 0 && m_cursor.offset >= length) {
-                MoveLeft(1, true);
-            }
+            DeleteOperatorRange(*this, start, end, lineWise);
         } else if (op == 'v') {
             SelectRange(&start, &end, reversed);
             if (reversed) m_state |= kViewCursorAtStart;
@@ -390,24 +456,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     }
     default: break;
     }
-    // The reset.
-    if (RecordsChange(op)) st.m_viLastChangeCount = static_cast<int>(firstCount);
-    st.m_curRegisterNumber = 0;
-    MotionKey() = 0;
-    PendingOp() = 0;
-    ZukaAppCore().m_state &= ~kViStateAppendRegister;
-    ZukaAppCore().ResetYankRegister();
-    ZukaAppCore().m_viTypedCount = ZukaAppCore().m_viFirstCount = ZukaAppCore().m_viCount = 0;
-    ZukaAppCore().m_viTypedDigits = 0;
-    ZukaAppCore().EmptyCmdLineText();
-    if (!ViStatusText().empty()) {
-        Show();
-        ViStatusText().clear();
-    } else if (!g_searchWrapped) {
-        Show();
-    }
-    g_searchWrapped = false;
-    ZukaAppCore().m_viKeyMap.pendingKeys.clear();
+    ResetOperatorState(op, firstCount);
 }
 
 // ---- "." -----------------------------------------------------------------------------------------------

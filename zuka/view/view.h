@@ -416,6 +416,18 @@ public:
     // other number, which goes on to the class library. Numbers from a script are outside input: lines,
     // offsets, columns, counts and codes out of range give empty, clamped or no-op answers.
     bool HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The private messages by group (an unknown number is no group's: false).
+    bool HandleOutputMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    bool HandleScriptCommand(UINT message, WPARAM wParam, LRESULT& result);
+    bool HandlePositionQuery(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    bool HandleDocumentQuery(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The parts of the procedure: the input method's messages, the paint and the wheel.
+    void OnImeOpened(HIMC himc, DWORD appState);
+    LRESULT OnImeCompositionMessage(HIMC himc, WPARAM wParam, LPARAM lParam, DWORD appState);
+    void DeliverImeResult(const std::string& text, DWORD appState);
+    void TypeImeResult(const std::string& text);
+    LRESULT OnPaintMessage(WPARAM wParam, LPARAM lParam, DWORD appState);
+    bool TurnWheel(WPARAM wParam);
     // The Output window's append: the cursor to the text end, the text inserted there (length 0: up to
     // the NUL), the scroll bars updated; nothing for an empty text. redraw false leaves the repaint
     // (and the scroll to the end) to a later RepaintAppendedOutput.

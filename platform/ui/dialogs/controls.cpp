@@ -342,61 +342,22 @@ bool DialogControl::Build() {
     auto* row = new QHBoxLayout(h);
     row->setContentsMargins(0, 0, 0, 0);
     h->setFocusPolicy(Qt::NoFocus);
-    const DWORD o = def.options;
     const bool hasLabel = def.label && *def.label;
     if (hasLabel) mnemonic = MnemonicOf(QtText(def.label));
-    auto addLabelBefore = [&] {
-        if (!hasLabel) return;
-        label = new QLabel(labelText(def.label), h);
-        row->addWidget(label);
-    };
     switch (def.kind) {
     case CtlKind::Static:
         label = new QLabel(labelText(def.label), h);
         row->addWidget(label);
         break;
     case CtlKind::Edit:
-        addLabelBefore();
-        if (o & CTL_MULTILINE) {
-            multi = new QPlainTextEdit(h);
-            multi->setReadOnly(o & CTL_READONLY);
-            input = multi;
-            QObject::connect(multi, &QPlainTextEdit::textChanged, h, [this] { Command(EN_CHANGE); });
-        } else {
-            line = new QLineEdit(h);
-            line->setReadOnly(o & CTL_READONLY);
-            input = line;
-            ApplyInputRules();
-            QObject::connect(line, &QLineEdit::textChanged, h, [this] { Command(EN_CHANGE); });
-        }
+        AddLabelBefore(h, row);
+        BuildEdit(h);
         break;
-    case CtlKind::Button: {
-        auto* b = new QPushButton(QtText(def.label), h);
-        b->setAutoDefault(false);
-        b->setDefault(o & CTL_DEFAULT);
-        button = b;
-        input = b;
-        QObject::connect(b, &QPushButton::clicked, h, [this] { Command(BN_CLICKED); });
+    case CtlKind::Button:
+    case CtlKind::Check:
+    case CtlKind::Radio:
+        BuildButton(h);
         break;
-    }
-    case CtlKind::Check: {
-        auto* b = new QCheckBox(QtText(def.label), h);
-        button = b;
-        input = b;
-        QObject::connect(b, &QCheckBox::clicked, h, [this] { Command(BN_CLICKED); });
-        break;
-    }
-    case CtlKind::Radio: {
-        auto* b = new QRadioButton(QtText(def.label), h);
-        b->setAutoExclusive(false);  // each sits in its own window: the dialog keeps the group
-        button = b;
-        input = b;
-        QObject::connect(b, &QRadioButton::clicked, h, [this] {
-            CheckInGroup();
-            Command(BN_CLICKED);
-        });
-        break;
-    }
     case CtlKind::GroupBox: {
         box = new QGroupBox(labelText(def.label), h);
         inner = new QVBoxLayout(box);
@@ -404,88 +365,28 @@ bool DialogControl::Build() {
         break;
     }
     case CtlKind::Combo:
-        addLabelBefore();
-        combo = new QComboBox(h);
-        // As wide as a template's box is, whatever its list is filled with later: a dialog, and a
-        // sheet measured from its pages' templates, keeps its size when the list is filled.
-        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        combo->setMinimumContentsLength(16);
-        combo->setEditable(!(o & CTL_DROPDOWNLIST));
-        if (combo->isEditable()) {
-            // A drop-down box's list is offered, never typed in for the user: no completion from it
-            // while typing, and Return adds nothing to it.
-            combo->setCompleter(nullptr);
-            combo->setInsertPolicy(QComboBox::NoInsert);
-        }
-        input = combo;
-        QObject::connect(combo, &QComboBox::activated, h, [this] { Command(CBN_SELCHANGE); });
+        AddLabelBefore(h, row);
+        BuildCombo(h);
         break;
     case CtlKind::List:
-        addLabelBefore();
+        AddLabelBefore(h, row);
         list = new QListWidget(h);
-        list->setSelectionMode((o & CTL_MULTISEL) ? QAbstractItemView::MultiSelection
-                                                  : QAbstractItemView::SingleSelection);
+        list->setSelectionMode((def.options & CTL_MULTISEL) ? QAbstractItemView::MultiSelection
+                                                            : QAbstractItemView::SingleSelection);
         input = list;
         QObject::connect(list, &QListWidget::itemSelectionChanged, h, [this] { Command(LBN_SELCHANGE); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, h, [this] { Command(LBN_DBLCLK); });
         break;
     case CtlKind::Tree:
     case CtlKind::Report:
-        addLabelBefore();
-        tree = new QTreeWidget(h);
-        input = tree;
-        if (def.kind == CtlKind::Tree) {
-            tree->setHeaderHidden(true);
-            QObject::connect(tree, &QTreeWidget::currentItemChanged, h,
-                             [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
-                                 NMTREEVIEW nm{{}, handleOf(before), handleOf(now)};
-                                 Notify(TVN_SELCHANGED, &nm.hdr);
-                             });
-        } else {
-            tree->setRootIsDecorated(false);
-            tree->setColumnCount(0);
-            tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
-            QObject::connect(tree, &QTreeWidget::itemSelectionChanged, h, [this] {
-                std::set<int> now;
-                for (int i = 0; i < tree->topLevelItemCount(); ++i)
-                    if (tree->topLevelItem(i)->isSelected()) now.insert(i);
-                std::set<int> changed;
-                std::set_symmetric_difference(now.begin(), now.end(), reportSelection.begin(), reportSelection.end(),
-                                              std::inserter(changed, changed.end()));
-                reportSelection = now;
-                for (int i : changed) {
-                    const bool selected = now.count(i) > 0;
-                    NMLISTVIEW nm{{}, i, 0, selected ? LVIS_SELECTED : 0u, selected ? 0u : LVIS_SELECTED};
-                    Notify(LVN_ITEMCHANGED, &nm.hdr);
-                }
-            });
-        }
-        QObject::connect(tree, &QTreeWidget::itemClicked, h, [this] { Notify(NM_CLICK); });
-        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, h, [this] { Notify(NM_DBLCLK); });
+        AddLabelBefore(h, row);
+        BuildTree(h);
         break;
-    case CtlKind::Spin: {
-        spinUp = new QToolButton(h);
-        spinUp->setArrowType(Qt::UpArrow);
-        spinDown = new QToolButton(h);
-        spinDown->setArrowType(Qt::DownArrow);
-        row->addWidget(spinUp);
-        row->addWidget(spinDown);
-        auto step = [this](int delta) {
-            NMUPDOWN nm{{}, spinPos, delta};
-            if (Notify(UDN_DELTAPOS, &nm.hdr) != 0) return;  // the dialog refused the change
-            const int lo = std::min(spinLower, spinUpper), hi = std::max(spinLower, spinUpper);
-            // A range given upside down turns the arrows round, as the window system does.
-            const int signedDelta = spinLower <= spinUpper ? nm.iDelta : -nm.iDelta;
-            spinPos = std::clamp(spinPos + signedDelta, lo, hi);
-            if (buddy) buddy->SetText(QString::number(spinPos));
-        };
-        QObject::connect(spinUp, &QToolButton::clicked, h, [step] { step(1); });
-        QObject::connect(spinDown, &QToolButton::clicked, h, [step] { step(-1); });
-        input = spinUp;
+    case CtlKind::Spin:
+        BuildSpin(h, row);
         break;
-    }
     case CtlKind::Slider:
-        addLabelBefore();
+        AddLabelBefore(h, row);
         slider = new QSlider(Qt::Horizontal, h);
         input = slider;
         break;
@@ -494,6 +395,138 @@ bool DialogControl::Build() {
         h->setMinimumSize(40, 22);
         break;
     }
+    ConnectInput(h, row, hasLabel);
+    if (def.options & CTL_DISABLED) h->setEnabled(false);
+    return true;
+}
+
+void DialogControl::AddLabelBefore(QWidget* h, QBoxLayout* row) {
+    if (!def.label || !*def.label) return;
+    label = new QLabel(labelText(def.label), h);
+    row->addWidget(label);
+}
+
+void DialogControl::BuildEdit(QWidget* h) {
+    const DWORD o = def.options;
+    if (o & CTL_MULTILINE) {
+        multi = new QPlainTextEdit(h);
+        multi->setReadOnly(o & CTL_READONLY);
+        input = multi;
+        QObject::connect(multi, &QPlainTextEdit::textChanged, h, [this] { Command(EN_CHANGE); });
+    } else {
+        line = new QLineEdit(h);
+        line->setReadOnly(o & CTL_READONLY);
+        input = line;
+        ApplyInputRules();
+        QObject::connect(line, &QLineEdit::textChanged, h, [this] { Command(EN_CHANGE); });
+    }
+}
+
+void DialogControl::BuildButton(QWidget* h) {
+    switch (def.kind) {
+    case CtlKind::Button: {
+        auto* b = new QPushButton(QtText(def.label), h);
+        b->setAutoDefault(false);
+        b->setDefault(def.options & CTL_DEFAULT);
+        button = b;
+        QObject::connect(b, &QPushButton::clicked, h, [this] { Command(BN_CLICKED); });
+        break;
+    }
+    case CtlKind::Check: {
+        auto* b = new QCheckBox(QtText(def.label), h);
+        button = b;
+        QObject::connect(b, &QCheckBox::clicked, h, [this] { Command(BN_CLICKED); });
+        break;
+    }
+    default: {
+        auto* b = new QRadioButton(QtText(def.label), h);
+        b->setAutoExclusive(false);  // each sits in its own window: the dialog keeps the group
+        button = b;
+        QObject::connect(b, &QRadioButton::clicked, h, [this] {
+            CheckInGroup();
+            Command(BN_CLICKED);
+        });
+        break;
+    }
+    }
+    input = button;
+}
+
+void DialogControl::BuildCombo(QWidget* h) {
+    combo = new QComboBox(h);
+    // As wide as a template's box is, whatever its list is filled with later: a dialog, and a sheet
+    // measured from its pages' templates, keeps its size when the list is filled.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    combo->setEditable(!(def.options & CTL_DROPDOWNLIST));
+    if (combo->isEditable()) {
+        // A drop-down box's list is offered, never typed in for the user: no completion from it while
+        // typing, and Return adds nothing to it.
+        combo->setCompleter(nullptr);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    }
+    input = combo;
+    QObject::connect(combo, &QComboBox::activated, h, [this] { Command(CBN_SELCHANGE); });
+}
+
+void DialogControl::BuildTree(QWidget* h) {
+    tree = new QTreeWidget(h);
+    input = tree;
+    if (def.kind == CtlKind::Tree) {
+        tree->setHeaderHidden(true);
+        QObject::connect(tree, &QTreeWidget::currentItemChanged, h,
+                         [this](QTreeWidgetItem* now, QTreeWidgetItem* before) {
+                             NMTREEVIEW nm{{}, handleOf(before), handleOf(now)};
+                             Notify(TVN_SELCHANGED, &nm.hdr);
+                         });
+    } else {
+        tree->setRootIsDecorated(false);
+        tree->setColumnCount(0);
+        tree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        QObject::connect(tree, &QTreeWidget::itemSelectionChanged, h, [this] { NotifyReportSelection(); });
+    }
+    QObject::connect(tree, &QTreeWidget::itemClicked, h, [this] { Notify(NM_CLICK); });
+    QObject::connect(tree, &QTreeWidget::itemDoubleClicked, h, [this] { Notify(NM_DBLCLK); });
+}
+
+void DialogControl::NotifyReportSelection() {
+    std::set<int> now;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->isSelected()) now.insert(i);
+    std::set<int> changed;
+    std::set_symmetric_difference(now.begin(), now.end(), reportSelection.begin(), reportSelection.end(),
+                                  std::inserter(changed, changed.end()));
+    reportSelection = now;
+    for (int i : changed) {
+        const bool selected = now.count(i) > 0;
+        NMLISTVIEW nm{{}, i, 0, selected ? LVIS_SELECTED : 0u, selected ? 0u : LVIS_SELECTED};
+        Notify(LVN_ITEMCHANGED, &nm.hdr);
+    }
+}
+
+void DialogControl::BuildSpin(QWidget* h, QBoxLayout* row) {
+    spinUp = new QToolButton(h);
+    spinUp->setArrowType(Qt::UpArrow);
+    spinDown = new QToolButton(h);
+    spinDown->setArrowType(Qt::DownArrow);
+    row->addWidget(spinUp);
+    row->addWidget(spinDown);
+    QObject::connect(spinUp, &QToolButton::clicked, h, [this] { StepSpin(1); });
+    QObject::connect(spinDown, &QToolButton::clicked, h, [this] { StepSpin(-1); });
+    input = spinUp;
+}
+
+void DialogControl::StepSpin(int delta) {
+    NMUPDOWN nm{{}, spinPos, delta};
+    if (Notify(UDN_DELTAPOS, &nm.hdr) != 0) return;  // the dialog refused the change
+    const int lo = std::min(spinLower, spinUpper), hi = std::max(spinLower, spinUpper);
+    // A range given upside down turns the arrows round, as the window system does.
+    const int signedDelta = spinLower <= spinUpper ? nm.iDelta : -nm.iDelta;
+    spinPos = std::clamp(spinPos + signedDelta, lo, hi);
+    if (buddy) buddy->SetText(QString::number(spinPos));
+}
+
+void DialogControl::ConnectInput(QWidget* h, QBoxLayout* row, bool hasLabel) {
     if (input && input != label) {
         if (!label || input != static_cast<QWidget*>(label)) row->addWidget(input, 1);
         h->setFocusProxy(input);
@@ -507,8 +540,6 @@ bool DialogControl::Build() {
                            static_cast<QWidget*>(spinDown)})
             if (w) w->installEventFilter(filter);
     }
-    if (o & CTL_DISABLED) h->setEnabled(false);
-    return true;
 }
 
 std::unique_ptr<CDlgCtrl> MakeControlObject(CtlKind kind, DialogControl* control) {

@@ -44,6 +44,19 @@ struct DialogControl {
 
     // Makes the control's window as a child of the dialog and its Qt widgets; false on failure.
     bool Build();
+    // The parts of Build: the widgets of each kind in the control's row `row` of its window `h`, the
+    // steps they take, and the focus and keys of the widget that takes the focus.
+    void AddLabelBefore(QWidget* h, QBoxLayout* row);
+    void BuildEdit(QWidget* h);
+    void BuildButton(QWidget* h);  // push button, check box or radio button
+    void BuildCombo(QWidget* h);
+    void BuildTree(QWidget* h);  // tree or report list
+    // A report list's selection changed: LVN_ITEMCHANGED for each item that changed, in item order.
+    void NotifyReportSelection();
+    void BuildSpin(QWidget* h, QBoxLayout* row);
+    // An arrow of a spin control: the dialog may refuse the step, else the position moves within the range.
+    void StepSpin(int delta);
+    void ConnectInput(QWidget* h, QBoxLayout* row, bool hasLabel);
     CDlgCtrl* wnd() const { return subclass ? subclass : host.get(); }
     HWND hwnd() const { return host ? host->GetSafeHwnd() : nullptr; }
     // WM_COMMAND and WM_NOTIFY to the dialog, unless the change came from the program itself where

@@ -647,6 +647,26 @@ TEST(Storage, PopulatedPagesAreTheWholePagesWithinTheRange)
     munmap(mapped, kMapped + kHuge);
 }
 
+TEST(InvariantsDeathTest, AnEditThatLeavesAFaultStopsTheRunSayingWhatBroke)
+{
+    if (!zk::kAssertsOn)
+        GTEST_SKIP() << "the checks are left out where NDEBUG is set";
+    ListFixture f;
+    Fill(f.list, {"ab\n", "cd"});
+    f.list.CheckInvariants();
+    f.list.CheckLineEnds();
+    // A mark past the last line: only a faulty caller can put it there, and the next edit stops.
+    f.list.SetMark(3, {5, 0});
+    TextPos at{0, 0};
+    EXPECT_DEATH(f.list.InsertText(&at, "x"), "check failed: .*mark 3 is at line 5 offset 0 of 2 lines");
+    f.list.SetMark(3, {-1, 0});
+    // A reorder that moves the last line's text (without a line end) before another line.
+    ASSERT_TRUE(f.list.InsertText(&at, "x"));
+    f.list.ReverseLines(0, 1);
+    f.list.CheckInvariants();
+    EXPECT_DEATH(f.list.CheckLineEnds(), "check failed: .*line 0 of 2 has a line end of 0 bytes");
+}
+
 TEST(Storage, TakeLinesFromMovesTheTextAndResetsTheSource)
 {
     ListFixture f;

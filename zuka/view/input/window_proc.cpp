@@ -89,169 +89,201 @@ LRESULT CZukaView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     case WM_IME_NOTIFY:
-        if (wParam == IMN_SETOPENSTATUS && himc && ImmGetOpenStatus(himc)) {
-            CViewServices& services = ViewServices();
-            HideMousePointerOverText();
-            if (services.TakeViImeSwitchFlag()) break;
-            if (appState & kAppStateIncrementalSearch) UpdateImeWindow();
-            if ((appState & kAppStateViCommand) && !(appState & kAppStateCmdLine)) {
-                if (!CanEdit())
-                    ImmSetOpenStatus(himc, FALSE);
-                else if (!services.ViWaitsForCharacter())
-                    services.StartViInsertForIme(this);
-            }
-        }
+        if (wParam == IMN_SETOPENSTATUS && himc && ImmGetOpenStatus(himc)) OnImeOpened(himc, appState);
         break;
-    case WM_IME_COMPOSITION: {
-        InvalidateCursor();
-        const LRESULT result = CView::WindowProc(message, wParam, lParam);
-        const DWORD flags = static_cast<DWORD>(lParam);
-        if (flags == 0) {
-            PaintCursorLine(0);
-            HideCompositionWindow();
-            InvalidateCursor();
-            return result;
-        }
-        // The reading of a result is read for the reading history; the input methods of Linux hand
-        // over none, so there is nothing to keep.
-        if (!(flags & GCS_RESULTSTR)) {
-            const std::string composition = ReadImeString(GCS_COMPSTR);
-            if (CanEdit() && !composition.empty() &&
-                !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand |
-                              kAppStateCmdLine)) && !HasSelection()) {
-                PaintCursorLine(static_cast<int>(composition.size()));
-                DrawCompositionText(composition);
-            } else {
-                ShowCompositionWindow(composition);
-            }
-            InvalidateCursor();
-            return result;
-        }
-        CViewServices& services = ViewServices();
-        // The command line takes file names: a character Shift-JIS does not carry both ways comes in
-        // the escaped form of names, never as a '?' that would be a wildcard. The command turns it
-        // into what document text holds where its text is no name.
-        const bool toCmdLine = (appState & kAppStateCmdLine) && !(appState & kAppStateIncrementalSearch) &&
-                               !services.GetPendingKeyString().empty();
-        const std::string text = ReadImeString(toCmdLine ? GCS_RESULTNAMESTR : GCS_RESULTSTR);
-        if (text.empty()) {
-            InvalidateCursor();
-            return result;
-        }
-        if (const LONG lost = himc && !toCmdLine ? ImmGetLostCharacterCount(himc, GCS_RESULTSTR) : 0; lost > 0) {
-            char status[96];
-            // Shift-JIS にない文字 %d 個を ? に置き換えました。
-            std::snprintf(status, sizeof status,
-                          "Shift-JIS \x82\xc9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a %d \x8c\xc2\x82\xf0 ? \x82\xc9\x92"
-                          "\x75\x82\xab\x8a\xb7\x82\xa6\x82\xdc\x82\xb5\x82\xbd\x81\x42",
-                          static_cast<int>(lost));
-            services.SetStatusText(status);
-        }
-        CChildFrame* frame = GetChildFrame();
-        if (appState & kAppStateIncrementalSearch) {
-            IncrementalSearchAppend(text.data(), static_cast<int>(text.size()));
-        } else if ((appState & kAppStateCmdLine) && !services.GetPendingKeyString().empty()) {
-            services.CmdLineInsertText(text);
-        } else if (IsOutputView() && (services.IsShellCommandRunning() || services.GetRunningScriptCount() != 0)) {
-            // Console input: echoed for a script, not for a shell command, whose own output shows it.
-            if (!services.IsShellCommandRunning()) AppendText(text.data(), static_cast<int>(text.size()));
-            m_typedInput.Append(text);
-        } else if ((appState & kAppStateViCommand) && services.ViWaitsForCharacter()) {
-            const auto lead = static_cast<unsigned char>(text[0]);
-            services.ViProcessKey(this, lead, 1, false, false);
-            if (text.size() > 1 && g_sjisCharSize[lead] == 2)
-                services.ViProcessKey(this, static_cast<unsigned char>(text[1]), 1, false, false);
-        } else if (!CanEdit() || (frame && frame->IsIconic())) {
-            services.ResetRepeatCount();
-        } else {
-            m_state |= kViewTypingImeResult;
-            unsigned count = services.TakeRepeatCount();
-            if (count < 2) count = 1;
-            // A count no line could hold types what a line can take, not for ever.
-            count = static_cast<unsigned>(
-                std::min<std::size_t>(count, std::max<std::size_t>(1, CLineList::kMaxLineBytes / text.size())));
-            std::string* viInsert = services.GetViInsertText();
-            const bool overwrite = (ZukaApp().state & kAppStateOverwrite) != 0;
-            for (unsigned i = 0; i < count; ++i) {
-                if (viInsert && overwrite) {
-                    for (std::size_t at = 0; at < text.size();) {
-                        const std::size_t size =
-                            std::min<std::size_t>(g_sjisCharSize[static_cast<unsigned char>(text[at])], text.size() - at);
-                        TypeText(text.data() + at, static_cast<int>(size));
-                        at += size;
-                    }
-                } else {
-                    TypeText(text.data(), static_cast<int>(text.size()));
-                }
-                if (viInsert) viInsert->append(text);
-            }
-            m_state &= ~kViewTypingImeResult;
-            ::UpdateWindow(m_hWnd);
-            services.ResetRepeatCount();
-        }
-        UpdateImeWindow();
-        InvalidateCursor();
-        return result;
-    }
-    case WM_PAINT: {
-        // With painting stopped nothing is drawn, so nothing reaches the screen either: the area is
-        // left valid, and the full repaint when drawing starts again shows what changed.
-        if (m_bNoRedraw) {
-            ValidateRect(m_hWnd, nullptr);
-            return 0;
-        }
-        // The paint may run the start-up ex command, whose quit closes this view (and may end the
-        // program): nothing of the view is touched once its window is gone.
-        const HWND self = m_hWnd;
-        const LRESULT result = CView::WindowProc(message, wParam, lParam);
-        if (!::IsWindow(self)) return result;
-        // The room OnDraw keeps for a composition gets its text again, and so does a composition
-        // shown over the text.
-        if ((m_state & kViewComposing) && m_hWnd && !m_bNoRedraw &&
-            (m_compositionOverText ||
-             (!HasSelection() && CanEdit() &&
-              !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand | kAppStateCmdLine)))))
-            DrawCompositionText(ReadImeString(GCS_COMPSTR));
-        return result;
-    }
+    case WM_IME_COMPOSITION:
+        return OnImeCompositionMessage(himc, wParam, lParam, appState);
+    case WM_PAINT:
+        return OnPaintMessage(wParam, lParam, appState);
     case WM_MBUTTONDOWN:
         if (ViewServices().IsMiddleButtonPasteOn()) ViewServices().Paste(this);
         break;
-    case WM_MOUSEWHEEL: {
-        const auto keys = static_cast<WPARAM>(LOWORD(static_cast<DWORD_PTR>(wParam)));
-        m_wheelDelta += static_cast<short>(HIWORD(static_cast<DWORD_PTR>(wParam)));
-        // Once per notch gathered: a touchpad's small deltas add up to one step, a fast wheel's large
-        // delta gives as many steps as notches.
-        while (m_wheelDelta >= WHEEL_DELTA || m_wheelDelta <= -WHEEL_DELTA) {
-            const bool away = m_wheelDelta > 0;
-            m_wheelDelta += away ? -WHEEL_DELTA : WHEEL_DELTA;
-            const bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
-            if (shift && ctrl)
-                OnHScroll(away ? SB_LINELEFT : SB_LINERIGHT, 0, nullptr);  // no bar: ignored
-            else if (shift)
-                ViewServices().CycleDocuments(!away);
-            else if (ctrl)
-                ChangeFontHeight(away ? 1 : -1, true);
-            else if (away)
-                ScrollUpKeepCursor(5);
-            else
-                ScrollDownKeepCursor(5);
-            if (!m_hWnd) return 0;
-        }
+    case WM_MOUSEWHEEL:
+        if (!TurnWheel(wParam)) return 0;
         break;
-    }
     default:
         break;
     }
     return CView::WindowProc(message, wParam, lParam);
 }
 
+// The input method opened: in vi command mode typing a character starts insert mode, unless the view
+// cannot be edited (the input method is closed again) or a command waits for its character.
+void CZukaView::OnImeOpened(HIMC himc, DWORD appState) {
+    CViewServices& services = ViewServices();
+    HideMousePointerOverText();
+    if (services.TakeViImeSwitchFlag()) return;
+    if (appState & kAppStateIncrementalSearch) UpdateImeWindow();
+    if ((appState & kAppStateViCommand) && !(appState & kAppStateCmdLine)) {
+        if (!CanEdit())
+            ImmSetOpenStatus(himc, FALSE);
+        else if (!services.ViWaitsForCharacter())
+            services.StartViInsertForIme(this);
+    }
+}
+
+LRESULT CZukaView::OnImeCompositionMessage(HIMC himc, WPARAM wParam, LPARAM lParam, DWORD appState) {
+    InvalidateCursor();
+    const LRESULT result = CView::WindowProc(WM_IME_COMPOSITION, wParam, lParam);
+    const DWORD flags = static_cast<DWORD>(lParam);
+    if (flags == 0) {
+        PaintCursorLine(0);
+        HideCompositionWindow();
+        InvalidateCursor();
+        return result;
+    }
+    // The reading of a result is read for the reading history; the input methods of Linux hand
+    // over none, so there is nothing to keep.
+    if (!(flags & GCS_RESULTSTR)) {
+        const std::string composition = ReadImeString(GCS_COMPSTR);
+        if (CanEdit() && !composition.empty() &&
+            !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand |
+                          kAppStateCmdLine)) && !HasSelection()) {
+            PaintCursorLine(static_cast<int>(composition.size()));
+            DrawCompositionText(composition);
+        } else {
+            ShowCompositionWindow(composition);
+        }
+        InvalidateCursor();
+        return result;
+    }
+    // The command line takes file names: a character Shift-JIS does not carry both ways comes in
+    // the escaped form of names, never as a '?' that would be a wildcard. The command turns it
+    // into what document text holds where its text is no name.
+    const bool toCmdLine = (appState & kAppStateCmdLine) && !(appState & kAppStateIncrementalSearch) &&
+                           !ViewServices().GetPendingKeyString().empty();
+    const std::string text = ReadImeString(toCmdLine ? GCS_RESULTNAMESTR : GCS_RESULTSTR);
+    if (text.empty()) {
+        InvalidateCursor();
+        return result;
+    }
+    if (const LONG lost = himc && !toCmdLine ? ImmGetLostCharacterCount(himc, GCS_RESULTSTR) : 0; lost > 0) {
+        char status[96];
+        // Shift-JIS にない文字 %d 個を ? に置き換えました。
+        std::snprintf(status, sizeof status,
+                      "Shift-JIS \x82\xc9\x82\xc8\x82\xa2\x95\xb6\x8e\x9a %d \x8c\xc2\x82\xf0 ? \x82\xc9\x92"
+                      "\x75\x82\xab\x8a\xb7\x82\xa6\x82\xdc\x82\xb5\x82\xbd\x81\x42",
+                      static_cast<int>(lost));
+        ViewServices().SetStatusText(status);
+    }
+    DeliverImeResult(text, appState);
+    UpdateImeWindow();
+    InvalidateCursor();
+    return result;
+}
+
+// The text an input method hands over goes where typing goes at the moment: the incremental search,
+// the command line, a running command's console, the character a vi command waits for, or the text.
+void CZukaView::DeliverImeResult(const std::string& text, DWORD appState) {
+    CViewServices& services = ViewServices();
+    CChildFrame* frame = GetChildFrame();
+    if (appState & kAppStateIncrementalSearch) {
+        IncrementalSearchAppend(text.data(), static_cast<int>(text.size()));
+    } else if ((appState & kAppStateCmdLine) && !services.GetPendingKeyString().empty()) {
+        services.CmdLineInsertText(text);
+    } else if (IsOutputView() && (services.IsShellCommandRunning() || services.GetRunningScriptCount() != 0)) {
+        // Console input: echoed for a script, not for a shell command, whose own output shows it.
+        if (!services.IsShellCommandRunning()) AppendText(text.data(), static_cast<int>(text.size()));
+        m_typedInput.Append(text);
+    } else if ((appState & kAppStateViCommand) && services.ViWaitsForCharacter()) {
+        const auto lead = static_cast<unsigned char>(text[0]);
+        services.ViProcessKey(this, lead, 1, false, false);
+        if (text.size() > 1 && g_sjisCharSize[lead] == 2)
+            services.ViProcessKey(this, static_cast<unsigned char>(text[1]), 1, false, false);
+    } else if (!CanEdit() || (frame && frame->IsIconic())) {
+        services.ResetRepeatCount();
+    } else {
+        TypeImeResult(text);
+    }
+}
+
+// The text typed as many times as the repeat count asks, into vi's record of the insertion too; in vi
+// overwrite mode a character at a time, so that each one replaces one.
+void CZukaView::TypeImeResult(const std::string& text) {
+    CViewServices& services = ViewServices();
+    m_state |= kViewTypingImeResult;
+    unsigned count = services.TakeRepeatCount();
+    if (count < 2) count = 1;
+    // A count no line could hold types what a line can take, not for ever.
+    count = static_cast<unsigned>(
+        std::min<std::size_t>(count, std::max<std::size_t>(1, CLineList::kMaxLineBytes / text.size())));
+    std::string* viInsert = services.GetViInsertText();
+    const bool overwrite = (ZukaApp().state & kAppStateOverwrite) != 0;
+    for (unsigned i = 0; i < count; ++i) {
+        if (viInsert && overwrite) {
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t size =
+                    std::min<std::size_t>(g_sjisCharSize[static_cast<unsigned char>(text[at])], text.size() - at);
+                TypeText(text.data() + at, static_cast<int>(size));
+                at += size;
+            }
+        } else {
+            TypeText(text.data(), static_cast<int>(text.size()));
+        }
+        if (viInsert) viInsert->append(text);
+    }
+    m_state &= ~kViewTypingImeResult;
+    ::UpdateWindow(m_hWnd);
+    services.ResetRepeatCount();
+}
+
+LRESULT CZukaView::OnPaintMessage(WPARAM wParam, LPARAM lParam, DWORD appState) {
+    // With painting stopped nothing is drawn, so nothing reaches the screen either: the area is
+    // left valid, and the full repaint when drawing starts again shows what changed.
+    if (m_bNoRedraw) {
+        ValidateRect(m_hWnd, nullptr);
+        return 0;
+    }
+    // The paint may run the start-up ex command, whose quit closes this view (and may end the
+    // program): nothing of the view is touched once its window is gone.
+    const HWND self = m_hWnd;
+    const LRESULT result = CView::WindowProc(WM_PAINT, wParam, lParam);
+    if (!::IsWindow(self)) return result;
+    // The room OnDraw keeps for a composition gets its text again, and so does a composition
+    // shown over the text.
+    if ((m_state & kViewComposing) && m_hWnd && !m_bNoRedraw &&
+        (m_compositionOverText ||
+         (!HasSelection() && CanEdit() &&
+          !(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand | kAppStateCmdLine)))))
+        DrawCompositionText(ReadImeString(GCS_COMPSTR));
+    return result;
+}
+
+// Once per notch gathered: a touchpad's small deltas add up to one step, a fast wheel's large delta
+// gives as many steps as notches. False when a step closed the view.
+bool CZukaView::TurnWheel(WPARAM wParam) {
+    const auto keys = static_cast<WPARAM>(LOWORD(static_cast<DWORD_PTR>(wParam)));
+    m_wheelDelta += static_cast<short>(HIWORD(static_cast<DWORD_PTR>(wParam)));
+    while (m_wheelDelta >= WHEEL_DELTA || m_wheelDelta <= -WHEEL_DELTA) {
+        const bool away = m_wheelDelta > 0;
+        m_wheelDelta += away ? -WHEEL_DELTA : WHEEL_DELTA;
+        const bool shift = (keys & MK_SHIFT) != 0, ctrl = (keys & MK_CONTROL) != 0;
+        if (shift && ctrl)
+            OnHScroll(away ? SB_LINELEFT : SB_LINERIGHT, 0, nullptr);  // no bar: ignored
+        else if (shift)
+            ViewServices().CycleDocuments(!away);
+        else if (ctrl)
+            ChangeFontHeight(away ? 1 : -1, true);
+        else if (away)
+            ScrollUpKeepCursor(5);
+        else
+            ScrollDownKeepCursor(5);
+        if (!m_hWnd) return false;
+    }
+    return true;
+}
+
 bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     result = 0;
-    CZukaDoc* doc = GetDocument();
-    CViewServices& services = ViewServices();
+    // Each message belongs to one group alone, so the order they are tried in makes no difference.
+    return HandleOutputMessage(message, wParam, lParam) || HandleScriptCommand(message, wParam, result) ||
+           HandlePositionQuery(message, wParam, lParam, result) ||
+           HandleDocumentQuery(message, wParam, lParam, result);
+}
+
+// The Output window's text as a shell command, grep or a script sends it, and its repaint.
+bool CZukaView::HandleOutputMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     const auto text = reinterpret_cast<const char*>(wParam);
-    const auto validLine = [this](int line) { return line >= 0 && line < m_displayLineCount; };
     switch (message) {
     case UM_APPENDOUTPUT:
         // Each text as it arrives, whole and in arrival order; only the repaint waits for the last.
@@ -283,6 +315,18 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
             if (!m_appendRepaintPosted) RepaintAppendedOutput();
         }
         return true;
+    default:
+        return false;
+    }
+}
+
+// What a script asks the view to do: edit, run vi keys, use the clipboard, move the cursor, stop or
+// start drawing, become the active view.
+bool CZukaView::HandleScriptCommand(UINT message, WPARAM wParam, LRESULT& result) {
+    CZukaDoc* doc = GetDocument();
+    CViewServices& services = ViewServices();
+    const auto text = reinterpret_cast<const char*>(wParam);
+    switch (message) {
     case UM_INSERTTEXT:
         if (text && CanEdit()) InsertAtCursor(text, static_cast<int>(std::strlen(text)), 1, 0);
         return true;
@@ -342,37 +386,31 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
         if (n && message == UM_CURSORRIGHT) MoveRight(n, 0);
         return true;
     }
-    case UM_GETOTHERPANE: {
-        // The pane's window handle: a script may keep it, and a dead handle is only refused later.
-        CChildSplitterWnd* splitter = GetSplitter();
-        if (splitter && splitter->GetRowCount() == 2) {
-            const int other = splitter->GetPane(0, 0) == this ? 1 : 0;
-            if (CWnd* pane = splitter->GetPane(other, 0)) result = reinterpret_cast<LRESULT>(pane->m_hWnd);
-        }
+    case UM_STOPDRAW:
+        m_bNoRedraw = 1;
         return true;
+    case UM_STARTDRAW:
+        m_bNoRedraw = 0;
+        UpdateScrollBars();
+        if (ZukaViewApp().activeView == this) ShowCursorPosition();
+        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        services.ViewDrawingResumed(this);
+        return true;
+    case UM_ACTIVATEVIEW:
+        if (CChildFrame* frame = GetChildFrame(); frame && frame->GetMDIFrame())
+            ::SendMessage(frame->GetMDIFrame()->m_hWndMDIClient, WM_MDIACTIVATE,
+                          reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
+        return true;
+    default:
+        return false;
     }
-    case UM_GETMATCHINGBLOCKS:
-        // The sender's list is filled; nothing made here outlives the call.
-        if (auto* list = reinterpret_cast<std::vector<MatchingBlock>*>(lParam); list && doc && doc->GetComparePartner()) {
-            *list = doc->GetMatchingBlocks();
-            result = 1;
-        }
-        return true;
-    case UM_GETSETTINGS:
-        if (auto* list = reinterpret_cast<MessageStringList*>(wParam); list && m_pTypeProp) {
-            std::string formatted;
-            m_pTypeProp->FormatText(formatted);
-            for (std::size_t at = 0; at < formatted.size();) {
-                const std::size_t end = formatted.find('\n', at);
-                if (end == std::string::npos) break;  // a last part without line feed is no line
-                std::string line = formatted.substr(at, end - at);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                if (line.empty()) break;
-                list->push_back(std::move(line));
-                at = end + 1;
-            }
-        }
-        return true;
+}
+
+// What a script asks of the view's lines, positions and selection.
+bool CZukaView::HandlePositionQuery(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    CZukaDoc* doc = GetDocument();
+    const auto validLine = [this](int line) { return line >= 0 && line < m_displayLineCount; };
+    switch (message) {
     case UM_LAYOUTTOLOGICALLINE:
         result = LayoutToLogicalLine(std::clamp(AsInt(wParam), 0, std::max(m_displayLineCount - 1, 0)));
         return true;
@@ -381,9 +419,6 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
         result = LogicalToLayoutLine(std::clamp(AsInt(wParam), 0, std::max(lines - 1, 0)));
         return true;
     }
-    case UM_ISVIEW:
-        result = doc ? 1 : 0;
-        return true;
     case UM_GETDISPLAYLINECOUNT:
         result = m_displayLineCount;
         return true;
@@ -418,16 +453,6 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
             result = ColumnToOffset(line, column);
         }
         return true;
-    case UM_READCONSOLELINE:
-        if (auto* out = reinterpret_cast<MessageString*>(wParam)) result = ReadConsoleLine(out);
-        return true;
-    case UM_GETDOCPATH:
-        // The frame's form: the path into the sender's string, which no answer can outlive.
-        if (auto* out = reinterpret_cast<MessageString*>(lParam)) *out = doc ? doc->GetPathName() : std::string();
-        return true;
-    case UM_GETOUTLINEBARWND:
-        result = reinterpret_cast<LRESULT>(services.GetOutlineBarWindow());
-        return true;
     case UM_HASSELECTION:
         result = HasSelection() ? 1 : 0;
         return true;
@@ -452,23 +477,62 @@ bool CZukaView::HandlePrivateMessage(UINT message, WPARAM wParam, LPARAM lParam,
     case UM_ISBOXSELECTED:
         result = m_bBoxSelection ? 1 : 0;
         return true;
+    default:
+        return false;
+    }
+}
+
+// What a script asks of the view's document, its pane and the bars beside it.
+bool CZukaView::HandleDocumentQuery(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    CZukaDoc* doc = GetDocument();
+    CViewServices& services = ViewServices();
+    switch (message) {
+    case UM_GETOTHERPANE: {
+        // The pane's window handle: a script may keep it, and a dead handle is only refused later.
+        CChildSplitterWnd* splitter = GetSplitter();
+        if (splitter && splitter->GetRowCount() == 2) {
+            const int other = splitter->GetPane(0, 0) == this ? 1 : 0;
+            if (CWnd* pane = splitter->GetPane(other, 0)) result = reinterpret_cast<LRESULT>(pane->m_hWnd);
+        }
+        return true;
+    }
+    case UM_GETMATCHINGBLOCKS:
+        // The sender's list is filled; nothing made here outlives the call.
+        if (auto* list = reinterpret_cast<std::vector<MatchingBlock>*>(lParam); list && doc && doc->GetComparePartner()) {
+            *list = doc->GetMatchingBlocks();
+            result = 1;
+        }
+        return true;
+    case UM_GETSETTINGS:
+        if (auto* list = reinterpret_cast<MessageStringList*>(wParam); list && m_pTypeProp) {
+            std::string formatted;
+            m_pTypeProp->FormatText(formatted);
+            for (std::size_t at = 0; at < formatted.size();) {
+                const std::size_t end = formatted.find('\n', at);
+                if (end == std::string::npos) break;  // a last part without line feed is no line
+                std::string line = formatted.substr(at, end - at);
+                if (!line.empty() && line.back() == '\r') line.pop_back();
+                if (line.empty()) break;
+                list->push_back(std::move(line));
+                at = end + 1;
+            }
+        }
+        return true;
+    case UM_ISVIEW:
+        result = doc ? 1 : 0;
+        return true;
+    case UM_READCONSOLELINE:
+        if (auto* out = reinterpret_cast<MessageString*>(wParam)) result = ReadConsoleLine(out);
+        return true;
+    case UM_GETDOCPATH:
+        // The frame's form: the path into the sender's string, which no answer can outlive.
+        if (auto* out = reinterpret_cast<MessageString*>(lParam)) *out = doc ? doc->GetPathName() : std::string();
+        return true;
+    case UM_GETOUTLINEBARWND:
+        result = reinterpret_cast<LRESULT>(services.GetOutlineBarWindow());
+        return true;
     case UM_GETOUTLINENODE:
         result = static_cast<LRESULT>(services.FindOutlineDocumentNode(GetChildFrame()));
-        return true;
-    case UM_STOPDRAW:
-        m_bNoRedraw = 1;
-        return true;
-    case UM_STARTDRAW:
-        m_bNoRedraw = 0;
-        UpdateScrollBars();
-        if (ZukaViewApp().activeView == this) ShowCursorPosition();
-        RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-        services.ViewDrawingResumed(this);
-        return true;
-    case UM_ACTIVATEVIEW:
-        if (CChildFrame* frame = GetChildFrame(); frame && frame->GetMDIFrame())
-            ::SendMessage(frame->GetMDIFrame()->m_hWndMDIClient, WM_MDIACTIVATE,
-                          reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
         return true;
     default:
         return false;
