@@ -90,12 +90,6 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
 
     CLineList& lines = doc->m_lines;
     const int lineCount = lines.GetLineCount();
-    const bool layout = IsLayoutMode();
-    auto toLogical = [&](const TextPos& display) {
-        TextPos logical = display;
-        if (layout) LayoutToLogicalPos(display, logical);
-        return logical;
-    };
 
     // ---- Where the search starts ----
     TextPos start{0, 0};
@@ -116,24 +110,24 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
         if (!from || from->line < 0 || from->line >= lineCount) return kSearchNotFound;
         start = *from;
         start.offset = std::clamp(start.offset, 0, static_cast<int>(lines.GetLineText(start.line).size()));
-        originLine = toLogical(m_cursor).line;
+        originLine = DisplayToLogical(m_cursor).line;
         break;
     default: {
-        TextPos d = m_cursor;
+        DisplayPos d = m_cursor;
         const int rows = std::max(m_displayLineCount, 1);
         // Past the last row the search has reached the end: the wrap behaviour decides what follows
         // (going on at row 0 silently would pass the end unasked, and never end with "never wrap").
-        auto toNextRow = [&](TextPos& p) {
+        auto toNextRow = [&](DisplayPos& p) {
             if (p.line + 1 < rows) {
-                p = TextPos{p.line + 1, 0};
+                p = DisplayPos{p.line + 1, 0};
                 movedPast = true;
             } else {
                 passedEnd = true;
             }
         };
         if (HasSelection() && !m_bBoxSelection) {
-            const TextPos selStart{m_selStartLine, m_selStartOffset};
-            const TextPos selEnd{m_selEndLine, m_selEndOffset};
+            const DisplayPos selStart{m_selStartLine, m_selStartOffset};
+            const DisplayPos selEnd{m_selEndLine, m_selEndOffset};
             if (backward || origin == kOriginSelectionStart) {
                 d = selStart;
             } else {
@@ -165,7 +159,7 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
             }
             if (d.offset >= length) toNextRow(d);
         }
-        start = toLogical(d);
+        start = DisplayToLogical(d);
         originLine = start.line;
         break;
     }
@@ -239,11 +233,7 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
     logicalEnd.offset = std::max(logicalEnd.offset, logicalStart.offset);
     if (matchStart) *matchStart = logicalStart;
     if (matchEnd) *matchEnd = logicalEnd;
-    TextPos displayStart = logicalStart, displayEnd = logicalEnd;
-    if (layout) {
-        LogicalToLayoutPos(displayStart);
-        LogicalToLayoutPos(displayEnd);
-    }
+    const DisplayPos displayStart = LogicalToDisplay(logicalStart), displayEnd = LogicalToDisplay(logicalEnd);
     const DWORD viOptions = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->viOptions : 0;
     if ((mode & kSearchViStyle) && !(viOptions & kViOptionSelectMatch)) {
         m_cursor = displayStart;
@@ -283,11 +273,8 @@ bool CZukaView::IsSelectionMatch(const char* pattern, CZkFind* finder) {
     g_bPatternError = false;
     CZukaDoc* doc = GetDocument();
     if (!doc || !finder || !pattern || !HasSelection() || m_bBoxSelection) return false;
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
-    if (IsLayoutMode()) {
-        LayoutToLogicalPos(TextPos{m_selStartLine, m_selStartOffset}, start);
-        LayoutToLogicalPos(TextPos{m_selEndLine, m_selEndOffset}, end);
-    }
+    const TextPos start = DisplayToLogical(DisplayPos{m_selStartLine, m_selStartOffset});
+    const TextPos end = DisplayToLogical(DisplayPos{m_selEndLine, m_selEndOffset});
     if (start.line != end.line) return false;
     const CAppOptions* options = ZukaAppCore().m_pOptions;
     const DWORD find = options ? options->findOptions : 0;

@@ -144,16 +144,14 @@ int CZukaView::FastSubstitute(TextPos* start, TextPos* end, const char* pattern,
     if (count > 0) {
         ClearSelection();
         m_logicalLineCount = lines.GetLineCount();
-        TextPos cursor = lastEnd;
         if (IsLayoutMode()) {
             RelayoutNow();
-            LogicalToLayoutPos(cursor);
         } else {
             m_displayLineCount = std::max(m_logicalLineCount, 1);
             m_layoutGeneration = doc->m_generation;
         }
         if (linesBefore != lines.GetLineCount()) UpdateScrollBars();
-        m_cursor = cursor;
+        m_cursor = LogicalToDisplay(lastEnd);
         m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         UpdateDesiredColumn();
         EnsureCursorVisible(false);

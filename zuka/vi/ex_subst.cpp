@@ -78,9 +78,8 @@ TextPos RangeStart(CZukaView& v, int line) {
     const int rows = vi::LineCount(&v);
     CZukaDoc* doc = v.GetDocument();
     if (line >= rows) return TextPos{doc->m_lines.GetLineCount(), 0};
-    TextPos pos{line, 0};
-    if (v.IsLayoutMode() && !v.IsLogicalNumbering()) v.LayoutToLogicalPos(TextPos{line, 0}, pos);
-    return pos;
+    if (v.IsLayoutMode() && !v.IsLogicalNumbering()) return v.LayoutToLogicalPos(DisplayPos{line, 0});
+    return TextPos{line, 0};
 }
 
 // The view catches up with lines its document's line list changed under it: counts, layout, cursor.
@@ -92,13 +91,12 @@ void CatchUp(CZukaView& v, TextPos cursorLogical, int linesBefore) {
     cursorLogical.line = std::clamp(cursorLogical.line, 0, std::max(lines.GetLineCount() - 1, 0));
     if (v.IsLayoutMode()) {
         v.RelayoutNow();
-        v.LogicalToLayoutPos(cursorLogical);
     } else {
         v.m_displayLineCount = std::max(v.m_logicalLineCount, 1);
         v.m_layoutGeneration = doc->m_generation;
     }
     if (linesBefore != lines.GetLineCount()) v.UpdateScrollBars();
-    v.m_cursor = cursorLogical;
+    v.m_cursor = v.LogicalToDisplay(cursorLogical);
     v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, v.m_cursor.offset);
     v.UpdateDesiredColumn();
     v.EnsureCursorVisible(false);
@@ -261,11 +259,7 @@ bool CZukaView::ConfirmSubstitute(int firstLine, int endLine, bool markedOnly, c
             const TextPos from{line, matchStart};
             const TextPos to = tookLineEnd ? TextPos{line + 1, 0} : TextPos{line, std::min(matchEnd, textLength)};
             if (ask) {
-                TextPos a = from, b = to;
-                if (IsLayoutMode()) {
-                    LogicalToLayoutPos(a);
-                    LogicalToLayoutPos(b);
-                }
+                const DisplayPos a = LogicalToDisplay(from), b = LogicalToDisplay(to);
                 SelectRange(&a, &b, false);
                 EnsureCursorVisible(false);
                 RedrawNow();
@@ -558,7 +552,7 @@ ExExit ex::Global(ExCommandArgs& a) {
             }
             node->SetMarkBits(node->GetMarkBits() & ~kMarkBitSearchMatch);
             v.ClearSelection();
-            v.m_cursor = TextPos{v.IsLayoutMode() ? v.LogicalToLayoutLine(i) : i, 0};
+            v.m_cursor = DisplayPos{v.IsLayoutMode() ? v.LogicalToLayoutLine(i) : i, 0};
             ExExit exit = ExExit::kSuccess;
             int result = 0;
             v.ExecuteExCommand(command, &result, &exit);

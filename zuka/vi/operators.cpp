@@ -36,9 +36,9 @@ void vi::SetRegisterKind(bool lineWise) {
 
 int vi::LineCount(const CZukaView* view) { return std::max(view->m_displayLineCount, 1); }
 
-TextPos vi::AfterLine(const CZukaView* view, int line) {
-    if (line + 1 < LineCount(view)) return TextPos{line + 1, 0};
-    return TextPos{line, view->GetDisplayLineLengthNoEol(line)};
+DisplayPos vi::AfterLine(const CZukaView* view, int line) {
+    if (line + 1 < LineCount(view)) return DisplayPos{line + 1, 0};
+    return DisplayPos{line, view->GetDisplayLineLengthNoEol(line)};
 }
 
 void vi::RecordAndCloseIme(CZukaView* view) {
@@ -69,7 +69,7 @@ bool vi::StepOffEmptyLastRow(CZukaView* view) {
     const int line = v.m_cursor.line;
     if (line <= 0 || line != LineCount(&v) - 1 || v.GetDisplayLineLength(line) != 0) return false;
     v.InvalidateCursor();
-    v.m_cursor = TextPos{line - 1, 0};
+    v.m_cursor = DisplayPos{line - 1, 0};
     v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, 0);
     v.UpdateDesiredColumn();
     return true;
@@ -80,15 +80,15 @@ int vi::DeleteLines(CZukaView* view, DWORD count) {
     const int first = v.m_cursor.line;
     const int lastRow = LineCount(&v) - 1;
     const int last = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + count - 1, lastRow));
-    TextPos from{first, 0};
-    TextPos to = AfterLine(&v, last);
+    DisplayPos from{first, 0};
+    DisplayPos to = AfterLine(&v, last);
     std::string text;
     v.GetRangeText(from, to, text, 0);
     const bool hadBreak = !text.empty() && text.back() == '\n';
     if (!hadBreak) {
         // The last line goes with the line break before it, so that no other line loses text and the
         // list keeps at least its empty line.
-        if (first > 0) from = TextPos{first - 1, v.GetDisplayLineLengthNoEol(first - 1)};
+        if (first > 0) from = DisplayPos{first - 1, v.GetDisplayLineLengthNoEol(first - 1)};
         text.push_back('\n');
     }
     // Taken before the deletion, which in layout mode yanks on its own.
@@ -152,8 +152,8 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     const unsigned firstCount = ZukaAppCore().m_viFirstCount;
     const BYTE op = PendingOp();
     const BYTE motion = MotionKey();
-    TextPos start{st.m_viOpStartLine, st.m_viOpStartOffset};
-    TextPos end = m_cursor;
+    DisplayPos start{st.m_viOpStartLine, st.m_viOpStartOffset};
+    DisplayPos end = m_cursor;
     // "%" takes the far bracket in.
     if (motion == '%' && !adjustColumn && op) {
         if (!(end < start)) {
@@ -210,7 +210,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
         }
         const int shifted = ShiftLines(op == '<', first, last, firstDisplay, false);
         InvalidateCursor();
-        m_cursor = TextPos{std::min(firstDisplay, LineCount(this) - 1), 0};
+        m_cursor = DisplayPos{std::min(firstDisplay, LineCount(this) - 1), 0};
         MoveToFirstNonBlank(false);
         char text[64];
         std::snprintf(text, sizeof text, "%d line%s shifted.", shifted, shifted >= 2 ? "s" : "");
@@ -243,7 +243,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
             CurrentRegister().clear();
         }
         InvalidateCursor();
-        const TextPos motionEnd = m_cursor;
+        const DisplayPos motionEnd = m_cursor;
         m_cursor = start;
         bool lineWise = false;
         bool reversed = false;
@@ -267,25 +267,26 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
             const bool inclusive = motion == 'f' || motion == 't' || motion == '|' || motion == 'e' || motion == 'E' ||
                                    motion == '$' || motion == '%';
             if (op != 'v' && !inclusive && end.offset == 0 && end.line > start.line)
-                end = TextPos{end.line - 1, GetDisplayLineLengthNoEol(end.line - 1)};
+                end = DisplayPos{end.line - 1, GetDisplayLineLengthNoEol(end.line - 1)};
         } else {
             lineWise = true;
             if (op != 'v') SetRegisterKind(true);
             if (motion == '{' && start.line > 0 && end < start) --start.line;
             reversed = end.line < start.line;
             const int top = std::min(start.line, end.line), bottom = std::max(start.line, end.line);
-            TextPos from{top, 0};
-            TextPos to = AfterLine(this, bottom);
+            DisplayPos from{top, 0};
+            DisplayPos to = AfterLine(this, bottom);
             // "}" stops before the empty line it found.
             bool bottomOut = false;
             if (motion == '}' && !reversed && end.line > start.line && end.offset == 0 &&
                 GetDisplayLineLengthNoEol(end.line) == 0) {
-                to = TextPos{end.line, 0};
+                to = DisplayPos{end.line, 0};
                 bottomOut = true;
             }
             // The empty row after a final line end ends the text without being a line of its own:
             // a range down to it takes the lines above it and their line breaks.
-            if (bottom > top && bottom == LineCount(this) - 1 && GetDisplayLineLength(bottom) == 0) to = TextPos{bottom, 0};
+            if (bottom > top && bottom == LineCount(this) - 1 && GetDisplayLineLength(bottom) == 0)
+                to = DisplayPos{bottom, 0};
             const bool toTextEnd = to.line == bottom && to.line == LineCount(this) - 1 && to.offset != 0;
             if (op == 'c') {
                 // One line stays to type on: the last line of the range, not the empty line "}"
@@ -293,11 +294,11 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
                 int keep = to.line == bottom ? bottom : to.line - 1;
                 if (keep > top && (bottomOut || (keep == LineCount(this) - 1 && GetDisplayLineLength(keep) == 0)))
                     --keep;
-                to = TextPos{keep, 0};
+                to = DisplayPos{keep, 0};
                 to.offset = GetDisplayLineLengthNoEol(to.line);
             } else if (op == 'd' && toTextEnd && top > 0) {
                 // The last line goes with the line break before it.
-                from = TextPos{top - 1, GetDisplayLineLengthNoEol(top - 1)};
+                from = DisplayPos{top - 1, GetDisplayLineLengthNoEol(top - 1)};
             }
             start = from;
             end = to;
@@ -355,15 +356,15 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
                 // A line-wise yank leaves the cursor at the earlier of where it started and where the
                 // motion went, columns included: "yk" keeps the column on the line above, "yG" on a
                 // single line goes to where "G" went on it.
-                const TextPos from{st.m_viOpStartLine, st.m_viOpStartOffset};
-                TextPos to = motionEnd;
+                const DisplayPos from{st.m_viOpStartLine, st.m_viOpStartOffset};
+                DisplayPos to = motionEnd;
                 // "G" under an operator reaches the empty row behind a final line end, which is no
                 // line of its own: the motion stands for the first non-blank of the line above.
                 if (to.line > 0 && to.line == LineCount(this) - 1 && GetDisplayLineLength(to.line) == 0) {
                     const CursorRow row = RowOf(*this, to.line - 1);
                     int blanks = 0;
                     while (blanks < row.textLength && (row.At(blanks) == ' ' || row.At(blanks) == '\t')) ++blanks;
-                    to = TextPos{to.line - 1, blanks};
+                    to = DisplayPos{to.line - 1, blanks};
                 }
                 m_cursor = to < from ? to : from;
                 // A vertical motion under the operator may keep a column past the end of a shorter
@@ -477,9 +478,9 @@ bool CZukaView::SelectWordAtCursor() {
     } else if (offset != 0) {
         FindWordStart(line, offset, column);
     }
-    const TextPos start{line, offset};
+    const DisplayPos start{line, offset};
     if (FindNextWord(line, offset, column, false, false, true) != 0) return false;
-    TextPos end{line, offset};
+    DisplayPos end{line, offset};
     const bool otherLine = IsLayoutMode() ? LayoutToLogicalLine(end.line) != LayoutToLogicalLine(start.line)
                                           : end.line != start.line;
     if (otherLine || !(start < end)) return false;

@@ -443,7 +443,7 @@ void StepWords(CZukaView& view, unsigned n, Find find) {
     for (unsigned i = 0; i < n; ++i) {
         int line = view.m_cursor.line, offset = view.m_cursor.offset;
         if (find(line, offset) != 0) break;
-        view.m_cursor = TextPos{line, offset};
+        view.m_cursor = DisplayPos{line, offset};
         moved = true;
         if (view.m_cursor.line >= view.m_topLine + view.m_linesPerPage)
             view.ScrollForward(1);
@@ -502,16 +502,16 @@ public:
         const std::string_view text = Text(n);
         return LengthWithoutNewline(text.data(), static_cast<int>(text.size()));
     }
+    // The walk's positions are logical ones when it walks logical lines in layout mode, and the rows'
+    // own numbers otherwise.
     TextPos FromCursor() const {
-        TextPos pos = m_view.m_cursor;
-        if (m_logical && m_view.IsLayoutMode())
-            m_view.LayoutToLogicalPosAt(pos, m_view.m_cursor.line, m_view.m_cursor.offset);
-        return pos;
+        if (m_logical && m_view.IsLayoutMode()) return m_view.LayoutToLogicalPos(m_view.m_cursor);
+        return UnwrappedLogicalPos(m_view.m_cursor);
     }
     void ToCursor(TextPos pos) const {
-        if (m_logical && m_view.IsLayoutMode()) m_view.LogicalToLayoutLineOffset(pos, pos.line, pos.offset);
-        m_view.m_cursor = pos;
-        m_view.m_cursorColumn = m_view.OffsetToColumn(pos.line, pos.offset);
+        m_view.m_cursor =
+            m_logical && m_view.IsLayoutMode() ? m_view.LogicalToLayoutPos(pos) : UnwrappedDisplayPos(pos);
+        m_view.m_cursorColumn = m_view.OffsetToColumn(m_view.m_cursor.line, m_view.m_cursor.offset);
     }
 
 private:

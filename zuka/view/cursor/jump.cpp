@@ -59,9 +59,7 @@ int ClampOffset(const CZukaView& view, int line, int offset) {
 void SetPreviousContextMark(CZukaView& view) {
     CZukaDoc* doc = view.GetDocument();
     if (!doc) return;
-    TextPos logical = view.m_cursor;
-    if (view.IsLayoutMode()) view.LayoutToLogicalPos(TextPos(view.m_cursor), logical);
-    doc->m_lines.SetMark(kPreviousContextMark, logical);
+    doc->m_lines.SetMark(kPreviousContextMark, view.DisplayToLogical(view.m_cursor));
 }
 
 }  // namespace
@@ -222,7 +220,7 @@ void CZukaView::JumpTo(int line, int offset, bool noScroll) {
     ClearSelection();
     InvalidateCursor();
     line = std::clamp(line, 0, LastLine(*this));
-    m_cursor = TextPos{line, ClampOffset(*this, line, offset)};
+    m_cursor = DisplayPos{line, ClampOffset(*this, line, offset)};
     m_cursorColumn = OffsetToColumn(line, m_cursor.offset);
     if (!noScroll && !IsCursorVisible()) {
         const bool lineInWindow = m_topLine <= line && line < m_topLine + m_linesPerPage;
@@ -265,8 +263,7 @@ bool CZukaView::GotoLine(int line, int kind, int offset, bool noScroll) {
             if (doc && m_layoutGeneration != doc->m_generation) SyncLayoutGeneration();
             if (line < m_logicalLineCount) {
                 // The offset counts in the logical line: it may lie in a later row of it.
-                TextPos pos{line, std::max(offset, 0)};
-                LogicalToLayoutPos(pos);
+                const DisplayPos pos = LogicalToLayoutPos(TextPos{line, std::max(offset, 0)});
                 JumpTo(pos.line, pos.offset, noScroll);
                 return true;
             }

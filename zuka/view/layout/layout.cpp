@@ -518,8 +518,8 @@ int CLayoutList::GetLogicalLine(int row, int* rowsBefore) const {
     return static_cast<int>(line);
 }
 
-TextPos CLayoutList::ToLogicalPos(TextPos display) const {
-    if (m_count == 0) return display;
+TextPos CLayoutList::ToLogicalPos(DisplayPos display) const {
+    if (m_count == 0) return UnwrappedLogicalPos(display);
     return ToLogicalPosAt(display.line, display.offset);
 }
 
@@ -566,8 +566,8 @@ void CLayoutList::FindLayoutPos(TextPos logical, int* row, int* offset) const {
     if (offset) *offset = static_cast<int>(std::min(inRow, entry.length));
 }
 
-TextPos CLayoutList::ToLayoutPos(TextPos logical) const {
-    TextPos display;
+DisplayPos CLayoutList::ToLayoutPos(TextPos logical) const {
+    DisplayPos display;
     FindLayoutPos(logical, &display.line, &display.offset);
     return display;
 }
@@ -726,7 +726,7 @@ void CLayoutList::Splice(std::uint32_t first, std::uint32_t count, const std::ve
 
 void CLayoutList::UpdateRows(const CLineList& lines, const CTypeProp* type, int wrapColumn, int firstRow,
                              int changedEndLine, TextPos cursorLogical, int lineDelta, int& rowsReplaced,
-                             int& rowsWritten, TextPos* cursorDisplay, const LayoutEdit* edit,
+                             int& rowsWritten, DisplayPos* cursorDisplay, const LayoutEdit* edit,
                              int* firstWritten) {
     rowsReplaced = 0;
     rowsWritten = 0;

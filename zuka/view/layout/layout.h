@@ -17,6 +17,7 @@
 #include "zuka/settings/option_bits.h"
 #include "zuka/text/lex_state.h"
 #include "zuka/text/text_pos.h"
+#include "zuka/view/layout/display_pos.h"
 
 class CAppOptions;
 class CLineList;
@@ -116,7 +117,7 @@ public:
 
     // Display to logical: {row's line, row's start offset + offset}. Past the end: {line count, 0}. An
     // empty table gives the position unchanged.
-    TextPos ToLogicalPos(TextPos display) const;
+    [[nodiscard]] TextPos ToLogicalPos(DisplayPos display) const;
     // The same with separate arguments; past the end or on an empty table: {line count, 0}.
     TextPos ToLogicalPosAt(int row, int offset) const;
     void ToLogicalLineCol(int row, int offset, int* line, int* lineOffset) const;
@@ -125,7 +126,7 @@ public:
     // bytes; an offset at the end of a row that the same line continues gives the next row's start.
     // An empty table gives the position unchanged.
     void FindLayoutPos(TextPos logical, int* row, int* offset) const;
-    TextPos ToLayoutPos(TextPos logical) const;
+    [[nodiscard]] DisplayPos ToLayoutPos(TextPos logical) const;
     // The row of offset 0 of a logical line; the row count for a line past the table's last.
     int GetFirstLayoutLine(int line) const;
 
@@ -142,7 +143,7 @@ public:
     // append (which no state kept rests on); *firstWritten (when given) takes the first row written.
     void UpdateRows(const CLineList& lines, const CTypeProp* type, int wrapColumn, int firstRow, int changedEndLine,
                     TextPos cursorLogical, int lineDelta, int& rowsReplaced, int& rowsWritten,
-                    TextPos* cursorDisplay, const LayoutEdit* edit = nullptr, int* firstWritten = nullptr);
+                    DisplayPos* cursorDisplay, const LayoutEdit* edit = nullptr, int* firstWritten = nullptr);
 
     // Bytes the table holds (records, blocks), for measurements.
     std::size_t GetMemoryBytes() const;

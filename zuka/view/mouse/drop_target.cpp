@@ -119,7 +119,7 @@ void CZukaView::MoveCursorToPoint(int x, int y) {
     PointToTextPos(POINT{x, y}, line, offset, column);
     if (line == m_cursor.line && column == m_cursorColumn) return;
     InvalidateCursor();
-    m_cursor = TextPos{line, offset};
+    m_cursor = DisplayPos{line, offset};
     m_cursorColumn = column;
     InvalidateCursor();
     UpdateCaret(false);
@@ -148,9 +148,9 @@ DROPEFFECT TextDropEffect(CZukaView& view, DWORD keyState, POINT point) {
     if (!source || source->m_bBoxSelection) return effect;
     int line, offset, column;
     view.PointToTextPos(point, line, offset, column);
-    const TextPos at{line, offset};
-    const TextPos start{source->m_selStartLine, source->m_selStartOffset};
-    const TextPos end{source->m_selEndLine, source->m_selEndOffset};
+    const DisplayPos at{line, offset};
+    const DisplayPos start{source->m_selStartLine, source->m_selStartOffset};
+    const DisplayPos end{source->m_selEndLine, source->m_selEndOffset};
     const bool inside = effect == DROPEFFECT_COPY ? (start < at && at < end) : (start <= at && at <= end);
     return inside ? DROPEFFECT_NONE : effect;
 }
@@ -311,18 +311,13 @@ BOOL CZukaView::OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point) {
         if (cutLead) ViewServices().SetStatusText(kDroppedLeadByte);
         if (data->TextStatus() & ZK_CONV_LOST) ViewServices().ShowMessage(kPastedLostChars, MB_OK | MB_ICONEXCLAMATION);
         CZukaView* source = DragSourceOf(doc);
-        const bool layoutMode = IsLayoutMode() && GetLayout() && GetLayout()->GetCount() > 0;
         if (effect == DROPEFFECT_MOVE && source) {
             // The drop point and the source range as logical positions, so that the removal can be
             // made through the source's own rows and the point found again in this view's.
-            TextPos drop = m_cursor, start{source->m_selStartLine, source->m_selStartOffset},
-                    end{source->m_selEndLine, source->m_selEndOffset};
-            TextPos dropLogical = drop, startLogical = start, endLogical = end;
-            if (layoutMode) LayoutToLogicalPos(drop, dropLogical);
-            if (source->IsLayoutMode() && source->GetLayout() && source->GetLayout()->GetCount() > 0) {
-                source->LayoutToLogicalPos(start, startLogical);
-                source->LayoutToLogicalPos(end, endLogical);
-            }
+            const DisplayPos start{source->m_selStartLine, source->m_selStartOffset},
+                end{source->m_selEndLine, source->m_selEndOffset};
+            TextPos dropLogical = DisplayToLogical(m_cursor);
+            const TextPos startLogical = source->DisplayToLogical(start), endLogical = source->DisplayToLogical(end);
             if (source == this) {
                 InvalidateSelection();
                 m_state &= ~kViewDragSourceBit;
@@ -346,8 +341,7 @@ BOOL CZukaView::OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point) {
                 }
                 source->DeleteRange(start, end, 0, 0);
             }
-            drop = dropLogical;
-            if (layoutMode) LogicalToLayoutPos(drop);
+            const DisplayPos drop = LogicalToDisplay(dropLogical);
             if (source != this) {
                 source->m_cursor = drop;
                 source->m_cursorColumn = source->OffsetToColumn(drop.line, drop.offset);

@@ -61,27 +61,27 @@ void CZukaView::SyncLayoutGeneration() {
     if (!m_pTypeProp) return;
     const int lineCount = doc->m_lines.GetLineCount();
     if (IsLayoutMode()) {
-        TextPos logical = m_cursor;
-        if (m_state & kViewLayoutBuilt) LayoutToLogicalPos(TextPos(m_cursor), logical);
+        // Without a table built the cursor's row is its logical line.
+        TextPos logical =
+            (m_state & kViewLayoutBuilt) ? LayoutToLogicalPos(m_cursor) : UnwrappedLogicalPos(m_cursor);
         RecalcLayout(doc);
         m_state |= kViewLayoutBuilt;
         CLayoutList* layout = GetLayout();
         m_displayLineCount = layout ? std::max(layout->GetCount(), 1) : lineCount;
         if (logical.line >= lineCount) logical = TextPos{std::max(lineCount - 1, 0), 0};
-        m_cursor = logical;
-        LogicalToLayoutPos(m_cursor);
+        m_cursor = LogicalToLayoutPos(logical);
         m_cursorColumn = m_wantedColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     } else {
         m_displayLineCount = lineCount;
         if (m_cursor.line > lineCount) {
-            m_cursor = TextPos{lineCount, 0};
+            m_cursor = DisplayPos{lineCount, 0};
             m_cursorColumn = 0;
         } else {
             m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         }
     }
     if (m_cursor.line >= m_displayLineCount) {
-        m_cursor = TextPos{std::max(m_displayLineCount - 1, 0), 0};
+        m_cursor = DisplayPos{std::max(m_displayLineCount - 1, 0), 0};
         m_wantedColumn = m_cursorColumn = 0;
     }
     m_logicalLineCount = lineCount;
@@ -301,7 +301,7 @@ void CZukaView::OnDraw(CDC* pDC) {
     ScrollComparePartner();
     UpdateVisibleLineCount();
     if (m_cursor.line >= m_displayLineCount) {
-        m_cursor = TextPos{std::max(m_displayLineCount - 1, 0), 0};
+        m_cursor = DisplayPos{std::max(m_displayLineCount - 1, 0), 0};
         m_cursorColumn = 0;
         UpdateDesiredColumn();
     }
@@ -836,9 +836,7 @@ void CZukaView::RefreshAfterEdit(int row, int lineDelta, int rowCount) {
     RECT states{};
     bool haveStates = false;
     if (doc && !m_pTypeProp->openCmntStr.empty()) {
-        TextPos logical = m_cursor;
-        if (IsLayoutMode()) LayoutToLogicalPos(TextPos(m_cursor), logical);
-        const int lastChanged = doc->m_lines.UpdateLineStates(logical.line);
+        const int lastChanged = doc->m_lines.UpdateLineStates(DisplayToLogical(m_cursor).line);
         int lastRow = lastChanged;
         if (IsLayoutMode()) {
             const int first = LogicalToLayoutLine(lastChanged);

@@ -359,18 +359,21 @@ void CZukaView::GetDisplayLineEnd(int line, int& offset, int& column) const {
 
 // ---- Layout coordinates ------------------------------------------------------------------------------
 
-void CZukaView::LayoutToLogicalPos(const TextPos& display, TextPos& logical) const {
+TextPos CZukaView::LayoutToLogicalPos(const DisplayPos& display) const {
     CLayoutList* layout = GetLayout();
-    logical = layout ? layout->ToLogicalPos(display) : display;
+    return layout ? layout->ToLogicalPos(display) : UnwrappedLogicalPos(display);
+}
+
+void CZukaView::LayoutToLogicalPos(const DisplayPos& display, TextPos& logical) const {
+    logical = LayoutToLogicalPos(display);
 }
 
 void CZukaView::LayoutToLogicalPosAt(TextPos& logical, int line, int offset) const {
-    LayoutToLogicalPos(TextPos{line, offset}, logical);
+    logical = LayoutToLogicalPos(DisplayPos{line, offset});
 }
 
 void CZukaView::LayoutToLogicalLineOffset(int& line, int& offset, int displayLine, int displayOffset) const {
-    TextPos logical;
-    LayoutToLogicalPos(TextPos{displayLine, displayOffset}, logical);
+    const TextPos logical = LayoutToLogicalPos(DisplayPos{displayLine, displayOffset});
     line = logical.line;
     offset = logical.offset;
 }
@@ -388,23 +391,25 @@ int CZukaView::LogicalToLayoutLine(int logicalLine) const {
     return layout->GetFirstLayoutLine(logicalLine);
 }
 
-void CZukaView::LogicalToLayoutPos(TextPos& pos) const {
+DisplayPos CZukaView::LogicalToLayoutPos(const TextPos& logical) const {
     CLayoutList* layout = GetLayout();
-    if (layout && layout->GetCount() > 0) pos = layout->ToLayoutPos(pos);
+    if (layout && layout->GetCount() > 0) return layout->ToLayoutPos(logical);
+    return UnwrappedDisplayPos(logical);
 }
 
 void CZukaView::LogicalToLayoutLineOffset(const TextPos& logical, int& line, int& offset) const {
-    TextPos pos = logical;
-    LogicalToLayoutPos(pos);
+    const DisplayPos pos = LogicalToLayoutPos(logical);
     line = pos.line;
     offset = pos.offset;
 }
 
 void CZukaView::ConvertCursorForLayoutChange() {
+    // The cursor's numbers are those of the mode being left: a row of the table entering layout mode
+    // is found from the logical position they were; leaving it, the logical position is the new row.
     if (IsLayoutMode())
-        LogicalToLayoutPos(m_cursor);
+        m_cursor = LogicalToLayoutPos(UnwrappedLogicalPos(m_cursor));
     else
-        LayoutToLogicalPos(TextPos(m_cursor), m_cursor);
+        m_cursor = UnwrappedDisplayPos(LayoutToLogicalPos(m_cursor));
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
 }
@@ -497,14 +502,14 @@ void CZukaView::ApplyTypeSettings(CLineList* /*lineList*/, CLayoutList* layout) 
                              m_layoutTabWidth == m_pTypeProp->tabStop;
         if (!current) {
             changed = true;
-            TextPos logical = m_cursor;
-            if (m_state & kViewLayoutBuilt) LayoutToLogicalPos(TextPos(m_cursor), logical);
+            // Without a table built the cursor's row is its logical line.
+            TextPos logical =
+                (m_state & kViewLayoutBuilt) ? LayoutToLogicalPos(m_cursor) : UnwrappedLogicalPos(m_cursor);
             RecalcLayout(nullptr);
             const CZukaDoc* doc = GetDocument();
             const int lines = doc ? doc->m_lines.GetLineCount() : 1;
             if (logical.line >= lines) logical = TextPos{std::max(lines - 1, 0), 0};
-            m_cursor = logical;
-            LogicalToLayoutPos(m_cursor);
+            m_cursor = LogicalToLayoutPos(logical);
             m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
             if (layout) m_displayLineCount = std::max(layout->GetCount(), 1);
             UpdateScrollBars();
@@ -515,7 +520,8 @@ void CZukaView::ApplyTypeSettings(CLineList* /*lineList*/, CLayoutList* layout) 
         }
     } else if (m_state & kViewLayoutBuilt) {
         changed = true;
-        LayoutToLogicalPos(TextPos(m_cursor), m_cursor);
+        // Out of layout mode a row is its logical line again.
+        m_cursor = UnwrappedDisplayPos(LayoutToLogicalPos(m_cursor));
         m_displayLineCount = m_logicalLineCount;
         UpdateScrollBars();
         ClampTopLine();

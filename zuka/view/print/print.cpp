@@ -223,10 +223,9 @@ BOOL CZukaView::OnPreparePrinting(CPrintInfo* pInfo) {
         m_displayLineCount = std::max(layout->GetCount(), 1);
         m_bForceLayout = 1;
         // The display fields follow the print layout, so that a selection prints the lines it holds.
-        const TextPos cursor = layout->ToLayoutPos(m_printSavedCursor);
-        const TextPos start = layout->ToLayoutPos(m_printSavedSelStart), end = layout->ToLayoutPos(m_printSavedSelEnd);
-        m_cursor.line = cursor.line;
-        m_cursor.offset = cursor.offset;
+        m_cursor = layout->ToLayoutPos(m_printSavedCursor);
+        const DisplayPos start = layout->ToLayoutPos(m_printSavedSelStart);
+        const DisplayPos end = layout->ToLayoutPos(m_printSavedSelEnd);
         m_selStartLine = start.line;
         m_selStartOffset = start.offset;
         m_selEndLine = end.line;
@@ -313,12 +312,10 @@ void CZukaView::OnEndPrinting(CDC* /*pDC*/, CPrintInfo* pInfo) {
         const bool wrapped = IsLayoutMode() && layout;
         auto display = [&](TextPos logical) {
             if (wrapped) return layout->ToLayoutPos(logical);
-            return TextPos{std::min(logical.line, m_displayLineCount - 1), logical.offset};
+            return DisplayPos{std::min(logical.line, m_displayLineCount - 1), logical.offset};
         };
-        const TextPos cursor = display(m_printSavedCursor);
-        m_cursor.line = cursor.line;
-        m_cursor.offset = cursor.offset;
-        const TextPos start = display(m_printSavedSelStart), end = display(m_printSavedSelEnd);
+        m_cursor = display(m_printSavedCursor);
+        const DisplayPos start = display(m_printSavedSelStart), end = display(m_printSavedSelEnd);
         m_selStartLine = start.line;
         m_selStartOffset = start.offset;
         m_selEndLine = end.line;

@@ -52,8 +52,7 @@ Marked Parse(const std::string& marked) {
 // The document in UTF-8, lines joined by LF, the cursor's logical position marked by '|'.
 std::string Where(CZukaView* view) {
     const CLineList& lines = view->GetDocument()->m_lines;
-    TextPos cursor = view->m_cursor;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, cursor);
+    TextPos cursor = view->DisplayToLogical(view->m_cursor);
     std::string out;
     for (int i = 0; i < lines.GetLineCount(); ++i) {
         const std::string_view t = lines.GetLineText(i);
@@ -146,8 +145,7 @@ protected:
         CZukaView* view = FocusView();
         EXPECT_TRUE(view && view->m_pTypeProp == type);
         if (!view || view->m_pTypeProp != type) return nullptr;
-        TextPos cursor = m.cursor;
-        if (view->IsLayoutMode()) view->LogicalToLayoutPos(cursor);
+        const DisplayPos cursor = view->LogicalToDisplay(m.cursor);
         view->JumpTo(cursor.line, cursor.offset, false);
         EXPECT_EQ(Where(view), Utf8(Sjis(marked)));
         return view;
@@ -281,7 +279,7 @@ TEST_F(HeadsTest, HeadCommandsAreEnabledByTheirRules) {
         if (!row.referenceInput) view->m_pTypeProp->option &= ~kReferenceInput;
         if (row.readOnly) ZukaApp().state |= kAppStateBrowse;
         if (row.selection) {
-            TextPos a{1, 0}, b{1, 3};
+            DisplayPos a{1, 0}, b{1, 3};
             view->SelectRange(&a, &b, false);
         }
         for (UINT id : ids) EXPECT_EQ(Enabled(view, id), row.enabled) << id;
