@@ -603,6 +603,10 @@ public:
 
     // ---- Caret, status and settings ----
     void UpdateCaret(bool cellOnly);
+    // In debug and sanitizer builds, where the caret is placed: the cursor stands on a row of the
+    // text and inside that row's bytes (a box's corner may lie past them), while the rows are those
+    // of the document's current text.
+    void CheckCursorInRow() const;
     void RefreshCaret() { UpdateCaret(false); }
     void UpdateImeWindow();
     void ShowCursorPosition();

@@ -393,6 +393,7 @@ void BuildLayoutRows(const CLineList& lines, const CTypeProp* type, int wrapColu
     for (Builder& builder : builders)
         for (CLayoutList::Block& block : builder.blocks) layout.m_blocks.push_back(std::move(block));
     layout.Renumber(0);
+    layout.CheckInvariants(lines);
 }
 
 // ---- The table ------------------------------------------------------------------------------------
@@ -841,4 +842,59 @@ std::uint32_t CLayoutList::FirstRowAnEditMayChange(const RowBreaker& breaker, st
 void CLayoutList::ForgetColourStates(std::uint32_t first, std::uint32_t end) {
     CLayoutList::Node node = GetNode(static_cast<int>(first));
     for (std::uint32_t row = first; row < end && node; ++row, node = node.Next()) node.SetLexState(kLexNotComputed);
+}
+
+// ---- Invariants ----------------------------------------------------------------------------------------
+
+std::string CLayoutList::FindFault(const CLineList& lines, int firstRow, int endRow) const {
+    const auto number = [](auto n) { return std::to_string(n); };
+    std::uint32_t counted = 0;
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        const Block& block = m_blocks[b];
+        if (block.rows.empty()) return "block " + number(b) + " is empty";
+        if (block.firstRow != counted)
+            return "block " + number(b) + " starts at row " + number(block.firstRow) + ", not " + number(counted);
+        counted += static_cast<std::uint32_t>(block.rows.size());
+    }
+    if (counted != m_count) return "the count is " + number(m_count) + " rows, the blocks hold " + number(counted);
+    if (m_count == 0) return {};
+
+    const auto lineCount = static_cast<std::uint32_t>(lines.GetLineCount());
+    const auto lineBytes = [&](std::uint32_t line) {
+        return static_cast<std::uint32_t>(lines.GetLineNode(static_cast<int>(line))->Text().size());
+    };
+    const std::uint32_t first = firstRow > 0 ? std::min(static_cast<std::uint32_t>(firstRow) - 1, m_count - 1) : 0;
+    const std::uint32_t end =
+        endRow < 0 ? m_count : std::min(static_cast<std::uint32_t>(endRow) + 1, m_count);
+    LayoutLine before = GetEntry(static_cast<int>(first) - 1);
+    Place at = Locate(first);
+    for (std::uint32_t row = first; row < end; ++row) {
+        const Block& block = m_blocks[at.block];
+        LayoutLine entry = block.rows[at.index];
+        entry.logicalLine += block.baseLine;
+        const std::string where = "row " + number(row) + " (line " + number(entry.logicalLine) + ", bytes " +
+                                  number(entry.startOffset) + " to " + number(entry.startOffset + entry.length) + ")";
+        if (entry.logicalLine >= lineCount) return where + " is past the " + number(lineCount) + " lines";
+        const std::uint32_t bytes = lineBytes(entry.logicalLine);
+        if (entry.startOffset + entry.length > bytes) return where + " runs past the line's " + number(bytes) + " bytes";
+        if (row == 0) {
+            if (entry.logicalLine != 0 || entry.startOffset != 0) return where + " is not the text's start";
+        } else if (entry.logicalLine == before.logicalLine) {
+            if (entry.startOffset != before.startOffset + before.length)
+                return where + " does not start where the row before it ends, at byte " +
+                       number(before.startOffset + before.length);
+        } else if (entry.logicalLine != before.logicalLine + 1 || entry.startOffset != 0) {
+            return where + " does not start the line after the row before it (line " + number(before.logicalLine) + ")";
+        } else if (before.startOffset + before.length != lineBytes(before.logicalLine)) {
+            return where + " follows a row that leaves line " + number(before.logicalLine) + " unfinished";
+        }
+        if (row + 1 == m_count && (entry.logicalLine + 1 != lineCount || entry.startOffset + entry.length != bytes))
+            return where + " is the last row, but the text ends at line " + number(lineCount - 1);
+        before = entry;
+        if (++at.index == block.rows.size()) {
+            ++at.block;
+            at.index = 0;
+        }
+    }
+    return {};
 }

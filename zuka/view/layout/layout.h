@@ -11,9 +11,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/base/types.h"
+#include "zkutil/zuka_assert.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/text/lex_state.h"
 #include "zuka/text/text_pos.h"
@@ -147,6 +149,20 @@ public:
 
     // Bytes the table holds (records, blocks), for measurements.
     std::size_t GetMemoryBytes() const;
+
+    // What the table must hold against the lines it was laid out from: blocks none empty, each
+    // numbered on from the one before, their rows the count; and rows cover each logical line once, in
+    // order, from its first byte to the last of its line end, a row taking on where the one before it
+    // stopped. Rows [firstRow, endRow) are checked with a row on each side (endRow -1: to the end), so
+    // that an update pays for what it wrote. The first fault found, in words; empty when there is none.
+    std::string FindFault(const CLineList& lines, int firstRow = 0, int endRow = -1) const;
+    // FindFault as a check that stops the run, in debug and sanitizer builds; nothing in release.
+    void CheckInvariants(const CLineList& lines, int firstRow = 0, int endRow = -1) const {
+        if constexpr (zk::kAssertsOn) {
+            const std::string fault = FindFault(lines, firstRow, endRow);
+            ZUKA_ASSERT(fault.empty(), "layout table: %s", fault.c_str());
+        }
+    }
 
     std::uint32_t m_generation = 0xFFFFFFFF;  // the document's layout generation it was built for
     const CLineList* m_pLineList = nullptr;   // set by the view

@@ -56,9 +56,13 @@ void CZukaView::UpdateLayout(int firstRow, const TextPos& changedEnd, const Text
     const std::uint32_t before =
         generationBefore >= 0 ? static_cast<std::uint32_t>(generationBefore) : doc->m_generation - 1;
     const bool wasCurrent = layout->m_generation == before;
+    int written = 0;
     layout->UpdateRows(doc->m_lines, m_pTypeProp, GetWrapColumn(), firstRow, changedEnd.line, cursorLogical,
-                       lineDelta, rowsReplaced, rowsWritten, &m_cursor, edit, firstWritten);
+                       lineDelta, rowsReplaced, rowsWritten, &m_cursor, edit, &written);
+    if (firstWritten) *firstWritten = written;
     if (wasCurrent) {
+        // The rows written and their neighbours: the rest stood before and only moved.
+        layout->CheckInvariants(doc->m_lines, written, written + rowsWritten);
         layout->m_generation = doc->m_generation;
         m_layoutGeneration = doc->m_generation;
     }

@@ -14,6 +14,7 @@
 #include "platform/ui/input/ime.h"
 #include "platform/ui/paint/dc.h"
 #include "platform/ui/scrolling/scroll.h"
+#include "zkutil/zuka_assert.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
@@ -416,7 +417,25 @@ void CZukaView::ConvertCursorForLayoutChange() {
 
 // ---- Caret, input method and status ------------------------------------------------------------------
 
+void CZukaView::CheckCursorInRow() const {
+    if constexpr (zk::kAssertsOn) {
+        const CZukaDoc* doc = GetDocument();
+        if (!doc || m_layoutGeneration != doc->m_generation) return;
+        const CLayoutList* layout = IsLayoutMode() ? GetLayout() : nullptr;
+        if (layout && layout->m_generation != doc->m_generation) return;
+        const int rows = layout ? layout->GetCount() : doc->m_lines.GetLineCount();
+        ZUKA_ASSERT(m_cursor.line >= 0 && m_cursor.line < std::max(rows, 1), "the cursor is on row %d of %d",
+                    m_cursor.line, rows);
+        // A box's corner may stand in the free area right of a short row.
+        if (m_bBoxSelection) return;
+        const int length = rows > 0 ? GetDisplayLineLength(m_cursor.line) : 0;
+        ZUKA_ASSERT(m_cursor.offset >= 0 && m_cursor.offset <= length, "the cursor is at byte %d of row %d's %d",
+                    m_cursor.offset, m_cursor.line, length);
+    }
+}
+
 void CZukaView::UpdateCaret(bool cellOnly) {
+    CheckCursorInRow();
     // With painting stopped there is no caret to show; the repaint when it starts again places it.
     if (m_bNoRedraw) return;
     // Within a batch of queued keys the blink restarts once, at its end; what the caret leaves and

@@ -1080,4 +1080,29 @@ TEST(LayoutUpdate, AnEmptyTableIsBuiltWhole) {
     EXPECT_EQ(shown, (DisplayPos{2, 1}));
 }
 
+// The check the debug builds make after every layout update: a table built from its lines holds, and
+// one whose lines changed under it is reported at the first row that no longer fits, with a range
+// check seeing only its rows and their neighbours.
+TEST(LayoutInvariants, ATableThatNoLongerFitsItsLinesIsReported) {
+    auto type = MakeType(0, false);
+    CLineList lines;
+    LoadText(lines, "abcdefghijkl\nxy\nlast");
+    CLayoutList layout;
+    BuildLayoutRows(lines, type.get(), 5, layout);
+    ASSERT_EQ(layout.GetCount(), 5);  // "abcde", "fghij", "kl\n", "xy\n", "last"
+    EXPECT_EQ(layout.FindFault(lines), "");
+    EXPECT_EQ(layout.FindFault(lines, 2, 4), "");
+
+    TextPos at{1, 2};
+    ASSERT_TRUE(lines.InsertText(&at, "z"));  // "xyz\n": row 3 now leaves its line unfinished
+    EXPECT_EQ(layout.FindFault(lines), "row 4 (line 2, bytes 0 to 4) follows a row that leaves line 1 unfinished");
+    EXPECT_EQ(layout.FindFault(lines, 0, 2), "") << "rows 0 to 2 are as they were";
+    EXPECT_NE(layout.FindFault(lines, 4, 5), "") << "the neighbour before the range counts";
+
+    ASSERT_TRUE(lines.DeleteText(TextPos{1, 0}, TextPos{2, 0}, nullptr));  // two lines left
+    EXPECT_EQ(layout.FindFault(lines, 4), "row 4 (line 2, bytes 0 to 4) is past the 2 lines");
+    BuildLayoutRows(lines, type.get(), 5, layout);
+    EXPECT_EQ(layout.FindFault(lines), "");
+}
+
 }  // namespace
