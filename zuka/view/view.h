@@ -1590,7 +1590,22 @@ protected:
 private:
     // The document's type record, or null.
     CTypeProp* TypeOf() const { return m_pTypeProp; }
-    // Painting pieces (paint.cpp, draw_row.cpp).
+    // Painting pieces (paint.cpp, draw_row.cpp). OnDraw's parts, in the order it runs them:
+    // the first paint gives the focus back to the window that had it, this pane only recorded as its
+    // frame's view;
+    void TakeFirstPaint();
+    // start-up work (the command line's command, the start-up script), true when it took the paint;
+    bool RunStartupWorkAtPaint();
+    // the outline's selection following the caret, when the type asks and this is its active view;
+    void SyncOutlineAtPaint();
+    // the margin (line numbers, mark letters) drawn whole and copied once;
+    void DrawMargin(CDC* dc, CFont& font, int textLeft, int top, int pitch);
+    // the rows the clip box reaches, each through a one-row bitmap, and the background below them;
+    void DrawRows(CDC* dc, CFont& font, int textLeft, int top, int pitch);
+    // a row's comparison mark in the margin; the row's background colour;
+    COLORREF DrawCompareMark(CDC* dc, int row, int y, int textLeft, int pitch, std::uint16_t marks);
+    // over the rows: the box or an empty selection, the room for the composition, the caret.
+    void DrawOverlays(CDC* dc);
     void DrawRuler(CDC* dc);
     void DrawLineNumbers(CDC* dc, int firstRow, int count, int x, int y, int pitch);
     void DrawMarkLetters(CDC* dc, int firstRow, int count, int y, int pitch);
