@@ -566,9 +566,7 @@ public:
 
     // ---- Layout coordinates (meaningful in layout mode) ----
     // Outside layout mode (no table) a display position is the logical one with the same numbers.
-    void LayoutToLogicalPos(const DisplayPos& display, TextPos& logical) const;
     [[nodiscard]] TextPos LayoutToLogicalPos(const DisplayPos& display) const;
-    void LayoutToLogicalPosAt(TextPos& logical, int line, int offset) const;
     void LayoutToLogicalLineOffset(int& line, int& offset, int displayLine, int displayOffset) const;
     int LayoutToLogicalLine(int displayLine) const;
     int LogicalToLayoutLine(int logicalLine) const;

@@ -439,8 +439,7 @@ TEST_F(ViEditTest, AMarkOnAWrappedRowComesBackToItsCharacterAfterTheWrapWidthCha
     ASSERT_GT(view->GetLayout()->GetCount(), 3);
     // Display row 1, offset 3: the 'n' (logical offset 13 at 10 columns a row).
     view->m_cursor = DisplayPos{1, 3};
-    TextPos logical;
-    view->LayoutToLogicalPos(view->m_cursor, logical);
+    const TextPos logical = view->LayoutToLogicalPos(view->m_cursor);
     ASSERT_EQ(logical.offset, 13);
     view->SetMark(5);
     EXPECT_EQ(view->GetDocument()->m_lines.GetMark(5).line, 0);

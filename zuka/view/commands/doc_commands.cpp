@@ -292,8 +292,7 @@ void CZukaView::OnWholeTextConverted() {
 void CZukaView::InsertFile(const char* path, int line, int offset) {
     CZukaDoc* doc = GetDocument();
     if (!doc || !CanEdit()) return;
-    TextPos at{line, offset};
-    if (IsLayoutMode()) LayoutToLogicalPosAt(at, line, offset);
+    const TextPos at = DisplayToLogical(DisplayPos{line, offset});
     const BYTE code = doc->m_file.m_charCode;
     const BYTE bom = doc->m_file.m_bBom;
     bool added = false;

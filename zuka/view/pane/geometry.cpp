@@ -365,14 +365,6 @@ TextPos CZukaView::LayoutToLogicalPos(const DisplayPos& display) const {
     return layout ? layout->ToLogicalPos(display) : UnwrappedLogicalPos(display);
 }
 
-void CZukaView::LayoutToLogicalPos(const DisplayPos& display, TextPos& logical) const {
-    logical = LayoutToLogicalPos(display);
-}
-
-void CZukaView::LayoutToLogicalPosAt(TextPos& logical, int line, int offset) const {
-    logical = LayoutToLogicalPos(DisplayPos{line, offset});
-}
-
 void CZukaView::LayoutToLogicalLineOffset(int& line, int& offset, int displayLine, int displayOffset) const {
     const TextPos logical = LayoutToLogicalPos(DisplayPos{displayLine, displayOffset});
     line = logical.line;
@@ -482,8 +474,7 @@ void CZukaView::ShowCursorPosition() {
     if (IsLogicalNumbering()) {
         // The column of the cursor in its whole logical line: earlier rows may break early or carry
         // a continuation indent, so it is measured, not multiplied out.
-        TextPos logical;
-        LayoutToLogicalPos(m_cursor, logical);
+        const TextPos logical = LayoutToLogicalPos(m_cursor);
         line = logical.line;
         const CZukaDoc* doc = GetDocument();
         if (doc) {
