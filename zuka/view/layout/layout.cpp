@@ -868,28 +868,37 @@ std::string CLayoutList::FindFault(const CLineList& lines, int firstRow, int end
         endRow < 0 ? m_count : std::min(static_cast<std::uint32_t>(endRow) + 1, m_count);
     LayoutLine before = GetEntry(static_cast<int>(first) - 1);
     Place at = Locate(first);
+    std::uint32_t bytes = 0, beforeBytes = 0;  // the lengths of the row's line and of the line before it
     for (std::uint32_t row = first; row < end; ++row) {
         const Block& block = m_blocks[at.block];
         LayoutLine entry = block.rows[at.index];
         entry.logicalLine += block.baseLine;
-        const std::string where = "row " + number(row) + " (line " + number(entry.logicalLine) + ", bytes " +
-                                  number(entry.startOffset) + " to " + number(entry.startOffset + entry.length) + ")";
-        if (entry.logicalLine >= lineCount) return where + " is past the " + number(lineCount) + " lines";
-        const std::uint32_t bytes = lineBytes(entry.logicalLine);
-        if (entry.startOffset + entry.length > bytes) return where + " runs past the line's " + number(bytes) + " bytes";
+        // Named only once a fault is found: the check runs after every update of the suites.
+        const auto where = [&] {
+            return "row " + number(row) + " (line " + number(entry.logicalLine) + ", bytes " + number(entry.startOffset) +
+                   " to " + number(entry.startOffset + entry.length) + ")";
+        };
+        if (entry.logicalLine >= lineCount) return where() + " is past the " + number(lineCount) + " lines";
+        if (row == first && row > 0 && before.logicalLine >= lineCount)
+            return where() + " follows a row past the " + number(lineCount) + " lines";
+        if (row == first || entry.logicalLine != before.logicalLine) {
+            beforeBytes = bytes;
+            bytes = lineBytes(entry.logicalLine);
+        }
+        if (entry.startOffset + entry.length > bytes) return where() + " runs past the line's " + number(bytes) + " bytes";
         if (row == 0) {
-            if (entry.logicalLine != 0 || entry.startOffset != 0) return where + " is not the text's start";
+            if (entry.logicalLine != 0 || entry.startOffset != 0) return where() + " is not the text's start";
         } else if (entry.logicalLine == before.logicalLine) {
             if (entry.startOffset != before.startOffset + before.length)
-                return where + " does not start where the row before it ends, at byte " +
+                return where() + " does not start where the row before it ends, at byte " +
                        number(before.startOffset + before.length);
         } else if (entry.logicalLine != before.logicalLine + 1 || entry.startOffset != 0) {
-            return where + " does not start the line after the row before it (line " + number(before.logicalLine) + ")";
-        } else if (before.startOffset + before.length != lineBytes(before.logicalLine)) {
-            return where + " follows a row that leaves line " + number(before.logicalLine) + " unfinished";
+            return where() + " does not start the line after the row before it (line " + number(before.logicalLine) + ")";
+        } else if (before.startOffset + before.length != (row == first ? lineBytes(before.logicalLine) : beforeBytes)) {
+            return where() + " follows a row that leaves line " + number(before.logicalLine) + " unfinished";
         }
         if (row + 1 == m_count && (entry.logicalLine + 1 != lineCount || entry.startOffset + entry.length != bytes))
-            return where + " is the last row, but the text ends at line " + number(lineCount - 1);
+            return where() + " is the last row, but the text ends at line " + number(lineCount - 1);
         before = entry;
         if (++at.index == block.rows.size()) {
             ++at.block;
