@@ -128,7 +128,7 @@ Ending vi::MotionArgument(Command& cmd) {
 Ending vi::ReplaceArgument(Command& cmd) {
     CZukaView& v = *cmd.view;
     CViState& st = State();
-    if (v.m_cursor.line != st.m_viReplaceLine || v.m_cursor.offset != st.m_viReplaceOffset) return Ending::kFail;
+    if (v.m_cursor != st.m_viReplaceStart) return Ending::kFail;
     const std::string ch = TakeTarget(cmd.key);
     if (ch.empty()) return Ending::kReturn;
     const CursorRow row = RowOf(v, v.m_cursor.line);

@@ -850,8 +850,7 @@ Ending ReplaceChar(Command& c) {
         return Ending::kFail;
     }
     PendingOp() = 'r';
-    State().m_viReplaceLine = v.m_cursor.line;
-    State().m_viReplaceOffset = v.m_cursor.offset;
+    State().m_viReplaceStart = v.m_cursor;
     ReopenImeFor(v, kViOptionImeForArgument);
     return Ending::kWait;
 }

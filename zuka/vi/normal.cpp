@@ -289,8 +289,7 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         ClearSelection();
     }
     // 24. The start of an operator range.
-    st.m_viOpStartLine = m_cursor.line;
-    st.m_viOpStartOffset = m_cursor.offset;
+    st.m_viOpStart = m_cursor;
     // 25. The handler.
     FinishKey(cmd, Dispatch(cmd));
 }

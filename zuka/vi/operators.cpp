@@ -152,7 +152,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     const unsigned firstCount = ZukaAppCore().m_viFirstCount;
     const BYTE op = PendingOp();
     const BYTE motion = MotionKey();
-    DisplayPos start{st.m_viOpStartLine, st.m_viOpStartOffset};
+    DisplayPos start = st.m_viOpStart;
     DisplayPos end = m_cursor;
     // "%" takes the far bracket in.
     if (motion == '%' && !adjustColumn && op) {
@@ -356,7 +356,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
                 // A line-wise yank leaves the cursor at the earlier of where it started and where the
                 // motion went, columns included: "yk" keeps the column on the line above, "yG" on a
                 // single line goes to where "G" went on it.
-                const DisplayPos from{st.m_viOpStartLine, st.m_viOpStartOffset};
+                const DisplayPos from = st.m_viOpStart;
                 DisplayPos to = motionEnd;
                 // "G" under an operator reaches the empty row behind a final line end, which is no
                 // line of its own: the motion stands for the first non-blank of the line above.
