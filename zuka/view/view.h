@@ -567,11 +567,9 @@ public:
     // ---- Layout coordinates (meaningful in layout mode) ----
     // Outside layout mode (no table) a display position is the logical one with the same numbers.
     [[nodiscard]] TextPos LayoutToLogicalPos(const DisplayPos& display) const;
-    void LayoutToLogicalLineOffset(int& line, int& offset, int displayLine, int displayOffset) const;
     int LayoutToLogicalLine(int displayLine) const;
     int LogicalToLayoutLine(int logicalLine) const;
     [[nodiscard]] DisplayPos LogicalToLayoutPos(const TextPos& logical) const;
-    void LogicalToLayoutLineOffset(const TextPos& logical, int& line, int& offset) const;
     // Through the table in layout mode only; outside it the same numbers (a table left from layout mode
     // does not apply).
     [[nodiscard]] TextPos DisplayToLogical(const DisplayPos& display) const {

@@ -185,9 +185,10 @@ void CZukaView::GetAutoIndent(int line, int offset, std::string& out, bool plain
     for (;;) {
         out = newlineAfter ? "" : "\n";
         line = std::clamp(line, 0, m_displayLineCount - 1);
-        int logical = line;
-        c = offset;
-        if (IsLayoutMode()) LayoutToLogicalLineOffset(logical, c, line, offset);
+        const DisplayPos shown{line, offset};
+        const TextPos at = IsLayoutMode() ? LayoutToLogicalPos(shown) : UnwrappedLogicalPos(shown);
+        const int logical = at.line;
+        c = at.offset;
         const std::string_view thisLine = textOf(logical);
         const std::string_view previous = textOf(logical - 1);
         c = std::clamp(c, 0, static_cast<int>(thisLine.size()));

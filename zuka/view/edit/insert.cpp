@@ -199,9 +199,8 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
     const int linesBefore = lines.GetLineCount();
     const std::uint32_t generation = doc->m_generation;
     // The row that holds the start, read from the table before the edit moves the lines under it.
-    int startRow = start.line;
-    int startRowOffset = start.offset;
-    if (layoutMode) LogicalToLayoutLineOffset(start, startRow, startRowOffset);
+    const DisplayPos startShown = layoutMode ? LogicalToLayoutPos(start) : UnwrappedDisplayPos(start);
+    const int startRow = startShown.line;
     TextPos newEnd;
     const DisplayPos savedCursor = m_cursor;
     const char* oldText = start.line >= 0 && start.line < linesBefore ? lines.GetLineNode(start.line)->Data() : nullptr;
@@ -215,10 +214,10 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
     int written = startRow;
     if (layoutMode) {
         m_logicalLineCount = lines.GetLineCount();
-        m_cursor = DisplayPos{startRow, startRowOffset};
+        m_cursor = startShown;
         const LayoutEdit edit{start};
         UpdateLayout(startRow, newEnd, newEnd, lineDelta, rowsBefore, rowsAfter, generation, &edit, &written);
-        if (cursorMode == 1) LogicalToLayoutLineOffset(start, m_cursor.line, m_cursor.offset);
+        if (cursorMode == 1) m_cursor = LogicalToLayoutPos(start);
     } else {
         // The counts the line list reached: a CR CR LF in the text is one line end there.
         rowsBefore = newEnd.line - start.line + 1 - lineDelta;

@@ -365,12 +365,6 @@ TextPos CZukaView::LayoutToLogicalPos(const DisplayPos& display) const {
     return layout ? layout->ToLogicalPos(display) : UnwrappedLogicalPos(display);
 }
 
-void CZukaView::LayoutToLogicalLineOffset(int& line, int& offset, int displayLine, int displayOffset) const {
-    const TextPos logical = LayoutToLogicalPos(DisplayPos{displayLine, displayOffset});
-    line = logical.line;
-    offset = logical.offset;
-}
-
 int CZukaView::LayoutToLogicalLine(int displayLine) const {
     CLayoutList* layout = GetLayout();
     if (!layout || layout->GetCount() == 0) return displayLine;
@@ -388,12 +382,6 @@ DisplayPos CZukaView::LogicalToLayoutPos(const TextPos& logical) const {
     CLayoutList* layout = GetLayout();
     if (layout && layout->GetCount() > 0) return layout->ToLayoutPos(logical);
     return UnwrappedDisplayPos(logical);
-}
-
-void CZukaView::LogicalToLayoutLineOffset(const TextPos& logical, int& line, int& offset) const {
-    const DisplayPos pos = LogicalToLayoutPos(logical);
-    line = pos.line;
-    offset = pos.offset;
 }
 
 void CZukaView::ConvertCursorForLayoutChange() {
