@@ -124,9 +124,9 @@ void COutlineBar::PutSection(bool after) {
             if (!ended) {
                 const DisplayPos caret = view->m_cursor;
                 const DisplayPos e = DocumentEnd(*view);
-                view->JumpTo(e.line, e.offset, true);
+                view->JumpTo(e, true);
                 view->InsertAtCursor("\r\n", 2, 1, 0);
-                view->JumpTo(caret.line, caret.offset, true);
+                view->JumpTo(caret, true);
             }
             target = lines.GetLineCount() - (ended ? 0 : 1);
             if (ended) target = lines.GetLineCount();
@@ -136,7 +136,7 @@ void COutlineBar::PutSection(bool after) {
     if (target >= lineCount) {
         // After the last line end: the caret at the end of the text, which then starts a line.
         const DisplayPos e = DocumentEnd(*view);
-        view->JumpTo(e.line, e.offset, true);
+        view->JumpTo(e, true);
         std::string* reg = ShellServices().GetCurrentYankRegister();
         if (reg && !reg->empty()) view->InsertAtCursor(reg->data(), static_cast<int>(reg->size()), 1, 0);
     } else {

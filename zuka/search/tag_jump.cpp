@@ -218,10 +218,10 @@ bool CZukaView::TagJumpAtLine(int line, bool moveDown) {
             if (text.size() >= 2 && text[0] == ' ' && text[1] == ' ') {
                 ReplaceLogicalText("*", 1, TextPos{logical, 0}, TextPos{logical, 1}, 1, 1, 0);
             } else if (text.empty() || text[0] != '*') {
-                JumpTo(LogicalToLayoutLine(logical), 0, true);
+                JumpTo(DisplayPos{LogicalToLayoutLine(logical), 0}, true);
                 InsertAtCursor("* ", 2, 1, 0);
             }
-            JumpTo(saved.line, saved.offset, true);
+            JumpTo(saved, true);
         }
         if (moveDown) GotoNextLine();
         if (file[0] == ':') {

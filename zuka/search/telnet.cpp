@@ -285,7 +285,7 @@ bool KeepLastTelnetLines(CZukaView* view) {
     view->ReplaceLogicalText("", 0, TextPos{0, 0}, TextPos{drop, 0}, 1, 1, 1);
     cursor.line = std::max(cursor.line - drop, 0);
     const DisplayPos at = view->LogicalToDisplay(cursor);
-    view->JumpTo(at.line, at.offset, false);
+    view->JumpTo(at, false);
     return true;
 }
 

@@ -348,7 +348,7 @@ Ending Top(Command& c) {
     v.SetMark(0);
     const std::int64_t target = static_cast<std::int64_t>(v.m_topLine) + c.count - 1;
     if (target >= LineCount(&v)) return Ending::kFail;
-    v.JumpTo(static_cast<int>(target), 0, false);
+    v.JumpTo(DisplayPos{static_cast<int>(target), 0}, false);
     return Ending::kMotionDone;
 }
 
@@ -359,7 +359,7 @@ Ending Bottom(Command& c) {
         static_cast<std::int64_t>(v.m_topLine) + std::min(v.m_visibleLineCount, LineCount(&v) - v.m_topLine) -
         static_cast<std::int64_t>(c.count);
     if (target < 0) return Ending::kFail;
-    v.JumpTo(static_cast<int>(target), 0, false);
+    v.JumpTo(DisplayPos{static_cast<int>(target), 0}, false);
     return Ending::kMotionDone;
 }
 

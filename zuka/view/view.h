@@ -279,7 +279,7 @@ public:
     int GetNextPageTop(int& top) const;
     void PageMove(bool down);
     // The cursor to a display position, shown; the requested offset stands wherever the window goes.
-    void JumpTo(int line, int offset, bool noScroll);
+    void JumpTo(const DisplayPos& at, bool noScroll);
     // kind 0 a logical line, 1 a display line, 2 a display line clamped to the last one; -1 is line 0.
     // False (with a message) for a line out of range.
     bool GotoLine(int line, int kind, int offset, bool noScroll);

@@ -374,7 +374,7 @@ void CZukaView::MoveToTextEnd() {
     const int last = std::max(m_displayLineCount - 1, 0);
     int offset, column;
     GetDisplayLineEnd(last, offset, column);
-    JumpTo(last, offset, false);
+    JumpTo(DisplayPos{last, offset}, false);
 }
 
 // ---- Brackets and conditionals -----------------------------------------------------------------------
@@ -819,7 +819,7 @@ void CZukaView::OnCursorLineEnd() {
 
 void CZukaView::OnTextStart() {
     ViewServices().EndViInsert(this);
-    JumpTo(0, 0, false);
+    JumpTo(DisplayPos{0, 0}, false);
 }
 
 void CZukaView::OnTextEnd() {

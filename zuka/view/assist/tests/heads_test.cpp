@@ -146,7 +146,7 @@ protected:
         EXPECT_TRUE(view && view->m_pTypeProp == type);
         if (!view || view->m_pTypeProp != type) return nullptr;
         const DisplayPos cursor = view->LogicalToDisplay(m.cursor);
-        view->JumpTo(cursor.line, cursor.offset, false);
+        view->JumpTo(cursor, false);
         EXPECT_EQ(Where(view), Utf8(Sjis(marked)));
         return view;
     }
@@ -368,7 +368,7 @@ TEST_F(HeadsTest, AReferenceRunStartsAgainOnAnotherLine) {
     Command(CZukaView::kIdHeadSymbolBackward);
     EXPECT_EQ(Where(view), "・ a\n○ b\n○ |\n");
     // On the next line the search starts afresh from there: the nearest head, not the one after ○.
-    view->JumpTo(3, 0, false);
+    view->JumpTo(DisplayPos{3, 0}, false);
     Command(CZukaView::kIdHeadSymbolBackward);
     EXPECT_EQ(Where(view), "・ a\n○ b\n○ \n○ |");
     // A one-line document has no other heads.
@@ -509,7 +509,7 @@ TEST_F(HeadsTest, CompletionOffersTheNearestWordsThenTheReservedWordPicker) {
     EXPECT_EQ(Where(view), "count\ncounter\ncountry|");
     ReservedWordChoices().pick = nullptr;
     // Moving away starts a new list from the prefix before the cursor.
-    view->JumpTo(2, 4, false);
+    view->JumpTo(DisplayPos{2, 4}, false);
     Command(back);
     EXPECT_EQ(Where(view), "count\ncounter\ncounter|try");
 }

@@ -76,7 +76,7 @@ protected:
         Pump();
         SetRows(view, rows);
         ZukaViewApp().activeView = view;
-        view->JumpTo(0, 0, false);
+        view->JumpTo(DisplayPos{0, 0}, false);
         Pump();
         return view;
     }
@@ -276,12 +276,12 @@ TEST_F(ScrollTest, JumpToAndGotoLineKinds) {
         int line, offset, top, left;
     } cases[] = {
         // The requested offset wins over the remembered column 0, which then follows it.
-        {"off screen with an offset", [](CZukaView* v) { v->JumpTo(60, 5, false); return true; }, true, 60, 5, 56, 0},
-        {"visible: no scroll", [](CZukaView* v) { v->JumpTo(20, 2, false); return true; }, true, 20, 2, 0, 0},
-        {"the last line two rows above the bottom", [](CZukaView* v) { v->JumpTo(100, 3, false); return true; },
+        {"off screen with an offset", [](CZukaView* v) { v->JumpTo(DisplayPos{60, 5}, false); return true; }, true, 60, 5, 56, 0},
+        {"visible: no scroll", [](CZukaView* v) { v->JumpTo(DisplayPos{20, 2}, false); return true; }, true, 20, 2, 0, 0},
+        {"the last line two rows above the bottom", [](CZukaView* v) { v->JumpTo(DisplayPos{100, 3}, false); return true; },
          true, 100, 3, 72, 0},
-        {"no scroll", [](CZukaView* v) { v->JumpTo(80, 1, true); return true; }, true, 80, 1, 0, 0},
-        {"an offset past the line end stops at it", [](CZukaView* v) { v->JumpTo(3, 500, false); return true; },
+        {"no scroll", [](CZukaView* v) { v->JumpTo(DisplayPos{80, 1}, true); return true; }, true, 80, 1, 0, 0},
+        {"an offset past the line end stops at it", [](CZukaView* v) { v->JumpTo(DisplayPos{3, 500}, false); return true; },
          true, 3, 22, 0, 0},
         {"logical line", [](CZukaView* v) { return v->GotoLine(40, 0, 4, false); }, true, 40, 4, 36, 0},
         {"display line", [](CZukaView* v) { return v->GotoLine(50, 1, 0, false); }, true, 50, 0, 46, 0},
@@ -312,9 +312,9 @@ TEST_F(ScrollTest, JumpToAndGotoLineKinds) {
     }
     // A target far right scrolls sideways; one only sideways out of view at offset 0 brings the window
     // back to column 0 without moving it up or down.
-    view->JumpTo(100, 250, false);
+    view->JumpTo(DisplayPos{100, 250}, false);
     EXPECT_GT(view->m_leftColumn, 0);
-    view->JumpTo(95, 0, false);
+    view->JumpTo(DisplayPos{95, 0}, false);
     EXPECT_EQ(view->m_leftColumn, 0);
     EXPECT_EQ(view->m_topLine, 72);
     // The document ends go there through the same jump.
