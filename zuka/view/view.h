@@ -1104,7 +1104,7 @@ public:
     static constexpr std::uint32_t kViewDragSourceBit = 0x10000000;
 
     // A client point as a display position; the column is moved to a character start.
-    void PointToTextPos(POINT point, int& line, int& offset, int& column);
+    DisplayPos PointToTextPos(POINT point, int& column);
     // One line scrolled when the point is near the top or bottom edge; true when it scrolled.
     bool DragAutoScroll(POINT point);
     void MoveCursorToPoint(int x, int y);

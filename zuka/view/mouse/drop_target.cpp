@@ -86,9 +86,9 @@ public:
 
 // ---- Client points and text positions ------------------------------------------------------------------
 
-void CZukaView::PointToTextPos(POINT point, int& line, int& offset, int& column) {
+DisplayPos CZukaView::PointToTextPos(POINT point, int& column) {
     const int last = std::max(m_displayLineCount - 1, 0);
-    line = YToRow(point.y) + m_topLine;
+    int line = YToRow(point.y) + m_topLine;
     column = std::max(XToColumn(point.x), 0) + m_leftColumn;
     if (point.x < GetTextLeft()) column = m_leftColumn;
     if (line > last) {
@@ -98,7 +98,7 @@ void CZukaView::PointToTextPos(POINT point, int& line, int& offset, int& column)
         line = 0;
         column = 0;
     }
-    offset = ColumnToOffset(line, column);
+    return DisplayPos{line, ColumnToOffset(line, column)};
 }
 
 bool CZukaView::DragAutoScroll(POINT point) {
@@ -115,11 +115,11 @@ bool CZukaView::DragAutoScroll(POINT point) {
 }
 
 void CZukaView::MoveCursorToPoint(int x, int y) {
-    int line, offset, column;
-    PointToTextPos(POINT{x, y}, line, offset, column);
-    if (line == m_cursor.line && column == m_cursorColumn) return;
+    int column;
+    const DisplayPos at = PointToTextPos(POINT{x, y}, column);
+    if (at.line == m_cursor.line && column == m_cursorColumn) return;
     InvalidateCursor();
-    m_cursor = DisplayPos{line, offset};
+    m_cursor = at;
     m_cursorColumn = column;
     InvalidateCursor();
     UpdateCaret(false);
@@ -146,9 +146,8 @@ DROPEFFECT TextDropEffect(CZukaView& view, DWORD keyState, POINT point) {
     const DROPEFFECT effect = DropEffectFromKeyState(keyState);
     const CZukaView* source = DragSourceOf(view.GetDocument());
     if (!source || source->m_bBoxSelection) return effect;
-    int line, offset, column;
-    view.PointToTextPos(point, line, offset, column);
-    const DisplayPos at{line, offset};
+    int column;
+    const DisplayPos at = view.PointToTextPos(point, column);
     const DisplayPos start{source->m_selStartLine, source->m_selStartOffset};
     const DisplayPos end{source->m_selEndLine, source->m_selEndOffset};
     const bool inside = effect == DROPEFFECT_COPY ? (start < at && at < end) : (start <= at && at <= end);
