@@ -521,27 +521,17 @@ int CLayoutList::GetLogicalLine(int row, int* rowsBefore) const {
 
 TextPos CLayoutList::ToLogicalPos(DisplayPos display) const {
     if (m_count == 0) return UnwrappedLogicalPos(display);
-    return ToLogicalPosAt(display.line, display.offset);
+    return ToLogicalPosAt(display);
 }
 
-TextPos CLayoutList::ToLogicalPosAt(int row, int offset) const {
-    if (row < 0 || static_cast<std::uint32_t>(row) >= m_count) return {LineCount(), 0};
-    const LayoutLine entry = GetEntry(row);
-    return {static_cast<int>(entry.logicalLine), static_cast<int>(entry.startOffset) + offset};
+TextPos CLayoutList::ToLogicalPosAt(DisplayPos display) const {
+    if (display.line < 0 || static_cast<std::uint32_t>(display.line) >= m_count) return {LineCount(), 0};
+    const LayoutLine entry = GetEntry(display.line);
+    return {static_cast<int>(entry.logicalLine), static_cast<int>(entry.startOffset) + display.offset};
 }
 
-void CLayoutList::ToLogicalLineCol(int row, int offset, int* line, int* lineOffset) const {
-    const TextPos pos = ToLogicalPosAt(row, offset);
-    if (line) *line = pos.line;
-    if (lineOffset) *lineOffset = pos.offset;
-}
-
-void CLayoutList::FindLayoutPos(TextPos logical, int* row, int* offset) const {
-    if (m_count == 0) {
-        if (row) *row = logical.line;
-        if (offset) *offset = logical.offset;
-        return;
-    }
+DisplayPos CLayoutList::ToLayoutPos(TextPos logical) const {
+    if (m_count == 0) return UnwrappedDisplayPos(logical);
     const Block& last = m_blocks.back();
     const std::uint32_t lastLine = last.baseLine + last.rows.back().logicalLine;
     const std::uint32_t line = logical.line < 0 ? 0 : std::min(static_cast<std::uint32_t>(logical.line), lastLine);
@@ -563,14 +553,7 @@ void CLayoutList::FindLayoutPos(TextPos logical, int* row, int* offset) const {
     const LayoutLine entry = GetEntry(static_cast<int>(lo));
     std::uint32_t inRow = wanted >= entry.startOffset ? wanted - entry.startOffset : 0;
     if (entry.logicalLine != line) inRow = 0;
-    if (row) *row = static_cast<int>(lo);
-    if (offset) *offset = static_cast<int>(std::min(inRow, entry.length));
-}
-
-DisplayPos CLayoutList::ToLayoutPos(TextPos logical) const {
-    DisplayPos display;
-    FindLayoutPos(logical, &display.line, &display.offset);
-    return display;
+    return DisplayPos{static_cast<int>(lo), static_cast<int>(std::min(inRow, entry.length))};
 }
 
 int CLayoutList::GetFirstLayoutLine(int line) const {

@@ -120,14 +120,12 @@ public:
     // Display to logical: {row's line, row's start offset + offset}. Past the end: {line count, 0}. An
     // empty table gives the position unchanged.
     [[nodiscard]] TextPos ToLogicalPos(DisplayPos display) const;
-    // The same with separate arguments; past the end or on an empty table: {line count, 0}.
-    TextPos ToLogicalPosAt(int row, int offset) const;
-    void ToLogicalLineCol(int row, int offset, int* line, int* lineOffset) const;
+    // The same, but past the end or on an empty table: {line count, 0}.
+    [[nodiscard]] TextPos ToLogicalPosAt(DisplayPos display) const;
 
     // Logical to display. The line is clamped to the table's lines and the offset to the line's
     // bytes; an offset at the end of a row that the same line continues gives the next row's start.
     // An empty table gives the position unchanged.
-    void FindLayoutPos(TextPos logical, int* row, int* offset) const;
     [[nodiscard]] DisplayPos ToLayoutPos(TextPos logical) const;
     // The row of offset 0 of a logical line; the row count for a line past the table's last.
     int GetFirstLayoutLine(int line) const;

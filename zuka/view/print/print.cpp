@@ -209,13 +209,13 @@ BOOL CZukaView::OnPreparePrinting(CPrintInfo* pInfo) {
         if (!m_printSavedPositions) {
             // The display positions change with the width: keep them as logical ones for the job's end.
             const bool wrapped = IsLayoutMode();
-            auto logical = [&](int line, int offset) {
-                return wrapped ? layout->ToLogicalPosAt(line, offset) : TextPos{line, offset};
+            auto logical = [&](DisplayPos shown) {
+                return wrapped ? layout->ToLogicalPosAt(shown) : UnwrappedLogicalPos(shown);
             };
-            m_printSavedCursor = logical(m_cursor.line, m_cursor.offset);
-            m_printSavedSelStart = logical(m_selStartLine, m_selStartOffset);
-            m_printSavedSelEnd = logical(m_selEndLine, m_selEndOffset);
-            m_printSavedTopLine = logical(m_topLine, 0).line;
+            m_printSavedCursor = logical(m_cursor);
+            m_printSavedSelStart = logical({m_selStartLine, m_selStartOffset});
+            m_printSavedSelEnd = logical({m_selEndLine, m_selEndOffset});
+            m_printSavedTopLine = logical({m_topLine, 0}).line;
             m_printSavedPositions = true;
         }
         ++doc->m_generation;

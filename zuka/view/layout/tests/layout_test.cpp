@@ -495,13 +495,9 @@ TEST_F(LayoutTable, Conversions) {
         }
         // Every offset inside the row comes back to it.
         for (int offset = 0; offset < static_cast<int>(entry.length); offset += 3) {
-            const TextPos logical = m_layout.ToLogicalPosAt(row, offset);
-            int line = -1, lineOffset = -1;
-            m_layout.ToLogicalLineCol(row, offset, &line, &lineOffset);
-            ASSERT_EQ((TextPos{line, lineOffset}), logical);
-            int backRow = -1, backOffset = -1;
-            m_layout.FindLayoutPos(logical, &backRow, &backOffset);
-            ASSERT_EQ((TextPos{backRow, backOffset}), (TextPos{row, offset}));
+            const TextPos logical = m_layout.ToLogicalPosAt({row, offset});
+            ASSERT_EQ(m_layout.ToLogicalPos({row, offset}), logical);
+            ASSERT_EQ(m_layout.ToLayoutPos(logical), (DisplayPos{row, offset}));
         }
     }
 
@@ -509,7 +505,7 @@ TEST_F(LayoutTable, Conversions) {
     const TextPos past{lineCount, 0};
     EXPECT_EQ(m_layout.ToLogicalPos({count, 0}), past);
     EXPECT_EQ(m_layout.ToLogicalPos({count + 7, 3}), past);
-    EXPECT_EQ(m_layout.ToLogicalPosAt(count, 5), past);
+    EXPECT_EQ(m_layout.ToLogicalPosAt({count, 5}), past);
     const LayoutLine beyond = m_layout.GetEntry(count);
     EXPECT_EQ(beyond.logicalLine, static_cast<std::uint32_t>(lineCount));
     EXPECT_EQ(beyond.startOffset, 0u);
@@ -539,12 +535,12 @@ TEST(LayoutTableEmpty, ConversionsOfAnEmptyTable) {
     EXPECT_FALSE(layout.GetNode(0));
     EXPECT_EQ(layout.ToLogicalPos({5, 7}), (TextPos{5, 7}));
     EXPECT_EQ(layout.ToLayoutPos({5, 7}), (DisplayPos{5, 7}));
-    EXPECT_EQ(layout.ToLogicalPosAt(0, 3), (TextPos{0, 0}));
+    EXPECT_EQ(layout.ToLogicalPosAt({0, 3}), (TextPos{0, 0}));
     EXPECT_EQ(layout.GetEntry(0).logicalLine, 0u);
     CLineList lines;
     LoadText(lines, "a\nb\nc");
     layout.m_pLineList = &lines;
-    EXPECT_EQ(layout.ToLogicalPosAt(0, 3), (TextPos{3, 0}));
+    EXPECT_EQ(layout.ToLogicalPosAt({0, 3}), (TextPos{3, 0}));
     EXPECT_EQ(layout.GetEntry(2).logicalLine, 3u);
 }
 
