@@ -22,8 +22,8 @@
 #include "zuka/document/shared_text.h"
 #include "zuka/document/typed_input.h"
 #include "zuka/text/text_pos.h"
-#include "zuka/view/layout/display_pos.h"
 #include "zuka/view/layout/columns.h"
+#include "zuka/view/layout/display_pos.h"
 #include "zuka/view/paint/colour_scan.h"
 
 class CChildFrame;

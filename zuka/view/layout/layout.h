@@ -120,7 +120,7 @@ public:
     // Display to logical: {row's line, row's start offset + offset}. Past the end: {line count, 0}. An
     // empty table gives the position unchanged.
     [[nodiscard]] TextPos ToLogicalPos(DisplayPos display) const;
-    // The same, but past the end or on an empty table: {line count, 0}.
+    // The same, but an empty table too gives {line count, 0}.
     [[nodiscard]] TextPos ToLogicalPosAt(DisplayPos display) const;
 
     // Logical to display. The line is clamped to the table's lines and the offset to the line's
