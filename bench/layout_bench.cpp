@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     const int lineCount = lines.GetLineCount();
     lines.InsertText(&cursor, "\r\n");
     int replaced = 0, written = 0;
-    TextPos shown;
+    DisplayPos shown;
     const auto editStart = std::chrono::steady_clock::now();
     layout.UpdateRows(lines, &type, kWrapColumn, firstRow, cursor.line, cursor, lines.GetLineCount() - lineCount,
                       replaced, written, &shown);

@@ -147,7 +147,7 @@ double ZukaLongLine(const std::string& path, int* offset) {
     view->SendMessage(UM_STOPDRAW, 0, 0);
     double best = 0;
     for (int run = 0; run < 3; ++run) {
-        view->m_cursor = TextPos{0, 0};
+        view->m_cursor = DisplayPos{0, 0};
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < kLongLineRepeats; ++i) view->ExecuteViKeys("$100b");
         const double seconds = bench::Seconds(start);
@@ -167,7 +167,7 @@ double ZukaLongLine(const std::string& path, int* offset) {
 // they are all done (the loop's last pass below paints it for real, Qt's paint events included);
 // otherwise each pass of the loop paints what the commands before it changed.
 double Replay(CZukaView* view, const std::vector<std::string>& commands, bool queued) {
-    view->m_cursor = TextPos{999, 0};  // line 1,000, where Vim starts too
+    view->m_cursor = DisplayPos{999, 0};  // line 1,000, where Vim starts too
     const auto start = std::chrono::steady_clock::now();
     {
         std::optional<CQueuedKeys> batch;
@@ -185,7 +185,7 @@ double Replay(CZukaView* view, const std::vector<std::string>& commands, bool qu
 // delivers a held-down key repeating faster than the view paints, or keys typed ahead: each pass of
 // the loop handles its keys through the window's whole key path, then paints once.
 double Deliver(CZukaView* view, const std::vector<std::string>& commands, int perPass) {
-    view->m_cursor = TextPos{999, 0};
+    view->m_cursor = DisplayPos{999, 0};
     QWidget* widget = view->GetWidget();
     const auto start = std::chrono::steady_clock::now();
     int delivered = 0;

@@ -31,15 +31,13 @@ int DisplayLine(const CZukaView& view, int logical) {
 }
 
 // The line count of the view's document in the view's lines, and the end of the last line.
-TextPos DocumentEnd(const CZukaView& view) {
+DisplayPos DocumentEnd(const CZukaView& view) {
     const CLineList& lines = view.GetDocument()->m_lines;
     const int last = lines.GetLineCount() - 1;
     std::string_view text = lines.GetLineText(last);
     std::size_t len = text.size();
     while (len && (text[len - 1] == '\n' || text[len - 1] == '\r')) --len;
-    TextPos end{last, static_cast<int>(len)};
-    if (view.IsLayoutMode()) view.LogicalToLayoutPos(end);
-    return end;
+    return view.LogicalToDisplay(TextPos{last, static_cast<int>(len)});
 }
 
 }  // namespace
@@ -66,8 +64,8 @@ void COutlineBar::DeleteSection() {
     int start = 0, end = 0;
     bool toEnd = false;
     if (!view || !view->CanEdit() || !GetSectionRange(node, start, end, toEnd) || end <= start) return;
-    const TextPos a{DisplayLine(*view, start), 0};
-    const TextPos b = toEnd ? DocumentEnd(*view) : TextPos{DisplayLine(*view, end), 0};
+    const DisplayPos a{DisplayLine(*view, start), 0};
+    const DisplayPos b = toEnd ? DocumentEnd(*view) : DisplayPos{DisplayLine(*view, end), 0};
     if (!(a < b)) return;
     const int lineCount = view->GetDocument()->m_lines.GetLineCount();
     view->DeleteRange(a, b, 0, 0);
@@ -124,11 +122,11 @@ void COutlineBar::PutSection(bool after) {
             std::string_view text = lines.GetLineText(last);
             const bool ended = !text.empty() && (text.back() == '\n' || text.back() == '\r');
             if (!ended) {
-                const TextPos caret = view->m_cursor;
-                const TextPos e = DocumentEnd(*view);
-                view->JumpTo(e.line, e.offset, true);
+                const DisplayPos caret = view->m_cursor;
+                const DisplayPos e = DocumentEnd(*view);
+                view->JumpTo(e, true);
                 view->InsertAtCursor("\r\n", 2, 1, 0);
-                view->JumpTo(caret.line, caret.offset, true);
+                view->JumpTo(caret, true);
             }
             target = lines.GetLineCount() - (ended ? 0 : 1);
             if (ended) target = lines.GetLineCount();
@@ -137,8 +135,8 @@ void COutlineBar::PutSection(bool after) {
     const int lineCount = view->GetDocument()->m_lines.GetLineCount();
     if (target >= lineCount) {
         // After the last line end: the caret at the end of the text, which then starts a line.
-        const TextPos e = DocumentEnd(*view);
-        view->JumpTo(e.line, e.offset, true);
+        const DisplayPos e = DocumentEnd(*view);
+        view->JumpTo(e, true);
         std::string* reg = ShellServices().GetCurrentYankRegister();
         if (reg && !reg->empty()) view->InsertAtCursor(reg->data(), static_cast<int>(reg->size()), 1, 0);
     } else {
@@ -153,13 +151,13 @@ void COutlineBar::SelectSection() {
     HTREEITEM node = m_tree.GetSelectedItem();
     CZukaView* view = GetSelectedView();
     if (!node || !view) return;
-    TextPos a{0, 0}, b{0, 0};
+    DisplayPos a{0, 0}, b{0, 0};
     if (m_tree.GetNodeKind(node) == kNodeHeading) {
         int start = 0, end = 0;
         bool toEnd = false;
         if (!GetSectionRange(node, start, end, toEnd)) return;
-        a = TextPos{DisplayLine(*view, start), 0};
-        b = toEnd ? DocumentEnd(*view) : TextPos{DisplayLine(*view, end), 0};
+        a = DisplayPos{DisplayLine(*view, start), 0};
+        b = toEnd ? DocumentEnd(*view) : DisplayPos{DisplayLine(*view, end), 0};
     } else if (node == m_tree.GetRootItem() && m_tree.GetNodeKind(node) == kNodeDocument) {
         b = DocumentEnd(*view);
     } else {
@@ -364,11 +362,8 @@ void COutlineBar::RenumberHeadings() {
                 ++counter;
                 const std::string old = line.substr(parts.start, parts.tailEnd - parts.start);
                 if (symbol != old) {
-                    TextPos a{lineNo, static_cast<int>(parts.start)}, b{lineNo, static_cast<int>(parts.tailEnd)};
-                    if (view.IsLayoutMode()) {
-                        view.LogicalToLayoutPos(a);
-                        view.LogicalToLayoutPos(b);
-                    }
+                    const DisplayPos a = view.LogicalToDisplay(TextPos{lineNo, static_cast<int>(parts.start)});
+                    const DisplayPos b = view.LogicalToDisplay(TextPos{lineNo, static_cast<int>(parts.tailEnd)});
                     view.ReplaceText(symbol.data(), static_cast<int>(symbol.size()), a, b, 0, 1, 0);
                 }
                 // The node's text: the changed line from its first non-blank byte, tabs as blanks.

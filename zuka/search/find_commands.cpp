@@ -151,24 +151,20 @@ void CZukaView::FindWordAtCursor(bool backward) {
     DropBoxSelection(this);
     CZukaDoc* doc = GetDocument();
     if (!doc) return;
-    TextPos start, end;
+    DisplayPos displayStart, displayEnd;
     if (HasSelection()) {
-        start = TextPos{m_selStartLine, m_selStartOffset};
-        end = TextPos{m_selEndLine, m_selEndOffset};
+        displayStart = DisplayPos{m_selStartLine, m_selStartOffset};
+        displayEnd = DisplayPos{m_selEndLine, m_selEndOffset};
         ClearSelection();
     } else {
         int line = m_cursor.line, offset = m_cursor.offset, column = m_cursorColumn;
         FindNextWord(line, offset, column, false, false, false);
-        end = TextPos{line, offset};
+        displayEnd = DisplayPos{line, offset};
         FindPrevWord(line, offset, column, false);
-        start = TextPos{line, offset};
+        displayStart = DisplayPos{line, offset};
     }
     ZukaAppCore().m_state |= kAppStatePlainSearch;
-    const TextPos displayStart = start, displayEnd = end;
-    if (IsLayoutMode()) {
-        LayoutToLogicalPosAt(start, displayStart.line, displayStart.offset);
-        LayoutToLogicalPosAt(end, displayEnd.line, displayEnd.offset);
-    }
+    const TextPos start = DisplayToLogical(displayStart), end = DisplayToLogical(displayEnd);
     if (start.line == end.line && start < end) {
         const std::string_view text = doc->m_lines.GetLineText(start.line);
         const int length = static_cast<int>(text.size());

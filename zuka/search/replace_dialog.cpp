@@ -104,18 +104,6 @@ std::optional<TextPos> StepOneCharacter(const CLineList& lines, const TextPos& p
     return TextPos{pos.line + 1, 0};
 }
 
-TextPos LogicalOf(const CZukaView* view, const TextPos& display) {
-    TextPos logical = display;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(display, logical);
-    return logical;
-}
-
-TextPos DisplayOf(const CZukaView* view, const TextPos& logical) {
-    TextPos display = logical;
-    if (view->IsLayoutMode()) view->LogicalToLayoutPos(display);
-    return display;
-}
-
 bool HasStreamSelection(const CZukaView* view) { return view->HasSelection() && !view->m_bBoxSelection; }
 
 // The edits of replace refuse a view that may not be edited, with the view's own message.
@@ -257,9 +245,9 @@ void CReplaceDlg::Search(bool backward) {
     if (m_range == 1 && HasStreamSelection(view)) {
         // Within the selection: from its start (its end backward); a match found becomes the selection,
         // and what follows works on the whole file.
-        const TextPos edge = backward ? TextPos{view->m_selEndLine, view->m_selEndOffset}
-                                      : TextPos{view->m_selStartLine, view->m_selStartOffset};
-        TextPos from = LogicalOf(view, edge);
+        const DisplayPos edge = backward ? DisplayPos{view->m_selEndLine, view->m_selEndOffset}
+                                         : DisplayPos{view->m_selStartLine, view->m_selStartOffset};
+        TextPos from = view->DisplayToLogical(edge);
         const int result = view->SearchText(m_pattern.c_str(), backward, kOriginGiven, mode, &from, nullptr, nullptr);
         if (result == kSearchFound) {
             m_range = 0;
@@ -308,9 +296,9 @@ bool CReplaceDlg::SearchOpenDocuments(bool backward) {
         next->ClearSelection();
         if (backward) {
             const int last = std::max(next->m_displayLineCount - 1, 0);
-            next->m_cursor = TextPos{last, next->GetDisplayLineLengthNoEol(last)};
+            next->m_cursor = DisplayPos{last, next->GetDisplayLineLengthNoEol(last)};
         } else {
-            next->m_cursor = TextPos{0, 0};
+            next->m_cursor = DisplayPos{0, 0};
         }
         next->m_cursorColumn = next->OffsetToColumn(next->m_cursor.line, next->m_cursor.offset);
         next->UpdateDesiredColumn();
@@ -334,14 +322,14 @@ void CReplaceDlg::ReplaceOne() {
             return;
         }
     }
-    const TextPos start{view->m_selStartLine, view->m_selStartOffset};
-    const TextPos end{view->m_selEndLine, view->m_selEndOffset};
+    const DisplayPos start{view->m_selStartLine, view->m_selStartOffset};
+    const DisplayPos end{view->m_selEndLine, view->m_selEndOffset};
     std::string matched;
     view->GetSelectedText(matched);
     const std::string text = ReplacementFor(matched, finder.get());
     view->ReplaceText(text.data(), static_cast<int>(text.size()), start, end, 1, 0, 0);
     view->SetModified(true);
-    TextPos from = LogicalOf(view, view->m_cursor);
+    TextPos from = view->DisplayToLogical(view->m_cursor);
     view->SearchText(m_pattern.c_str(), false, kOriginGiven, mode, &from, nullptr, nullptr);
     if (!g_bPatternError) AddToHistories();
 }
@@ -396,8 +384,8 @@ void CReplaceDlg::ReplaceAll() {
         if (end.line > 0 && lines.GetLineText(end.line - 1).empty()) end.line -= 1;
     } else {
         if (!HasStreamSelection(view)) return;
-        start = LogicalOf(view, TextPos{view->m_selStartLine, view->m_selStartOffset});
-        end = LogicalOf(view, TextPos{view->m_selEndLine, view->m_selEndOffset});
+        start = view->DisplayToLogical(DisplayPos{view->m_selStartLine, view->m_selStartOffset});
+        end = view->DisplayToLogical(DisplayPos{view->m_selEndLine, view->m_selEndOffset});
     }
 
     int count = 0;
@@ -419,7 +407,7 @@ void CReplaceDlg::ReplaceAll() {
     count = ReplaceMatchByMatch(start, end, mode);
     if (m_range == 1) {
         // The selection covers the same text as before, now replaced.
-        const TextPos a = DisplayOf(view, start), b = DisplayOf(view, end);
+        const DisplayPos a = view->LogicalToDisplay(start), b = view->LogicalToDisplay(end);
         view->SelectRange(&a, &b, false);
     }
     view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -487,7 +475,7 @@ int CReplaceDlg::ReplaceMatchByMatch(TextPos start, TextPos& end, DWORD mode) {
                                              m_updateScreen ? 1 : 0, 0, 0);
                     if (m_updateScreen && view->m_hWnd) ::UpdateWindow(view->m_hWnd);
                     ++count;
-                    const TextPos cursor = LogicalOf(view, view->m_cursor);
+                    const TextPos cursor = view->DisplayToLogical(view->m_cursor);
                     // The end of the range moves with the text before it.
                     if (!(end < matchEnd)) {
                         if (matchEnd.line == end.line)

@@ -47,28 +47,28 @@ private:
 // A search from the cursor: where it starts (display coordinates), whether that is past the cursor's
 // row, and whether it stepped past the document's last row, where nothing is left before the wrap.
 struct CursorStart {
-    TextPos display;
+    DisplayPos display;
     bool movedPast = false;
     bool passedEnd = false;
 };
 
 CursorStart StartAtCursor(const CZukaView& v, const CZkFind& finder, bool backward, int origin, DWORD mode) {
     CursorStart start{v.m_cursor};
-    TextPos& d = start.display;
+    DisplayPos& d = start.display;
     const int rows = std::max(v.m_displayLineCount, 1);
     // Past the last row the search has reached the end: the wrap behaviour decides what follows (going
     // on at row 0 silently would pass the end unasked, and never end with "never wrap").
-    auto toNextRow = [&](TextPos& p) {
+    auto toNextRow = [&](DisplayPos& p) {
         if (p.line + 1 < rows) {
-            p = TextPos{p.line + 1, 0};
+            p = DisplayPos{p.line + 1, 0};
             start.movedPast = true;
         } else {
             start.passedEnd = true;
         }
     };
     if (v.HasSelection() && !v.m_bBoxSelection) {
-        const TextPos selStart{v.m_selStartLine, v.m_selStartOffset};
-        const TextPos selEnd{v.m_selEndLine, v.m_selEndOffset};
+        const DisplayPos selStart{v.m_selStartLine, v.m_selStartOffset};
+        const DisplayPos selEnd{v.m_selEndLine, v.m_selEndOffset};
         if (backward || origin == kOriginSelectionStart) {
             d = selStart;
         } else {
@@ -116,11 +116,6 @@ struct SearchStart {
 // with, as for the scans.
 bool FindSearchStart(const CZukaView& v, const CLineList& lines, int lineCount, const CZkFind& finder, bool backward,
                      int origin, DWORD mode, const TextPos* from, SearchStart& where) {
-    auto toLogical = [&v](const TextPos& display) {
-        TextPos logical = display;
-        if (v.IsLayoutMode()) v.LayoutToLogicalPos(display, logical);
-        return logical;
-    };
     TextPos& start = where.start;
     switch (origin) {
     case kOriginDocStart:
@@ -135,13 +130,13 @@ bool FindSearchStart(const CZukaView& v, const CLineList& lines, int lineCount, 
         if (!from || from->line < 0 || from->line >= lineCount) return false;
         start = *from;
         start.offset = std::clamp(start.offset, 0, static_cast<int>(lines.GetLineText(start.line).size()));
-        where.originLine = toLogical(v.m_cursor).line;
+        where.originLine = v.DisplayToLogical(v.m_cursor).line;
         break;
     default: {
         const CursorStart atCursor = StartAtCursor(v, finder, backward, origin, mode);
         where.movedPast = atCursor.movedPast;
         where.passedEnd = atCursor.passedEnd;
-        start = toLogical(atCursor.display);
+        start = v.DisplayToLogical(atCursor.display);
         where.originLine = start.line;
         break;
     }
@@ -192,7 +187,7 @@ private:
 // The match made the selection (the cursor at the end the mode asks for), or, for a vi search without
 // the option that selects matches, the cursor's place; then scrolled to and painted unless the mode
 // says not to.
-void ShowMatch(CZukaView& v, TextPos displayStart, TextPos displayEnd, DWORD mode) {
+void ShowMatch(CZukaView& v, DisplayPos displayStart, DisplayPos displayEnd, DWORD mode) {
     const DWORD viOptions = ZukaAppCore().m_pOptions ? ZukaAppCore().m_pOptions->viOptions : 0;
     if ((mode & kSearchViStyle) && !(viOptions & kViOptionSelectMatch)) {
         v.m_cursor = displayStart;
@@ -272,8 +267,6 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
 
     CLineList& lines = doc->m_lines;
     const int lineCount = lines.GetLineCount();
-    const bool layout = IsLayoutMode();
-
     // ---- Where the search starts ----
     SearchStart where;
     if (!FindSearchStart(*this, lines, lineCount, *finder, backward, origin, mode, from, where))
@@ -320,12 +313,7 @@ int CZukaView::RunSearch(DWORD findFlags, const char* pattern, bool backward, in
     logicalEnd.offset = std::max(logicalEnd.offset, logicalStart.offset);
     if (matchStart) *matchStart = logicalStart;
     if (matchEnd) *matchEnd = logicalEnd;
-    TextPos displayStart = logicalStart, displayEnd = logicalEnd;
-    if (layout) {
-        LogicalToLayoutPos(displayStart);
-        LogicalToLayoutPos(displayEnd);
-    }
-    ShowMatch(*this, displayStart, displayEnd, mode);
+    ShowMatch(*this, LogicalToDisplay(logicalStart), LogicalToDisplay(logicalEnd), mode);
     g_isMatched.store(true);
     return kSearchFound;
 }
@@ -334,11 +322,8 @@ bool CZukaView::IsSelectionMatch(const char* pattern, CZkFind* finder) {
     g_bPatternError = false;
     CZukaDoc* doc = GetDocument();
     if (!doc || !finder || !pattern || !HasSelection() || m_bBoxSelection) return false;
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
-    if (IsLayoutMode()) {
-        LayoutToLogicalPos(TextPos{m_selStartLine, m_selStartOffset}, start);
-        LayoutToLogicalPos(TextPos{m_selEndLine, m_selEndOffset}, end);
-    }
+    const TextPos start = DisplayToLogical(DisplayPos{m_selStartLine, m_selStartOffset});
+    const TextPos end = DisplayToLogical(DisplayPos{m_selEndLine, m_selEndOffset});
     if (start.line != end.line) return false;
     const CAppOptions* options = ZukaAppCore().m_pOptions;
     const DWORD find = options ? options->findOptions : 0;

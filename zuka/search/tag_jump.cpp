@@ -72,8 +72,7 @@ CZukaView* ActiveDocumentView() {
 
 // The cursor as a logical position.
 TextPos LogicalCursor(const CZukaView* view) {
-    TextPos logical = view->m_cursor;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, logical);
+    TextPos logical = view->DisplayToLogical(view->m_cursor);
     return logical;
 }
 
@@ -215,14 +214,14 @@ bool CZukaView::TagJumpAtLine(int line, bool moveDown) {
     if (flags & kTagFile) {
         if (fileList && CanEdit()) {
             // The line is marked as opened.
-            const TextPos saved = m_cursor;
+            const DisplayPos saved = m_cursor;
             if (text.size() >= 2 && text[0] == ' ' && text[1] == ' ') {
                 ReplaceLogicalText("*", 1, TextPos{logical, 0}, TextPos{logical, 1}, 1, 1, 0);
             } else if (text.empty() || text[0] != '*') {
-                JumpTo(LogicalToLayoutLine(logical), 0, true);
+                JumpTo(DisplayPos{LogicalToLayoutLine(logical), 0}, true);
                 InsertAtCursor("* ", 2, 1, 0);
             }
-            JumpTo(saved.line, saved.offset, true);
+            JumpTo(saved, true);
         }
         if (moveDown) GotoNextLine();
         if (file[0] == ':') {

@@ -281,12 +281,11 @@ bool KeepLastTelnetLines(CZukaView* view) {
     if (count <= kTelnetKeepLines + kTelnetKeepLines / 8) return false;
     const int drop = count - kTelnetKeepLines;
     // The cursor's place in the text, which the host's cursor controls go on from, is where it was.
-    TextPos cursor = view->m_cursor;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, cursor);
+    TextPos cursor = view->DisplayToLogical(view->m_cursor);
     view->ReplaceLogicalText("", 0, TextPos{0, 0}, TextPos{drop, 0}, 1, 1, 1);
     cursor.line = std::max(cursor.line - drop, 0);
-    if (view->IsLayoutMode()) view->LogicalToLayoutPos(cursor);
-    view->JumpTo(cursor.line, cursor.offset, false);
+    const DisplayPos at = view->LogicalToDisplay(cursor);
+    view->JumpTo(at, false);
     return true;
 }
 

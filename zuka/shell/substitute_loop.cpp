@@ -193,13 +193,12 @@ void CatchUpWithLines(CZukaView& view, TextPos cursorLogical, int linesBefore) {
     cursorLogical.line = std::clamp(cursorLogical.line, 0, std::max(lines.GetLineCount() - 1, 0));
     if (view.IsLayoutMode()) {
         view.RelayoutNow();
-        view.LogicalToLayoutPos(cursorLogical);
     } else {
         view.m_displayLineCount = std::max(view.m_logicalLineCount, 1);
         view.m_layoutGeneration = doc->m_generation;
     }
     if (linesBefore != lines.GetLineCount()) view.UpdateScrollBars();
-    view.m_cursor = cursorLogical;
+    view.m_cursor = view.LogicalToDisplay(cursorLogical);
     view.m_cursorColumn = view.OffsetToColumn(view.m_cursor.line, view.m_cursor.offset);
     view.UpdateDesiredColumn();
     view.EnsureCursorVisible(false);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/types.h"
+#include "zuka/view/layout/display_pos.h"
 
 // Application state bits the interpreter reads and writes (the state word of the application).
 inline constexpr DWORD kViStateOverwrite = 0x4;          // overwrite (replace) insert mode
@@ -34,8 +35,8 @@ struct CViState {
     BYTE m_viLastFindCmd = 0;   // last f F t T
     std::string m_viLastFindTarget;
     int m_viLastFindCount = 0;
-    int m_viReplaceLine = 0, m_viReplaceOffset = 0;
-    int m_viOpStartLine = 0, m_viOpStartOffset = 0;
+    DisplayPos m_viReplaceStart{};  // the cursor when "r" was typed, in the view's rows
+    DisplayPos m_viOpStart{};       // the cursor when the operator was typed, in the view's rows
 
     // ---- Repeat records ----
     std::string m_viChangeKeys, m_viPrevChangeKeys;

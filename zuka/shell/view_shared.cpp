@@ -19,7 +19,7 @@ CUndoManager* g_currentUndo = nullptr;
 
 // ---- Ranges and marks ----------------------------------------------------------------------------------
 
-void CZukaView::SelectRange(const TextPos* a, const TextPos* b, bool cursorAtStart) {
+void CZukaView::SelectRange(const DisplayPos* a, const DisplayPos* b, bool cursorAtStart) {
     ClearSelection();
     if (!(*a < *b)) return;
     m_selStartLine = a->line;
@@ -44,8 +44,7 @@ void CZukaView::SelectRange(const TextPos* a, const TextPos* b, bool cursorAtSta
 void CZukaView::SetMark(UINT index) {
     CZukaDoc* doc = GetDocument();
     if (!doc || index >= static_cast<UINT>(CLineList::kMarkCount)) return;
-    TextPos logical = m_cursor;
-    if (IsLayoutMode() && GetLayout()) LayoutToLogicalPos(m_cursor, logical);
+    TextPos logical = DisplayToLogical(m_cursor);
     doc->m_lines.SetMark(static_cast<int>(index), logical);
 }
 
@@ -83,11 +82,10 @@ bool CZukaView::UndoStep(bool redo) {
         m_logicalLineCount = doc->m_lines.GetLineCount();
         if (IsLayoutMode() && GetLayout()) {
             RelayoutNow();
-            m_cursor = caret.line >= 0 ? caret : TextPos{0, 0};
-            LogicalToLayoutPos(m_cursor);
+            m_cursor = LogicalToLayoutPos(caret.line >= 0 ? caret : TextPos{0, 0});
         } else {
             m_displayLineCount = m_logicalLineCount;
-            if (caret.line >= 0) m_cursor = caret;
+            if (caret.line >= 0) m_cursor = UnwrappedDisplayPos(caret);
         }
         m_cursor.line = std::clamp(m_cursor.line, 0, std::max(m_displayLineCount, 1) - 1);
         m_cursor.offset = std::clamp(m_cursor.offset, 0, GetDisplayLineLengthNoEol(m_cursor.line));

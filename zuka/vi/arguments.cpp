@@ -59,8 +59,7 @@ Ending MarkMotion(Command& cmd, BYTE prefix) {
     }
     v.SetMark(0);
     v.InvalidateCursor();
-    TextPos target = mark;
-    if (v.IsLayoutMode()) v.LogicalToLayoutPos(target);
+    const DisplayPos target = v.LogicalToDisplay(mark);
     if (prefix == '\'') {
         v.m_cursor.line = v.IsLayoutMode() ? v.LogicalToLayoutLine(mark.line) : mark.line;
         v.m_cursor.offset = 0;
@@ -129,7 +128,7 @@ Ending vi::MotionArgument(Command& cmd) {
 Ending vi::ReplaceArgument(Command& cmd) {
     CZukaView& v = *cmd.view;
     CViState& st = State();
-    if (v.m_cursor.line != st.m_viReplaceLine || v.m_cursor.offset != st.m_viReplaceOffset) return Ending::kFail;
+    if (v.m_cursor != st.m_viReplaceStart) return Ending::kFail;
     const std::string ch = TakeTarget(cmd.key);
     if (ch.empty()) return Ending::kReturn;
     const CursorRow row = RowOf(v, v.m_cursor.line);
@@ -167,8 +166,8 @@ Ending vi::ReplaceArgument(Command& cmd) {
         text = ch;
         RepeatString(&text, cmd.count);
     }
-    const TextPos from = v.m_cursor;
-    const TextPos to{v.m_cursor.line, end};
+    const DisplayPos from = v.m_cursor;
+    const DisplayPos to{v.m_cursor.line, end};
     v.ReplaceKeepingRules(text.data(), static_cast<int>(text.size()), from, to, 1, 0, 0);
     if (enter) {
         v.MoveToFirstNonBlank(false);
@@ -266,11 +265,11 @@ Ending vi::ScrollArgument(Command& cmd) {
 bool vi::SelectionCommand(Command& cmd) {
     CZukaView& v = *cmd.view;
     const BYTE key = cmd.key;
-    TextPos a{v.m_selStartLine, v.m_selStartOffset}, b{v.m_selEndLine, v.m_selEndOffset};
+    DisplayPos a{v.m_selStartLine, v.m_selStartOffset}, b{v.m_selEndLine, v.m_selEndOffset};
     if (b < a) std::swap(a, b);
     // The selected lines whole: from the start of the first to the start of the line after the last.
-    const TextPos linesStart{a.line, 0};
-    const TextPos linesEnd = AfterLine(&v, b.line);
+    const DisplayPos linesStart{a.line, 0};
+    const DisplayPos linesEnd = AfterLine(&v, b.line);
     switch (key) {
     case '/':
     case '?':
@@ -294,7 +293,7 @@ bool vi::SelectionCommand(Command& cmd) {
     case 'C':
     case 'S':
         SetRegisterKind(true);
-        v.DeleteRange(linesStart, TextPos{b.line, v.GetDisplayLineLengthNoEol(b.line)}, 0, 1);
+        v.DeleteRange(linesStart, DisplayPos{b.line, v.GetDisplayLineLengthNoEol(b.line)}, 0, 1);
         v.StartViInsert(cmd.firstCount, true);
         return true;
     case 'y': {

@@ -490,8 +490,7 @@ ExExit ex::Split(ExCommandArgs& a) {
         return ExError(&v, text);
     }
     if (mark.line >= v.GetDocument()->m_lines.GetLineCount()) return ExError(&v, exmsg::kBadCommand);
-    TextPos at = mark;
-    if (v.IsLayoutMode()) v.LogicalToLayoutPos(at);
+    const DisplayPos at = v.LogicalToDisplay(mark);
     v.SplitPane(&at, -1);
     return ExSuccess(&v);
 }

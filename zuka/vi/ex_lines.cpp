@@ -51,7 +51,7 @@ bool PlaceAfterRow(CZukaView& v, int row) {
     const int rows = vi::LineCount(&v);
     if (row >= rows - 1) {
         const int last = rows - 1;
-        v.m_cursor = TextPos{last, v.GetDisplayLineLengthNoEol(last)};
+        v.m_cursor = DisplayPos{last, v.GetDisplayLineLengthNoEol(last)};
         return true;
     }
     int next = row + 1;
@@ -59,12 +59,12 @@ bool PlaceAfterRow(CZukaView& v, int row) {
         const int logical = v.LayoutToLogicalLine(row);
         if (logical + 1 >= LogicalCount(v)) {
             const int last = rows - 1;
-            v.m_cursor = TextPos{last, v.GetDisplayLineLengthNoEol(last)};
+            v.m_cursor = DisplayPos{last, v.GetDisplayLineLengthNoEol(last)};
             return true;
         }
         next = v.LogicalToLayoutLine(logical + 1);
     }
-    v.m_cursor = TextPos{std::max(next, 0), 0};
+    v.m_cursor = DisplayPos{std::max(next, 0), 0};
     return false;
 }
 
@@ -89,7 +89,7 @@ void InsertLines(CZukaView& v, std::string text, bool lineEndInFront) {
 void GoToLastInsertedLine(CZukaView& v, bool lineEndInFront) {
     int row = std::max(lineEndInFront ? v.m_cursor.line : v.m_cursor.line - 1, 0);
     if (v.IsLayoutMode()) row = v.LogicalToLayoutLine(v.LayoutToLogicalLine(row));
-    v.m_cursor = TextPos{row, 0};
+    v.m_cursor = DisplayPos{row, 0};
     // Inside a global command the loop shows the cursor once, at its end.
     v.MoveToFirstNonBlank(vi::InsideGlobal());
 }
@@ -116,8 +116,8 @@ ExExit CopyOrMove(ExCommandArgs& a, bool move) {
     v.ClearSelection();
     int first = a.first, last = a.last;
     if (!v.NormalizeExLineRange(&first, &last)) return ExError(&v, exmsg::kBadLine);
-    const TextPos start{first, 0};
-    TextPos end;
+    const DisplayPos start{first, 0};
+    DisplayPos end;
     v.GetLineRangeEnd(&end, last);
     int dest = 0;
     if (!ParseDestination(v, a.argument, &dest)) return ExError(&v, exmsg::kBadLine);
@@ -150,7 +150,7 @@ ExExit ShiftBy(ExCommandArgs& a, bool left) {
     v.ClearSelection();
     const int firstRow = v.LogicalToLayoutLine(a.firstLogical);
     const int shifted = v.ShiftLines(left, a.firstLogical, a.lastLogical, firstRow, false);
-    v.m_cursor = TextPos{firstRow, 0};
+    v.m_cursor = DisplayPos{firstRow, 0};
     v.MoveToFirstNonBlank(false);
     return ExReport(&v, Format("%d line%s shifted.", shifted, shifted > 1 ? "s" : "").c_str());
 }
@@ -182,8 +182,8 @@ ExExit ex::Delete(ExCommandArgs& a) {
     CZukaView& v = *a.view;
     int first = a.first, last = a.last;
     if (!v.NormalizeExLineRange(&first, &last)) return ExError(&v, exmsg::kBadLine);
-    const TextPos start{first, 0};
-    TextPos end;
+    const DisplayPos start{first, 0};
+    DisplayPos end;
     v.GetLineRangeEnd(&end, last);
     if (!(start < end)) return ExSuccess(&v);
     bool append = false;
@@ -250,7 +250,7 @@ ExExit ex::Join(ExCommandArgs& a) {
     CZukaView& v = *a.view;
     int first = a.first, last = a.last;
     if (!v.NormalizeExLineRange(&first, &last)) return ExError(&v, exmsg::kBadLine);
-    v.m_cursor = TextPos{first, 0};
+    v.m_cursor = DisplayPos{first, 0};
     int count = last - first + 1;
     if (v.IsLayoutMode()) count = v.LayoutToLogicalLine(last) - v.LayoutToLogicalLine(first) + 1;
     v.JoinLines(static_cast<UINT>(count));
@@ -367,12 +367,8 @@ ExExit ex::Read(ExCommandArgs& a) {
     if (!ExpandLinesFileName(v, a.argument, &name, &error)) return ExError(&v, error.c_str());
     // The file goes in at the start of the row after the insertion row, as a logical position.
     CZukaDoc* doc = v.GetDocument();
-    TextPos at{row + 1, 0};
-    if (at.line >= vi::LineCount(&v)) {
-        at = TextPos{doc->m_lines.GetLineCount(), 0};
-    } else if (v.IsLayoutMode()) {
-        v.LayoutToLogicalPos(TextPos(at), at);
-    }
+    const TextPos at = row + 1 >= vi::LineCount(&v) ? TextPos{doc->m_lines.GetLineCount(), 0}
+                                                    : v.DisplayToLogical(DisplayPos{row + 1, 0});
     bool added = false;
     const int breaks = name.empty() ? doc->PromptInsertFile(at.line, at.offset, &added, false)
                                     : doc->InsertFile(name.c_str(), at.line, at.offset, &added, false);
@@ -385,21 +381,18 @@ void CZukaView::PutCommandOutput(int first, int last, std::vector<std::unique_pt
     if (!doc) return;
     OpenUndoGroup();
     const int rows = vi::LineCount(this);
-    TextPos at;
+    DisplayPos at;
     if (last != 0) {
-        TextPos end;
+        DisplayPos end;
         GetLineRangeEnd(&end, last - 1);
-        at = TextPos{std::max(first - 1, 0), 0};
+        at = DisplayPos{std::max(first - 1, 0), 0};
         if (at < end) DeleteRange(at, end, 0, 1);
     } else {
         // After the 1-based line first: the start of the 0-based row first, the end past the last row.
-        at = TextPos{std::clamp(first, 0, rows), 0};
+        at = DisplayPos{std::clamp(first, 0, rows), 0};
     }
-    TextPos logical{doc->m_lines.GetLineCount(), 0};
-    if (at.line < vi::LineCount(this)) {
-        logical = at;
-        if (IsLayoutMode()) LayoutToLogicalPos(TextPos(at), logical);
-    }
+    const TextPos logical =
+        at.line < vi::LineCount(this) ? DisplayToLogical(at) : TextPos{doc->m_lines.GetLineCount(), 0};
     bool added = false;
     if (doc->InsertLinePieces(pieces, logical.line, logical.offset, &added, false) >= 0)
         RefreshAfterDocumentChange(*this);

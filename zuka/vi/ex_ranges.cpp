@@ -146,13 +146,12 @@ void CZukaView::ParseExAddressTerm(BYTE* status, const char** cursor, int* line,
             return;
         }
         const int index = (letter | 0x20) - 'a' + 1;
-        TextPos mark = doc->m_lines.GetMark(index);
+        const TextPos mark = doc->m_lines.GetMark(index);
         if (mark.line < 0) {
             *status = 1;
             return;
         }
-        if (CountsDisplayRows(*this)) LogicalToLayoutPos(mark);
-        *line = mark.line + 1;
+        *line = (CountsDisplayRows(*this) ? LogicalToLayoutPos(mark).line : mark.line) + 1;
         p += 2;
     } else if (c == '/' || c == '?') {
         ++p;
@@ -232,19 +231,19 @@ bool CZukaView::NormalizeExLineRange(int* first, int* last) {
     return true;
 }
 
-void CZukaView::GetLineRangeEnd(TextPos* end, int row) {
+void CZukaView::GetLineRangeEnd(DisplayPos* end, int row) {
     const int rows = vi::LineCount(this);
     row = std::clamp(row, 0, rows - 1);
     if (IsLogicalNumbering()) {
         const int logical = LayoutToLogicalLine(row);
         if (logical + 1 < LogicalLineCount(*this)) {
-            *end = TextPos{LogicalToLayoutLine(logical + 1), 0};
+            *end = DisplayPos{LogicalToLayoutLine(logical + 1), 0};
             return;
         }
         row = rows - 1;
     }
     if (row + 1 < rows)
-        *end = TextPos{row + 1, 0};
+        *end = DisplayPos{row + 1, 0};
     else
-        *end = TextPos{row, GetDisplayLineLengthNoEol(row)};
+        *end = DisplayPos{row, GetDisplayLineLengthNoEol(row)};
 }

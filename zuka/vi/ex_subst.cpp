@@ -69,9 +69,8 @@ TextPos RangeStart(CZukaView& v, int line) {
     const int rows = vi::LineCount(&v);
     CZukaDoc* doc = v.GetDocument();
     if (line >= rows) return TextPos{doc->m_lines.GetLineCount(), 0};
-    TextPos pos{line, 0};
-    if (v.IsLayoutMode() && !v.IsLogicalNumbering()) v.LayoutToLogicalPos(TextPos{line, 0}, pos);
-    return pos;
+    if (v.IsLayoutMode() && !v.IsLogicalNumbering()) return v.LayoutToLogicalPos(DisplayPos{line, 0});
+    return TextPos{line, 0};
 }
 
 DWORD SubstituteFindFlags(bool viGrouping) {
@@ -177,11 +176,7 @@ public:
 
     SubstituteAnswer BeforeReplace(const TextPos& from, const TextPos& to) override {
         if (!m_ask) return SubstituteAnswer::kReplace;
-        TextPos a = from, b = to;
-        if (m_view.IsLayoutMode()) {
-            m_view.LogicalToLayoutPos(a);
-            m_view.LogicalToLayoutPos(b);
-        }
+        const DisplayPos a = m_view.LogicalToDisplay(from), b = m_view.LogicalToDisplay(to);
         m_view.SelectRange(&a, &b, false);
         m_view.EnsureCursorVisible(false);
         m_view.RedrawNow();
@@ -441,7 +436,7 @@ ExExit ex::Global(ExCommandArgs& a) {
             }
             node->SetMarkBits(node->GetMarkBits() & ~kMarkBitSearchMatch);
             v.ClearSelection();
-            v.m_cursor = TextPos{v.IsLayoutMode() ? v.LogicalToLayoutLine(i) : i, 0};
+            v.m_cursor = DisplayPos{v.IsLayoutMode() ? v.LogicalToLayoutLine(i) : i, 0};
             ExExit exit = ExExit::kSuccess;
             int result = 0;
             v.ExecuteExCommand(command, &result, &exit);

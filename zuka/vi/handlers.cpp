@@ -51,9 +51,9 @@ void ReopenImeFor(CZukaView& v, DWORD option) {
 }
 
 // The end of line `line` + n - 1 (its text, without the line end), clamped to the last line.
-TextPos EndOfLines(const CZukaView& v, int line, DWORD n) {
+DisplayPos EndOfLines(const CZukaView& v, int line, DWORD n) {
     const int last = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(line) + n - 1, LineCount(&v) - 1));
-    return TextPos{last, v.GetDisplayLineLengthNoEol(last)};
+    return DisplayPos{last, v.GetDisplayLineLengthNoEol(last)};
 }
 
 bool AtTextStart(const CZukaView& v) { return v.m_cursor.line == 0 && v.m_cursor.offset == 0; }
@@ -63,7 +63,7 @@ bool AtTextStart(const CZukaView& v) { return v.m_cursor.line == 0 && v.m_cursor
 bool OnEmptyLastRow(const CZukaView& v, int line) {
     return line > 0 && line == LineCount(&v) - 1 && v.GetDisplayLineLength(line) == 0;
 }
-Ending StopAboveEmptyLastRow(CZukaView& v, const TextPos& from, bool firstNonBlank) {
+Ending StopAboveEmptyLastRow(CZukaView& v, const DisplayPos& from, bool firstNonBlank) {
     if (OnEmptyLastRow(v, v.m_cursor.line) && v.m_cursor.line > from.line) {
         v.InvalidateCursor();
         v.MoveUp(1);
@@ -80,13 +80,13 @@ Ending StopAboveEmptyLastRow(CZukaView& v, const TextPos& from, bool firstNonBla
 
 // A word motion without an operator that ran onto the empty row behind a final line end stops on the
 // last character of the text instead; false when that is where it started (no word left).
-bool StopBeforeEmptyLastRow(CZukaView& v, const TextPos& from) {
+bool StopBeforeEmptyLastRow(CZukaView& v, const DisplayPos& from) {
     if (!OnEmptyLastRow(v, v.m_cursor.line)) return true;
     const int line = v.m_cursor.line - 1;
     int end = std::max(v.GetDisplayLineLengthNoEol(line) - 1, 0);
     if (end > 0 && GetByteKind(RowOf(v, line).text, end) == kByteTrail) --end;
     v.InvalidateCursor();
-    v.m_cursor = TextPos{line, end};
+    v.m_cursor = DisplayPos{line, end};
     v.m_cursorColumn = v.OffsetToColumn(line, end);
     v.UpdateDesiredColumn();
     return !(v.m_cursor == from);
@@ -126,7 +126,7 @@ struct KeepWantedColumnUnlessMoved {
         view.m_wantedRow = row;
     }
     CZukaView& view;
-    const TextPos from;
+    const DisplayPos from;
     const int column, row;
 };
 
@@ -158,7 +158,7 @@ Ending Right(Command& c) {
 
 Ending Down(Command& c) {
     CZukaView& v = *c.view;
-    const TextPos from = v.m_cursor;
+    const DisplayPos from = v.m_cursor;
     if (Browsing()) v.OnExposeBottom();
     if (KeepSelection(v)) {
         v.SelectDown();
@@ -192,7 +192,7 @@ Ending Up(Command& c) {
 }
 
 Ending Enter(Command& c) {
-    const TextPos from = c.view->m_cursor;
+    const DisplayPos from = c.view->m_cursor;
     c.view->MoveDown(c.firstCount);
     if (c.view->IsLayoutMode()) {
         c.view->MoveToFirstNonBlank(false);
@@ -201,7 +201,7 @@ Ending Enter(Command& c) {
     return StopAboveEmptyLastRow(*c.view, from, true);
 }
 Ending Plus(Command& c) {
-    const TextPos from = c.view->m_cursor;
+    const DisplayPos from = c.view->m_cursor;
     c.view->MoveDown(c.count);
     if (c.view->IsLayoutMode()) {
         c.view->MoveToFirstNonBlank(false);
@@ -275,7 +275,7 @@ Ending WordRight(Command& c) {
             v.MoveWordRight(1, false);
         }
     } else {
-        const TextPos from = v.m_cursor;
+        const DisplayPos from = v.m_cursor;
         v.MoveWordRight(c.count, true);
         if (!StopBeforeEmptyLastRow(v, from)) return Ending::kFail;
     }
@@ -291,7 +291,7 @@ Ending BigWordRight(Command& c) {
             v.MoveBigWordRight(1, false);
         }
     } else {
-        const TextPos from = v.m_cursor;
+        const DisplayPos from = v.m_cursor;
         v.MoveBigWordRight(c.count, true);
         if (!StopBeforeEmptyLastRow(v, from)) return Ending::kFail;
     }
@@ -329,7 +329,7 @@ Ending Goto(Command& c) {
         // The number of the empty row behind a final line end names the line above it, as "G" does.
         if (!layoutRows && !IsOperator(PendingOp()) && OnEmptyLastRow(v, v.m_cursor.line)) {
             v.InvalidateCursor();
-            v.m_cursor = TextPos{v.m_cursor.line - 1, 0};
+            v.m_cursor = DisplayPos{v.m_cursor.line - 1, 0};
         }
     } else {
         int last = LineCount(&v) - 1;
@@ -337,7 +337,7 @@ Ending Goto(Command& c) {
         // operator's range, which must be able to reach it (and then removes nothing above it).
         if (last > 0 && v.GetDisplayLineLength(last) == 0 && !IsOperator(PendingOp())) --last;
         v.InvalidateCursor();
-        v.m_cursor = TextPos{last, 0};
+        v.m_cursor = DisplayPos{last, 0};
         v.ClearSelection();
     }
     v.MoveToFirstNonBlank(false);
@@ -349,7 +349,7 @@ Ending Top(Command& c) {
     v.SetMark(0);
     const std::int64_t target = static_cast<std::int64_t>(v.m_topLine) + c.count - 1;
     if (target >= LineCount(&v)) return Ending::kFail;
-    v.JumpTo(static_cast<int>(target), 0, false);
+    v.JumpTo(DisplayPos{static_cast<int>(target), 0}, false);
     return Ending::kMotionDone;
 }
 
@@ -360,7 +360,7 @@ Ending Bottom(Command& c) {
         static_cast<std::int64_t>(v.m_topLine) + std::min(v.m_visibleLineCount, LineCount(&v) - v.m_topLine) -
         static_cast<std::int64_t>(c.count);
     if (target < 0) return Ending::kFail;
-    v.JumpTo(static_cast<int>(target), 0, false);
+    v.JumpTo(DisplayPos{static_cast<int>(target), 0}, false);
     return Ending::kMotionDone;
 }
 
@@ -370,7 +370,7 @@ Ending Middle(Command& c) {
     v.ClearSelection();
     v.InvalidateCursor();
     const int rows = std::min(v.m_visibleLineCount, LineCount(&v) - v.m_topLine);
-    v.m_cursor = TextPos{std::min(v.m_topLine + rows / 2, LineCount(&v) - 1), 0};
+    v.m_cursor = DisplayPos{std::min(v.m_topLine + rows / 2, LineCount(&v) - 1), 0};
     v.m_cursorColumn = 0;
     v.UpdateDesiredColumn();
     v.UpdateCaret(false);
@@ -455,7 +455,7 @@ Ending SearchAgain(Command& c, bool reverse) {
     MotionKey() = c.key;
     // A search that finds nothing leaves the cursor where it was, also after the step onto the line
     // end below.
-    const TextPos from = v.m_cursor;
+    const DisplayPos from = v.m_cursor;
     if (State().m_lastSearchBackward == (reverse ? 1u : 0u)) {
         const CursorRow row = RowOf(v, v.m_cursor.line);
         if (row.textLength > 0 && v.m_cursor.offset < row.textLength &&
@@ -507,10 +507,11 @@ Ending DeleteLineForm(Command& c) {
 // lines whole.
 void ChangeLinesText(CZukaView& v, DWORD count, const std::string& indent) {
     const int first = v.m_cursor.line;
-    const TextPos from{first, 0};
-    TextPos to = EndOfLines(v, first, count);
+    const DisplayPos from{first, 0};
+    DisplayPos to = EndOfLines(v, first, count);
     // Not on into the empty row behind a final line end: that line end stays.
-    if (to.line > first && OnEmptyLastRow(v, to.line)) to = TextPos{to.line - 1, v.GetDisplayLineLengthNoEol(to.line - 1)};
+    if (to.line > first && OnEmptyLastRow(v, to.line))
+        to = DisplayPos{to.line - 1, v.GetDisplayLineLengthNoEol(to.line - 1)};
     std::string text;
     v.GetRangeText(from, to, text, 0);
     text.push_back('\n');
@@ -540,8 +541,8 @@ Ending ChangeLines(Command& c, DWORD count) {
     v.ViGetLineIndent(&indent);
     if (SelectsChange()) {
         v.MoveToFirstNonBlank(false);
-        TextPos from = v.m_cursor;
-        TextPos to = EndOfLines(v, v.m_cursor.line, count);
+        DisplayPos from = v.m_cursor;
+        DisplayPos to = EndOfLines(v, v.m_cursor.line, count);
         v.SelectRange(&from, &to, true);
         v.m_bChangeSelected = 1;
     } else {
@@ -558,14 +559,14 @@ Ending YankLines(Command& c, DWORD count) {
     CZukaView& v = *c.view;
     SetRegisterKind(true);
     int first = v.m_cursor.line;
-    TextPos from{first, 0};
-    TextPos to;
+    DisplayPos from{first, 0};
+    DisplayPos to;
     if (v.IsLogicalNumbering()) {
         const int logical = v.LayoutToLogicalLine(first);
         CZukaDoc* doc = v.GetDocument();
         const int lastLogical = static_cast<int>(
             std::min<std::int64_t>(static_cast<std::int64_t>(logical) + count - 1, doc->m_lines.GetLineCount() - 1));
-        from = TextPos{v.LogicalToLayoutLine(logical), 0};
+        from = DisplayPos{v.LogicalToLayoutLine(logical), 0};
         to = AfterLine(&v, v.LogicalToLayoutLine(lastLogical) + 0);
         // The end of the logical line: its last row.
         int row = v.LogicalToLayoutLine(lastLogical);
@@ -658,12 +659,12 @@ Ending DeleteChar(Command& c) {
     } else {
         // Over first count characters: stops at a line end with a line break and at the end of the
         // text, and runs on into the next row only where a long line wraps.
-        TextPos end = v.m_cursor;
+        DisplayPos end = v.m_cursor;
         for (DWORD i = 0; i < c.firstCount; ++i) {
             CursorRow r = RowOf(v, end.line);
             if (end.offset >= r.textLength) {
                 if (r.EndsLine() || end.line + 1 >= v.m_displayLineCount) break;
-                end = TextPos{end.line + 1, 0};
+                end = DisplayPos{end.line + 1, 0};
                 r = RowOf(v, end.line);
                 if (r.textLength == 0) break;
             }
@@ -704,8 +705,8 @@ Ending ChangeToEnd(Command& c) {
     EmptyRegister();
     v.OpenUndoGroup();
     if (SelectsChange()) {
-        TextPos from = v.m_cursor;
-        TextPos to = EndOfLines(v, v.m_cursor.line, c.firstCount);
+        DisplayPos from = v.m_cursor;
+        DisplayPos to = EndOfLines(v, v.m_cursor.line, c.firstCount);
         v.SelectRange(&from, &to, true);
         v.m_bChangeSelected = 1;
     } else {
@@ -726,20 +727,20 @@ Ending Substitute(Command& c) {
         return Ending::kWait;
     }
     v.OpenUndoGroup();
-    TextPos end = v.m_cursor;
+    DisplayPos end = v.m_cursor;
     const int last = LineCount(&v) - 1;
     for (DWORD i = 0; i < c.firstCount; ++i) {
         const CursorRow r = RowOf(v, end.line);
         if (end.offset >= r.textLength) {
             if (end.line >= last) break;
-            end = TextPos{end.line + 1, 0};
+            end = DisplayPos{end.line + 1, 0};
             continue;
         }
         end.offset += std::min<int>(g_sjisCharSize[r.At(end.offset)], r.textLength - end.offset);
     }
     if (v.m_cursor < end) {
         if (SelectsChange()) {
-            TextPos from = v.m_cursor;
+            DisplayPos from = v.m_cursor;
             v.SelectRange(&from, &end, true);
             v.m_bChangeSelected = 1;
         } else {
@@ -804,7 +805,7 @@ Ending OpenBelow(Command& c) {
     if (!lastRow) {
         // The indentation and a line break at the start of the next line.
         const int next = v.NextLogicalLineStart(v.m_cursor.line);
-        v.m_cursor = TextPos{std::min(next, v.m_displayLineCount - 1), 0};
+        v.m_cursor = DisplayPos{std::min(next, v.m_displayLineCount - 1), 0};
         v.InsertAtCursor(indent.data(), static_cast<int>(indent.size()), 1, 2);
     } else {
         v.InsertAtCursor(indent.data(), static_cast<int>(indent.size()), 1, 0);
@@ -850,8 +851,7 @@ Ending ReplaceChar(Command& c) {
         return Ending::kFail;
     }
     PendingOp() = 'r';
-    State().m_viReplaceLine = v.m_cursor.line;
-    State().m_viReplaceOffset = v.m_cursor.offset;
+    State().m_viReplaceStart = v.m_cursor;
     ReopenImeFor(v, kViOptionImeForArgument);
     return Ending::kWait;
 }
@@ -898,8 +898,8 @@ Ending Redo(Command& c) {
 
 Ending SelectLines(Command& c) {
     CZukaView& v = *c.view;
-    TextPos from{v.m_cursor.line, 0};
-    TextPos to;
+    DisplayPos from{v.m_cursor.line, 0};
+    DisplayPos to;
     if (v.IsLogicalNumbering()) {
         from.line = v.LogicalToLayoutLine(v.LayoutToLogicalLine(from.line));
         int row = from.line;

@@ -95,7 +95,7 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
     if (command == 'f' || command == 't') {
         CursorRow row = RowOf(*this, line);
         int at = offset < row.textLength ? offset + g_sjisCharSize[row.At(offset)] : row.textLength;
-        TextPos before = m_cursor;
+        DisplayPos before = m_cursor;
         for (;;) {
             if (at >= row.textLength) {
                 if (!logical || row.EndsLine() || line + 1 >= m_displayLineCount) return false;
@@ -106,8 +106,8 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
             const int size = std::min<int>(g_sjisCharSize[row.At(at)], row.textLength - at);
             if (Matches(row.text + at, size))
                     if (++found == count) {
-                        const TextPos hit{line, at};
-                        const TextPos stop = command == 'f' ? hit : before;
+                        const DisplayPos hit{line, at};
+                        const DisplayPos stop = command == 'f' ? hit : before;
                         if (command == 't' && stop == m_cursor && count == 1 && ZukaAppCore().m_vi.m_findRepeat) {
                             // ";" after "t" right before its target would move nowhere; it looks on for
                             // the next one. A typed "t" there stays where it is.
@@ -118,19 +118,19 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
                             break;
                         }
                     }
-            before = TextPos{line, at};
+            before = DisplayPos{line, at};
             at += size;
         }
     } else {
         CursorRow row = RowOf(*this, line);
         int at = std::min(offset, row.textLength);
-        TextPos after = m_cursor;
+        DisplayPos after = m_cursor;
         for (;;) {
             if (at <= 0) {
                 if (!logical || line == 0 || !RowContinuesLine(*this, line - 1)) return false;
                 row = RowOf(*this, --line);
                 at = row.textLength;
-                after = TextPos{line, at};
+                after = DisplayPos{line, at};
                 continue;
             }
             // One character back, over a double-byte character as a unit.
@@ -139,7 +139,7 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
             const int size = at - back;
             if (Matches(row.text + back, size))
                 if (++found == count) {
-                    const TextPos stop = command == 'F' ? TextPos{line, back} : after;
+                    const DisplayPos stop = command == 'F' ? DisplayPos{line, back} : after;
                     if (command == 'T' && stop == m_cursor && count == 1 && ZukaAppCore().m_vi.m_findRepeat) {
                         --found;
                     } else {
@@ -148,7 +148,7 @@ bool CZukaView::ViFindChar(const char* target, BYTE command, UINT count) {
                         break;
                     }
                 }
-            after = TextPos{line, back};
+            after = DisplayPos{line, back};
             at = back;
         }
     }
@@ -172,7 +172,7 @@ bool CZukaView::ViSectionBackward() {
             break;
     }
     InvalidateCursor();
-    m_cursor = TextPos{line, 0};
+    m_cursor = DisplayPos{line, 0};
     m_cursorColumn = 0;
     UpdateDesiredColumn();
     EnsureCursorVisible(false);
@@ -193,7 +193,7 @@ bool CZukaView::ViSectionForward() {
             break;
     }
     InvalidateCursor();
-    m_cursor = TextPos{line, 0};
+    m_cursor = DisplayPos{line, 0};
     m_cursorColumn = 0;
     UpdateDesiredColumn();
     EnsureCursorVisible(false);
@@ -228,7 +228,7 @@ bool CZukaView::ViParagraphBackward(UINT count) {
         ViStatusText() = text;
     }
     InvalidateCursor();
-    m_cursor = TextPos{line, 0};
+    m_cursor = DisplayPos{line, 0};
     m_cursorColumn = 0;
     UpdateDesiredColumn();
     return true;
@@ -272,7 +272,7 @@ bool CZukaView::ViParagraphForward(UINT count) {
         ViStatusText() = text;
     }
     InvalidateCursor();
-    m_cursor = TextPos{line, 0};
+    m_cursor = DisplayPos{line, 0};
     // At the last line the paragraph ends with its text.
     if (line == last && RowOf(*this, line).textLength != 0) {
         m_cursor.offset = GetDisplayLineLengthNoEol(line);
@@ -300,11 +300,11 @@ bool CZukaView::ViSentenceForward(UINT count) {
     while (at > 0 && at <= row.textLength && at < row.textLength && ViIsBlankAt(row.text + at)) --at;
     bool inBlank = false;
     UINT found = 0;
-    TextPos target{line, at};
+    DisplayPos target{line, at};
     for (;;) {
         if (at >= row.textLength) {
             if (line >= last) {
-                target = TextPos{line, row.textLength};
+                target = DisplayPos{line, row.textLength};
                 break;
             }
             row = RowOf(*this, ++line);
@@ -318,7 +318,7 @@ bool CZukaView::ViSentenceForward(UINT count) {
             if (!ViIsBlankAt(row.text + at)) {
                 inBlank = false;
                 if (++found == count) {
-                    target = TextPos{line, at};
+                    target = DisplayPos{line, at};
                     break;
                 }
                 if (EndsSentence(row, at)) inBlank = true;
@@ -339,7 +339,7 @@ bool CZukaView::ViSentenceBackward(UINT count) {
     int line = m_cursor.line;
     CursorRow row = RowOf(*this, line);
     int at = std::min(m_cursor.offset, row.textLength);
-    TextPos candidate{-1, 0};
+    DisplayPos candidate{-1, 0};
     UINT found = 0;
     for (;;) {
         if (at <= 0) {
@@ -349,7 +349,7 @@ bool CZukaView::ViSentenceBackward(UINT count) {
             if (row.textLength == 0) {
                 // An empty row ends the sentence.
                 if (candidate.line >= 0 && candidate != m_cursor && ++found == count) break;
-                candidate = TextPos{line, 0};
+                candidate = DisplayPos{line, 0};
             }
             continue;
         }
@@ -357,12 +357,12 @@ bool CZukaView::ViSentenceBackward(UINT count) {
         if (back > 0 && GetByteKind(row.text, back) == kByteTrail) --back;
         if (EndsSentence(row, back) && candidate.line >= 0 && candidate != m_cursor) {
             if (++found == count) break;
-            candidate = TextPos{-1, 0};
+            candidate = DisplayPos{-1, 0};
         }
-        if (!ViIsBlankAt(row.text + back)) candidate = TextPos{line, back};
+        if (!ViIsBlankAt(row.text + back)) candidate = DisplayPos{line, back};
         at = back;
     }
-    if (candidate.line < 0) candidate = TextPos{0, 0};
+    if (candidate.line < 0) candidate = DisplayPos{0, 0};
     InvalidateCursor();
     m_cursor = candidate;
     m_cursorColumn = OffsetToColumn(candidate.line, candidate.offset);
@@ -372,12 +372,11 @@ bool CZukaView::ViSentenceBackward(UINT count) {
 
 // ---- The range message ---------------------------------------------------------------------------------
 
-void CZukaView::ViFormatRangeMessage(std::string* out, const char* verb, const TextPos* a, const TextPos* b) {
-    TextPos from = *a, to = *b;
-    if (IsLogicalNumbering()) {
-        LayoutToLogicalPos(*a, from);
-        LayoutToLogicalPos(*b, to);
-    }
+void CZukaView::ViFormatRangeMessage(std::string* out, const char* verb, const DisplayPos* a, const DisplayPos* b) {
+    // Counted in the lines the numbering shows: the logical ones, or the rows.
+    const bool logical = IsLogicalNumbering();
+    const TextPos from = logical ? LayoutToLogicalPos(*a) : UnwrappedLogicalPos(*a);
+    const TextPos to = logical ? LayoutToLogicalPos(*b) : UnwrappedLogicalPos(*b);
     char text[96];
     if (from.line == to.line) {
         const int n = to.offset - from.offset;

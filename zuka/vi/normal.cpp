@@ -295,8 +295,7 @@ void CZukaView::ViProcessKey(UINT key, UINT repeatCount, UINT noAutoIndent, int*
         ClearSelection();
     }
     // Where an operator's range starts, for the motion that ends it.
-    st.m_viOpStartLine = m_cursor.line;
-    st.m_viOpStartOffset = m_cursor.offset;
+    st.m_viOpStart = m_cursor;
     // The command's own handler.
     FinishKey(cmd, Dispatch(cmd));
 }

@@ -36,9 +36,9 @@ void vi::SetRegisterKind(bool lineWise) {
 
 int vi::LineCount(const CZukaView* view) { return std::max(view->m_displayLineCount, 1); }
 
-TextPos vi::AfterLine(const CZukaView* view, int line) {
-    if (line + 1 < LineCount(view)) return TextPos{line + 1, 0};
-    return TextPos{line, view->GetDisplayLineLengthNoEol(line)};
+DisplayPos vi::AfterLine(const CZukaView* view, int line) {
+    if (line + 1 < LineCount(view)) return DisplayPos{line + 1, 0};
+    return DisplayPos{line, view->GetDisplayLineLengthNoEol(line)};
 }
 
 void vi::RecordAndCloseIme(CZukaView* view) {
@@ -80,7 +80,7 @@ bool vi::StepOffEmptyLastRow(CZukaView* view) {
     const int line = v.m_cursor.line;
     if (line <= 0 || line != LineCount(&v) - 1 || v.GetDisplayLineLength(line) != 0) return false;
     v.InvalidateCursor();
-    v.m_cursor = TextPos{line - 1, 0};
+    v.m_cursor = DisplayPos{line - 1, 0};
     v.m_cursorColumn = v.OffsetToColumn(v.m_cursor.line, 0);
     v.UpdateDesiredColumn();
     return true;
@@ -91,15 +91,15 @@ int vi::DeleteLines(CZukaView* view, DWORD count) {
     const int first = v.m_cursor.line;
     const int lastRow = LineCount(&v) - 1;
     const int last = static_cast<int>(std::min<std::int64_t>(static_cast<std::int64_t>(first) + count - 1, lastRow));
-    TextPos from{first, 0};
-    TextPos to = AfterLine(&v, last);
+    DisplayPos from{first, 0};
+    DisplayPos to = AfterLine(&v, last);
     std::string text;
     v.GetRangeText(from, to, text, 0);
     const bool hadBreak = !text.empty() && text.back() == '\n';
     if (!hadBreak) {
         // The last line goes with the line break before it, so that no other line loses text and the
         // list keeps at least its empty line.
-        if (first > 0) from = TextPos{first - 1, v.GetDisplayLineLengthNoEol(first - 1)};
+        if (first > 0) from = DisplayPos{first - 1, v.GetDisplayLineLengthNoEol(first - 1)};
         text.push_back('\n');
     }
     // Taken before the deletion, which in layout mode yanks on its own.
@@ -179,7 +179,7 @@ void EndMotionWithoutOperator(CZukaView& v, bool adjustColumn, BYTE motion) {
 
 // "!": the command line opens with the range of lines the motion crossed, for the filter command to
 // be typed behind it; the operator stays pending as ":" until the line is done.
-void OpenFilterCommandLine(CZukaView& v, TextPos start, TextPos end, BYTE motion) {
+void OpenFilterCommandLine(CZukaView& v, DisplayPos start, DisplayPos end, BYTE motion) {
     int first = std::min(start.line, end.line), last = std::max(start.line, end.line);
     if (first == last && motion != 'G') ++last;
     int lastLine = LineCount(&v) - 1;
@@ -200,7 +200,7 @@ void OpenFilterCommandLine(CZukaView& v, TextPos start, TextPos end, BYTE motion
 
 // "<" and ">": each line the motion crossed shifted by one step, the cursor on the first one's first
 // non-blank.
-void ShiftMotionLines(CZukaView& v, BYTE op, TextPos start, TextPos end) {
+void ShiftMotionLines(CZukaView& v, BYTE op, DisplayPos start, DisplayPos end) {
     v.ClearSelection();
     int first = std::min(start.line, end.line), last = std::max(start.line, end.line);
     const int firstDisplay = first;
@@ -210,7 +210,7 @@ void ShiftMotionLines(CZukaView& v, BYTE op, TextPos start, TextPos end) {
     }
     const int shifted = v.ShiftLines(op == '<', first, last, firstDisplay, false);
     v.InvalidateCursor();
-    v.m_cursor = TextPos{std::min(firstDisplay, LineCount(&v) - 1), 0};
+    v.m_cursor = DisplayPos{std::min(firstDisplay, LineCount(&v) - 1), 0};
     v.MoveToFirstNonBlank(false);
     char text[64];
     std::snprintf(text, sizeof text, "%d line%s shifted.", shifted, shifted >= 2 ? "s" : "");
@@ -219,7 +219,7 @@ void ShiftMotionLines(CZukaView& v, BYTE op, TextPos start, TextPos end) {
 
 // "cw" keeps the blanks behind the word: the end comes back over them, unless the change starts on a
 // blank.
-void KeepBlanksAfterChangedWord(const CZukaView& v, TextPos start, TextPos& end) {
+void KeepBlanksAfterChangedWord(const CZukaView& v, DisplayPos start, DisplayPos& end) {
     const CursorRow row = RowOf(v, start.line);
     if (ViIsBlankAt(row.text + std::min(start.offset, row.textLength)) && start.offset < row.textLength) return;
     while (end.offset > 0 && end.line >= start.line) {
@@ -238,7 +238,7 @@ bool IsInclusiveMotion(BYTE motion) {
 
 // The range of a character-wise operator, start before end (reversed tells whether the motion went
 // back); false when there is nothing to do.
-bool CharwiseRange(const CZukaView& v, BYTE op, BYTE motion, TextPos& start, TextPos& end, bool& reversed) {
+bool CharwiseRange(const CZukaView& v, BYTE op, BYTE motion, DisplayPos& start, DisplayPos& end, bool& reversed) {
     if (!(end < start)) {
         // f, t, |, e, E and $ take the character at their end in.
         if (IsInclusiveMotion(motion)) {
@@ -255,40 +255,40 @@ bool CharwiseRange(const CZukaView& v, BYTE op, BYTE motion, TextPos& start, Tex
     // break stays (as "d}" leaves the empty line it stopped at, "d4b" the line it started on).
     const bool inclusive = IsInclusiveMotion(motion) || motion == '%';
     if (op != 'v' && !inclusive && end.offset == 0 && end.line > start.line)
-        end = TextPos{end.line - 1, v.GetDisplayLineLengthNoEol(end.line - 1)};
+        end = DisplayPos{end.line - 1, v.GetDisplayLineLengthNoEol(end.line - 1)};
     return true;
 }
 
 // The range of a line-wise operator: the whole lines the motion crossed with their line breaks (for
 // "c" up to the end of the line that stays to type on); false when there is nothing to do.
-bool LinewiseRange(const CZukaView& v, BYTE op, BYTE motion, TextPos& start, TextPos& end, bool& reversed) {
+bool LinewiseRange(const CZukaView& v, BYTE op, BYTE motion, DisplayPos& start, DisplayPos& end, bool& reversed) {
     if (motion == '{' && start.line > 0 && end < start) --start.line;
     reversed = end.line < start.line;
     const int top = std::min(start.line, end.line), bottom = std::max(start.line, end.line);
     const int lastRow = LineCount(&v) - 1;
-    TextPos from{top, 0};
-    TextPos to = AfterLine(&v, bottom);
+    DisplayPos from{top, 0};
+    DisplayPos to = AfterLine(&v, bottom);
     // "}" stops before the empty line it found.
     bool bottomOut = false;
     if (motion == '}' && !reversed && end.line > start.line && end.offset == 0 &&
         v.GetDisplayLineLengthNoEol(end.line) == 0) {
-        to = TextPos{end.line, 0};
+        to = DisplayPos{end.line, 0};
         bottomOut = true;
     }
     // The empty row after a final line end ends the text without being a line of its own: a range
     // down to it takes the lines above it and their line breaks.
-    if (bottom > top && bottom == lastRow && v.GetDisplayLineLength(bottom) == 0) to = TextPos{bottom, 0};
+    if (bottom > top && bottom == lastRow && v.GetDisplayLineLength(bottom) == 0) to = DisplayPos{bottom, 0};
     const bool toTextEnd = to.line == bottom && to.line == lastRow && to.offset != 0;
     if (op == 'c') {
         // One line stays to type on: the last line of the range, not the empty line "}" stopped
         // before nor the empty row behind a final line end.
         int keep = to.line == bottom ? bottom : to.line - 1;
         if (keep > top && (bottomOut || (keep == lastRow && v.GetDisplayLineLength(keep) == 0))) --keep;
-        to = TextPos{keep, 0};
+        to = DisplayPos{keep, 0};
         to.offset = v.GetDisplayLineLengthNoEol(to.line);
     } else if (op == 'd' && toTextEnd && top > 0) {
         // The last line goes with the line break before it.
-        from = TextPos{top - 1, v.GetDisplayLineLengthNoEol(top - 1)};
+        from = DisplayPos{top - 1, v.GetDisplayLineLengthNoEol(top - 1)};
     }
     start = from;
     end = to;
@@ -297,7 +297,7 @@ bool LinewiseRange(const CZukaView& v, BYTE op, BYTE motion, TextPos& start, Tex
 
 // "c": the range deleted (or selected, with the option that asks for it) and insert mode started
 // where it was.
-void ChangeRange(CZukaView& v, TextPos start, TextPos end, bool lineWise) {
+void ChangeRange(CZukaView& v, DisplayPos start, DisplayPos end, bool lineWise) {
     if ((ViOptions() & kViOptionSelectChange) && !State().m_replaying) {
         v.SelectRange(&start, &end, true);
         v.m_bChangeSelected = 1;
@@ -318,7 +318,7 @@ void ChangeRange(CZukaView& v, TextPos start, TextPos end, bool lineWise) {
 }
 
 // "d": the range deleted into the register, the cursor onto what follows it.
-void DeleteOperatorRange(CZukaView& v, TextPos start, TextPos end, bool lineWise) {
+void DeleteOperatorRange(CZukaView& v, DisplayPos start, DisplayPos end, bool lineWise) {
     v.DeleteRange(start, end, 0, 1);
     if (lineWise) {
         // A line-wise register holds whole lines: the line break taken from before the last line
@@ -370,8 +370,8 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
     const unsigned firstCount = ZukaAppCore().m_viFirstCount;
     const BYTE op = PendingOp();
     const BYTE motion = MotionKey();
-    TextPos start{st.m_viOpStartLine, st.m_viOpStartOffset};
-    TextPos end = m_cursor;
+    DisplayPos start = st.m_viOpStart;
+    DisplayPos end = m_cursor;
     // "%" takes the far bracket in.
     if (motion == '%' && !adjustColumn && op) {
         if (!(end < start)) {
@@ -405,7 +405,7 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
             CurrentRegister().clear();
         }
         InvalidateCursor();
-        const TextPos motionEnd = m_cursor;
+        const DisplayPos motionEnd = m_cursor;
         m_cursor = start;
         const bool lineWise = op != 'v' && !(IsCharwiseMotion(motion, start.offset) && motion != 'G');
         if (op != 'v') SetRegisterKind(lineWise);
@@ -432,15 +432,15 @@ void CZukaView::ApplyViOperator(bool adjustColumn) {
                 // A line-wise yank leaves the cursor at the earlier of where it started and where the
                 // motion went, columns included: "yk" keeps the column on the line above, "yG" on a
                 // single line goes to where "G" went on it.
-                const TextPos from{st.m_viOpStartLine, st.m_viOpStartOffset};
-                TextPos to = motionEnd;
+                const DisplayPos from = st.m_viOpStart;
+                DisplayPos to = motionEnd;
                 // "G" under an operator reaches the empty row behind a final line end, which is no
                 // line of its own: the motion stands for the first non-blank of the line above.
                 if (to.line > 0 && to.line == LineCount(this) - 1 && GetDisplayLineLength(to.line) == 0) {
                     const CursorRow row = RowOf(*this, to.line - 1);
                     int blanks = 0;
                     while (blanks < row.textLength && (row.At(blanks) == ' ' || row.At(blanks) == '\t')) ++blanks;
-                    to = TextPos{to.line - 1, blanks};
+                    to = DisplayPos{to.line - 1, blanks};
                 }
                 m_cursor = to < from ? to : from;
                 // A vertical motion under the operator may keep a column past the end of a shorter line.
@@ -529,9 +529,9 @@ bool CZukaView::SelectWordAtCursor() {
     } else if (offset != 0) {
         FindWordStart(line, offset, column);
     }
-    const TextPos start{line, offset};
+    const DisplayPos start{line, offset};
     if (FindNextWord(line, offset, column, false, false, true) != 0) return false;
-    TextPos end{line, offset};
+    DisplayPos end{line, offset};
     const bool otherLine = IsLayoutMode() ? LayoutToLogicalLine(end.line) != LayoutToLogicalLine(start.line)
                                           : end.line != start.line;
     if (otherLine || !(start < end)) return false;

@@ -94,7 +94,7 @@ bool PutRegister(CZukaView& view, UINT count, bool after) {
 
     if (!lineWise) {
         if (after && view.m_cursor.offset < view.GetDisplayLineLengthNoEol(view.m_cursor.line)) view.MoveRight(1, 1);
-        const TextPos start = view.m_cursor;
+        const DisplayPos start = view.m_cursor;
         {
             CommandModeOff off;
             view.InsertKeepingRules(text.data(), length, 1, 0);
@@ -118,8 +118,7 @@ bool PutRegister(CZukaView& view, UINT count, bool after) {
 
     // Line-wise: whole logical lines, so that a put never splits a wrapped line in layout mode.
     CLineList& lines = doc->m_lines;
-    TextPos logical = view.m_cursor;
-    if (view.IsLayoutMode()) view.LayoutToLogicalPos(view.m_cursor, logical);
+    TextPos logical = view.DisplayToLogical(view.m_cursor);
     int target = after ? logical.line + 1 : logical.line;
     std::string inserted = text;
     TextPos at{target, 0};
@@ -134,16 +133,12 @@ bool PutRegister(CZukaView& view, UINT count, bool after) {
             target = last + 1;
         }
     }
-    TextPos display = at;
-    if (view.IsLayoutMode()) view.LogicalToLayoutPos(display);
-    view.m_cursor = display;
+    view.m_cursor = view.LogicalToDisplay(at);
     {
         CommandModeOff off;
         view.InsertAtCursor(inserted.data(), static_cast<int>(inserted.size()), 1, 1);
     }
-    TextPos first{target, 0};
-    if (view.IsLayoutMode()) view.LogicalToLayoutPos(first);
-    view.m_cursor = first;
+    view.m_cursor = view.LogicalToDisplay(TextPos{target, 0});
     view.m_cursorColumn = 0;
     view.UpdateDesiredColumn();
     view.UpdateCaret(false);
@@ -177,8 +172,7 @@ void CZukaView::JoinLines(UINT count) {
     if (!doc) return;
     if (count < 2) count = 2;
     CLineList& lines = doc->m_lines;
-    TextPos logical = m_cursor;
-    if (IsLayoutMode()) LayoutToLogicalPos(m_cursor, logical);
+    TextPos logical = DisplayToLogical(m_cursor);
     const int first = logical.line;
     // The empty row behind a final line end is no line to join: joining onto it would only take the
     // text's last line end away ("J" on the last line changes nothing).
@@ -249,9 +243,7 @@ void CZukaView::JoinLines(UINT count) {
     joined->SetMarkBits(static_cast<std::uint16_t>((joined->GetMarkBits() & ~kMarkBitSearchMatch) |
                                                    (firstMatched ? kMarkBitSearchMatch : 0)));
     if (ownGroup) CloseUndoGroup();
-    TextPos cursor{first, std::max(LengthNoEol(lines.GetLineText(first)) - lowestFromEnd, 0)};
-    if (IsLayoutMode()) LogicalToLayoutPos(cursor);
-    m_cursor = cursor;
+    m_cursor = LogicalToDisplay(TextPos{first, std::max(LengthNoEol(lines.GetLineText(first)) - lowestFromEnd, 0)});
     // An empty line joined on leaves the join point at the line end.
     vi::ClampOntoLastChar(this);
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
@@ -300,8 +292,8 @@ void CZukaView::ToggleCase(UINT count) {
     }
     {
         CommandModeOff off;
-        ReplaceText(changed.data(), static_cast<int>(changed.size()), TextPos{m_cursor.line, start},
-                    TextPos{m_cursor.line, at}, 1, 0, 0);
+        ReplaceText(changed.data(), static_cast<int>(changed.size()), DisplayPos{m_cursor.line, start},
+                    DisplayPos{m_cursor.line, at}, 1, 0, 0);
     }
     // The cursor stays on the line's last character rather than behind it, as vi leaves it.
     if (m_cursor.offset > 0 && m_cursor.offset >= GetDisplayLineLengthNoEol(m_cursor.line)) MoveLeft(1, true, false);

@@ -8,6 +8,7 @@
 #include "platform/base/types.h"
 #include "zuka/shell/app_core.h"
 #include "zuka/text/text_pos.h"
+#include "zuka/view/layout/display_pos.h"
 
 class CZukaView;
 
@@ -73,7 +74,7 @@ void ShowHeldStatus();
 // Positions and text (operators.cpp).
 int LineCount(const CZukaView* view);  // display lines
 // The position just after display line `line`: the start of the next line, or the end of the last.
-TextPos AfterLine(const CZukaView* view, int line);
+DisplayPos AfterLine(const CZukaView* view, int line);
 // The input method of the view: open state recorded in state bit 0x40, then closed.
 void RecordAndCloseIme(CZukaView* view);
 void ReopenIme(CZukaView* view);

@@ -23,6 +23,7 @@
 #include "zuka/document/typed_input.h"
 #include "zuka/text/text_pos.h"
 #include "zuka/view/layout/columns.h"
+#include "zuka/view/layout/display_pos.h"
 #include "zuka/view/paint/colour_scan.h"
 
 class CChildFrame;
@@ -132,9 +133,9 @@ public:
 
     bool JumpToMatch();
     // From the bracket at pos (display line and offset); pos becomes its partner's position.
-    bool FindMatchingBracket(char found, char partner, bool backward, TextPos& pos);
+    bool FindMatchingBracket(char found, char partner, bool backward, DisplayPos& pos);
     // From the #if, #else or #endif line pos.line; pos becomes offset 0 of the matching line.
-    bool FindMatchingConditional(bool backward, TextPos& pos);
+    bool FindMatchingConditional(bool backward, DisplayPos& pos);
     // The direction of the last conditional jump (0 forward, 1 backward), which a #else line takes;
     // one for the whole program, 0 at its start.
     static int& LastConditionalDirection();
@@ -183,9 +184,9 @@ public:
     // new text's end.
     void InsertAtCursor(const char* text, int length, int redraw, int cursorMode);
     void InsertKeepingRules(const char* text, int length, int redraw, int cursorMode);
-    void ReplaceText(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,
+    void ReplaceText(const char* text, int length, const DisplayPos& start, const DisplayPos& end, int redraw,
                      int cursorMode, int noModify);
-    void ReplaceKeepingRules(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,
+    void ReplaceKeepingRules(const char* text, int length, const DisplayPos& start, const DisplayPos& end, int redraw,
                              int cursorMode, int noModify);
     void ReplaceLogicalText(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,
                             int cursorMode, int noModify);
@@ -195,7 +196,7 @@ public:
     // none. False, and nothing changed, when the line list's limit refuses it; memory refused throws
     // std::bad_alloc before anything changed. The whole text replaced so is exchanged for the lines,
     // which copies neither, and its undo step keeps the old lines as they were, line ends included.
-    bool ReplaceTextWithLines(CLineList& source, const TextPos& start, const TextPos& end, int redraw,
+    bool ReplaceTextWithLines(CLineList& source, const DisplayPos& start, const DisplayPos& end, int redraw,
                               int cursorMode, int noModify);
     // The text edits with their undo records; false, and nothing changed, when a line would grow past
     // the line list's limit.
@@ -222,8 +223,9 @@ public:
     // A box-drawing character to the right of pos on its display line (not at pos itself); *other
     // tells whether something other than blanks stands between (start, when given, or pos) and it,
     // and is always true unless editOptions 0x800 limits the protection.
-    bool FindNextRuleChar(const TextPos& pos, TextPos& found, bool& other, const TextPos* start = nullptr) const;
-    bool FindPrevRuleChar(const TextPos& pos, TextPos& found) const;
+    bool FindNextRuleChar(const DisplayPos& pos, DisplayPos& found, bool& other,
+                          const DisplayPos* start = nullptr) const;
+    bool FindPrevRuleChar(const DisplayPos& pos, DisplayPos& found) const;
 
     // The display line count grows by delta rows (at least one stays) and the scroll bars follow.
     void AddDisplayRows(int delta);
@@ -232,8 +234,8 @@ public:
 
     // ---- Deletion and range text (delete.cpp) ----
     // backward != 0: after an undo the cursor stands after the restored text, else at its start.
-    void DeleteRange(const TextPos& start, const TextPos& end, std::uint32_t backward, int toRegister);
-    void DeleteRangeNoRules(const TextPos& start, const TextPos& end, std::uint32_t backward, int toRegister);
+    void DeleteRange(const DisplayPos& start, const DisplayPos& end, std::uint32_t backward, int toRegister);
+    void DeleteRangeNoRules(const DisplayPos& start, const DisplayPos& end, std::uint32_t backward, int toRegister);
     void DeleteBackward(int count, int toRegister, int evenWhenReadOnly);
     void DeleteChars(std::uint32_t backward, int toRegister);
     void DeleteForward(std::uint32_t backward, int toRegister);
@@ -242,11 +244,11 @@ public:
     void DeleteToNextWord();
     void DeleteSelection(std::uint32_t backward, int callerHoldsGroup, int unused = 0);
     // Readers: the line list and layout are parameters so that another pane's selection can be read.
-    int GetRangeText(const TextPos& start, const TextPos& end, std::string& out, int keepLineEnds) const;
+    int GetRangeText(const DisplayPos& start, const DisplayPos& end, std::string& out, int keepLineEnds) const;
     int GetLogicalRangeText(const TextPos& start, const TextPos& end, std::string& out) const;
     int GetSelectedText(std::string& out) const;
     int GetSelectionText(const CLineList* lines, const CLayoutList* layout, std::string& out, int keepLineEnds) const;
-    int GetStreamText(const CLineList* lines, const CLayoutList* layout, const TextPos& start, const TextPos& end,
+    int GetStreamText(const CLineList* lines, const CLayoutList* layout, const DisplayPos& start, const DisplayPos& end,
                       std::string& out, int keepLineEnds) const;
     int GetBoxText(const CLineList* lines, const CLayoutList* layout, std::string& out) const;
     int GetLayoutSelectionText(const CLineList* lines, const CLayoutList* layout, std::string& out) const;
@@ -277,7 +279,7 @@ public:
     int GetNextPageTop(int& top) const;
     void PageMove(bool down);
     // The cursor to a display position, shown; the requested offset stands wherever the window goes.
-    void JumpTo(int line, int offset, bool noScroll);
+    void JumpTo(const DisplayPos& at, bool noScroll);
     // kind 0 a logical line, 1 a display line, 2 a display line clamped to the last one; -1 is line 0.
     // False (with a message) for a line out of range.
     bool GotoLine(int line, int kind, int offset, bool noScroll);
@@ -575,13 +577,19 @@ public:
     void GetDisplayLineEnd(int line, int& offset, int& column) const;
 
     // ---- Layout coordinates (meaningful in layout mode) ----
-    void LayoutToLogicalPos(const TextPos& display, TextPos& logical) const;
-    void LayoutToLogicalPosAt(TextPos& logical, int line, int offset) const;
-    void LayoutToLogicalLineOffset(int& line, int& offset, int displayLine, int displayOffset) const;
+    // Outside layout mode (no table) a display position is the logical one with the same numbers.
+    [[nodiscard]] TextPos LayoutToLogicalPos(const DisplayPos& display) const;
     int LayoutToLogicalLine(int displayLine) const;
     int LogicalToLayoutLine(int logicalLine) const;
-    void LogicalToLayoutPos(TextPos& pos) const;
-    void LogicalToLayoutLineOffset(const TextPos& logical, int& line, int& offset) const;
+    [[nodiscard]] DisplayPos LogicalToLayoutPos(const TextPos& logical) const;
+    // Through the table in layout mode only; outside it the same numbers (a table left from layout mode
+    // does not apply).
+    [[nodiscard]] TextPos DisplayToLogical(const DisplayPos& display) const {
+        return IsLayoutMode() ? LayoutToLogicalPos(display) : UnwrappedLogicalPos(display);
+    }
+    [[nodiscard]] DisplayPos LogicalToDisplay(const TextPos& logical) const {
+        return IsLayoutMode() ? LogicalToLayoutPos(logical) : UnwrappedDisplayPos(logical);
+    }
     void ConvertCursorForLayoutChange();
 
     // ---- Layout ----
@@ -603,6 +611,10 @@ public:
 
     // ---- Caret, status and settings ----
     void UpdateCaret(bool cellOnly);
+    // In debug and sanitizer builds, where the caret is placed: the cursor stands on a row of the
+    // text and inside that row's bytes (a box's corner may lie past them), while the rows are those
+    // of the document's current text.
+    void CheckCursorInRow() const;
     void RefreshCaret() { UpdateCaret(false); }
     void UpdateImeWindow();
     void ShowCursorPosition();
@@ -658,7 +670,7 @@ public:
     bool RemoveLastPendingChar() { return m_typedInput.RemoveLastChar(); }
 
     // ---- Panes ----
-    void SplitPane(const TextPos* position, int y);
+    void SplitPane(const DisplayPos* position, int y);
     void OnNextPane();
     void OnPrevPane();
     void OnSplitPane();
@@ -697,7 +709,7 @@ public:
     // ".": the repeat record replayed; false when it is empty.
     bool ViRepeatLastChange();
     // Selects [a, b) with the cursor at b (or at a); nothing when b is not after a.
-    void SelectRange(const TextPos* a, const TextPos* b, bool cursorAtStart);
+    void SelectRange(const DisplayPos* a, const DisplayPos* b, bool cursorAtStart);
     // The word at the cursor selected; false when there is none on its line.
     bool SelectWordAtCursor();
     // A line feed and, with automatic indentation, the leading blanks of the cursor line.
@@ -716,7 +728,7 @@ public:
     bool ViSentenceBackward(UINT count);
     bool ViSentenceForward(UINT count);
     // "%d byte%s %s.", "%d line%s %s." or "a couple of bytes %s." for the range [a, b).
-    void ViFormatRangeMessage(std::string* out, const char* verb, const TextPos* a, const TextPos* b);
+    void ViFormatRangeMessage(std::string* out, const char* verb, const DisplayPos* a, const DisplayPos* b);
     // A key mapping run; true when the key was consumed.
     bool ViExpandMapping(BYTE key);
     // One step of the document's undo history undone or redone; false when there was none.
@@ -771,7 +783,7 @@ public:
     // 1-based range numbers to 0-based display rows; false when they fall outside the text.
     bool NormalizeExLineRange(int* first, int* last);
     // The position just after the line of display row `row`, never past the end of the text.
-    void GetLineRangeEnd(TextPos* end, int row);
+    void GetLineRangeEnd(DisplayPos* end, int row);
     // A shell command's output, read into line pieces (CZukaDoc::InsertLinePieces), in place of the
     // rows first..last (1-based), or with last 0 inserted after line first; one undo group.
     void PutCommandOutput(int first, int last, std::vector<std::unique_ptr<CLineList>>& pieces);
@@ -1104,7 +1116,7 @@ public:
     static constexpr std::uint32_t kViewDragSourceBit = 0x10000000;
 
     // A client point as a display position; the column is moved to a character start.
-    void PointToTextPos(POINT point, int& line, int& offset, int& column);
+    DisplayPos PointToTextPos(POINT point, int& column);
     // One line scrolled when the point is near the top or bottom edge; true when it scrolled.
     bool DragAutoScroll(POINT point);
     void MoveCursorToPoint(int x, int y);
@@ -1138,7 +1150,7 @@ public:
     void StopAutoScroll();
 
     void OnActivateView(BOOL activate, CView* activateView, CView* deactiveView) override;
-    void GetLineEndPos(TextPos* pos, int line) const;
+    void GetLineEndPos(DisplayPos* pos, int line) const;
     // The reconversion block of a text: the header, the text as composition and target, a NUL.
     static std::string MakeReconvertBlock(const std::string& text);
     void OnReconvert();
@@ -1470,7 +1482,7 @@ public:
     static void SetDocumentForNextView(CZukaDoc* doc);
     struct PendingSplit {
         bool pending = false;
-        TextPos cursor;
+        DisplayPos cursor;
         int topLine = 0;
     };
     static PendingSplit& PendingSplitPosition();
@@ -1511,7 +1523,7 @@ public:
     int m_mouseWordStartLine = 0, m_mouseWordStartOffset = 0, m_mouseWordEndLine = 0, m_mouseWordEndOffset = 0;
     int m_boxAnchorLine = 0, m_boxAnchorColumn = 0, m_boxLine = 0, m_boxColumn = 0;
     RECT m_dragFeedbackRect{};
-    TextPos m_cursor;  // display line and byte offset in it
+    DisplayPos m_cursor;
     int m_wantedColumn = 0;
     int m_cursorColumn = 0;
     int m_wantedRow = 0;
@@ -1586,7 +1598,22 @@ protected:
 private:
     // The document's type record, or null.
     CTypeProp* TypeOf() const { return m_pTypeProp; }
-    // Painting pieces (paint.cpp, draw_row.cpp).
+    // Painting pieces (paint.cpp, draw_row.cpp). OnDraw's parts, in the order it runs them:
+    // the first paint gives the focus back to the window that had it, this pane only recorded as its
+    // frame's view;
+    void TakeFirstPaint();
+    // start-up work (the command line's command, the start-up script), true when it took the paint;
+    bool RunStartupWorkAtPaint();
+    // the outline's selection following the caret, when the type asks and this is its active view;
+    void SyncOutlineAtPaint();
+    // the margin (line numbers, mark letters) drawn whole and copied once;
+    void DrawMargin(CDC* dc, CFont& font, int textLeft, int top, int pitch);
+    // the rows the clip box reaches, each through a one-row bitmap, and the background below them;
+    void DrawRows(CDC* dc, CFont& font, int textLeft, int top, int pitch);
+    // a row's comparison mark in the margin; the row's background colour;
+    COLORREF DrawCompareMark(CDC* dc, int row, int y, int textLeft, int pitch, std::uint16_t marks);
+    // over the rows: the box or an empty selection, the room for the composition, the caret.
+    void DrawOverlays(CDC* dc);
     void DrawRuler(CDC* dc);
     void DrawLineNumbers(CDC* dc, int firstRow, int count, int x, int y, int pitch);
     void DrawMarkLetters(CDC* dc, int firstRow, int count, int y, int pitch);

@@ -179,11 +179,11 @@ protected:
     }
     static void PutCursor(CZukaView* view, int line, int offset) {
         view->ClearSelection();
-        view->m_cursor = TextPos{line, offset};
+        view->m_cursor = DisplayPos{line, offset};
         view->m_cursorColumn = view->OffsetToColumn(line, offset);
         view->UpdateDesiredColumn();
     }
-    static void Select(CZukaView* view, TextPos a, TextPos b) { view->SelectRange(&a, &b, false); }
+    static void Select(CZukaView* view, DisplayPos a, DisplayPos b) { view->SelectRange(&a, &b, false); }
     // The replace dialog on the view, `step` acting on it while it runs; it ends with 終了.
     static void WithReplaceDialog(CZukaView* view, std::function<void(CDialog*)> step) {
         view->SetFocus();
@@ -240,7 +240,7 @@ TEST_F(DialogsTest, FindDialogStartsWithTheRightPattern) {
     struct Case {
         const char* name;
         std::vector<std::string> history;  // newest first
-        TextPos a, b;                      // the selection; empty for none
+        DisplayPos a, b;                   // the selection; empty for none
         std::string shown;                 // the combo's text, which the dialog takes as its pattern
     };
     const Case cases[] = {
@@ -402,7 +402,7 @@ TEST_F(DialogsTest, ReplaceDialogStartsFromTheSelectionAndEnablesItsButtons) {
         int range = -1;
         bool selectionEnabled = false, oneEnabled = false;
     };
-    auto open = [&](TextPos a, TextPos b) {
+    auto open = [&](DisplayPos a, DisplayPos b) {
         PutCursor(view, 0, 0);
         if (a < b) Select(view, a, b);
         Seen seen;

@@ -1129,7 +1129,7 @@ TEST_F(GrepTest, MenuCommandAndExGrepAloneOpenTheDialogWithTheOneLineSelection) 
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(FocusView(), view);
     const auto run = [&](const std::function<void()>& open, const std::string& selected) {
-        TextPos a{0, 5}, b{0, 11};
+        DisplayPos a{0, 5}, b{0, 11};
         view->SelectRange(&a, &b, false);
         theApp.m_vi.m_lastSearchPattern = "old";
         std::string shown;
@@ -1143,7 +1143,7 @@ TEST_F(GrepTest, MenuCommandAndExGrepAloneOpenTheDialogWithTheOneLineSelection) 
     run([] { Command(CZukaApp::kIdGrep); }, "needle");
     run([&] { view->ExecuteExCommand("grep", nullptr, nullptr); }, "needle");
     // A selection over two lines is not taken.
-    TextPos a{0, 5}, b{1, 2};
+    DisplayPos a{0, 5}, b{1, 2};
     view->SelectRange(&a, &b, false);
     theApp.m_vi.m_lastSearchPattern = "old";
     std::string shown;

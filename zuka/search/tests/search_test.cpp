@@ -104,7 +104,7 @@ protected:
     }
     static void PutCursor(CZukaView* view, int line, int offset) {
         view->ClearSelection();
-        view->m_cursor = TextPos{line, offset};
+        view->m_cursor = DisplayPos{line, offset};
         view->m_cursorColumn = view->OffsetToColumn(line, offset);
         view->UpdateDesiredColumn();
     }
@@ -282,7 +282,7 @@ TEST_F(SearchTest, WrapBehavioursReportAskOrStop) {
     // 2: both questions; Cancel keeps the cursor (result 1), Yes wraps.
     for (bool backward : {false, true}) {
         PutCursor(view, backward ? 0 : 2, backward ? 0 : 4);
-        const TextPos before = view->m_cursor;
+        const DisplayPos before = view->m_cursor;
         {
             MessageBoxScript boxes([](const std::string&, UINT type) {
                 EXPECT_EQ(type & 0xF, static_cast<UINT>(MB_YESNOCANCEL));
@@ -425,17 +425,17 @@ TEST_F(SearchTest, ViStyleSearchTextAndFindNext) {
     ASSERT_NE(view, nullptr);
     PutCursor(view, 0, 0);
     EXPECT_EQ(view->SearchText("fo+", false, kOriginCursor, 0x50 | 4, nullptr, nullptr, nullptr), kSearchFound);
-    EXPECT_EQ(view->m_cursor, (TextPos{1, 4}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{1, 4}));
     EXPECT_FALSE(view->HasSelection());
     theApp.m_vi.m_lastSearchPattern = "fo+";
     EXPECT_TRUE(view->FindNext(1, 0x50));
-    EXPECT_EQ(view->m_cursor, (TextPos{1, 8}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{1, 8}));
     MessageBoxScript boxes([](const std::string&, UINT) { return IDOK; });
     EXPECT_FALSE(view->FindNext(1, 0x50));
     EXPECT_TRUE(boxes.texts.empty());
     EXPECT_EQ(Frame()->m_lastStatusText, kMsgNotFoundStatus);
     EXPECT_TRUE(view->FindPrevious(1, 0x50));
-    EXPECT_EQ(view->m_cursor, (TextPos{1, 4}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{1, 4}));
     // A pattern that does not compile: -1, reported once, not as "not found".
     EXPECT_EQ(view->SearchText("a(", false, kOriginCursor, 0x50 | 4, nullptr, nullptr, nullptr), kSearchBadPattern);
     EXPECT_TRUE(g_bPatternError);

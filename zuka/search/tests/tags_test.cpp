@@ -84,8 +84,7 @@ std::vector<std::string> DocLines(CZukaDoc* doc) {
 std::pair<std::string, int> Where() {
     CZukaView* view = ActiveView();
     if (!view || !view->GetDocument()) return {"", 0};
-    TextPos pos = view->m_cursor;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, pos);
+    TextPos pos = view->DisplayToLogical(view->m_cursor);
     return {view->GetDocument()->GetPathName(), pos.line + 1};
 }
 

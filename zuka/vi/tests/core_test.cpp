@@ -152,13 +152,13 @@ protected:
         CZukaDoc* doc = m_view->GetDocument();
         doc->m_file.m_lineEnd = 1;
         theApp.m_state &= ~kViStateCommandMode;
-        m_view->m_cursor = TextPos{0, 0};
+        m_view->m_cursor = DisplayPos{0, 0};
         const int last = m_view->m_displayLineCount - 1;
-        m_view->DeleteRange(TextPos{0, 0}, TextPos{last, m_view->GetDisplayLineLengthNoEol(last)}, 0, 0);
+        m_view->DeleteRange(DisplayPos{0, 0}, DisplayPos{last, m_view->GetDisplayLineLengthNoEol(last)}, 0, 0);
         m_view->InsertAtCursor(text.data(), static_cast<int>(text.size()), 1, 0);
         doc->m_undo.TruncateAt(0);
         theApp.m_state |= kViStateCommandMode;
-        m_view->m_cursor = TextPos{line, offset};
+        m_view->m_cursor = DisplayPos{line, offset};
         m_view->m_cursorColumn = m_view->OffsetToColumn(line, offset);
         m_view->UpdateDesiredColumn();
         theApp.m_vi.m_beepCount = 0;
@@ -1165,7 +1165,7 @@ protected:
     // line start, b at the start of the text, and "c" inserts over the empty range); Vim's word motions
     // stop on empty lines, the view's do not; "}" from offset 0 is line-wise in zuka, also where it
     // ends on the last character of the text.
-    bool ProbeAgrees(const TextPos& at, const TextPos& to) const {
+    bool ProbeAgrees(const DisplayPos& at, const DisplayPos& to) const {
         // An operator over an empty range empties its register (Vim keeps it), also where the motion
         // alone beeps and under the operator does not.
         if (m_probeOperator && at == to) return false;
@@ -1196,7 +1196,7 @@ protected:
             // A character-wise range over several lines. Vim makes it line-wise where zuka does
             // not: an exclusive motion ending at offset 0 that starts at or before the first
             // non-blank, and a "d" with only blanks before its start and after its end.
-            const TextPos a = std::min(at, to), b = std::max(at, to);
+            const DisplayPos a = std::min(at, to), b = std::max(at, to);
             const std::string first = LineText(a.line), last = LineText(b.line);
             const bool blanksBefore = first.find_first_not_of(" \t") >= static_cast<std::size_t>(a.offset);
             const bool inclusive = std::strchr("fteE$%", m) != nullptr;
@@ -1511,7 +1511,7 @@ protected:
                 const std::string before = Text();
                 const auto registers = theApp.m_settings.yankText;
                 const std::string record = theApp.m_vi.m_viChangeKeys;
-                const TextPos cursorBefore = m_view->m_cursor;
+                const DisplayPos cursorBefore = m_view->m_cursor;
                 for (int attempt = 0;; ++attempt) {
                     // Where nothing chosen fits (an empty line fails most commands), a step right that
                     // both editors take or refuse alike.
@@ -1522,7 +1522,7 @@ protected:
                         for (const std::string& c : commands) Keys(c);
                     };
                     if (!m_probe.empty()) {
-                        const TextPos at = m_view->m_cursor;
+                        const DisplayPos at = m_view->m_cursor;
                         Keys(m_probe);
                         const bool agrees = ProbeAgrees(at, m_view->m_cursor);
                         replay();
@@ -1583,7 +1583,7 @@ protected:
                     Load(text, 0, 0);
                     for (std::size_t k = 0; k + 1 < n; ++k) Keys(commands[k]);
                     const std::string textBefore = Text();
-                    const TextPos cursorBefore = m_view->m_cursor;
+                    const DisplayPos cursorBefore = m_view->m_cursor;
                     Keys(commands[n - 1]);
                     const std::vector<std::string> prefix(commands.begin(), commands.begin() + static_cast<long>(n));
                     const vioracle::VimResult vim = vioracle::RunVim(s_folder, text, 0, 0, prefix);
@@ -1995,7 +1995,7 @@ TEST_F(ViCoreTest, VimSelectionOptionExtendsAndKeepsTheSelection) {
     for (const bool vim : {true, false}) {
         theApp.m_pOptions->viOptions = vim ? (kViOptionAvailable | 0x10000) : kViOptionAvailable;
         Load("abcdef ghi\n", 0, 0);
-        const TextPos a{0, 0}, b{0, 2};
+        const DisplayPos a{0, 0}, b{0, 2};
         m_view->SelectRange(&a, &b, false);
         Keys("l");
         EXPECT_EQ(m_view->HasSelection(), vim) << vim;
@@ -2098,7 +2098,7 @@ TEST_F(ViCoreTest, CommandsOnTheEmptyLastRowLeaveTheOtherLines) {
     // p there: the line goes in at the row, the lines above keep their text.
     Load("a\nb\n", 0, 0);
     Keys("yyG");
-    m_view->m_cursor = TextPos{2, 0};
+    m_view->m_cursor = DisplayPos{2, 0};
     Keys("p");
     EXPECT_EQ(Text().substr(0, 4), "a\nb\n");
     EXPECT_NE(Text().find("a\n", 4), std::string::npos);
@@ -2123,7 +2123,7 @@ TEST_F(ViCoreTest, ShortTextsAsRegistersOneToZero) {
 // The second ":" over a stream selection puts its line range behind the first.
 TEST_F(ViCoreTest, SecondColonOverASelectionGivesItsLineRange) {
     struct {
-        TextPos a, b;
+        DisplayPos a, b;
         const char* line;
     } const rows[] = {{{2, 0}, {4, 1}, ":3,5"}, {{2, 0}, {5, 0}, ":3,5"}, {{1, 1}, {1, 2}, ":2"}};
     for (const auto& row : rows) {

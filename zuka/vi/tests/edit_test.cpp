@@ -126,15 +126,13 @@ protected:
         m_typeTabStop = m_type->tabStop;
     }
     static void Place(CZukaView* view, TextPos logical) {
-        if (view->IsLayoutMode()) view->LogicalToLayoutPos(logical);
-        view->m_cursor = logical;
-        view->m_cursorColumn = view->OffsetToColumn(logical.line, logical.offset);
+        view->m_cursor = view->LogicalToDisplay(logical);
+        view->m_cursorColumn = view->OffsetToColumn(view->m_cursor.line, view->m_cursor.offset);
         view->UpdateDesiredColumn();
     }
     // The document's text in UTF-8 with '|' at the cursor's logical position.
     static std::string Marked(CZukaView* view) {
-        TextPos logical = view->m_cursor;
-        if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, logical);
+        TextPos logical = view->DisplayToLogical(view->m_cursor);
         const CLineList& lines = view->GetDocument()->m_lines;
         std::string sjis;
         for (int i = 0; i < lines.GetLineCount(); ++i) {
@@ -328,20 +326,20 @@ TEST_F(ViEditTest, EveryRegisterTakesDeletionsAndAppendsInUpperCase) {
         ASSERT_TRUE(theApp.SelectYankRegister(static_cast<BYTE>(name)));
         EXPECT_EQ(theApp.m_vi.m_curRegisterNumber, name - 'a' + 1);
         EXPECT_FALSE(theApp.m_state & kViStateAppendRegister);
-        view->DeleteRange(TextPos{0, 0}, TextPos{0, 3}, 0, 1);
+        view->DeleteRange(DisplayPos{0, 0}, DisplayPos{0, 3}, 0, 1);
         ASSERT_TRUE(theApp.SelectYankRegister(static_cast<BYTE>(name - 'a' + 'A')));
         EXPECT_TRUE(theApp.m_state & kViStateAppendRegister);
-        view->DeleteRange(TextPos{0, 0}, TextPos{0, 2}, 0, 1);
+        view->DeleteRange(DisplayPos{0, 0}, DisplayPos{0, 2}, 0, 1);
         theApp.ResetYankRegister();
         EXPECT_EQ(Register(name), line) << name;
     }
     // The unnamed register is current again after the reset, and a lower-case choice replaces.
     view->InsertAtCursor("u", 1, 1, 1);
-    view->DeleteRange(TextPos{0, 0}, TextPos{0, 1}, 0, 1);
+    view->DeleteRange(DisplayPos{0, 0}, DisplayPos{0, 1}, 0, 1);
     EXPECT_EQ(Register('"'), "u");
     ASSERT_TRUE(theApp.SelectYankRegister('q'));
     view->InsertAtCursor("new", 3, 1, 1);
-    view->DeleteRange(TextPos{0, 0}, TextPos{0, 3}, 0, 1);
+    view->DeleteRange(DisplayPos{0, 0}, DisplayPos{0, 3}, 0, 1);
     EXPECT_EQ(Register('q'), "new");
     // Putting a register chosen by name puts its whole text.
     ASSERT_TRUE(theApp.SelectYankRegister('c'));
@@ -380,7 +378,7 @@ TEST_F(ViEditTest, RegistersHoldingNulBytesStayWholeThroughDeleteAndPut) {
     CZukaView* view = Show("|\n");
     ASSERT_NE(view, nullptr);
     view->InsertAtCursor(withNul.data(), 3, 1, 1);
-    view->DeleteRange(TextPos{0, 0}, TextPos{0, 3}, 0, 1);
+    view->DeleteRange(DisplayPos{0, 0}, DisplayPos{0, 3}, 0, 1);
     EXPECT_EQ(Register('"'), withNul);
     EXPECT_EQ(Bytes(view), "\n");
     EXPECT_TRUE(view->PutAfter(2));
@@ -436,13 +434,12 @@ TEST_F(ViEditTest, AMarkOnAWrappedRowComesBackToItsCharacterAfterTheWrapWidthCha
     m_type->option = (m_type->option | kTypeOptLayout) & ~kTypeOptWrapAtWindow;
     m_type->lineLength = 10;
     view->RelayoutNow();
-    view->m_cursor = TextPos{0, 0};
+    view->m_cursor = DisplayPos{0, 0};
     ASSERT_TRUE(view->IsLayoutMode());
     ASSERT_GT(view->GetLayout()->GetCount(), 3);
     // Display row 1, offset 3: the 'n' (logical offset 13 at 10 columns a row).
-    view->m_cursor = TextPos{1, 3};
-    TextPos logical;
-    view->LayoutToLogicalPos(view->m_cursor, logical);
+    view->m_cursor = DisplayPos{1, 3};
+    const TextPos logical = view->LayoutToLogicalPos(view->m_cursor);
     ASSERT_EQ(logical.offset, 13);
     view->SetMark(5);
     EXPECT_EQ(view->GetDocument()->m_lines.GetMark(5).line, 0);

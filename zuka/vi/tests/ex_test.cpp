@@ -56,12 +56,12 @@ protected:
     void Load(const std::string& text, int line = 0) {
         CZukaDoc* doc = m_view->GetDocument();
         doc->m_file.m_lineEnd = 1;
-        m_view->m_cursor = TextPos{0, 0};
+        m_view->m_cursor = DisplayPos{0, 0};
         const int last = m_view->m_displayLineCount - 1;
-        m_view->DeleteRange(TextPos{0, 0}, TextPos{last, m_view->GetDisplayLineLengthNoEol(last)}, 0, 0);
+        m_view->DeleteRange(DisplayPos{0, 0}, DisplayPos{last, m_view->GetDisplayLineLengthNoEol(last)}, 0, 0);
         m_view->InsertAtCursor(text.data(), static_cast<int>(text.size()), 1, 0);
         doc->m_undo.TruncateAt(0);
-        m_view->m_cursor = TextPos{line, 0};
+        m_view->m_cursor = DisplayPos{line, 0};
         for (int i = 0; i < CLineList::kMarkCount; ++i) doc->m_lines.SetMark(i, TextPos{-1, 0});
     }
     std::string Text() const {

@@ -83,12 +83,12 @@ protected:
         CZukaDoc* doc = m_view->GetDocument();
         doc->m_file.m_lineEnd = 1;
         m_view->ClearSelection();
-        m_view->m_cursor = TextPos{0, 0};
+        m_view->m_cursor = DisplayPos{0, 0};
         const int last = m_view->m_displayLineCount - 1;
-        m_view->DeleteRange(TextPos{0, 0}, TextPos{last, m_view->GetDisplayLineLengthNoEol(last)}, 0, 0);
+        m_view->DeleteRange(DisplayPos{0, 0}, DisplayPos{last, m_view->GetDisplayLineLengthNoEol(last)}, 0, 0);
         m_view->InsertAtCursor(text.data(), static_cast<int>(text.size()), 1, 0);
         doc->m_undo.TruncateAt(0);
-        m_view->m_cursor = TextPos{line, 0};
+        m_view->m_cursor = DisplayPos{line, 0};
         doc->m_lines.AndMarkBits(0);
     }
     static std::string TextOf(CZukaDoc* doc) {
@@ -1287,7 +1287,7 @@ TEST_F(ExFilesTest, ListedDiffPlacesTheTwoComparedWindowsWhateverWasOpenBefore) 
         Pump();
         m_view = FocusView();
         ASSERT_EQ(m_view->GetDocument()->GetPathName(), listingPath);
-        m_view->m_cursor = TextPos{2, 0};
+        m_view->m_cursor = DisplayPos{2, 0};
         ASSERT_EQ(Run(c.command), ExExit::kSuccess);
         Pump();
         CZukaDoc* a = theApp.FindDocument((left + "/f.txt").c_str());

@@ -185,9 +185,10 @@ void CZukaView::GetAutoIndent(int line, int offset, std::string& out, bool plain
     for (;;) {
         out = newlineAfter ? "" : "\n";
         line = std::clamp(line, 0, m_displayLineCount - 1);
-        int logical = line;
-        c = offset;
-        if (IsLayoutMode()) LayoutToLogicalLineOffset(logical, c, line, offset);
+        const DisplayPos shown{line, offset};
+        const TextPos at = IsLayoutMode() ? LayoutToLogicalPos(shown) : UnwrappedLogicalPos(shown);
+        const int logical = at.line;
+        c = at.offset;
         const std::string_view thisLine = textOf(logical);
         const std::string_view previous = textOf(logical - 1);
         c = std::clamp(c, 0, static_cast<int>(thisLine.size()));
@@ -297,7 +298,7 @@ bool CZukaView::GetBraceIndent(std::string& indent) {
     indent.clear();
     if (!GetDocument() || m_displayLineCount <= 0) return false;
     const int line = std::clamp(m_cursor.line, 0, m_displayLineCount - 1);
-    TextPos found{line, m_cursor.offset};
+    DisplayPos found{line, m_cursor.offset};
     bool have = false;
     if (m_cursor.offset > 0) {
         int length;
@@ -306,16 +307,16 @@ bool CZukaView::GetBraceIndent(std::string& indent) {
         const int at = before > 0 && GetByteKind(text, before) == kByteTrail ? before - 1 : before;
         if (text && at >= 0 && text[at] == '{' && at == before) {
             // The cursor stands right after it: this is the brace that encloses it.
-            found = TextPos{line, at};
+            found = DisplayPos{line, at};
             have = true;
         } else {
             // From the character before the cursor, which a '}' just typed is: it is the brace being
             // matched, not one more level.
-            found = TextPos{line, std::max(at, 0)};
+            found = DisplayPos{line, std::max(at, 0)};
             have = at >= 0 && FindMatchingBracket('}', '{', true, found);
         }
     } else if (line > 0) {
-        found = TextPos{line - 1, GetDisplayLineLength(line - 1)};
+        found = DisplayPos{line - 1, GetDisplayLineLength(line - 1)};
         have = FindMatchingBracket('}', '{', true, found);
     }
     if (!have) return false;

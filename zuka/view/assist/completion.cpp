@@ -123,7 +123,7 @@ void CZukaView::OnKeyword(UINT id) {
         const int count = CountListItems(type->keyWords);
         const int next = id == kIdNextKeyword ? (index + 1) % count : (index + count - 1) % count;
         GetListItem(type->keyWords, next, word);
-        ReplaceText(word.data(), static_cast<int>(word.size()), TextPos{m_cursor.line, m_cursor.offset - found},
+        ReplaceText(word.data(), static_cast<int>(word.size()), DisplayPos{m_cursor.line, m_cursor.offset - found},
                     m_cursor, 1, 0, 0);
     }
     UpdateCaret(false);
@@ -187,8 +187,7 @@ bool CZukaView::BuildCompletionList() {
     }
 
     m_refText.assign(line.substr(static_cast<std::size_t>(start), c - static_cast<std::size_t>(start)));
-    TextPos display{cursor.line, start};
-    if (IsLayoutMode()) LogicalToLayoutPos(display);
+    const DisplayPos display = LogicalToDisplay(TextPos{cursor.line, start});
     st[kPrefixLine] = display.line;
     st[kPrefixOffset] = display.offset;
     st[kPrefixLogicalLine] = cursor.line;
@@ -333,8 +332,7 @@ void CZukaView::OnReferenceInput(UINT id) {
     if (!(backward ? PrevCompletionCandidate(word) : NextCompletionCandidate(word))) return;
     if (std::string* record = shell.GetViInsertText()) AdjustViInsertRecord(*record, typed, word, backward);
     // The prefix's place on screen, wherever the rows break now.
-    TextPos start{st[kPrefixLogicalLine], st[kPrefixLogicalOffset]};
-    if (IsLayoutMode()) LogicalToLayoutPos(start);
+    const DisplayPos start = LogicalToDisplay(TextPos{st[kPrefixLogicalLine], st[kPrefixLogicalOffset]});
     st[kPrefixLine] = start.line;
     st[kPrefixOffset] = start.offset;
     ReplaceKeepingRules(word.data(), static_cast<int>(word.size()), start, m_cursor, 1, 0, 0);

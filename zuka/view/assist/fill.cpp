@@ -111,14 +111,14 @@ void CZukaView::FormatParagraphs(int firstLine, int endLine) {
     }
     if (!stoppedEarly && !paragraph.empty()) refill();
 
-    const TextPos start{rowOf(firstLogical), 0};
-    TextPos stop;
+    const DisplayPos start{rowOf(firstLogical), 0};
+    DisplayPos stop;
     if (line >= lineCount) {
         const int last = m_displayLineCount - 1;
-        stop = TextPos{last, GetDisplayLineLength(last)};
+        stop = DisplayPos{last, GetDisplayLineLength(last)};
         if (!result.empty() && result.back() == '\n') result.pop_back();
     } else {
-        stop = TextPos{rowOf(line), 0};
+        stop = DisplayPos{rowOf(line), 0};
     }
     if (result.empty() && !(start < stop)) return;
     ReplaceText(result.data(), static_cast<int>(result.size()), start, stop, 1, 0, 0);

@@ -36,10 +36,9 @@ void ReplaceHead(CZukaView& view, int line, int start, int end, int cursorOffset
     view.ReplaceLogicalText(head.data(), static_cast<int>(head.size()), TextPos{line, start}, TextPos{line, end}, 1, 0,
                             0);
     if (cursorOffset > end) {
-        TextPos cursor{line, cursorOffset + static_cast<int>(head.size()) - (end - start)};
-        if (view.IsLayoutMode()) view.LogicalToLayoutPos(cursor);
-        view.m_cursor = cursor;
-        view.m_cursorColumn = view.OffsetToColumn(cursor.line, cursor.offset);
+        view.m_cursor =
+            view.LogicalToDisplay(TextPos{line, cursorOffset + static_cast<int>(head.size()) - (end - start)});
+        view.m_cursorColumn = view.OffsetToColumn(view.m_cursor.line, view.m_cursor.offset);
         view.UpdateDesiredColumn();
         view.UpdateCaret(false);
     }
@@ -71,9 +70,7 @@ std::string_view LogicalLineText(const CZukaView& view, int line) {
 }
 
 TextPos LogicalCursorPos(const CZukaView& view) {
-    TextPos logical = view.m_cursor;
-    if (view.IsLayoutMode()) view.LayoutToLogicalPos(view.m_cursor, logical);
-    return logical;
+    return view.DisplayToLogical(view.m_cursor);
 }
 
 void AppendBlanks(std::string& text, int n) {

@@ -126,7 +126,7 @@ void CZukaView::RemoveUnusedAutoIndent(bool onlyWhenBlank) {
     if (!doc) return;
     // Only the blanks go, and a box-drawing character further right is none of their business: the
     // deletion keeps ruled-line protection out.
-    DeleteRangeNoRules(TextPos{m_cursor.line, first}, TextPos{m_cursor.line, length}, 0, 0);
+    DeleteRangeNoRules(DisplayPos{m_cursor.line, first}, DisplayPos{m_cursor.line, length}, 0, 0);
     // One undo then takes back the new line together with its removed blanks.
     if (!(EditOptions() & kEditOptionMergeTyping)) doc->m_undo.MergeLastTwo();
 }
@@ -134,11 +134,11 @@ void CZukaView::RemoveUnusedAutoIndent(bool onlyWhenBlank) {
 void CZukaView::DeleteWordBackward() {
     const unsigned count = ViewServices().TakeRepeatCount();
     for (unsigned i = 0; i < std::max(count, 1u); ++i) {
-        const TextPos old = m_cursor;
+        const DisplayPos old = m_cursor;
         InvalidateCursor();
         int line = m_cursor.line, offset = m_cursor.offset, column = m_cursorColumn;
         if (FindPrevWord(line, offset, column, false) != 0) break;
-        const TextPos to{line, offset};
+        const DisplayPos to{line, offset};
         if (!(to < old)) break;
         m_cursor = to;
         m_cursorColumn = column;
@@ -147,6 +147,6 @@ void CZukaView::DeleteWordBackward() {
 }
 
 void CZukaView::DeleteToRowStart() {
-    if (m_cursor.offset != 0) DeleteRange(TextPos{m_cursor.line, 0}, m_cursor, 1, 0);
+    if (m_cursor.offset != 0) DeleteRange(DisplayPos{m_cursor.line, 0}, m_cursor, 1, 0);
     ViewServices().ResetRepeatCount();
 }

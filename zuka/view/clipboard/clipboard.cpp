@@ -123,12 +123,8 @@ HANDLE CZukaView::MakeClipboardBlock(const std::string* previous, bool quote, bo
         // A stream goes into the block's form straight from the line list, some lines at a time: the
         // selection is never copied whole on its way (the same bytes as the form of the whole text).
         const CLineList& lines = doc->m_lines;
-        const CLayoutList* layout = GetLayout();
-        TextPos from{m_selStartLine, m_selStartOffset}, to{m_selEndLine, m_selEndOffset};
-        if (IsLayoutMode() && layout && layout->GetCount() > 0) {
-            from = layout->ToLogicalPos(from);
-            to = layout->ToLogicalPos(to);
-        }
+        TextPos from = DisplayToLogical(DisplayPos{m_selStartLine, m_selStartOffset});
+        TextPos to = DisplayToLogical(DisplayPos{m_selEndLine, m_selEndOffset});
         if (to < from) std::swap(from, to);
         const int last = std::min(to.line, lines.GetLineCount() - 1);
         std::size_t room = (previous ? previous->size() : 0) + 2;
@@ -246,10 +242,11 @@ void CZukaView::CutToClipboard(bool append) {
             if (to <= from) continue;
             // As many blanks as the columns cut: a short line gains no blanks past its end.
             const std::string blanks(static_cast<std::size_t>(std::max(rightColumn - leftColumn, 0)), ' ');
-            ReplaceText(blanks.data(), static_cast<int>(blanks.size()), TextPos{row, from}, TextPos{row, to}, 0, 1, 0);
+            ReplaceText(blanks.data(), static_cast<int>(blanks.size()), DisplayPos{row, from}, DisplayPos{row, to}, 0,
+                        1, 0);
         }
         int column = left;
-        m_cursor = TextPos{top, ColumnToOffset(top, column)};
+        m_cursor = DisplayPos{top, ColumnToOffset(top, column)};
         m_cursorColumn = column;
         UpdateDesiredColumn();
         EnsureCursorVisible(false);
@@ -261,7 +258,7 @@ void CZukaView::CutToClipboard(bool append) {
     std::string text;
     GetSelectionText(&doc->m_lines, GetLayout(), text, 0);
     BlankOutText(text);
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
+    DisplayPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
     if (end < start) std::swap(start, end);
     ClearSelection();
     ReplaceText(text.data(), static_cast<int>(text.size()), start, end, 1, 1, 0);
@@ -351,7 +348,7 @@ void CZukaView::Paste(bool quote, bool box) {
             InsertKeepingRules(text.data(), length, 1, cursorMode);
             doc->m_undo.EndUndoGroup();
         } else if (HasSelection()) {
-            TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
+            DisplayPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
             if (end < start) std::swap(start, end);
             ClearSelection();
             ReplaceText(text.data(), length, start, end, 1, cursorMode, 0);
@@ -377,7 +374,7 @@ void CZukaView::Paste(bool quote, bool box) {
         m_cursorColumn = column;
     }
     ClearSelection();
-    const TextPos cursor = m_cursor;
+    const DisplayPos cursor = m_cursor;
     const int column = m_cursorColumn;
     int line = m_cursor.line;
     for (std::size_t at = 0; at <= text.size();) {
@@ -407,12 +404,12 @@ void CZukaView::OverwriteLineAt(const char* text, int length, int line, int colu
             int from = column, to = column + length;
             const int start = ColumnToOffset(line, from);
             const int end = ColumnToOffset(line, to);
-            ReplaceText(text, length, TextPos{line, start}, TextPos{line, end}, 0, 1, 0);
+            ReplaceText(text, length, DisplayPos{line, start}, DisplayPos{line, end}, 0, 1, 0);
             return;
         }
         std::string appended(static_cast<std::size_t>(column - width), ' ');
         appended.append(text, static_cast<std::size_t>(length));
-        m_cursor = TextPos{line, GetDisplayLineLengthNoEol(line)};
+        m_cursor = DisplayPos{line, GetDisplayLineLengthNoEol(line)};
         m_cursorColumn = width;
         InsertAtCursor(appended.data(), static_cast<int>(appended.size()), 0, 0);
         return;
@@ -421,7 +418,7 @@ void CZukaView::OverwriteLineAt(const char* text, int length, int line, int colu
     std::string appended(static_cast<std::size_t>(line - last), '\n');
     appended.append(static_cast<std::size_t>(column), ' ');
     appended.append(text, static_cast<std::size_t>(length));
-    m_cursor = TextPos{last, GetDisplayLineLengthNoEol(last)};
+    m_cursor = DisplayPos{last, GetDisplayLineLengthNoEol(last)};
     m_cursorColumn = OffsetToColumn(last, m_cursor.offset);
     InsertAtCursor(appended.data(), static_cast<int>(appended.size()), 0, 0);
 }

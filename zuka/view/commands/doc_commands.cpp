@@ -139,12 +139,8 @@ void CZukaView::ConvertSelection(std::uint32_t code) {
     CZukaDoc* doc = GetDocument();
     if (!doc || !HasSelection() || m_bBoxSelection || !CanEdit() || code > 21) return;
     m_state &= ~(kViewSelection | kViewLineSelection);
-    const bool layout = IsLayoutMode();
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
-    if (layout) {
-        LayoutToLogicalPosAt(start, m_selStartLine, m_selStartOffset);
-        LayoutToLogicalPosAt(end, m_selEndLine, m_selEndOffset);
-    }
+    const TextPos start = DisplayToLogical(DisplayPos{m_selStartLine, m_selStartOffset});
+    const TextPos end = DisplayToLogical(DisplayPos{m_selEndLine, m_selEndOffset});
     CLineList& lines = doc->m_lines;
     bool changed = false;
     TextPos newEnd = end;
@@ -161,16 +157,9 @@ void CZukaView::ConvertSelection(std::uint32_t code) {
             doc->m_undo.BeginUndoGroup(0);
             changed = true;
         }
-        TextPos a{line, from}, b{line, to};
-        if (layout) {
-            LogicalToLayoutPos(a);
-            LogicalToLayoutPos(b);
-        }
+        const DisplayPos a = LogicalToDisplay(TextPos{line, from}), b = LogicalToDisplay(TextPos{line, to});
         ReplaceKeepingRules(result.data(), static_cast<int>(result.size()), a, b, 0, 0, 0);
-        if (line == end.line) {
-            newEnd = m_cursor;
-            if (layout) LayoutToLogicalPos(TextPos(m_cursor), newEnd);
-        }
+        if (line == end.line) newEnd = DisplayToLogical(m_cursor);
     }
     if (!changed) {
         m_state |= kViewSelection;
@@ -178,11 +167,7 @@ void CZukaView::ConvertSelection(std::uint32_t code) {
         return;
     }
     if (doc->m_undo.GetOpenGroup()) doc->m_undo.EndUndoGroup();
-    TextPos displayStart = start, displayEnd = newEnd;
-    if (layout) {
-        LogicalToLayoutPos(displayStart);
-        LogicalToLayoutPos(displayEnd);
-    }
+    const DisplayPos displayStart = LogicalToDisplay(start), displayEnd = LogicalToDisplay(newEnd);
     m_selStartLine = displayStart.line;
     m_selStartOffset = displayStart.offset;
     m_selStartColumn = OffsetToColumn(displayStart.line, displayStart.offset);
@@ -237,7 +222,7 @@ void CZukaView::OnDeleteBlankLines() {
             doc->m_undo.BeginUndoGroup(0);
             grouped = true;
         }
-        DeleteRange(TextPos{n, 0}, TextPos{n + 1, 0}, 0, 0);
+        DeleteRange(DisplayPos{n, 0}, DisplayPos{n + 1, 0}, 0, 0);
     }
     if (grouped && doc->m_undo.GetOpenGroup()) doc->m_undo.EndUndoGroup();
     if (m_hWnd) ::InvalidateRect(m_hWnd, nullptr, TRUE);
@@ -268,7 +253,7 @@ void CZukaView::OnSqueezeBlankLines() {
                 doc->m_undo.BeginUndoGroup(0);
                 grouped = true;
             }
-            DeleteRange(TextPos{s, 0}, TextPos{e, 0}, 0, 0);  // the run's last line stays
+            DeleteRange(DisplayPos{s, 0}, DisplayPos{e, 0}, 0, 0);  // the run's last line stays
         }
         e = s - 1;
     }
@@ -307,8 +292,7 @@ void CZukaView::OnWholeTextConverted() {
 void CZukaView::InsertFile(const char* path, int line, int offset) {
     CZukaDoc* doc = GetDocument();
     if (!doc || !CanEdit()) return;
-    TextPos at{line, offset};
-    if (IsLayoutMode()) LayoutToLogicalPosAt(at, line, offset);
+    const TextPos at = DisplayToLogical(DisplayPos{line, offset});
     const BYTE code = doc->m_file.m_charCode;
     const BYTE bom = doc->m_file.m_bBom;
     bool added = false;

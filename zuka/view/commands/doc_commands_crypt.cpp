@@ -263,7 +263,7 @@ void CZukaView::OnEncryptText() {
     // From the password's OK until the form has replaced the text, which is most of the wait.
     CWaitCursor waitCursor;
     const int last = std::max(m_displayLineCount, 1) - 1;
-    const TextPos start{0, 0}, end{last, GetDisplayLineLength(last)};
+    const DisplayPos start{0, 0}, end{last, GetDisplayLineLength(last)};
     const CLineList& lines = doc->m_lines;
     const std::uint64_t length = StoredLength(lines);
     // The form's lines, three digits to two bytes, 72 digits a line, each with its line end, length
@@ -322,7 +322,7 @@ void CZukaView::OnDecryptText() {
     if (dialog.DoModal() != IDOK) return;
     CWaitCursor waitCursor;
     const int last = std::max(m_displayLineCount, 1) - 1;
-    const TextPos start{0, 0}, end{last, GetDisplayLineLength(last)};
+    const DisplayPos start{0, 0}, end{last, GetDisplayLineLength(last)};
     const CLineList& lines = doc->m_lines;
     const std::uint64_t formBytes = StoredLength(lines);
     // The text takes two bytes of three digits and its lines as a read of it would.

@@ -13,18 +13,16 @@ void CZukaView::OnJoinLines() {
     if (!CanEdit() || (HasSelection() && m_bBoxSelection)) return;
     UINT count = 1;
     if (HasSelection() && !m_bBoxSelection) {
-        TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
+        DisplayPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
         if (end < start) std::swap(start, end);
         // In layout mode the selected logical lines are joined, not the rows.
         if (IsLayoutMode() && GetLayout()) {
-            TextPos a, b;
-            LayoutToLogicalLineOffset(a.line, a.offset, start.line, start.offset);
-            LayoutToLogicalLineOffset(b.line, b.offset, end.line, end.offset);
+            const TextPos a = LayoutToLogicalPos(start), b = LayoutToLogicalPos(end);
             count = static_cast<UINT>(b.line - a.line + 1 - (b.offset == 0 ? 1 : 0));
-            m_cursor = TextPos{LogicalToLayoutLine(a.line), 0};
+            m_cursor = DisplayPos{LogicalToLayoutLine(a.line), 0};
         } else {
             count = static_cast<UINT>(end.line - start.line + 1 - (end.offset == 0 ? 1 : 0));
-            m_cursor = TextPos{start.line, start.offset};
+            m_cursor = start;
         }
     }
     JoinLines(count);

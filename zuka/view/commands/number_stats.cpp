@@ -139,7 +139,7 @@ void CZukaView::OnInsertDifferences() {
         previous = numbers[i].value;
         if (i == 0) continue;
         const std::string text = " " + FormatG(diff);
-        m_cursor = TextPos{top + static_cast<int>(i), ends[i]};
+        m_cursor = DisplayPos{top + static_cast<int>(i), ends[i]};
         InsertAtCursor(text.data(), static_cast<int>(text.size()), 0, 0);
     }
     InvalidateRect(m_hWnd, nullptr, TRUE);

@@ -367,8 +367,8 @@ void CZukaView::OnInsertReservedWord() {
     const std::string prefix(text + start, text + offset);
     std::string word;
     if (!PickReservedWord(word, prefix)) return;
-    ReplaceText(word.data(), static_cast<int>(word.size()), TextPos{m_cursor.line, start}, TextPos{m_cursor.line, offset}, 1,
-                0, 0);
+    ReplaceText(word.data(), static_cast<int>(word.size()), DisplayPos{m_cursor.line, start},
+                DisplayPos{m_cursor.line, offset}, 1, 0, 0);
 }
 
 // ---- Redrawing, timing, jump back --------------------------------------------------------------------
@@ -404,9 +404,7 @@ void CZukaView::OnJumpBack() {
     const TextPos saved = doc->m_lines.GetMark(0);
     if (saved.line < 0 || saved.line >= m_logicalLineCount) return;
     // The cursor's place goes into the previous-context mark first, as a logical position.
-    TextPos here = m_cursor;
-    if (IsLayoutMode() && GetLayout()) LayoutToLogicalPos(m_cursor, here);
-    doc->m_lines.SetMark(0, here);
+    doc->m_lines.SetMark(0, DisplayToLogical(m_cursor));
     GotoLine(saved.line, 0, 0, false);
 }
 

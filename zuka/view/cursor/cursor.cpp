@@ -374,7 +374,7 @@ void CZukaView::MoveToTextEnd() {
     const int last = std::max(m_displayLineCount - 1, 0);
     int offset, column;
     GetDisplayLineEnd(last, offset, column);
-    JumpTo(last, offset, false);
+    JumpTo(DisplayPos{last, offset}, false);
 }
 
 // ---- Brackets and conditionals -----------------------------------------------------------------------
@@ -419,7 +419,7 @@ int& CZukaView::LastConditionalDirection() {
     return direction;
 }
 
-bool CZukaView::FindMatchingBracket(char found, char partner, bool backward, TextPos& pos) {
+bool CZukaView::FindMatchingBracket(char found, char partner, bool backward, DisplayPos& pos) {
     int depth = 1;
     int line = pos.line;
     CursorRow row = RowOf(*this, line);
@@ -443,7 +443,7 @@ bool CZukaView::FindMatchingBracket(char found, char partner, bool backward, Tex
         const unsigned char c = row.At(at);
         if (c == static_cast<unsigned char>(partner)) {
             if (--depth == 0) {
-                pos = TextPos{line, at};
+                pos = DisplayPos{line, at};
                 return true;
             }
         } else if (c == static_cast<unsigned char>(found)) {
@@ -453,7 +453,7 @@ bool CZukaView::FindMatchingBracket(char found, char partner, bool backward, Tex
     }
 }
 
-bool CZukaView::FindMatchingConditional(bool backward, TextPos& pos) {
+bool CZukaView::FindMatchingConditional(bool backward, DisplayPos& pos) {
     int depth = 1;
     const int step = backward ? -1 : 1;
     for (int line = pos.line + step; line >= 0 && line < m_displayLineCount; line += step) {
@@ -474,7 +474,7 @@ bool CZukaView::FindMatchingConditional(bool backward, TextPos& pos) {
             ++depth;
         }
         if (match) {
-            pos = TextPos{line, 0};
+            pos = DisplayPos{line, 0};
             return true;
         }
     }
@@ -482,16 +482,16 @@ bool CZukaView::FindMatchingConditional(bool backward, TextPos& pos) {
 }
 
 bool CZukaView::JumpToMatch() {
-    TextPos start = m_cursor;
-    if (HasSelection() && !m_bBoxSelection) start = TextPos{m_selStartLine, m_selStartOffset};
+    DisplayPos start = m_cursor;
+    if (HasSelection() && !m_bBoxSelection) start = DisplayPos{m_selStartLine, m_selStartOffset};
     ClearSelection();
     const CursorRow row = RowOf(*this, start.line);
-    TextPos target = start;
+    DisplayPos target = start;
     const auto conditional = [&](Directive directive) {
         int& remembered = LastConditionalDirection();
         if (directive == kDirectiveIf) remembered = 0;
         if (directive == kDirectiveEndif) remembered = 1;
-        target = TextPos{start.line, 0};
+        target = DisplayPos{start.line, 0};
         return FindMatchingConditional(remembered == 1, target);
     };
     // Directives count in the first column only.
@@ -505,7 +505,7 @@ bool CZukaView::JumpToMatch() {
         while (at < row.textLength && !(pair = BracketAt(row, at))) at += g_sjisCharSize[row.At(at)];
         if (pair) {
             const bool closing = row.At(at) == static_cast<unsigned char>(pair->close);
-            target = TextPos{start.line, at};
+            target = DisplayPos{start.line, at};
             found = closing ? FindMatchingBracket(pair->close, pair->open, true, target)
                             : FindMatchingBracket(pair->open, pair->close, false, target);
         } else if (directive != kDirectiveNone) {
@@ -732,7 +732,7 @@ void SelectStep(CZukaView& view, int direction, bool byWord) {
                                                  : view.FindNextWord(line, offset, column, false, true, false);
             if (moved == 0) {
                 view.InvalidateCursor();
-                view.m_cursor = TextPos{line, offset};
+                view.m_cursor = DisplayPos{line, offset};
                 view.m_cursorColumn = column;
                 view.UpdateDesiredColumn();
                 view.UpdateCaret(false);
@@ -819,7 +819,7 @@ void CZukaView::OnCursorLineEnd() {
 
 void CZukaView::OnTextStart() {
     ViewServices().EndViInsert(this);
-    JumpTo(0, 0, false);
+    JumpTo(DisplayPos{0, 0}, false);
 }
 
 void CZukaView::OnTextEnd() {
@@ -878,7 +878,7 @@ void CZukaView::OnSelectToTextStart() {
     if (m_bBoxSelection) return;
     if (m_cursor.line != 0 || m_cursor.offset != 0 || m_cursorColumn != 0)
         SelectTo(*this, [this] {
-            m_cursor = TextPos{};
+            m_cursor = DisplayPos{};
             m_cursorColumn = 0;
             UpdateDesiredColumn();
         });

@@ -274,19 +274,19 @@ bool IsSureWordStart(const CursorRow& row, int at) {
 // The word starts a forward scan meets from `from` (at a row start), up to the position `before`:
 // the last one strictly before it, or `from` when there is none. The scan starts at the nearest sure
 // word start of the row before `before`, which it would pass through anyway.
-TextPos LastWordStartBefore(CZukaView& view, TextPos from, TextPos before) {
+DisplayPos LastWordStartBefore(CZukaView& view, DisplayPos from, DisplayPos before) {
     const CursorRow row = RowOf(view, before.line);
     for (int q = std::min(before.offset, row.textLength) - 1; q > 0; --q)
         if (IsSureWordStart(row, q)) {
-            if (from < TextPos{before.line, q}) from = TextPos{before.line, q};
+            if (from < DisplayPos{before.line, q}) from = DisplayPos{before.line, q};
             break;
         }
-    TextPos result = from;
-    TextPos at = from;
+    DisplayPos result = from;
+    DisplayPos at = from;
     for (;;) {
         int line = at.line, offset = at.offset;
         if (NextWordStart(view, line, offset, false, true, false) != 0) break;
-        const TextPos next{line, offset};
+        const DisplayPos next{line, offset};
         if (!(next < before) || !(at < next)) break;
         result = at = next;
     }
@@ -329,7 +329,7 @@ int PrevWordStart(CZukaView& view, int& line, int& offset, bool skipBlanks) {
             return 0;
         }
     }
-    const TextPos found = LastWordStartBefore(view, TextPos{FirstRowOfLine(view, l), 0}, TextPos{l, o});
+    const DisplayPos found = LastWordStartBefore(view, DisplayPos{FirstRowOfLine(view, l), 0}, DisplayPos{l, o});
     line = found.line;
     offset = found.offset;
     return 0;
@@ -397,13 +397,13 @@ int CZukaView::FindWordEnd(int& line, int& offset, int& column) {
 
 int CZukaView::FindWordStart(int& line, int& offset, int& column) {
     if (line == 0 && offset == 0) return -1;
-    const TextPos cursor{line, offset};
-    const TextPos from{FirstRowOfLine(*this, line), 0};
+    const DisplayPos cursor{line, offset};
+    const DisplayPos from{FirstRowOfLine(*this, line), 0};
     if (cursor == from) return 0;
     // A word start at the cursor leaves it there: the scan stops short of it, so look one step on.
-    const TextPos before = LastWordStartBefore(*this, from, cursor);
+    const DisplayPos before = LastWordStartBefore(*this, from, cursor);
     int l = before.line, o = before.offset;
-    if (NextWordStart(*this, l, o, false, true, false) == 0 && TextPos{l, o} == cursor) {
+    if (NextWordStart(*this, l, o, false, true, false) == 0 && DisplayPos{l, o} == cursor) {
         column = OffsetToColumn(line, offset);
         return 0;
     }
@@ -443,7 +443,7 @@ void StepWords(CZukaView& view, unsigned n, Find find) {
     for (unsigned i = 0; i < n; ++i) {
         int line = view.m_cursor.line, offset = view.m_cursor.offset;
         if (find(line, offset) != 0) break;
-        view.m_cursor = TextPos{line, offset};
+        view.m_cursor = DisplayPos{line, offset};
         moved = true;
         if (view.m_cursor.line >= view.m_topLine + view.m_linesPerPage)
             view.ScrollForward(1);
@@ -502,16 +502,16 @@ public:
         const std::string_view text = Text(n);
         return LengthWithoutNewline(text.data(), static_cast<int>(text.size()));
     }
+    // The walk's positions are logical ones when it walks logical lines in layout mode, and the rows'
+    // own numbers otherwise.
     TextPos FromCursor() const {
-        TextPos pos = m_view.m_cursor;
-        if (m_logical && m_view.IsLayoutMode())
-            m_view.LayoutToLogicalPosAt(pos, m_view.m_cursor.line, m_view.m_cursor.offset);
-        return pos;
+        if (m_logical && m_view.IsLayoutMode()) return m_view.LayoutToLogicalPos(m_view.m_cursor);
+        return UnwrappedLogicalPos(m_view.m_cursor);
     }
     void ToCursor(TextPos pos) const {
-        if (m_logical && m_view.IsLayoutMode()) m_view.LogicalToLayoutLineOffset(pos, pos.line, pos.offset);
-        m_view.m_cursor = pos;
-        m_view.m_cursorColumn = m_view.OffsetToColumn(pos.line, pos.offset);
+        m_view.m_cursor =
+            m_logical && m_view.IsLayoutMode() ? m_view.LogicalToLayoutPos(pos) : UnwrappedDisplayPos(pos);
+        m_view.m_cursorColumn = m_view.OffsetToColumn(m_view.m_cursor.line, m_view.m_cursor.offset);
     }
 
 private:

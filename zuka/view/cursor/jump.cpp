@@ -59,9 +59,7 @@ int ClampOffset(const CZukaView& view, int line, int offset) {
 void SetPreviousContextMark(CZukaView& view) {
     CZukaDoc* doc = view.GetDocument();
     if (!doc) return;
-    TextPos logical = view.m_cursor;
-    if (view.IsLayoutMode()) view.LayoutToLogicalPos(TextPos(view.m_cursor), logical);
-    doc->m_lines.SetMark(kPreviousContextMark, logical);
+    doc->m_lines.SetMark(kPreviousContextMark, view.DisplayToLogical(view.m_cursor));
 }
 
 }  // namespace
@@ -218,11 +216,11 @@ void CZukaView::OnViewPrevPage() {
 
 // ---- Jumps -----------------------------------------------------------------------------------------
 
-void CZukaView::JumpTo(int line, int offset, bool noScroll) {
+void CZukaView::JumpTo(const DisplayPos& at, bool noScroll) {
     ClearSelection();
     InvalidateCursor();
-    line = std::clamp(line, 0, LastLine(*this));
-    m_cursor = TextPos{line, ClampOffset(*this, line, offset)};
+    const int line = std::clamp(at.line, 0, LastLine(*this));
+    m_cursor = DisplayPos{line, ClampOffset(*this, line, at.offset)};
     m_cursorColumn = OffsetToColumn(line, m_cursor.offset);
     if (!noScroll && !IsCursorVisible()) {
         const bool lineInWindow = m_topLine <= line && line < m_topLine + m_linesPerPage;
@@ -252,12 +250,12 @@ bool CZukaView::GotoLine(int line, int kind, int offset, bool noScroll) {
         if (!IsLayoutMode() || kind == 1 || kind == 2) {
             if (kind == 2) {
                 // Callers count rows they have not checked (ex ranges, scripts): past the end is the end.
-                JumpTo(std::min(line, LastLine(*this)), offset, noScroll);
+                JumpTo(DisplayPos{std::min(line, LastLine(*this)), offset}, noScroll);
                 return true;
             }
             const int count = kind == 0 ? m_logicalLineCount : m_displayLineCount;
             if ((kind == 0 || kind == 1) && line < count) {
-                JumpTo(line, offset, noScroll);
+                JumpTo(DisplayPos{line, offset}, noScroll);
                 return true;
             }
         } else if (kind == 0) {
@@ -265,9 +263,8 @@ bool CZukaView::GotoLine(int line, int kind, int offset, bool noScroll) {
             if (doc && m_layoutGeneration != doc->m_generation) SyncLayoutGeneration();
             if (line < m_logicalLineCount) {
                 // The offset counts in the logical line: it may lie in a later row of it.
-                TextPos pos{line, std::max(offset, 0)};
-                LogicalToLayoutPos(pos);
-                JumpTo(pos.line, pos.offset, noScroll);
+                const DisplayPos pos = LogicalToLayoutPos(TextPos{line, std::max(offset, 0)});
+                JumpTo(pos, noScroll);
                 return true;
             }
         }

@@ -252,7 +252,7 @@ void CZukaView::ClearViewState() {
     m_state = 0;
     ApplyRuledProtectDefault();
     m_scrollScale = 1.0;
-    m_cursor = TextPos{};
+    m_cursor = DisplayPos{};
     m_cursorColumn = 0;
     m_wantedRow = 0;
     m_wantedColumn = 0;
@@ -299,7 +299,7 @@ void CZukaView::ResetView(CZukaDoc* doc) {
     m_layoutGeneration = doc->m_generation;
     UpdateScrollBars();
     UpdateVisibleLineCount();
-    m_cursor = TextPos{};
+    m_cursor = DisplayPos{};
     m_wantedColumn = m_cursorColumn = m_wantedRow = 0;
     m_topLine = m_leftColumn = 0;
     SetScrollPosCached(SB_VERT, 0);
@@ -351,7 +351,7 @@ void CZukaView::OnTextAppended() {
     UpdateVisibleLineCount();
     if ((AppOptions() & kAppOptionOpenAtEnd) || (m_pTypeProp && (m_pTypeProp->option & kTypeOptJumpToEnd)) ||
         ZukaViewApp().pendingStartLine == -1) {
-        m_cursor = TextPos{std::max(m_displayLineCount - 1, 0), 0};
+        m_cursor = DisplayPos{std::max(m_displayLineCount - 1, 0), 0};
         m_cursorColumn = 0;
         EnsureCursorVisible(false);
     }

@@ -70,10 +70,10 @@ RowText ReadRowText(const CLineList* lines, const CLayoutList* layout, bool layo
 
 // ---- Ranges ------------------------------------------------------------------------------------------
 
-void CZukaView::DeleteRange(const TextPos& start, const TextPos& end, std::uint32_t backward, int toRegister) {
+void CZukaView::DeleteRange(const DisplayPos& start, const DisplayPos& end, std::uint32_t backward, int toRegister) {
     EnsureCursorVisible(false);
     InvalidateCursor();
-    TextPos rule;
+    DisplayPos rule;
     bool other = false;
     if (!(ZukaApp().state & kAppStateRuledProtect) || start.line != end.line ||
         !FindNextRuleChar(end, rule, other, &start) || !other) {
@@ -96,7 +96,7 @@ void CZukaView::DeleteRange(const TextPos& start, const TextPos& end, std::uint3
     ToRegister(deleted, (ZukaApp().state & kAppStateYankAppend) != 0);
 }
 
-void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std::uint32_t backward,
+void CZukaView::DeleteRangeNoRules(const DisplayPos& start, const DisplayPos& end, std::uint32_t backward,
                                    int toRegister) {
     CZukaDoc* doc = GetDocument();
     if (!doc) return;
@@ -104,11 +104,7 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
     const bool layoutMode = IsLayoutMode() && GetLayout();
     const std::uint16_t flags = backward ? 0 : kUndoCaretAtStart;
     ClearSelection();
-    TextPos from = start, to = end;
-    if (layoutMode) {
-        LayoutToLogicalPos(start, from);
-        LayoutToLogicalPos(end, to);
-    }
+    TextPos from = DisplayToLogical(start), to = DisplayToLogical(end);
     if (to < from) std::swap(from, to);
     CLineList& lines = doc->m_lines;
     CUndoManager& undo = doc->m_undo;
@@ -138,7 +134,7 @@ void CZukaView::DeleteRangeNoRules(const TextPos& start, const TextPos& end, std
             m_logicalLineCount = m_displayLineCount = lines.GetLineCount();
             UpdateScrollBars();
         }
-        m_cursor = from;
+        m_cursor = UnwrappedDisplayPos(from);
         m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         UpdateDesiredColumn();
         UpdateCaret(false);
@@ -176,15 +172,15 @@ void CZukaView::DeleteBackward(int count, int toRegister, int evenWhenReadOnly) 
         const std::size_t keep = starts.size() > static_cast<std::size_t>(count) ? starts.size() - count : 0;
         typed->resize(keep < starts.size() ? starts[keep] : typed->size());
     }
-    TextPos rule;
+    DisplayPos rule;
     bool other;
     if (m_cursor.offset != 0 && (ZukaApp().state & kAppStateRuledProtect) && FindNextRuleChar(m_cursor, rule, other)) {
         const CursorRow row = RowOf(*this, m_cursor.line);
-        const TextPos old = m_cursor;
+        const DisplayPos old = m_cursor;
         int at = std::min(old.offset, row.textLength) - 1;
         if (at > 0 && GetByteKind(row.text, at) == kByteTrail) --at;
         if (at < 0) return;
-        const TextPos back{old.line, at};
+        const DisplayPos back{old.line, at};
         const bool half = m_pTypeProp && (m_pTypeProp->option & kTypeOptHalfBlanks);
         std::string s(row.text + std::min(old.offset, row.textLength), row.text + rule.offset);
         s += BlankOfWidth(std::min(old.offset, row.textLength) - at, half);
@@ -195,7 +191,7 @@ void CZukaView::DeleteBackward(int count, int toRegister, int evenWhenReadOnly) 
     }
     CLayoutList* layout = IsLayoutMode() ? GetLayout() : nullptr;
     const bool joins = !toRegister && (EditOptions() & kEditOptionBackspaceJoins);
-    TextPos pos = m_cursor;
+    DisplayPos pos = m_cursor;
     for (int i = 0; i < count; ++i) {
         if (pos.offset == 0) {
             if (pos.line == 0) break;
@@ -229,12 +225,12 @@ void CZukaView::DeleteChars(std::uint32_t backward, int toRegister) {
 void CZukaView::DeleteForward(std::uint32_t backward, int toRegister) {
     const CursorRow row = RowOf(*this, m_cursor.line);
     const int rowEnd = row.textLength;
-    TextPos start{m_cursor.line, std::min(m_cursor.offset, rowEnd)};
-    TextPos end = start;
+    DisplayPos start{m_cursor.line, std::min(m_cursor.offset, rowEnd)};
+    DisplayPos end = start;
     if (start.offset < rowEnd) {
         const int size = GetByteKind(row.text, start.offset) == kByteLead && start.offset + 1 < row.length ? 2 : 1;
         end.offset += size;
-        TextPos rule;
+        DisplayPos rule;
         bool other = false;
         const bool blankBeforeRule = IsBlankChar(row.text + start.offset, size);
         if ((ZukaApp().state & kAppStateRuledProtect) && FindNextRuleChar(start, rule, other) && other &&
@@ -255,12 +251,12 @@ void CZukaView::DeleteForward(std::uint32_t backward, int toRegister) {
         if (m_cursor.line >= m_displayLineCount - 1) return;
         if (!row.EndsLine()) {
             // A wrap point is no character: the first character of the next row goes.
-            m_cursor = TextPos{m_cursor.line + 1, 0};
+            m_cursor = DisplayPos{m_cursor.line + 1, 0};
             m_cursorColumn = OffsetToColumn(m_cursor.line, 0);
             DeleteForward(backward, 0);
             return;
         }
-        end = TextPos{m_cursor.line + 1, 0};
+        end = DisplayPos{m_cursor.line + 1, 0};
     }
     DeleteRangeNoRules(start, end, backward, toRegister);
 }
@@ -269,7 +265,7 @@ int CZukaView::DeleteToLineEnd(int toRegister) {
     int line = m_cursor.line;
     CLayoutList* layout = IsLayoutMode() ? GetLayout() : nullptr;
     if (IsLogicalNumbering() && layout && layout->GetCount() > 0) line += layout->CountSegmentsAfter(line);
-    const TextPos end{line, GetDisplayLineLengthNoEol(line)};
+    const DisplayPos end{line, GetDisplayLineLengthNoEol(line)};
     if (!(m_cursor < end)) return 0;
     DeleteRange(m_cursor, end, 0, toRegister);
     std::string shown;
@@ -281,7 +277,7 @@ int CZukaView::DeleteToLineEnd(int toRegister) {
 void CZukaView::DeleteToNextWord() {
     int line = m_cursor.line, offset = m_cursor.offset, column = m_cursorColumn;
     if (FindNextWord(line, offset, column, false, true, false) != 0) return;
-    const TextPos next{line, offset};
+    const DisplayPos next{line, offset};
     if (m_cursor < next) DeleteRange(m_cursor, next, 0, 0);
 }
 
@@ -297,7 +293,7 @@ void CZukaView::GetBoxBounds(int& top, int& bottom, int& left, int& right) const
 void CZukaView::DeleteSelection(std::uint32_t backward, int callerHoldsGroup, int /*unused*/) {
     if (!HasSelection()) return;
     if (!m_bBoxSelection) {
-        TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
+        DisplayPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
         if (end < start) std::swap(start, end);
         DeleteRange(start, end, backward, 0);
         return;
@@ -326,24 +322,22 @@ void CZukaView::DeleteSelection(std::uint32_t backward, int callerHoldsGroup, in
         const int leftOffset = ColumnToOffset(row, leftColumn);
         const int rightOffset = ColumnToOffset(row, rightColumn);
         if (leftOffset >= rightOffset) continue;
-        TextPos from{row, leftOffset}, to{row, rightOffset};
-        TextPos rule;
+        const DisplayPos cutStart{row, leftOffset};
+        DisplayPos cutEnd{row, rightOffset};
+        DisplayPos rule;
         bool other;
         std::string replacement;
-        const bool keepRule = protect && FindNextRuleChar(to, rule, other);
+        const bool keepRule = protect && FindNextRuleChar(cutEnd, rule, other);
         if (keepRule) {
             const char* text = GetDisplayLineText(row);
             replacement.assign(text + rightOffset, text + rule.offset);
             replacement.append(static_cast<std::size_t>(rightColumn - leftColumn), ' ');
             FitToColumn(replacement, 0, leftColumn, OffsetToColumn(rule.line, rule.offset), rules);
-            to = rule;
+            cutEnd = rule;
         }
-        if (layoutMode) {
-            LayoutToLogicalPosAt(from, row, from.offset);
-            LayoutToLogicalPosAt(to, row, to.offset);
-        }
+        const TextPos from = DisplayToLogical(cutStart), to = DisplayToLogical(cutEnd);
         if (keepRule) {
-            const TextPos cursor = m_cursor;
+            const DisplayPos cursor = m_cursor;
             if (!ReplaceRangeWithUndo(&lines, &undo, replacement.data(), static_cast<int>(replacement.size()), from,
                                       to, nullptr))
                 continue;
@@ -369,7 +363,7 @@ void CZukaView::DeleteSelection(std::uint32_t backward, int callerHoldsGroup, in
         UpdateScrollBars();
     }
     int column = left;
-    m_cursor = TextPos{top, ColumnToOffset(top, column)};
+    m_cursor = DisplayPos{top, ColumnToOffset(top, column)};
     m_cursorColumn = column;
     m_layoutGeneration = doc->m_generation;
     UpdateDesiredColumn();
@@ -381,7 +375,7 @@ void CZukaView::DeleteSelection(std::uint32_t backward, int callerHoldsGroup, in
 
 // ---- Readers -----------------------------------------------------------------------------------------
 
-int CZukaView::GetRangeText(const TextPos& start, const TextPos& end, std::string& out, int keepLineEnds) const {
+int CZukaView::GetRangeText(const DisplayPos& start, const DisplayPos& end, std::string& out, int keepLineEnds) const {
     const CZukaDoc* doc = GetDocument();
     out.clear();
     if (!doc) return 0;
@@ -405,19 +399,18 @@ int CZukaView::GetSelectedText(std::string& out) const {
 int CZukaView::GetSelectionText(const CLineList* lines, const CLayoutList* layout, std::string& out,
                                 int keepLineEnds) const {
     if (m_bBoxSelection) return GetBoxText(lines, layout, out);
-    return GetStreamText(lines, layout, TextPos{m_selStartLine, m_selStartOffset}, TextPos{m_selEndLine, m_selEndOffset},
-                         out, keepLineEnds);
+    return GetStreamText(lines, layout, DisplayPos{m_selStartLine, m_selStartOffset},
+                         DisplayPos{m_selEndLine, m_selEndOffset}, out, keepLineEnds);
 }
 
-int CZukaView::GetStreamText(const CLineList* lines, const CLayoutList* layout, const TextPos& start,
-                             const TextPos& end, std::string& out, int keepLineEnds) const {
+int CZukaView::GetStreamText(const CLineList* lines, const CLayoutList* layout, const DisplayPos& start,
+                             const DisplayPos& end, std::string& out, int keepLineEnds) const {
     out.clear();
     if (!lines) return 0;
-    TextPos from = start, to = end;
-    if (IsLayoutMode() && layout && layout->GetCount() > 0) {
-        from = layout->ToLogicalPos(start);
-        to = layout->ToLogicalPos(end);
-    }
+    // The table given may be another pane's.
+    const bool throughTable = IsLayoutMode() && layout;
+    TextPos from = throughTable ? layout->ToLogicalPos(start) : UnwrappedLogicalPos(start);
+    TextPos to = throughTable ? layout->ToLogicalPos(end) : UnwrappedLogicalPos(end);
     if (to < from) std::swap(from, to);
     return lines->GetText(from, to, &out, keepLineEnds != 0);
 }
@@ -441,7 +434,7 @@ int CZukaView::GetBoxText(const CLineList* lines, const CLayoutList* layout, std
 
 int CZukaView::GetLayoutSelectionText(const CLineList* lines, const CLayoutList* layout, std::string& out) const {
     out.clear();
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
+    DisplayPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
     if (end < start) std::swap(start, end);
     const bool layoutMode = IsLayoutMode();
     if (start.line == end.line) {

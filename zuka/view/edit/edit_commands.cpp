@@ -92,9 +92,7 @@ void CZukaView::SelectAll() {
     if (!doc) return;
     ClearSelection();
     // The previous context mark keeps where the cursor was.
-    TextPos logical = m_cursor;
-    if (IsLayoutMode() && GetLayout()) LayoutToLogicalPos(m_cursor, logical);
-    doc->m_lines.SetMark(0, logical);
+    doc->m_lines.SetMark(0, DisplayToLogical(m_cursor));
     const int last = std::max(m_displayLineCount - 1, 0);
     int endOffset = 0, endColumn = 0;
     GetDisplayLineEnd(last, endOffset, endColumn);
@@ -103,7 +101,7 @@ void CZukaView::SelectAll() {
     m_selEndOffset = endOffset;
     m_selEndColumn = OffsetToColumn(last, endOffset);
     m_bBoxSelection = 0;
-    m_cursor = TextPos{last, endOffset};
+    m_cursor = DisplayPos{last, endOffset};
     m_cursorColumn = m_selEndColumn;
     UpdateDesiredColumn();
     m_state = (m_state | kViewSelection) & ~kViewCursorAtStart;
@@ -141,7 +139,7 @@ void CZukaView::OnUpdateRuledLineMode(CCmdUI* cmdUI) {
 namespace {
 
 // The cell of box-drawing characters around the cursor: the offsets of its left and right characters.
-bool FindRuleCell(const CZukaView& view, TextPos& left, TextPos& right) {
+bool FindRuleCell(const CZukaView& view, DisplayPos& left, DisplayPos& right) {
     bool other = false;
     return view.FindPrevRuleChar(view.m_cursor, left) && view.FindNextRuleChar(view.m_cursor, right, other) &&
            left.line == view.m_cursor.line && right.line == view.m_cursor.line;
@@ -158,7 +156,7 @@ void CZukaView::AlignLines(int mode) {
         return;
     }
     if ((ZukaApp().state & kAppStateRuledProtect) && !HasSelection()) {
-        TextPos left, right;
+        DisplayPos left, right;
         if (FindRuleCell(*this, left, right)) {
             const char* text = GetDisplayLineText(m_cursor.line);
             const int from = left.offset + 2, to = right.offset;
@@ -172,8 +170,8 @@ void CZukaView::AlignLines(int mode) {
             std::string cell(static_cast<std::size_t>(before), ' ');
             cell.append(text + start, text + end);
             cell.append(static_cast<std::size_t>(blanks - before), ' ');
-            ReplaceText(cell.data(), static_cast<int>(cell.size()), TextPos{m_cursor.line, from},
-                        TextPos{m_cursor.line, to}, 1, 1, 0);
+            ReplaceText(cell.data(), static_cast<int>(cell.size()), DisplayPos{m_cursor.line, from},
+                        DisplayPos{m_cursor.line, to}, 1, 1, 0);
             return;
         }
     }
@@ -209,7 +207,8 @@ void CZukaView::AlignLines(int mode) {
         std::string line(static_cast<std::size_t>(pad), ' ');
         line.append(text + start, text + end);
         if (line == std::string(text, text + textLength)) continue;
-        ReplaceText(line.data(), static_cast<int>(line.size()), TextPos{row, 0}, TextPos{row, textLength}, 1, 1, 0);
+        ReplaceText(line.data(), static_cast<int>(line.size()), DisplayPos{row, 0}, DisplayPos{row, textLength}, 1, 1,
+                    0);
     }
     (void)rules;
     doc->m_undo.EndUndoGroup();
@@ -224,7 +223,7 @@ void CZukaView::AlignLines(int mode) {
     m_selEndColumn = OffsetToColumn(last, endOffset);
     m_bBoxSelection = 0;
     m_state = (m_state | kViewSelection) & ~kViewCursorAtStart;
-    m_cursor = TextPos{last, endOffset};
+    m_cursor = DisplayPos{last, endOffset};
     m_cursorColumn = m_selEndColumn;
     UpdateDesiredColumn();
     UpdateCaret(false);
@@ -236,7 +235,7 @@ void CZukaView::OnAlign(UINT id) { AlignLines(id == kIdAlignLeft ? 0 : id == kId
 void CZukaView::OnUpdateAlign(CCmdUI* cmdUI) {
     bool possible = IsLayoutMode();
     if (!possible && (ZukaApp().state & kAppStateRuledProtect) && !HasSelection()) {
-        TextPos left, right;
+        DisplayPos left, right;
         possible = FindRuleCell(*this, left, right);
     }
     cmdUI->Enable(CanEdit() && possible && !(HasSelection() && m_bBoxSelection) ? TRUE : FALSE);
@@ -254,7 +253,7 @@ void CZukaView::ToggleOverstrike(bool underline) {
     std::string text;
     GetSelectionText(&doc->m_lines, GetLayout(), text, 0);
     const std::string rewritten = ToggleOverstrikeText(text, underline);
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
+    DisplayPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
     if (end < start) std::swap(start, end);
     ClearSelection();
     if (rewritten == text) return;
@@ -300,14 +299,10 @@ void CZukaView::OnLineString(UINT id) {
     if (dlg.DoModal() != IDOK || dlg.m_text.empty()) return;
     int first, end;
     if (HasSelection()) {
-        TextPos a{m_selStartLine, m_selStartOffset}, b{m_selEndLine, m_selEndOffset};
+        DisplayPos a{m_selStartLine, m_selStartOffset}, b{m_selEndLine, m_selEndOffset};
         if (b < a) std::swap(a, b);
-        const int endColumn = a == TextPos{m_selStartLine, m_selStartOffset} ? m_selEndColumn : m_selStartColumn;
-        TextPos la = a, lb = b;
-        if (IsLayoutMode() && GetLayout()) {
-            LayoutToLogicalPos(a, la);
-            LayoutToLogicalPos(b, lb);
-        }
+        const int endColumn = a == DisplayPos{m_selStartLine, m_selStartOffset} ? m_selEndColumn : m_selStartColumn;
+        const TextPos la = DisplayToLogical(a), lb = DisplayToLogical(b);
         first = la.line;
         end = (endColumn == 0 && lb.line > la.line) ? lb.line : lb.line + 1;
         ClearSelection();
@@ -331,8 +326,7 @@ void CZukaView::ReplaceAll(int first, int end, const std::string& text, bool atE
     first = std::max(first, 0);
     end = std::min(end, lines.GetLineCount());
     // The cursor stays on its character: a head string in front of it moves it on.
-    TextPos cursor = m_cursor;
-    if (IsLayoutMode() && GetLayout()) LayoutToLogicalPos(m_cursor, cursor);
+    TextPos cursor = DisplayToLogical(m_cursor);
     if (!atEnd && cursor.line >= first && cursor.line < end) cursor.offset += static_cast<int>(text.size());
     int changed = 0;
     doc->m_undo.BeginUndoGroup(0);
@@ -351,8 +345,7 @@ void CZukaView::ReplaceAll(int first, int end, const std::string& text, bool atE
         m_displayLineCount = m_logicalLineCount;
     }
     m_layoutGeneration = doc->m_generation;
-    m_cursor = cursor;
-    if (IsLayoutMode() && GetLayout()) LogicalToLayoutPos(m_cursor);
+    m_cursor = LogicalToDisplay(cursor);
     m_cursor.line = std::clamp(m_cursor.line, 0, std::max(m_displayLineCount - 1, 0));
     m_cursor.offset = std::clamp(m_cursor.offset, 0, GetDisplayLineLengthNoEol(m_cursor.line));
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);

@@ -117,10 +117,8 @@ void CZukaView::OnBackspace(unsigned count) {
                     m_displayLineCount = doc->m_lines.GetLineCount();
                 }
                 m_logicalLineCount = doc->m_lines.GetLineCount();
-                TextPos pos = caret;
-                if (IsLayoutMode()) LogicalToLayoutPos(pos);
-                m_cursor = pos;
-                m_cursorColumn = OffsetToColumn(pos.line, pos.offset);
+                m_cursor = LogicalToDisplay(caret);
+                m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
                 UpdateDesiredColumn();
                 ::InvalidateRect(m_hWnd, nullptr, FALSE);
                 UpdateCaret(false);

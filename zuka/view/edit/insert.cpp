@@ -114,7 +114,8 @@ bool CZukaView::ReplaceRangeWithUndo(CLineList* lines, CUndoManager* undo, const
 
 bool CZukaView::ReplaceRangeWith(CLineList* lines, CUndoManager* undo, const TextPos& start, const TextPos& end,
                                  TextPos* newEnd, const LinesEdit& edit) {
-    m_cursor = start;
+    // Right outside layout mode; in it the caller places the cursor on the rows the edit leaves.
+    m_cursor = UnwrappedDisplayPos(start);
     TextPos after;
     std::string old;
     std::unique_ptr<CLineList> oldLines;
@@ -147,7 +148,8 @@ bool CZukaView::InsertLogicalAt(CLineList* lines, CUndoManager* undo, const Text
 }
 
 bool CZukaView::InsertLogicalAtCursor(CLineList* lines, CUndoManager* undo, const char* text, int length) {
-    const TextPos start = m_cursor;
+    // Called outside layout mode only, where the cursor's row is its logical line.
+    const TextPos start = UnwrappedLogicalPos(m_cursor);
     TextPos at = start;
     // What the view keeps of the line it inserts into goes on serving the text before the insertion.
     CZukaDoc* doc = GetDocument();
@@ -157,7 +159,7 @@ bool CZukaView::InsertLogicalAtCursor(CLineList* lines, CUndoManager* undo, cons
     const std::uint32_t generation = doc ? doc->m_generation : 0;
     if (!lines->InsertText(&at, std::string_view(text, static_cast<std::size_t>(length)))) return false;
     if (ours) KeepLineWalks(start.line, std::min(start.offset, lineText), oldText, generation);
-    m_cursor = at;
+    m_cursor = UnwrappedDisplayPos(at);
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     undo->AddUndo(std::make_unique<CUndoInsert>(0, start, at));
@@ -175,13 +177,9 @@ void CZukaView::ReplaceLogicalText(const char* text, int length, const TextPos& 
                        });
 }
 
-bool CZukaView::ReplaceTextWithLines(CLineList& source, const TextPos& start, const TextPos& end, int redraw,
+bool CZukaView::ReplaceTextWithLines(CLineList& source, const DisplayPos& start, const DisplayPos& end, int redraw,
                                      int cursorMode, int noModify) {
-    TextPos logicalStart = start, logicalEnd = end;
-    if (IsLayoutMode()) {
-        LayoutToLogicalPos(start, logicalStart);
-        LayoutToLogicalPos(end, logicalEnd);
-    }
+    const TextPos logicalStart = DisplayToLogical(start), logicalEnd = DisplayToLogical(end);
     return ReplaceLogicalWith(logicalStart, logicalEnd, redraw, cursorMode, noModify,
                               [&](CLineList* lines, TextPos* after, std::string* old,
                                   std::unique_ptr<CLineList>* oldLines) {
@@ -201,11 +199,10 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
     const int linesBefore = lines.GetLineCount();
     const std::uint32_t generation = doc->m_generation;
     // The row that holds the start, read from the table before the edit moves the lines under it.
-    int startRow = start.line;
-    int startRowOffset = start.offset;
-    if (layoutMode) LogicalToLayoutLineOffset(start, startRow, startRowOffset);
+    const DisplayPos startShown = layoutMode ? LogicalToLayoutPos(start) : UnwrappedDisplayPos(start);
+    const int startRow = startShown.line;
     TextPos newEnd;
-    const TextPos savedCursor = m_cursor;
+    const DisplayPos savedCursor = m_cursor;
     const char* oldText = start.line >= 0 && start.line < linesBefore ? lines.GetLineNode(start.line)->Data() : nullptr;
     if (!ReplaceRangeWith(&lines, &doc->m_undo, start, end, &newEnd, edit)) {
         m_cursor = savedCursor;
@@ -217,21 +214,20 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
     int written = startRow;
     if (layoutMode) {
         m_logicalLineCount = lines.GetLineCount();
-        m_cursor = TextPos{startRow, startRowOffset};
+        m_cursor = startShown;
         const LayoutEdit edit{start};
         UpdateLayout(startRow, newEnd, newEnd, lineDelta, rowsBefore, rowsAfter, generation, &edit, &written);
-        if (cursorMode == 1) LogicalToLayoutLineOffset(start, m_cursor.line, m_cursor.offset);
+        if (cursorMode == 1) m_cursor = LogicalToLayoutPos(start);
     } else {
         // The counts the line list reached: a CR CR LF in the text is one line end there.
         rowsBefore = newEnd.line - start.line + 1 - lineDelta;
         rowsAfter = newEnd.line - start.line + 1;
         m_logicalLineCount = lines.GetLineCount();
-        if (cursorMode == 0) m_cursor = newEnd;
+        if (cursorMode == 0) m_cursor = UnwrappedDisplayPos(newEnd);
     }
     if (cursorMode == 2) {
         // At the end of the line before the one that holds the new text's end.
-        TextPos endDisplay = newEnd;
-        if (layoutMode) LogicalToLayoutPos(endDisplay);
+        const DisplayPos endDisplay = LogicalToDisplay(newEnd);
         m_cursor.line = std::max(endDisplay.line - 1, 0);
         m_cursor.offset = GetDisplayLineLengthNoEol(m_cursor.line);
     }
@@ -248,14 +244,9 @@ bool CZukaView::ReplaceLogicalWith(const TextPos& start, const TextPos& end, int
     return true;
 }
 
-void CZukaView::ReplaceText(const char* text, int length, const TextPos& start, const TextPos& end, int redraw,
+void CZukaView::ReplaceText(const char* text, int length, const DisplayPos& start, const DisplayPos& end, int redraw,
                             int cursorMode, int noModify) {
-    TextPos logicalStart = start, logicalEnd = end;
-    if (IsLayoutMode()) {
-        LayoutToLogicalPos(start, logicalStart);
-        LayoutToLogicalPos(end, logicalEnd);
-    }
-    ReplaceLogicalText(text, length, logicalStart, logicalEnd, redraw, cursorMode, noModify);
+    ReplaceLogicalText(text, length, DisplayToLogical(start), DisplayToLogical(end), redraw, cursorMode, noModify);
 }
 
 // ---- Insertion ---------------------------------------------------------------------------------------
@@ -273,14 +264,14 @@ void CZukaView::InsertAtCursor(const char* text, int length, int redraw, int cur
     }
     InvalidateCursor();
     if (HasSelection()) {
-        ReplaceText(text, length, TextPos{m_selStartLine, m_selStartOffset}, TextPos{m_selEndLine, m_selEndOffset},
-                    redraw, cursorMode, 0);
+        ReplaceText(text, length, DisplayPos{m_selStartLine, m_selStartOffset},
+                    DisplayPos{m_selEndLine, m_selEndOffset}, redraw, cursorMode, 0);
         return;
     }
     CLineList& lines = doc->m_lines;
     const int linesBefore = lines.GetLineCount();
     const std::uint32_t generation = doc->m_generation;
-    const TextPos oldCursor = m_cursor;
+    const DisplayPos oldCursor = m_cursor;
     const int oldColumn = m_cursorColumn;
 
     if (!IsLayoutMode() || !GetLayout()) {
@@ -306,8 +297,7 @@ void CZukaView::InsertAtCursor(const char* text, int length, int redraw, int cur
         return;
     }
 
-    TextPos logical;
-    LayoutToLogicalPos(m_cursor, logical);
+    const TextPos logical = LayoutToLogicalPos(m_cursor);
     // An insertion at a row's start can pull text up into the row before it.
     const int firstRow = (m_cursor.offset == 0 && m_cursor.line > 0) ? m_cursor.line - 1 : m_cursor.line;
     // Where the text goes (the line list puts a place inside a line end before it), and whether that
@@ -330,8 +320,7 @@ void CZukaView::InsertAtCursor(const char* text, int length, int redraw, int cur
     AddDisplayRows(rowDelta);
     if (cursorMode == 1) {
         // The old place as the new rows hold it: the row before may have taken some of its text.
-        m_cursor = logical;
-        LogicalToLayoutPos(m_cursor);
+        m_cursor = LogicalToLayoutPos(logical);
         m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         UpdateDesiredColumn();
     } else if (cursorMode == 2) {
@@ -355,8 +344,8 @@ void CZukaView::TypeText(const char* text, int length) {
         return;
     }
     if (HasSelection()) {
-        ReplaceKeepingRules(text, length, TextPos{m_selStartLine, m_selStartOffset},
-                            TextPos{m_selEndLine, m_selEndOffset}, 1, 0, 0);
+        ReplaceKeepingRules(text, length, DisplayPos{m_selStartLine, m_selStartOffset},
+                            DisplayPos{m_selEndLine, m_selEndOffset}, 1, 0, 0);
         return;
     }
     InsertKeepingRules(text, length, 1, 0);
@@ -376,7 +365,7 @@ void CZukaView::OverwriteText(const char* text, int length) {
             break;
         }
     }
-    TextPos end = breaks ? TextPos{m_cursor.line + breaks, 0} : m_cursor;
+    DisplayPos end = breaks ? DisplayPos{m_cursor.line + breaks, 0} : m_cursor;
     bool padded = false;
     const bool byChars = (EditOptions() & kEditOptionOverwriteByChars) != 0;
     const int last = std::max(m_displayLineCount - 1, 0);
@@ -384,7 +373,7 @@ void CZukaView::OverwriteText(const char* text, int length) {
     int offset = end.offset;
     for (;;) {
         if (line > last) {
-            end = TextPos{last, GetDisplayLineLengthNoEol(last)};
+            end = DisplayPos{last, GetDisplayLineLengthNoEol(last)};
             break;
         }
         const CursorRow row = RowOf(*this, line);
@@ -398,7 +387,7 @@ void CZukaView::OverwriteText(const char* text, int length) {
             }
             at = std::min(at, rowEnd);
             if (i >= measuredLength || row.EndsLine()) {
-                end = TextPos{line, at};
+                end = DisplayPos{line, at};
                 break;
             }
             measured += i;
@@ -412,11 +401,11 @@ void CZukaView::OverwriteText(const char* text, int length) {
                     replacement += ' ';
                     padded = true;
                 }
-                end = TextPos{line, at};
+                end = DisplayPos{line, at};
                 break;
             }
             if (row.EndsLine()) {
-                end = TextPos{line, rowEnd};
+                end = DisplayPos{line, rowEnd};
                 break;
             }
             // A wrapped row takes what covers it, in whole characters; a character that reaches over
@@ -428,7 +417,7 @@ void CZukaView::OverwriteText(const char* text, int length) {
             measured += taken;
             measuredLength -= taken;
             if (measuredLength <= 0) {
-                end = TextPos{line, rowEnd};
+                end = DisplayPos{line, rowEnd};
                 break;
             }
             offset = taken - cover;
@@ -444,7 +433,7 @@ void CZukaView::OverwriteText(const char* text, int length) {
 
 // ---- Ruled-line protection ---------------------------------------------------------------------------
 
-bool CZukaView::FindNextRuleChar(const TextPos& pos, TextPos& found, bool& other, const TextPos* start) const {
+bool CZukaView::FindNextRuleChar(const DisplayPos& pos, DisplayPos& found, bool& other, const DisplayPos* start) const {
     other = false;
     int length;
     const char* text = GetDisplayLineTextLen(pos.line, length);
@@ -453,22 +442,22 @@ bool CZukaView::FindNextRuleChar(const TextPos& pos, TextPos& found, bool& other
     const int at = FindNextRuleCharInText(text, length, pos.offset, from, &other);
     if (!(EditOptions() & kEditOptionProtectOnlyOther)) other = true;
     if (at < 0 || at == pos.offset) return false;
-    found = TextPos{pos.line, at};
+    found = DisplayPos{pos.line, at};
     return true;
 }
 
-bool CZukaView::FindPrevRuleChar(const TextPos& pos, TextPos& found) const {
+bool CZukaView::FindPrevRuleChar(const DisplayPos& pos, DisplayPos& found) const {
     int length;
     const char* text = GetDisplayLineTextLen(pos.line, length);
     if (!text) return false;
     const int at = FindPrevRuleCharInText(text, std::clamp(pos.offset, 0, length));
     if (at < 0) return false;
-    found = TextPos{pos.line, at};
+    found = DisplayPos{pos.line, at};
     return true;
 }
 
 void CZukaView::InsertKeepingRules(const char* text, int length, int redraw, int cursorMode) {
-    TextPos rule;
+    DisplayPos rule;
     bool other;
     if (!(ZukaApp().state & kAppStateRuledProtect) || HasSelection() ||
         std::memchr(text, '\n', static_cast<std::size_t>(length)) || !FindNextRuleChar(m_cursor, rule, other)) {
@@ -480,22 +469,20 @@ void CZukaView::InsertKeepingRules(const char* text, int length, int redraw, int
     std::string s(text, static_cast<std::size_t>(length));
     s.append(row + m_cursor.offset, row + rule.offset);
     FitToColumn(s, length, m_cursorColumn, ruleColumn, GetColumnRules());
-    TextPos logical = m_cursor;
-    if (IsLayoutMode()) LayoutToLogicalPos(m_cursor, logical);
+    TextPos logical = DisplayToLogical(m_cursor);
     ReplaceText(s.data(), static_cast<int>(s.size()), m_cursor, rule, redraw, 1, 0);
     // After the typed text, wherever the rows now break.
     logical.offset += length;
-    m_cursor = logical;
-    if (IsLayoutMode()) LogicalToLayoutPos(m_cursor);
+    m_cursor = LogicalToDisplay(logical);
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     UpdateCaret(false);
     EnsureCursorVisible(false);
 }
 
-void CZukaView::ReplaceKeepingRules(const char* text, int length, const TextPos& start, const TextPos& end,
+void CZukaView::ReplaceKeepingRules(const char* text, int length, const DisplayPos& start, const DisplayPos& end,
                                     int redraw, int cursorMode, int noModify) {
-    TextPos rule;
+    DisplayPos rule;
     bool other;
     if (!(ZukaApp().state & kAppStateRuledProtect) || start.line != end.line ||
         std::memchr(text, '\n', static_cast<std::size_t>(length)) || !FindNextRuleChar(end, rule, other)) {
@@ -508,12 +495,10 @@ void CZukaView::ReplaceKeepingRules(const char* text, int length, const TextPos&
     m_cursor.offset = start.offset;
     m_cursorColumn = OffsetToColumn(start.line, start.offset);
     FitToColumn(s, length, m_cursorColumn, OffsetToColumn(rule.line, rule.offset), GetColumnRules());
-    TextPos logical = start;
-    if (IsLayoutMode()) LayoutToLogicalPos(start, logical);
+    TextPos logical = DisplayToLogical(start);
     ReplaceText(s.data(), static_cast<int>(s.size()), start, rule, 1, 0, 0);
     if (cursorMode == 0) logical.offset += length;
-    m_cursor = logical;
-    if (IsLayoutMode()) LogicalToLayoutPos(m_cursor);
+    m_cursor = LogicalToDisplay(logical);
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
     UpdateCaret(false);
@@ -569,12 +554,10 @@ void CZukaView::InsertBoxText(const char* text, int length) {
         point.text.assign(static_cast<std::size_t>(std::max(targetColumn - column, 0)), ' ');
         point.text.append(pieces[i]);
         if (point.text.empty()) continue;
-        point.at = TextPos{row, offset};
-        if (layoutMode) LayoutToLogicalPosAt(point.at, row, offset);
+        point.at = DisplayToLogical(DisplayPos{row, offset});
         points.push_back(std::move(point));
     }
-    TextPos changedEnd{targetRow, 0};
-    if (layoutMode) LayoutToLogicalPos(TextPos{targetRow, 0}, changedEnd);
+    TextPos changedEnd = DisplayToLogical(DisplayPos{targetRow, 0});
     bool first = true;
     for (auto it = points.rbegin(); it != points.rend(); ++it) {
         TextPos end;
@@ -589,8 +572,7 @@ void CZukaView::InsertBoxText(const char* text, int length) {
     m_logicalLineCount = lines.GetLineCount();
     if (layoutMode) {
         int rowsReplaced = 0, rowsWritten = 0;
-        TextPos cursorLogical;
-        LayoutToLogicalPos(TextPos{targetRow, 0}, cursorLogical);
+        const TextPos cursorLogical = LayoutToLogicalPos(DisplayPos{targetRow, 0});
         UpdateLayout(targetRow, changedEnd, cursorLogical, lineDelta, rowsReplaced, rowsWritten, generation);
         m_displayLineCount = std::max(m_displayLineCount + rowsWritten - rowsReplaced, 1);
     } else {

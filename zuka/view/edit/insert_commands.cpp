@@ -67,23 +67,21 @@ int CZukaView::DeleteLines(unsigned count, int toRegister, bool keepRow) {
         }
         if (!(start < end)) return 0;
         const int spanned = static_cast<int>(std::min<std::int64_t>(count, lineCount - logical));
-        LogicalToLayoutPos(start);
-        LogicalToLayoutPos(end);
-        DeleteRange(start, end, 0, toRegister);
+        DeleteRange(LogicalToLayoutPos(start), LogicalToLayoutPos(end), 0, toRegister);
         return spanned;
     }
     const int lastRow = std::max(m_displayLineCount - 1, 0);
-    TextPos start{m_cursor.line, 0}, end;
+    DisplayPos start{m_cursor.line, 0}, end;
     const std::int64_t endRow = static_cast<std::int64_t>(m_cursor.line) + count;
     if (endRow > lastRow)
-        end = TextPos{lastRow, GetDisplayLineLength(lastRow)};
+        end = DisplayPos{lastRow, GetDisplayLineLength(lastRow)};
     else
-        end = TextPos{static_cast<int>(endRow), 0};
+        end = DisplayPos{static_cast<int>(endRow), 0};
     bool kept = false;
     if (keepRow && IsLayoutMode() && m_cursor.line > 0 && end.offset == 0 && end.line > start.line &&
         LayoutToLogicalLine(m_cursor.line - 1) == LayoutToLogicalLine(m_cursor.line) &&
         (end.line == 0 || LayoutToLogicalLine(end.line - 1) != LayoutToLogicalLine(end.line))) {
-        end = TextPos{end.line - 1, GetDisplayLineLengthNoEol(end.line - 1)};
+        end = DisplayPos{end.line - 1, GetDisplayLineLengthNoEol(end.line - 1)};
         kept = true;
     }
     if (!(start < end)) return 0;
@@ -122,7 +120,7 @@ void CZukaView::OnShortText(UINT id) {
     if (pair.empty() || m_bBoxSelection) return;
     std::string before, after;
     SplitShortText(pair, before, after);
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
+    DisplayPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
     if (end < start) std::swap(start, end);
     ClearSelection();
     doc->m_undo.BeginUndoGroup(0);

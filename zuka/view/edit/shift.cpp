@@ -64,8 +64,7 @@ int CZukaView::ShiftLines(bool left, int firstLine, int lastLine, int firstDispl
     if (layoutMode) {
         int rowsReplaced = 0, rowsWritten = 0;
         const TextPos end{lastLine, LengthNoEol(lines.GetLineText(lastLine))};
-        TextPos cursorLogical;
-        LayoutToLogicalPos(m_cursor, cursorLogical);
+        const TextPos cursorLogical = LayoutToLogicalPos(m_cursor);
         UpdateLayout(std::max(firstDisplayLine, 0), end, cursorLogical, 0, rowsReplaced, rowsWritten, generation);
         rowDelta = rowsWritten - rowsReplaced;
         if (rowDelta != 0) {
@@ -75,14 +74,10 @@ int CZukaView::ShiftLines(bool left, int firstLine, int lastLine, int firstDispl
     }
     m_layoutGeneration = doc->m_generation;
 
-    auto display = [&](int line, int offset) {
-        TextPos pos{line, offset};
-        if (layoutMode) LogicalToLayoutPos(pos);
-        return pos;
-    };
+    auto display = [&](int line, int offset) { return LogicalToDisplay(TextPos{line, offset}); };
     if (keepSelection) {
-        const TextPos start = display(firstLine, 0);
-        const TextPos end = lastLine + 1 < lines.GetLineCount()
+        const DisplayPos start = display(firstLine, 0);
+        const DisplayPos end = lastLine + 1 < lines.GetLineCount()
                                 ? display(lastLine + 1, 0)
                                 : display(lastLine, LengthNoEol(lines.GetLineText(lastLine)));
         m_bBoxSelection = 0;
@@ -98,8 +93,7 @@ int CZukaView::ShiftLines(bool left, int firstLine, int lastLine, int firstDispl
     } else {
         ClearSelection();
         m_bBoxSelection = 0;
-        TextPos logical = m_cursor;
-        if (layoutMode) LayoutToLogicalPos(m_cursor, logical);
+        const TextPos logical = DisplayToLogical(m_cursor);
         if (firstLine == lastLine && logical.line == firstLine)
             m_cursor = display(firstLine, std::max(logical.offset + cursorDelta, 0));
         else
@@ -110,8 +104,8 @@ int CZukaView::ShiftLines(bool left, int firstLine, int lastLine, int firstDispl
     UpdateCaret(false);
     SetModified(true);
     if (rowDelta == 0) {
-        const TextPos top = display(firstLine, 0);
-        const TextPos bottom = display(lastLine, LengthNoEol(lines.GetLineText(lastLine)));
+        const DisplayPos top = display(firstLine, 0);
+        const DisplayPos bottom = display(lastLine, LengthNoEol(lines.GetLineText(lastLine)));
         InvalidateLineRange(top.line, bottom.line);
     } else {
         RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -128,20 +122,15 @@ int CZukaView::ShiftSelectedLines(bool left, bool toFirstNonBlank) {
     const bool selection = HasSelection();
     int first = 0, last = 0;
     if (selection) {
-        TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
-        if (IsLayoutMode() && GetLayout()) {
-            LayoutToLogicalPos(TextPos{m_selStartLine, m_selStartOffset}, start);
-            LayoutToLogicalPos(TextPos{m_selEndLine, m_selEndOffset}, end);
-        }
+        const TextPos start = DisplayToLogical(DisplayPos{m_selStartLine, m_selStartOffset});
+        const TextPos end = DisplayToLogical(DisplayPos{m_selEndLine, m_selEndOffset});
         first = start.line;
         last = end.line;
         // A selection that ends at a line's start does not take that line.
         if (end.offset == 0 && last > first) --last;
         InvalidateSelection();
     } else {
-        TextPos logical = m_cursor;
-        if (IsLayoutMode() && GetLayout()) LayoutToLogicalPos(m_cursor, logical);
-        first = last = logical.line;
+        first = last = DisplayToLogical(m_cursor).line;
     }
     const int firstRow = IsLayoutMode() && GetLayout() ? LogicalToLayoutLine(first) : first;
     const int shifted = ShiftLines(left, first, last, firstRow, selection);

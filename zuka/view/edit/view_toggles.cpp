@@ -47,7 +47,7 @@ void CZukaView::OnUpdateNoSelectionEdit(CCmdUI* cmdUI) {
 void CZukaView::LayoutBreaksToLineEnds() {
     CZukaDoc* doc = GetDocument();
     if (!doc || !CanEdit() || !IsLayoutMode() || !GetLayout() || !HasSelection() || m_bBoxSelection) return;
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
+    DisplayPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
     if (end < start) std::swap(start, end);
     m_state &= ~(kViewSelection | kViewCursorAtStart);
     InvalidateSelection();
@@ -59,7 +59,7 @@ void CZukaView::LayoutBreaksToLineEnds() {
         if (row == 0 || LayoutToLogicalLine(row - 1) != LayoutToLogicalLine(row)) continue;
         std::string text = "\n";
         text.append(static_cast<std::size_t>(GetDisplayLineIndent(row)), ' ');
-        m_cursor = TextPos{row, 0};
+        m_cursor = DisplayPos{row, 0};
         m_cursorColumn = OffsetToColumn(row, 0);
         InsertAtCursor(text.data(), static_cast<int>(text.size()), 0, 0);
     }

@@ -263,8 +263,8 @@ bool CZukaView::LabelOutdent() {
     if ((ZukaApp().state & kAppStateOverwrite) && end < static_cast<int>(row.size()))
         end += g_sjisCharSize[static_cast<unsigned char>(row[static_cast<std::size_t>(end)])];
     end = std::min(end, static_cast<int>(row.size()));
-    ReplaceText(label.data(), static_cast<int>(label.size()), TextPos{m_cursor.line, 0}, TextPos{m_cursor.line, end}, 1,
-                0, 0);
+    ReplaceText(label.data(), static_cast<int>(label.size()), DisplayPos{m_cursor.line, 0},
+                DisplayPos{m_cursor.line, end}, 1, 0, 0);
     if (selection) doc->m_undo.EndUndoGroup();
     return true;
 }
@@ -272,8 +272,8 @@ bool CZukaView::LabelOutdent() {
 void CZukaView::ReplaceRowHead(const std::string& text, int end) {
     const CursorRow row = RowOf(*this, m_cursor.line);
     if (std::string_view(row.text, static_cast<std::size_t>(std::min(end, row.textLength))) == text) return;
-    ReplaceText(text.data(), static_cast<int>(text.size()), TextPos{m_cursor.line, 0}, TextPos{m_cursor.line, end}, 1, 0,
-                0);
+    ReplaceText(text.data(), static_cast<int>(text.size()), DisplayPos{m_cursor.line, 0},
+                DisplayPos{m_cursor.line, end}, 1, 0, 0);
 }
 
 void CZukaView::AutoOutdentCloseBrace(char c) {
@@ -303,7 +303,7 @@ void CZukaView::FlashMatchingBracket(char c) {
     case '}': partner = '{'; break;
     default: return;
     }
-    TextPos pos = m_cursor;
+    DisplayPos pos = m_cursor;
     if (pos.offset > 0) {
         // From the typed bracket, which stands before the cursor.
         const CursorRow row = RowOf(*this, pos.line);
@@ -318,7 +318,7 @@ void CZukaView::FlashMatchingBracket(char c) {
     if (!FindMatchingBracket(c, partner, true, pos)) return;
     const int column = OffsetToColumn(pos.line, pos.offset);
     if (!IsPosVisible(pos.line, column)) return;
-    const TextPos saved = m_cursor;
+    const DisplayPos saved = m_cursor;
     const int savedColumn = m_cursorColumn;
     m_cursor = pos;
     m_cursorColumn = column;
@@ -343,7 +343,7 @@ void CZukaView::IncrementalSearchUpdate() {
         const int mode = (loop >= 0 && loop < 9 ? (1 << loop) : 0) | kSearchPlain;
         services.SearchText(this, text, true, kSearchFromSelectionStart, mode);
     } else if (HasSelection()) {
-        const TextPos start{m_selStartLine, m_selStartOffset};
+        const DisplayPos start{m_selStartLine, m_selStartOffset};
         const int column = m_selStartColumn;
         InvalidateSelection();
         ClearSelection();
@@ -413,7 +413,7 @@ int CZukaView::FindPrevBoundary() {
 void CZukaView::BrowsePage(bool backward, bool toEnd) {
     const int target = backward ? FindPrevBoundary() : FindNextBoundary(toEnd);
     auto cursorToLineStart = [this](int line) {
-        m_cursor = TextPos{std::clamp(line, 0, std::max(m_displayLineCount - 1, 0)), 0};
+        m_cursor = DisplayPos{std::clamp(line, 0, std::max(m_displayLineCount - 1, 0)), 0};
         m_cursorColumn = 0;
         UpdateDesiredColumn();
         UpdateCaret(false);

@@ -553,7 +553,7 @@ void CZukaView::AppendText(const char* text, int length, bool redraw) {
         int offset, column;
         GetDisplayLineEnd(last, offset, column);
         if (HasSelection()) ClearSelection();
-        m_cursor = TextPos{last, offset};
+        m_cursor = DisplayPos{last, offset};
         m_cursorColumn = column;
         UpdateDesiredColumn();
     }

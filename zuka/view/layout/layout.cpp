@@ -396,6 +396,7 @@ void BuildLayoutRows(const CLineList& lines, const CTypeProp* type, int wrapColu
     for (Builder& builder : builders)
         for (CLayoutList::Block& block : builder.blocks) layout.m_blocks.push_back(std::move(block));
     layout.Renumber(0);
+    layout.CheckInvariants(lines);
 }
 
 // ---- The table ------------------------------------------------------------------------------------
@@ -521,29 +522,19 @@ int CLayoutList::GetLogicalLine(int row, int* rowsBefore) const {
     return static_cast<int>(line);
 }
 
-TextPos CLayoutList::ToLogicalPos(TextPos display) const {
-    if (m_count == 0) return display;
-    return ToLogicalPosAt(display.line, display.offset);
+TextPos CLayoutList::ToLogicalPos(DisplayPos display) const {
+    if (m_count == 0) return UnwrappedLogicalPos(display);
+    return ToLogicalPosAt(display);
 }
 
-TextPos CLayoutList::ToLogicalPosAt(int row, int offset) const {
-    if (row < 0 || static_cast<std::uint32_t>(row) >= m_count) return {LineCount(), 0};
-    const LayoutLine entry = GetEntry(row);
-    return {static_cast<int>(entry.logicalLine), static_cast<int>(entry.startOffset) + offset};
+TextPos CLayoutList::ToLogicalPosAt(DisplayPos display) const {
+    if (display.line < 0 || static_cast<std::uint32_t>(display.line) >= m_count) return {LineCount(), 0};
+    const LayoutLine entry = GetEntry(display.line);
+    return {static_cast<int>(entry.logicalLine), static_cast<int>(entry.startOffset) + display.offset};
 }
 
-void CLayoutList::ToLogicalLineCol(int row, int offset, int* line, int* lineOffset) const {
-    const TextPos pos = ToLogicalPosAt(row, offset);
-    if (line) *line = pos.line;
-    if (lineOffset) *lineOffset = pos.offset;
-}
-
-void CLayoutList::FindLayoutPos(TextPos logical, int* row, int* offset) const {
-    if (m_count == 0) {
-        if (row) *row = logical.line;
-        if (offset) *offset = logical.offset;
-        return;
-    }
+DisplayPos CLayoutList::ToLayoutPos(TextPos logical) const {
+    if (m_count == 0) return UnwrappedDisplayPos(logical);
     const Block& last = m_blocks.back();
     const std::uint32_t lastLine = last.baseLine + last.rows.back().logicalLine;
     const std::uint32_t line = logical.line < 0 ? 0 : std::min(static_cast<std::uint32_t>(logical.line), lastLine);
@@ -565,14 +556,7 @@ void CLayoutList::FindLayoutPos(TextPos logical, int* row, int* offset) const {
     const LayoutLine entry = GetEntry(static_cast<int>(lo));
     std::uint32_t inRow = wanted >= entry.startOffset ? wanted - entry.startOffset : 0;
     if (entry.logicalLine != line) inRow = 0;
-    if (row) *row = static_cast<int>(lo);
-    if (offset) *offset = static_cast<int>(std::min(inRow, entry.length));
-}
-
-TextPos CLayoutList::ToLayoutPos(TextPos logical) const {
-    TextPos display;
-    FindLayoutPos(logical, &display.line, &display.offset);
-    return display;
+    return DisplayPos{static_cast<int>(lo), static_cast<int>(std::min(inRow, entry.length))};
 }
 
 int CLayoutList::GetFirstLayoutLine(int line) const {
@@ -729,7 +713,7 @@ void CLayoutList::Splice(std::uint32_t first, std::uint32_t count, const std::ve
 
 void CLayoutList::UpdateRows(const CLineList& lines, const CTypeProp* type, int wrapColumn, int firstRow,
                              int changedEndLine, TextPos cursorLogical, int lineDelta, int& rowsReplaced,
-                             int& rowsWritten, TextPos* cursorDisplay, const LayoutEdit* edit,
+                             int& rowsWritten, DisplayPos* cursorDisplay, const LayoutEdit* edit,
                              int* firstWritten) {
     rowsReplaced = 0;
     rowsWritten = 0;
@@ -844,4 +828,68 @@ std::uint32_t CLayoutList::FirstRowAnEditMayChange(const RowBreaker& breaker, st
 void CLayoutList::ForgetColourStates(std::uint32_t first, std::uint32_t end) {
     CLayoutList::Node node = GetNode(static_cast<int>(first));
     for (std::uint32_t row = first; row < end && node; ++row, node = node.Next()) node.SetLexState(kLexNotComputed);
+}
+
+// ---- Invariants ----------------------------------------------------------------------------------------
+
+std::string CLayoutList::FindFault(const CLineList& lines, int firstRow, int endRow) const {
+    const auto number = [](auto n) { return std::to_string(n); };
+    std::uint32_t counted = 0;
+    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
+        const Block& block = m_blocks[b];
+        if (block.rows.empty()) return "block " + number(b) + " is empty";
+        if (block.firstRow != counted)
+            return "block " + number(b) + " starts at row " + number(block.firstRow) + ", not " + number(counted);
+        counted += static_cast<std::uint32_t>(block.rows.size());
+    }
+    if (counted != m_count) return "the count is " + number(m_count) + " rows, the blocks hold " + number(counted);
+    if (m_count == 0) return {};
+
+    const auto lineCount = static_cast<std::uint32_t>(lines.GetLineCount());
+    const auto lineBytes = [&](std::uint32_t line) {
+        return static_cast<std::uint32_t>(lines.GetLineNode(static_cast<int>(line))->Text().size());
+    };
+    const std::uint32_t first = firstRow > 0 ? std::min(static_cast<std::uint32_t>(firstRow) - 1, m_count - 1) : 0;
+    const std::uint32_t end =
+        endRow < 0 ? m_count : std::min(static_cast<std::uint32_t>(endRow) + 1, m_count);
+    LayoutLine before = GetEntry(static_cast<int>(first) - 1);
+    Place at = Locate(first);
+    std::uint32_t bytes = 0, beforeBytes = 0;  // the lengths of the row's line and of the line before it
+    for (std::uint32_t row = first; row < end; ++row) {
+        const Block& block = m_blocks[at.block];
+        LayoutLine entry = block.rows[at.index];
+        entry.logicalLine += block.baseLine;
+        // Named only once a fault is found: the check runs after every update of the suites.
+        const auto where = [&] {
+            return "row " + number(row) + " (line " + number(entry.logicalLine) + ", bytes " + number(entry.startOffset) +
+                   " to " + number(entry.startOffset + entry.length) + ")";
+        };
+        if (entry.logicalLine >= lineCount) return where() + " is past the " + number(lineCount) + " lines";
+        if (row == first && row > 0 && before.logicalLine >= lineCount)
+            return where() + " follows a row past the " + number(lineCount) + " lines";
+        if (row == first || entry.logicalLine != before.logicalLine) {
+            beforeBytes = bytes;
+            bytes = lineBytes(entry.logicalLine);
+        }
+        if (entry.startOffset + entry.length > bytes) return where() + " runs past the line's " + number(bytes) + " bytes";
+        if (row == 0) {
+            if (entry.logicalLine != 0 || entry.startOffset != 0) return where() + " is not the text's start";
+        } else if (entry.logicalLine == before.logicalLine) {
+            if (entry.startOffset != before.startOffset + before.length)
+                return where() + " does not start where the row before it ends, at byte " +
+                       number(before.startOffset + before.length);
+        } else if (entry.logicalLine != before.logicalLine + 1 || entry.startOffset != 0) {
+            return where() + " does not start the line after the row before it (line " + number(before.logicalLine) + ")";
+        } else if (before.startOffset + before.length != (row == first ? lineBytes(before.logicalLine) : beforeBytes)) {
+            return where() + " follows a row that leaves line " + number(before.logicalLine) + " unfinished";
+        }
+        if (row + 1 == m_count && (entry.logicalLine + 1 != lineCount || entry.startOffset + entry.length != bytes))
+            return where() + " is the last row, but the text ends at line " + number(lineCount - 1);
+        before = entry;
+        if (++at.index == block.rows.size()) {
+            ++at.block;
+            at.index = 0;
+        }
+    }
+    return {};
 }

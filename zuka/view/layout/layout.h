@@ -11,12 +11,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/base/types.h"
+#include "zkutil/zuka_assert.h"
 #include "zuka/settings/option_bits.h"
 #include "zuka/text/lex_state.h"
 #include "zuka/text/text_pos.h"
+#include "zuka/view/layout/display_pos.h"
 
 class CAppOptions;
 class CLineList;
@@ -116,16 +119,14 @@ public:
 
     // Display to logical: {row's line, row's start offset + offset}. Past the end: {line count, 0}. An
     // empty table gives the position unchanged.
-    TextPos ToLogicalPos(TextPos display) const;
-    // The same with separate arguments; past the end or on an empty table: {line count, 0}.
-    TextPos ToLogicalPosAt(int row, int offset) const;
-    void ToLogicalLineCol(int row, int offset, int* line, int* lineOffset) const;
+    [[nodiscard]] TextPos ToLogicalPos(DisplayPos display) const;
+    // The same, but an empty table too gives {line count, 0}.
+    [[nodiscard]] TextPos ToLogicalPosAt(DisplayPos display) const;
 
     // Logical to display. The line is clamped to the table's lines and the offset to the line's
     // bytes; an offset at the end of a row that the same line continues gives the next row's start.
     // An empty table gives the position unchanged.
-    void FindLayoutPos(TextPos logical, int* row, int* offset) const;
-    TextPos ToLayoutPos(TextPos logical) const;
+    [[nodiscard]] DisplayPos ToLayoutPos(TextPos logical) const;
     // The row of offset 0 of a logical line; the row count for a line past the table's last.
     int GetFirstLayoutLine(int line) const;
 
@@ -142,10 +143,24 @@ public:
     // append (which no state kept rests on); *firstWritten (when given) takes the first row written.
     void UpdateRows(const CLineList& lines, const CTypeProp* type, int wrapColumn, int firstRow, int changedEndLine,
                     TextPos cursorLogical, int lineDelta, int& rowsReplaced, int& rowsWritten,
-                    TextPos* cursorDisplay, const LayoutEdit* edit = nullptr, int* firstWritten = nullptr);
+                    DisplayPos* cursorDisplay, const LayoutEdit* edit = nullptr, int* firstWritten = nullptr);
 
     // Bytes the table holds (records, blocks), for measurements.
     std::size_t GetMemoryBytes() const;
+
+    // What the table must hold against the lines it was laid out from: blocks none empty, each
+    // numbered on from the one before, their rows the count; and rows cover each logical line once, in
+    // order, from its first byte to the last of its line end, a row taking on where the one before it
+    // stopped. Rows [firstRow, endRow) are checked with a row on each side (endRow -1: to the end), so
+    // that an update pays for what it wrote. The first fault found, in words; empty when there is none.
+    std::string FindFault(const CLineList& lines, int firstRow = 0, int endRow = -1) const;
+    // FindFault as a check that stops the run, in debug and sanitizer builds; nothing in release.
+    void CheckInvariants(const CLineList& lines, int firstRow = 0, int endRow = -1) const {
+        if constexpr (zk::kAssertsOn) {
+            const std::string fault = FindFault(lines, firstRow, endRow);
+            ZUKA_ASSERT(fault.empty(), "layout table: %s", fault.c_str());
+        }
+    }
 
     std::uint32_t m_generation = 0xFFFFFFFF;  // the document's layout generation it was built for
     const CLineList* m_pLineList = nullptr;   // set by the view

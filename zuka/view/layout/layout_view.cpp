@@ -56,11 +56,13 @@ void CZukaView::UpdateLayout(int firstRow, const TextPos& changedEnd, const Text
     const std::uint32_t before =
         generationBefore >= 0 ? static_cast<std::uint32_t>(generationBefore) : doc->m_generation - 1;
     const bool wasCurrent = layout->m_generation == before;
-    TextPos cursor = m_cursor;
+    int written = 0;
     layout->UpdateRows(doc->m_lines, m_pTypeProp, GetWrapColumn(), firstRow, changedEnd.line, cursorLogical,
-                       lineDelta, rowsReplaced, rowsWritten, &cursor, edit, firstWritten);
-    m_cursor = cursor;
+                       lineDelta, rowsReplaced, rowsWritten, &m_cursor, edit, &written);
+    if (firstWritten) *firstWritten = written;
     if (wasCurrent) {
+        // The rows written and their neighbours: the rest stood before and only moved.
+        layout->CheckInvariants(doc->m_lines, written, written + rowsWritten);
         layout->m_generation = doc->m_generation;
         m_layoutGeneration = doc->m_generation;
     }
@@ -92,12 +94,10 @@ void CZukaView::RelayoutNow() {
     // The table is built anew whatever generation it was stamped with: the other window's edit
     // moved the lines under it.
     layout->m_generation = 0xFFFFFFFF;
-    TextPos logical;
-    LayoutToLogicalPos(TextPos(m_cursor), logical);
+    const TextPos logical = LayoutToLogicalPos(m_cursor);
     RecalcLayout(doc);
     m_displayLineCount = std::max(layout->GetCount(), 1);
-    m_cursor = logical;
-    LogicalToLayoutPos(m_cursor);
+    m_cursor = LogicalToLayoutPos(logical);
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     m_layoutGeneration = doc->m_generation;
     UpdateScrollBars();

@@ -102,9 +102,9 @@ public:
 
 // ---- Client points and text positions ------------------------------------------------------------------
 
-void CZukaView::PointToTextPos(POINT point, int& line, int& offset, int& column) {
+DisplayPos CZukaView::PointToTextPos(POINT point, int& column) {
     const int last = std::max(m_displayLineCount - 1, 0);
-    line = YToRow(point.y) + m_topLine;
+    int line = YToRow(point.y) + m_topLine;
     column = std::max(XToColumn(point.x), 0) + m_leftColumn;
     if (point.x < GetTextLeft()) column = m_leftColumn;
     if (line > last) {
@@ -114,7 +114,7 @@ void CZukaView::PointToTextPos(POINT point, int& line, int& offset, int& column)
         line = 0;
         column = 0;
     }
-    offset = ColumnToOffset(line, column);
+    return DisplayPos{line, ColumnToOffset(line, column)};
 }
 
 bool CZukaView::DragAutoScroll(POINT point) {
@@ -131,11 +131,11 @@ bool CZukaView::DragAutoScroll(POINT point) {
 }
 
 void CZukaView::MoveCursorToPoint(int x, int y) {
-    int line, offset, column;
-    PointToTextPos(POINT{x, y}, line, offset, column);
-    if (line == m_cursor.line && column == m_cursorColumn) return;
+    int column;
+    const DisplayPos at = PointToTextPos(POINT{x, y}, column);
+    if (at.line == m_cursor.line && column == m_cursorColumn) return;
     InvalidateCursor();
-    m_cursor = TextPos{line, offset};
+    m_cursor = at;
     m_cursorColumn = column;
     InvalidateCursor();
     UpdateCaret(false);
@@ -162,11 +162,10 @@ DROPEFFECT TextDropEffect(CZukaView& view, DWORD keyState, POINT point) {
     const DROPEFFECT effect = DropEffectFromKeyState(keyState);
     const CZukaView* source = DragSourceOf(view.GetDocument());
     if (!source || source->m_bBoxSelection) return effect;
-    int line, offset, column;
-    view.PointToTextPos(point, line, offset, column);
-    const TextPos at{line, offset};
-    const TextPos start{source->m_selStartLine, source->m_selStartOffset};
-    const TextPos end{source->m_selEndLine, source->m_selEndOffset};
+    int column;
+    const DisplayPos at = view.PointToTextPos(point, column);
+    const DisplayPos start{source->m_selStartLine, source->m_selStartOffset};
+    const DisplayPos end{source->m_selEndLine, source->m_selEndOffset};
     const bool inside = effect == DROPEFFECT_COPY ? (start < at && at < end) : (start <= at && at <= end);
     return inside ? DROPEFFECT_NONE : effect;
 }
@@ -307,18 +306,13 @@ BOOL CZukaView::OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point) {
         if (cutLead) ViewServices().SetStatusText(kDroppedLeadByte);
         if (data->TextStatus() & ZK_CONV_LOST) ViewServices().ShowMessage(kPastedLostChars, MB_OK | MB_ICONEXCLAMATION);
         CZukaView* source = DragSourceOf(doc);
-        const bool layoutMode = IsLayoutMode() && GetLayout() && GetLayout()->GetCount() > 0;
         if (effect == DROPEFFECT_MOVE && source) {
             // The drop point and the source range as logical positions, so that the removal can be
             // made through the source's own rows and the point found again in this view's.
-            TextPos drop = m_cursor, start{source->m_selStartLine, source->m_selStartOffset},
-                    end{source->m_selEndLine, source->m_selEndOffset};
-            TextPos dropLogical = drop, startLogical = start, endLogical = end;
-            if (layoutMode) LayoutToLogicalPos(drop, dropLogical);
-            if (source->IsLayoutMode() && source->GetLayout() && source->GetLayout()->GetCount() > 0) {
-                source->LayoutToLogicalPos(start, startLogical);
-                source->LayoutToLogicalPos(end, endLogical);
-            }
+            const DisplayPos start{source->m_selStartLine, source->m_selStartOffset},
+                end{source->m_selEndLine, source->m_selEndOffset};
+            TextPos dropLogical = DisplayToLogical(m_cursor);
+            const TextPos startLogical = source->DisplayToLogical(start), endLogical = source->DisplayToLogical(end);
             if (source == this) {
                 InvalidateSelection();
                 m_state &= ~kViewDragSourceBit;
@@ -342,8 +336,7 @@ BOOL CZukaView::OnDrop(COleDataObject* data, DROPEFFECT effect, POINT point) {
                 }
                 source->DeleteRange(start, end, 0, 0);
             }
-            drop = dropLogical;
-            if (layoutMode) LogicalToLayoutPos(drop);
+            const DisplayPos drop = LogicalToDisplay(dropLogical);
             if (source != this) {
                 source->m_cursor = drop;
                 source->m_cursorColumn = source->OffsetToColumn(drop.line, drop.offset);

@@ -104,7 +104,7 @@ void CZukaView::OnLButtonDown(UINT nFlags, POINT point) {
         int column = endOfLine ? static_cast<int>(kWantedColumnEnd) : m_leftColumn + col;
         int indent = 0;
         const int offset = PositionAtColumn(line, column, indent, false, false);
-        m_cursor = TextPos{line, offset};
+        m_cursor = DisplayPos{line, offset};
         m_cursorColumn = column;
         UpdateDesiredColumn();
         EnsureCursorVisible(false);
@@ -120,7 +120,7 @@ void CZukaView::OnLButtonDown(UINT nFlags, POINT point) {
         ZukaApp().state &= ~kAppStateBoxSelect;
         m_bBoxSelection = 0;
         const int line = std::min(m_topLine + row, m_displayLineCount - 1);
-        m_cursor = TextPos{line, 0};
+        m_cursor = DisplayPos{line, 0};
         m_cursorColumn = GetDisplayLineIndent(line);
         m_lineAnchor = m_lineDragLast = line;
         m_selStartLine = line;
@@ -130,7 +130,7 @@ void CZukaView::OnLButtonDown(UINT nFlags, POINT point) {
             m_selEndLine = line + 1;
             m_selEndOffset = 0;
             m_selEndColumn = GetDisplayLineIndent(line + 1);
-            m_cursor = TextPos{line + 1, 0};
+            m_cursor = DisplayPos{line + 1, 0};
             m_cursorColumn = m_selEndColumn;
             m_state &= ~kViewCursorAtStart;
         } else {
@@ -264,9 +264,9 @@ void CZukaView::DragTo(int col, int row) {
         const bool atStart = (m_state & kViewCursorAtStart) != 0;
         if (L < m_lineAnchor) {
             if (atStart) {
-                const TextPos old = m_cursor;
+                const DisplayPos old = m_cursor;
                 const int oldColumn = m_cursorColumn;
-                m_cursor = TextPos{L, 0};
+                m_cursor = DisplayPos{L, 0};
                 m_cursorColumn = GetDisplayLineIndent(L);
                 ExtendSelection(old.line, old.offset, oldColumn);
             } else {
@@ -274,7 +274,7 @@ void CZukaView::DragTo(int col, int row) {
                 m_selStartLine = L;
                 lineStart(L, m_selStartOffset, m_selStartColumn);
                 afterLine(m_lineAnchor, m_selEndLine, m_selEndOffset, m_selEndColumn);
-                m_cursor = TextPos{m_selStartLine, m_selStartOffset};
+                m_cursor = DisplayPos{m_selStartLine, m_selStartOffset};
                 m_cursorColumn = m_selStartColumn;
                 m_state |= kViewCursorAtStart;
                 InvalidateSelection();
@@ -290,19 +290,19 @@ void CZukaView::DragTo(int col, int row) {
             } else {
                 afterLine(L, m_selEndLine, m_selEndOffset, m_selEndColumn);
             }
-            m_cursor = TextPos{m_selEndLine, m_selEndOffset};
+            m_cursor = DisplayPos{m_selEndLine, m_selEndOffset};
             m_cursorColumn = m_selEndColumn;
             m_state &= ~kViewCursorAtStart;
             InvalidateSelection();
         } else {
             if (L == last) return;
-            const TextPos old = m_cursor;
+            const DisplayPos old = m_cursor;
             const int oldColumn = m_cursorColumn;
             if (past) {
-                m_cursor = TextPos{L + 1, GetDisplayLineLength(L + 1)};
+                m_cursor = DisplayPos{L + 1, GetDisplayLineLength(L + 1)};
                 m_cursorColumn = GetDisplayLineWidth(L + 1);
             } else {
-                m_cursor = TextPos{L + 1, 0};
+                m_cursor = DisplayPos{L + 1, 0};
                 m_cursorColumn = GetDisplayLineIndent(L + 1);
             }
             ExtendSelection(old.line, old.offset, oldColumn);
@@ -319,7 +319,7 @@ void CZukaView::DragTo(int col, int row) {
         if (!HasSelection()) InvalidateCursor();
         const int oldLine = m_boxLine, oldColumn = m_boxColumn;
         int column = C;
-        m_cursor = TextPos{L, ColumnToOffset(L, column)};
+        m_cursor = DisplayPos{L, ColumnToOffset(L, column)};
         m_cursorColumn = C;
         ExtendBoxSelection(oldLine, oldColumn);
         UpdateCaret(false);
@@ -336,9 +336,9 @@ void CZukaView::DragTo(int col, int row) {
     }
     if (m_cursor.line == line && m_cursorColumn == column) return;
     InvalidateCursor();
-    const TextPos old = m_cursor;
+    const DisplayPos old = m_cursor;
     const int oldColumn = m_cursorColumn;
-    m_cursor = TextPos{line, offset};
+    m_cursor = DisplayPos{line, offset};
     m_cursorColumn = column;
     ExtendSelection(old.line, old.offset, oldColumn);
     UpdateCaret(false);
@@ -359,14 +359,14 @@ void CZukaView::WordDragTo(int line, int offset, int column) {
         InvalidateCursor();
         if (beforeWord) {
             m_selStartLine = sLine, m_selStartOffset = sOffset, m_selStartColumn = sColumn;
-            m_cursor = TextPos{sLine, sOffset};
+            m_cursor = DisplayPos{sLine, sOffset};
             m_cursorColumn = sColumn;
         } else {
             m_state &= ~kViewCursorAtStart;
             m_selStartLine = m_wordStartLine, m_selStartOffset = m_wordStartOffset;
             m_selStartColumn = m_wordStartColumn;
             m_selEndLine = eLine, m_selEndOffset = eOffset, m_selEndColumn = eColumn;
-            m_cursor = TextPos{eLine, eOffset};
+            m_cursor = DisplayPos{eLine, eOffset};
             m_cursorColumn = eColumn;
         }
     } else {
@@ -376,11 +376,11 @@ void CZukaView::WordDragTo(int line, int offset, int column) {
             m_state |= kViewCursorAtStart;
             m_selEndLine = m_wordEndLine, m_selEndOffset = m_wordEndOffset, m_selEndColumn = m_wordEndColumn;
             m_selStartLine = sLine, m_selStartOffset = sOffset, m_selStartColumn = sColumn;
-            m_cursor = TextPos{sLine, sOffset};
+            m_cursor = DisplayPos{sLine, sOffset};
             m_cursorColumn = sColumn;
         } else {
             m_selEndLine = eLine, m_selEndOffset = eOffset, m_selEndColumn = eColumn;
-            m_cursor = TextPos{eLine, eOffset};
+            m_cursor = DisplayPos{eLine, eOffset};
             m_cursorColumn = eColumn;
         }
     }
@@ -402,16 +402,16 @@ void CZukaView::AutoScrollUp() {
     if (m_bBoxSelection) {
         const int oldLine = m_boxLine, oldColumn = m_boxColumn;
         int column = m_boxColumn;
-        m_cursor = TextPos{m_topLine, ColumnToOffset(m_topLine, column)};
+        m_cursor = DisplayPos{m_topLine, ColumnToOffset(m_topLine, column)};
         m_cursorColumn = m_boxColumn;
         ExtendBoxSelection(oldLine, oldColumn);
         UpdateCaret(false);
     } else {
-        const TextPos old = m_cursor;
+        const DisplayPos old = m_cursor;
         const int oldColumn = m_cursorColumn;
         InvalidateLines(old.line - m_topLine, 1);
         const int line = std::min((m_state & kViewCursorAtStart) ? m_topLine : m_topLine + 2, last);
-        m_cursor = TextPos{line, 0};
+        m_cursor = DisplayPos{line, 0};
         m_cursorColumn = GetDisplayLineIndent(line);
         ExtendSelection(old.line, old.offset, oldColumn);
         InvalidateLines(line - m_topLine, 1);
@@ -427,18 +427,18 @@ void CZukaView::AutoScrollDown() {
         const int oldLine = m_boxLine, oldColumn = m_boxColumn;
         const int line = std::min(m_topLine + m_linesPerPage - 1, last);
         int column = m_boxColumn;
-        m_cursor = TextPos{line, ColumnToOffset(line, column)};
+        m_cursor = DisplayPos{line, ColumnToOffset(line, column)};
         m_cursorColumn = m_boxColumn;
         ExtendBoxSelection(oldLine, oldColumn);
         UpdateCaret(false);
     } else {
-        const TextPos old = m_cursor;
+        const DisplayPos old = m_cursor;
         const int oldColumn = m_cursorColumn;
         InvalidateLines(old.line - m_topLine, 1);
         const int target = (m_state & kViewCursorAtStart) ? m_topLine + m_linesPerPage - 3
                                                           : m_topLine + m_linesPerPage - 1;
         const int line = std::clamp(target, 0, last);
-        m_cursor = TextPos{line, 0};
+        m_cursor = DisplayPos{line, 0};
         m_cursorColumn = GetDisplayLineIndent(line);
         ExtendSelection(old.line, old.offset, oldColumn);
         InvalidateLines(line - m_topLine, 1);
@@ -499,7 +499,7 @@ void CZukaView::OnLButtonDblClk(UINT nFlags, POINT point) {
             m_selEndLine = m_wordEndLine = eLine;
             m_selEndOffset = m_wordEndOffset = eOffset;
             m_selEndColumn = m_wordEndColumn = eColumn;
-            m_cursor = TextPos{eLine, eOffset};
+            m_cursor = DisplayPos{eLine, eOffset};
             m_cursorColumn = eColumn;
             m_state &= ~kViewCursorAtStart;
             m_state |= kViewSelection;
@@ -532,7 +532,7 @@ bool CZukaView::GetWordAtPoint(std::string& word, int x, int y) {
     int eLine = line, eOffset = offset, eColumn = column;
     FindNextWord(eLine, eOffset, eColumn, false, false, false);
     if (!Before(line, offset, eLine, eOffset)) return false;
-    GetRangeText(TextPos{line, offset}, TextPos{eLine, eOffset}, word, 0);
+    GetRangeText(DisplayPos{line, offset}, DisplayPos{eLine, eOffset}, word, 0);
     return !word.empty();
 }
 

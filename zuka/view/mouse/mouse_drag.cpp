@@ -45,8 +45,8 @@ std::string BlockText(HGLOBAL block, std::size_t skip, bool* cutLead) {
 void CZukaView::StartStreamDrag() {
     CZukaDoc* doc = GetDocument();
     if (!doc) return;
-    const TextPos start{m_selStartLine, m_selStartOffset};
-    const TextPos end{m_selEndLine, m_selEndOffset};
+    const DisplayPos start{m_selStartLine, m_selStartOffset};
+    const DisplayPos end{m_selEndLine, m_selEndOffset};
     std::string text;
     GetRangeText(start, end, text, 1);
 
@@ -120,7 +120,8 @@ void CZukaView::BlankBox(int top, int bottom, int left, int right) {
         // Bytes that reach the line end go; others become blanks of the columns they covered, so
         // that the text right of the box keeps its columns.
         const std::string blanks = to < GetDisplayLineLengthNoEol(line) ? Blanks(rightColumn - leftColumn) : std::string();
-        ReplaceText(blanks.data(), static_cast<int>(blanks.size()), TextPos{line, from}, TextPos{line, to}, 0, 1, 0);
+        ReplaceText(blanks.data(), static_cast<int>(blanks.size()), DisplayPos{line, from}, DisplayPos{line, to}, 0, 1,
+                    0);
     }
 }
 
@@ -146,7 +147,8 @@ void CZukaView::WriteBoxLines(const std::string& payload, int line, int column, 
             const int last = m_displayLineCount - 1;
             const std::string text = "\n" + Blanks(column) + piece;
             const int end = GetDisplayLineLength(last);
-            ReplaceText(text.data(), static_cast<int>(text.size()), TextPos{last, end}, TextPos{last, end}, 0, 1, 0);
+            ReplaceText(text.data(), static_cast<int>(text.size()), DisplayPos{last, end}, DisplayPos{last, end}, 0, 1,
+                        0);
             continue;
         }
         const int lineWidth = GetDisplayLineWidth(row);
@@ -169,6 +171,6 @@ void CZukaView::WriteBoxLines(const std::string& payload, int line, int column, 
             }
         }
         text += piece;
-        ReplaceText(text.data(), static_cast<int>(text.size()), TextPos{row, from}, TextPos{row, to}, 0, 1, 0);
+        ReplaceText(text.data(), static_cast<int>(text.size()), DisplayPos{row, from}, DisplayPos{row, to}, 0, 1, 0);
     }
 }

@@ -61,27 +61,27 @@ void CZukaView::SyncLayoutGeneration() {
     if (!m_pTypeProp) return;
     const int lineCount = doc->m_lines.GetLineCount();
     if (IsLayoutMode()) {
-        TextPos logical = m_cursor;
-        if (m_state & kViewLayoutBuilt) LayoutToLogicalPos(TextPos(m_cursor), logical);
+        // Without a table built the cursor's row is its logical line.
+        TextPos logical =
+            (m_state & kViewLayoutBuilt) ? LayoutToLogicalPos(m_cursor) : UnwrappedLogicalPos(m_cursor);
         RecalcLayout(doc);
         m_state |= kViewLayoutBuilt;
         CLayoutList* layout = GetLayout();
         m_displayLineCount = layout ? std::max(layout->GetCount(), 1) : lineCount;
         if (logical.line >= lineCount) logical = TextPos{std::max(lineCount - 1, 0), 0};
-        m_cursor = logical;
-        LogicalToLayoutPos(m_cursor);
+        m_cursor = LogicalToLayoutPos(logical);
         m_cursorColumn = m_wantedColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     } else {
         m_displayLineCount = lineCount;
         if (m_cursor.line > lineCount) {
-            m_cursor = TextPos{lineCount, 0};
+            m_cursor = DisplayPos{lineCount, 0};
             m_cursorColumn = 0;
         } else {
             m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         }
     }
     if (m_cursor.line >= m_displayLineCount) {
-        m_cursor = TextPos{std::max(m_displayLineCount - 1, 0), 0};
+        m_cursor = DisplayPos{std::max(m_displayLineCount - 1, 0), 0};
         m_wantedColumn = m_cursorColumn = 0;
     }
     m_logicalLineCount = lineCount;
@@ -247,50 +247,16 @@ bool CZukaView::StopWaitingStartupWork() {
 void CZukaView::OnDraw(CDC* pDC) {
     CZukaDoc* doc = GetDocument();
     if (!doc || !pDC) return;
-    CZukaAppState& app = ZukaApp();
     CViewAppState& viewApp = ZukaViewApp();
-    if (app.listWalkRunning) return;
+    if (ZukaApp().listWalkRunning) return;
     if (m_pTypeProp && Options()) m_pTypeProp->BindKeywordRuleSets(&Options()->resWordSets);
     if (m_bNoRedraw) return;
     if (CLayoutList* layout = GetLayout()) layout->m_pLineList = &doc->m_lines;
 
-    if (m_bFirstPaint) {
-        CWnd* focus = viewApp.lastFocusWindow;
-        CFrameWnd* frame = GetParentFrame();
-        // Only recorded: a document window never becomes the active one by being painted (of many
-        // opened together and shown side by side, each paints once, behind the one active).
-        if (frame) frame->CFrameWnd::SetActiveView(this, FALSE);
-        if (focus && focus != this && !ViewServices().IsOutlinePane(focus)) {
-            focus->SetFocus();
-            // A pane of this window that keeps the focus stays its active pane (a split paints the new
-            // pane first while the old one holds the focus).
-            if (auto* pane = dynamic_cast<CZukaView*>(focus); pane && frame && pane->GetParentFrame() == frame)
-                frame->CFrameWnd::SetActiveView(pane, FALSE);
-        }
-        m_bFirstPaint = 0;
-    }
+    if (m_bFirstPaint) TakeFirstPaint();
     m_bFullRepaintPending = 0;
-
-    // Start-up work that waits for the document's read lets this paint go on.
-    if (!viewApp.startupCommand.empty()) {
-        const std::string command = std::move(viewApp.startupCommand);
-        viewApp.startupCommand.clear();
-        if (RunStartupCommand(command)) return;
-    }
-    if (!viewApp.startupScriptStarted && Options() && !Options()->startupScript.empty()) {
-        viewApp.startupScriptStarted = true;
-        if (RunStartupScript(Options()->startupScript)) {
-            ::InvalidateRect(m_hWnd, nullptr, FALSE);
-            return;
-        }
-    }
-
-    if (m_pTypeProp && (m_pTypeProp->olOption & kTypeOlSyncCaret) && ViewServices().IsOutlineBarVisible() &&
-        ViewServices().GetOutlineSelectedView() == this) {
-        if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame()))
-            if (child->GetMDIFrame() && child->GetMDIFrame()->MDIGetActive() == child)
-                ViewServices().SyncOutlineSelection(this, (m_pTypeProp->olOption & kTypeOlCollapseOthers) != 0);
-    }
+    if (RunStartupWorkAtPaint()) return;
+    SyncOutlineAtPaint();
 
     if (m_layoutGeneration != doc->m_generation) {
         if (!m_pTypeProp) return;
@@ -301,7 +267,7 @@ void CZukaView::OnDraw(CDC* pDC) {
     ScrollComparePartner();
     UpdateVisibleLineCount();
     if (m_cursor.line >= m_displayLineCount) {
-        m_cursor = TextPos{std::max(m_displayLineCount - 1, 0), 0};
+        m_cursor = DisplayPos{std::max(m_displayLineCount - 1, 0), 0};
         m_cursorColumn = 0;
         UpdateDesiredColumn();
     }
@@ -320,109 +286,166 @@ void CZukaView::OnDraw(CDC* pDC) {
     }
 
     if (!(m_state & kViewPrintingPage)) DrawRuler(pDC);
-
-    std::unique_lock<CLineList::Lock> readLock;
-    if (doc->GetDelayState() != kDelayNone) readLock = std::unique_lock<CLineList::Lock>(doc->m_lines.GetLock());
-
-    const int pitch = LinePitch();
-    const int textLeft = GetTextLeft();
-    const int top = LineToY(m_topLine);
-
-    // The margin: line numbers and mark letters, drawn whole and copied once.
-    pDC->SetBkColor(TypeColour(m_pTypeProp, 3));
     {
-        CDC marginDC;
-        marginDC.CreateCompatibleDC(pDC);
-        CBitmap margin;
-        margin.CreateCompatibleBitmap(pDC, std::max(textLeft, 1), std::max(m_clientHeight, 1));
-        marginDC.SelectObject(&margin);
-        marginDC.FillSolidRect(0, 0, std::max(textLeft, 1), std::max(m_clientHeight, 1), TypeColour(m_pTypeProp, 3));
-        if (font.IsValid()) marginDC.SelectObject(&font);
-        marginDC.SetTextColor(TypeColour(m_pTypeProp, 9));
-        marginDC.SetBkMode(TRANSPARENT);
-        if (!IsOutputView()) {
-            if (m_pTypeProp->option & kTypeOptLineNumbers)
-                DrawLineNumbers(&marginDC, m_topLine, m_visibleLineCount, 0, top, pitch);
-            if (m_pTypeProp->option & kTypeOptMarkColumn) DrawMarkLetters(&marginDC, m_topLine, m_visibleLineCount, top, pitch);
-        }
-        if (textLeft > 0) pDC->BitBlt(0, top, textLeft, m_clientHeight - top, &marginDC, 0, top, SRCCOPY);
+        std::unique_lock<CLineList::Lock> readLock;
+        if (doc->GetDelayState() != kDelayNone) readLock = std::unique_lock<CLineList::Lock>(doc->m_lines.GetLock());
+        const int pitch = LinePitch();
+        const int textLeft = GetTextLeft();
+        const int top = LineToY(m_topLine);
+        DrawMargin(pDC, font, textLeft, top, pitch);
+        DrawRows(pDC, font, textLeft, top, pitch);
     }
+    DrawOverlays(pDC);
 
-    // The rows.
+    m_pPaintDC = nullptr;
+    m_pPaintFont = nullptr;
+    if (oldFont) pDC->SelectObject(oldFont);
+    if (viewApp.grepAtStart) {
+        viewApp.grepAtStart = false;
+        ViewServices().StartGrep();
+    }
+}
+
+void CZukaView::TakeFirstPaint() {
+    CWnd* focus = ZukaViewApp().lastFocusWindow;
+    CFrameWnd* frame = GetParentFrame();
+    // Only recorded: a document window never becomes the active one by being painted (of many
+    // opened together and shown side by side, each paints once, behind the one active).
+    if (frame) frame->CFrameWnd::SetActiveView(this, FALSE);
+    if (focus && focus != this && !ViewServices().IsOutlinePane(focus)) {
+        focus->SetFocus();
+        // A pane of this window that keeps the focus stays its active pane (a split paints the new
+        // pane first while the old one holds the focus).
+        if (auto* pane = dynamic_cast<CZukaView*>(focus); pane && frame && pane->GetParentFrame() == frame)
+            frame->CFrameWnd::SetActiveView(pane, FALSE);
+    }
+    m_bFirstPaint = 0;
+}
+
+bool CZukaView::RunStartupWorkAtPaint() {
+    // Start-up work that waits for the document's read lets this paint go on.
+    CViewAppState& viewApp = ZukaViewApp();
+    if (!viewApp.startupCommand.empty()) {
+        const std::string command = std::move(viewApp.startupCommand);
+        viewApp.startupCommand.clear();
+        if (RunStartupCommand(command)) return true;
+    }
+    if (!viewApp.startupScriptStarted && Options() && !Options()->startupScript.empty()) {
+        viewApp.startupScriptStarted = true;
+        if (RunStartupScript(Options()->startupScript)) {
+            ::InvalidateRect(m_hWnd, nullptr, FALSE);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CZukaView::SyncOutlineAtPaint() {
+    if (!m_pTypeProp || !(m_pTypeProp->olOption & kTypeOlSyncCaret) || !ViewServices().IsOutlineBarVisible() ||
+        ViewServices().GetOutlineSelectedView() != this)
+        return;
+    if (auto* child = dynamic_cast<CMDIChildWnd*>(GetParentFrame()))
+        if (child->GetMDIFrame() && child->GetMDIFrame()->MDIGetActive() == child)
+            ViewServices().SyncOutlineSelection(this, (m_pTypeProp->olOption & kTypeOlCollapseOthers) != 0);
+}
+
+void CZukaView::DrawMargin(CDC* dc, CFont& font, int textLeft, int top, int pitch) {
+    dc->SetBkColor(TypeColour(m_pTypeProp, 3));
+    CDC marginDC;
+    marginDC.CreateCompatibleDC(dc);
+    CBitmap margin;
+    margin.CreateCompatibleBitmap(dc, std::max(textLeft, 1), std::max(m_clientHeight, 1));
+    marginDC.SelectObject(&margin);
+    marginDC.FillSolidRect(0, 0, std::max(textLeft, 1), std::max(m_clientHeight, 1), TypeColour(m_pTypeProp, 3));
+    if (font.IsValid()) marginDC.SelectObject(&font);
+    marginDC.SetTextColor(TypeColour(m_pTypeProp, 9));
+    marginDC.SetBkMode(TRANSPARENT);
+    if (!IsOutputView()) {
+        if (m_pTypeProp->option & kTypeOptLineNumbers)
+            DrawLineNumbers(&marginDC, m_topLine, m_visibleLineCount, 0, top, pitch);
+        if (m_pTypeProp->option & kTypeOptMarkColumn)
+            DrawMarkLetters(&marginDC, m_topLine, m_visibleLineCount, top, pitch);
+    }
+    if (textLeft > 0) dc->BitBlt(0, top, textLeft, m_clientHeight - top, &marginDC, 0, top, SRCCOPY);
+}
+
+void CZukaView::DrawRows(CDC* dc, CFont& font, int textLeft, int top, int pitch) {
     CDC rowDC;
-    rowDC.CreateCompatibleDC(pDC);
+    rowDC.CreateCompatibleDC(dc);
     CBitmap rowBitmap;
-    rowBitmap.CreateCompatibleBitmap(pDC, std::max(m_clientWidth, 1), pitch);
+    rowBitmap.CreateCompatibleBitmap(dc, std::max(m_clientWidth, 1), pitch);
     rowDC.SelectObject(&rowBitmap);
     if (font.IsValid()) rowDC.SelectObject(&font);
 
     CBrush triangleBrush(TypeColour(m_pTypeProp, 19));
-    CBrush* oldBrush = pDC->SelectObject(&triangleBrush);
-    pDC->SetTextColor(TypeColour(m_pTypeProp, 1));
-    CLayoutList* layout = IsLayoutMode() ? GetLayout() : nullptr;
+    CBrush* oldBrush = dc->SelectObject(&triangleBrush);
+    dc->SetTextColor(TypeColour(m_pTypeProp, 1));
     // Only the rows the paint may reach are drawn: typing repaints one row, not the window. The
     // colouring state of the first of them is caught up as for any top row.
     int firstIndex = 0, endIndex = m_visibleLineCount;
     RECT clip{};
-    if (pDC->GetClipBox(&clip) == NULLREGION) {
+    if (dc->GetClipBox(&clip) == NULLREGION) {
         endIndex = 0;
     } else if (pitch > 0) {
         firstIndex = std::clamp((static_cast<int>(clip.top) - top) / pitch, 0, m_visibleLineCount);
         endIndex = std::clamp((static_cast<int>(clip.bottom) - top + pitch - 1) / pitch, firstIndex, m_visibleLineCount);
     }
+    const bool compared = GetDocument()->GetComparePartner() != nullptr;
     ColourScanState st = RowStartState(m_topLine + firstIndex);
     for (int i = firstIndex; i < endIndex; ++i) {
         const int row = m_topLine + i;
         const int y = LineToY(row);
         int selStart = 0, selEnd = 0;
         SelectionColumnsOfRow(row, selStart, selEnd);
-
-        // Comparison marks choose the row's background and its margin mark.
         int length, rest, indent;
         GetDisplayLine(row, length, rest, indent);
-        const std::uint16_t marks = g_lastLineMarks;
-        const bool startsLine = !layout || layout->GetEntry(row).startOffset == 0;
-        COLORREF background = TypeColour(m_pTypeProp, 3);
-        const char* marginText = nullptr;
-        if (doc->GetComparePartner()) {
-            if (marks & kMarkBitOnlyHere) {
-                marginText = "+";
-                background = TypeColour(m_pTypeProp, 21);
-            } else if (marks & kMarkBitChanged) {
-                marginText = "!";
-                background = TypeColour(m_pTypeProp, 22);
-            }
-            if ((marks & kMarkBitPartnerBefore) && startsLine) {
-                const POINT triangle[3] = {{textLeft - m_charWidth, y}, {textLeft, y},
-                                           {textLeft - m_charWidth, y + 2 * pitch / 3}};
-                pDC->Polygon(triangle, 3);
-            } else if (marginText) {
-                pDC->SetBkMode(TRANSPARENT);
-                pDC->TextOut(textLeft - m_charWidth, y, marginText, 1);
-            }
-        }
-
+        const COLORREF background =
+            compared ? DrawCompareMark(dc, row, y, textLeft, pitch, g_lastLineMarks) : TypeColour(m_pTypeProp, 3);
         DrawRow(&rowDC, row, st, selStart, selEnd, background);
-        pDC->BitBlt(textLeft, y, m_clientWidth, pitch, &rowDC, 0, 0, SRCCOPY);
+        dc->BitBlt(textLeft, y, m_clientWidth, pitch, &rowDC, 0, 0, SRCCOPY);
     }
-    pDC->SelectObject(oldBrush);
+    dc->SelectObject(oldBrush);
 
     // Below the text: background.
     const int below = LineToY(m_topLine + m_visibleLineCount);
-    if (below < m_clientHeight) pDC->FillSolidRect(textLeft, below, m_clientWidth - textLeft, m_clientHeight - below,
-                                                   TypeColour(m_pTypeProp, 3));
-    if (readLock.owns_lock()) readLock.unlock();
+    if (below < m_clientHeight) dc->FillSolidRect(textLeft, below, m_clientWidth - textLeft, m_clientHeight - below,
+                                                  TypeColour(m_pTypeProp, 3));
+}
 
+COLORREF CZukaView::DrawCompareMark(CDC* dc, int row, int y, int textLeft, int pitch, std::uint16_t marks) {
+    COLORREF background = TypeColour(m_pTypeProp, 3);
+    const char* marginText = nullptr;
+    if (marks & kMarkBitOnlyHere) {
+        marginText = "+";
+        background = TypeColour(m_pTypeProp, 21);
+    } else if (marks & kMarkBitChanged) {
+        marginText = "!";
+        background = TypeColour(m_pTypeProp, 22);
+    }
+    const CLayoutList* layout = IsLayoutMode() ? GetLayout() : nullptr;
+    const bool startsLine = !layout || layout->GetEntry(row).startOffset == 0;
+    if ((marks & kMarkBitPartnerBefore) && startsLine) {
+        const POINT triangle[3] = {{textLeft - m_charWidth, y}, {textLeft, y},
+                                   {textLeft - m_charWidth, y + 2 * pitch / 3}};
+        dc->Polygon(triangle, 3);
+    } else if (marginText) {
+        dc->SetBkMode(TRANSPARENT);
+        dc->TextOut(textLeft - m_charWidth, y, marginText, 1);
+    }
+    return background;
+}
+
+void CZukaView::DrawOverlays(CDC* dc) {
     // The selection overlay.
     if (HasSelection() && m_bBoxSelection) {
-        InvertBox(pDC, m_boxAnchorLine, m_boxAnchorColumn, m_boxLine, m_boxColumn);
+        InvertBox(dc, m_boxAnchorLine, m_boxAnchorColumn, m_boxLine, m_boxColumn);
     } else if (HasSelection() && m_selStartLine == m_selEndLine && m_selStartOffset == m_selEndOffset) {
-        pDC->FillSolidRect(ColumnToX(m_selStartColumn), LineToY(m_selStartLine), 2,
-                           PointsToPixels(m_pTypeProp->fontHeightPnt), TypeColour(m_pTypeProp, 15));
+        dc->FillSolidRect(ColumnToX(m_selStartColumn), LineToY(m_selStartLine), 2,
+                          PointsToPixels(m_pTypeProp->fontHeightPnt), TypeColour(m_pTypeProp, 15));
     }
 
     // Room for the composition window of the input method.
-    const DWORD appState = app.state;
+    const DWORD appState = ZukaApp().state;
     if (!(appState & (kAppStateOverwrite | kAppStateIncrementalSearch | kAppStateViCommand | kAppStateCmdLine)) &&
         !HasSelection() && (m_state & kViewComposing) && m_hIMC) {
         const LONG attrs = ImmGetCompositionString(m_hIMC, GCS_COMPATTR, nullptr, 0);
@@ -436,18 +459,10 @@ void CZukaView::OnDraw(CDC* pDC) {
         if (splitter && splitter->GetActivePane() && splitter->GetActivePane() != this) active = false;
     }
     if (active) {
-        DrawCaretAndCursorLine(pDC);
+        DrawCaretAndCursorLine(dc);
         ShowCursorPosition();
-    } else if (doc->GetComparePartner() || ViewServices().GetOutlineSelectedView() == this) {
-        DrawLineCursor(pDC, m_cursor.line, true);
-    }
-
-    m_pPaintDC = nullptr;
-    m_pPaintFont = nullptr;
-    if (oldFont) pDC->SelectObject(oldFont);
-    if (viewApp.grepAtStart) {
-        viewApp.grepAtStart = false;
-        ViewServices().StartGrep();
+    } else if (GetDocument()->GetComparePartner() || ViewServices().GetOutlineSelectedView() == this) {
+        DrawLineCursor(dc, m_cursor.line, true);
     }
 }
 
@@ -836,9 +851,7 @@ void CZukaView::RefreshAfterEdit(int row, int lineDelta, int rowCount) {
     RECT states{};
     bool haveStates = false;
     if (doc && !m_pTypeProp->openCmntStr.empty()) {
-        TextPos logical = m_cursor;
-        if (IsLayoutMode()) LayoutToLogicalPos(TextPos(m_cursor), logical);
-        const int lastChanged = doc->m_lines.UpdateLineStates(logical.line);
+        const int lastChanged = doc->m_lines.UpdateLineStates(DisplayToLogical(m_cursor).line);
         int lastRow = lastChanged;
         if (IsLayoutMode()) {
             const int first = LogicalToLayoutLine(lastChanged);

@@ -22,11 +22,11 @@ void CZukaView::OnActivateView(BOOL activate, CView* activateView, CView* deacti
     if (activate && GetFocus() == this) ZukaViewApp().lastFocusWindow = this;
 }
 
-void CZukaView::GetLineEndPos(TextPos* pos, int line) const {
+void CZukaView::GetLineEndPos(DisplayPos* pos, int line) const {
     if (IsLogicalNumbering())
         if (const CLayoutList* layout = GetLayout(); layout && layout->GetCount() > 0)
             line += layout->CountSegmentsAfter(line);
-    *pos = TextPos{line, GetDisplayLineLengthNoEol(line)};
+    *pos = DisplayPos{line, GetDisplayLineLengthNoEol(line)};
 }
 
 std::string CZukaView::MakeReconvertBlock(const std::string& text) {
@@ -53,10 +53,10 @@ void CZukaView::OnReconvert() {
         ZukaApp().state &= ~kAppStateBoxSelect;
         int line = m_cursor.line, offset = m_cursor.offset, column = m_cursorColumn;
         if (offset != 0) FindWordStart(line, offset, column);
-        const TextPos start{line, offset};
+        const DisplayPos start{line, offset};
         const int startColumn = column;
         if (FindNextWord(line, offset, column, false, false, true) != 0) return;
-        const TextPos end{line, offset};
+        const DisplayPos end{line, offset};
         const bool otherLine = IsLayoutMode() ? LayoutToLogicalLine(end.line) != LayoutToLogicalLine(start.line)
                                               : end.line != start.line;
         if (otherLine || !(start < end)) return;

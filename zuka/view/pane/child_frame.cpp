@@ -189,7 +189,7 @@ END_MESSAGE_MAP()
 
 // ---- Pane commands of the view -----------------------------------------------------------------------
 
-void CZukaView::SplitPane(const TextPos* position, int y) {
+void CZukaView::SplitPane(const DisplayPos* position, int y) {
     CChildSplitterWnd* splitter = GetSplitter();
     if (!splitter) return;
     if (splitter->GetRowCount() == 2) {
@@ -205,11 +205,11 @@ void CZukaView::SplitPane(const TextPos* position, int y) {
     split.topLine = newTop;
     const bool cursorAbove = m_cursor.line < newTop;
     if (cursorAbove) {
-        split.cursor = position ? *position : TextPos{newTop, 0};
+        split.cursor = position ? *position : DisplayPos{newTop, 0};
     } else {
         split.cursor = m_cursor;
         InvalidateCursor();
-        m_cursor = position ? *position : TextPos{m_topLine, 0};
+        m_cursor = position ? *position : DisplayPos{m_topLine, 0};
         m_cursorColumn = m_wantedColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
         if (position) EnsureCursorVisible(false);
     }

@@ -14,6 +14,7 @@
 #include "platform/ui/input/ime.h"
 #include "platform/ui/paint/dc.h"
 #include "platform/ui/scrolling/scroll.h"
+#include "zkutil/zuka_assert.h"
 #include "zuka/settings/app_options.h"
 #include "zuka/settings/type_prop.h"
 #include "zuka/text/sjis.h"
@@ -359,20 +360,9 @@ void CZukaView::GetDisplayLineEnd(int line, int& offset, int& column) const {
 
 // ---- Layout coordinates ------------------------------------------------------------------------------
 
-void CZukaView::LayoutToLogicalPos(const TextPos& display, TextPos& logical) const {
+TextPos CZukaView::LayoutToLogicalPos(const DisplayPos& display) const {
     CLayoutList* layout = GetLayout();
-    logical = layout ? layout->ToLogicalPos(display) : display;
-}
-
-void CZukaView::LayoutToLogicalPosAt(TextPos& logical, int line, int offset) const {
-    LayoutToLogicalPos(TextPos{line, offset}, logical);
-}
-
-void CZukaView::LayoutToLogicalLineOffset(int& line, int& offset, int displayLine, int displayOffset) const {
-    TextPos logical;
-    LayoutToLogicalPos(TextPos{displayLine, displayOffset}, logical);
-    line = logical.line;
-    offset = logical.offset;
+    return layout ? layout->ToLogicalPos(display) : UnwrappedLogicalPos(display);
 }
 
 int CZukaView::LayoutToLogicalLine(int displayLine) const {
@@ -388,30 +378,44 @@ int CZukaView::LogicalToLayoutLine(int logicalLine) const {
     return layout->GetFirstLayoutLine(logicalLine);
 }
 
-void CZukaView::LogicalToLayoutPos(TextPos& pos) const {
+DisplayPos CZukaView::LogicalToLayoutPos(const TextPos& logical) const {
     CLayoutList* layout = GetLayout();
-    if (layout && layout->GetCount() > 0) pos = layout->ToLayoutPos(pos);
-}
-
-void CZukaView::LogicalToLayoutLineOffset(const TextPos& logical, int& line, int& offset) const {
-    TextPos pos = logical;
-    LogicalToLayoutPos(pos);
-    line = pos.line;
-    offset = pos.offset;
+    if (layout && layout->GetCount() > 0) return layout->ToLayoutPos(logical);
+    return UnwrappedDisplayPos(logical);
 }
 
 void CZukaView::ConvertCursorForLayoutChange() {
+    // The cursor's numbers are those of the mode being left: a row of the table entering layout mode
+    // is found from the logical position they were; leaving it, the logical position is the new row.
     if (IsLayoutMode())
-        LogicalToLayoutPos(m_cursor);
+        m_cursor = LogicalToLayoutPos(UnwrappedLogicalPos(m_cursor));
     else
-        LayoutToLogicalPos(TextPos(m_cursor), m_cursor);
+        m_cursor = UnwrappedDisplayPos(LayoutToLogicalPos(m_cursor));
     m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
     UpdateDesiredColumn();
 }
 
 // ---- Caret, input method and status ------------------------------------------------------------------
 
+void CZukaView::CheckCursorInRow() const {
+    if constexpr (zk::kAssertsOn) {
+        const CZukaDoc* doc = GetDocument();
+        if (!doc || m_layoutGeneration != doc->m_generation) return;
+        const CLayoutList* layout = IsLayoutMode() ? GetLayout() : nullptr;
+        if (layout && layout->m_generation != doc->m_generation) return;
+        const int rows = layout ? layout->GetCount() : doc->m_lines.GetLineCount();
+        ZUKA_ASSERT(m_cursor.line >= 0 && m_cursor.line < std::max(rows, 1), "the cursor is on row %d of %d",
+                    m_cursor.line, rows);
+        // A box's corner may stand in the free area right of a short row.
+        if (m_bBoxSelection) return;
+        const int length = rows > 0 ? GetDisplayLineLength(m_cursor.line) : 0;
+        ZUKA_ASSERT(m_cursor.offset >= 0 && m_cursor.offset <= length, "the cursor is at byte %d of row %d's %d",
+                    m_cursor.offset, m_cursor.line, length);
+    }
+}
+
 void CZukaView::UpdateCaret(bool cellOnly) {
+    CheckCursorInRow();
     // With painting stopped there is no caret to show; the repaint when it starts again places it.
     if (m_bNoRedraw) return;
     // Within a batch of queued keys the blink restarts once, at its end; what the caret leaves and
@@ -458,8 +462,7 @@ void CZukaView::ShowCursorPosition() {
     if (IsLogicalNumbering()) {
         // The column of the cursor in its whole logical line: earlier rows may break early or carry
         // a continuation indent, so it is measured, not multiplied out.
-        TextPos logical;
-        LayoutToLogicalPos(m_cursor, logical);
+        const TextPos logical = LayoutToLogicalPos(m_cursor);
         line = logical.line;
         const CZukaDoc* doc = GetDocument();
         if (doc) {
@@ -497,14 +500,14 @@ void CZukaView::ApplyTypeSettings(CLineList* /*lineList*/, CLayoutList* layout) 
                              m_layoutTabWidth == m_pTypeProp->tabStop;
         if (!current) {
             changed = true;
-            TextPos logical = m_cursor;
-            if (m_state & kViewLayoutBuilt) LayoutToLogicalPos(TextPos(m_cursor), logical);
+            // Without a table built the cursor's row is its logical line.
+            TextPos logical =
+                (m_state & kViewLayoutBuilt) ? LayoutToLogicalPos(m_cursor) : UnwrappedLogicalPos(m_cursor);
             RecalcLayout(nullptr);
             const CZukaDoc* doc = GetDocument();
             const int lines = doc ? doc->m_lines.GetLineCount() : 1;
             if (logical.line >= lines) logical = TextPos{std::max(lines - 1, 0), 0};
-            m_cursor = logical;
-            LogicalToLayoutPos(m_cursor);
+            m_cursor = LogicalToLayoutPos(logical);
             m_cursorColumn = OffsetToColumn(m_cursor.line, m_cursor.offset);
             if (layout) m_displayLineCount = std::max(layout->GetCount(), 1);
             UpdateScrollBars();
@@ -515,7 +518,8 @@ void CZukaView::ApplyTypeSettings(CLineList* /*lineList*/, CLayoutList* layout) 
         }
     } else if (m_state & kViewLayoutBuilt) {
         changed = true;
-        LayoutToLogicalPos(TextPos(m_cursor), m_cursor);
+        // Out of layout mode a row is its logical line again.
+        m_cursor = UnwrappedDisplayPos(LayoutToLogicalPos(m_cursor));
         m_displayLineCount = m_logicalLineCount;
         UpdateScrollBars();
         ClampTopLine();

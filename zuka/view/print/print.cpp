@@ -209,13 +209,13 @@ BOOL CZukaView::OnPreparePrinting(CPrintInfo* pInfo) {
         if (!m_printSavedPositions) {
             // The display positions change with the width: keep them as logical ones for the job's end.
             const bool wrapped = IsLayoutMode();
-            auto logical = [&](int line, int offset) {
-                return wrapped ? layout->ToLogicalPosAt(line, offset) : TextPos{line, offset};
+            auto logical = [&](DisplayPos shown) {
+                return wrapped ? layout->ToLogicalPosAt(shown) : UnwrappedLogicalPos(shown);
             };
-            m_printSavedCursor = logical(m_cursor.line, m_cursor.offset);
-            m_printSavedSelStart = logical(m_selStartLine, m_selStartOffset);
-            m_printSavedSelEnd = logical(m_selEndLine, m_selEndOffset);
-            m_printSavedTopLine = logical(m_topLine, 0).line;
+            m_printSavedCursor = logical(m_cursor);
+            m_printSavedSelStart = logical({m_selStartLine, m_selStartOffset});
+            m_printSavedSelEnd = logical({m_selEndLine, m_selEndOffset});
+            m_printSavedTopLine = logical({m_topLine, 0}).line;
             m_printSavedPositions = true;
         }
         ++doc->m_generation;
@@ -223,10 +223,9 @@ BOOL CZukaView::OnPreparePrinting(CPrintInfo* pInfo) {
         m_displayLineCount = std::max(layout->GetCount(), 1);
         m_bForceLayout = 1;
         // The display fields follow the print layout, so that a selection prints the lines it holds.
-        const TextPos cursor = layout->ToLayoutPos(m_printSavedCursor);
-        const TextPos start = layout->ToLayoutPos(m_printSavedSelStart), end = layout->ToLayoutPos(m_printSavedSelEnd);
-        m_cursor.line = cursor.line;
-        m_cursor.offset = cursor.offset;
+        m_cursor = layout->ToLayoutPos(m_printSavedCursor);
+        const DisplayPos start = layout->ToLayoutPos(m_printSavedSelStart);
+        const DisplayPos end = layout->ToLayoutPos(m_printSavedSelEnd);
         m_selStartLine = start.line;
         m_selStartOffset = start.offset;
         m_selEndLine = end.line;
@@ -313,12 +312,10 @@ void CZukaView::OnEndPrinting(CDC* /*pDC*/, CPrintInfo* pInfo) {
         const bool wrapped = IsLayoutMode() && layout;
         auto display = [&](TextPos logical) {
             if (wrapped) return layout->ToLayoutPos(logical);
-            return TextPos{std::min(logical.line, m_displayLineCount - 1), logical.offset};
+            return DisplayPos{std::min(logical.line, m_displayLineCount - 1), logical.offset};
         };
-        const TextPos cursor = display(m_printSavedCursor);
-        m_cursor.line = cursor.line;
-        m_cursor.offset = cursor.offset;
-        const TextPos start = display(m_printSavedSelStart), end = display(m_printSavedSelEnd);
+        m_cursor = display(m_printSavedCursor);
+        const DisplayPos start = display(m_printSavedSelStart), end = display(m_printSavedSelEnd);
         m_selStartLine = start.line;
         m_selStartOffset = start.offset;
         m_selEndLine = end.line;

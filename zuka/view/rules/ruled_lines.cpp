@@ -307,19 +307,12 @@ void CZukaView::RuledLineKey(int direction, bool erase) {
 
 namespace {
 
-// The logical position of a display position, taken before an edit so that the cursor can be put
-// after it wherever the rows then break.
-TextPos LogicalOf(const CZukaView& view, const TextPos& display) {
-    TextPos logical = display;
-    if (view.IsLayoutMode()) view.LayoutToLogicalPos(display, logical);
-    return logical;
-}
-
-// The cursor to a logical position, shown as the display position it now has.
+// The cursor to a logical position, shown as the display position it now has. The edits below take
+// the logical position before they change the text, so that the cursor goes after the edit wherever
+// the rows then break.
 void PutCursorAt(CZukaView& view, TextPos logical) {
-    if (view.IsLayoutMode()) view.LogicalToLayoutPos(logical);
-    view.m_cursor = logical;
-    view.m_cursorColumn = view.OffsetToColumn(logical.line, logical.offset);
+    view.m_cursor = view.LogicalToDisplay(logical);
+    view.m_cursorColumn = view.OffsetToColumn(view.m_cursor.line, view.m_cursor.offset);
     view.UpdateDesiredColumn();
 }
 
@@ -338,10 +331,10 @@ void CZukaView::DrawRuleRight(bool erase) {
     bool inside = false;
     int end = OffsetOfColumn(*this, row, column, &inside);
     end = ExtendOverStraddler(row, std::max(end, start), inside, text);
-    const TextPos from{m_cursor.line, start};
-    TextPos logical = LogicalOf(*this, from);
+    const DisplayPos from{m_cursor.line, start};
+    TextPos logical = DisplayToLogical(from);
     InvalidateCursor();
-    ReplaceText(text.data(), static_cast<int>(text.size()), from, TextPos{m_cursor.line, end}, 1, 1, 0);
+    ReplaceText(text.data(), static_cast<int>(text.size()), from, DisplayPos{m_cursor.line, end}, 1, 1, 0);
     logical.offset += 2;
     PutCursorAt(*this, logical);
     InvalidateCursor();
@@ -365,10 +358,10 @@ void CZukaView::DrawRuleLeft(bool erase) {
     column = c + 2;
     int end = OffsetOfColumn(*this, row, column, &inside);
     end = ExtendOverStraddler(row, std::max(end, start), inside, text);
-    const TextPos from{m_cursor.line, start};
-    TextPos logical = LogicalOf(*this, from);
+    const DisplayPos from{m_cursor.line, start};
+    TextPos logical = DisplayToLogical(from);
     InvalidateCursor();
-    ReplaceText(text.data(), static_cast<int>(text.size()), from, TextPos{m_cursor.line, end}, 1, 1, 0);
+    ReplaceText(text.data(), static_cast<int>(text.size()), from, DisplayPos{m_cursor.line, end}, 1, 1, 0);
     logical.offset += static_cast<int>(lead.size());
     PutCursorAt(*this, logical);
     InvalidateCursor();
@@ -384,8 +377,8 @@ void ReplaceCursorCell(CZukaView& view, const std::string& cell, bool erase) {
     int column = view.m_cursorColumn + 2;
     const int end = std::max(OffsetOfColumn(view, row, column), start);
     if (erase && end == start) return;
-    const TextPos from{view.m_cursor.line, start};
-    view.ReplaceText(cell.data(), static_cast<int>(cell.size()), from, TextPos{from.line, end}, 1, 1, 0);
+    const DisplayPos from{view.m_cursor.line, start};
+    view.ReplaceText(cell.data(), static_cast<int>(cell.size()), from, DisplayPos{from.line, end}, 1, 1, 0);
 }
 
 }  // namespace
@@ -408,7 +401,7 @@ void CZukaView::DrawRuleUp(bool erase) {
     } else {
         const std::string blanks = RuleFillBlanks(c, StyleOf(m_pTypeProp).half);
         const std::string line = blanks + neighbour + "\n";
-        m_cursor = TextPos{0, 0};
+        m_cursor = DisplayPos{0, 0};
         InsertAtCursor(line.data(), static_cast<int>(line.size()), 1, 0);
         PutCursorAt(*this, TextPos{0, static_cast<int>(blanks.size())});
         InvalidateCursor();
@@ -437,7 +430,7 @@ void CZukaView::DrawRuleDown(bool erase) {
         const std::string blanks = RuleFillBlanks(c, StyleOf(m_pTypeProp).half);
         const std::string line = "\n" + blanks + neighbour;
         m_cursor.offset = ReadRuleRow(*this, m_cursor.line).textEnd;
-        const TextPos logical = LogicalOf(*this, m_cursor);
+        const TextPos logical = DisplayToLogical(m_cursor);
         InsertAtCursor(line.data(), static_cast<int>(line.size()), 1, 0);
         PutCursorAt(*this, TextPos{logical.line + 1, static_cast<int>(blanks.size())});
         InvalidateCursor();
@@ -450,8 +443,8 @@ void CZukaView::PlaceRuleCell(std::string cell, int column) {
     const RuleRow row = ReadRuleRow(*this, m_cursor.line);
     const bool half = StyleOf(m_pTypeProp).half;
     const int width = MeasureColumns(row.text, row.length, row.textEnd, row.indent);
-    TextPos from{m_cursor.line, row.textEnd};
-    TextPos to = from;
+    DisplayPos from{m_cursor.line, row.textEnd};
+    DisplayPos to = from;
     int lead = 0;
     if (width > column) {
         int c = column;
@@ -477,7 +470,7 @@ void CZukaView::PlaceRuleCell(std::string cell, int column) {
         cell.insert(0, blanks);
         lead = static_cast<int>(blanks.size());
     }
-    TextPos logical = LogicalOf(*this, from);
+    TextPos logical = DisplayToLogical(from);
     InvalidateCursor();
     if (!cell.empty()) ReplaceText(cell.data(), static_cast<int>(cell.size()), from, to, 1, 1, 0);
     logical.offset += lead;
@@ -563,7 +556,7 @@ void CZukaView::InsertRuleRowOrColumn(bool before) {
                 column += 2;
                 offset = OffsetOfColumn(*this, row, column);
             }
-            m_cursor = TextPos{line, offset};
+            m_cursor = DisplayPos{line, offset};
             InsertAtCursor(cell.data(), static_cast<int>(cell.size()), 0, 0);
         }
         doc->m_undo.EndUndoGroup();
@@ -583,7 +576,7 @@ void CZukaView::InsertRuleRowOrColumn(bool before) {
     if (before) {
         m_cursor.offset = 0;
     } else if (!last) {
-        m_cursor = TextPos{m_cursor.line + 1, 0};
+        m_cursor = DisplayPos{m_cursor.line + 1, 0};
     } else {
         m_cursor.offset = ReadRuleRow(*this, m_cursor.line).length;
         s.pop_back();

@@ -119,12 +119,10 @@ static void FinishReorder(CZukaView& view, int first, int last, int firstRow, bo
             view.ClampTopLine();
         }
         view.m_layoutGeneration = doc->m_generation;
-        TextPos cursor{first, 0};
-        view.LogicalToLayoutPos(cursor);
-        view.m_cursor = cursor;
+        view.m_cursor = view.LogicalToLayoutPos(TextPos{first, 0});
     } else {
         if (lineAdded) view.AddDisplayRows(1);
-        view.m_cursor = TextPos{first, 0};
+        view.m_cursor = DisplayPos{first, 0};
     }
     view.m_cursorColumn = 0;
     view.UpdateDesiredColumn();
@@ -243,11 +241,8 @@ bool CZukaView::HasMultiLineSelection() const {
         if (!layoutMode) return m_selStartLine != m_selEndLine;
         return LayoutToLogicalLine(m_selStartLine) != LayoutToLogicalLine(m_selEndLine);
     }
-    TextPos start{m_selStartLine, m_selStartOffset}, end{m_selEndLine, m_selEndOffset};
-    if (layoutMode) {
-        LayoutToLogicalPos(TextPos{m_selStartLine, m_selStartOffset}, start);
-        LayoutToLogicalPos(TextPos{m_selEndLine, m_selEndOffset}, end);
-    }
+    const TextPos start = DisplayToLogical(DisplayPos{m_selStartLine, m_selStartOffset});
+    const TextPos end = DisplayToLogical(DisplayPos{m_selEndLine, m_selEndOffset});
     int endLine = end.line;
     if (end.offset == 0 && endLine != 0) --endLine;
     return endLine > start.line;
@@ -283,7 +278,8 @@ static void SortSelection(CZukaView& view, bool descending) {
     }
     // The sort leaves the selection as it was.
     const auto state = view.m_state;
-    const TextPos selStart{view.m_selStartLine, view.m_selStartOffset}, selEnd{view.m_selEndLine, view.m_selEndOffset};
+    const DisplayPos selStart{view.m_selStartLine, view.m_selStartOffset};
+    const DisplayPos selEnd{view.m_selEndLine, view.m_selEndOffset};
     const int startColumn = view.m_selStartColumn, endColumn = view.m_selEndColumn;
     const std::uint8_t box = view.m_bBoxSelection;
     const std::uint32_t generation = view.GetDocument()->m_generation;

@@ -43,8 +43,7 @@ Marked Parse(const std::string& marked) {
 }
 
 std::string Where(CZukaView* view) {
-    TextPos logical = view->m_cursor;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(TextPos(view->m_cursor), logical);
+    TextPos logical = view->DisplayToLogical(view->m_cursor);
     const CLineList& lines = view->GetDocument()->m_lines;
     std::string out;
     for (int line = 0; line < lines.GetLineCount(); ++line) {

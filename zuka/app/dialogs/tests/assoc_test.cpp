@@ -909,7 +909,7 @@ TEST_F(AssocTest, AFavouriteInsertFileGoesInAtTheCursorInOneUndoAndMovesUp) {
     list->Add(P("ins-piece.txt"));
     list->Add("/no/such/piece");
     list->WriteList();
-    view->m_cursor = TextPos{1, 3};
+    view->m_cursor = DisplayPos{1, 3};
     Command(CZukaApp::kIdFavoriteInsertFirst + 1);
     CZukaDoc* doc = view->GetDocument();
     EXPECT_EQ(std::string(doc->m_lines.GetLineText(1)), "secPIECEond\r\n");

@@ -504,7 +504,7 @@ TEST_F(ScriptRunTest, RegisteredScriptsAreStoredOnOkKeptOnCancelAndRunByTheirCom
     EXPECT_EQ(RunOutput(s_folder + "/args.zks"), "4\nargs|a|b c|d\n" + kNormal);
     // "#" runs vi keys: x deletes the character at the cursor.
     const std::string before = DocumentText(view->GetDocument());
-    view->m_cursor = TextPos{0, 0};
+    view->m_cursor = DisplayPos{0, 0};
     Command(33082);
     EXPECT_EQ(DocumentText(view->GetDocument()), before.substr(1));
     // The file type's rows: 33156 takes the view's type.

@@ -236,7 +236,7 @@ TEST_F(ShellTest, ASelectionGoesThroughSortAndLayoutLinesNameTheirLogicalLines) 
     FocusView();
     const DWORD state = theApp.m_state;
     theApp.m_state |= kViStateCommandMode;
-    TextPos a{1, 0}, b{3, 1};
+    DisplayPos a{1, 0}, b{3, 1};
     view->SelectRange(&a, &b, false);
     Type(view, "::");
     std::string line;
@@ -440,7 +440,7 @@ TEST_F(ShellTest, TheOutputWindowsRowsFollowTheOutputWithOrWithoutLayout) {
         EXPECT_TRUE(EndsWith(added, "abcdefghijklmnopqrstuvwxyz\r\nq\r\nlast\r\n")) << added;
         Pump();
         const int rows = output->m_displayLineCount;
-        const TextPos cursor = output->m_cursor;
+        const DisplayPos cursor = output->m_cursor;
         output->ApplyTypeSettings(nullptr, output->GetLayout());
         EXPECT_EQ(output->m_displayLineCount, rows) << (layout ? "with layout" : "without");
         EXPECT_EQ(cursor.line, rows - 1) << (layout ? "with layout" : "without");

@@ -75,10 +75,8 @@ protected:
         EXPECT_NE(view, nullptr);
         if (!view) return nullptr;
         EXPECT_EQ(view->m_pTypeProp, type);
-        TextPos pos = m.cursor;
-        if (view->IsLayoutMode()) view->LogicalToLayoutPos(pos);
-        view->m_cursor = pos;
-        view->m_cursorColumn = view->OffsetToColumn(pos.line, pos.offset);
+        view->m_cursor = view->LogicalToDisplay(m.cursor);
+        view->m_cursorColumn = view->OffsetToColumn(view->m_cursor.line, view->m_cursor.offset);
         return view;
     }
 

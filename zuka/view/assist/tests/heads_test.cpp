@@ -52,8 +52,7 @@ Marked Parse(const std::string& marked) {
 // The document in UTF-8, lines joined by LF, the cursor's logical position marked by '|'.
 std::string Where(CZukaView* view) {
     const CLineList& lines = view->GetDocument()->m_lines;
-    TextPos cursor = view->m_cursor;
-    if (view->IsLayoutMode()) view->LayoutToLogicalPos(view->m_cursor, cursor);
+    TextPos cursor = view->DisplayToLogical(view->m_cursor);
     std::string out;
     for (int i = 0; i < lines.GetLineCount(); ++i) {
         const std::string_view t = lines.GetLineText(i);
@@ -146,9 +145,8 @@ protected:
         CZukaView* view = FocusView();
         EXPECT_TRUE(view && view->m_pTypeProp == type);
         if (!view || view->m_pTypeProp != type) return nullptr;
-        TextPos cursor = m.cursor;
-        if (view->IsLayoutMode()) view->LogicalToLayoutPos(cursor);
-        view->JumpTo(cursor.line, cursor.offset, false);
+        const DisplayPos cursor = view->LogicalToDisplay(m.cursor);
+        view->JumpTo(cursor, false);
         EXPECT_EQ(Where(view), Utf8(Sjis(marked)));
         return view;
     }
@@ -281,7 +279,7 @@ TEST_F(HeadsTest, HeadCommandsAreEnabledByTheirRules) {
         if (!row.referenceInput) view->m_pTypeProp->option &= ~kReferenceInput;
         if (row.readOnly) ZukaApp().state |= kAppStateBrowse;
         if (row.selection) {
-            TextPos a{1, 0}, b{1, 3};
+            DisplayPos a{1, 0}, b{1, 3};
             view->SelectRange(&a, &b, false);
         }
         for (UINT id : ids) EXPECT_EQ(Enabled(view, id), row.enabled) << id;
@@ -370,7 +368,7 @@ TEST_F(HeadsTest, AReferenceRunStartsAgainOnAnotherLine) {
     Command(CZukaView::kIdHeadSymbolBackward);
     EXPECT_EQ(Where(view), "・ a\n○ b\n○ |\n");
     // On the next line the search starts afresh from there: the nearest head, not the one after ○.
-    view->JumpTo(3, 0, false);
+    view->JumpTo(DisplayPos{3, 0}, false);
     Command(CZukaView::kIdHeadSymbolBackward);
     EXPECT_EQ(Where(view), "・ a\n○ b\n○ \n○ |");
     // A one-line document has no other heads.
@@ -511,7 +509,7 @@ TEST_F(HeadsTest, CompletionOffersTheNearestWordsThenTheReservedWordPicker) {
     EXPECT_EQ(Where(view), "count\ncounter\ncountry|");
     ReservedWordChoices().pick = nullptr;
     // Moving away starts a new list from the prefix before the cursor.
-    view->JumpTo(2, 4, false);
+    view->JumpTo(DisplayPos{2, 4}, false);
     Command(back);
     EXPECT_EQ(Where(view), "count\ncounter\ncounter|try");
 }

@@ -104,10 +104,8 @@ protected:
         doc = Open(m.text, "Default", "newline.txt");
         CZukaView* view = FocusActiveView();
         if (!view) return nullptr;
-        TextPos pos = m.cursor;
-        if (view->IsLayoutMode()) view->LogicalToLayoutPos(pos);
-        view->m_cursor = pos;
-        view->m_cursorColumn = view->OffsetToColumn(pos.line, pos.offset);
+        view->m_cursor = view->LogicalToDisplay(m.cursor);
+        view->m_cursorColumn = view->OffsetToColumn(view->m_cursor.line, view->m_cursor.offset);
         view->UpdateDesiredColumn();
         return view;
     }

@@ -109,7 +109,7 @@ Prep Stream(int line1, int offset1, int line2, int offset2) {
         v->m_selEndColumn = v->OffsetToColumn(line2, offset2);
         v->m_bBoxSelection = 0;
         v->m_state |= kViewSelection;
-        v->m_cursor = TextPos{line2, offset2};
+        v->m_cursor = DisplayPos{line2, offset2};
         v->m_cursorColumn = v->m_selEndColumn;
     };
 }
@@ -220,10 +220,8 @@ protected:
         EXPECT_NE(view, nullptr);
         if (!view) return nullptr;
         ZukaViewApp().activeView = view;
-        TextPos pos = m.cursor;
-        if (view->IsLayoutMode()) view->LogicalToLayoutPos(pos);
-        view->m_cursor = pos;
-        view->m_cursorColumn = view->OffsetToColumn(pos.line, pos.offset);
+        view->m_cursor = view->LogicalToDisplay(m.cursor);
+        view->m_cursorColumn = view->OffsetToColumn(view->m_cursor.line, view->m_cursor.offset);
         view->UpdateDesiredColumn();
         return view;
     }
@@ -766,7 +764,7 @@ TEST_F(EditCmdTest, MenuTextsOfShortTextsAndThePath) {
     Update(view, CZukaView::kIdShortTextFirst, &text);
     EXPECT_EQ(text, "&1 \"<b>\", \"</b>\"\tAlt+1");
     view->ClearSelection();
-    view->m_cursor = TextPos{0, 0};
+    view->m_cursor = DisplayPos{0, 0};
     view->m_cursorColumn = 0;
     Update(view, CZukaView::kIdInsertDocPath, &text);
     EXPECT_EQ(text, "\"" + doc->GetPathName() + "\"");
@@ -804,7 +802,7 @@ TEST_F(EditCmdTest, HalfPagesMoveHalfTheWindowAndStopAtTheEnd) {
     EXPECT_EQ(view->m_topLine, 0);
     EXPECT_EQ(view->m_cursor.line, 0);
     view->SetTopLine(185);
-    view->m_cursor = TextPos{190, 0};
+    view->m_cursor = DisplayPos{190, 0};
     Send(view, CZukaView::kIdHalfPageDown);
     EXPECT_EQ(view->m_topLine, 199);
     EXPECT_EQ(view->m_cursor.line, 199);

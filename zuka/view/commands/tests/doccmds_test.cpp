@@ -120,11 +120,8 @@ protected:
         return view;
     }
     // A stream selection between two logical positions, the cursor at its end.
-    static void Select(CZukaView* view, TextPos from, TextPos to) {
-        if (view->IsLayoutMode()) {
-            view->LogicalToLayoutPos(from);
-            view->LogicalToLayoutPos(to);
-        }
+    static void Select(CZukaView* view, TextPos fromLogical, TextPos toLogical) {
+        const DisplayPos from = view->LogicalToDisplay(fromLogical), to = view->LogicalToDisplay(toLogical);
         view->m_selStartLine = from.line;
         view->m_selStartOffset = from.offset;
         view->m_selEndLine = to.line;
@@ -287,9 +284,7 @@ TEST_F(DocCommandsViewTest, MultiLineAndLayoutSelections) {
         view->ConvertSelection(row.code);
         Pump();
         EXPECT_EQ(Text(doc->m_lines), row.after);
-        TextPos end;
-        view->LayoutToLogicalPos(TextPos{view->m_selEndLine, view->m_selEndOffset}, end);
-        if (!view->IsLayoutMode()) end = TextPos{view->m_selEndLine, view->m_selEndOffset};
+        const TextPos end = view->DisplayToLogical(DisplayPos{view->m_selEndLine, view->m_selEndOffset});
         EXPECT_EQ(end.line, row.end.line);
         EXPECT_EQ(end.offset, row.end.offset);
         EXPECT_EQ(view->m_cursor.line, view->m_selEndLine);
@@ -850,7 +845,7 @@ TEST_F(DocCommandsViewTest, ReloadCommandsReadTheFileInTheirCode) {
         SCOPED_TRACE(c.code);
         CZukaView* view = Show("old text\r\nsecond\r\nthird");
         ASSERT_NE(view, nullptr);
-        view->m_cursor = TextPos{2, 3};
+        view->m_cursor = DisplayPos{2, 3};
         Type("Default")->charCode = kCharCodeAuto;  // the plain reload detects
         zk::oracle::writeFile(folder + "/doc.txt", zk::oracle::runOnInput({"iconv", "-f", "UTF-8", "-t", c.code}, utf8).out);
         view->OnReload(c.command);

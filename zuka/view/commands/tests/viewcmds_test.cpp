@@ -322,7 +322,7 @@ TEST_F(ViewCmdsTest, StatisticsEdgeCasesAndTheUpdateRule) {
     view->ClearSelection();
     EXPECT_EQ(AskUpdate(view, CZukaView::kIdSumNumbers).enabled, 0);
     EXPECT_EQ(AskUpdate(view, CZukaView::kIdInsertDifferences).enabled, 0);
-    TextPos a{0, 0}, b{0, 1};
+    DisplayPos a{0, 0}, b{0, 1};
     view->SelectRange(&a, &b, false);
     EXPECT_EQ(AskUpdate(view, CZukaView::kIdAverageNumbers).enabled, 0);  // a stream selection
 
@@ -378,7 +378,7 @@ TEST_F(ViewCmdsTest, MetafileImageIsWrittenWholeAndTaggedOrReportedWithoutTag) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
-        view->m_cursor = TextPos{1, 1};
+        view->m_cursor = DisplayPos{1, 1};
         const std::string before = DocBytes(view);
         UiHooks hooks = InstallUiHooks(UiHooks{});
         UiHooks saved = hooks;
@@ -495,7 +495,7 @@ TEST_F(ViewCmdsTest, DumpDialogShowsTextDumpAndLabelThroughItsControls) {
     ASSERT_NE(view, nullptr);
     view->ClearSelection();
     EXPECT_EQ(AskUpdate(view, CZukaView::kIdCharCodeDump).enabled, 0);
-    TextPos a{0, 0}, b{1, 4};
+    DisplayPos a{0, 0}, b{1, 4};
     view->SelectRange(&a, &b, false);
     EXPECT_EQ(AskUpdate(view, CZukaView::kIdCharCodeDump).enabled, 1);
     theApp.m_pOptions->dumpCodeType = 2;
@@ -538,7 +538,7 @@ TEST_F(ViewCmdsTest, ControlCodeDialogListsThirtyOneCodesAndInsertsTheChosenOne)
     bool first = true;
     for (const Run& run : runs) {
         SCOPED_TRACE(run.choose);
-        view->m_cursor = TextPos{0, 1};
+        view->m_cursor = DisplayPos{0, 1};
         int count = 0;
         std::string last, edit;
         WhenModal([&](CDialog* dlg) {
@@ -729,9 +729,9 @@ TEST_F(ViewCmdsTest, JoinCountsFollowTheSelection) {
         SCOPED_TRACE(std::to_string(c.first) + "-" + std::to_string(c.endLine));
         CZukaView* view = Open("join.txt", text);
         ASSERT_NE(view, nullptr);
-        view->m_cursor = TextPos{std::max(0, c.cursorLine), 0};
+        view->m_cursor = DisplayPos{std::max(0, c.cursorLine), 0};
         if (c.select) {
-            TextPos a{c.first, 0}, b{c.endLine, c.endOffset};
+            DisplayPos a{c.first, 0}, b{c.endLine, c.endOffset};
             view->SelectRange(&a, &b, c.cursorLine < 0);
         }
         Command(CZukaView::kIdJoinLinesCommand);
@@ -754,7 +754,7 @@ TEST_F(ViewCmdsTest, JoinCountsFollowTheSelection) {
         view->RecalcLayout();
         Pump();
         ASSERT_TRUE(view->IsLayoutMode());
-        TextPos a{1, 0}, b{2, 1};
+        DisplayPos a{1, 0}, b{2, 1};
         view->SelectRange(&a, &b, false);
         Command(CZukaView::kIdJoinLinesCommand);
         const CLineList& lines = view->GetDocument()->m_lines;
@@ -791,10 +791,10 @@ TEST_F(ViewCmdsTest, JumpBackAlternatesBetweenTwoLinesAtTheirStart) {
     CZukaView* view = Open("jump.txt", "zero\none\ntwo\nthree\nfour\nfive\n");
     ASSERT_NE(view, nullptr);
     view->GetDocument()->m_lines.SetMark(0, TextPos{-1, 0});
-    view->m_cursor = TextPos{1, 2};
+    view->m_cursor = DisplayPos{1, 2};
     Command(CZukaView::kIdJumpBack);
     EXPECT_EQ(view->m_cursor.line, 1);  // unset: nothing
-    view->m_cursor = TextPos{4, 3};
+    view->m_cursor = DisplayPos{4, 3};
     view->SetMark(0);
     view->GotoLine(1, 0, 2, false);
     Command(CZukaView::kIdJumpBack);
@@ -854,7 +854,7 @@ TEST_F(ViewCmdsTest, ReservedWordCompletionReplacesThePrefixThroughTheRealView) 
     view->m_pTypeProp->SetKeywordRuleTexts({"keyword\tvcwords\t00000000\t0000", "keyword\tnosuchset\t00000000\t0000"});
 
     // One word for "#inc": it replaces the prefix, one undo step.
-    view->m_cursor = TextPos{0, 6};
+    view->m_cursor = DisplayPos{0, 6};
     Command(CZukaView::kIdInsertReservedWord);
     EXPECT_EQ(DocBytes(view), "x #include\ny \n");
     EXPECT_EQ(view->m_cursor.offset, 10);
@@ -868,7 +868,7 @@ TEST_F(ViewCmdsTest, ReservedWordCompletionReplacesThePrefixThroughTheRealView) 
     };
     const Pick picks[] = {{IDCANCEL, "x #inc\ny \n"}, {IDOK, "x #inc\ny int\n"}};
     for (const Pick& p : picks) {
-        view->m_cursor = TextPos{1, 2};
+        view->m_cursor = DisplayPos{1, 2};
         int offered = -1;
         WhenModal([&](CDialog* dlg) {
             offered = static_cast<CListBox*>(dlg->GetDlgItem(kWordSelectList))->GetCount();
@@ -897,7 +897,7 @@ TEST_F(ViewCmdsTest, RedrawScrollToEndAndTheOutlineFocus) {
         char rest[8] = {};
         return std::sscanf(s.c_str(), "%lf %7s", &seconds, rest) == 2 && seconds >= 0 && std::string(rest) == "sec.";
     };
-    view->m_cursor = TextPos{0, 0};
+    view->m_cursor = DisplayPos{0, 0};
     Frame()->m_lastStatusText.clear();
     Command(CZukaView::kIdScrollToEndTiming);
     EXPECT_EQ(view->m_cursor.line, view->m_displayLineCount - 1);
@@ -953,7 +953,7 @@ TEST_F(ViewCmdsTest, ExternalHelpHandsTheFileAloneToTheDesktop) {
         theApp.m_pOptions->extHelpFile = c.file;
         view->ClearSelection();
         if (c.selectWord) {
-            TextPos a{0, 0}, b{c.twoLines ? 1 : 0, 4};
+            DisplayPos a{0, 0}, b{c.twoLines ? 1 : 0, 4};
             view->SelectRange(&a, &b, false);
         }
         launched.clear();

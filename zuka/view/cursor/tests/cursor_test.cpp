@@ -114,10 +114,8 @@ protected:
         const Marked m = Parse(marked);
         CZukaView* view = ShowText(m.text, type);
         if (!view) return nullptr;
-        TextPos pos = m.cursor;
-        if (view->IsLayoutMode()) view->LogicalToLayoutPos(pos);
-        view->m_cursor = pos;
-        view->m_cursorColumn = view->OffsetToColumn(pos.line, pos.offset);
+        view->m_cursor = view->LogicalToDisplay(m.cursor);
+        view->m_cursorColumn = view->OffsetToColumn(view->m_cursor.line, view->m_cursor.offset);
         view->UpdateDesiredColumn();
         return view;
     }
@@ -318,7 +316,7 @@ TEST_F(CursorTest, ColumnsFollowTheChangesOfTheirRow) {
         {"nothing", [] {}},
         {"a tab typed at the start",
          [&] {
-             view->m_cursor = TextPos{0, 0};
+             view->m_cursor = DisplayPos{0, 0};
              view->InsertAtCursor("\t", 1, 1, 0);
          }},
         {"another tab stop", [&] { type->tabStop = 4; }},
@@ -345,7 +343,7 @@ TEST_F(CursorTest, BlankDelimitedWordsAndWordStarts) {
     const Action wordStart = [](CZukaView* v) {
         int line = v->m_cursor.line, offset = v->m_cursor.offset, column = v->m_cursorColumn;
         ASSERT_EQ(v->FindWordStart(line, offset, column), 0);
-        v->m_cursor = TextPos{line, offset};
+        v->m_cursor = DisplayPos{line, offset};
         v->m_cursorColumn = column;
     };
     const std::vector<Row> rows = {
@@ -508,7 +506,7 @@ TEST_F(CursorTest, DownInsideTheScrollMarginScrollsTheWindow) {
     text += "|end";
     CZukaView* view = Show(text);
     options.scrollMargin = 3;
-    view->m_cursor = TextPos{0, 0};
+    view->m_cursor = DisplayPos{0, 0};
     view->m_cursorColumn = 0;
     view->SetTopLine(0);
     const int rows = view->m_linesPerPage;
@@ -632,7 +630,7 @@ TEST_F(CursorTest, SelectingAPageKeepsAndExtendsTheSelection) {
     CZukaView* view = Show(text);
     const int page = view->m_linesPerPage - 2;
     ASSERT_GT(page, 3);
-    view->m_cursor = TextPos{1, 2};
+    view->m_cursor = DisplayPos{1, 2};
     view->m_cursorColumn = view->m_wantedColumn = 2;
     Press(view, Qt::Key_PageDown, Qt::ShiftModifier);
     EXPECT_EQ(view->m_topLine, page);
@@ -1036,13 +1034,14 @@ TEST_F(CursorTest, WordMotionsAndBracketJumpEndWhereVimPutsTheCursor) {
         ASSERT_NE(view, nullptr);
         for (std::size_t i = 0; i < cases.size(); ++i) {
             const VimCase& c = cases[i];
-            view->m_cursor = c.start;
+            // Vim's lines are the view's rows: nothing wraps here.
+            view->m_cursor = UnwrappedDisplayPos(c.start);
             view->m_cursorColumn = view->OffsetToColumn(c.start.line, c.start.offset);
             view->UpdateDesiredColumn();
             ViMotion(view, c.key, c.count);
             const TextPos expected = ExpectedOfVim(c, vim[i], lines, differences);
             ++compared;
-            EXPECT_EQ(Pos(TextPos(view->m_cursor)), Pos(expected))
+            EXPECT_EQ(Pos(UnwrappedLogicalPos(view->m_cursor)), Pos(expected))
                 << (c.count ? std::to_string(c.count) : std::string()) << c.key << " from " << Pos(c.start) << " (vim "
                 << Pos(vim[i].end) << ", with a line after the text " << Pos(vim[i].endWithLineAfter) << ") in:\n"
                 << text;

@@ -76,7 +76,7 @@ protected:
         Pump();
         SetRows(view, rows);
         ZukaViewApp().activeView = view;
-        view->JumpTo(0, 0, false);
+        view->JumpTo(DisplayPos{0, 0}, false);
         Pump();
         return view;
     }
@@ -110,7 +110,7 @@ protected:
     }
     static void Place(CZukaView* view, int top, int line, int column) {
         view->SetTopLine(top);
-        view->m_cursor = TextPos{line, column};
+        view->m_cursor = DisplayPos{line, column};
         view->m_cursorColumn = view->OffsetToColumn(line, column);
         view->UpdateDesiredColumn();
     }
@@ -276,12 +276,12 @@ TEST_F(ScrollTest, JumpToAndGotoLineKinds) {
         int line, offset, top, left;
     } cases[] = {
         // The requested offset wins over the remembered column 0, which then follows it.
-        {"off screen with an offset", [](CZukaView* v) { v->JumpTo(60, 5, false); return true; }, true, 60, 5, 56, 0},
-        {"visible: no scroll", [](CZukaView* v) { v->JumpTo(20, 2, false); return true; }, true, 20, 2, 0, 0},
-        {"the last line two rows above the bottom", [](CZukaView* v) { v->JumpTo(100, 3, false); return true; },
+        {"off screen with an offset", [](CZukaView* v) { v->JumpTo(DisplayPos{60, 5}, false); return true; }, true, 60, 5, 56, 0},
+        {"visible: no scroll", [](CZukaView* v) { v->JumpTo(DisplayPos{20, 2}, false); return true; }, true, 20, 2, 0, 0},
+        {"the last line two rows above the bottom", [](CZukaView* v) { v->JumpTo(DisplayPos{100, 3}, false); return true; },
          true, 100, 3, 72, 0},
-        {"no scroll", [](CZukaView* v) { v->JumpTo(80, 1, true); return true; }, true, 80, 1, 0, 0},
-        {"an offset past the line end stops at it", [](CZukaView* v) { v->JumpTo(3, 500, false); return true; },
+        {"no scroll", [](CZukaView* v) { v->JumpTo(DisplayPos{80, 1}, true); return true; }, true, 80, 1, 0, 0},
+        {"an offset past the line end stops at it", [](CZukaView* v) { v->JumpTo(DisplayPos{3, 500}, false); return true; },
          true, 3, 22, 0, 0},
         {"logical line", [](CZukaView* v) { return v->GotoLine(40, 0, 4, false); }, true, 40, 4, 36, 0},
         {"display line", [](CZukaView* v) { return v->GotoLine(50, 1, 0, false); }, true, 50, 0, 46, 0},
@@ -312,17 +312,17 @@ TEST_F(ScrollTest, JumpToAndGotoLineKinds) {
     }
     // A target far right scrolls sideways; one only sideways out of view at offset 0 brings the window
     // back to column 0 without moving it up or down.
-    view->JumpTo(100, 250, false);
+    view->JumpTo(DisplayPos{100, 250}, false);
     EXPECT_GT(view->m_leftColumn, 0);
-    view->JumpTo(95, 0, false);
+    view->JumpTo(DisplayPos{95, 0}, false);
     EXPECT_EQ(view->m_leftColumn, 0);
     EXPECT_EQ(view->m_topLine, 72);
     // The document ends go there through the same jump.
     Press(view, Qt::Key_Home, Qt::ControlModifier);
-    EXPECT_EQ(view->m_cursor, (TextPos{0, 0}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{0, 0}));
     EXPECT_EQ(view->m_topLine, 0);
     Press(view, Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(view->m_cursor, (TextPos{100, 300}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{100, 300}));
     Pump();
 }
 
@@ -336,11 +336,11 @@ TEST_F(ScrollTest, GotoLineInLayoutModeCountsLogicalLinesOrRows) {
     CZukaView* view = Show(text, 30, "Wrap");
     ASSERT_EQ(view->m_displayLineCount, 120);
     EXPECT_TRUE(view->GotoLine(20, 0, 0, false));
-    EXPECT_EQ(view->m_cursor, (TextPos{60, 0}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{60, 0}));
     EXPECT_TRUE(view->GotoLine(20, 0, 12, false)) << "an offset in the logical line";
-    EXPECT_EQ(view->m_cursor, (TextPos{61, 2}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{61, 2}));
     EXPECT_TRUE(view->GotoLine(20, 1, 0, false));
-    EXPECT_EQ(view->m_cursor, (TextPos{20, 0}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{20, 0}));
     shell.messages.clear();
     EXPECT_FALSE(view->GotoLine(40, 0, 0, false));
     EXPECT_EQ(shell.messages, std::vector<std::string>{kBadLineNumber});
@@ -395,7 +395,7 @@ TEST_F(JumpDialogTest, CtrlGJumpsToTheTypedLineAndRemembersWhereItCameFrom) {
     const Seen seen = Jump(view, "42");
     EXPECT_EQ(seen.number, "8") << "the cursor's line + 1";
     EXPECT_FALSE(seen.radiosEnabled) << "no logical numbers: nothing to choose";
-    EXPECT_EQ(view->m_cursor, (TextPos{41, 0}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{41, 0}));
     EXPECT_EQ(view->m_topLine, 37);
     EXPECT_EQ(view->GetDocument()->m_lines.GetMark(0), (TextPos{7, 3})) << "the previous-context mark";
     EXPECT_EQ(options.editOptions & kJumpByLogicalLines, 0u) << "a choice not offered is not stored";
@@ -422,16 +422,16 @@ TEST_F(JumpDialogTest, LogicalNumbersOfferTheChoiceAndKeepIt) {
     EXPECT_TRUE(seen.radiosEnabled);
     EXPECT_FALSE(seen.logicalChecked);
     EXPECT_EQ(seen.number, "5") << "counted in rows";
-    EXPECT_EQ(view->m_cursor, (TextPos{30, 0})) << "logical line 10 starts at row 30";
+    EXPECT_EQ(view->m_cursor, (DisplayPos{30, 0})) << "logical line 10 starts at row 30";
     EXPECT_NE(options.editOptions & kJumpByLogicalLines, 0u) << "the choice is kept";
     // Next time the choice stands and the number offered counts logical lines.
     seen = Jump(view, "3");
     EXPECT_TRUE(seen.logicalChecked);
     EXPECT_EQ(seen.number, "11");
-    EXPECT_EQ(view->m_cursor, (TextPos{6, 0}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{6, 0}));
     // Back to rows.
     Jump(view, "3", "\xe3\x83\xac\xe3\x82\xa4\xe3\x82\xa2\xe3\x82\xa6\xe3\x83\x88" /* レイアウト */);
-    EXPECT_EQ(view->m_cursor, (TextPos{2, 0}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{2, 0}));
     EXPECT_EQ(options.editOptions & kJumpByLogicalLines, 0u);
 }
 
@@ -493,14 +493,14 @@ TEST_F(ScrollTest, ViewMenuPagesPutTheCursorOnAFirstNonBlankWhenAsked) {
     CZukaView* view = Show(text);
     Place(view, 0, 5, 0);
     Command(CZukaView::kIdViewNextPage);
-    EXPECT_EQ(view->m_cursor, (TextPos{33, 0})) << "without the option as the page key";
+    EXPECT_EQ(view->m_cursor, (DisplayPos{33, 0})) << "without the option as the page key";
     options.viOptions |= kViPageToFirstNonBlank;
     Command(CZukaView::kIdViewNextPage);
     EXPECT_EQ(view->m_topLine, 56);
-    EXPECT_EQ(view->m_cursor, (TextPos{56, 4})) << "the top line's first non-blank";
+    EXPECT_EQ(view->m_cursor, (DisplayPos{56, 4})) << "the top line's first non-blank";
     Command(CZukaView::kIdViewPrevPage);
     EXPECT_EQ(view->m_topLine, 28);
-    EXPECT_EQ(view->m_cursor, (TextPos{57, 4})) << "the last visible line's first non-blank";
+    EXPECT_EQ(view->m_cursor, (DisplayPos{57, 4})) << "the last visible line's first non-blank";
     options.viOptions &= ~kViPageToFirstNonBlank;
 }
 

@@ -79,10 +79,8 @@ protected:
         EXPECT_NE(view, nullptr);
         if (!view) return nullptr;
         ZukaViewApp().activeView = view;
-        TextPos pos = m.cursor;
-        if (view->IsLayoutMode()) view->LogicalToLayoutPos(pos);
-        view->m_cursor = pos;
-        view->m_cursorColumn = view->OffsetToColumn(pos.line, pos.offset);
+        view->m_cursor = view->LogicalToDisplay(m.cursor);
+        view->m_cursorColumn = view->OffsetToColumn(view->m_cursor.line, view->m_cursor.offset);
         view->UpdateDesiredColumn();
         return view;
     }
@@ -216,7 +214,7 @@ TEST_F(EditTest, EveryDeletionKind) {
          "a|d\nef"},
         {"a range over lines in layout mode", "0123456789abc\nxy|z",
          [](CZukaView* v) {
-             TextPos from{0, 5}, to{2, 2};  // display rows: 0123456789 / abc / xyz
+             DisplayPos from{0, 5}, to{2, 2};  // display rows: 0123456789 / abc / xyz
              v->DeleteRange(from, to, 0, 0);
          },
          "01234|z", 0, 0, 10},
@@ -265,7 +263,7 @@ TEST_F(EditTest, ADeletedMarkComesBackWithItsUndoStepAndTypingAfterIsAStepOfItsO
         CZukaView* view = Show("|0123456789abc", wrap);
         doc->m_lines.SetMark(1, TextPos{0, 3});
         const std::string before = Text(doc->m_lines);
-        view->DeleteRange(TextPos{0, 2}, TextPos{0, 5}, 0, 0);
+        view->DeleteRange(DisplayPos{0, 2}, DisplayPos{0, 5}, 0, 0);
         EXPECT_EQ(doc->m_undo.GetRecordCount(), 1) << wrap;
         EXPECT_EQ(doc->m_undo.GetOpenGroup(), nullptr) << wrap;
         view->TypeText("x", 1);
@@ -306,9 +304,9 @@ TEST_F(EditTest, ReadersOfRangesSelectionsAndBoxes) {
     EXPECT_EQ((std::vector<int>{top, bottom, left, right}), (std::vector<int>{1, 3, 1, 4}));
     view->ClearSelection();
 
-    EXPECT_EQ(view->GetRangeText(TextPos{1, 1}, TextPos{3, 2}, text, 0), 2);
+    EXPECT_EQ(view->GetRangeText(DisplayPos{1, 1}, DisplayPos{3, 2}, text, 0), 2);
     EXPECT_EQ(text, "bc\n\nab");
-    view->GetRangeText(TextPos{1, 1}, TextPos{3, 2}, text, 1);
+    view->GetRangeText(DisplayPos{1, 1}, DisplayPos{3, 2}, text, 1);
     EXPECT_EQ(text, "bc\r\n\r\nab");
     view->GetLogicalRangeText(TextPos{0, 0}, TextPos{1, 2}, text);
     EXPECT_EQ(text, "a\nab");
@@ -357,10 +355,10 @@ TEST_F(EditTest, InsertionAndReplacementPlaceTheCursorByMode) {
         {"layout: a line end typed in a wrapped line", "01234|56789abcdef", Insert("\r\n", 0),
          "01234\n|56789abcdef", 0, 0, 10},
         {"layout: replacing across rows", "0123456789abcdef\nxyz",
-         [](CZukaView* v) { v->ReplaceText("#", 1, TextPos{0, 8}, TextPos{2, 1}, 1, 0, 0); },
+         [](CZukaView* v) { v->ReplaceText("#", 1, DisplayPos{0, 8}, DisplayPos{2, 1}, 1, 0, 0); },
          "01234567#|yz", 0, 0, 10},
         {"layout: mode 1 of a replacement stays at its start", "0123456789abcdef",
-         [](CZukaView* v) { v->ReplaceText("QQQQ", 4, TextPos{1, 0}, TextPos{1, 2}, 1, 1, 0); },
+         [](CZukaView* v) { v->ReplaceText("QQQQ", 4, DisplayPos{1, 0}, DisplayPos{1, 2}, 1, 1, 0); },
          "0123456789|QQQQcdef", 0, 0, 10},
     };
     RunRows(rows);
@@ -383,10 +381,10 @@ TEST_F(EditTest, ReplacementsInViCommandModeFillTheYankRegister) {
     shell.hasRegister = true;
     CZukaView* view = Show("|abcdef");
     ZukaApp().state |= kAppStateViCommand;
-    view->ReplaceText("X", 1, TextPos{0, 1}, TextPos{0, 3}, 1, 0, 0);
+    view->ReplaceText("X", 1, DisplayPos{0, 1}, DisplayPos{0, 3}, 1, 0, 0);
     EXPECT_EQ(shell.yank, "bc");
     shell.pendingVi = 'r';
-    view->ReplaceText("Y", 1, TextPos{0, 3}, TextPos{0, 4}, 1, 0, 0);
+    view->ReplaceText("Y", 1, DisplayPos{0, 3}, DisplayPos{0, 4}, 1, 0, 0);
     EXPECT_EQ(shell.yank, "bc");
     ZukaApp().state &= ~kAppStateViCommand;
     EXPECT_EQ(Where(view), "aXdY|f");
@@ -432,7 +430,7 @@ TEST_F(EditTest, RuledLineProtectionKeepsTheBoxDrawingCharacterInItsColumn) {
          "aX|d   " + bar, 0, kAppStateRuledProtect},
         {"backspace keeps the column", "ab|  " + bar, Backspace(1), "a|   " + bar, 0, kAppStateRuledProtect},
         {"a range becomes full-width blanks", "a|bc  " + bar,
-         [](CZukaView* v) { v->DeleteRange(TextPos{0, 1}, TextPos{0, 4}, 0, 0); }, "a| \x81\x40 " + bar, 0,
+         [](CZukaView* v) { v->DeleteRange(DisplayPos{0, 1}, DisplayPos{0, 4}, 0, 0); }, "a| \x81\x40 " + bar, 0,
          kAppStateRuledProtect},
         {"without protection the character moves", "a|b  " + bar, Delete(), "a|  " + bar},
     };
@@ -490,13 +488,13 @@ TEST_F(EditTest, FindingTheBoxDrawingCharacterToTheRight) {
     EXPECT_EQ(FindPrevRuleCharInText(text.data(), 5), -1);
 
     CZukaView* view = Show("|a b\x84\xa9 x");
-    TextPos found;
-    EXPECT_TRUE(view->FindNextRuleChar(TextPos{0, 0}, found, other));
-    EXPECT_EQ(found, (TextPos{0, 3}));
+    DisplayPos found;
+    EXPECT_TRUE(view->FindNextRuleChar(DisplayPos{0, 0}, found, other));
+    EXPECT_EQ(found, (DisplayPos{0, 3}));
     // Standing on it is no find.
-    EXPECT_FALSE(view->FindNextRuleChar(TextPos{0, 3}, found, other));
+    EXPECT_FALSE(view->FindNextRuleChar(DisplayPos{0, 3}, found, other));
     options.editOptions |= kEditOptionProtectOnlyOther;
-    EXPECT_TRUE(view->FindNextRuleChar(TextPos{0, 1}, found, other));
+    EXPECT_TRUE(view->FindNextRuleChar(DisplayPos{0, 1}, found, other));
     EXPECT_TRUE(other);  // the b
     options.editOptions = baseEditOptions;
     const std::string blanks = " \x81\x40\x84\xa9";  // a blank, 　 and ┼

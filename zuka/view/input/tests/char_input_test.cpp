@@ -98,7 +98,7 @@ int QtKeyOf(QChar ch) {
 }
 
 // Where the flash's pause found the cursor.
-std::vector<TextPos> g_flashSeen;
+std::vector<DisplayPos> g_flashSeen;
 void RecordFlash(CZukaView* view, int milliseconds) {
     EXPECT_EQ(milliseconds, 100);
     g_flashSeen.push_back(view->m_cursor);
@@ -143,7 +143,7 @@ protected:
         docs.push_back(doc);
         CZukaView* view = FocusActiveView();
         if (!view) return nullptr;
-        view->m_cursor = m.cursor;
+        view->m_cursor = UnwrappedDisplayPos(m.cursor);
         view->m_cursorColumn = view->OffsetToColumn(m.cursor.line, m.cursor.offset);
         view->UpdateDesiredColumn();
         return view;
@@ -391,14 +391,14 @@ TEST_F(CharInputTest, IncrementalSearchAsksForPlainSearchesOfTheGrowingString) {
 TEST_F(CharInputTest, EmptiedIncrementalSearchDropsTheMatch) {
     CZukaView* view = Show("xx abc|");
     // The previous match "a", selected as the search front end selects it.
-    view->m_cursor = TextPos{0, 3};
+    view->m_cursor = DisplayPos{0, 3};
     view->m_cursorColumn = 3;
     view->SelectRight(false);
     ASSERT_TRUE(view->HasSelection());
     CZukaView::IncrementalSearchString() = "a";
     view->IncrementalSearchBackspace();
     EXPECT_FALSE(view->HasSelection());
-    EXPECT_EQ(view->m_cursor, (TextPos{0, 3}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{0, 3}));
     EXPECT_EQ(view->m_cursorColumn, 3);
     EXPECT_TRUE(shell.searches.empty()) << "nothing to search for";
 }
@@ -470,7 +470,7 @@ TEST_F(CharInputTest, ClosingBracketShowsItsPartnerAndComesBack) {
     CZukaView* view = Show("f(a, [b]|");
     Keys(view, ")");
     ASSERT_EQ(g_flashSeen.size(), 1u);
-    EXPECT_EQ(g_flashSeen[0], (TextPos{0, 1})) << "shown on the '(' the ')' closes";
+    EXPECT_EQ(g_flashSeen[0], (DisplayPos{0, 1})) << "shown on the '(' the ')' closes";
     EXPECT_EQ(Where(view), "f(a, [b])|");
     EXPECT_EQ(view->m_cursorColumn, 9);
 
@@ -478,7 +478,7 @@ TEST_F(CharInputTest, ClosingBracketShowsItsPartnerAndComesBack) {
     view = Show("{\n\tx;\n\t|");
     Keys(view, "}");
     ASSERT_EQ(g_flashSeen.size(), 2u);
-    EXPECT_EQ(g_flashSeen[1], (TextPos{0, 0}));
+    EXPECT_EQ(g_flashSeen[1], (DisplayPos{0, 0}));
 
     std::string far = "(\n";
     for (int i = 0; i < 200; ++i) far += "x\n";
@@ -511,7 +511,7 @@ protected:
         CZukaView* view = Show(text, 0, option, keepOthers);
         Type("Default")->boudaryString1 = separator;
         Type("Default")->boudaryString2.clear();
-        view->m_cursor = TextPos{0, 0};
+        view->m_cursor = DisplayPos{0, 0};
         view->m_cursorColumn = 0;
         view->SetTopLine(0);
         ZukaApp().state = kAppStateBrowse;
@@ -529,18 +529,18 @@ TEST_F(BrowsePagingTest, SpacePagesFromSeparatorToSeparator) {
     ASSERT_GT(page, 12) << "the window shows more than one chapter";
     for (int chapter = 1; chapter < 10; ++chapter) {
         Space(view);
-        EXPECT_EQ(view->m_cursor, (TextPos{chapter * 10, 0})) << chapter;
+        EXPECT_EQ(view->m_cursor, (DisplayPos{chapter * 10, 0})) << chapter;
         EXPECT_EQ(view->m_topLine, chapter * 10) << chapter;
     }
     // No separator after the last: a page on (two lines kept), the cursor on the new top line.
     Space(view);
     EXPECT_EQ(view->m_topLine, 90 + page - 2);
-    EXPECT_EQ(view->m_cursor, (TextPos{90 + page - 2, 0}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{90 + page - 2, 0}));
 
     // Shift goes back to the nearest separator above the window.
     Space(view, Qt::ShiftModifier);
     EXPECT_EQ(view->m_topLine, 90);
-    EXPECT_EQ(view->m_cursor, (TextPos{90, 0}));
+    EXPECT_EQ(view->m_cursor, (DisplayPos{90, 0}));
     Space(view, Qt::ShiftModifier);
     EXPECT_EQ(view->m_topLine, 80);
     EXPECT_EQ(Text(doc->m_lines).substr(0, 4), "\x91\xe6" "0\r") << "browsing edits nothing";
@@ -552,11 +552,11 @@ TEST_F(BrowsePagingTest, DocumentEndActivatesTheNextWindow) {
     ASSERT_EQ(ActiveView(), second);
     // Ctrl runs the search to the document end, and at the end the next window comes.
     second->SetTopLine(95);
-    second->m_cursor = TextPos{95, 0};
+    second->m_cursor = DisplayPos{95, 0};
     Space(second, Qt::ControlModifier);
     Pump();
     EXPECT_EQ(ActiveView(), first);
-    EXPECT_EQ(second->m_cursor, (TextPos{95, 0}));
+    EXPECT_EQ(second->m_cursor, (DisplayPos{95, 0}));
 
     // Backward at the document start asks the main frame for the previous window.
     first->GetWidget()->activateWindow();
@@ -583,7 +583,7 @@ TEST_F(BrowsePagingTest, SeparatorsThatDoNotCompileOrTwoLineSeparators) {
     EXPECT_EQ(view->m_cursor.line, 30);
     Type("Default")->boudaryString2 = "line 99";
     view->SetTopLine(0);
-    view->m_cursor = TextPos{0, 0};
+    view->m_cursor = DisplayPos{0, 0};
     Space(view);
     EXPECT_EQ(view->m_cursor.line, page - 2) << "no line pair matches: a page on";
 }

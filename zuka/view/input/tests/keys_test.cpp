@@ -244,7 +244,7 @@ TEST_F(KeysTest, KeyUpEndsTheHeldCursorKeysRepeatButCtrlDoesNot) {
     options.curRepeatInt = 255;
     CZukaView* view = Show(std::string(100, 'x'));
     ASSERT_NE(view, nullptr);
-    view->m_cursor = TextPos{0, 50};
+    view->m_cursor = DisplayPos{0, 50};
     view->m_cursorColumn = 50;
     const auto tick = [view] { CZukaView::CursorRepeatTimerProc(view->m_hWnd, WM_TIMER, view->m_repeatTimer, 0); };
 
@@ -341,8 +341,7 @@ TEST_F(KeysTest, CursorStaysOnItsCharacterWhenTheLayoutChanges) {
     CZukaDoc* doc = view->GetDocument();
     const auto under = [view] { return view->GetCharAt(view->m_cursor.line, view->m_cursor.offset); };
     const auto logical = [view] {
-        TextPos pos = view->m_cursor;
-        if (view->IsLayoutMode()) view->LayoutToLogicalPos(TextPos(view->m_cursor), pos);
+        TextPos pos = view->DisplayToLogical(view->m_cursor);
         return pos;
     };
     const auto switchLayout = [view, doc](bool on, int width) {
@@ -356,7 +355,7 @@ TEST_F(KeysTest, CursorStaysOnItsCharacterWhenTheLayoutChanges) {
         view->ConvertCursorForLayoutChange();
         if (!on) view->m_displayLineCount = doc->m_lines.GetLineCount();
     };
-    view->m_cursor = TextPos{1, 37};
+    view->m_cursor = DisplayPos{1, 37};
     view->m_cursorColumn = 37;
     const unsigned char c = under();
 

@@ -181,7 +181,7 @@ TEST_F(ViewKeysTest, KeyboardSplitMovesTheBarUntilEnterOrEscape) {
     // The first pane goes when the rows join: the document stays.
     CZukaDoc* doc = view->GetDocument();
     const std::string text = DocBytes(doc);
-    const TextPos cursor = view->m_cursor;
+    const DisplayPos cursor = view->m_cursor;
     CChildSplitterWnd* splitter = view->GetSplitter();
     ASSERT_NE(splitter, nullptr);
     ASSERT_EQ(splitter->GetRowCount(), 1);

@@ -100,7 +100,7 @@ protected:
         EXPECT_NE(view, nullptr);
         if (!view) return nullptr;
         ZukaViewApp().activeView = view;
-        view->m_cursor = TextPos{line, offset};
+        view->m_cursor = DisplayPos{line, offset};
         view->m_cursorColumn = view->OffsetToColumn(line, offset);
         view->UpdateDesiredColumn();
         view->UpdateCaret(false);
@@ -614,7 +614,7 @@ TEST_F(WindowProcTest, TheWheelStepsOncePerNotchGatheredWithShiftAndCtrlForDocum
     CZukaView* view = Show(text, 0, 0);
     ASSERT_NE(view, nullptr);
     view->SetTopLine(100);
-    view->m_cursor = TextPos{120, 0};
+    view->m_cursor = DisplayPos{120, 0};
     Pump();
     const auto wheel = [&](int delta, WPARAM keys) {
         view->SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(keys, static_cast<WORD>(static_cast<short>(delta))), 0);

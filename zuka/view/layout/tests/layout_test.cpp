@@ -489,19 +489,15 @@ TEST_F(LayoutTable, Conversions) {
         ASSERT_EQ(end.offset, static_cast<int>(entry.startOffset + entry.length));
         if (!lastOfLine) {
             ASSERT_EQ(m_layout.ToLogicalPos({row + 1, 0}), end);
-            ASSERT_EQ(m_layout.ToLayoutPos(end), (TextPos{row + 1, 0}));
+            ASSERT_EQ(m_layout.ToLayoutPos(end), (DisplayPos{row + 1, 0}));
         } else {
-            ASSERT_EQ(m_layout.ToLayoutPos(end), (TextPos{row, static_cast<int>(entry.length)}));
+            ASSERT_EQ(m_layout.ToLayoutPos(end), (DisplayPos{row, static_cast<int>(entry.length)}));
         }
         // Every offset inside the row comes back to it.
         for (int offset = 0; offset < static_cast<int>(entry.length); offset += 3) {
-            const TextPos logical = m_layout.ToLogicalPosAt(row, offset);
-            int line = -1, lineOffset = -1;
-            m_layout.ToLogicalLineCol(row, offset, &line, &lineOffset);
-            ASSERT_EQ((TextPos{line, lineOffset}), logical);
-            int backRow = -1, backOffset = -1;
-            m_layout.FindLayoutPos(logical, &backRow, &backOffset);
-            ASSERT_EQ((TextPos{backRow, backOffset}), (TextPos{row, offset}));
+            const TextPos logical = m_layout.ToLogicalPosAt({row, offset});
+            ASSERT_EQ(m_layout.ToLogicalPos({row, offset}), logical);
+            ASSERT_EQ(m_layout.ToLayoutPos(logical), (DisplayPos{row, offset}));
         }
     }
 
@@ -509,7 +505,7 @@ TEST_F(LayoutTable, Conversions) {
     const TextPos past{lineCount, 0};
     EXPECT_EQ(m_layout.ToLogicalPos({count, 0}), past);
     EXPECT_EQ(m_layout.ToLogicalPos({count + 7, 3}), past);
-    EXPECT_EQ(m_layout.ToLogicalPosAt(count, 5), past);
+    EXPECT_EQ(m_layout.ToLogicalPosAt({count, 5}), past);
     const LayoutLine beyond = m_layout.GetEntry(count);
     EXPECT_EQ(beyond.logicalLine, static_cast<std::uint32_t>(lineCount));
     EXPECT_EQ(beyond.startOffset, 0u);
@@ -524,9 +520,9 @@ TEST_F(LayoutTable, Conversions) {
 
     // Logical positions beyond the text are clamped: to the last line, to the end of a line's last row.
     const LayoutLine lastRow = m_layout.GetEntry(count - 1);
-    EXPECT_EQ(m_layout.ToLayoutPos({lineCount + 3, 2}), (TextPos{m_layout.GetFirstLayoutLine(lineCount - 1), 2}));
-    EXPECT_EQ(m_layout.ToLayoutPos({lineCount - 1, 100000}), (TextPos{count - 1, static_cast<int>(lastRow.length)}));
-    EXPECT_EQ(m_layout.ToLayoutPos({0, 100000}), (TextPos{2, 7}));
+    EXPECT_EQ(m_layout.ToLayoutPos({lineCount + 3, 2}), (DisplayPos{m_layout.GetFirstLayoutLine(lineCount - 1), 2}));
+    EXPECT_EQ(m_layout.ToLayoutPos({lineCount - 1, 100000}), (DisplayPos{count - 1, static_cast<int>(lastRow.length)}));
+    EXPECT_EQ(m_layout.ToLayoutPos({0, 100000}), (DisplayPos{2, 7}));
 
     // With m_pLineList unset the table's own lines count.
     m_layout.m_pLineList = nullptr;
@@ -538,13 +534,13 @@ TEST(LayoutTableEmpty, ConversionsOfAnEmptyTable) {
     EXPECT_EQ(layout.GetCount(), 0);
     EXPECT_FALSE(layout.GetNode(0));
     EXPECT_EQ(layout.ToLogicalPos({5, 7}), (TextPos{5, 7}));
-    EXPECT_EQ(layout.ToLayoutPos({5, 7}), (TextPos{5, 7}));
-    EXPECT_EQ(layout.ToLogicalPosAt(0, 3), (TextPos{0, 0}));
+    EXPECT_EQ(layout.ToLayoutPos({5, 7}), (DisplayPos{5, 7}));
+    EXPECT_EQ(layout.ToLogicalPosAt({0, 3}), (TextPos{0, 0}));
     EXPECT_EQ(layout.GetEntry(0).logicalLine, 0u);
     CLineList lines;
     LoadText(lines, "a\nb\nc");
     layout.m_pLineList = &lines;
-    EXPECT_EQ(layout.ToLogicalPosAt(0, 3), (TextPos{3, 0}));
+    EXPECT_EQ(layout.ToLogicalPosAt({0, 3}), (TextPos{3, 0}));
     EXPECT_EQ(layout.GetEntry(2).logicalLine, 3u);
 }
 
@@ -603,7 +599,7 @@ TEST(LayoutTableBuild, LargeDocumentsBuildInPartsAlike) {
             EXPECT_EQ(layout.GetEntry(first).startOffset, 0u);
             EXPECT_EQ(layout.GetEntry(first - 1).logicalLine, static_cast<std::uint32_t>(line - 1));
             EXPECT_EQ(layout.GetNode(first - 1).Next().Row(), first);
-            EXPECT_EQ(layout.ToLayoutPos({line, 0}), (TextPos{first, 0}));
+            EXPECT_EQ(layout.ToLayoutPos({line, 0}), (DisplayPos{first, 0}));
         }
         EXPECT_LE(layout.GetMemoryBytes(), 32u * static_cast<std::size_t>(layout.GetCount()));
     }
@@ -930,7 +926,7 @@ public:
         const int lineDelta = m_lines.GetLineCount() - oldLines;
 
         int replaced = -1, written = -1;
-        TextPos shown{-1, -1};
+        DisplayPos shown{-1, -1};
         // The edit's place as the editor gives it, so that the rows before it are kept.
         int firstWritten = -1;
         const LayoutEdit edit{start};
@@ -944,7 +940,7 @@ public:
         if (written - replaced != m_layout.GetCount() - oldRows)
             fault += " written - replaced " + std::to_string(written - replaced) + " for a change of " +
                      std::to_string(m_layout.GetCount() - oldRows);
-        const TextPos expected = fresh.ToLayoutPos(cursor);
+        const DisplayPos expected = fresh.ToLayoutPos(cursor);
         if (shown != expected)
             fault += " cursor at {" + std::to_string(shown.line) + ", " + std::to_string(shown.offset) + "} instead of {" +
                      std::to_string(expected.line) + ", " + std::to_string(expected.offset) + "}";
@@ -1001,11 +997,11 @@ TEST(LayoutUpdate, BlankInARowsFirstWordReachesTheRowBefore) {
     ASSERT_EQ(cursorRow, 1);
     ASSERT_TRUE(lines.InsertText(&cursor, " "));
     int replaced = 0, written = 0;
-    TextPos shown{-1, -1};
+    DisplayPos shown{-1, -1};
     layout.UpdateRows(lines, type.get(), 8, cursorRow, 0, cursor, 0, replaced, written, &shown);
     EXPECT_EQ(DiffFromRebuild(layout, lines, type.get(), 8), "");
     EXPECT_EQ(layout.GetEntry(0).length, 8u);  // "aaaa bb " now fits the first row
-    EXPECT_EQ(shown, (TextPos{1, 0}));
+    EXPECT_EQ(shown, (DisplayPos{1, 0}));
     EXPECT_EQ(written - replaced, 0);
 }
 
@@ -1035,7 +1031,7 @@ TEST(LayoutUpdate, AnEditAtTheEndOfALongLineWritesOnlyTheRowsItReaches) {
         TextPos end = at;
         ASSERT_TRUE(lines.ReplaceText(at, TextPos{0, c.to}, &end, c.text, nullptr));
         int replaced = 0, written = 0, first = -1;
-        TextPos shown{-1, -1};
+        DisplayPos shown{-1, -1};
         const LayoutEdit edit{at, c.from == 1000};
         layout.UpdateRows(lines, type.get(), 8, layout.ToLayoutPos(at).line, end.line, end, lines.GetLineCount() - 1,
                           replaced, written, &shown, &edit, &first);
@@ -1058,7 +1054,7 @@ TEST(LayoutUpdate, TextAddedAfterALeadByteWhereARowBrokeReachesThatRow) {
     TextPos cursor = at;
     ASSERT_TRUE(lines.InsertText(&cursor, "\x5b"));
     int replaced = 0, written = 0, first = -1;
-    TextPos shown{-1, -1};
+    DisplayPos shown{-1, -1};
     const LayoutEdit edit{at, true};
     layout.UpdateRows(lines, type.get(), 8, 2, 0, cursor, 0, replaced, written, &shown, &edit, &first);
     EXPECT_EQ(DiffFromRebuild(layout, lines, type.get(), 8), "");
@@ -1072,12 +1068,37 @@ TEST(LayoutUpdate, AnEmptyTableIsBuiltWhole) {
     LoadText(lines, "abcdefghijkl\nxy");
     CLayoutList layout;
     int replaced = -1, written = -1;
-    TextPos shown{-1, -1};
+    DisplayPos shown{-1, -1};
     layout.UpdateRows(lines, type.get(), 5, 0, 0, {0, 11}, 0, replaced, written, &shown);
     EXPECT_EQ(DiffFromRebuild(layout, lines, type.get(), 5), "");
     EXPECT_EQ(replaced, 0);
     EXPECT_EQ(written, layout.GetCount());
-    EXPECT_EQ(shown, (TextPos{2, 1}));
+    EXPECT_EQ(shown, (DisplayPos{2, 1}));
+}
+
+// The check the debug builds make after every layout update: a table built from its lines holds, and
+// one whose lines changed under it is reported at the first row that no longer fits, with a range
+// check seeing only its rows and their neighbours.
+TEST(LayoutInvariants, ATableThatNoLongerFitsItsLinesIsReported) {
+    auto type = MakeType(0, false);
+    CLineList lines;
+    LoadText(lines, "abcdefghijkl\nxy\nlast");
+    CLayoutList layout;
+    BuildLayoutRows(lines, type.get(), 5, layout);
+    ASSERT_EQ(layout.GetCount(), 5);  // "abcde", "fghij", "kl\n", "xy\n", "last"
+    EXPECT_EQ(layout.FindFault(lines), "");
+    EXPECT_EQ(layout.FindFault(lines, 2, 4), "");
+
+    TextPos at{1, 2};
+    ASSERT_TRUE(lines.InsertText(&at, "z"));  // "xyz\n": row 3 now leaves its line unfinished
+    EXPECT_EQ(layout.FindFault(lines), "row 4 (line 2, bytes 0 to 4) follows a row that leaves line 1 unfinished");
+    EXPECT_EQ(layout.FindFault(lines, 0, 2), "") << "rows 0 to 2 are as they were";
+    EXPECT_NE(layout.FindFault(lines, 4, 5), "") << "the neighbour before the range counts";
+
+    ASSERT_TRUE(lines.DeleteText(TextPos{1, 0}, TextPos{2, 0}, nullptr));  // two lines left
+    EXPECT_EQ(layout.FindFault(lines, 4), "row 4 (line 2, bytes 0 to 4) is past the 2 lines");
+    BuildLayoutRows(lines, type.get(), 5, layout);
+    EXPECT_EQ(layout.FindFault(lines), "");
 }
 
 }  // namespace

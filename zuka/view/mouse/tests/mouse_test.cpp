@@ -768,7 +768,7 @@ TEST_F(MouseTest, LineEndPositionWithAndWithoutLogicalNumbering) {
     std::string longLine(300, 'x');
     CZukaView* v = Show(longLine + "\r\nend", "Wrap");
     ASSERT_GT(v->m_displayLineCount, 3) << "the first line wraps";
-    TextPos pos;
+    DisplayPos pos;
     v->GetLineEndPos(&pos, 0);
     EXPECT_EQ(pos.line, 0);
     EXPECT_EQ(pos.offset, v->GetDisplayLineLengthNoEol(0));

@@ -252,13 +252,13 @@ TEST_F(ViewTest, StreamSelectionOrdersItsEndsAndDropsWhenTheyMeet) {
     Open("abcdef\r\nghijkl\r\n");
     CZukaView* view = ActiveView();
     auto moveTo = [&](int line, int offset) {
-        const TextPos old = view->m_cursor;
+        const DisplayPos old = view->m_cursor;
         const int oldColumn = view->m_cursorColumn;
-        view->m_cursor = TextPos{line, offset};
+        view->m_cursor = DisplayPos{line, offset};
         view->m_cursorColumn = view->OffsetToColumn(line, offset);
         view->ExtendSelection(old.line, old.offset, oldColumn);
     };
-    view->m_cursor = TextPos{0, 3};
+    view->m_cursor = DisplayPos{0, 3};
     view->m_cursorColumn = 3;
     moveTo(1, 2);
     ASSERT_TRUE(view->HasSelection());
@@ -287,7 +287,7 @@ TEST_F(ViewTest, StatusColumnOfAWrappedLineIsMeasuredInTheLogicalLine) {
     CZukaView* view = ActiveView();
     ASSERT_TRUE(view->IsLayoutMode());
     ASSERT_EQ(view->m_displayLineCount, 4);
-    view->m_cursor = TextPos{1, 5};
+    view->m_cursor = DisplayPos{1, 5};
     view->m_cursorColumn = view->OffsetToColumn(1, 5);
     view->ShowCursorPosition();
     EXPECT_EQ(services.position, "     1,  26");
@@ -301,7 +301,7 @@ TEST_F(ViewTest, StatusColumnOfAnIndentedContinuationRowIsTheLogicalOne) {
     Open("    " + std::string(40, 'a') + "\r\n", "Indent");
     CZukaView* view = ActiveView();
     ASSERT_EQ(view->GetDisplayLineIndent(1), 4);
-    view->m_cursor = TextPos{1, 5};
+    view->m_cursor = DisplayPos{1, 5};
     view->m_cursorColumn = view->OffsetToColumn(1, 5);
     ASSERT_EQ(view->m_cursorColumn, 9);
     view->ShowCursorPosition();
@@ -313,7 +313,7 @@ TEST_F(ViewTest, SplittingStartsTheNewPaneAtTheSplitAndJoiningKeepsTheOtherPane)
     CZukaView* upper = ActiveView();
     CChildFrame* frame = ActiveFrame();
     CChildSplitterWnd& splitter = frame->m_wndSplitter;
-    upper->m_cursor = TextPos{2, 1};
+    upper->m_cursor = DisplayPos{2, 1};
     upper->m_cursorColumn = 1;
     const int above = (upper->m_linesPerPage - 1) / 2;
     upper->SendMessage(WM_COMMAND, kIdSplitPane);
@@ -653,7 +653,7 @@ TEST_F(ViewTest, ABoxSelectionInvertsExactlyItsCells) {
     view->m_pTypeProp->option &= ~kTypeOptRuler;
     options.lineCursor = 0;
     // The caret goes away with a box selection; the rows compared lie above it.
-    view->m_cursor = TextPos{9, 0};
+    view->m_cursor = DisplayPos{9, 0};
     view->m_cursorColumn = 0;
     view->RedrawWindow(nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     const QImage before = Shot(view);
@@ -675,7 +675,7 @@ TEST_F(ViewTest, ABoxSelectionInvertsExactlyItsCells) {
             ASSERT_EQ(after.pixel(x, y) & 0xFFFFFF, ~before.pixel(x, y) & 0xFFFFFF) << x << "," << y;
     // Moving the corner inverts only the strips that changed, and matches a full repaint.
     const int oldLine = view->m_boxLine, oldColumn = view->m_boxColumn;
-    view->m_cursor = TextPos{6, 6};
+    view->m_cursor = DisplayPos{6, 6};
     view->m_cursorColumn = 6;
     view->ExtendBoxSelection(oldLine, oldColumn);
     const QImage moved = BackingImageOf(view)->copy();

@@ -504,7 +504,7 @@ TEST_F(PrintTest, LayoutIsGivenBackAfterARewrappedJob) {
     CZukaView* view = Open("rewrap.txt", text);
     ASSERT_NE(view, nullptr);
     view->m_pTypeProp->prtOption |= kPrintRewrap;
-    view->m_cursor = TextPos{7, 3};
+    view->m_cursor = DisplayPos{7, 3};
     const int linesBefore = view->m_displayLineCount;
     // 90 characters a line: each 150-byte line takes two rows, 40 rows on one sheet.
     EXPECT_EQ(PrintToPdf(view, "rewrap"), 1);

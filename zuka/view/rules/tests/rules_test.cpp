@@ -640,10 +640,10 @@ TEST_F(RulesTest, NextRuleCharacterWithEditOption800) {
         ASSERT_NE(view, nullptr);
         theApp.m_pOptions->editOptions = c.onlyOther ? (m_editOptions | kEditOptionProtectOnlyOther)
                                                      : (m_editOptions & ~kEditOptionProtectOnlyOther);
-        TextPos found;
+        DisplayPos found;
         bool other = false;
-        const TextPos at{0, static_cast<int>(Sjis(std::string(c.line)).find(Sjis("│")))};
-        EXPECT_EQ(view->FindNextRuleChar(TextPos{0, c.offset}, found, other), c.found);
+        const DisplayPos at{0, static_cast<int>(Sjis(std::string(c.line)).find(Sjis("│")))};
+        EXPECT_EQ(view->FindNextRuleChar(DisplayPos{0, c.offset}, found, other), c.found);
         if (c.found) {
             EXPECT_EQ(found, at);
             EXPECT_EQ(other, c.other);

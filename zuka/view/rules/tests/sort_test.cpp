@@ -188,7 +188,7 @@ protected:
     }
 
     static void SelectLines(CZukaView* view, int first, int endLine, int endOffset) {
-        TextPos a{first, 0}, b{endLine, endOffset};
+        DisplayPos a{first, 0}, b{endLine, endOffset};
         view->SelectRange(&a, &b, false);
     }
     static void SelectBox(CZukaView* view, int line1, int column1, int line2, int column2) {
