@@ -1681,14 +1681,19 @@ class NamesOfAnyBytes(DisplayCase):
     one file it names, and no other file is touched."""
 
     def tree(self, top):
-        """Every file below the folder, by its bytes, with its contents."""
-        found = {}
-        for folder, _, files in os.walk(top.encode()):
-            for name in files:
-                path = os.path.join(folder, name)
-                with open(path, "rb") as f:
-                    found[os.path.relpath(path, top.encode())] = f.read()
-        return found
+        """Every file below the folder, by its bytes, with its contents. A save's temporary file may
+        be renamed between the listing and its reading: the folder is then walked again."""
+        while True:
+            found = {}
+            try:
+                for folder, _, files in os.walk(top.encode()):
+                    for name in files:
+                        path = os.path.join(folder, name)
+                        with open(path, "rb") as f:
+                            found[os.path.relpath(path, top.encode())] = f.read()
+            except FileNotFoundError:
+                continue
+            return found
 
     def ex(self, line):
         """One ex command typed into the command line of the vi normal mode, then Enter."""
