@@ -320,6 +320,17 @@ class Display:
                 self.key("Escape")
         raise DisplayError("menu %s did not open" % letter)
 
+    def import_settings(self, path):
+        """設定読込 from the menu: the file's name typed into its open dialog, until the dialog closes."""
+        before = self.windows()
+        self.open_menu("o")
+        self.key("r")
+        dialog = self.wait_new_window(before, "the open dialog of 設定読込")
+        self.settled(dialog)
+        self.type(path)
+        self.key("Return")
+        self.wait_gone(dialog, "the open dialog to close")
+
     def name(self, wid):
         return self.x("xdotool", "getwindowname", str(wid)).strip()
 
@@ -1410,14 +1421,7 @@ class SettingsAtOnce(SharedDisplayCase):
         self.d.key("ctrl+Home")
         # A key section replaces the whole key table: F2 to the end of the text, Ctrl+S to save.
         stg = self.d.write("keys.stg", ("[keysetting]\nF2 = ドキュメントの最後に移動\nCtrl+S = 上書き保存\n").encode("cp932"))
-        before = self.d.windows()
-        self.d.open_menu("o")
-        self.d.key("r")
-        dialog = self.d.wait_new_window(before, "the open dialog of 設定読込")
-        self.d.settled(dialog)
-        self.d.type(stg)
-        self.d.key("Return")
-        self.d.wait_gone(dialog, "the open dialog to close")
+        self.d.import_settings(stg)
         # The cursor is still at the start, where Ctrl+Home put it (the view has the keyboard again).
         self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
         self.d.key("F2")
@@ -1566,14 +1570,7 @@ class HighScale(SharedDisplayCase):
         self.d.start([self.d.write("a.txt", text)], environment={"QT_SCALE_FACTOR": "1.5"})
         # 設定読込: a line spacing of one point makes the pitch 17 units.
         stg = self.d.write("pitch.stg", b"[typeprop Default]\nlineSpace = 1\n\n[typeprop txt]\nlineSpace = 1\n")
-        before = self.d.windows()
-        self.d.open_menu("o")
-        self.d.key("r")
-        dialog = self.d.wait_new_window(before, "the open dialog of 設定読込")
-        self.d.settled(dialog)
-        self.d.type(stg)
-        self.d.key("Return")
-        self.d.wait_gone(dialog, "the open dialog to close")
+        self.d.import_settings(stg)
         self.d.x("xdotool", "windowactivate", "--sync", str(self.d.frame))
         self.d.key("ctrl+Home")
         self.d.x("xdotool", "key", "--delay", "40", *(["Down"] * 45), check=True)
